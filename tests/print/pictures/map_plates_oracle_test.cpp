@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/print/printed_blocks.hpp"
@@ -152,6 +153,71 @@ TEST(MapPlates, APlateOnAFreshColouredPageTakesThatPage) {
     EXPECT_EQ(printed.page_with("Platecaption"), before + 1) << (coloured ? "coloured" : "white");
     EXPECT_EQ(printed.page_with("Afterplate"), before + 2) << (coloured ? "coloured" : "white");
   }
+}
+
+// A page started only to bring a plate to the side it asks for is left as bare as the plate's
+// own: no folio, no running head.
+TEST(MapPlates, APageLeftToBringAPlateToItsSideCarriesNothing) {
+  int fillers = 0;
+  for (const char* side : {"recto", "verso"}) {
+    const std::string tag = std::string("plate-side-") + side;
+    model::MapNode map;
+    map.id = "map";
+    map.asset_id = "coast";
+    map.begin_on = side;
+    map.caption = "Sidecaption under the coast";
+    const std::vector<model::ContentNode> nodes{test_support::paragraph("opening", "Opening words."),
+                                                test_support::paragraph("before", "Beforeplate words."), map,
+                                                test_support::paragraph("after", "Afterplate words.")};
+    test_support::PrintedBlocks printed(tag, nodes, [&](model::Book& book) {
+      book.export_settings.print.include_running_headers = true;
+      test_support::add_png_asset(
+          book, fs::temp_directory_path() / ("sorvel-" + tag + "-" + std::to_string(::getpid())) / "book", "coast",
+          test_support::banded_png(300, 200));
+    });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    const int before = printed.page_with("Beforeplate"), plate = printed.page_with("Sidecaption");
+    ASSERT_GT(before, 0);
+    ASSERT_GT(plate, before) << side;
+    EXPECT_EQ(plate % 2, std::string(side) == "recto" ? 1 : 0) << side;
+    if (plate != before + 2) continue;
+    ++fillers;
+    const std::string p = std::to_string(before + 1);
+    const std::string text =
+        run("pdftotext -f " + p + " -l " + p + " '" + printed.pdf.string() + "' -");
+    EXPECT_EQ(text.find_first_not_of(" \n\f"), std::string::npos) << side << " page " << p << ": " << text;
+  }
+  EXPECT_EQ(fillers, 1) << "one of the two sides needs a page of its own";
+}
+
+// A picture's transparent parts show the plate's own background, read as the box's fill reads
+// it: blanks around the colour's text change neither.
+TEST(MapPlates, TransparencyShowsThePlatesBackground) {
+  const std::string tag = "plate-ground";
+  model::MapNode map;
+  map.id = "map";
+  map.asset_id = "clear";
+  map.background_color = " #ffee00";
+  const std::vector<model::ContentNode> nodes{test_support::paragraph("opening", "Opening words."),
+                                              test_support::paragraph("before", "Beforeplate words."), map,
+                                              test_support::paragraph("after", "Afterplate words.")};
+  test_support::PrintedBlocks printed(tag, nodes, [&](model::Book& book) {
+    const std::uint32_t side = 300;
+    test_support::add_png_asset(
+        book, fs::temp_directory_path() / ("sorvel-" + tag + "-" + std::to_string(::getpid())) / "book", "clear",
+        *domain::encode_png(
+            domain::RgbaPicture{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0)}));
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  ASSERT_GT(printed.page_with("Beforeplate"), 0);
+  const int plate = printed.page_with("Beforeplate") + 1;
+  const auto page = test_support::rendered_page(printed.pdf.string(), plate, 36);
+  ASSERT_GT(page.width, 0u);
+  // The middle of the page lies inside the picture, which is clear all over.
+  const auto* centre = page.at(page.width / 2, page.height / 2);
+  EXPECT_NEAR(centre[0], 0xff, 3);
+  EXPECT_NEAR(centre[1], 0xee, 3);
+  EXPECT_NEAR(centre[2], 0x00, 3);
 }
 
 // The block after a plate opens a page of its own before anything of it is set, so that its own

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
+#include "src/domain/style/artwork.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
-#include "src/export/print/blocks/plates/colour_text.hpp"
 #include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 #include "src/export/print/pictures/plate_geometry.hpp"
@@ -95,12 +95,16 @@ bool clip_to_frame(const PlateRect& rect, const Box& box, PlateRect& visible, Pl
 
 }  // namespace
 
-Result<void> draw_map_block(Composition& composition, const model::MapNode& map) {
+Result<void> draw_map_plate(Composition& composition, const model::MapNode& map) {
   auto& context = *composition.context;
   // A page holding only what its opening drew (its colour, the author's objects behind the text)
   // is still fresh: the plate takes it.
   if (!at_page_top(context) || context.current_layer().operation_count() > context.opening_operations)
     start_new_page(context);
+  // Both hold for every page of the plate, its back included, until the next block or section,
+  // and for a page left empty to bring the plate to its side.
+  context.show_folio = false;
+  context.plate_page = true;
   const bool spread = map.layout == std::optional<std::string>("spread");
   if (spread && context.page_count % 2 == 1) {
     start_new_page(context);
@@ -109,9 +113,6 @@ Result<void> draw_map_block(Composition& composition, const model::MapNode& map)
   } else if (!spread && map.begin_on == std::optional<std::string>("verso") && context.page_count % 2 == 1) {
     start_new_page(context);
   }
-  // Both hold for every page of the plate, its back included, until the next block or section.
-  context.show_folio = false;
-  context.plate_page = true;
 
   const bool whole_page = map.layout == std::optional<std::string>("full_page") || map.full_bleed.value_or(false);
   Box box;
@@ -152,11 +153,11 @@ Result<void> draw_map_block(Composition& composition, const model::MapNode& map)
   request.has_offset_y = map.offset_y_pct.has_value();
   request.offset_y = map.offset_y_pct.value_or(0) / 100.0;
 
-  const auto colour = map.background_color && !model::utf::is_blank(*map.background_color)
-                          ? parse_color_text(*map.background_color)
-                          : std::nullopt;
+  // Read as the box's fill reads it, so that a colour the box is filled with is the colour its
+  // picture's transparent parts show, blanks around its text or not.
+  const auto colour = map.background_color ? domain::read_colour_text(*map.background_color) : std::nullopt;
   // A picture's transparent parts show the plate's background, else the page's own colour.
-  const PaperColour paper = colour              ? paper_bytes(*colour)
+  const PaperColour paper = colour              ? paper_bytes({colour->r, colour->g, colour->b})
                             : context.page_color ? paper_bytes(*context.page_color)
                                                  : kWhitePaper;
 

@@ -11,6 +11,6 @@ namespace sorvel::print {
 
 // An error only for a picture name the picture source refuses; a picture that cannot be read
 // leaves the plate with its background and caption.
-Result<void> draw_map_block(Composition& composition, const model::MapNode& map);
+Result<void> draw_map_plate(Composition& composition, const model::MapNode& map);
 
 }  // namespace sorvel::print

@@ -515,6 +515,12 @@ TEST(Figures, MatsAndBordersAreToldToThePrintRiskCheck) {
   EXPECT_EQ(widths[domain::kShadowHairline], std::vector<double>{0.4});
   EXPECT_EQ(widths.size(), 3u);
   EXPECT_EQ(run("qpdf --check '" + printed.pdf.string() + "' 2>&1").find("ERROR"), std::string::npos);
+  // The two lines are stroked in RGB greys, as the page's other colours are.
+  const fs::path qdf = printed.pdf.string() + ".qdf";
+  run("qpdf --qdf --object-streams=disable '" + printed.pdf.string() + "' '" + qdf.string() + "'");
+  const std::string streams = run("cat '" + qdf.string() + "'");
+  EXPECT_TRUE(std::regex_search(streams, std::regex(R"(0\.4 0\.4 0\.4 RG\s+0\.75 w)")));
+  EXPECT_TRUE(std::regex_search(streams, std::regex(R"(0\.8 0\.8 0\.8 RG\s+0\.4 w)")));
 }
 
 TEST(Figures, TransparencyIsLaidOnThePagesColourNotOnWhite) {

@@ -149,34 +149,45 @@ float figure_scale(float natural_width, float natural_height, float available_wi
   return std::fmin(percent / 100 * available_width / natural_width, by_height);
 }
 
-void draw_image_border(PdfWriterContext& context, const model::OptionalText& border_style, float x, float y,
-                       float width, float height) {
-  if (!border_style) return;
+std::optional<ImageBorderStyle> image_border_style(const model::OptionalText& border_style) {
+  if (border_style == std::optional<std::string>("thin")) return ImageBorderStyle::thin;
+  if (border_style == std::optional<std::string>("shadow")) return ImageBorderStyle::shadow;
+  if (border_style == std::optional<std::string>("rounded")) return ImageBorderStyle::rounded;
+  return std::nullopt;
+}
+
+void draw_image_border(PdfWriterContext& context, ImageBorderStyle style, float x, float y, float width,
+                       float height) {
   auto& layer = context.current_layer();
-  if (*border_style == "thin") {
-    pw::layer_add_operation(layer, "q");
-    pw::layer_add_operation(layer, "w", {pw::PdfObject(0.75)});
-    pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0.4f});
-    pw::layer_add_polygon(layer,
-                          {box(x - kThinBorderOffsetMm, y - kThinBorderOffsetMm, width + 2 * kThinBorderOffsetMm,
-                               height + 2 * kThinBorderOffsetMm)},
-                          pw::PaintMode::stroke, pw::WindingRule::non_zero);
-    pw::layer_add_operation(layer, "Q");
-    record_hairline(context, d::kThinBorder, 0.75);
-  } else if (*border_style == "shadow") {
-    pw::layer_add_operation(layer, "q");
-    pw::layer_add_operation(layer, "w", {pw::PdfObject(0.4)});
-    pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0.8f});
-    pw::layer_add_polygon(layer, {box(x, y, width, height)}, pw::PaintMode::stroke, pw::WindingRule::non_zero);
-    pw::layer_add_operation(layer, "Q");
-    record_hairline(context, d::kShadowHairline, 0.4);
-  } else if (*border_style == "rounded") {
-    // The corners outside the rounded outline take the paper's colour.
-    set_fill_color(context, context.page_color.value_or(pw::RgbColor{1, 1, 1}));
-    pw::layer_add_polygon(layer, {box(x, y, width, height), box(x, y, width, height, kRoundedCornerMm)},
-                          pw::PaintMode::fill, pw::WindingRule::even_odd);
-  } else {
-    return;
+  switch (style) {
+    case ImageBorderStyle::thin:
+      record_hairline(context, d::kThinBorder, 0.75);
+      pw::layer_add_operation(layer, "q");
+      pw::layer_set_color(layer, pw::PaintTarget::outline, pw::RgbColor{0.4f, 0.4f, 0.4f});
+      pw::layer_add_operation(layer, "w", {pw::PdfObject(0.75)});
+      pw::layer_add_polygon(layer,
+                            {box(x - kThinBorderOffsetMm, y - kThinBorderOffsetMm, width + 2 * kThinBorderOffsetMm,
+                                 height + 2 * kThinBorderOffsetMm)},
+                            pw::PaintMode::stroke, pw::WindingRule::non_zero);
+      pw::layer_add_operation(layer, "Q");
+      break;
+    case ImageBorderStyle::shadow:
+      record_hairline(context, d::kShadowHairline, 0.4);
+      pw::layer_add_operation(layer, "q");
+      pw::layer_set_color(layer, pw::PaintTarget::outline, pw::RgbColor{0.8f, 0.8f, 0.8f});
+      pw::layer_add_operation(layer, "w", {pw::PdfObject(0.4)});
+      pw::layer_add_polygon(layer, {box(x, y, width, height)}, pw::PaintMode::stroke, pw::WindingRule::non_zero);
+      pw::layer_add_operation(layer, "Q");
+      break;
+    case ImageBorderStyle::rounded: {
+      // The corners outside the rounded outline take the paper's colour, as the paper's bytes.
+      const auto byte = [](float c) { return std::round(std::clamp(c * 255.0f, 0.0f, 255.0f)) / 255.0f; };
+      const pw::RgbColor paper = context.page_color.value_or(pw::RgbColor{1, 1, 1});
+      set_fill_color(context, pw::RgbColor{byte(paper.red), byte(paper.green), byte(paper.blue)});
+      pw::layer_add_polygon(layer, {box(x, y, width, height), box(x, y, width, height, kRoundedCornerMm)},
+                            pw::PaintMode::fill, pw::WindingRule::even_odd);
+      break;
+    }
   }
   set_fill_color(context, context.default_color);
 }
@@ -223,7 +234,7 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
   const float size = request.size_pt;
   const float caption_size = size * 0.85f;
   const float caption_line = context.line_height(caption_size);
-  const bool italic = d::caption_is_italic(image);
+  const bool italic = d::caption_style_not_normal(image);
   const float text_width = context.content_width_mm();
   float caption_reserve = 0;
   if (!wrap_side && image.caption && !image.caption->empty()) {
@@ -272,7 +283,8 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
     // A wrapped picture is not among the placements the resolution check reads.
     if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height, false); !placed)
       return make_error(placed.error());
-    draw_image_border(context, image.border_style, x, bottom, width, height);
+    if (const auto border = image_border_style(image.border_style))
+      draw_image_border(context, *border, x, bottom, width, height);
     const std::uint8_t face =
         italic && face_for_slot(context, d::TextSlot{}, d::face_italic) ? d::face_italic : d::face_regular;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -299,7 +311,8 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
   if (style == d::ImageDisplayKind::photograph) draw_photograph_mat(context, x, bottom, width, height);
   if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height); !placed)
     return make_error(placed.error());
-  draw_image_border(context, image.border_style, x, bottom, width, height);
+  if (const auto border = image_border_style(image.border_style))
+    draw_image_border(context, *border, x, bottom, width, height);
   context.cursor_y_mm -= height + kRoomBelowPicture;
   return true;
 }

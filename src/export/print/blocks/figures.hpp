@@ -32,10 +32,15 @@ std::optional<Alignment> image_align(const model::ImageNode& image);
 float figure_scale(float natural_width, float natural_height, float available_width, float max_height,
                    std::optional<float> width_pct);
 
-// "thin", "shadow" or "rounded" around the picture's rectangle (lower-left corner, mm); any
-// other word draws nothing.
-void draw_image_border(PdfWriterContext& context, const model::OptionalText& border_style, float x, float y,
-                       float width, float height);
+// A picture's border styles, as an image block's `borderStyle` names them.
+enum class ImageBorderStyle : std::uint8_t { thin = 0, shadow = 1, rounded = 2 };
+
+// The style a `borderStyle` text names: "thin", "shadow" or "rounded"; any other word, none.
+std::optional<ImageBorderStyle> image_border_style(const model::OptionalText& border_style);
+
+// The border of that style around the picture's rectangle (lower-left corner, mm).
+void draw_image_border(PdfWriterContext& context, ImageBorderStyle style, float x, float y, float width,
+                       float height);
 
 // A figure's picture laid on white paper, as a figure on a page without a colour of its own
 // prints it: what the decoding of the book's figures makes beside (see draw_image_node).

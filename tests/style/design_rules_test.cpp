@@ -370,11 +370,11 @@ TEST(BlockRules, NumbersHeadingsAndImages) {
   EXPECT_EQ(image_wrap_class(image, false), "image-block--wrap-right");
   image.align = std::string("centre");
   EXPECT_EQ(image_align_name(image), std::nullopt);
-  EXPECT_TRUE(caption_is_italic(image));
+  EXPECT_TRUE(caption_style_not_normal(image));
   image.caption_style = std::string("normal");
-  EXPECT_FALSE(caption_is_italic(image));
-  EXPECT_EQ(image_display_style("portrait"), ImageDisplayKind::portrait);
-  EXPECT_EQ(image_display_style("Photograph"), ImageDisplayKind::other);
+  EXPECT_FALSE(caption_style_not_normal(image));
+  EXPECT_EQ(image_display_kind("portrait"), ImageDisplayKind::portrait);
+  EXPECT_EQ(image_display_kind("Photograph"), ImageDisplayKind::other);
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ std::optional<std::string> image_wrap_class(const model::ImageNode& image, bool 
   return "image-block--wrap-" + std::string(*side);
 }
 
-bool caption_is_italic(const model::ImageNode& image) { return image.caption_style != "normal"; }
+bool caption_style_not_normal(const model::ImageNode& image) { return image.caption_style != "normal"; }
 
-ImageDisplayKind image_display_style(const std::optional<std::string>& display_style) {
+ImageDisplayKind image_display_kind(const std::optional<std::string>& display_style) {
   if (display_style == "photograph") return ImageDisplayKind::photograph;
   if (display_style == "portrait") return ImageDisplayKind::portrait;
   return ImageDisplayKind::other;

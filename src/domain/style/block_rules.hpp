@@ -29,10 +29,10 @@ std::optional<std::string_view> image_wrap_side(const model::ImageNode& image, b
 std::optional<std::string> image_wrap_class(const model::ImageNode& image, bool wrapping_forbidden);
 
 // False only for the caption style "normal".
-bool caption_is_italic(const model::ImageNode& image);
+bool caption_style_not_normal(const model::ImageNode& image);
 
 enum class ImageDisplayKind { photograph, portrait, other };
-ImageDisplayKind image_display_style(const std::optional<std::string>& display_style);
+ImageDisplayKind image_display_kind(const std::optional<std::string>& display_style);
 
 // Where a chapter opener's background stands off its centred place: offsets in percent of the
 // trim size (-25 to 25, 0 when unset), the scale in percent (50 to 200, 100 when unset). Nothing

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/export/sample_book_fixture.hpp"
@@ -54,12 +55,16 @@ bool ink_at_outer_edge(const fs::path& pdf, int sheet, bool right) {
 class FlipbookFrames : public SampleBookTest {
  protected:
   // A new book with the small book's text in the sample's design and the given animation.
-  fs::path print_with(const std::string& name, const std::string& animation) {
+  fs::path print_with(const std::string& name, const std::string& animation,
+                      const std::string& sections = small_book_sections()) {
     fs::create_directories(root_ / "shelf");
     auto created = ok("create_project", "{\"name\":" + json_string(name) + ",\"parentDir\":" +
                                             json_string((root_ / "shelf").string()) + "}");
     auto sample = ok("open_project", "{\"path\":" + json_string(project_) + "}");
     json::Value book = small_book_with_design(created["book"], sample["book"]["styleProfiles"][0]);
+    auto own_sections = json::parse(sections);
+    EXPECT_TRUE(own_sections);
+    book.as_object().insert_or_assign("sections", *own_sections);
     auto parsed = json::parse(animation);
     EXPECT_TRUE(parsed);
     book.as_object()["exportSettings"].as_object()["print"].as_object().insert_or_assign("flipbookAnimation",
@@ -115,6 +120,37 @@ TEST_F(FlipbookFrames, HiddenOnChapterOpeningsAndOnFrontAndBackMatter) {
   EXPECT_LE(fewer.size() + 3 + 4, every.size());
   EXPECT_GT(fewer.size(), 0u);
   for (const auto& [sheet, count] : fewer) EXPECT_EQ(count, 1) << "sheet " << sheet;
+}
+
+// Matter is the pages of front- and back-matter sections and of the contents: a part before the
+// first chapter is not, nor is a chapter that follows back matter.
+TEST_F(FlipbookFrames, OnlyTheMatterSectionsPagesAreMatter) {
+  std::string sections = small_book_sections(4);
+  // The page about the author moves between the two parts, so a part and chapters follow it.
+  const std::size_t about = sections.find(R"(,{"kind":"back_matter")");
+  const std::string back = sections.substr(about + 1, sections.size() - about - 2);
+  sections.erase(about, sections.size() - about - 1);
+  sections.insert(sections.find(R"({"kind":"Part","id":"part2")"), back + ",");
+  const fs::path pdf =
+      print_with("matter", R"({"preset":"rising-rocket","placement":"both","hideOnFrontAndBackMatter":true})",
+                 sections);
+  const auto frames = frames_by_sheet(pdf);
+  const int sheets = page_count(pdf);
+  ASSERT_GT(sheets, 6);
+  std::set<int> matter;
+  for (int sheet = 1; sheet <= sheets; ++sheet) {
+    const std::string text = run_tool("pdftotext -layout -f " + std::to_string(sheet) + " -l " +
+                                      std::to_string(sheet) + " " + shell_quote(pdf.string()) + " -")
+                                 .out;
+    const bool is_matter = text.find("The Harbour Book") != std::string::npos ||
+                           text.find("keepers of the harbour wall") != std::string::npos ||
+                           text.find("lives by the sea") != std::string::npos ||
+                           text.find("Contents") != std::string::npos;
+    if (is_matter) matter.insert(sheet);
+    EXPECT_EQ(frames.count(sheet) ? frames.at(sheet) : 0, is_matter ? 0 : 1) << "sheet " << sheet << "\n"
+                                                                              << text;
+  }
+  EXPECT_EQ(matter.size(), 4u);
 }
 
 }  // namespace

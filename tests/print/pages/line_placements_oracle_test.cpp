@@ -51,11 +51,11 @@ TEST(LinePlacements, ALineCentredInABandNeverStartsLeftOfTheBandOrTheMargin) {
       {"Seaward", margin - 10, 5, margin},                                // never left of the margin
   };
   const float top = c.cursor_y_mm;
-  for (const auto& k : cases) draw_centered_line_in_box(c, k.word, 10, domain::face_regular, k.left, k.width);
+  for (const auto& k : cases) draw_centered_line_in_band(c, k.word, 10, domain::face_regular, k.left, k.width);
   EXPECT_NEAR(c.cursor_y_mm, top - 3 * c.line_height(10), 0.001f) << "one line each";
   // The fit rule: a line that would pass the bottom margin goes to a new page.
   c.cursor_y_mm = c.margin_bottom_mm + 1;
-  draw_centered_line_in_box(c, "Overleaf", 10, domain::face_regular, margin, 50);
+  draw_centered_line_in_band(c, "Overleaf", 10, domain::face_regular, margin, 50);
   EXPECT_EQ(c.page_count, 2u);
   const auto pdf = f.saved("band-line");
   const auto boxes = test_support::word_boxes(pdf.string(), 1);

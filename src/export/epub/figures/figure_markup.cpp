@@ -76,7 +76,7 @@ std::string full_width_image_style() { return " style=\"width:100%;height:auto;\
 
 std::string image_caption(const model::ImageNode& image) {
   if (!has_visible_text(image.caption)) return "";
-  const std::string look = domain::caption_is_italic(image) ? "" : " style=\"font-style: normal;\"";
+  const std::string look = domain::caption_style_not_normal(image) ? "" : " style=\"font-style: normal;\"";
   return "<figcaption class=\"image-block__caption\"" + look + ">" + escape_xhtml(*image.caption) + "</figcaption>";
 }
 

@@ -119,7 +119,7 @@ void draw_epigraph(Composition& composition, const model::EpigraphBlock& epigrap
                               : context.cursor_y_mm + paragraph_line_advance(context, style);
   if (attribution) {
     if (preset.centred) {
-      draw_centered_line_in_box(context, *attribution, attribution_size, face, x0, measure);
+      draw_centered_line_in_band(context, *attribution, attribution_size, face, x0, measure);
     } else {
       draw_aligned_line(context, *attribution, attribution_size, face, {}, Alignment::left);
     }

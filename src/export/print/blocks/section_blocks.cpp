@@ -430,7 +430,7 @@ void draw_footnote_node(Composition& composition, const model::FootnoteNode& not
 Result<void> draw_image_block(Composition& composition, const model::Book& book, const model::ImageNode& image,
                               const std::filesystem::path& project_folder, float size_pt, bool centered) {
   auto& context = *composition.context;
-  ImageDrawRequest request{book, image, project_folder, d::image_display_style(image.display_style), std::nullopt,
+  ImageDrawRequest request{book, image, project_folder, d::image_display_kind(image.display_style), std::nullopt,
                            size_pt};
   if (!centered && face_for_slot(context, d::TextSlot{}, d::face_regular)) request.wrap_side = image_wrap_side(image);
   auto drawn = draw_image_node(composition, request);
@@ -445,7 +445,7 @@ Result<void> draw_image_block(Composition& composition, const model::Book& book,
     const float caption_size = 0.85f * size_pt;
     context.cursor_y_mm -= context.line_height(caption_size);
     draw_wrapped_aligned_text(context, *image.caption, caption_size,
-                              d::caption_is_italic(image) ? d::face_italic : d::face_regular, {},
+                              d::caption_style_not_normal(image) ? d::face_italic : d::face_regular, {},
                               alignment_word(image_align(image).value_or(Alignment::centre)));
   }
   lower_cursor(context, spacing_b_mm(composition, 0.5f));
@@ -632,7 +632,7 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
         } else if constexpr (std::is_same_v<T, model::ImageNode>) {
           drawn = draw_image_block(composition, book, block, project_folder, size_pt, switches.centered);
         } else if constexpr (std::is_same_v<T, model::MapNode>) {
-          drawn = draw_map_block(composition, block);
+          drawn = draw_map_plate(composition, block);
         } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
           draw_footnote_node(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {

@@ -4,12 +4,12 @@
 
 namespace sorvel::print {
 
-void draw_aligned_line_named(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+void draw_line_aligned_by_word(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                              const domain::TextSlot& slot, std::string_view alignment_word) {
   draw_aligned_line(context, text, size_pt, face, slot, alignment_from_word(alignment_word));
 }
 
-void draw_centered_line_in_box(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+void draw_centered_line_in_band(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                                float box_left_mm, float box_width_mm) {
   const domain::TextSlot body{};
   const float width = measure_text_width(context, body, text, face, size_pt);

@@ -9,13 +9,13 @@
 namespace sorvel::print {
 
 // One line aligned by the word ("left", "right", anything else centred), without tracking.
-void draw_aligned_line_named(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+void draw_line_aligned_by_word(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                              const domain::TextSlot& slot, std::string_view alignment_word);
 
 // One line of the body slot centred in the box from `box_left_mm`, `box_width_mm` wide, after
 // the fit rule; a line wider than the box starts at its left edge, never left of the margin.
 // Lowers the cursor by the line height.
-void draw_centered_line_in_box(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
+void draw_centered_line_in_band(PdfWriterContext& context, std::string_view text, float size_pt, std::uint8_t face,
                                float box_left_mm, float box_width_mm);
 
 // The text width a band from `left_mm` to `right_mm` leaves: the wider side alone when

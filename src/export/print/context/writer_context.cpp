@@ -116,7 +116,6 @@ void start_new_page(PdfWriterContext& context) {
   // The old page's furniture and notes in the book colour, not in a title's.
   if (context.text_color_override) set_fill_color(context, context.default_color);
   if (context.page_finisher && !context.running_heads_drawn) context.page_finisher(context);
-  context.running_heads_drawn = false;
   auto added = pw::add_pdf_page(*context.document, context.page_width_mm * pt_per_mm,
                                 context.page_height_mm * pt_per_mm, "Layer 1");
   if (added) {
@@ -142,6 +141,7 @@ void start_new_page(PdfWriterContext& context) {
   }
   context.page_suppresses_head = false;
   context.page_opens_chapter = false;
+  context.running_heads_drawn = false;
   context.page_has_art = false;
   context.note_reserve_mm = 0;
   context.page_notes.clear();

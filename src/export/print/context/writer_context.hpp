@@ -136,7 +136,7 @@ struct PdfWriterContext {
   // The book's footnotes by id, filled by the document builder; each prints once, at its first
   // reference.
   std::map<std::string, NoteEntry> note_table;
-  std::map<std::string, bool> placed_note_ids;
+  std::set<std::string> placed_note_ids;
   // Note lines that did not fit at the foot of their page: the next page begins with them.
   std::vector<std::string> carried_note_lines;
 
@@ -150,7 +150,7 @@ struct PdfWriterContext {
   bool running_heads_drawn = false;
   bool page_suppresses_head = false;
   bool page_opens_chapter = false;
-  bool in_matter_section = false;  // the pages of a volume's front or back matter
+  bool in_matter_section = false;  // the pages of front or back matter, the contents included
   bool plate_page = false;  // a map plate's pages: no folio, no running head; kept until the block after it
   // A pass that only learns where things fall: body lines take their place on the page but are
   // not shaped into glyphs (the document is dropped).

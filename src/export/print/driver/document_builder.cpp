@@ -109,7 +109,7 @@ std::set<std::string> flat_figure_ids_of(const model::Book& book) {
     for (const auto& node : nodes) {
       const auto* image = std::get_if<model::ImageNode>(&node);
       if (image && !image->asset_id.empty() &&
-          domain::image_display_style(image->display_style) != domain::ImageDisplayKind::portrait)
+          domain::image_display_kind(image->display_style) != domain::ImageDisplayKind::portrait)
         ids.insert(image->asset_id);
     }
   });
@@ -251,7 +251,7 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
       carried_layer = std::move(open);
       open.reset();
     }
-    draw_page_furniture(c);
+    draw_running_heads(c);
     draw_page_decoration_layer(c, false);
     restack_layers(c);
     if (artwork) artwork->choose_page_art(c);

@@ -23,7 +23,10 @@ std::vector<d::PageNote> laid_out_notes(const PdfWriterContext& context) {
 
 }  // namespace
 
-void draw_page_furniture(PdfWriterContext& context) {
+void draw_running_heads(PdfWriterContext& context) {
+  // Once a page: its notes are flushed and its heads drawn when it is left.
+  if (context.running_heads_drawn) return;
+  context.running_heads_drawn = true;
   auto& record = context.current_page();
   record.label = page_label(context);
   if (!context.fonts || !context.font_table || !context.style || !context.measurer) return;
@@ -48,7 +51,7 @@ void draw_page_furniture(PdfWriterContext& context) {
   state.running_head_suppressed = context.page_suppresses_head;
   state.opens_chapter = context.page_opens_chapter;
   state.full_page_element = context.plate_page;
-  state.front_or_back_matter = record.role != PageRole::body;
+  state.front_or_back_matter = context.in_matter_section;
   state.left_head_text = context.running_head_left;
   state.right_head_text = context.running_head_right;
   state.note_size_pt = context.note_size_pt > 0 ? context.note_size_pt : context.base_size_pt() * 0.85f;

@@ -7,6 +7,6 @@
 
 namespace sorvel::print {
 
-void draw_page_furniture(PdfWriterContext& context);
+void draw_running_heads(PdfWriterContext& context);
 
 }  // namespace sorvel::print

@@ -379,11 +379,10 @@ class SectionComposer {
   // Steps 13 to 16: the title the running heads name, whether they and the folios show, and
   // the running-head texts.
   void set_furniture(const model::Section& section, const Opening& opening) {
-    // The pages of a volume's front or back matter (the contents' pages count as matter pages
-    // too; a section after them says again what its own are).
-    const bool top = is_top_level(&section);
-    context_.in_matter_section = !top && (std::holds_alternative<model::FrontMatterBlock>(section) ||
-                                          std::holds_alternative<model::BackMatterBlock>(section));
+    // The pages of front or back matter, at the top level or in a volume (the contents' pages
+    // count as matter pages too; a section after them says again what its own are).
+    context_.in_matter_section = std::holds_alternative<model::FrontMatterBlock>(section) ||
+                                 std::holds_alternative<model::BackMatterBlock>(section);
     set_page_furniture(opening);
   }
 
@@ -716,7 +715,7 @@ class SectionComposer {
     if (layout == "blank") return {};
     for (const auto& node : nodes) {
       if (const auto* map = std::get_if<model::MapNode>(&node))
-        if (auto drawn = draw_map_block(c_, *map); !drawn) return drawn;
+        if (auto drawn = draw_map_plate(c_, *map); !drawn) return drawn;
     }
     return {};
   }

@@ -190,7 +190,7 @@ void queue_note(PdfWriterContext& context, const std::string& id, const NoteEntr
   if (!id.empty() && context.placed_note_ids.count(id)) return;
   auto lines = note_text_lines(context, note.marker, note.runs, line_size_pt);
   if (lines.empty()) return;
-  if (!id.empty()) context.placed_note_ids.emplace(id, true);
+  if (!id.empty()) context.placed_note_ids.insert(id);
   queue_note_lines(context, id, std::move(lines), note_size(context, line_size_pt), calling_line_mm, true);
 }
 
@@ -926,7 +926,7 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
       // The band is placed against the margin of the page the paragraph starts on; a line the fit
       // rule takes over a page turn (which swaps the margins) keeps its place in the text block.
       ensure_line_room(context, advance);
-      draw_centered_line_in_box(context, plain[j], style.size_pt, style.base_face,
+      draw_centered_line_in_band(context, plain[j], style.size_pt, style.base_face,
                                 style.band->left_mm + context.margin_left_mm - first_margin, style.band->width_mm);
     } else {
       const std::string text = style.lead_text + plain[j];

@@ -40,7 +40,7 @@ void draw_verse_block(Composition& composition, const model::VerseBlock& verse) 
   }
   if (verse.attribution) {
     const std::string lead = alignment == Alignment::left ? "  \u2014 " : "\u2014 ";
-    draw_aligned_line_named(context, lead + *verse.attribution, 0.9f * size, d::face_italic, {},
+    draw_line_aligned_by_word(context, lead + *verse.attribution, 0.9f * size, d::face_italic, {},
                             alignment_word(alignment));
   }
   plain_block_spacing_b(composition, 0.5f);

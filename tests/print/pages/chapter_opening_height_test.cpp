@@ -196,8 +196,6 @@ namespace {
 // A heading within the text: its lines at the level's size (here without fonts, one line of it)
 // and the level's spaces above and below, a negative space counting as none.
 TEST(HeadingBlockHeight, TheLinesAndTheSpacesOfTheLevel) {
-  model::Book book;
-  PictureSource pictures("/nonexistent", {});
   model::StyleProfile style = body_style(10, 1.5f);
   model::HeadingStyleRule rule;
   rule.level = 2;
@@ -205,22 +203,21 @@ TEST(HeadingBlockHeight, TheLinesAndTheSpacesOfTheLevel) {
   rule.spacing_before_em = 0.5f;
   rule.spacing_after_em = -1;
   style.heading_rules.push_back(rule);
-  Composition composition(book, style, pictures);
-  fontless_context(composition);
+  PdfWriterContext context;  // no fonts: one line of the level's size
+  context.style = &style;
+  context.page_width_mm = 152.4f;
   // Level 3 has no rule: 1.2 × 10 pt, 1.0 of it above and 0.4 below.
-  EXPECT_NEAR(heading_block_height(composition, 3, "Interlude"), 12 * mm_per_pt * (1.0f + 1.5f + 0.4f), 1e-4);
-  const auto [before, after] = heading_block_spacing(composition, 3);
+  EXPECT_NEAR(heading_block_height(context, 3, "Interlude"), 12 * mm_per_pt * (1.0f + 1.5f + 0.4f), 1e-4);
+  const auto [before, after] = heading_block_spacing(context, 3);
   EXPECT_NEAR(before, 12 * mm_per_pt, 1e-5);
   EXPECT_NEAR(after, 0.4f * 12 * mm_per_pt, 1e-5);
-  EXPECT_NEAR(heading_block_height(composition, 2, "Interlude"), 20 * mm_per_pt * (0.5f + 1.5f), 1e-4);
-  EXPECT_EQ(heading_block_spacing(composition, 2).second, 0.0f);
+  EXPECT_NEAR(heading_block_height(context, 2, "Interlude"), 20 * mm_per_pt * (0.5f + 1.5f), 1e-4);
+  EXPECT_EQ(heading_block_spacing(context, 2).second, 0.0f);
 }
 
 // A rule's size counts as it stands, spaces below 0 counting as none: a size of 0 or less gives
 // a heading no space around it (the level's own size is only for a level without a rule).
 TEST(HeadingBlockHeight, ARuleOfNoSizeGivesNoSpaceAroundItsHeading) {
-  model::Book book;
-  PictureSource pictures("/nonexistent", {});
   for (const float size : {0.0f, -12.0f}) {
     SCOPED_TRACE(size);
     model::StyleProfile style = body_style(10);
@@ -230,9 +227,9 @@ TEST(HeadingBlockHeight, ARuleOfNoSizeGivesNoSpaceAroundItsHeading) {
     rule.spacing_before_em = 1.5f;
     rule.spacing_after_em = 0.75f;
     style.heading_rules.push_back(rule);
-    Composition composition(book, style, pictures);
-    fontless_context(composition, 0);
-    const auto [before, after] = heading_block_spacing(composition, 1);
+    PdfWriterContext context;
+    context.style = &style;
+    const auto [before, after] = heading_block_spacing(context, 1);
     EXPECT_EQ(before, 0.0f);
     EXPECT_EQ(after, 0.0f);
   }

@@ -113,14 +113,9 @@ TEST(LinePlacements, TextAtAPointTakesItsColourAndTheBookColourComesBack) {
 TEST(LinePlacements, ATextTableSetsItsColumnsAndRulesFromTheMargin) {
   Frame f;
   auto& c = *f.context;
-  TextTableLook look;
-  look.widths_mm = {40, 30, 50};
-  look.gap_mm = 4;
-  look.size_pt = 10;
-  look.column_rules = true;
-  look.outer_frame = true;
   const float top = c.cursor_y_mm;
-  draw_text_table(c, {{"Alder", "Aspen"}, {"Birch"}, {"Cedar", "Cypress", "Chestnut"}}, look);
+  draw_text_table(c, {{"Alder", "Aspen"}, {"Birch"}, {"Cedar", "Cypress", "Chestnut"}}, {40, 30, 50}, 4, 10,
+                  0, true, true);
   const float line = c.line_height(10);
   EXPECT_NEAR(c.cursor_y_mm, top - 3 * line, 0.001f) << "as many rows as the longest column";
   const float margin = c.margin_left_mm;

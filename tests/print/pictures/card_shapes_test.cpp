@@ -56,19 +56,57 @@ TEST(CardShapes, BubbleColoursAndTheInkOnThem) {
 }
 
 TEST(CardShapes, BubbleEdgesAndWhetherTheyAreFilled) {
-  MessageBubble bubble;
   for (auto [word, edge, filled] : {std::tuple{"squared", BubbleEdge::squared, true},
                                     {"outline", BubbleEdge::outline, false},
                                     {"minimal", BubbleEdge::minimal, false},
                                     {"anything", BubbleEdge::bubbles, true}}) {
-    bubble.edge = bubble_edge_from_word(std::string(word));
-    EXPECT_EQ(bubble.edge, edge) << word;
-    EXPECT_EQ(bubble_is_filled(bubble), filled) << word;
+    EXPECT_EQ(bubble_edge_from_word(std::string(word)), edge) << word;
+    EXPECT_EQ(bubble_is_filled(edge, false), filled) << word;
   }
   EXPECT_EQ(bubble_edge_from_word(std::nullopt), BubbleEdge::bubbles);
-  bubble.edge = BubbleEdge::bubbles;
-  bubble.clear = true;
-  EXPECT_FALSE(bubble_is_filled(bubble)) << "a clear bubble is only outlined";
+  EXPECT_FALSE(bubble_is_filled(BubbleEdge::bubbles, true)) << "a clear bubble is only outlined";
+}
+
+// An outlined bubble with 8 mm corners: 1 mm corners, no fill, its colour darkened to 72 % for the
+// outline, which stays set after it (only the fill colour returns to the book's); the minimal edge
+// draws nothing.
+TEST(CardShapes, AnOutlinedBubbleIsDrawnInItsDarkenedColour) {
+  model::StyleProfile style;
+  fonts::FontTable fonts;
+  auto context = make_writer_context("t", ContextGeometry{152.4f, 228.6f, 20, 20, 22, 15, 0}, style, fonts);
+  context->default_color = {0.1f, 0.2f, 0.3f};
+  auto& layer = context->current_layer();
+  const std::uint32_t colour = 255 | 200 << 8 | 64 << 16;
+  std::size_t before = layer.operation_count();
+  draw_bubble_box(*context, 30, 50, 40, 20, true, 8, 2, BubbleEdge::minimal, false, colour);
+  EXPECT_EQ(layer.operation_count(), before);
+  draw_bubble_box(*context, 30, 50, 40, 20, true, 8, 2, BubbleEdge::outline, false, colour);
+  const auto value = [](const pdfwriter::ContentOperation& op, std::size_t i) {
+    const auto& v = op.operands.at(i).value;
+    if (const auto* real = std::get_if<double>(&v)) return *real;
+    return static_cast<double>(std::get<std::int64_t>(v));
+  };
+  std::vector<std::string> ops;
+  const pdfwriter::ContentOperation *outline = nullptr, *fill = nullptr, *start = nullptr;
+  for (std::size_t i = before; i < layer.operations.size(); ++i) {
+    const auto& op = layer.operations[i];
+    ops.push_back(op.op);
+    if (op.op == "RG") outline = &op;
+    if (op.op == "rg") fill = &op;
+    if (op.op == "m") start = &op;
+  }
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "s"), 1) << "stroked only";
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "b"), 0);
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), "G"), 0) << "the outline is not set back to black";
+  ASSERT_TRUE(outline && fill && start);
+  const double darkened[] = {184 / 255.0, 144 / 255.0, 46 / 255.0};
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(value(*outline, k), darkened[k], 1e-4) << k;
+  EXPECT_EQ(ops.back(), "rg") << "the fill colour returns to the book's last";
+  EXPECT_NEAR(value(*fill, 0), 0.1, 1e-4);
+  EXPECT_NEAR(value(*fill, 2), 0.3, 1e-4);
+  // The outline begins on the left edge one corner radius (1 mm) above the bottom.
+  EXPECT_NEAR(value(*start, 0), 30 * pt_per_mm, 1e-3);
+  EXPECT_NEAR(value(*start, 1), 51 * pt_per_mm, 1e-3);
 }
 
 TEST(CardShapes, RoundedBoxesStayInsideTheirBox) {

@@ -130,15 +130,14 @@ void draw_heading_block(Composition& composition, const model::Heading& heading,
   const float base = context.base_size_pt();
   // The heading drawing moves by the profile's base size (not Large Print's body size).
   const float base_mm = context.profile_base_size_pt() * mm_per_pt;
-  const auto [space_before, space_after] = heading_block_spacing(composition, heading.level);
+  const auto [space_before, space_after] = heading_block_spacing(context, heading.level);
   std::string text = heading.text;
   if (text.empty() && heading.runs) {
     for (const auto& run : *heading.runs) text += run.text;
   }
   if (!centred && !at_page_top(context)) {
     // The heading and two lines of what follows stand on one page.
-    const float needed =
-        heading_block_height(composition, heading.level, text) + 2 * context.line_height(base);
+    const float needed = heading_block_height(context, heading.level, text) + 2 * context.line_height(base);
     if (!line_fits(context, needed)) start_new_page(context);
   }
   context.cursor_y_mm -= space_before - 0.5f * base_mm;

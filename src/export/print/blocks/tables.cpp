@@ -94,14 +94,8 @@ void draw_table_row(PdfWriterContext& context, const TableLayout& layout, const 
   CellLines chunk(cells.size());
   for (std::size_t c = 0; c < cells.size(); ++c)
     for (std::size_t i = from; i < to && i < cells[c].size(); ++i) chunk[c].push_back(cells[c][i]);
-  TextTableLook look;
-  look.widths_mm = layout.widths;
-  look.gap_mm = layout.gap;
-  look.size_pt = size;
-  look.face = face;
-  look.column_rules = layout.rules.between_columns;
-  look.outer_frame = layout.rules.frame;
-  draw_text_table(context, chunk, look);
+  draw_text_table(context, chunk, layout.widths, layout.gap, size, face, layout.rules.between_columns,
+                  layout.rules.frame);
 }
 
 void draw_table_header(PdfWriterContext& context, const TableLayout& layout, const CellLines* header,

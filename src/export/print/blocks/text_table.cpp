@@ -14,15 +14,15 @@ void row_rule(PdfWriterContext& context, float x, float line) {
 }  // namespace
 
 void draw_text_table(PdfWriterContext& context, const std::vector<std::vector<std::string>>& columns,
-                     const TextTableLook& look) {
+                     const std::vector<float>& widths, float gap_mm, float size_pt, std::uint8_t face,
+                     bool column_rules, bool outer_frame) {
   std::size_t rows = 1;
   for (const auto& column : columns) rows = std::max(rows, column.size());
-  const float line = context.line_height(look.size_pt);
-  const auto& widths = look.widths_mm;
+  const float line = context.line_height(size_pt);
   for (std::size_t r = 0; r < rows; ++r) {
     if (widths.empty()) {
       // A table without widths has no width: only its frame, or only its rows' room.
-      if (look.outer_frame) {
+      if (outer_frame) {
         ensure_line_room(context, line);
         row_rule(context, context.margin_left_mm, line);
         row_rule(context, context.margin_left_mm, line);
@@ -38,22 +38,21 @@ void draw_text_table(PdfWriterContext& context, const std::vector<std::vector<st
     const float x0 = context.margin_left_mm;
     float x = x0;
     for (std::size_t i = 0; i < widths.size(); ++i) {
-      if (i < columns.size() && r < columns[i].size())
-        draw_text_at(context, columns[i][r], look.size_pt, look.face, x);
-      x += widths[i] + look.gap_mm;
+      if (i < columns.size() && r < columns[i].size()) draw_text_at(context, columns[i][r], size_pt, face, x);
+      x += widths[i] + gap_mm;
     }
-    if (look.column_rules && widths.size() >= 2) {
+    if (column_rules && widths.size() >= 2) {
       float edge = x0;
       for (std::size_t i = 0; i + 1 < widths.size(); ++i) {
-        edge += widths[i] + look.gap_mm;
-        row_rule(context, edge - look.gap_mm * 0.5f, line);
+        edge += widths[i] + gap_mm;
+        row_rule(context, edge - gap_mm * 0.5f, line);
       }
     }
-    if (look.outer_frame) {
+    if (outer_frame) {
       float total = 0;
       for (const float w : widths) total += w;
       row_rule(context, x0, line);
-      row_rule(context, x0 + total + static_cast<float>(widths.size() - 1) * look.gap_mm, line);
+      row_rule(context, x0 + total + static_cast<float>(widths.size() - 1) * gap_mm, line);
     }
     context.cursor_y_mm -= line;
   }

@@ -2,6 +2,7 @@
 // that has one, with rules between the columns and an outer frame when asked.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,10 @@
 
 namespace sorvel::print {
 
-struct TextTableLook {
-  std::vector<float> widths_mm;  // a column without a width is not drawn
-  float gap_mm = 0;
-  float size_pt = 0;
-  std::uint8_t face = 0;
-  bool column_rules = false;
-  bool outer_frame = false;
-};
-
-// Each row goes through the fit rule first; the cursor ends below the last row.
+// Columns without a width are not drawn; each row goes through the fit rule first; the cursor
+// ends below the last row.
 void draw_text_table(PdfWriterContext& context, const std::vector<std::vector<std::string>>& columns,
-                     const TextTableLook& look);
+                     const std::vector<float>& widths_mm, float gap_mm, float size_pt, std::uint8_t face,
+                     bool column_rules, bool outer_frame);
 
 }  // namespace sorvel::print

@@ -21,6 +21,12 @@ namespace d = sorvel::domain;
 
 namespace {
 
+// The style in force as the context holds it (a context without one has the defaults).
+const model::StyleProfile& style_of(const PdfWriterContext& context) {
+  static const model::StyleProfile defaults;
+  return context.style ? *context.style : defaults;
+}
+
 // The height of a text set as a heading of the level at the full measure.
 float heading_height(Composition& composition, std::uint8_t level, std::string_view text, float body) {
   auto& context = *composition.context;
@@ -58,11 +64,11 @@ float measured_chapter_opening(Composition& composition, const model::Chapter& c
 
 }  // namespace
 
-std::pair<float, float> heading_block_spacing(const Composition& composition, std::uint8_t level) {
-  const auto* rule = heading_rule_for(composition.style, level);
+std::pair<float, float> heading_block_spacing(const PdfWriterContext& context, std::uint8_t level) {
+  const auto* rule = heading_rule_for(style_of(context), level);
   // A rule's size counts as it stands: one of 0 or less gives no space around the heading.
-  const float size = rule ? rule->font_size_pt
-                          : heading_size_pt(nullptr, level, composition.context->profile_base_size_pt());
+  const float size =
+      rule ? rule->font_size_pt : heading_size_pt(nullptr, level, context.profile_base_size_pt());
   std::pair<float, float> em{1.0f, 0.4f};
   if (rule)
     em = {rule->spacing_before_em, rule->spacing_after_em};
@@ -77,14 +83,14 @@ std::pair<float, float> heading_block_spacing(const Composition& composition, st
   return {mm(em.first), mm(em.second)};
 }
 
-float heading_block_height(Composition& composition, std::uint8_t level, std::string_view text) {
-  auto& context = *composition.context;
-  const auto [before, after] = heading_block_spacing(composition, level);
+float heading_block_height(const PdfWriterContext& context, std::uint8_t level, std::string_view text) {
+  const auto& style = style_of(context);
+  const auto [before, after] = heading_block_spacing(context, level);
   const float lines = context.font_table
-                          ? d::heading_text_height(*context.font_table, composition.style, level, text,
+                          ? d::heading_text_height(*context.font_table, style, level, text,
                                                    context.content_width_mm(), context.line_scale)
-                          : context.line_height(heading_size_pt(heading_rule_for(composition.style, level),
-                                                                level, context.profile_base_size_pt()));
+                          : context.line_height(heading_size_pt(heading_rule_for(style, level), level,
+                                                                context.profile_base_size_pt()));
   return before + lines + after;
 }
 

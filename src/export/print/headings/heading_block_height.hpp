@@ -24,11 +24,12 @@ float chapter_heading_height(Composition& composition, const model::Chapter& cha
 // The space (mm) a manuscript heading of the level keeps above and below its lines: the level's
 // rule, else 1.5 and 0.75 of its size for level 1, 1.2 and 0.5 for level 2, 1.0 and 0.4 for the
 // others; a space that is negative or not finite is none.
-std::pair<float, float> heading_block_spacing(const Composition& composition, std::uint8_t level);
+// Both read the style in force and the font table from the context.
+std::pair<float, float> heading_block_spacing(const PdfWriterContext& context, std::uint8_t level);
 
 // The room a manuscript heading of the level takes: its lines at the level's size and the spaces
 // above and below them, in millimetres. What follows it keeps the heading's page by this.
-float heading_block_height(Composition& composition, std::uint8_t level, std::string_view text);
+float heading_block_height(const PdfWriterContext& context, std::uint8_t level, std::string_view text);
 
 // A title set as a level-1 heading with three quarters of a line about it.
 float titled_heading_height(Composition& composition, std::string_view title, float body_size_pt);

@@ -73,34 +73,47 @@ BubbleEdge bubble_edge_from_word(const std::optional<std::string>& word) {
   return BubbleEdge::bubbles;
 }
 
-bool bubble_is_filled(const MessageBubble& bubble) {
-  return !bubble.clear && (bubble.edge == BubbleEdge::bubbles || bubble.edge == BubbleEdge::squared);
+std::uint32_t packed_colour(const pw::RgbColor& colour) {
+  return std::uint32_t{channel_byte(colour.red)} | std::uint32_t{channel_byte(colour.green)} << 8 |
+         std::uint32_t{channel_byte(colour.blue)} << 16;
 }
 
-void draw_bubble_box(PdfWriterContext& context, const MessageBubble& b) {
-  if (b.edge == BubbleEdge::minimal) return;
+pw::RgbColor unpacked_colour(std::uint32_t packed) {
+  const auto channel = [&](int shift) { return static_cast<float>((packed >> shift) & 0xFF) / 255.0f; };
+  return {channel(0), channel(8), channel(16)};
+}
+
+bool bubble_is_filled(BubbleEdge style, bool outline_only) {
+  return !outline_only && (style == BubbleEdge::bubbles || style == BubbleEdge::squared);
+}
+
+void draw_bubble_box(PdfWriterContext& context, float x, float y, float width, float height, bool tail_right,
+                     float corner_radius, float tail_corner_radius, BubbleEdge style, bool outline_only,
+                     std::uint32_t colour) {
+  if (style == BubbleEdge::minimal) return;
+  const bool filled = bubble_is_filled(style, outline_only);
+  const pw::RgbColor fill = unpacked_colour(colour);
+  const auto darkened = [&](int shift) {
+    return static_cast<std::uint32_t>(std::clamp(std::lround(((colour >> shift) & 0xFF) * 0.72), 0L, 255L))
+           << shift;
+  };
+  const pw::RgbColor outline = filled ? fill : unpacked_colour(darkened(0) | darkened(8) | darkened(16));
   std::array<float, 4> radii{};
-  if (b.edge == BubbleEdge::outline) radii.fill(0.125f * b.radius);
-  if (b.edge == BubbleEdge::bubbles) {
-    radii.fill(b.radius);
-    radii[b.right ? 1 : 0] = b.tail_radius;  // the lower corner on the tail's side
+  if (style == BubbleEdge::outline) radii.fill(0.125f * corner_radius);
+  if (style == BubbleEdge::bubbles) {
+    radii.fill(corner_radius);
+    radii[tail_right ? 1 : 0] = tail_corner_radius;  // the lower corner on the tail's side
   }
-  auto& layer = context.current_layer();
-  const bool filled = bubble_is_filled(b);
-  const pw::RgbColor outline =
-      filled ? b.colour
-             : pw::RgbColor{std::round(b.colour.red * 255 * 0.72f) / 255, std::round(b.colour.green * 255 * 0.72f) / 255,
-                            std::round(b.colour.blue * 255 * 0.72f) / 255};
-  pw::layer_add_operation(layer, "w", {pw::PdfObject(0.4)});
-  pw::layer_set_color(layer, pw::PaintTarget::outline, outline);
-  if (filled) pw::layer_set_color(layer, pw::PaintTarget::fill, b.colour);
-  pw::layer_add_polygon(layer, {rounded_rect_outline(b.x, b.y, b.width, b.height, radii)},
-                        filled ? pw::PaintMode::fill_and_stroke : pw::PaintMode::stroke,
-                        pw::WindingRule::non_zero);
-  pw::layer_set_color(layer, pw::PaintTarget::outline, pw::GreyColor{0});
-  set_fill_color(context, context.default_color);
   if (records_risks(context))
     domain::record_hairline(*context.risk_recorder, domain::kBubbleOutline, 0.4, context.page_count);
+  auto& layer = context.current_layer();
+  pw::layer_set_color(layer, pw::PaintTarget::outline, outline);
+  if (filled) pw::layer_set_color(layer, pw::PaintTarget::fill, fill);
+  pw::layer_add_operation(layer, "w", {pw::PdfObject(0.4)});
+  pw::layer_add_polygon(layer, {rounded_rect_outline(x, y, width, height, radii)},
+                        filled ? pw::PaintMode::fill_and_stroke : pw::PaintMode::stroke,
+                        pw::WindingRule::non_zero);
+  set_fill_color(context, context.default_color);
 }
 
 }  // namespace sorvel::print

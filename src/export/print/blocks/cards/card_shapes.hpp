@@ -29,18 +29,17 @@ pdfwriter::RgbColor ink_on_bubble(const pdfwriter::RgbColor& bubble);
 enum class BubbleEdge : std::uint8_t { bubbles = 0, squared = 1, outline = 2, minimal = 3 };
 BubbleEdge bubble_edge_from_word(const std::optional<std::string>& word);
 
-struct MessageBubble {
-  float x = 0, y = 0, width = 0, height = 0;  // lower-left corner, millimetres
-  bool right = false;                         // the tail's side
-  float radius = 4.2333331f, tail_radius = 1.0583333f;
-  BubbleEdge edge = BubbleEdge::bubbles;
-  bool clear = false;
-  pdfwriter::RgbColor colour;
-};
+// A colour as three bytes, red in the lowest, then green and blue; and back.
+std::uint32_t packed_colour(const pdfwriter::RgbColor& colour);
+pdfwriter::RgbColor unpacked_colour(std::uint32_t packed);
 
-// Whether the bubble is painted in its colour (else it is only outlined).
-bool bubble_is_filled(const MessageBubble& bubble);
-// Nothing for the minimal edge; the fill colour returns to the context's default afterwards.
-void draw_bubble_box(PdfWriterContext& context, const MessageBubble& bubble);
+// Whether a bubble of the edge is painted in its colour (else it is only outlined).
+bool bubble_is_filled(BubbleEdge style, bool outline_only);
+// The rounded box of a message, its lower-left corner at (x, y), millimetres; the tail's corner
+// is the lower one on the tail's side. Nothing for the minimal edge; an outlined bubble is drawn
+// in its colour darkened to 72 %. The fill colour returns to the context's default afterwards.
+void draw_bubble_box(PdfWriterContext& context, float x, float y, float width, float height, bool tail_right,
+                     float corner_radius, float tail_corner_radius, BubbleEdge style, bool outline_only,
+                     std::uint32_t colour);
 
 }  // namespace sorvel::print

@@ -74,19 +74,13 @@ void draw_bubbles(PdfWriterContext& context, const std::vector<StyledBlockRow>& 
     std::size_t end = i;
     while (end < chunk.size() && chunk[end].kind == StyledRowKind::text && chunk[end].role == row.role)
       run += chunk[end++].height;
-    MessageBubble bubble;
-    bubble.right = row.role == "message-right";
-    bubble.x = row.x_offset + left + m.padding - 0.55f * m.padding;
-    bubble.y = content_top - consumed - run - 0.45f * m.padding;
-    bubble.width = 0.88f * m.inner_width;
-    bubble.height = run + 0.9f * m.padding;
-    bubble.radius = 2.0f;
-    bubble.tail_radius = 0.8f;
-    bubble.edge = bubble_edge_from_word(talk->edge);
-    bubble.clear = talk->bubble_fill == std::optional<std::string>("clear");
-    bubble.colour = conversation_bubble_colour(bubble.right ? talk->protagonist_bubble_color : talk->other_bubble_color,
-                                               bubble.right);
-    draw_bubble_box(context, bubble);
+    const bool right = row.role == "message-right";
+    draw_bubble_box(context, row.x_offset + left + m.padding - 0.55f * m.padding,
+                    content_top - consumed - run - 0.45f * m.padding, 0.88f * m.inner_width,
+                    run + 0.9f * m.padding, right, 2.0f, 0.8f, bubble_edge_from_word(talk->edge),
+                    talk->bubble_fill == std::optional<std::string>("clear"),
+                    packed_colour(conversation_bubble_colour(
+                        right ? talk->protagonist_bubble_color : talk->other_bubble_color, right)));
     consumed += run;
     i = end;
   }

@@ -64,6 +64,10 @@ std::vector<std::string> message_lines(const PdfWriterContext& context, const st
   return wrap_to_width_by_length(text, width, size);
 }
 
+// A bubble's corners: 12 pt, and 3 pt at the tail.
+constexpr float kCornerRadiusMm = 4.2333331f;
+constexpr float kTailCornerRadiusMm = 1.0583333f;
+
 float lower_limit(const PdfWriterContext& context) { return context.margin_bottom_mm + context.note_reserve_mm; }
 
 }  // namespace
@@ -95,41 +99,40 @@ void draw_conversation_block(PdfWriterContext& context, const model::TextConvers
     // A message taller than an empty page starts where it is and breaks over the pages.
     if (needed <= page_text && context.cursor_y_mm - needed < lower_limit(context)) start_new_page(context);
 
-    MessageBubble bubble;
-    bubble.right = message.is_protagonist;
-    bubble.edge = edge;
-    bubble.clear = clear;
-    bubble.colour = conversation_bubble_colour(
-        bubble.right ? conversation.protagonist_bubble_color : conversation.other_bubble_color, bubble.right);
-    const bool filled = bubble_is_filled(bubble);
+    const bool right = message.is_protagonist;
+    const pw::RgbColor colour = conversation_bubble_colour(
+        right ? conversation.protagonist_bubble_color : conversation.other_bubble_color, right);
+    const bool filled = bubble_is_filled(edge, clear);
     float widest = 0;
     for (const auto& text : lines) widest = std::max(widest, measure_text_width(context, message_slot, text, d::face_regular, size));
-    bubble.width = std::max(2 * spacing.inner_x + 1, std::min(2 * spacing.inner_x + widest, widest_bubble));
-    bubble.height = bubble_height;
+    const float bubble_width =
+        std::max(2 * spacing.inner_x + 1, std::min(2 * spacing.inner_x + widest, widest_bubble));
     const float left = context.margin_left_mm;
-    bubble.x = bubble.right ? left + text_width - bubble.width : left;
+    const float bubble_x = right ? left + text_width - bubble_width : left;
 
     const std::string name = d::full_uppercase(message.sender);
     if (!name.empty()) {
       const float name_width = measure_text_width(context, name_slot, name, d::face_bold, name_size);
-      const float name_x = bubble.right ? left + text_width - name_width - spacing.name_inset : left + spacing.name_inset;
+      const float name_x =
+          right ? left + text_width - name_width - spacing.name_inset : left + spacing.name_inset;
       draw_text_at_position(context, name, name_size, d::face_bold, name_slot, name_x, context.cursor_y_mm);
     }
     const float top = context.cursor_y_mm - 0.3f * name_line - 0.52916664f;
-    bubble.y = top - bubble_height;
-    draw_bubble_box(context, bubble);
+    const float bubble_y = top - bubble_height;
+    draw_bubble_box(context, bubble_x, bubble_y, bubble_width, bubble_height, right, kCornerRadiusMm,
+                    kTailCornerRadiusMm, edge, clear, packed_colour(colour));
 
-    const pw::RgbColor text_colour = filled ? ink_on_bubble(bubble.colour) : ink;
+    const pw::RgbColor text_colour = filled ? ink_on_bubble(colour) : ink;
     context.cursor_y_mm = top - spacing.inner_y - 0.72f * line;
     for (const auto& text : lines) {
       if (lower_limit(context) > context.cursor_y_mm - line) start_new_page(context);
       if (filled) set_fill_color(context, text_colour);
-      draw_text_at_position(context, text, size, d::face_regular, message_slot, bubble.x + spacing.inner_x,
+      draw_text_at_position(context, text, size, d::face_regular, message_slot, bubble_x + spacing.inner_x,
                             context.cursor_y_mm);
       if (filled) set_fill_color(context, ink);
       context.cursor_y_mm -= line;
     }
-    context.cursor_y_mm = bubble.y - spacing.gap;
+    context.cursor_y_mm = bubble_y - spacing.gap;
   }
   context.cursor_y_mm -= 0.5f * body_size_pt * mm_per_pt;
 }

@@ -95,7 +95,6 @@ TEST(SmallLists, InitialsSpinePathsAndReferenceTargets) {
   EXPECT_EQ(targets[2].name, long_name.substr(0, 480));
   EXPECT_EQ(targets[19].path, "/entities/38");
   EXPECT_TRUE(id_reference_targets(nullptr, 20).empty());
-  EXPECT_EQ(to_bengali_digits("2019"), "\xe0\xa7\xa8\xe0\xa7\xa6\xe0\xa7\xa7\xe0\xa7\xaf");
 }
 
 TEST(NodeRegion, WritesItsKeysInOrder) {

@@ -262,8 +262,8 @@ TEST(PageDesign, FurnitureOverThePrintSettings) {
   EXPECT_EQ(page_number_position(print, f), "top_outside");
   EXPECT_FALSE(header_rule_drawn(f));
   EXPECT_TRUE(footer_rule_drawn(f));
-  EXPECT_EQ(page_number_digits("109", std::string("bengali")), "\u09e7\u09e6\u09ef");
-  EXPECT_EQ(page_number_digits("109", std::string("Bengali")), "109");
+  EXPECT_EQ(to_bengali_digits("109"), "\u09e7\u09e6\u09ef");
+  EXPECT_EQ(to_bengali_digits("2019"), "\xe0\xa7\xa8\xe0\xa7\xa6\xe0\xa7\xa7\xe0\xa7\xaf");
 }
 
 TEST(PageDesign, BackgroundColourInkAndOpenerImage) {

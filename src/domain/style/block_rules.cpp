@@ -17,7 +17,8 @@ std::optional<std::string> text_of(const model::OptionalText& text) {
 }  // namespace
 
 std::string format_number_for_script(std::uint32_t number, const std::optional<std::string>& script) {
-  return page_number_digits(std::to_string(number), script);
+  const std::string decimal = std::to_string(number);
+  return script == std::optional<std::string>("bengali") ? to_bengali_digits(decimal) : decimal;
 }
 
 std::optional<std::string_view> heading_alignment(const model::HeadingStyleRule* rule,

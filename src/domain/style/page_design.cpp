@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "json/utf8/utf8.hpp"
 #include "model/story/utf.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 
@@ -108,18 +109,9 @@ FurnitureMargins furniture_safe_margins(const model::StyleProfile& profile,
   return m;
 }
 
-std::string page_number_digits(std::string_view decimal, const std::optional<std::string>& numeral_system) {
-  if (numeral_system != "bengali") return std::string(decimal);
+std::string to_bengali_digits(std::string_view digits) {
   std::string out;
-  for (char c : decimal) {
-    if (c >= '0' && c <= '9') {
-      // U+09E6 + digit, in UTF-8: E0 A7 A6..AF.
-      out += "\xE0\xA7";
-      out += static_cast<char>(0xA6 + (c - '0'));
-    } else {
-      out += c;
-    }
-  }
+  for (std::size_t i = 0; i < digits.size();) json::append_utf8(out, model::utf::next(digits, i) + 0x9B6);
   return out;
 }
 

@@ -52,8 +52,9 @@ struct FurnitureMargins {
 FurnitureMargins furniture_safe_margins(const model::StyleProfile& profile,
                                         const model::PrintExportSettings& print, float bleed_mm);
 
-// A page number in decimal digits, in the furniture's numeral system ("bengali" or ASCII).
-std::string page_number_digits(std::string_view decimal, const std::optional<std::string>& numeral_system);
+// Every character moved up by 0x9B6 code points, which takes the decimal digits to the Bengali
+// digits U+09E6..U+09EF: the folio's digits in the "bengali" numeral system.
+std::string to_bengali_digits(std::string_view digits);
 
 // The number a typed folio stands for: every character a decimal digit, ASCII or Bengali
 // (U+09E6 to U+09EF), and the value within 32 bits; nothing for an empty text, any other

@@ -36,7 +36,7 @@ class PageArt : public ::testing::Test {
     context_->page_has_art = false;
     auto& operations = context_->current_layer().operations;
     const std::size_t before = operations.size();
-    draw_page_art(*context_);
+    draw_page_artwork(*context_);
     if (operations.size() == before) {
       EXPECT_FALSE(context_->page_has_art) << "page " << number << " is marked without art";
       return std::nullopt;
@@ -142,7 +142,7 @@ TEST_F(PageArt, ThePageBackgroundIsFilledUnderThePageThenTheInkIsSet) {
     context_->page_color = c.page;
     context_->page_ink = c.ink;
     context_->default_color = {0, 0.5f, 0};  // a block's own colour, in force as the page ends
-    paint_page_color(*context_);
+    paint_page_background(*context_);
     ASSERT_EQ(operations.size(), c.ops.size() + 1);
     for (std::size_t i = 0; i < c.ops.size(); ++i) EXPECT_EQ(operations[i].op, c.ops[i]);
     EXPECT_EQ(operations.back().op, "BT") << "the page's content stays on top";

@@ -1,6 +1,5 @@
 #include "src/domain/layout/helpers/small_lists.hpp"
 
-#include "json/utf8/utf8.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 
 namespace sorvel::domain {
@@ -31,14 +30,6 @@ std::vector<std::string> spine_document_paths(const std::vector<std::string>& re
     paths.push_back(item->second.path);
   }
   return paths;
-}
-
-std::string to_bengali_digits(std::string_view digits) {
-  std::string out;
-  for (std::size_t i = 0; i < digits.size();) {
-    json::append_utf8(out, next_character(digits, i) + 0x9B6);
-  }
-  return out;
 }
 
 }  // namespace sorvel::domain

@@ -27,7 +27,4 @@ struct EpubManifestItem {
 std::vector<std::string> spine_document_paths(const std::vector<std::string>& references,
                                               const std::map<std::string, EpubManifestItem>& manifest);
 
-// Decimal digits moved up by 0x9B6 to the Bengali digits U+09E6..U+09EF; other characters too.
-std::string to_bengali_digits(std::string_view digits);
-
 }  // namespace sorvel::domain

@@ -24,7 +24,7 @@ std::optional<PreparedArtwork> prepare_artwork(std::shared_ptr<const ArtworkRast
   return art;
 }
 
-void draw_page_art(PdfWriterContext& context) {
+void draw_page_artwork(PdfWriterContext& context) {
   std::shared_ptr<const PageArtPair> pair = std::move(context.next_page_art);
   context.next_page_art.reset();
   if (!pair) pair = context.page_art;

@@ -34,7 +34,7 @@ struct PageArtPair {
 // when there is one (and it is used up), else the section's pair; the image for the page's
 // parity; nothing on a map plate's pages (the one-page pair is still used up). A page whose
 // artwork reaches its edge is told to the print-risk check as a bleed page.
-void draw_page_art(PdfWriterContext& context);
+void draw_page_artwork(PdfWriterContext& context);
 
 // Puts the operations added to the page's layer since `from` before all the others, so that
 // they are drawn first, under the page's content.

@@ -1,7 +1,7 @@
 // The print artwork drawn behind each page's content as the page is finished: the pages told to
 // the layers' scopes (their section, role, side, opening and blankness), a pair of rasters
 // prepared for a section's pages and one for a page that differs from them (its opening, the
-// other half of its opening spread, a blank page), drawn by draw_page_art.
+// other half of its opening spread, a blank page), drawn by draw_page_artwork.
 #pragma once
 
 #include <optional>

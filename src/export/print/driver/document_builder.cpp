@@ -255,8 +255,8 @@ Result<PdfBuildResult> build_pdf_document(const BuildRequest& request) {
     draw_page_decoration_layer(c, false);
     restack_layers(c);
     if (artwork) artwork->choose_page_art(c);
-    draw_page_art(c);
-    paint_page_color(c);
+    draw_page_artwork(c);
+    paint_page_background(c);
   };
   context.page_opener(context);
   context.opening_operations = context.current_layer().operation_count();

@@ -33,7 +33,7 @@ void open_page_colour(PdfWriterContext& context, const std::optional<model::Page
   context.page_ink = context.default_color;
 }
 
-void paint_page_color(PdfWriterContext& context) {
+void paint_page_background(PdfWriterContext& context) {
   // Drawing takes millimetres at 72/25.4 to seven places; only page sizes and rules round it to
   // six (pt_per_mm).
   constexpr double points_per_mm = 2.8346457;

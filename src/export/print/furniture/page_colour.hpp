@@ -15,6 +15,6 @@ void open_page_colour(PdfWriterContext& context, const std::optional<model::Page
 
 // As the page is finished, under all its content: with a colour, fills the whole page, bleed
 // included, with it and then sets the ink; without one, sets the ink unless it is black.
-void paint_page_color(PdfWriterContext& context);
+void paint_page_background(PdfWriterContext& context);
 
 }  // namespace sorvel::print

@@ -181,9 +181,8 @@ void draw_image_border(PdfWriterContext& context, ImageBorderStyle style, float 
       break;
     case ImageBorderStyle::rounded: {
       // The corners outside the rounded outline take the paper's colour, as the paper's bytes.
-      const auto byte = [](float c) { return std::round(std::clamp(c * 255.0f, 0.0f, 255.0f)) / 255.0f; };
-      const pw::RgbColor paper = context.page_color.value_or(pw::RgbColor{1, 1, 1});
-      set_fill_color(context, pw::RgbColor{byte(paper.red), byte(paper.green), byte(paper.blue)});
+      const PaperColour paper = page_paper(context);
+      set_fill_color(context, pw::RgbColor{paper[0] / 255.0f, paper[1] / 255.0f, paper[2] / 255.0f});
       pw::layer_add_polygon(layer, {box(x, y, width, height), box(x, y, width, height, kRoundedCornerMm)},
                             pw::PaintMode::fill, pw::WindingRule::even_odd);
       break;

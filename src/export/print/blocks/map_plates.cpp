@@ -157,9 +157,7 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
   // picture's transparent parts show, blanks around its text or not.
   const auto colour = map.background_color ? domain::read_colour_text(*map.background_color) : std::nullopt;
   // A picture's transparent parts show the plate's background, else the page's own colour.
-  const PaperColour paper = colour              ? paper_bytes({colour->r, colour->g, colour->b})
-                            : context.page_color ? paper_bytes(*context.page_color)
-                                                 : kWhitePaper;
+  const PaperColour paper = colour ? paper_bytes({colour->r, colour->g, colour->b}) : page_paper(context);
 
   if (whole_page) record_page_in_bleed(context);
   if (!spread) {

@@ -56,9 +56,14 @@ TEST(ParagraphLines, LinesGivenGoOverByTheFitRuleAlone) {
   EXPECT_FLOAT_EQ(last, context->line_log[2].baseline_mm);
   EXPECT_FLOAT_EQ(context->cursor_y_mm, last - advance);
 
-  // No line: the cursor at entry.
+  // No line: the cursor at entry, and nothing moves, even with no room for a line left.
+  context->cursor_y_mm = bottom + 0.5f * advance;
   const float cursor = context->cursor_y_mm;
+  const std::uint32_t pages = context->page_count;
   EXPECT_FLOAT_EQ(draw_paragraph_lines(*context, services, {}, style), cursor);
+  EXPECT_FLOAT_EQ(context->cursor_y_mm, cursor);
+  EXPECT_EQ(context->page_count, pages);
+  EXPECT_EQ(context->line_log.size(), 3u);
 }
 
 

@@ -700,6 +700,9 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
   float last_baseline = context.cursor_y_mm;
   const bool fit_rule = turns.fit_rule;
   if (lines.empty()) {
+    // No line: the cursor stays where it is. A collecting walk, which sets every paragraph as no
+    // lines, still gives each the room of its lines, so that its pages go on as the set ones do.
+    if (!(services.line_breaks && services.line_breaks->collecting())) return last_baseline;
     if (fit_rule) ensure_line_room(context, height);
     context.cursor_y_mm -= height * static_cast<float>(std::max<std::size_t>(end - first, 1));
     return last_baseline;

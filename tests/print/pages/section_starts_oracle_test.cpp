@@ -255,6 +255,49 @@ TEST(SectionStarts, APageHoldingOnlySpaceAfterABreakIsTakenByTheNextChapter) {
   EXPECT_EQ(printed.page_with("Landfall"), first + 1) << printed.text(first + 1, true);
 }
 
+// A volume sets its sections one after the other, each on the next page: the book's right-hand
+// chapter start adds no page in a volume, a section left out of print takes no page and no
+// label, and the first chapter opens the main matter.
+TEST(SectionStarts, AVolumeOpensEachOfItsSectionsOnTheNextPage) {
+  auto novel = test_support::short_novel(3, 60);
+  model::Book book = novel;
+  book.sections.clear();
+  model::Volume volume;
+  volume.id = "volume-1";
+  volume.title = "Quillvolume";
+  for (auto& section : novel.sections) {
+    if (std::holds_alternative<model::FrontMatterBlock>(section)) book.sections.push_back(section);
+    if (std::holds_alternative<model::Chapter>(section)) volume.sections.push_back(section);
+  }
+  ASSERT_EQ(volume.sections.size(), 3u);
+  std::get<model::Chapter>(volume.sections[0]).title = "Departure";
+  auto& left_out = std::get<model::Chapter>(volume.sections[1]);
+  left_out.title = "Omitted";
+  left_out.included_in_platforms = std::vector<std::string>{"epub"};
+  std::get<model::Chapter>(volume.sections[2]).title = "Landfall";
+  const std::size_t front = book.sections.size();
+  book.sections.emplace_back(volume);
+  book.export_settings.print.recto_chapter_start = true;
+  PrintedBook printed("volume", book);
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto& exported = *printed.exported;
+  const int volume_page = static_cast<int>(front) + 1;
+  EXPECT_EQ(printed.page_with("Quillvolume"), volume_page);
+  // The first chapter on the volume page's back, a left-hand page; the next included one on
+  // the page after.
+  EXPECT_EQ(printed.page_with("Departure"), volume_page + 1);
+  EXPECT_EQ(printed.page_with("Landfall"), volume_page + 2);
+  EXPECT_EQ(printed.page_with("Omitted"), 0);
+  EXPECT_EQ(exported.pages.size(), static_cast<std::size_t>(volume_page + 2));
+  for (const auto& page : exported.pages) EXPECT_FALSE(page.blank);
+  EXPECT_EQ(exported.places.section_pages.at(std::get<model::Chapter>(volume.sections[0]).id),
+            static_cast<std::uint32_t>(volume_page + 1));
+  EXPECT_EQ(exported.places.section_pages.count(left_out.id), 0u);
+  EXPECT_EQ(exported.facts.section_labels.at(std::get<model::Chapter>(volume.sections[0]).id), "1");
+  EXPECT_EQ(exported.facts.section_labels.at(std::get<model::Chapter>(volume.sections[2]).id), "2");
+  EXPECT_EQ(last_line(printed.text(volume_page + 2, true)), "2");
+}
+
 // The running heads name a chapter by its title, not by the shorter name the outline shows.
 TEST(SectionStarts, RunningHeadsNameAChapterByItsTitle) {
   auto book = test_support::short_novel(1, 2400);

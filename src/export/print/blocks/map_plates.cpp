@@ -95,8 +95,8 @@ bool clip_to_frame(const PlateRect& rect, const Box& box, PlateRect& visible, Pl
 
 }  // namespace
 
-Result<void> draw_map_plate(Composition& composition, const model::MapNode& map) {
-  auto& context = *composition.context;
+void draw_map_plate(PdfWriterContext& context, const model::Book& book, const model::MapNode& map,
+                    float size_pt, PictureSource& pictures) {
   // A page holding only what its opening drew (its colour, the author's objects behind the text)
   // is still fresh: the plate takes it.
   if (!at_page_top(context) || context.current_layer().operation_count() > context.opening_operations)
@@ -129,9 +129,11 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
   }
 
   std::optional<pw::RgbaImage> picture;
-  if (!map.asset_id.empty()) {
+  const bool named = std::any_of(book.assets.begin(), book.assets.end(),
+                                 [&](const model::ImageAsset& asset) { return asset.id == map.asset_id; });
+  if (!map.asset_id.empty() && named) {
     // A plate cannot fail: a picture the guarded source refuses leaves the plate without it.
-    auto pixels = composition.pictures.pixels(map.asset_id);
+    auto pixels = pictures.pixels(map.asset_id);
     if (pixels && pixels.value()) picture = turned_clockwise(**pixels, static_cast<int>(map.rotation.value_or(0) % 4));
   }
   PlateRequest request;
@@ -189,7 +191,7 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
   }
 
   if (!whole_page && map.caption && !model::utf::is_blank(*map.caption)) {
-    const float size = context.base_size_pt() * 0.85f;
+    const float size = size_pt * 0.85f;
     const std::uint8_t face = map.caption_style == std::optional<std::string>("normal") ? d::face_regular : d::face_italic;
     const float width = context.content_width_mm();
     auto lines = layout_wrapped_block(context, *map.caption, size, face, width);
@@ -202,7 +204,6 @@ Result<void> draw_map_plate(Composition& composition, const model::MapNode& map)
     context.current_page().blank = true;
   }
   context.cursor_y_mm = context.margin_bottom_mm;
-  return {};
 }
 
 }  // namespace sorvel::print

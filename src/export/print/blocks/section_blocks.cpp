@@ -631,7 +631,7 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
         } else if constexpr (std::is_same_v<T, model::ImageNode>) {
           drawn = draw_image_block(composition, book, block, project_folder, size_pt, switches.centered);
         } else if constexpr (std::is_same_v<T, model::MapNode>) {
-          drawn = draw_map_plate(composition, block);
+          draw_map_plate(context, book, block, size_pt, composition.pictures);
         } else if constexpr (std::is_same_v<T, model::FootnoteNode>) {
           draw_footnote_node(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::EndnoteNode>) {

@@ -233,9 +233,47 @@ class SectionComposer {
     return section_body(section, start, fresh);
   }
 
+  // One section of a volume: on a new page (the page it stands on when that holds nothing yet),
+  // a left-hand one when art across a facing spread opens it; the main matter begins at the first
+  // chapter; its start is recorded, and only then is its style put in force, its opener
+  // background drawn and the section composed. A volume asks no side of its sections beyond the
+  // spread's: neither the book's right-hand chapter start nor a section's own side adds a page.
+  Result<void> volume_section(const model::Section& section) {
+    const std::string& id = exporting::section_id(section);
+    SectionStart start;
+    prepare_start(section, start, false);
+    Opening& opening = start.opening;
+    context_.chapter_pages = opening.chapter;
+    // The opening page, and the page before it left empty when the spread would open on a
+    // right-hand page.
+    start_section_page(true);
+    if (start.spread) fix_side(id, PageStart::verso);
+    context_.in_matter_section = std::holds_alternative<model::FrontMatterBlock>(section) ||
+                                 std::holds_alternative<model::BackMatterBlock>(section);
+    // The section's own profile: its page label is in its digits, as its folios are.
+    const model::StyleProfile& profile = start.design ? start.design->style : c_.book_style;
+    start_body(opening, profile);
+    record_page_label(id, profile);
+    if (start.chapter && c_.chapter_start_pages.emplace(start.chapter->id, context_.page_count).second)
+      c_.chapter_start_order.push_back(start.chapter->id);
+    apply_section_style(profile);
+    use_style_fonts(c_, c_.style_in_force);
+    open_fresh_page(profile);
+    // The running heads name this section and follow its folio and head switches.
+    set_page_furniture(opening);
+    last_opened_chapter_ = opening.chapter;
+    const bool fresh = start.chapter && page_is_fresh();
+    if (fresh) {
+      context_.page_opens_chapter = true;
+      draw_opener_background(context_, *start.chapter, c_.book.assets, c_.pictures.project());
+      if (start.layout == "map_plate") context_.opening_operations = context_.current_layer().operation_count();
+    }
+    return section_body(section, start, fresh);
+  }
+
   // The kind's side request, page rule, folio, running heads and title; a chapter's style
-  // chosen ahead of its opening.
-  void prepare_start(const model::Section& section, SectionStart& start) {
+  // chosen ahead of its opening when `choose_style` says so.
+  void prepare_start(const model::Section& section, SectionStart& start, bool choose_style = true) {
     Opening& opening = start.opening;
     const auto spread_for = [&](const std::string& id) { return opens_across_spread(id); };
     if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
@@ -249,16 +287,16 @@ class SectionComposer {
       start.spread = spread_for(front->id);
     } else if (const auto* chapter = std::get_if<model::Chapter>(&section)) {
       opening_by_room_ = false;
-      // A volume opens each of its sections on a page of its own.
-      in_volume_ = !is_top_level(&section);
       // A chapter is set in its effective style: its design and its own overrides over the
       // book's profile, and the chapter's opener, header-image and ornament fields as the design
       // sets them. Without a design of its own a chapter is set in the book's style. The style
       // is in force from here for the decisions of its opening; the pages before are finished
       // in theirs (step 8).
       start.design = d::effective_chapter_style(c_.book, *chapter, c_.book_style);
-      if (!pages_style_) pages_style_ = c_.style_in_force;
-      apply_section_style(start.design ? std::move(start.design->style) : c_.book_style);
+      if (choose_style) {
+        if (!pages_style_) pages_style_ = c_.style_in_force;
+        apply_section_style(start.design ? start.design->style : c_.book_style);
+      }
       const model::Chapter& set = start.design ? start.design->chapter : *chapter;
       start.chapter = &set;
       start.layout = section_layout_name(set);
@@ -293,15 +331,15 @@ class SectionComposer {
   }
 
   // Step 6: every section but a chapter opens a page of its own; a chapter when it asks for a
-  // side, the style starts every chapter on a new page, its layout places its opening, it
-  // stands in a volume, or its opening does not fit below the section before.
+  // side, the style starts every chapter on a new page, its layout places its opening, or its
+  // opening does not fit below the section before.
   // A layout that places the opening takes its page here with or without a designed heading:
   // the opening always stands on a page of its own, and were that page started later, by the
   // opening itself, the chapter's label and page would be recorded on the page before its title
   // (the contents pointing a page early) and its side and opener background would be lost.
   bool new_page_needed(const model::Section&, SectionStart& start) {
     if (start.chapter)
-      start.opening.own_page = start.placed || in_volume_ || chapter_wants_own_page(*start.chapter);
+      start.opening.own_page = start.placed || chapter_wants_own_page(*start.chapter);
     return page_wanted(start.opening);
   }
 
@@ -419,11 +457,10 @@ class SectionComposer {
     if (const auto* volume = std::get_if<model::Volume>(&section)) {
       part_page(volume->id, volume->title, volume->subtitle, std::nullopt, true);
       previous_bounds_ = nullptr;
-      // A volume's own sections, each as a section of the walk.
+      // A volume's own sections, each on a page of its own.
       for (const auto& child : volume->sections) {
-        if (superseded()) return make_error("Print update superseded");
         if (!section_in_print(child)) continue;
-        if (auto composed = compose_section(child); !composed) return composed;
+        if (auto composed = volume_section(child); !composed) return composed;
       }
       return {};
     }
@@ -715,7 +752,7 @@ class SectionComposer {
     if (layout == "blank") return {};
     for (const auto& node : nodes) {
       if (const auto* map = std::get_if<model::MapNode>(&node))
-        if (auto drawn = draw_map_plate(c_, *map); !drawn) return drawn;
+        draw_map_plate(context_, c_.book, *map, base_, c_.pictures);
     }
     return {};
   }
@@ -870,7 +907,6 @@ class SectionComposer {
   float base_;
   bool last_opened_chapter_ = false;
   bool opening_by_room_ = false;  // the last chapter's own page was decided by the room left
-  bool in_volume_ = false;        // the chapter being set stands in a volume
   // The generated contents wait to go before the top-level section at this position.
   bool contents_pending_ = false;
   bool composed_ = false;  // some top-level section was composed

@@ -118,7 +118,7 @@ Result<TransactionOwners> check_recovery_owners(const Owners& owners) {
   return map;
 }
 
-Result<void> read_recovery_owners(const BranchRecoveryRecord& record, const TransactionOwners& owners) {
+Result<void> read_recovery_owners(const Record& record, const TransactionOwners& owners) {
   const std::vector<fs::path> folders = owner_folders(owners);
   for (const fs::path& folder : folders) {
     auto marker = read_branch_recovery(folder);
@@ -156,7 +156,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
   auto marker = read_branch_recovery(*canonical);
   if (!marker) return std::move(marker).take_error();
   if (!marker->has_value()) return false;
-  const BranchRecoveryRecord record = **marker;
+  const Record record = **marker;
 
   // Until the branch store is installed, owners cannot be proven, so nothing is touched and the
   // gate keeps the folder closed.

@@ -119,8 +119,8 @@ Result<bool> canon_matches_plan(const Owners& owners, const AcceptancePlan& plan
 
 // The recovery record's copies in every owner folder, written before the transaction and
 // cleared after a clean commit.
-Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners);
-Result<void> clear_branch_recovery(const BranchRecoveryRecord& record);
+Result<Record> write_branch_recovery(const Owners& owners);
+Result<void> clear_branch_recovery(const Record& record);
 
 // The owners of the canon book at `book_root` as they are on disk now; the recovery of an
 // interrupted acceptance compares them with its record.

@@ -164,14 +164,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
     return make_error("Finish pending branch recovery before editing this book or World");
   }
   auto current = hooks.resolve_branch_owners(record.owners.book_root, registry);
-  if (!current) {
-    // A book moved or renamed since the acceptance stopped no longer answers at its old path:
-    // its owners have changed, and the author is told to put them back.
-    auto old_root = link_metadata(record.owners.book_root);
-    if (old_root && !old_root->has_value())
-      return make_error("Pending branch recovery owners changed; restore their original paths and scope");
-    return std::move(current).take_error();
-  }
+  if (!current) return std::move(current).take_error();
   auto manifest = resolve_project_files_locked(current->book_root);
   if (!manifest) return make_error(manifest.error_text());
   current->book_file = manifest->book_file;

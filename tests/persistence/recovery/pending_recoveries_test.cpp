@@ -166,7 +166,8 @@ TEST_F(Recoveries, FinishingAnAcceptanceChecksEveryOwner) {
   recovery_owners_serializer(Owners{"/b", "/w/world.json", "book.json", "b", "w", std::nullopt}, written);
   EXPECT_EQ(written, R"({"bookRoot":"/b","worldFile":"/w/world.json","bookFile":"book.json","bookId":"b",)"
                      R"("worldId":"w","seriesId":null})");
-  // A book moved away from the path the acceptance recorded: its owners no longer resolve there.
+  // A book moved away from the path the acceptance recorded: its owners no longer resolve there,
+  // and the resolution's own text is the answer.
   Record moved = record;
   moved.owners.book_root = (root() / "moved-away").string();
   write_text(book / ".branch-recovery.json", json::write_pretty(moved));
@@ -174,8 +175,8 @@ TEST_F(Recoveries, FinishingAnAcceptanceChecksEveryOwner) {
     return make_error("No such file or directory (os error 2)");
   };
   set_recovery_hooks(hooks);
-  EXPECT_EQ(finish_branch_recovery(book, registry).error(),
-            "Pending branch recovery owners changed; restore their original paths and scope");
+  EXPECT_EQ(finish_branch_recovery(book, registry).error(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(fs::exists(book / ".branch-recovery.json"));
   hooks.resolve_branch_owners = [](const fs::path&, const fs::path&) -> Result<Owners> { return now; };
   set_recovery_hooks(hooks);
   write_text(book / ".branch-recovery.json", json::write_pretty(record));

@@ -66,7 +66,7 @@ Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, 
 
 // One accepted manuscript still belongs to the canon: the canon's book id, no branch mark, and an
 // active style profile that names one of its profiles.
-Result<void> check_manuscript_ownership(const model::Book& manuscript, const std::string& book_id);
+Result<void> check_accepted_book(const model::Book& manuscript, const std::string& book_id);
 
 // The accepted book, dormant drafts, draft list and styles must still form one coherent book.
 // Answers the files they and the World reference.

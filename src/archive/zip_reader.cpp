@@ -304,6 +304,14 @@ Result<std::string> ZipArchive::read(std::size_t index) {
 }
 
 Result<void> ZipArchive::read_in_chunks(std::size_t index, const ChunkSink& sink) {
+  return read_chunks(index, sink, limits_.exact_sizes);
+}
+
+Result<void> ZipArchive::read_stream_in_chunks(std::size_t index, const ChunkSink& sink) {
+  return read_chunks(index, sink, false);
+}
+
+Result<void> ZipArchive::read_chunks(std::size_t index, const ChunkSink& sink, bool exact_sizes) {
   if (auto opened = open_entry(index); !opened) return opened;
   const ZipEntry& entry = entries_[index];
   const std::string shown = in_quotes(shown_name(entry));
@@ -325,14 +333,14 @@ Result<void> ZipArchive::read_in_chunks(std::size_t index, const ChunkSink& sink
   // before its checksum is known, and a wrong checksum still fails the whole read.
   auto deliver = [&](const char* data, std::size_t length) -> Result<void> {
     produced += length;
-    if (limits_.exact_sizes && produced > entry.uncompressed_size) return make_error(damaged);
+    if (exact_sizes && produced > entry.uncompressed_size) return make_error(damaged);
     if (produced > limits_.max_entry_size) return make_error(too_large);
     if (produced > limits_.max_total_size - total_read_) return make_error(too_much);
     crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), length);
     return sink(std::string_view(data, length));
   };
   if (entry.method == 0) {
-    if (limits_.exact_sizes && entry.compressed_size != entry.uncompressed_size) return make_error(damaged);
+    if (exact_sizes && entry.compressed_size != entry.uncompressed_size) return make_error(damaged);
     for (std::uint64_t done = 0; done < entry.compressed_size;) {
       const std::uint64_t length = std::min<std::uint64_t>(kChunk, entry.compressed_size - done);
       auto data = source_->read_at(data_offset + done, length);
@@ -376,7 +384,7 @@ Result<void> ZipArchive::read_in_chunks(std::size_t index, const ChunkSink& sink
                           " times its packed size, as a ZIP bomb does, so Sorvel will not read it.");
     }
   }
-  if (limits_.exact_sizes && produced != entry.uncompressed_size) return make_error(damaged);
+  if (exact_sizes && produced != entry.uncompressed_size) return make_error(damaged);
   if (crc != entry.crc32) return make_error("The package entry " + shown + " is damaged (its checksum is wrong).");
   total_read_ += produced;
   return {};

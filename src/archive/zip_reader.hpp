@@ -125,6 +125,10 @@ class ZipArchive {
   // wrote when the read fails.
   using ChunkSink = std::function<Result<void>(std::string_view chunk)>;
   Result<void> read_in_chunks(std::size_t index, const ChunkSink& sink);
+  // The same for a caller that counts the pieces against a size of its own, whatever this
+  // archive's `exact_sizes`: the data is handed out as it comes (still under the caps) and only
+  // its checksum is checked, once the stream has ended.
+  Result<void> read_stream_in_chunks(std::size_t index, const ChunkSink& sink);
   Result<std::string> read(std::string_view name);
 
   // Decompressed bytes handed out so far (counts against `max_total_size`).
@@ -134,6 +138,7 @@ class ZipArchive {
   struct Source;
   ZipArchive(std::unique_ptr<Source> source, ZipLimits limits);
   Result<void> read_directory();
+  Result<void> read_chunks(std::size_t index, const ChunkSink& sink, bool exact_sizes);
 
   std::unique_ptr<Source> source_;
   ZipLimits limits_;

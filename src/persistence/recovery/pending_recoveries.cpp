@@ -118,7 +118,7 @@ Result<TransactionOwners> check_recovery_owners(const Owners& owners) {
   return map;
 }
 
-Result<void> read_recovery_owners(const BranchRecoveryRecord& record, const TransactionOwners& owners) {
+Result<void> read_recovery_owners(const Record& record, const TransactionOwners& owners) {
   const std::vector<fs::path> folders = owner_folders(owners);
   for (const fs::path& folder : folders) {
     auto marker = read_branch_recovery(folder);
@@ -156,7 +156,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
   auto marker = read_branch_recovery(*canonical);
   if (!marker) return std::move(marker).take_error();
   if (!marker->has_value()) return false;
-  const BranchRecoveryRecord record = **marker;
+  const Record record = **marker;
 
   // Until the branch store is installed, owners cannot be proven, so nothing is touched and the
   // gate keeps the folder closed.
@@ -164,14 +164,7 @@ Result<bool> finish_branch_recovery(const fs::path& folder, const fs::path& regi
     return make_error("Finish pending branch recovery before editing this book or World");
   }
   auto current = hooks.resolve_branch_owners(record.owners.book_root, registry);
-  if (!current) {
-    // A book moved or renamed since the acceptance stopped no longer answers at its old path:
-    // its owners have changed, and the author is told to put them back.
-    auto old_root = link_metadata(record.owners.book_root);
-    if (old_root && !old_root->has_value())
-      return make_error("Pending branch recovery owners changed; restore their original paths and scope");
-    return std::move(current).take_error();
-  }
+  if (!current) return std::move(current).take_error();
   auto manifest = resolve_project_files_locked(current->book_root);
   if (!manifest) return make_error(manifest.error_text());
   current->book_file = manifest->book_file;

@@ -57,7 +57,7 @@ Result<bool> finish_branch_recovery(const std::filesystem::path& folder,
 Result<TransactionOwners> check_recovery_owners(const Owners& owners);
 
 // Removes the acceptance markers of every owner once the journal has ended.
-Result<void> read_recovery_owners(const BranchRecoveryRecord& record, const TransactionOwners& owners);
+Result<void> read_recovery_owners(const Record& record, const TransactionOwners& owners);
 
 // The entry test of book commands that work on a project folder: the output guard and, for a
 // branch working copy, its branch state. Answers the held storage lock.

@@ -387,9 +387,9 @@ TEST(CheckAcceptedManuscripts, DraftsAndTheirListMustBelongTogether) {
 
   // The accepted book fails only on its style reference; its references come first, then each
   // dormant draft's pictures in path order.
-  EXPECT_EQ(check_manuscript_ownership(styled, "B").error(),
+  EXPECT_EQ(check_accepted_book(styled, "B").error(),
             "Select the active manuscript style profile together with its reference");
-  EXPECT_EQ(check_manuscript_ownership(book, "X").error(),
+  EXPECT_EQ(check_accepted_book(book, "X").error(),
             "Every accepted draft must retain canon ownership");
   model::Book pictured_later = book;
   pictured_later.assets.push_back(picture("a3", "p/three.png"));

@@ -180,6 +180,15 @@ TEST_F(BranchArchiveTest, BrokenAndHostileArchivesAreRefusedAndWriteNothing) {
       // its place in the text.
       {"repeated-key", "Invalid ARCHIVE.json: duplicate field `format` at line 1 column"},
       {"snapshot-repeated-key", "Invalid branch/branch.json: duplicate field `version` at line 2 column"},
+      // A key the inventory does not name is skipped, but held to the nesting budget.
+      {"deep", "Invalid ARCHIVE.json: recursion limit exceeded at line 1 column"},
+      // An entry whose stream runs past its listed size, or ends before it, is a changed file,
+      // whatever its checksum; a wrong checksum is the ZIP reader's own refusal.
+      {"stream-longer", "Archived file changed or is damaged: project/book.json"},
+      {"stream-shorter", "Archived file changed or is damaged: project/book.json"},
+      // An inventory size the ZIP directory does not declare is refused by the review's walk.
+      {"listed-longer", "The archive inventory does not match its files"},
+      {"crc", "The package entry “project/book.json” is damaged (its checksum is wrong)."},
       // Every entry is opened for its header while the archive is read, so the review refuses
       // one that could not be read at restore.
       {"bzip2", "The package entry “README.txt” uses compression method 12, which Sorvel cannot read."},

@@ -93,9 +93,22 @@ if "flipped" in modes:
     name, data = entries[0]
     entries[0] = (name, bytes([data[0] ^ 1]) + data[1:])
 
+# The ZIP headers of the first entry declare one byte fewer or one more than its stream holds.
+# The inventory lists the declared size and the checksum is that of the true bytes, so only the
+# count of what is read tells.
+declared = None
+if "stream-longer" in modes or "stream-shorter" in modes:
+    declared = len(entries[0][1]) + (1 if "stream-shorter" in modes else -1)
+    inventory["entries"][0]["bytes"] = declared
+elif "listed-longer" in modes:
+    inventory["entries"][0]["bytes"] += 1
+
 inventory_text = json.dumps(inventory)
 if "repeated-key" in modes:
     inventory_text = '{"format": "sorvel-archive", ' + inventory_text[1:]
+elif "deep" in modes:
+    # A key the inventory does not name, holding 200 nested arrays.
+    inventory_text = '{"extra": ' + "[" * 200 + "]" * 200 + ", " + inventory_text[1:]
 
 class Cp437Info(zipfile.ZipInfo):
     """A name stored in code page 437, with flag bit 11 (UTF-8) clear, as older tools write."""
@@ -131,3 +144,29 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr(info, data)
     if "unlisted" in modes:
         z.writestr("project/unlisted.txt", b"u")
+
+
+def patch_first_entry(local_at, directory_at, change):
+    """Changes one 32-bit field of the first entry in its local header and in the directory."""
+    encoded = entries[0][0].encode()
+    with open(out, "r+b") as f:
+        raw = bytearray(f.read())
+        # Local headers: name length at 26, name at 30; the directory's: name length at 28, name at 46.
+        for signature, field_at, length_at, name_at in ((b"PK\x03\x04", local_at, 26, 30),
+                                                       (b"PK\x01\x02", directory_at, 28, 46)):
+            at = raw.find(signature)
+            while at >= 0:
+                length = int.from_bytes(raw[at + length_at:at + length_at + 2], "little")
+                if raw[at + name_at:at + name_at + length] == encoded:
+                    value = int.from_bytes(raw[at + field_at:at + field_at + 4], "little")
+                    raw[at + field_at:at + field_at + 4] = change(value).to_bytes(4, "little")
+                    break
+                at = raw.find(signature, at + 4)
+        f.seek(0)
+        f.write(raw)
+
+
+if declared is not None:
+    patch_first_entry(22, 24, lambda size: declared)
+if "crc" in modes:
+    patch_first_entry(14, 16, lambda crc: crc ^ 1)

@@ -116,7 +116,7 @@ TEST_F(Recoveries, BranchRecoveryOwnersAreChecked) {
       check_recovery_owners(with([&](Owners& o) { o.world_file = (world / "." / "world.json").string(); })).ok());
 
   // Without the branch store nothing can be proven: the marker stays and the load is refused.
-  BranchRecoveryRecord record{1, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", good};
+  Record record{1, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", good};
   write_text(book / ".branch-recovery.json", json::write_pretty(record));
   auto loaded = load_project(book);
   ASSERT_FALSE(loaded.ok());
@@ -152,8 +152,8 @@ TEST_F(Recoveries, FinishingAnAcceptanceChecksEveryOwner) {
   hooks.resolve_branch_owners = [](const fs::path&, const fs::path&) -> Result<Owners> { return now; };
   set_recovery_hooks(hooks);
   const fs::path registry = root() / "series.json";
-  const BranchRecoveryRecord record{1, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", good};
-  BranchRecoveryRecord other = record;
+  const Record record{1, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", good};
+  Record other = record;
   other.id = "1b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e";
   const fs::path journal = book / (".branch-accept-" + record.id);
   write_text(book / ".branch-recovery.json", json::write_pretty(record));
@@ -166,16 +166,17 @@ TEST_F(Recoveries, FinishingAnAcceptanceChecksEveryOwner) {
   recovery_owners_serializer(Owners{"/b", "/w/world.json", "book.json", "b", "w", std::nullopt}, written);
   EXPECT_EQ(written, R"({"bookRoot":"/b","worldFile":"/w/world.json","bookFile":"book.json","bookId":"b",)"
                      R"("worldId":"w","seriesId":null})");
-  // A book moved away from the path the acceptance recorded: its owners no longer resolve there.
-  BranchRecoveryRecord moved = record;
+  // A book moved away from the path the acceptance recorded: its owners no longer resolve there,
+  // and the resolution's own text is the answer.
+  Record moved = record;
   moved.owners.book_root = (root() / "moved-away").string();
   write_text(book / ".branch-recovery.json", json::write_pretty(moved));
   hooks.resolve_branch_owners = [](const fs::path&, const fs::path&) -> Result<Owners> {
     return make_error("No such file or directory (os error 2)");
   };
   set_recovery_hooks(hooks);
-  EXPECT_EQ(finish_branch_recovery(book, registry).error(),
-            "Pending branch recovery owners changed; restore their original paths and scope");
+  EXPECT_EQ(finish_branch_recovery(book, registry).error(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(fs::exists(book / ".branch-recovery.json"));
   hooks.resolve_branch_owners = [](const fs::path&, const fs::path&) -> Result<Owners> { return now; };
   set_recovery_hooks(hooks);
   write_text(book / ".branch-recovery.json", json::write_pretty(record));
@@ -186,7 +187,7 @@ TEST_F(Recoveries, FinishingAnAcceptanceChecksEveryOwner) {
   write_text(world / ".branch-recovery.json", json::write_pretty(other));
   EXPECT_EQ(finish_branch_recovery(world, registry).error(), "Recovery markers disagree; backups retained");
   // Copies of one recovery are the same text: a path spelled another way is another record.
-  BranchRecoveryRecord spelled = record;
+  Record spelled = record;
   spelled.owners.world_file = world.string() + "//world.json";
   write_text(world / ".branch-recovery.json", json::write_pretty(spelled));
   EXPECT_EQ(finish_branch_recovery(book, registry).error(), "Recovery markers disagree; backups retained");
@@ -224,7 +225,7 @@ TEST_F(Recoveries, TheJournalFolderComesFromAValidRecordOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id + " version " + std::to_string(c.version));
-    const BranchRecoveryRecord record{c.version, c.id, owners};
+    const Record record{c.version, c.id, owners};
     auto journal = branch_recovery_journal_dir(record);
     if (!c.journal.empty()) {
       ASSERT_TRUE(journal.ok()) << journal.error();
@@ -314,7 +315,7 @@ TEST_F(Recoveries, AFailedRecoveryWriteRemovesOnlyItsOwnCopies) {
   fs::create_directories(root() / "world");
   const fs::path world = fs::canonical(root() / "world");
   const Owners owners{book.string(), (world / "world.json").string(), "book.json", "b", "w", std::nullopt};
-  BranchRecoveryRecord other{1, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", owners};
+  Record other{1, "0b5e9c1e-55a4-4d7e-9a39-2d9a7c1f0d3e", owners};
   for (const bool replaced : {false, true}) {
     SCOPED_TRACE(replaced ? "the book's copy was replaced meanwhile" : "the book's copy is the write's own");
     fs::remove(book / ".branch-recovery.json");

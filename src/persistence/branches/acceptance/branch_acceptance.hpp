@@ -66,7 +66,7 @@ Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, 
 
 // One accepted manuscript still belongs to the canon: the canon's book id, no branch mark, and an
 // active style profile that names one of its profiles.
-Result<void> check_manuscript_ownership(const model::Book& manuscript, const std::string& book_id);
+Result<void> check_accepted_book(const model::Book& manuscript, const std::string& book_id);
 
 // The accepted book, dormant drafts, draft list and styles must still form one coherent book.
 // Answers the files they and the World reference.
@@ -119,8 +119,8 @@ Result<bool> canon_matches_plan(const Owners& owners, const AcceptancePlan& plan
 
 // The recovery record's copies in every owner folder, written before the transaction and
 // cleared after a clean commit.
-Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners);
-Result<void> clear_branch_recovery(const BranchRecoveryRecord& record);
+Result<Record> write_branch_recovery(const Owners& owners);
+Result<void> clear_branch_recovery(const Record& record);
 
 // The owners of the canon book at `book_root` as they are on disk now; the recovery of an
 // interrupted acceptance compares them with its record.

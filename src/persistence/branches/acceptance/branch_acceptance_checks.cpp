@@ -34,7 +34,7 @@ std::string selected_styles_invalid_text(const std::string& reader_error) {
 
 }  // namespace
 
-Result<void> check_manuscript_ownership(const model::Book& manuscript, const std::string& book_id) {
+Result<void> check_accepted_book(const model::Book& manuscript, const std::string& book_id) {
   if (manuscript.id != book_id || manuscript.metadata.experimental_branch) {
     return make_error("Every accepted draft must retain canon ownership");
   }
@@ -67,7 +67,7 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
                                                         const FileKeys& accepted,
                                                         const std::vector<PlannedFile>& plan,
                                                         const OwnerRoots& canon_roots) {
-  if (auto r = check_manuscript_ownership(book, book.id); !r) return std::move(r).take_error();
+  if (auto r = check_accepted_book(book, book.id); !r) return std::move(r).take_error();
   std::vector<FileKey> references;
   for (const auto& ref : collect_referenced_files(book, world)) references.emplace_back(ref.owner, ref.path);
 
@@ -78,7 +78,7 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
     if (!bytes) return std::move(bytes).take_error();
     auto draft = model::deserialize_book(*bytes);
     if (!draft) return make_error("Draft " + key.second + " is invalid: " + draft.error());
-    if (auto r = check_manuscript_ownership(*draft, book.id); !r) return std::move(r).take_error();
+    if (auto r = check_accepted_book(*draft, book.id); !r) return std::move(r).take_error();
     std::vector<ReferencedFile> draft_assets;
     book_asset_references(draft->assets, draft_assets);
     for (const auto& ref : draft_assets) references.emplace_back(ref.owner, ref.path);

@@ -166,7 +166,7 @@ Result<bool> canon_matches_plan(const Owners& owners, const AcceptancePlan& plan
   return true;
 }
 
-Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners) {
+Result<Record> write_branch_recovery(const Owners& owners) {
   StorageGuard guard = storage_lock();
   auto roots = check_recovery_owners(owners);
   if (!roots) return std::move(roots).take_error();
@@ -174,11 +174,11 @@ Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners) {
     if (auto r = check_suggestion_recovery(folder); !r) return std::move(r).take_error();
     if (auto r = ensure_no_pending_recovery(folder); !r) return std::move(r).take_error();
   }
-  BranchRecoveryRecord record{1, new_uuid_v4(), owners};
+  Record record{1, new_uuid_v4(), owners};
   const std::string text = json::write_compact(record);
   // Only copies read back as this very record are removed again: a copy of another recovery
   // that appeared meanwhile stays.
-  auto undo = [&](const std::string& error) -> Result<BranchRecoveryRecord> {
+  auto undo = [&](const std::string& error) -> Result<Record> {
     for (const auto& [key, folder] : *roots) {
       auto copy = read_branch_recovery(folder);
       if (copy && copy->has_value() && same_recovery_record(**copy, record)) {
@@ -202,7 +202,7 @@ Result<BranchRecoveryRecord> write_branch_recovery(const Owners& owners) {
   return record;
 }
 
-Result<void> clear_branch_recovery(const BranchRecoveryRecord& record) {
+Result<void> clear_branch_recovery(const Record& record) {
   StorageGuard guard = storage_lock();
   auto roots = check_recovery_owners(record.owners);
   if (!roots) return std::move(roots).take_error();

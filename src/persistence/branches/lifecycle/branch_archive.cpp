@@ -42,8 +42,8 @@ constexpr std::string_view kUnsafeEntry = "Archive paths must be unique regular 
 // Entries are streamed to disk, never held whole, so an archive and its entries may be of any
 // size. Every name and kind is judged by the walk below with its own sentence, so the reader lists
 // unsafe entries as they are. What is unpacked is bounded by the sizes the directory declares,
-// which the walk holds to the inventory: the reader stops an entry that runs past its size, so no
-// ratio limit is needed. Only a directory of more than 100,000 entries is refused as it is read,
+// which the walk holds to the inventory: the reader stops a record that runs past its size and the
+// restore stops an entry at the first byte past its listed size, so no ratio limit is needed. Only a directory of more than 100,000 entries is refused as it is read,
 // in the walk's own words, so that a crafted directory cannot make the reader hold it.
 archive::ZipLimits branch_archive_limits() {
   archive::ZipLimits limits;
@@ -82,10 +82,11 @@ Result<std::string> read_entry_start(archive::ZipArchive& archive, std::size_t i
   return text;
 }
 
-// Read from the entry's text, so that a refusal names its line and column.
+// Read from the entry's text, so that a refusal names its line and column; the keys skipped are
+// held to the nesting budget as the whole record is.
 template <class T>
 Result<T> parse_record_entry(std::string_view name, const std::string& bytes) {
-  auto record = json::read_text<T>(bytes);
+  auto record = json::read_text_depth_limited<T>(bytes);
   if (!record) return make_error("Invalid " + std::string(name) + ": " + record.error());
   return record;
 }
@@ -188,24 +189,26 @@ Result<bool> branch_destination_exists(const fs::path& path) {
 // Every listed entry is read once, in pieces that feed its digest, its count and (when it has a
 // target) a new file at once; the file is flushed only after the bytes proved to be the listed
 // ones. A damaged entry may leave a part-written file in the staging folder, never elsewhere.
+// The count is held to the listed size here, not by the ZIP reader, so that a stream that ends
+// early or runs on is a changed file; reading stops at the first byte past the listed size.
 Result<void> extract_entries(archive::ZipArchive& archive, const model::ArchiveInventory& inventory,
                              const fs::path& staged) {
   for (const auto& listed : inventory.entries) {
     auto index = archive::find_zip_entry(archive, listed.path);
     if (!index) return std::move(index).take_error();
+    const std::string changed = "Archived file changed or is damaged: " + listed.path;
     auto verified_read = [&](const ChunkWriter* write) -> Result<void> {
       model::Sha256Stream sha256;
       if (!sha256.ok()) return make_error("SHA-256 is unavailable");
       std::uint64_t count = 0;
-      auto read = archive.read_in_chunks(*index, [&](std::string_view chunk) -> Result<void> {
-        sha256.add(chunk);
+      auto read = archive.read_stream_in_chunks(*index, [&](std::string_view chunk) -> Result<void> {
         count += chunk.size();
+        if (count > listed.bytes) return make_error(changed);
+        sha256.add(chunk);
         return write ? (*write)(chunk) : Result<void>{};
       });
       if (!read) return read;
-      if (count != listed.bytes || sha256.finish_hex() != listed.sha256) {
-        return make_error("Archived file changed or is damaged: " + listed.path);
-      }
+      if (count != listed.bytes || sha256.finish_hex() != listed.sha256) return make_error(changed);
       return {};
     };
     auto target = archive_entry_target(listed.path);

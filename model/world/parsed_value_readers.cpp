@@ -348,6 +348,7 @@ Result<T> object_or_array(const j::Value& value) {
 Result<MapConstraint> deserialize_map_constraint_value(const j::Value& value) {
   return object_or_array<MapConstraint, &read_map_constraint_from_value>(value);
 }
+Result<MapScene> deserialize_map_scene_value(j::Value&& value) { return j::take_value<MapScene>(std::move(value)); }
 Result<MapScaleAnchor> deserialize_map_scale_anchor_value(const j::Value& value) {
   return object_or_array<MapScaleAnchor, &read_map_scale_anchor_from_value>(value);
 }

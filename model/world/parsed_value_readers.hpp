@@ -171,6 +171,9 @@ Result<FeatureLabel> deserialize_feature_label_value(const json::Value& value);
 // The story layer's constraints, anchors and plates and a custom item's metadata: an object by
 // key (the readers below), an array by position, anything else the record's wrong type.
 Result<MapConstraint> deserialize_map_constraint_value(const json::Value& value);
+// A scene of the story layer from a value handed over (released by the call): an array by
+// position, an object by key, anything else the record's wrong type ("struct MapScene").
+Result<MapScene> deserialize_map_scene_value(json::Value&& value);
 Result<MapScaleAnchor> deserialize_map_scale_anchor_value(const json::Value& value);
 Result<MapStoryPlate> deserialize_map_story_plate_value(const json::Value& value);
 Result<Wire> deserialize_custom_item_wire_value(const json::Value& value);

@@ -190,8 +190,11 @@ SORVEL_JSON_RECORD_TABLE(MapCustomStyle, "MapCustomStyle", refusing(),
                          j::field<&MapCustomStyle::show_frame>("showFrame", j::optional_defaulted));
 
 namespace {
-// The story layer's constraints, anchors and plates, from a parsed value, are read by their own
-// readers.
+// The story layer's scenes, constraints, anchors and plates, from a parsed value, are read by
+// their own readers.
+constexpr j::TypeOps kSceneOps = j::type_ops_v<MapScene>;
+constexpr j::TypeOps kSceneListOps = j::holder_ops<std::vector<MapScene>>(&kSceneOps);
+constexpr j::TypeOps kScenesOps = j::holder_ops<std::optional<std::vector<MapScene>>>(&kSceneListOps);
 constexpr j::TypeOps kConstraintOps = j::type_ops_v<MapConstraint>;
 constexpr j::TypeOps kConstraintListOps = j::holder_ops<std::vector<MapConstraint>>(&kConstraintOps);
 constexpr j::TypeOps kConstraintsOps =
@@ -202,14 +205,19 @@ constexpr j::TypeOps kAnchorsOps = j::holder_ops<std::optional<std::vector<MapSc
 constexpr j::TypeOps kPlateOps = j::type_ops_v<MapStoryPlate>;
 constexpr j::TypeOps kPlateListOps = j::holder_ops<std::vector<MapStoryPlate>>(&kPlateOps);
 constexpr j::TypeOps kPlatesOps = j::holder_ops<std::optional<std::vector<MapStoryPlate>>>(&kPlateListOps);
+// A scene is handed to its reader, a value kept intact as a copy.
+constexpr j::NamedReaders kSceneReaders{&j::owned_reader<MapScene, &deserialize_map_scene_value>,
+                                        &j::copied_reader<MapScene, &deserialize_map_scene_value>, nullptr,
+                                        nullptr};
 [[maybe_unused]] const bool kStoryReadersNamed[] = {
+    j::read_through(kSceneOps, kSceneReaders),
     j::read_through(kConstraintOps, j::value_readers_v<MapConstraint, &deserialize_map_constraint_value>),
     j::read_through(kAnchorOps, j::value_readers_v<MapScaleAnchor, &deserialize_map_scale_anchor_value>),
     j::read_through(kPlateOps, j::value_readers_v<MapStoryPlate, &deserialize_map_story_plate_value>)};
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(MapStory, "Wire", refusing(), j::field<&MapStory::version>("version"),
-                         j::field<&MapStory::features>("features"), j::field<&MapStory::scenes>("scenes"),
+                         j::field<&MapStory::features>("features"), j::field<&MapStory::scenes>("scenes", j::Presence::Auto, {}, &kScenesOps),
                          j::field<&MapStory::constraints>("constraints", j::Presence::Auto, {},
                                                           &kConstraintsOps),
                          j::field<&MapStory::anchors>("anchors", j::Presence::Auto, {}, &kAnchorsOps),

@@ -65,9 +65,10 @@ constexpr j::TypeOps kOptionalStoryOps = j::holder_ops<std::optional<MapStory>>(
 constexpr j::CustomInfo kStoryFieldInfo =
     j::make_custom<std::optional<MapStory>, &read_story, &story_value>("MapStory", &kOptionalStoryOps);
 constexpr j::TypeOps kStoryFieldOps = j::custom_ops(&kStoryFieldInfo);
-void story_text(const MapStory& story, std::string& out) { write_map_story_records(story, out); }
+// The story's writers meet no error (see write_map_story), so there is none to pass on.
+void story_text(const MapStory& story, std::string& out) { (void)write_map_story(story, out); }
 void story_text_pretty(const MapStory& story, std::string& out, int depth) {
-  write_map_story_records(story, out, true, depth);
+  (void)write_map_story_pretty(story, out, depth);
 }
 j::Value story_records_value(const MapStory& story) { return write_map_story_records(story); }
 constexpr auto& kStoryWriters =

@@ -70,12 +70,13 @@ void write_map_floor_detail_json(const MapFloorDetail& detail, std::string& out)
 void write_map_floor_detail_json_pretty(const MapFloorDetail& detail, std::string& out, int depth) {
   j::write_pretty_at(detail, out, depth);
 }
-void write_map_story_records(const MapStory& story, std::string& out, bool indented, int depth) {
-  if (indented) {
-    j::write_pretty_at(story, out, depth);
-  } else {
-    j::write_compact(story, out);
-  }
+Result<void> write_map_story(const MapStory& story, std::string& out) {
+  j::write_compact(story, out);
+  return {};
+}
+Result<void> write_map_story_pretty(const MapStory& story, std::string& out, int depth) {
+  j::write_pretty_at(story, out, depth);
+  return {};
 }
 j::Value write_map_story_records(const MapStory& story) { return j::to_value(story); }
 j::Value write_map_floor_detail_value(const MapFloorDetail& detail) { return j::to_value(detail); }

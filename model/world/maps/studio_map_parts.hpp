@@ -52,8 +52,12 @@ json::Value write_map_palette(const MapPalette& palette);
 void write_map_floor_detail_json(const MapFloorDetail& detail, std::string& out);
 void write_map_floor_detail_json_pretty(const MapFloorDetail& detail, std::string& out, int depth = 0);
 json::Value write_map_floor_detail_value(const MapFloorDetail& detail);
-// The story layer and every record in it: compact or indented text (from `depth`), or a value.
-void write_map_story_records(const MapStory& story, std::string& out, bool indented = false, int depth = 0);
+// The story layer and every record in it, appended to `out` as compact text, or as indented text
+// continuing a document at `depth` (left at that depth). Each answers success or the first error
+// met; the record writer they write through has no error to meet, so each answers success.
+Result<void> write_map_story(const MapStory& story, std::string& out);
+Result<void> write_map_story_pretty(const MapStory& story, std::string& out, int depth);
+// The same as a parsed value.
 json::Value write_map_story_records(const MapStory& story);
 
 // A feature, its label, a custom style and a shape read at the text reader's place, as the readers

@@ -117,6 +117,23 @@ TEST(PlainStoryBlocks, EachKindPrintsItsPlainFormWithoutACard) {
   EXPECT_EQ(tinted_pixels(printed.pdf.string(), page), 0u) << "no card's paper under the plain forms";
 }
 
+// A recipe's steps are numbered in the digits the style gives the folios.
+TEST(PlainStoryBlocks, RecipeStepsAreNumberedInTheStylesDigits) {
+  model::RecipeBlock recipe;
+  recipe.ingredients = {{"salt"}};
+  recipe.steps = {"Simmer.", "Serve."};
+  const test_support::PrintedBlocks printed("plain-bengali", {with_id(recipe, "r")}, [](model::Book& book) {
+    for (auto& style : book.style_profiles) {
+      style.page_furniture = model::PageFurnitureStyle{};
+      style.page_furniture->page_number_numeral_system = "bengali";
+    }
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto lines = text_lines(printed.pdf.string());
+  EXPECT_TRUE(has_line(lines, "\u09E7. Simmer."));
+  EXPECT_TRUE(has_line(lines, "\u09E8. Serve."));
+}
+
 // A long ingredient wraps beside its bullet: every line of it starts under its first letter, the
 // bullet on the first line only; an ingredient label with nothing after it still prints.
 TEST(PlainStoryBlocks, ALongIngredientHangsAfterItsBullet) {

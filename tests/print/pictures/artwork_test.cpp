@@ -55,9 +55,9 @@ TEST(ArtworkPlacement, BoxesBordersAndTheHalvesOfASpread) {
   border.image_asset_id = "p";
   border.border_preset = "outer-edge";
   border.border_size = 0.1;  // 10 mm of the page's shorter side
-  EXPECT_EQ(place_artwork_layer_on(kPage, true, SpreadSide::single, border, wide_picture())->clip_rects,
+  EXPECT_EQ(place_artwork_layer_on(kPage, true, SpreadSide::single, border, wide_picture())->overlay_rects,
             (std::vector<ArtworkRect>{{90, 0, 10, 150}}));
-  EXPECT_EQ(place_artwork_layer_on(kPage, false, SpreadSide::single, border, wide_picture())->clip_rects,
+  EXPECT_EQ(place_artwork_layer_on(kPage, false, SpreadSide::single, border, wide_picture())->overlay_rects,
             (std::vector<ArtworkRect>{{0, 0, 10, 150}}));
 
   // A facing-spread layer is not drawn on a single page; on a spread its halves meet at the gutter.
@@ -84,16 +84,14 @@ TEST(ArtworkPlacement, AnOverlayIsPlacedWithoutAPictureButAPictureLessLayerIsNot
   ASSERT_TRUE(placed);
   EXPECT_TRUE(placed->pieces.empty());
   EXPECT_EQ(placed->overlay_kind, std::optional<std::uint8_t>(1));  // "top"
-  EXPECT_EQ(placed->overlay_rect, (ArtworkRect{0, 0, 100, 150}));
+  EXPECT_EQ(placed->overlay_rects, (std::vector<ArtworkRect>{{0, 0, 100, 150}}));
+  EXPECT_EQ(placed->overlay_reference, (ArtworkRect{0, 0, 100, 150}));
   EXPECT_EQ(placed->overlay_colour[0], 0xaa);
   EXPECT_EQ(placed->overlay_colour[2], 0xcc);
   EXPECT_DOUBLE_EQ(placed->overlay_alpha, 0.25);
   EXPECT_EQ(placed->overlay_feather, 0);
   // Without a text-safe frame the wash keeps the margin box clear (a recto: inside margin left).
-  EXPECT_EQ(placed->text_safe_origin.x, 15);
-  EXPECT_EQ(placed->text_safe_origin.y, 20);
-  EXPECT_EQ(placed->text_safe_size.width, 100 - 15 - 18);
-  EXPECT_EQ(placed->text_safe_size.height, 150 - 40);
+  EXPECT_EQ(placed->inner_area, (ArtworkRect{15, 20, 100 - 15 - 18, 150 - 40}));
 
   // The feather is held to 0..1, an unknown fade is kind 0, and a text-safe frame is measured in
   // fractions of the trim from the trim's corner (past the bleed on a verso).
@@ -103,10 +101,10 @@ TEST(ArtworkPlacement, AnOverlayIsPlacedWithoutAPictureButAPictureLessLayerIsNot
   ASSERT_TRUE(placed);
   EXPECT_EQ(placed->overlay_kind, std::optional<std::uint8_t>(0));
   EXPECT_EQ(placed->overlay_feather, 1);
-  EXPECT_DOUBLE_EQ(placed->text_safe_origin.x, 3 + 0.1 * 97);
-  EXPECT_DOUBLE_EQ(placed->text_safe_origin.y, 3 + 0.25 * 144);
-  EXPECT_DOUBLE_EQ(placed->text_safe_size.width, 0.5 * 97);
-  EXPECT_DOUBLE_EQ(placed->text_safe_size.height, 0.5 * 144);
+  EXPECT_DOUBLE_EQ(placed->inner_area.x, 3 + 0.1 * 97);
+  EXPECT_DOUBLE_EQ(placed->inner_area.y, 3 + 0.25 * 144);
+  EXPECT_DOUBLE_EQ(placed->inner_area.width, 0.5 * 97);
+  EXPECT_DOUBLE_EQ(placed->inner_area.height, 0.5 * 144);
 
   wash.overlay->colour = "#ggg";
   EXPECT_FALSE(place_artwork_layer_on(kPage, true, SpreadSide::single, wash, wide_picture()));
@@ -232,6 +230,51 @@ TEST(ArtworkRaster, TheSpreadModeChoosesTheHalfAndKeysTheRaster) {
   EXPECT_NE(left, right);
   EXPECT_EQ(renderer.render_artwork_raster(page, SpreadSide::left, {255, 255, 255}), left);
   EXPECT_EQ(renderer.render_artwork_raster(page, SpreadSide::right, {255, 255, 255}), right);
+}
+
+// The wash is painted over each rectangle the layer covers (a border's strips, not what lies
+// between them) and fades over the layer's own box: a spread's fade runs across both pages.
+TEST(ArtworkRaster, TheWashCoversTheLayersRectanglesAndFadesOverItsBox) {
+  PictureSource pictures(std::filesystem::temp_directory_path(), {});
+  const std::array<std::uint8_t, 3> white{255, 255, 255};
+  domain::ArtworkPageRole page;
+  page.right_page = true;
+  const auto pixel = [](const ArtworkRaster& r, std::uint32_t x, std::uint32_t y) {
+    return r.pixels.rgb[(std::size_t{y} * r.pixels.width + x) * 3];
+  };
+
+  auto strips = layer("border");
+  strips.border_preset = "top-and-bottom";
+  strips.border_size = 0.1;  // 10 mm strips at the head and the foot
+  strips.overlay = model::PrintArtworkOverlay{"#000000", 1.0, std::nullopt, std::nullopt};
+  ArtworkCache cache;
+  ArtworkRenderer bordered({strips}, pictures, kPage, cache);
+  const auto framed = bordered.render_artwork_raster(page, SpreadSide::single, white);
+  ASSERT_TRUE(framed);
+  const std::uint32_t w = framed->pixels.width, h = framed->pixels.height;
+  EXPECT_EQ(pixel(*framed, w / 2, 0), 0) << "the head strip";
+  EXPECT_EQ(pixel(*framed, w / 2, h - 1), 0) << "the foot strip";
+  EXPECT_EQ(pixel(*framed, w / 2, h / 2), 255) << "between the strips the paper shows";
+
+  // "edges" over the whole spread: clear at the gutter, where the spread's centre is, and full at
+  // the outer edge of each page.
+  auto spread = layer("overlay");
+  spread.layout_type = "facing-spread";
+  spread.overlay = model::PrintArtworkOverlay{"#000000", 1.0, "edges", 1.0};
+  ArtworkCache spread_cache;
+  ArtworkRenderer renderer({spread}, pictures, kPage, spread_cache);
+  const auto left = renderer.render_artwork_raster(page, SpreadSide::left, white);
+  ASSERT_TRUE(left);
+  const std::uint32_t mid = left->pixels.height / 2;
+  EXPECT_GE(pixel(*left, left->pixels.width - 1, mid), 250) << "the gutter";
+  EXPECT_LE(pixel(*left, 0, mid), 5) << "the outer edge";
+
+  // A facing-spread layer counts for the spread only with a readable picture or a colour that
+  // is not blank.
+  EXPECT_TRUE(renderer.has_spread_art(page));
+  spread.overlay->colour = "  ";
+  ArtworkCache blank_cache;
+  EXPECT_FALSE(ArtworkRenderer({spread}, pictures, kPage, blank_cache).has_spread_art(page));
 }
 
 }  // namespace

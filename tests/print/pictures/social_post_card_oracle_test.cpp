@@ -129,10 +129,15 @@ TEST(SocialPostCard, ItemsFollowTheHeaderPictureCountsAndCommentsRules) {
   ASSERT_EQ(kinds(card), (std::vector<K>{K::gap, K::text_line, K::gap, K::text_line}));
   EXPECT_EQ(card.items[1].spans.front().face, domain::face_italic);
   EXPECT_NEAR(card.items[2].height, 0.7f * card.pad, 1e-4);
-  // The asset's text stands in whenever the asset has one, blank or not (the post's own must
-  // have words).
+  // A blank text, the post's or the asset's, is no text: no line and no gap for it.
   pictured.image_asset_id = "blank";
   pictured.alt_text = "  ";
+  EXPECT_EQ(kinds(page.items(pictured)), (std::vector<K>{K::gap, K::text_line}));
+  pictured.alt_text.reset();
+  EXPECT_EQ(kinds(page.items(pictured)), (std::vector<K>{K::gap, K::text_line}));
+  // A blank text of the post's own leaves the asset's to stand in.
+  pictured.image_asset_id = "gone";
+  pictured.alt_text = " ";
   EXPECT_EQ(kinds(page.items(pictured)), (std::vector<K>{K::gap, K::text_line, K::gap, K::text_line}));
   pictured.alt_text.reset();
 

@@ -230,6 +230,13 @@ TEST(StoryCards, PartsCarryTheSettingsOfTheirRoles) {
   ASSERT_EQ(german.parts.size(), 4u);
   EXPECT_EQ(german.parts[0].runs.front().text, "Zutaten:");
   EXPECT_EQ(german.parts[2].runs.front().text, "Zubereitung:");
+  // Its steps are numbered in the digits the style gives the folios.
+  EXPECT_EQ(german.parts[3].runs.front().text, "1. stir");
+  model::StyleProfile bengali;
+  bengali.page_furniture = model::PageFurnitureStyle{};
+  bengali.page_furniture->page_number_numeral_system = "bengali";
+  EXPECT_EQ(story_card_layout(model::ContentNode{recipe}, "en", &bengali).parts.at(3).runs.front().text,
+            "\u09E7. stir");
 }
 
 TEST(StoryCards, PalettesLayerTheCollectionTheKindsLookAndTheBlocksOwn) {

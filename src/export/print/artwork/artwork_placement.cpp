@@ -103,7 +103,7 @@ std::optional<ArtworkPlacement> place_artwork_layer_on(const ArtworkPageGeometry
     for (const auto& clip : clips) {
       const ArtworkRect on_page = intersection(clip, whole_page);
       if (empty(on_page)) continue;
-      placed.clip_rects.push_back(on_page);
+      placed.overlay_rects.push_back(on_page);
       if (!parts.this_page.visible) continue;
       if (auto piece = piece_in(parts.fitted, intersection(parts.this_page.target, on_page)))
         placed.pieces.push_back(*piece);
@@ -119,15 +119,13 @@ std::optional<ArtworkPlacement> place_artwork_layer_on(const ArtworkPageGeometry
     box = {fit.box.x - shift, fit.box.y, fit.box.width, fit.box.height};
     const ArtworkRect clip = intersection(box, whole_page);
     if (!empty(clip)) {
-      placed.clip_rects.push_back(clip);
+      placed.overlay_rects.push_back(clip);
       ArtworkRect shown = part.target;
       shown.x -= shift;
       if (part.visible)
         if (auto piece = piece_in(fitted, intersection(shown, clip))) placed.pieces.push_back(*piece);
     }
-    box = clip;
   }
-
   placed.opacity = d::artwork_opacity(layer.opacity);
   if (layer.adjustments) {
     const auto& a = *layer.adjustments;
@@ -151,16 +149,8 @@ std::optional<ArtworkPlacement> place_artwork_layer_on(const ArtworkPageGeometry
   placed.overlay_colour[2] = bytes.b;
   placed.overlay_alpha = clamped(layer.overlay->opacity, 0, 1, 1) * placed.opacity;
   placed.overlay_feather = clamped(layer.overlay->feather, 0, 1, 0);
-  if (side == SpreadSide::single) {
-    fit.box = box;
-    const ArtworkRect covered = intersection(box, d::fit_artwork_rect(fit));
-    placed.overlay_rect = empty(covered) ? box : covered;
-  } else {
-    placed.overlay_rect = box;
-  }
-  const ArtworkRect safe = text_safe_area(layer, page, recto);
-  placed.text_safe_origin = {safe.x, safe.y};
-  placed.text_safe_size = {safe.width, safe.height};
+  placed.overlay_reference = box;
+  placed.inner_area = text_safe_area(layer, page, recto);
   return placed;
 }
 

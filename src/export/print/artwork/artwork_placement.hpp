@@ -34,25 +34,23 @@ struct ArtworkPiece {
 
 struct ArtworkPlacement {
   std::vector<ArtworkPiece> pieces;
-  std::vector<ArtworkRect> clip_rects;
+  // The rectangles the layer draws into on the page (its box, or its border strips), each
+  // within the page: the rectangles its colour wash covers.
+  std::vector<ArtworkRect> overlay_rects;
   std::shared_ptr<const pdfwriter::RgbaImage> image;
   double opacity = 1;
   bool has_adjustments = false;
   double brightness = 0, contrast = 0, saturation = 0, blur = 0;
-  // The colour wash: its fade kind (none without a wash), what it covers (and the area its fade
-  // is measured over), its colour, overlay opacity × layer opacity, its feather 0..1, and the
-  // area the "text-area" fade keeps clear.
+  // The colour wash: its fade kind (none without a wash), the area its fade is measured over
+  // (the layer's box, used when its width and height are positive), its colour, overlay opacity
+  // × layer opacity, its feather 0..1, and the inner area the "text-area" fade keeps full (used
+  // when its width and height are positive).
   std::optional<std::uint8_t> overlay_kind;
-  ArtworkRect overlay_rect;
+  ArtworkRect overlay_reference;
   std::uint8_t overlay_colour[3] = {0, 0, 0};
   double overlay_alpha = 0;
   double overlay_feather = 0;
-  struct Point {
-    double x = 0, y = 0;
-  } text_safe_origin;
-  struct Size {
-    double width = 0, height = 0;
-  } text_safe_size;
+  ArtworkRect inner_area;
 };
 
 // The picture of an asset turned by quarter turns clockwise and then flipped; none when it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/story/utf.hpp"
 #include "src/domain/layout/pictures/lanczos.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
 
@@ -17,6 +18,23 @@ constexpr double kMmPerInch = 25.4;
 constexpr double kMostPixels = 40'000'000;
 
 std::uint8_t to_byte(double value) { return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 255.0)); }
+
+// How much of the wash a point takes, 0..1, for a fade kind: u and v its place across the
+// reference area (0..1 from the left and top), `inner` the text-area term (the point's nearness
+// to the inner area less 0.5, or 0.5 without one), f the feather.
+double overlay_fade_amount(std::uint8_t kind, double f, double u, double v, double inner) {
+  const double d = std::max(std::abs(u - 0.5), std::abs(v - 0.5));
+  double amount = 1;
+  switch (kind) {
+    case 1: amount = ((1 - v) - 0.5) / f + 0.5; break;
+    case 2: amount = (v - 0.5) / f + 0.5; break;
+    case 3: amount = (2 * d - 0.5) / f + 0.5; break;
+    case 4: amount = ((1 - 2 * d) - 0.5) / f + 0.5; break;
+    case 5: amount = inner / f + 0.5; break;
+    default: break;
+  }
+  return std::clamp(amount, 0.0, 1.0);
+}
 
 pw::RgbaImage turned(const pw::RgbaImage& in, int quarter_turns, bool flip_h, bool flip_v) {
   const std::uint32_t w = in.width, h = in.height;
@@ -210,7 +228,8 @@ std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render_artwork_raster(cons
   };
   for (const auto& p : placements) {
     for (const auto& piece : p.pieces) unite(piece.target);
-    if (p.overlay_kind) unite(p.overlay_rect);
+    if (p.overlay_kind)
+      for (const auto& r : p.overlay_rects) unite(r);
   }
   std::shared_ptr<const ArtworkRaster> result;
   if (x1 > x0 && y1 > y0) {
@@ -257,29 +276,41 @@ std::shared_ptr<const ArtworkRaster> ArtworkRenderer::render_artwork_raster(cons
           }
       }
       if (!p.overlay_kind) continue;
-      const ArtworkRect& covered = p.overlay_rect;
-      const d::Rect reference{covered.x, covered.y, std::max(covered.width, 1e-9),
-                              std::max(covered.height, 1e-9)};
-      const d::Rect inner{p.text_safe_origin.x, p.text_safe_origin.y, p.text_safe_size.width,
-                          p.text_safe_size.height};
+      // The fade is measured over the layer's reference area (the raster's box when it has none)
+      // and painted over each rectangle the layer covers.
+      const bool own_reference = p.overlay_reference.width > 0 && p.overlay_reference.height > 0;
+      const ArtworkRect& area = own_reference ? p.overlay_reference : box;
+      const ArtworkRect reference{area.x, area.y, std::max(area.width, 1e-9), std::max(area.height, 1e-9)};
+      const bool has_inner = p.inner_area.width > 0 && p.inner_area.height > 0;
+      const double radius = std::max(0.5 * std::max(reference.width, reference.height), 1e-6);
+      const double feather = std::clamp(p.overlay_feather, 1e-6, 1.0);
       const double sx = box.width / out.width, sy = box.height / out.height;
-      const long fx0 = std::max(0L, static_cast<long>(std::floor((covered.x - box.x) / sx)));
-      const long fy0 = std::max(0L, static_cast<long>(std::floor((covered.y - box.y) / sy)));
-      const long fx1 =
-          std::min<long>(out.width, static_cast<long>(std::ceil((covered.x + covered.width - box.x) / sx)));
-      const long fy1 =
-          std::min<long>(out.height, static_cast<long>(std::ceil((covered.y + covered.height - box.y) / sy)));
-      for (long y = fy0; y < fy1; ++y)
-        for (long x = fx0; x < fx1; ++x) {
-          const double mx = box.x + (x + 0.5) * sx, my = box.y + (y + 0.5) * sy;
-          const double u = std::clamp((mx - reference.x) / reference.width, 0.0, 1.0);
-          const double v = std::clamp((my - reference.y) / reference.height, 0.0, 1.0);
-          const double w = d::overlay_strength(*p.overlay_kind, p.overlay_feather, u, v, reference, inner) *
-                           p.overlay_alpha;
-          if (!(w > 0)) continue;
-          auto* t = &out.rgb[(std::size_t(y) * out.width + std::size_t(x)) * 3];
-          for (int c = 0; c < 3; ++c) t[c] = to_byte(t[c] * (1 - w) + p.overlay_colour[c] * w);
-        }
+      for (const auto& covered : p.overlay_rects) {
+        const long fx0 = std::max(0L, static_cast<long>(std::floor((covered.x - box.x) / sx)));
+        const long fy0 = std::max(0L, static_cast<long>(std::floor((covered.y - box.y) / sy)));
+        const long fx1 =
+            std::min<long>(out.width, static_cast<long>(std::ceil((covered.x + covered.width - box.x) / sx)));
+        const long fy1 =
+            std::min<long>(out.height, static_cast<long>(std::ceil((covered.y + covered.height - box.y) / sy)));
+        for (long y = fy0; y < fy1; ++y)
+          for (long x = fx0; x < fx1; ++x) {
+            const double mx = box.x + (x + 0.5) * sx, my = box.y + (y + 0.5) * sy;
+            const double u = std::clamp((mx - reference.x) / reference.width, 0.0, 1.0);
+            const double v = std::clamp((my - reference.y) / reference.height, 0.0, 1.0);
+            double inner = 0.5;
+            if (has_inner) {
+              const ArtworkRect& a = p.inner_area;
+              const double dx = std::max({a.x - mx, mx - (a.x + a.width), 0.0});
+              const double dy = std::max({a.y - my, my - (a.y + a.height), 0.0});
+              inner = std::clamp(1 - std::max(dx, dy) / radius, 0.0, 1.0) - 0.5;
+            }
+            const double w =
+                overlay_fade_amount(*p.overlay_kind, feather, u, v, inner) * p.overlay_alpha;
+            if (!(w > 0)) continue;
+            auto* t = &out.rgb[(std::size_t(y) * out.width + std::size_t(x)) * 3];
+            for (int c = 0; c < 3; ++c) t[c] = to_byte(t[c] * (1 - w) + p.overlay_colour[c] * w);
+          }
+      }
     }
     raster->place = {box.x, page_.height - box.y - box.height, box.width, box.height};
     result = std::move(raster);
@@ -292,8 +323,8 @@ bool ArtworkRenderer::has_spread_art(const domain::ArtworkPageRole& page) {
   for (const auto& layer : layers_) {
     if (layer.layout_type != std::optional<std::string>("facing-spread") || layer.layer_type == "border") continue;
     if (!domain::page_object_scope_applies(layer, page)) continue;
-    if (layer.overlay && layer.overlay->colour && !layer.overlay->colour->empty()) return true;
-    if (layer.image_asset_id && !layer.image_asset_id->empty()) {
+    if (layer.overlay && layer.overlay->colour && !model::utf::is_blank(*layer.overlay->colour)) return true;
+    if (layer.image_asset_id && !model::utf::is_blank(*layer.image_asset_id)) {
       const int turns = static_cast<int>(((layer.rotation.value_or(0) % 4) + 4) % 4);
       if (load_artwork_image(*layer.image_asset_id, turns, layer.flip_horizontal.value_or(false),
                              layer.flip_vertical.value_or(false)))

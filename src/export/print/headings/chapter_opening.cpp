@@ -8,6 +8,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
+#include "src/domain/layout/measuring/font_table_measurer.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/domain/style/typography.hpp"
 #include "src/export/common/branch_identity.hpp"
@@ -240,11 +241,11 @@ void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& ch
     const auto* rule = context.style ? heading_rule_for(*context.style, 1) : nullptr;
     const float size = rule && rule->font_size_pt > 0 ? rule->font_size_pt : 2 * base;
     context.cursor_y_mm -= 0.5f * base * mm_per_pt;
-    draw_aligned_line_in(context, text, size, d::face_bold, line.slot, alignment);
+    draw_aligned_line(context, text, size, d::face_bold, d::text_slot_for(line.slot), alignment);
     context.cursor_y_mm -= 0.25f * base * mm_per_pt;
   } else {
-    draw_aligned_line_in(context, d::full_uppercase(text), 0.85f * line.body_size_pt, d::face_regular, line.slot,
-                         alignment);
+    draw_aligned_line(context, d::full_uppercase(text), 0.85f * line.body_size_pt, d::face_regular,
+                      d::text_slot_for(line.slot), alignment);
   }
 }
 

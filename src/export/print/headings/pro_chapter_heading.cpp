@@ -29,6 +29,17 @@ namespace {
 constexpr std::array<const char*, 6> kElementOrder{"image", "number", "pov", "title", "subtitle", "ornament"};
 constexpr float kLineFactor = 1.15f;
 
+// The book's picture of the asset, found, read and decoded by load_cover_asset, as an image with
+// its transparency kept; nothing where load_cover_asset gives nothing.
+std::optional<PlacedPicture> band_picture(const model::Book& book, const std::filesystem::path& project,
+                                          const std::string& asset_id) {
+  auto pixels = load_cover_asset(book, project, asset_id);
+  if (!pixels) return std::nullopt;
+  auto image = pw::image_xobject_with_alpha(*pixels);
+  if (!image) return std::nullopt;
+  return PlacedPicture{*image, pixels->width, pixels->height};
+}
+
 struct PlacedElement {
   std::string name;
   float left = 0, top = 0, width = 0, height = 0;  // top: mm below the band's top
@@ -110,7 +121,7 @@ class ProHeading {
     const auto ornament = d::resolve_chapter_ornament(chapter_, style_);
     if (!ornament) return none;
     if (ornament->kind == d::ChapterOrnament::Kind::asset)
-      return load_placed_asset_picture(book_.assets, project_, ornament->id);
+      return band_picture(book_, project_, ornament->id);
     auto tinted = d::tinted_ornament_image(ornament->id, ornament->colour);
     if (!tinted || tinted->pixels.size() < std::size_t{tinted->width} * tinted->height * 4) return none;
     const pw::RgbaImage rgba{tinted->width, tinted->height, std::move(tinted->pixels)};
@@ -133,7 +144,7 @@ class ProHeading {
     if (name == "image" || name == "ornament") {
       Result<std::optional<PlacedPicture>> picture = std::optional<PlacedPicture>{};
       if (name == "image" && chapter_.header_image_asset_id) {
-        picture = load_placed_asset_picture(book_.assets, project_, *chapter_.header_image_asset_id);
+        picture = band_picture(book_, project_, *chapter_.header_image_asset_id);
       } else if (name == "ornament") {
         picture = ornament_picture();
       }

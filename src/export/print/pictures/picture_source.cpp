@@ -75,25 +75,6 @@ std::optional<pdfwriter::RgbaImage> load_project_asset_picture(const std::filesy
   return std::move(decoded.value());
 }
 
-std::optional<PlacedPicture> load_placed_asset_picture(const std::vector<model::ImageAsset>& assets,
-                                                       const std::filesystem::path& project,
-                                                       const std::string& asset_id) {
-  const model::ImageAsset* asset = model::find_asset_by_id(assets, asset_id);
-  if (!asset) return std::nullopt;
-  auto bytes = read_project_asset_picture_bytes(project, asset->filename);
-  if (!bytes) return std::nullopt;
-  const std::string content = model::sha256_hex(*bytes);
-  if (auto converted = converted_pictures().find(content))
-    return PlacedPicture{converted->image, converted->width, converted->height};
-  auto pixels = decode_picture(*bytes);
-  if (!pixels) return std::nullopt;
-  auto image = pdfwriter::image_xobject_with_alpha(*pixels);
-  if (!image) return std::nullopt;
-  PlacedPicture placed{*image, pixels->width, pixels->height};
-  converted_pictures().keep(content, {placed.image, placed.width, placed.height}, pixels->rgba.size());
-  return placed;
-}
-
 std::optional<pdfwriter::RgbaImage> load_asset_picture_by_id(const model::Book& book,
                                                              const std::filesystem::path& project,
                                                              const std::string& asset_id) {

@@ -45,12 +45,6 @@ std::optional<pdfwriter::RgbaImage> load_asset_picture_by_id(const model::Book& 
 std::optional<std::string> read_project_asset_picture_bytes(const std::filesystem::path& project,
                                                             const std::string& file_name);
 
-// The asset's picture as an image object with its transparency kept, converted once for the
-// process by the file's content; nothing where load_asset_picture_by_id gives nothing.
-std::optional<PlacedPicture> load_placed_asset_picture(const std::vector<model::ImageAsset>& assets,
-                                                       const std::filesystem::path& project,
-                                                       const std::string& asset_id);
-
 class PictureSource {
  public:
   static constexpr std::size_t kDefaultBudgetBytes = 96u << 20;

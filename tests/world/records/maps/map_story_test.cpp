@@ -3,6 +3,8 @@
 // missing or unknown key.
 #include <limits>
 
+#include "model/world/maps/studio_map_parts.hpp"
+#include "model/world/parsed_value_readers.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 
@@ -22,6 +24,17 @@ TEST(MapStoryRecords, ListsAreWrittenOnlyWhenPresentInTheirFixedOrder) {
   story.scenes.emplace();
   EXPECT_EQ(json::write_compact(story), R"({"version":2,"scenes":[],"plates":[]})");
   EXPECT_EQ(json::write_pretty(story), "{\n  \"version\": 2,\n  \"scenes\": [],\n  \"plates\": []\n}");
+
+  // The story's own writers append after what the buffer holds; the indented one continues the
+  // document at the depth it is given.
+  std::string out = "x";
+  ASSERT_TRUE(write_map_story(story, out));
+  EXPECT_EQ(out, R"(x{"version":2,"scenes":[],"plates":[]})");
+  MapStory bare;
+  bare.version = 1;
+  out = "\"story\": ";
+  ASSERT_TRUE(write_map_story_pretty(bare, out, 1));
+  EXPECT_EQ(out, "\"story\": {\n    \"version\": 1\n  }");
 }
 
 TEST(MapStoryRecords, ASceneIsReadFromAnObjectOrAnArrayOrRefused) {
@@ -41,6 +54,19 @@ TEST(MapStoryRecords, ASceneIsReadFromAnObjectOrAnArrayOrRefused) {
       {"book given as null", value_error<MapScene>, R"({"id":"s","name":"n","bookId":null,"actors":[],"beats":[]})",
        ""},
   });
+  // The scene's own reader, handed the parsed value, answers the same; a story's scene list is
+  // read through it.
+  EXPECT_EQ(deserialize_map_scene_value(json::parse("3").value()).error(),
+            "invalid type: integer `3`, expected struct MapScene");
+  EXPECT_EQ(deserialize_map_scene_value(json::parse(R"(["s","n",null,null,[]])").value()).error(),
+            "invalid length 5, expected struct MapScene with 8 elements");
+  auto read = deserialize_map_scene_value(json::parse(R"(["s","n","b",null,[],[],2.5])").value());
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read.value().book_id, std::optional<std::string>("b"));
+  EXPECT_EQ(read.value().metres_per_unit, std::optional<double>(2.5));
+  const auto story = json::read_value<MapStory>(json::parse(R"({"version":1,"scenes":[null]})").value());
+  ASSERT_FALSE(story);
+  EXPECT_NE(story.error().find("invalid type: null, expected struct MapScene"), std::string::npos) << story.error();
   const MapScene six = testing::value_read<MapScene>(R"(["s","n",null,null,[],[]])");
   EXPECT_FALSE(six.metres_per_unit);
   EXPECT_FALSE(six.walking_metres_per_second);

@@ -6,6 +6,7 @@
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/style/block_rules.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/export/print/blocks/block_labels.hpp"
 #include "src/export/print/blocks/block_presets.hpp"
@@ -138,8 +139,12 @@ CardLayout story_card_layout(const model::ContentNode& block, std::string_view l
           if (!b.ingredients.empty()) out.text(block_label(language, "recipe.ingredients.print"), d::face_bold);
           for (const auto& ingredient : b.ingredients) out.text("\u2022 " + ingredient.text).depth = 1;
           if (!b.steps.empty()) out.text(block_label(language, "recipe.steps.print"), d::face_bold);
-          std::size_t n = 0;
-          for (const auto& step : b.steps) out.text(std::to_string(++n) + ". " + step).depth = 1;
+          // The steps are numbered in the digits the book's folios use.
+          const auto script = style && style->page_furniture ? style->page_furniture->page_number_numeral_system
+                                                             : std::nullopt;
+          std::uint32_t n = 0;
+          for (const auto& step : b.steps)
+            out.text(d::format_number_for_script(++n, script) + ". " + step).depth = 1;
         } else if constexpr (std::is_same_v<T, model::RedactedBlock>) {
           out.runs(redact_lines(b.runs, b.redacted_ranges));
         } else if constexpr (std::is_same_v<T, model::PlaylistBlock>) {

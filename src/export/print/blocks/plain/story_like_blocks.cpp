@@ -4,6 +4,7 @@
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/style/block_rules.hpp"
 #include "src/export/print/blocks/block_labels.hpp"
 #include "src/export/print/blocks/lines/left_text.hpp"
 #include "src/export/print/blocks/lines/length_wrap.hpp"
@@ -239,9 +240,12 @@ bool draw_plain_story_block(Composition& composition, const model::ContentNode& 
             draw_label_value_line(context, "  \u2022 ", ingredient.text, size);
           plain_block_spacing_b(composition, 0.25f);
           line(composition, block_label(language, "recipe.steps.print"), 1.0f, d::face_bold);
-          std::size_t n = 0;
+          // The steps are numbered in the digits the book's folios use.
+          const auto& furniture = composition.style.page_furniture;
+          const auto script = furniture ? furniture->page_number_numeral_system : std::nullopt;
+          std::uint32_t n = 0;
           for (const auto& step : b.steps)
-            draw_label_value_line(context, "  " + std::to_string(++n) + ". ", step, size);
+            draw_label_value_line(context, "  " + d::format_number_for_script(++n, script) + ". ", step, size);
           plain_block_spacing_b(composition, 0.5f);
         } else if constexpr (std::is_same_v<T, model::NewsArticleBlock>) {
           plain_block_spacing_b(composition, 0.5f);

@@ -59,22 +59,23 @@ struct CardDrawing {
     pw::layer_set_color(layer, pw::PaintTarget::outline, avatar);
     fill_polygon(context, rounded_rect_outline(x0, top - 2 * pad, 2 * pad, 2 * pad, {pad, pad, pad, pad}),
                  pw::PaintMode::stroke);
+    // Each text on its own baseline: the cursor is put on it, and the row's height ends the row.
+    const auto text_at = [&](const std::string& text, float size_pt, std::uint8_t face, float x, float baseline) {
+      context.cursor_y_mm = baseline;
+      draw_text_at(context, text, size_pt, face, x);
+    };
     const std::string initials = social_initials(row.display_name);
     const float initials_width = measure_text_width(context, {}, initials, d::face_bold, 0.65f * size);
-    draw_text_at_position(context, initials, 0.65f * size, d::face_bold, {}, x0 + pad - initials_width / 2,
-                          top - 0.62f * 2 * pad);
+    text_at(initials, 0.65f * size, d::face_bold, x0 + pad - initials_width / 2, top - 0.62f * 2 * pad);
     const float name_line = context.line_height(0.8f * size);
     const float name_x = x0 + 2.5f * pad;
-    draw_text_at_position(context, row.display_name, 0.8f * size, d::face_bold, {}, name_x,
-                          top - 0.72f * name_line);
-    draw_text_at_position(context, row.handle, 0.65f * size, d::face_regular, {}, name_x,
-                          top - 0.72f * name_line - name_line);
+    text_at(row.display_name, 0.8f * size, d::face_bold, name_x, top - 0.72f * name_line);
+    text_at(row.handle, 0.65f * size, d::face_regular, name_x, top - 0.72f * name_line - name_line);
     const float stamp_line = context.line_height(0.6f * size);
     float baseline = top - 0.72f * stamp_line;
     for (const auto& line : row.right_lines) {
       const float width = measure_text_width(context, {}, line, d::face_regular, 0.6f * size);
-      draw_text_at_position(context, line, 0.6f * size, d::face_regular, {}, x0 + card.inner_width - width,
-                            baseline);
+      text_at(line, 0.6f * size, d::face_regular, x0 + card.inner_width - width, baseline);
       baseline -= stamp_line;
     }
     context.cursor_y_mm = top - row.height;

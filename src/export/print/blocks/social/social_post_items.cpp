@@ -179,7 +179,7 @@ SocialPostItems build_social_post_items(const PdfWriterContext& context, const m
       std::optional<std::string> alt;
       if (present(post.alt_text))
         alt = post.alt_text;
-      else if (asset != book.assets.end() && asset->alt_text)
+      else if (asset != book.assets.end() && present(asset->alt_text))
         alt = asset->alt_text;
       if (alt) {
         add.text(*alt, 0.85f * size, d::face_italic);

@@ -201,6 +201,29 @@ TEST_F(CardPictures, AGalleryPairsItsFiguresAndNumbersTheirCaptions) {
   EXPECT_LT(boxes["Harbour"].y_max, boxes["01"].y_min) << "the title comes before the pictures";
 }
 
+// A book whose folios are in Bengali digits numbers its figures in them, still two digits at least.
+TEST_F(CardPictures, AGallerysNumbersAreInTheFoliosDigits) {
+  add_picture("harbour", 300, 200);
+  add_picture("gull", 200, 300);
+  add_picture("light", 480, 80);
+  model::StoryDocumentBlock gallery;
+  gallery.id = "gallery";
+  gallery.variant = "gallery";
+  gallery.figures = {figure_of("harbour", "Quayside"), figure_of("gull", "Gullperch"),
+                     figure_of("light", "Lanternhouse")};
+  open_chapter_with({model::ContentNode{gallery}});
+  for (auto& style : book_.style_profiles) {
+    style.page_furniture = model::PageFurnitureStyle{};
+    style.page_furniture->page_number_numeral_system = "bengali";
+  }
+  auto exported = export_book();
+  ASSERT_TRUE(exported) << exported.error();
+  const std::string printed = text();
+  for (const char* number : {"\u09E6\u09E7", "\u09E6\u09E8", "\u09E6\u09E9"})
+    EXPECT_NE(printed.find(number), std::string::npos) << number;
+  EXPECT_NE(printed.find("Quayside"), std::string::npos);
+}
+
 // A second picture that is missing, or whose file claims no pixels, is left out like one that
 // cannot be read: the export goes on and the figure keeps only its texts.
 TEST_F(CardPictures, AGalleryPairWithoutItsSecondPictureLeavesTheFirstAloneAndTheSecondsTexts) {

@@ -1,7 +1,6 @@
 #include "src/export/print/blocks/cards/styled_story_block.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "model/story/utf.hpp"
 #include "src/export/print/blocks/cards/styled_block_drawing.hpp"
@@ -11,6 +10,7 @@
 #include "src/export/print/pictures/reworked_picture.hpp"
 #include "src/export/print/pictures/round_avatar.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
+#include "src/domain/style/block_rules.hpp"
 
 namespace sorvel::print {
 
@@ -56,10 +56,16 @@ std::string joined_texts(std::initializer_list<const model::OptionalText*> field
   return joined;
 }
 
-std::string figure_number(std::uint32_t n) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02u  ", n);
-  return buffer;
+// A figure's number, two digits at least, in the digits the book's folios use.
+std::string figure_number(std::uint32_t n, const std::optional<std::string>& script) {
+  std::string digits = d::format_number_for_script(n, script);
+  if (n < 10) digits = d::format_number_for_script(0, script) + digits;
+  return digits + "  ";
+}
+
+std::optional<std::string> folio_script(const Composition& composition) {
+  const auto& furniture = composition.style.page_furniture;
+  return furniture ? furniture->page_number_numeral_system : std::nullopt;
 }
 
 StyledBlockItem text_item(std::string role, std::vector<model::TextRun> runs) {
@@ -165,9 +171,11 @@ void add_figure(Builder& b, const model::StoryFigure& figure) {
       auto second_picture = figure_picture(b.composition, second->asset_id, b.state.paper);
       if (first_picture && second_picture) {
         model::TextRun left, right;
-        left.text = figure_number(b.figure_counter) + joined_texts({&figure.date, &figure.caption, &figure.annotation});
-        right.text =
-            figure_number(b.figure_counter + 1) + joined_texts({&second->date, &second->caption, &second->annotation});
+        const auto script = folio_script(b.composition);
+        left.text = figure_number(b.figure_counter, script) +
+                    joined_texts({&figure.date, &figure.caption, &figure.annotation});
+        right.text = figure_number(b.figure_counter + 1, script) +
+                     joined_texts({&second->date, &second->caption, &second->annotation});
         b.figure_counter += 2;
         b.queue.pop_front();
         StyledBlockRow pair;
@@ -202,7 +210,7 @@ void add_figure(Builder& b, const model::StoryFigure& figure) {
   b.out.rows.push_back(std::move(row));
   b.out.rows.push_back(StyledBlockRow::space_row(0.4f * m.padding));
   std::string caption = joined_texts({&figure.date, &figure.caption, &figure.annotation});
-  if (layout == "gallery") caption = figure_number(b.figure_counter++) + caption;
+  if (layout == "gallery") caption = figure_number(b.figure_counter++, folio_script(b.composition)) + caption;
   if (!caption.empty()) {
     b.queue.push_front(text_item("caption", {plain_run(caption)}));
     b.out.groups.push_back({b.out.rows.size() - 2, b.out.rows.size() + 1});

@@ -64,6 +64,18 @@ TEST(TextFitting, WrapsGreedilyWithoutBreakingWords) {
   EXPECT_EQ(wrap_text_to_width(empty, "aaa bbb", 10, FaceStyle::Regular, body, 11.2f, true, 0.1f).size(), 2u);
 }
 
+// Lines are measured whole by the caller's measure (here a millimetre a byte), so what the
+// measure adds between words, as small capitals and tracking do, decides the breaks.
+TEST(TextFitting, StyledLinesAreWrappedByTheCallersMeasure) {
+  const auto bytes = [](std::string_view text) { return static_cast<float>(text.size()); };
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(wrap_styled_text_lines("aa  bb cc", 5, bytes), (Lines{"aa bb", "cc"}));
+  EXPECT_EQ(wrap_styled_text_lines("longword x", 3, bytes), (Lines{"longword", "x"}));
+  EXPECT_EQ(wrap_styled_text_lines("a  b", 0, bytes), (Lines{"a  b"}));
+  EXPECT_TRUE(wrap_styled_text_lines("", 0, bytes).empty());
+  EXPECT_TRUE(wrap_styled_text_lines("   ", 5, bytes).empty());
+}
+
 TEST(TextFitting, EllipsisAndSpineText) {
   FontTable empty;
   const FontSlot body{SlotKind::Body};

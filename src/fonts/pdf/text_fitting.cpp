@@ -21,6 +21,42 @@ float measure_text_width_in_table(const FontTable& table, const FontSlot& slot, 
   return measure_shaped_text(set->face_for(face), table.fallback_faces, text, size_pt, false, table.figure_flags);
 }
 
+std::vector<std::string> wrap_styled_text_lines(std::string_view text, float width_mm,
+                                                const std::function<float(std::string_view)>& measure) {
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  if (width_mm <= 0) {
+    lines.emplace_back(text);
+    return lines;
+  }
+  std::string line;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t start = i;
+    while (i < text.size()) {
+      std::size_t at = i;
+      if (model::utf::is_white_space(model::utf::next(text, at))) break;
+      i = at;
+    }
+    std::string_view word = text.substr(start, i - start);
+    if (i < text.size()) model::utf::next(text, i);  // the white space itself
+    if (word.empty()) continue;
+    if (line.empty()) {
+      line = word;
+      continue;
+    }
+    std::string longer = line + ' ' + std::string(word);
+    if (measure(longer) <= width_mm) {
+      line = std::move(longer);
+    } else {
+      lines.push_back(std::move(line));
+      line = word;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 std::vector<std::string> wrap_text_to_width(const FontTable& table, std::string_view text, float size_pt,
                                             FaceStyle face, const FontSlot& slot, float width_mm,
                                             bool apply_tracking, float tracking_em) {

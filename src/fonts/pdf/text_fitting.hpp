@@ -2,6 +2,7 @@
 // labels), shortening with an ellipsis, and the spine text of the cover wrap.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,12 @@ float measure_text_width_in_table(const FontTable& table, const FontSlot& slot, 
 std::vector<std::string> wrap_text_to_width(const FontTable& table, std::string_view text, float size_pt,
                                             FaceStyle face, const FontSlot& slot, float width_mm,
                                             bool apply_tracking, float tracking_em);
+
+// The text wrapped at its white space to `width_mm`, each line measured whole by `measure` (the
+// caller's size, slot, face, tracking and small capitals); a width of 0 or less gives the text as
+// one line, an empty text none.
+std::vector<std::string> wrap_styled_text_lines(std::string_view text, float width_mm,
+                                                const std::function<float(std::string_view)>& measure);
 
 // The text, or its longest prefix (trailing white space removed) followed by "…" that fits;
 // empty when not even "…" fits.

@@ -447,6 +447,48 @@ TEST_F(ChapterOpenings, TheDesignedHeadingSetsItsBoxesOrRefusesWithASentence) {
   }
 }
 
+// A designed heading's small-capital title is wrapped by the width it is drawn at: at the size
+// where plain letters still fit one line but the wider small capitals do not, it takes two lines
+// instead of refusing its box.
+TEST_F(ChapterOpenings, ADesignedHeadingWrapsSmallCapitalsByTheirOwnWidth) {
+  // The page's text in lower case: small capitals are extracted as capitals.
+  const auto lower_text = [&](int page) {
+    std::string text = page_text(page);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (float size = 16; size <= 60; size += 1) {
+    auto plain = book();
+    style(plain).chapter_heading_layout = model::read_heading_element_height_em({});
+    auto& title = style(plain).chapter_heading_layout->elements["title"];
+    title.font_size_pt = size;
+    title.height_em = 8;  // room for two lines
+    auto printed = run_pdf_export({plain, root_ / "book"});
+    ASSERT_TRUE(printed) << size << " pt: " << printed.error();
+    std::ofstream(pdf(), std::ios::binary) << printed->bytes;
+    int page = 0;
+    for (int p = 1; p <= static_cast<int>(printed->pages.size()) && page == 0; ++p)
+      if (const auto text = page_text(p);
+          text.find("Saltwater Hours") != std::string::npos && text.find("Contents") == std::string::npos)
+        page = p;
+    if (page == 0) break;  // plain letters need two lines from here on
+
+    auto small = plain;
+    model::HeadingStyleRule rule;
+    rule.level = 1;
+    rule.small_caps = true;
+    style(small).heading_rules = {rule};
+    auto set = run_pdf_export({small, root_ / "book"});
+    ASSERT_TRUE(set) << size << " pt: " << set.error();
+    std::ofstream(pdf(), std::ios::binary) << set->bytes;
+    const std::string text = lower_text(page);
+    ASSERT_NE(text.find("saltwater"), std::string::npos) << size << text;
+    ASSERT_NE(text.find("hours"), std::string::npos) << size << text;
+    if (text.find("saltwater hours") == std::string::npos) return;  // two lines: the case is shown
+  }
+  FAIL() << "no size set the small capitals on two lines";
+}
+
 }  // namespace
 // The page design addresses the parts of a heading by name and chapter id: moving the title
 // leaves the number line where it was.

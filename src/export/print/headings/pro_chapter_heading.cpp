@@ -200,10 +200,10 @@ class ProHeading {
     }
     look.native_small_caps = look.small_caps && slot_has_small_caps(context_, slot, look.face);
     out.look = look;
-    if (context_.font_table) {
-      out.lines = fonts::wrap_text_to_width(*context_.font_table, text, size, static_cast<fonts::FaceStyle>(look.face),
-                                            slot, out.width, look.tracking_em != 0, look.tracking_em);
-    }
+    // Wrapped by the measure the lines are checked and drawn with: small capitals are wider than
+    // the plain letters.
+    out.lines = fonts::wrap_styled_text_lines(
+        text, out.width, [&](std::string_view line) { return heading_line_width(context_, look, line); });
     if (out.lines.empty()) out.lines.push_back(text);
     const float needed = static_cast<float>(out.lines.size()) * size * mm_per_pt * kLineFactor;
     bool fits = needed <= out.height + 0.01f;

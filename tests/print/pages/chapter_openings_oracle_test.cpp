@@ -489,6 +489,18 @@ TEST_F(ChapterOpenings, ADesignedHeadingWrapsSmallCapitalsByTheirOwnWidth) {
   FAIL() << "no size set the small capitals on two lines";
 }
 
+// A title of blanks only gives no line, so it fits the smallest box and the chapter is set.
+TEST_F(ChapterOpenings, ADesignedHeadingsBlankTitleTakesNoLineOfItsBox) {
+  auto b = book();
+  chapter(b).title = " ";
+  style(b).chapter_heading_layout = model::read_heading_element_height_em({});
+  auto& title = style(b).chapter_heading_layout->elements["title"];
+  title.font_size_pt = 20;
+  title.height_em = 0.5f;
+  auto exported = run_pdf_export({b, root_ / "book"});
+  EXPECT_TRUE(exported) << exported.error();
+}
+
 }  // namespace
 // The page design addresses the parts of a heading by name and chapter id: moving the title
 // leaves the number line where it was.

@@ -204,7 +204,7 @@ class ProHeading {
     // the plain letters.
     out.lines = fonts::wrap_styled_text_lines(
         text, out.width, [&](std::string_view line) { return heading_line_width(context_, look, line); });
-    if (out.lines.empty()) out.lines.push_back(text);
+    // A text of blanks only gives no line: it takes no room of its box and draws nothing.
     const float needed = static_cast<float>(out.lines.size()) * size * mm_per_pt * kLineFactor;
     bool fits = needed <= out.height + 0.01f;
     for (const auto& line : out.lines) fits = fits && heading_line_width(context_, look, line) <= out.width + 0.01f;

@@ -12,6 +12,20 @@ namespace {
 
 std::size_t characters(std::string_view text) { return model::utf::character_count(text); }
 
+// The word that starts at `i` (empty when a white space stands there), `i` moved past it and the
+// one white space after it.
+std::string_view next_word(std::string_view text, std::size_t& i) {
+  const std::size_t start = i;
+  while (i < text.size()) {
+    std::size_t at = i;
+    if (model::utf::is_white_space(model::utf::next(text, at))) break;
+    i = at;
+  }
+  const std::string_view word = text.substr(start, i - start);
+  if (i < text.size()) model::utf::next(text, i);
+  return word;
+}
+
 }  // namespace
 
 float measure_text_width_in_table(const FontTable& table, const FontSlot& slot, FaceStyle face,
@@ -32,14 +46,7 @@ std::vector<std::string> wrap_styled_text_lines(std::string_view text, float wid
   std::string line;
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t start = i;
-    while (i < text.size()) {
-      std::size_t at = i;
-      if (model::utf::is_white_space(model::utf::next(text, at))) break;
-      i = at;
-    }
-    std::string_view word = text.substr(start, i - start);
-    if (i < text.size()) model::utf::next(text, i);  // the white space itself
+    const std::string_view word = next_word(text, i);
     if (word.empty()) continue;
     if (line.empty()) {
       line = word;
@@ -73,14 +80,7 @@ std::vector<std::string> wrap_text_to_width(const FontTable& table, std::string_
   float line_width = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t start = i;
-    while (i < text.size()) {
-      std::size_t at = i;
-      if (model::utf::is_white_space(model::utf::next(text, at))) break;
-      i = at;
-    }
-    std::string_view word = text.substr(start, i - start);
-    if (i < text.size()) model::utf::next(text, i);  // the white space itself
+    const std::string_view word = next_word(text, i);
     if (word.empty()) continue;
     float w = measure_text_width_in_table(table, slot, face, word, size_pt) + k * characters(word);
     if (line.empty()) {

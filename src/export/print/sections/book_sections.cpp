@@ -208,19 +208,29 @@ class SectionComposer {
     // 10. Body start at the first chapter.
     start_body(opening, profile);
     // 11. Page label of the page the section begins on.
-    record_page_label(id, profile);
-    if (start.chapter && c_.chapter_start_pages.emplace(start.chapter->id, context_.page_count).second)
-      c_.chapter_start_order.push_back(start.chapter->id);
+    record_section_page(id, start, profile);
     // 12. A fresh page takes the section's colour and gives its running head way to the title.
     open_fresh_page(profile);
     // 13. to 16. The furniture of the section's pages.
     set_furniture(section, opening);
     // 17. Section style.
     switch_section_fonts(start);
-    last_opened_chapter_ = opening.chapter;
-    // 18. Opener background. A chapter opening at the top of a page opens that page whatever
-    //     its layout, a blank one or a map plate included, in a volume as at the top level: its
-    //     running head gives way and its opener background is drawn.
+    // 18. Opener background, 19. body.
+    return open_chapter_page_and_compose(section, start);
+  }
+
+  // The page label of the section's first page, and a chapter's first page for the page facts.
+  void record_section_page(const std::string& id, const SectionStart& start, const model::StyleProfile& profile) {
+    record_page_label(id, profile);
+    if (start.chapter && c_.chapter_start_pages.emplace(start.chapter->id, context_.page_count).second)
+      c_.chapter_start_order.push_back(start.chapter->id);
+  }
+
+  // A chapter opening at the top of a page opens that page whatever its layout, a blank one or a
+  // map plate included, in a volume as at the top level: its running head gives way and its
+  // opener background is drawn. Then the section's body.
+  Result<void> open_chapter_page_and_compose(const model::Section& section, SectionStart& start) {
+    last_opened_chapter_ = start.opening.chapter;
     const bool fresh = start.chapter && page_is_fresh();
     if (fresh) {
       context_.page_opens_chapter = true;
@@ -229,7 +239,6 @@ class SectionComposer {
       // nothing drawn on it, still takes this one.
       if (start.layout == "map_plate") context_.opening_operations = context_.current_layer().operation_count();
     }
-    // 19. Body.
     return section_body(section, start, fresh);
   }
 
@@ -253,22 +262,13 @@ class SectionComposer {
     // The section's own profile: its page label is in its digits, as its folios are.
     const model::StyleProfile& profile = start.design ? start.design->style : c_.book_style;
     start_body(opening, profile);
-    record_page_label(id, profile);
-    if (start.chapter && c_.chapter_start_pages.emplace(start.chapter->id, context_.page_count).second)
-      c_.chapter_start_order.push_back(start.chapter->id);
+    record_section_page(id, start, profile);
     apply_section_style(profile);
     use_style_fonts(c_, c_.style_in_force);
     open_fresh_page(profile);
     // The running heads name this section and follow its folio and head switches.
     set_page_furniture(opening);
-    last_opened_chapter_ = opening.chapter;
-    const bool fresh = start.chapter && page_is_fresh();
-    if (fresh) {
-      context_.page_opens_chapter = true;
-      draw_opener_background(context_, *start.chapter, c_.book.assets, c_.pictures.project());
-      if (start.layout == "map_plate") context_.opening_operations = context_.current_layer().operation_count();
-    }
-    return section_body(section, start, fresh);
+    return open_chapter_page_and_compose(section, start);
   }
 
   // The kind's side request, page rule, folio, running heads and title; a chapter's style

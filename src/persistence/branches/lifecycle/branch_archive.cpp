@@ -43,8 +43,9 @@ constexpr std::string_view kUnsafeEntry = "Archive paths must be unique regular 
 // size. Every name and kind is judged by the walk below with its own sentence, so the reader lists
 // unsafe entries as they are. What is unpacked is bounded by the sizes the directory declares,
 // which the walk holds to the inventory: the reader stops a record that runs past its size and the
-// restore stops an entry at the first byte past its listed size, so no ratio limit is needed. Only a directory of more than 100,000 entries is refused as it is read,
-// in the walk's own words, so that a crafted directory cannot make the reader hold it.
+// restore stops an entry at the first byte past its listed size, so no ratio limit is needed. Only
+// a directory of more than 100,000 entries is refused as it is read, in the walk's own words, so
+// that a crafted directory cannot make the reader hold it.
 archive::ZipLimits branch_archive_limits() {
   archive::ZipLimits limits;
   limits.max_entries = kMaxEntries;

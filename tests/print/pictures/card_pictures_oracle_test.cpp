@@ -25,6 +25,14 @@ model::TextRun run_of(std::string text) {
   return r;
 }
 
+model::StoryFigure figure_of(const std::string& asset, const std::string& caption) {
+  model::StoryFigure figure;
+  figure.id = "figure-" + asset;
+  figure.asset_id = asset;
+  figure.caption = caption;
+  return figure;
+}
+
 class CardPictures : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,6 +53,19 @@ class CardPictures : public ::testing::Test {
         return;
       }
     }
+  }
+  // "Harbour album": three figures of three pictures, a wide, a tall and a long one.
+  void open_chapter_with_harbour_gallery() {
+    add_picture("harbour", 300, 200);
+    add_picture("gull", 200, 300);
+    add_picture("light", 480, 80);
+    model::StoryDocumentBlock gallery;
+    gallery.id = "gallery";
+    gallery.variant = "gallery";
+    gallery.title = "Harbour album";
+    gallery.figures = {figure_of("harbour", "Quayside"), figure_of("gull", "Gullperch"),
+                       figure_of("light", "Lanternhouse")};
+    open_chapter_with({model::ContentNode{gallery}});
   }
   Result<PdfExportResult> export_book() {
     auto exported = run_pdf_export({book_, root_ / "book"});
@@ -161,27 +182,10 @@ TEST_F(CardPictures, APictureNameOutsideTheAssetsIsLeftOut) {
   EXPECT_TRUE(image_sizes().empty());
 }
 
-model::StoryFigure figure_of(const std::string& asset, const std::string& caption) {
-  model::StoryFigure figure;
-  figure.id = "figure-" + asset;
-  figure.asset_id = asset;
-  figure.caption = caption;
-  return figure;
-}
-
 // A gallery sets its figures two by two side by side, each pair's numbered captions in two
 // columns under them; an odd figure stands alone with the next number.
 TEST_F(CardPictures, AGalleryPairsItsFiguresAndNumbersTheirCaptions) {
-  add_picture("harbour", 300, 200);
-  add_picture("gull", 200, 300);
-  add_picture("light", 480, 80);
-  model::StoryDocumentBlock gallery;
-  gallery.id = "gallery";
-  gallery.variant = "gallery";
-  gallery.title = "Harbour album";
-  gallery.figures = {figure_of("harbour", "Quayside"), figure_of("gull", "Gullperch"),
-                     figure_of("light", "Lanternhouse")};
-  open_chapter_with({model::ContentNode{gallery}});
+  open_chapter_with_harbour_gallery();
   auto exported = export_book();
   ASSERT_TRUE(exported) << exported.error();
   const auto sizes = image_sizes();
@@ -203,15 +207,7 @@ TEST_F(CardPictures, AGalleryPairsItsFiguresAndNumbersTheirCaptions) {
 
 // A book whose folios are in Bengali digits numbers its figures in them, still two digits at least.
 TEST_F(CardPictures, AGallerysNumbersAreInTheFoliosDigits) {
-  add_picture("harbour", 300, 200);
-  add_picture("gull", 200, 300);
-  add_picture("light", 480, 80);
-  model::StoryDocumentBlock gallery;
-  gallery.id = "gallery";
-  gallery.variant = "gallery";
-  gallery.figures = {figure_of("harbour", "Quayside"), figure_of("gull", "Gullperch"),
-                     figure_of("light", "Lanternhouse")};
-  open_chapter_with({model::ContentNode{gallery}});
+  open_chapter_with_harbour_gallery();
   for (auto& style : book_.style_profiles) {
     style.page_furniture = model::PageFurnitureStyle{};
     style.page_furniture->page_number_numeral_system = "bengali";

@@ -24,7 +24,9 @@ using CloudOutcome = CloudValueOr<T, CloudError>;
 struct CloudOk {};
 
 // The three approved host names: the backend service host, the maker's web host and the bare
-// domain of that web host (which is rewritten to the web host). A setting; these are the defaults.
+// domain of that web host (which is rewritten to the web host). Built into the program: nothing
+// read at run time may add a host that receives the author's token. The rule's own tests pass
+// others.
 struct CloudHosts {
   std::string backend = "api.sorvel.app";
   std::string web = "www.sorvel.app";

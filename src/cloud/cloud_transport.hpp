@@ -15,8 +15,8 @@ namespace sorvel::cloud_sync {
 
 inline constexpr std::chrono::milliseconds kCloudRequestTimeout{180'000};
 
-// How requests reach the service. `hosts` comes from the settings; the others are for the
-// loopback stand-in of the tests only: a CA file trusted in place of the system's, a
+// How requests reach the service: the approved hosts built into the program. The others are for
+// the loopback stand-in of the tests only: a CA file trusted in place of the system's, a
 // "host:443:address:port" rule that sends connections for an approved name elsewhere, and a
 // shorter time-out for a whole request (and each read of its answer) than the service's 180 s.
 struct CloudTransport {

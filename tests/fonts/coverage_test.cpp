@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "src/fonts/coverage/catalogue_details.hpp"
 #include "src/fonts/coverage/glyph_coverage.hpp"
 #include "src/fonts/faces/builtin_face_data.hpp"
 #include "src/fonts/faces/export_faces.hpp"
@@ -361,6 +362,41 @@ TEST(GlyphCoverage, SuggestsTheClosestReadableCandidateThatCoversTheText) {
   EXPECT_EQ(rows[0].missing_count, 0u);
   EXPECT_TRUE(asked.empty());
   fs::remove_all(project);
+}
+
+// Only a suggestion from the curated list gets its family's id from the list, which is read once
+// and only when some row needs it; an imported family of a curated name gets none.
+TEST(GlyphCoverage, ACuratedSuggestionTakesItsIdFromTheCuratedList) {
+  auto row = [](std::optional<std::string> family, const std::string& source) {
+    model::SlotCoverageRow r;
+    r.slot = "body";
+    if (family) r.suggestion = FontSuggestion{*family, source, 0.9, "width"};
+    r.suggestion_curated_id = "stale";
+    return r;
+  };
+  int reads = 0;
+  const CuratedListReader list = [&reads]() -> Result<std::vector<model::CuratedFamily>> {
+    ++reads;
+    return std::vector<model::CuratedFamily>{{"lora", "Lora", "Serif", {}},
+                                             {"pt-serif", "PT Serif", "Serif", {}}};
+  };
+  EXPECT_FALSE(font_catalogue_details({row(std::nullopt, ""), row("Lora", "imported")}, list)[1]
+                   .suggestion_curated_id);
+  EXPECT_EQ(reads, 0);
+  const auto rows = font_catalogue_details(
+      {row("Lora", "curated"), row("Lora", "imported"), row("Inter", "curated"), row("PT Serif", "curated")},
+      list);
+  EXPECT_EQ(reads, 1);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].suggestion_curated_id, std::optional<std::string>("lora"));
+  EXPECT_FALSE(rows[1].suggestion_curated_id);
+  EXPECT_FALSE(rows[2].suggestion_curated_id);
+  EXPECT_EQ(rows[3].suggestion_curated_id, std::optional<std::string>("pt-serif"));
+  EXPECT_EQ(rows[3].suggestion->family, "PT Serif");
+  const CuratedListReader unreadable = [] {
+    return Result<std::vector<model::CuratedFamily>>(make_error("x"));
+  };
+  EXPECT_FALSE(font_catalogue_details({row("Lora", "curated")}, unreadable)[0].suggestion_curated_id);
 }
 
 // A project's own font is a candidate only when it can be embedded and no curated family of the

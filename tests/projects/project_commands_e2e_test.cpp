@@ -572,6 +572,25 @@ TEST_F(ProjectCommands, ANameHoldingNulIsTakenAndTheFolderNameMadeSafe) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "shelf"), fs::directory_iterator()), 1);
 }
 
+// The settings are their eight keys, answered and saved alone: the address file beside them
+// neither adds to the answer nor, when it cannot even be looked at, stops a save.
+TEST_F(ProjectCommands, TheSettingsAreTheirEightKeysWhateverTheAddressFileHolds) {
+  const fs::path folder = root_ / "home/.config/sorvel";
+  fs::create_directories(folder);
+  spit(folder / "service_addresses.json", R"({"certificateService":"https://cert.example.org"})");
+  EXPECT_EQ(ok("get_app_settings").as_object().size(), 8u);
+  fs::remove(folder / "service_addresses.json");
+  fs::create_symlink("service_addresses.json", folder / "service_addresses.json");
+  EXPECT_EQ(invoke("save_app_settings",
+                   R"({"settings":{"theme":"dark","recentProjectPaths":[],"maxRecentProjects":4}})")
+                .out,
+            "null");
+  const auto answer = ok("get_app_settings");
+  EXPECT_EQ(answer.as_object().size(), 8u);
+  EXPECT_EQ(answer["theme"].as_string(), "dark");
+  EXPECT_EQ(answer["maxRecentProjects"].as_uint(), 4u);
+}
+
 TEST_F(ProjectCommands, SettingsRecentsAndIdentity) {
   EXPECT_EQ(invoke("get_app_settings").out,
             "{\"theme\":\"system\",\"recentProjectPaths\":[],\"maxRecentProjects\":10,\"aiEnabled\":false,"

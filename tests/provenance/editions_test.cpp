@@ -74,6 +74,25 @@ TEST_F(ProjectTest, RecordingKeepsALargeLedgerAndSetsAnUnusableOneAside) {
   EXPECT_EQ(read_text(book / "editions.corrupt.3.json"), "damaged again");
 }
 
+// A ledger the author keeps elsewhere and links into the book reads whole; a change writes the
+// book's own file with every record and leaves the linked file as it was.
+TEST_F(ProjectTest, ALinkedLedgerIsReadAndAChangeKeepsEveryRecord) {
+  const fs::path book = make_project();
+  const fs::path kept = root() / "kept-editions.json";
+  const std::string text = R"({"version":1,"history":[["old","a","h","s","n","t","v"]]})";
+  write_text(kept, text);
+  fs::create_symlink(kept, book / "editions.json");
+  ASSERT_EQ(load_editions_ledger(book).history.size(), 1u);
+
+  ASSERT_TRUE(record_edition_export(book, entry("new")));
+  const auto ledger = load_editions_ledger(book);
+  ASSERT_EQ(ledger.history.size(), 2u);
+  EXPECT_EQ(ledger.history[1].export_id, "old");
+  EXPECT_FALSE(fs::is_symlink(book / "editions.json"));
+  EXPECT_EQ(read_text(kept), text);
+  EXPECT_FALSE(fs::exists(book / "editions.corrupt.json"));
+}
+
 TEST_F(ProjectTest, FingerprintsFollowTheOutlineAndIgnoreBlockIdentities) {
   auto with = [](const std::string& nodes) { return book_from(book_text(nodes)); };
   model::Book part_only = book_from(book_text());
@@ -151,4 +170,3 @@ TEST(SectionDigests, RepeatedBlockIdTakesTheLaterPosition) {
 
 }  // namespace
 }  // namespace sorvel::persistence::testing
-

@@ -29,7 +29,12 @@ namespace sorvel::testing::room {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The shipped program, unless the test is built to run another build of it (SORVEL_ROOM_PROGRAM).
+#ifdef SORVEL_ROOM_PROGRAM
+inline const std::string kProgram = SORVEL_ROOM_PROGRAM;
+#else
 inline const std::string kProgram = std::string(SORVEL_BINARY_DIR) + "/src/sorvel";
+#endif
 inline const fs::path kShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/writing-room";
 
 inline std::string run(const std::string& command, int* status = nullptr) {

@@ -1,12 +1,10 @@
 #include "src/commands/cloud/cloud_commands.hpp"
 
-#include <cstdlib>
-
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
-#include "src/cloud/cloud_settings.hpp"
 #include "src/cloud/flows/cloud_flows.hpp"
+#include "src/cloud/program_transport.hpp"
 #include "src/commands/desktop/sync_arms.hpp"
 #include "src/persistence/cloud/archive/cloud_size_report.hpp"
 #include "src/persistence/cloud/series/cloud_series_members.hpp"
@@ -54,12 +52,8 @@ Result<cs::CloudContext> cloud_context() {
   if (!folder) return std::move(folder).take_error();
   cs::CloudContext context;
   context.data_folder = *folder;
-  context.transport.hosts = cs::approved_hosts(cs::read_cloud_settings(*folder));
+  context.transport = cs::program_cloud_transport();
   if (auto documents = documents_folder()) context.documents_folder = *documents;
-  // The window tests' loopback stand-in: a CA trusted in place of the system's and a rule that
-  // sends the approved name's connections to its port. The approved-host rule still applies.
-  if (const char* ca = std::getenv("SORVEL_CLOUD_CA_FILE")) context.transport.ca_file = ca;
-  if (const char* rule = std::getenv("SORVEL_CLOUD_CONNECT_TO")) context.transport.connect_to = rule;
   return context;
 }
 

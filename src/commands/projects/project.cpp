@@ -37,7 +37,6 @@
 #include "src/persistence/series/series_list.hpp"
 #include "src/persistence/series/series_tasks.hpp"
 #include "src/persistence/settings/app_settings.hpp"
-#include "src/persistence/settings/certificate_service.hpp"
 #include "src/persistence/settings/recent_projects.hpp"
 #include "src/persistence/shelf/shelf_book_view.hpp"
 #include "src/platform/app_folders.hpp"
@@ -320,14 +319,7 @@ app::Answer get_app_settings(app::Call& call) {
   if (!folder) return json::write_compact(p::default_app_settings());
   return deadline_read(call, p::unique_read_label("app-settings"), kShelfBudget, p::ReadGateKind::Settings,
                        [folder = *folder](const p::ReadDeadline&) -> Result<std::string> {
-                         std::string answer = json::write_compact(p::read_app_settings(folder));
-                         // The certificate service's address, when the author chose one.
-                         if (auto service = p::stored_certificate_service(folder)) {
-                           answer.pop_back();
-                           answer +=
-                               ",\"certificateService\":" + json::write_compact(json::Value(*service)) + "}";
-                         }
-                         return answer;
+                         return json::write_compact(p::read_app_settings(folder));
                        });
 }
 
@@ -335,17 +327,9 @@ app::Answer save_app_settings(app::Call& call) {
   // A parsed object keeps only the last of a repeated key; the settings' reader refuses it, as the
   // settings file's reader does.
   auto settings = call.arg_refusing_repeated_keys<p::AppSettings>("settings");
-  // A new certificate service address, checked before anything is written ("" restores the
-  // standard one); absent, the stored one stays.
-  auto service = call.optional_arg<std::string>("certificateService");
-  if (service && !service->empty() && !p::usable_certificate_service(*service))
-    return make_error(std::string(p::kCertificateServiceNotHttps));
-  return storage_job(call, [settings, service]() -> Result<std::string> {
+  return storage_job(call, [settings]() -> Result<std::string> {
     auto folder = data_folder();
     if (!folder) return make_error("Could not resolve app data directory");
-    if (service)
-      if (auto kept = p::write_certificate_service(*folder, *service); !kept)
-        return std::move(kept).take_error();
     auto written = p::write_app_settings(*folder, settings);
     if (!written) return make_error(written.error_text());
     return std::string("null");

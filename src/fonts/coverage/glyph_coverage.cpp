@@ -9,6 +9,7 @@
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/fonts/catalogue/curated_fonts.hpp"
+#include "src/fonts/coverage/catalogue_details.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/resources.hpp"
@@ -323,12 +324,11 @@ std::vector<SlotCoverageRow> glyph_coverage_with_suggestions(const model::Book& 
   std::vector<ProjectFontFile> listed = files ? *files : std::vector<ProjectFontFile>{};
   for (SlotCoverageRow& row : rows) {
     if (row.missing_count == 0) continue;
-    if (auto suggested = suggest_font_for_row(book, listed, row, candidates)) {
+    if (auto suggested = suggest_font_for_row(book, listed, row, candidates))
       row.suggestion = std::move(suggested->first);
-      row.suggestion_curated_id = std::move(suggested->second);
-    }
   }
-  return rows;
+  // A curated suggestion's id is the catalogue's detail of it.
+  return font_catalogue_details(std::move(rows), read_curated_manifest);
 }
 
 }  // namespace sorvel::fonts

@@ -91,8 +91,9 @@ Result<void> collect_section_fingerprints(const model::Section& section,
 ProjectResult<model::EditionLedger> read_editions_file(const fs::path& path) {
   auto guard = storage_lock();
   // No size limit: a cap would read a long history as empty, and the next edition recorded
-  // would write over it.
-  auto bytes = read_whole_file(path, FileKind::Record, Links::Refuse);
+  // would write over it. A link is followed for the same reason; the next change replaces the
+  // link by the book's own file with every record and leaves the linked file as it was.
+  auto bytes = read_whole_file(path, FileKind::Record, Links::Follow);
   if (!bytes) return ProjectError::io(bytes.error());
   auto ledger = json::read_text<model::EditionLedger>(*bytes);
   if (!ledger) return ProjectError::json(ledger.error());

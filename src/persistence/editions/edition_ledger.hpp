@@ -15,8 +15,8 @@
 
 namespace sorvel::persistence {
 
-// The whole file, whatever its size, under the storage lock: Io when it is missing or cannot be
-// read, Json when the reader refuses it. Its version is not looked at.
+// The whole file, whatever its size and through a link, under the storage lock: Io when it is
+// missing or cannot be read, Json when the reader refuses it. Its version is not looked at.
 ProjectResult<model::EditionLedger> read_editions_file(const std::filesystem::path& path);
 // Never fails: a missing, unreadable or damaged file, or another version, reads as the empty
 // version-1 ledger.

@@ -49,8 +49,10 @@ Result<AppSettings> read_app_settings_file(const std::filesystem::path& path) {
 
 ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings) {
   if (auto made = make_folders(folder); !made) return ProjectError::io(made.error());
-  // Only the eight keys are written: addresses an older file kept beside them move out first.
-  if (auto kept = keep_service_addresses_before_settings_save(folder); !kept) return kept;
+  // Only the eight keys are written: an address an older file kept beside them moves out first.
+  // The address file is not the settings: one that cannot be looked at or written never stops
+  // their save.
+  (void)keep_service_addresses_before_settings_save(folder);
   return write_json_file(folder / kAppSettingsFile, settings);
 }
 

@@ -42,8 +42,8 @@ AppSettings read_app_settings(const std::filesystem::path& folder);
 Result<AppSettings> read_app_settings_file(const std::filesystem::path& path);
 
 // Creates the folder when needed and replaces the file atomically with the eight keys alone; a
-// key other than the eight is gone after the save (see service_addresses.hpp for the two
-// addresses older files kept there).
+// key other than the eight is gone after the save (see service_addresses.hpp for the address
+// older files kept there).
 ProjectStatus write_app_settings(const std::filesystem::path& folder, const AppSettings& settings);
 
 }  // namespace sorvel::persistence

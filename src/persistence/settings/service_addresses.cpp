@@ -10,9 +10,8 @@ namespace sorvel::persistence {
 namespace {
 
 constexpr std::string_view kWebFontHostKey = "webFontHost";
-constexpr std::string_view kCertificateServiceKey = "certificateService";
 
-// The two keys of one JSON document, each only when it holds a string.
+// The key of one JSON document, only when it holds a string.
 ServiceAddresses addresses_in(const std::filesystem::path& path) {
   auto text = read_stored_text(path, false, FileKind::Settings, Links::Follow);
   if (!text) return {};
@@ -23,7 +22,7 @@ ServiceAddresses addresses_in(const std::filesystem::path& path) {
     if (value == nullptr || !value->is_string()) return std::nullopt;
     return value->as_string();
   };
-  return ServiceAddresses{text_of(kWebFontHostKey), text_of(kCertificateServiceKey)};
+  return ServiceAddresses{text_of(kWebFontHostKey)};
 }
 
 // Whether service_addresses.json exists; an error when that cannot be told.
@@ -41,22 +40,18 @@ ServiceAddresses read_service_addresses(const std::filesystem::path& folder) {
   return addresses_in(folder / (*exists ? kServiceAddressesFile : kAppSettingsFile));
 }
 
-ProjectStatus write_service_addresses(const std::filesystem::path& folder, const ServiceAddresses& addresses) {
+ProjectStatus write_service_addresses(const std::filesystem::path& folder,
+                                      const ServiceAddresses& addresses) {
   if (auto made = make_folders(folder); !made) return ProjectError::io(made.error());
   std::string text = "{";
-  bool first = true;
-  // Written in a fixed order, the web-font host first.
-  for (std::string_view key : {kWebFontHostKey, kCertificateServiceKey}) {
-    const std::optional<std::string>& value =
-        key == kWebFontHostKey ? addresses.web_font_host : addresses.certificate_service;
-    if (!value) continue;
-    text += first ? "\n  " : ",\n  ";
-    first = false;
-    json::append_quoted(text, key);
+  if (addresses.web_font_host) {
+    text += "\n  ";
+    json::append_quoted(text, kWebFontHostKey);
     text += ": ";
-    json::append_quoted(text, *value);
+    json::append_quoted(text, *addresses.web_font_host);
+    text += "\n";
   }
-  text += first ? "}" : "\n}";
+  text += "}";
   return write_stored_text(folder / kServiceAddressesFile, text);
 }
 
@@ -65,7 +60,7 @@ ProjectStatus keep_service_addresses_before_settings_save(const std::filesystem:
   if (!exists) return ProjectError::io(exists.error());
   if (*exists) return project_ok();
   const ServiceAddresses old = addresses_in(folder / kAppSettingsFile);
-  if (!old.web_font_host && !old.certificate_service) return project_ok();
+  if (!old.web_font_host) return project_ok();
   return write_service_addresses(folder, old);
 }
 

@@ -1,14 +1,13 @@
-// The addresses of the outside services the author may choose (the public web-font service, the
-// authorship certificate service), kept in service_addresses.json beside app_settings.json.
-// They are not settings of the window: app_settings.json holds exactly its eight keys. Earlier
-// versions kept the two addresses as extra keys of app_settings.json; until this file exists
-// they are still read from there, and the first save moves them here.
+// The address of the public web-font service the author may choose, kept in
+// service_addresses.json beside app_settings.json. It is not a setting of the window:
+// app_settings.json holds exactly its eight keys. Earlier versions kept the address as an extra
+// key of app_settings.json; until this file exists it is still read from there, and the first
+// save of the settings moves it here.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "src/persistence/projects/project_error.hpp"
 
@@ -17,8 +16,7 @@ namespace sorvel::persistence {
 inline constexpr const char* kServiceAddressesFile = "service_addresses.json";
 
 struct ServiceAddresses {
-  std::optional<std::string> web_font_host;        // "webFontHost"
-  std::optional<std::string> certificate_service;  // "certificateService"
+  std::optional<std::string> web_font_host;  // "webFontHost"
 
   bool operator==(const ServiceAddresses&) const = default;
 };
@@ -31,8 +29,8 @@ ServiceAddresses read_service_addresses(const std::filesystem::path& folder);
 ProjectStatus write_service_addresses(const std::filesystem::path& folder, const ServiceAddresses& addresses);
 
 // Before app_settings.json is saved with its eight keys alone: when this file does not exist yet
-// and app_settings.json still holds either address, they are written here first, so that no
-// address is lost with the old keys. A failure stops the save.
+// and app_settings.json still holds the address, it is written here first, so that it is not
+// lost with the old key. The caller's save goes ahead whatever this answers.
 ProjectStatus keep_service_addresses_before_settings_save(const std::filesystem::path& folder);
 
 }  // namespace sorvel::persistence

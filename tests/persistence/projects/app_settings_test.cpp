@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "src/persistence/settings/certificate_service.hpp"
 #include "src/persistence/settings/service_addresses.hpp"
 #include "src/persistence/settings/web_font_host.hpp"
 #include "tests/persistence/temp_folder.hpp"
@@ -143,30 +142,26 @@ TEST_F(AppSettingsFile, WebFontHostLivesBesideTheSettings) {
 }
 
 // app_settings.json holds the eight keys and nothing else: other keys are ignored on reading and
-// gone after the next save. The two addresses older versions kept there move to their own file
-// on that save, so none is lost; before it they are still read from the old place.
-TEST_F(AppSettingsFile, ASaveWritesOnlyTheEightKeysAndMovesTheAddressesOut) {
+// gone after the next save. The web-font host older versions kept there moves to its own file on
+// that save, so it is not lost; before it, it is still read from the old place.
+TEST_F(AppSettingsFile, ASaveWritesOnlyTheEightKeysAndMovesTheAddressOut) {
   AppSettings read = read_from(
       R"({"theme":"dark","recentProjectPaths":[],"maxRecentProjects":3,"k":{"x":[1]},)"
       R"("webFontHost":"https://fonts.example.org","certificateService":"https://cert.example.org/v2"})");
   EXPECT_EQ(read.theme, "dark");
   EXPECT_EQ(read_web_font_host(root()), "https://fonts.example.org");
-  EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v2");
   EXPECT_FALSE(fs::exists(root() / kServiceAddressesFile));
 
   AppSettings changed = read;
   changed.theme = "light";
   ASSERT_TRUE(write_app_settings(root(), changed));
   EXPECT_EQ(read_text(root() / kAppSettingsFile), written_settings("light", 3));
-  EXPECT_EQ(read_text(root() / kServiceAddressesFile), R"({
-  "webFontHost": "https://fonts.example.org",
-  "certificateService": "https://cert.example.org/v2"
-})");
+  EXPECT_EQ(read_text(root() / kServiceAddressesFile),
+            "{\n  \"webFontHost\": \"https://fonts.example.org\"\n}");
   EXPECT_EQ(read_app_settings(root()), changed);
   EXPECT_EQ(read_web_font_host(root()), "https://fonts.example.org");
-  EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v2");
 
-  // A settings file without either address leaves no address file behind.
+  // A settings file without the address leaves no address file behind.
   const fs::path other = root() / "other";
   fs::create_directories(other);
   write_text(other / kAppSettingsFile,
@@ -176,44 +171,16 @@ TEST_F(AppSettingsFile, ASaveWritesOnlyTheEightKeysAndMovesTheAddressesOut) {
   EXPECT_EQ(read_text(other / kAppSettingsFile).find("\"k\""), std::string::npos);
 }
 
-TEST(CertificateService, OnlyAnHttpsAddressIsUsed) {
-  for (const char* good : {"https://certify.sorvel.app/v1/certificates", "https://cert.example.org",
-                           "https://cert.example.org:8443/v2/certs", "https://a-b.example/x_y/~z"})
-    EXPECT_EQ(usable_certificate_service(good), std::string(good)) << good;
-  for (const char* bad : {"http://certify.sorvel.app/v1", "HTTPS://certify.sorvel.app", "https://",
-                          "https:///path", "https://user:pw@host/x", "https://host/x?token=1",
-                          "https://host/x#f", "https://host:0/", "https://host:70000/", "https://host /x",
-                          "javascript:alert(1)", "https://.host/", "https://host//x", "file:///etc/passwd"})
-    EXPECT_EQ(usable_certificate_service(bad), std::nullopt) << bad;
-}
-
-TEST_F(AppSettingsFile, TheCertificateServiceIsKeptBesideTheSettings) {
-  EXPECT_EQ(*read_certificate_service(root()), "https://certify.sorvel.app/v1/certificates");
-  EXPECT_EQ(write_certificate_service(root(), "http://cert.example.org").error(),
-            "The certificate service's address must be an https address, such as "
-            "https://certify.sorvel.app/v1/certificates.");
-  EXPECT_FALSE(fs::exists(root() / kAppSettingsFile));
-  ASSERT_TRUE(write_certificate_service(root(), "https://cert.example.org/v2"));
-  EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v2");
-  EXPECT_FALSE(fs::exists(root() / kAppSettingsFile));
-  // Saving the settings leaves it where it is, and the record reads as before.
-  AppSettings settings = read_app_settings(root());
-  settings.theme = "dark";
-  ASSERT_TRUE(write_app_settings(root(), settings));
-  EXPECT_EQ(read_app_settings(root()).theme, "dark");
-  EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v2");
-  ASSERT_TRUE(write_certificate_service(root(), ""));
-  EXPECT_EQ(stored_certificate_service(root()), std::nullopt);
-  EXPECT_EQ(read_app_settings(root()).theme, "dark");
-  EXPECT_EQ(read_text(root() / kServiceAddressesFile), "{}");
-  // An address edited by hand to another scheme is refused, so nothing is ever sent to it.
-  write_text(root() / kServiceAddressesFile, R"({"certificateService":"http://cert.example.org"})");
-  EXPECT_FALSE(read_certificate_service(root()));
-  // A damaged settings file is left as it is when the address changes.
-  write_text(root() / kAppSettingsFile, "{damaged");
-  ASSERT_TRUE(write_certificate_service(root(), "https://cert.example.org/v3"));
-  EXPECT_EQ(read_text(root() / kAppSettingsFile), "{damaged");
-  EXPECT_EQ(*read_certificate_service(root()), "https://cert.example.org/v3");
+// The address file is not the settings: one that cannot even be looked at (a link to itself)
+// never stops their save, and is left as it is.
+TEST_F(AppSettingsFile, AnAddressFileThatCannotBeReadNeverStopsTheSave) {
+  fs::create_symlink(kServiceAddressesFile, root() / kServiceAddressesFile);
+  read_from(
+      R"({"theme":"dark","recentProjectPaths":[],"maxRecentProjects":3,"webFontHost":"https://f.example"})");
+  ASSERT_TRUE(write_app_settings(root(), default_app_settings()));
+  EXPECT_EQ(read_text(root() / kAppSettingsFile), written_settings("system", 10));
+  EXPECT_TRUE(fs::is_symlink(root() / kServiceAddressesFile));
+  EXPECT_EQ(read_web_font_host(root()), kDefaultWebFontHost);
 }
 
 }  // namespace

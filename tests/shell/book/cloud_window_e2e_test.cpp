@@ -1,9 +1,10 @@
 // Cloud backup in the real window under a virtual display, driven by real key events from an
 // empty home: a new book is backed up to a loopback stand-in of the cloud service (trusted
-// through a certificate made for the test, reached under an approved name), the shelf says it is
-// up to date, and its cloud copy is restored as a new book that opens in the writing room; a book
-// of a series sharing a World is backed up and restored from the shelf of another computer (an
-// empty home), back in its series on a World of its own.
+// through a certificate made for the test and reached under an approved name by the test build
+// of the program, tests/cloud/standin_program), the shelf says it is up to date, and its cloud
+// copy is restored as a new book that opens in the writing room; a book of a series sharing a
+// World is backed up and restored from the shelf of another computer (an empty home), back in
+// its series on a World of its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -32,8 +33,8 @@ class CloudWindow : public WritingRoom {
     if (HasFatalFailure()) return;
     const fs::path certs = dir_ / "certs";
     fs::create_directories(certs);
-    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=api.cloud.test"
-                           " -addext subjectAltName=DNS:api.cloud.test -keyout " +
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=api.sorvel.app"
+                           " -addext subjectAltName=DNS:api.sorvel.app -keyout " +
                            quoted((certs / "key.pem").string()) + " -out " +
                            quoted((certs / "cert.pem").string()) + " 2>/dev/null")
                               .c_str()),
@@ -53,23 +54,16 @@ class CloudWindow : public WritingRoom {
     }
     ASSERT_NE(port.find('\n'), std::string::npos) << "the stand-in did not start";
     port.resize(port.find('\n'));
-    // The program trusts the test's certificate and reaches the stand-in under the approved name.
+    // The test build of the program trusts the test's certificate and reaches the stand-in
+    // under the approved name.
     setenv("SORVEL_CLOUD_CA_FILE", (certs / "cert.pem").c_str(), 1);
-    setenv("SORVEL_CLOUD_CONNECT_TO", ("api.cloud.test:443:127.0.0.1:" + port).c_str(), 1);
-    write_cloud_settings();
-  }
-  void write_cloud_settings(const std::string& home = "home") {
-    const fs::path settings = dir_ / home / "config" / "sorvel";
-    fs::create_directories(settings);
-    std::ofstream(settings / "cloud_settings.json")
-        << R"({"backendUrl":"https://api.cloud.test/","backendHost":"api.cloud.test",)"
-        << R"("webHost":"www.cloud.test","bareHost":"cloud.test"})";
+    setenv("SORVEL_CLOUD_CONNECT_TO", ("api.sorvel.app:443:127.0.0.1:" + port).c_str(), 1);
   }
   // Signs in on the form whose fields' ids start with `prefix` and points it at the stand-in
   // (whatever the fields held before).
   void sign_in(const std::string& prefix) {
     const std::pair<const char*, std::string> fields[] = {
-        {"-account", "author@example.org"}, {"-token", kToken}, {"-address", "https://api.cloud.test/"}};
+        {"-account", "author@example.org"}, {"-token", kToken}, {"-address", "https://api.sorvel.app/"}};
     for (const auto& [field, text] : fields) {
       // The service's address is folded away under its summary until another service is named.
       if (std::string(field) == "-address" && page_value("cloudService") != "open") {
@@ -264,7 +258,6 @@ TEST_F(CloudWindow, ASeriesBookIsRestoredOnAnotherComputerBackInItsSeries) {
   // Another computer: an empty home, the shelf's restore form, the book back in its series.
   stop();
   fs::create_directories(dir_ / "second-computer");
-  write_cloud_settings("second-computer");
   start_on_second_computer();
   ASSERT_TRUE(focus_on("shelf-cloud-open"));
   keys("Return");
@@ -327,7 +320,7 @@ TEST_F(CloudWindow, ASeriesBookIsRestoredOnAnotherComputerBackInItsSeries) {
   const std::string again = invoke(
       "cloud_upload_snapshot",
       R"({"input":{"projectPath":)" + json::write_compact(json::Value(salt_road.string())) +
-          R"(,"backendUrl":"https://api.cloud.test/","token":")" + kToken + R"(","cloudBookId":")" +
+          R"(,"backendUrl":"https://api.sorvel.app/","token":")" + kToken + R"(","cloudBookId":")" +
           cloud_book +
           R"(","baseRevision":1,"operationId":"5b0c1c8e-3f4a-4d6b-9a1e-2c7d8e9f0a1b","accountId":"author@example.org"}})");
   ASSERT_NE(again.find("\"revision\":2"), std::string::npos) << again;

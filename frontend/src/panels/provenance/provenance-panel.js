@@ -8,9 +8,16 @@ export const title = "Writing record";
 export const menu = "Book";
 export const key = "KeyW";  // Ctrl+Alt+W
 
-// The maker's certificate service, unless the settings name another; its answers are taken only
+// The maker's certificate service, unless the author named another; its answers are taken only
 // from that address, and the verification address it gives must be one of its own.
 export const kCertificateService = "https://certify.sorvel.app/v1/certificates";
+
+// The address the author chose is the window's own (the back end never contacts the service):
+// one for every book, kept by the window beside its other choices.
+const kServiceKey = "sorvel.certificateService";
+export function chosenCertificateService() {
+  return localStorage.getItem(kServiceKey) ?? "";
+}
 
 // Nothing is sent anywhere but to an https address.
 export function httpsAddress(text) {
@@ -103,9 +110,8 @@ export async function mount(container, context) {
     const request = await step("Preparing the request…", () =>
       invoke("provenance_certificate_request", { projectPath, title: book.title ?? "", author: book.authorName ?? "" }));
     if (!request) return;
-    // The address of the settings, else the maker's own; nothing goes out but over https.
-    const settings = await invoke("get_app_settings", {}).catch(() => null);
-    const service = httpsAddress(settings?.certificateService || kCertificateService);
+    // The author's address, else the maker's own; nothing goes out but over https.
+    const service = httpsAddress(chosenCertificateService() || kCertificateService);
     if (!service) return say("The certificate service's address is not an https address, so nothing was sent.", "bad");
     let answer;
     try {
@@ -130,19 +136,15 @@ export async function mount(container, context) {
 
   // Where certificates are asked for: one setting for every book.
   const serviceField = el("input", { type: "url", id: "ledger-service", size: 44, placeholder: kCertificateService });
-  async function loadService() {
-    const settings = await invoke("get_app_settings", {}).catch(() => null);
-    serviceField.value = settings?.certificateService ?? "";
+  function loadService() {
+    serviceField.value = chosenCertificateService();
   }
-  async function saveService() {
+  function saveService() {
     const text = serviceField.value.trim();
     if (text && !httpsAddress(text)) return say("The certificate service's address must begin with https://.", "bad");
-    const settings = await invoke("get_app_settings", {}).catch(() => null);
-    if (!settings) return say("The settings could not be read, so the address was not changed.", "bad");
-    const { certificateService: _old, ...record } = settings;
-    const saved = await step("Saving the address…", () =>
-      invoke("save_app_settings", { settings: record, certificateService: text }));
-    if (saved !== undefined) say(text ? "Certificates will be asked for at this address." : "Certificates will be asked for at the standard service.", "ok");
+    if (text) localStorage.setItem(kServiceKey, text);
+    else localStorage.removeItem(kServiceKey);
+    say(text ? "Certificates will be asked for at this address." : "Certificates will be asked for at the standard service.", "ok");
   }
 
   async function clear() {
@@ -195,7 +197,7 @@ export async function mount(container, context) {
       el("p", {}, el("label", { for: "ledger-service" }, "Address (leave empty for the standard service): "), serviceField,
         el("button", { type: "button", id: "ledger-service-save", onclick: () => saveService() }, "Save address"))),
     line);
-  await loadService();
+  loadService();
   await refresh();
   verifyButton.focus();
 }

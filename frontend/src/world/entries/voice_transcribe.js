@@ -159,9 +159,8 @@ export function localSpeechPanel(context) {
     document.body.dataset.localAi = "saving";
     const settings = await invoke("get_app_settings", {}).catch(() => null);
     if (!settings) { enabled.checked = !enabled.checked; return say("The settings could not be read, so nothing changed.", "bad"); }
-    const { certificateService, ...record } = settings;
     try {
-      await invoke("save_app_settings", { settings: { ...record, aiEnabled: enabled.checked }, certificateService: certificateService ?? "" });
+      await invoke("save_app_settings", { settings: { ...settings, aiEnabled: enabled.checked } });
       say(enabled.checked ? "Local AI work is on for this computer." : "Local AI work is off: nothing is downloaded or transcribed.", "ok");
       document.body.dataset.localAi = enabled.checked ? "on" : "off";
     } catch (e) { say(errorText(e), "bad"); enabled.checked = !enabled.checked; }

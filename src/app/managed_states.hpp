@@ -104,6 +104,9 @@ struct CollabState {
   std::shared_ptr<std::atomic<std::uint64_t>> shared_generation =
       std::make_shared<std::atomic<std::uint64_t>>(0);
   std::atomic<std::uint64_t>& generation = *shared_generation;
+  // What is left of hosted sessions that ended by themselves (their threads to join); run with
+  // the lock released, before the next start or join and at exit.
+  std::vector<std::function<void()>> ended_leftovers;
   // The clock of the sessions' waits and heartbeats; empty: the system's (tests set their own).
   std::function<std::chrono::steady_clock::time_point()> clock;
 };

@@ -527,7 +527,8 @@ TEST(CollabCommands, ARoleOperationThatFailsUnderTheRoleLockLeavesTheRecordUnusa
   ASSERT_TRUE(created.ok());
   const std::string project = created.value().folder.string();
   Window host;
-  ASSERT_TRUE(host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" + project + R"("})").ok());
+  ASSERT_TRUE(
+      host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" + project + R"("})").ok());
   // The stop emits "collab-host-stopped" with the role lock held; the front end's channel fails.
   host.events.watch = [](std::string_view name) {
     if (name == "collab-host-stopped") throw std::runtime_error("the window went away");
@@ -537,7 +538,8 @@ TEST(CollabCommands, ARoleOperationThatFailsUnderTheRoleLockLeavesTheRecordUnusa
   const std::string decide = R"({"projectPath":")" + project +
                              R"(","expectedRevision":0,"suggestionId":"s-1","expectedSuggestionRevision":0,)"
                              R"("decision":"accepted","expectedBook":{}})";
-  EXPECT_EQ(host.call("session_suggestions_decide", decide).error(), "The editing session state is unavailable");
+  EXPECT_EQ(host.call("session_suggestions_decide", decide).error(),
+            "The editing session state is unavailable");
   std::filesystem::remove_all(root);
 }
 
@@ -621,9 +623,10 @@ TEST(CollabCommands, ARelayRoomNotOpenedInTimeFailsTheStartOnTheSessionClock) {
 }
 
 // A relay session that ends without the author asking (a message over the relay connection's
-// 64 MiB, the relay going away, a refusal after the room was open) is said once and stays the
-// hosted session until the author stops it; after that stop sharing starts again.
-TEST(CollabCommands, ARelaySessionThatEndsByItselfStaysHostedUntilStopped) {
+// 64 MiB, the relay going away, a refusal after the room was open) once left the role taken:
+// the status still said host and sharing again was refused until the program restarted. Each
+// end is said once and frees the role; sharing starts again at once.
+TEST(CollabCommands, ASessionThatEndsByItselfNeverLeavesTheAuthorUnableToShareAgain) {
   using collab::RelayKind;
   using collab::RelayMsg;
   using collab::testing::RelayStandIn;
@@ -672,15 +675,9 @@ TEST(CollabCommands, ARelaySessionThatEndsByItselfStaysHostedUntilStopped) {
     EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");
     c.end(relay);
     ASSERT_TRUE(host.saw("collab-host-stopped")) << c.cause;
-    EXPECT_EQ(host.call("collab_status").value(),
-              R"({"role":"host","participants":[{"id":"host","name":"Hana","role":"host"}]})")
-        << c.cause;
-    EXPECT_EQ(host.call("collab_host_start", start).error(),
-              "You are already hosting a session. Stop it before you join someone else's.")
-        << c.cause;
-    EXPECT_TRUE(host.call("collab_host_stop").ok()) << c.cause;
-    EXPECT_EQ(host.events.count("collab-host-stopped"), 1u) << c.cause;
     EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})") << c.cause;
+    EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.") << c.cause;
+    EXPECT_EQ(host.events.count("collab-host-stopped"), 1u) << c.cause;
     auto again = host.call("collab_host_start", start);
     ASSERT_TRUE(again.ok()) << c.cause << ": " << again.error();
     EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");

@@ -35,8 +35,8 @@ test("sharing that ends by itself is said, and sharing again starts as before", 
 
   bridge.emit("collab-host-stopped", null);
   await settle();
-  // The back end keeps the ended session as hosted until it is told to stop.
-  assert.equal(bridge.calls.filter((c) => c.name === "collab_host_stop").length, 1);
+  // The back end has freed the ended session itself: nothing is stopped that the author did not stop.
+  assert.equal(bridge.calls.filter((c) => c.name === "collab_host_stop").length, 0);
   assert.equal(doc.querySelector("#share-stop"), null);
   assert.match(doc.querySelector("#share-ended").textContent, /^Sharing stopped: the connection to your guests was lost\./);
   assert.deepEqual(room.said.at(-1), { text: "Sharing stopped: the connection to your guests was lost.", kind: "bad" });
@@ -48,8 +48,6 @@ test("sharing that ends by itself is said, and sharing again starts as before", 
   await settle();
   const starts = bridge.calls.filter((c) => c.name === "collab_host_start");
   assert.equal(starts.length, 2);
-  assert.ok(bridge.calls.findIndex((c) => c.name === "collab_host_stop")
-    < bridge.calls.lastIndexOf(starts[1]), "released before sharing again");
   assert.deepEqual(starts[1].args, first);
   assert.ok(doc.querySelector("#share-stop"), "sharing again");
 

@@ -1,5 +1,5 @@
-// The audiobook package's file names and its writing: titles too long for a file name, and a file
-// the disk refuses.
+// The audiobook package's file names and its writing: titles too long for a file name, a file the
+// disk refuses, and an export still being written beside another.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -11,6 +11,7 @@
 #include "json/text.hpp"
 #include "src/export/audiobook/audiobook_exporter.hpp"
 #include "src/export/common/export_folders.hpp"
+#include "src/export/common/staged_export_folder.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "tests/narration/narration_fixture.hpp"
 
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using persistence::testing::read_text;
+using persistence::testing::write_text;
 
 std::string repeat(std::string_view piece, std::size_t times) {
   std::string out;
@@ -141,6 +143,24 @@ TEST_F(NarrationAppTest, AFileTheDiskRefusesIsListedAndTheOthersAreStillWritten)
                                       "pronunciation-sheet.txt", "manifest.json"}));
   const auto manifest = *json::parse(read_text(folder / "manifest.json"));
   EXPECT_EQ(manifest["chapters"].size(), 3u);
+  EXPECT_EQ(entries_of(book / "exports"), std::vector<std::string>{folder.filename()});
+}
+
+// The next export clears what ended exports left hidden, never the folder of one still being
+// written: that one keeps its files and takes the next dated name when whole.
+TEST_F(NarrationAppTest, AnExportStillBeingWrittenIsNotClearedByTheNext) {
+  const std::string name = exporting::utc_date_text() + "-audiobook";
+  auto running = exporting::StagedExportFolder::begin(book / "exports" / name);
+  ASSERT_TRUE(running.ok()) << running.error();
+  write_text(running->path() / "opening-credits.txt", "Narrated\n");
+
+  const auto exported = ok("export_audiobook", with_book());
+  EXPECT_EQ(fs::path(exported["folder"].as_string()), book / "exports" / name);
+  EXPECT_EQ(read_text(running->path() / "opening-credits.txt"), "Narrated\n");
+  auto published = running->publish();
+  ASSERT_TRUE(published.ok()) << published.error();
+  EXPECT_EQ(*published, book / "exports" / (name + "-2"));
+  EXPECT_EQ(entries_of(book / "exports"), (std::vector<std::string>{name, name + "-2"}));
 }
 
 }  // namespace

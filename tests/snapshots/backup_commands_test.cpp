@@ -46,8 +46,8 @@ TEST_F(BackupCommands, RunListStatusAndTheShelf) {
     auto made = ok(call("backup_run_project", run_args(now)));
     EXPECT_EQ(made["bookName"].as_string(), "The Tide");  // the title, trimmed
   }
-  // Two dated folders made by hand (as after deletions that failed): listed and counted until the
-  // next backup prunes them.
+  // Two dated folders made by hand (as after deletions that failed): listed and counted, and never
+  // pruned, since the store did not make them.
   for (const char* extra : {"the-tide-2020-01-01T00-00-00Z", "the-tide-2020-01-02T00-00-00Z"}) {
     fs::create_directories(target_ / extra);
     write_text(target_ / extra / "manifest.json", read_text(project_ / "manifest.json"));
@@ -64,6 +64,48 @@ TEST_F(BackupCommands, RunListStatusAndTheShelf) {
       call("backup_shelf_statuses", R"({"target":)" + quoted(missing) + R"(,"names":[],"now":"N"})");
   ASSERT_TRUE(unreachable);
   EXPECT_EQ(*unreachable, R"({"unreachableSince":"N","books":[]})");
+}
+
+// Thirteen backups into a folder that also holds the author's own dated folders once deleted the
+// one with a copy of the manifest, and the author's file in it. Pruning takes only what the store
+// made: its own backups, recorded as it makes them, and those an earlier version marked as made
+// for that very folder (a copy of one under another name is the author's).
+TEST_F(BackupCommands, PruningNeverDeletesAFolderTheStoreDidNotMake) {
+  const fs::path look_alike = target_ / "book-2025-01-02T10-00-00Z";
+  fs::create_directories(look_alike);
+  write_text(look_alike / "manifest.json", read_text(project_ / "manifest.json"));
+  write_text(look_alike / "chapter-notes.txt", "the author's own notes");
+  const fs::path no_manifest = target_ / "book-2025-01-01T10-00-00Z";
+  fs::create_directories(no_manifest);
+  write_text(no_manifest / "mine.txt", "kept");
+  const std::string marker = R"({"book": "Book", "takenAt": "2024-12-01T10:00:00+00:00"})";
+  const fs::path earlier = target_ / "book-2024-12-01T10-00-00Z";
+  const fs::path copied = target_ / "book-2024-12-02T10-00-00Z";
+  for (const fs::path& folder : {earlier, copied}) {
+    fs::create_directories(folder);
+    write_text(folder / "manifest.json", read_text(project_ / "manifest.json"));
+    write_text(folder / ".sorvel-backup.json", marker);
+  }
+
+  for (int i = 0; i < 13; ++i) {
+    char now[32];
+    std::snprintf(now, sizeof now, "2025-03-04T10:%02d:00Z", i);
+    ok(call("backup_run", R"({"projectPath":)" + quoted(project_.string()) + R"(,"target":)" +
+                              quoted(target_.string()) + R"(,"bookName":"Book","now":)" + quoted(now) + "}"));
+  }
+  EXPECT_EQ(read_text(look_alike / "chapter-notes.txt"), "the author's own notes");
+  EXPECT_EQ(read_text(no_manifest / "mine.txt"), "kept");
+  EXPECT_TRUE(fs::exists(copied / "manifest.json"));
+  EXPECT_FALSE(fs::exists(earlier));
+  auto listed =
+      ok(call("backup_list", R"({"target":)" + quoted(target_.string()) + R"(,"bookName":"Book"})"));
+  std::vector<std::string> names;
+  for (const auto& entry : listed.as_array()) names.push_back(entry["folder"].as_string());
+  ASSERT_EQ(names.size(), 12u);  // ten of the store's, the look-alike and the copy of the old one
+  EXPECT_EQ(names.front(), "book-2025-03-04T10-12-00Z");
+  EXPECT_EQ(names[9], "book-2025-03-04T10-03-00Z");
+  EXPECT_EQ(names[10], look_alike.filename());
+  EXPECT_EQ(names[11], copied.filename());
 }
 
 TEST_F(BackupCommands, ABackupComesBackAsANamedCopyAndReadsAsABook) {

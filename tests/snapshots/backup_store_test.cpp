@@ -1,11 +1,12 @@
 // Backups of a project into the author's backup folder: named, listed and pruned by instant,
-// copied under the storage lock, and ten kept per book.
+// copied under the storage lock, ten kept per book and only the store's own folders ever deleted.
 #include "src/persistence/backup_store/backup_store.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "src/persistence/backup_store/backup_ledger.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/persistence/child_process.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
@@ -101,24 +102,31 @@ TEST_F(BackupStore, ATimeWithAnOffsetIsTheSameInstantInUtc) {
                                                 "the-long-night-2025-03-04T08-20-00Z"}));
 }
 
-// A dated folder with a manifest is a backup of its book, whoever made it: it is listed, counted
-// and pruned like the store's own.
-TEST_F(BackupStore, PruningKeepsTenOfEveryDatedFolderOfTheBook) {
-  const fs::path older = target_ / "the-long-night-2020-01-01T00-00-00Z";
-  fs::create_directories(older);
-  write_text(older / "manifest.json", read_text(project_ / "manifest.json"));
+// A dated folder with a manifest is listed and counted as a backup of its book, but only the
+// store's own are pruned: the ones its ledger in the backup folder names. Without that record
+// nothing is the store's to delete.
+TEST_F(BackupStore, PruningKeepsTenAndNeverDeletesAFolderItDidNotMake) {
+  const fs::path look_alike = target_ / "the-long-night-2020-01-01T00-00-00Z";
+  fs::create_directories(look_alike);
+  write_text(look_alike / "manifest.json", read_text(project_ / "manifest.json"));
+  write_text(look_alike / "mine.txt", "the author's own notes");
   // Another book's backups are never touched.
   ASSERT_TRUE(run_backup(project_, target_, "Other Book", now(0)).ok());
-  for (int i = 1; i <= 11; ++i) ASSERT_TRUE(run_backup(project_, target_, "The Long Night", now(i)).ok());
+  for (int i = 1; i <= 12; ++i) ASSERT_TRUE(run_backup(project_, target_, "The Long Night", now(i)).ok());
   auto names = listed();
-  ASSERT_EQ(names.size(), 10u);
-  EXPECT_EQ(names.front(), "the-long-night-2025-03-04T10-11-30.250Z");
-  EXPECT_EQ(names.back(), "the-long-night-2025-03-04T10-02-30.250Z");
-  EXPECT_FALSE(fs::exists(older));
+  ASSERT_EQ(names.size(), 11u);
+  EXPECT_EQ(names.front(), "the-long-night-2025-03-04T10-12-30.250Z");
+  EXPECT_EQ(names[9], "the-long-night-2025-03-04T10-03-30.250Z");
+  EXPECT_EQ(names.back(), look_alike.filename());
+  EXPECT_EQ(read_text(look_alike / "mine.txt"), "the author's own notes");
   EXPECT_FALSE(fs::exists(target_ / "the-long-night-2025-03-04T10-01-30.250Z"));
   EXPECT_EQ(list_backups(target_, "Other Book").size(), 1u);
   // The backup holds the project's files and nothing of the store's own.
   EXPECT_EQ(folder_names(target_ / names.front()), folder_names(project_));
+
+  fs::remove(target_ / std::string(kBackupLedgerFile));
+  ASSERT_TRUE(run_backup(project_, target_, "The Long Night", now(13)).ok());
+  EXPECT_EQ(listed().size(), 12u);
 }
 
 // The look for the project's own copy inside a dated folder goes up to the root, however deep.

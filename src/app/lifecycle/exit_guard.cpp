@@ -33,13 +33,16 @@ void stop_collab_session(CollabState& state) {
   // The session's record goes only after its stop: a guest's record ending first would end its
   // session without the goodbye.
   CollabRole role;
+  std::vector<std::function<void()>> leftovers;
   {
     std::lock_guard lock(state.mutex);
     std::swap(role, state.role);
+    leftovers.swap(state.ended_leftovers);
     state.generation += 1;  // a start or join still on its way is abandoned
   }
   if (auto* host = std::get_if<CollabRole::Host>(&role.state); host && host->stop) host->stop();
   if (auto* guest = std::get_if<CollabRole::Guest>(&role.state); guest && guest->stop) guest->stop();
+  for (auto& leftover : leftovers) leftover();
 }
 
 void stop_ambient_transport(AmbientTransport& transport) {

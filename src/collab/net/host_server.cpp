@@ -75,7 +75,7 @@ void HostServer::run_accept_loop() {
           // Sixteen failures in a row end the session; a passing one waits a little first.
           if (++self->accept_failures_ > 15) {
             close_listener();  // before the end is told, so that no one is let in after it
-            (void)stop_host_hub(*self->session_);
+            end_host_hub_by_itself(*self->session_);
             return;
           }
           auto timer = std::make_shared<asio::steady_timer>(self->acceptor_.get_executor(),

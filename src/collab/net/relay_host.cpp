@@ -100,8 +100,8 @@ namespace {
 
 class RelayGuestLink : public GuestLink {
  public:
-  RelayGuestLink(std::string id, std::shared_ptr<InboundQueue> inbound, std::shared_ptr<RelayChannels> channels,
-                 std::uint64_t limit)
+  RelayGuestLink(std::string id, std::shared_ptr<InboundQueue> inbound,
+                 std::shared_ptr<RelayChannels> channels, std::uint64_t limit)
       : id_(std::move(id)), inbound_(std::move(inbound)), channels_(std::move(channels)), limit_(limit) {}
   void send(std::string frame) override {
     if (overflowed_) return;
@@ -262,7 +262,7 @@ void RelayHost::run_relay_host() {
   if (hub.ended())
     for (auto& item : waiting) relay_->send(std::move(item.frame), std::move(item.counted));
   relay_->close();
-  if (!hub.ended()) (void)stop_host_hub(hub);
+  if (!hub.ended()) end_host_hub_by_itself(hub);
   for (auto& [id, inbound] : guests) inbound->finish();
 }
 

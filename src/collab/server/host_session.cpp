@@ -65,7 +65,7 @@ void push_replay(ReplayBuffer& buffer, std::uint64_t seq, std::string frame) {
 }
 
 HostHub::HostHub(std::string code, std::string host_name, std::string book_title, EventEmitter events,
-                         Clock clock)
+                 Clock clock)
     : code_(std::move(code)),
       host_name_(std::move(host_name)),
       book_title_(std::move(book_title)),
@@ -123,9 +123,9 @@ void HostHub::set_ended_locked() {
 }
 
 std::shared_ptr<HostHub> new_host_hub(std::string code, std::string host_name, std::string book_title,
-                                              EventEmitter events, Clock clock) {
+                                      EventEmitter events, Clock clock) {
   return std::make_shared<HostHub>(std::move(code), std::move(host_name), std::move(book_title),
-                                       std::move(events), std::move(clock));
+                                   std::move(events), std::move(clock));
 }
 
 void send_unsequenced(GuestLink& sink, const WireBody& body) {
@@ -175,7 +175,7 @@ void broadcast_presence(HostHub& session) {
 }
 
 CollabResult<std::monostate> send_to_guests(HostHub& session, const json::Value& payload,
-                                               const std::optional<std::string>& to) {
+                                            const std::optional<std::string>& to) {
   if (!to) return broadcast_to_guests(session, broadcast_body_of(payload));
   std::lock_guard lock(session.guests_mutex());
   auto& guests = session.guests_locked();
@@ -261,8 +261,7 @@ void expire_disconnected_guest(HostHub& session, const std::string& id, SteadyTi
   broadcast_presence(session);
 }
 
-std::optional<GuestEntry> remove_guest(HostHub& session, const std::string& id,
-                                                  std::uint64_t generation) {
+std::optional<GuestEntry> remove_guest(HostHub& session, const std::string& id, std::uint64_t generation) {
   std::lock_guard lock(session.guests_mutex());
   auto& guests = session.guests_locked();
   auto it = find_entry(guests, [&](const GuestEntry& e) { return e.id == id && e.generation == generation; });
@@ -279,7 +278,25 @@ bool is_current_connection(HostHub& session, const std::string& id, std::uint64_
          guests.end();
 }
 
-bool stop_host_hub(HostHub& session) {
+void HostHub::set_on_ended_by_itself(std::function<void()> told) {
+  std::lock_guard lock(ended_mutex_);
+  on_ended_by_itself_ = std::move(told);
+}
+
+void HostHub::tell_ended_by_itself() const {
+  std::function<void()> told;
+  {
+    std::lock_guard lock(ended_mutex_);
+    told = on_ended_by_itself_;
+  }
+  if (told) told();
+}
+
+namespace {
+
+// Ends the session: every guest is told and let go, then (for an end by itself) the owner, then
+// "collab-host-stopped" goes out. False when it had already ended.
+bool end_hub(HostHub& session, bool by_itself) {
   {
     std::lock_guard lock(session.guests_mutex());
     if (session.ended()) return false;
@@ -291,9 +308,16 @@ bool stop_host_hub(HostHub& session) {
     }
     session.set_ended_locked();
   }
+  if (by_itself) session.tell_ended_by_itself();
   session.emit("collab-host-stopped", json::Value());
   return true;
 }
+
+}  // namespace
+
+bool stop_host_hub(HostHub& session) { return end_hub(session, false); }
+
+void end_host_hub_by_itself(HostHub& session) { (void)end_hub(session, true); }
 
 std::string normalise_invite_code(std::string_view code) {
   std::string out = persistence::trim_unicode_space(std::string(code));

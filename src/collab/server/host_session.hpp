@@ -101,8 +101,7 @@ struct GuestEntry {
 
 class HostHub {
  public:
-  HostHub(std::string code, std::string host_name, std::string book_title, EventEmitter events,
-              Clock clock);
+  HostHub(std::string code, std::string host_name, std::string book_title, EventEmitter events, Clock clock);
 
   const std::string& code() const { return code_; }
   const std::string& host_name() const { return host_name_; }
@@ -122,6 +121,11 @@ class HostHub {
   std::vector<GuestEntry>& guests_locked() { return guests_; }
   void set_ended_locked();
 
+  // Told once when the session ends by itself (see end_host_hub_by_itself), just before
+  // "collab-host-stopped", so that its owner frees the session's place at once.
+  void set_on_ended_by_itself(std::function<void()> told);
+  void tell_ended_by_itself() const;
+
  private:
   std::string code_, host_name_, book_title_;
   EventEmitter events_;
@@ -132,10 +136,11 @@ class HostHub {
   mutable std::condition_variable ended_changed_;
   bool ended_ = false;
   std::vector<std::function<void()>> on_ended_;
+  std::function<void()> on_ended_by_itself_;  // under ended_mutex_
 };
 
 std::shared_ptr<HostHub> new_host_hub(std::string code, std::string host_name, std::string book_title,
-                                              EventEmitter events, Clock clock = system_clock());
+                                      EventEmitter events, Clock clock = system_clock());
 
 void send_unsequenced(GuestLink& sink, const WireBody& body);
 // The caller holds the guest-table lock, or owns an entry it took out of the table.
@@ -144,7 +149,7 @@ CollabResult<std::monostate> broadcast_to_guests(HostHub& session, const WireBod
 std::vector<Participant> host_participants(HostHub& session);
 void broadcast_presence(HostHub& session);
 CollabResult<std::monostate> send_to_guests(HostHub& session, const json::Value& payload,
-                                               const std::optional<std::string>& to);
+                                            const std::optional<std::string>& to);
 CollabResult<std::monostate> kick_guest(HostHub& session, const std::string& guest_id);
 
 struct ResumedGuest {
@@ -157,18 +162,20 @@ std::variant<ResumedGuest, std::string> resume_guest(HostHub& session, const std
 std::optional<SteadyTime> mark_guest_disconnected(HostHub& session, const std::string& id,
                                                   std::uint64_t generation);
 void expire_disconnected_guest(HostHub& session, const std::string& id, SteadyTime since);
-std::optional<GuestEntry> remove_guest(HostHub& session, const std::string& id,
-                                                  std::uint64_t generation);
+std::optional<GuestEntry> remove_guest(HostHub& session, const std::string& id, std::uint64_t generation);
 bool is_current_connection(HostHub& session, const std::string& id, std::uint64_t generation);
 // Ends the session (every guest is told, "collab-host-stopped" goes out); true when this call
-// ended it, false when it had already ended. A session that ends by itself (the relay went away,
-// the listener failed for good) is stopped the same way and stays the hosted one until the
-// author stops it.
+// ended it, false when it had already ended.
 bool stop_host_hub(HostHub& session);
+// The end the author did not ask for (the relay went away or refused the room, a message over its
+// limit, the listener failed for good): as stop_host_hub, with the session's owner told before
+// the event, so that the author can share again at once.
+void end_host_hub_by_itself(HostHub& session);
 
 // The session's routines under the names of its own record.
-inline std::shared_ptr<HostHub> new_host_session(std::string code, std::string host_name, std::string book_title,
-                                                 EventEmitter events, Clock clock = system_clock()) {
+inline std::shared_ptr<HostHub> new_host_session(std::string code, std::string host_name,
+                                                 std::string book_title, EventEmitter events,
+                                                 Clock clock = system_clock()) {
   return new_host_hub(std::move(code), std::move(host_name), std::move(book_title), std::move(events),
                       std::move(clock));
 }

@@ -81,8 +81,20 @@ std::shared_ptr<GuestSession> joined_client(const Role& role) {
   return std::static_pointer_cast<LiveGuest>(std::get<Role::Guest>(role.state).session)->client;
 }
 
+// Joins what is left of hosted sessions that ended by themselves; it may wait on the network, so
+// it runs with the role lock released.
+void finish_ended_hosts(app::CollabState& state) {
+  std::vector<std::function<void()>> leftovers;
+  {
+    RoleLock lock(state);
+    leftovers.swap(state.ended_leftovers);
+  }
+  for (auto& leftover : leftovers) leftover();
+}
+
 // Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
 std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
+  finish_ended_hosts(state);
   RoleLock lock(state);
   if (state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::AlreadyHosting);
   if (!state.role.is<Role::Idle>()) return CollabError::of(CollabErrorKind::InOtherSession);
@@ -142,13 +154,18 @@ class SessionEventFilter {
   std::uint64_t ticket_;
 };
 
+// The role record as the application holds it, weakly: empty for a record it does not hold.
+std::weak_ptr<app::CollabState> held_role_record(app::AppContext& app, app::CollabState& state) {
+  std::weak_ptr<app::CollabState> role = app.states().shared<app::CollabState>();
+  if (role.lock().get() != &state) role = {};
+  return role;
+}
+
 }  // namespace
 
 collab::EventEmitter make_session_event_filter(app::AppContext& app, app::CollabState& state,
                                                std::uint64_t ticket) {
-  std::weak_ptr<app::CollabState> role = app.states().shared<app::CollabState>();
-  if (role.lock().get() != &state) role = {};  // a record the application does not hold
-  return SessionEventFilter(app, std::move(role), state.shared_generation, ticket);
+  return SessionEventFilter(app, held_role_record(app, state), state.shared_generation, ticket);
 }
 
 namespace {
@@ -163,6 +180,25 @@ void shut_down_live_host(const std::shared_ptr<HostSession>& host) {
 void stop_live_host(const std::shared_ptr<HostSession>& host) {
   stop_host_hub(*host->hub);
   shut_down_live_host(host);
+}
+
+// A hosted session that ended by itself (its relay went away, its listener failed) frees the
+// role at once, so that the author can share again. Its threads are joined later, by a command
+// or at exit: the thread that saw the end may be one of them.
+void free_ended_host(app::CollabState& state, const std::shared_ptr<HostSession>& host) {
+  RoleLock lock(state);
+  if (!state.role.is<Role::Host>() || hosted(state.role) != host) return;
+  state.role = Role::Idle{};
+  state.ended_leftovers.push_back([host] { shut_down_live_host(host); });
+}
+
+void free_role_when_ended_by_itself(std::weak_ptr<app::CollabState> role,
+                                    const std::shared_ptr<HostSession>& host) {
+  host->hub->set_on_ended_by_itself([role = std::move(role), weak = std::weak_ptr<HostSession>(host)] {
+    auto state = role.lock();
+    auto live = weak.lock();
+    if (state && live) free_ended_host(*state, live);
+  });
 }
 
 app::Answer collab_host_start(app::Call& call) {
@@ -197,6 +233,7 @@ app::Answer collab_host_start(app::Call& call) {
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
     live->hub = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
+    free_role_when_ended_by_itself(held_role_record(call.app(), state), live);
     live->server = std::make_shared<HostServer>(runtime, live->hub, server_options);
     live->relay = start_relay_host(live->server, opened.connection);
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
@@ -207,6 +244,7 @@ app::Answer collab_host_start(app::Call& call) {
     if (auto* e = std::get_if<CollabError>(&started)) return refuse(*e);
     auto& lan = std::get<LanHost>(started);
     live->hub = std::move(lan.session);
+    free_role_when_ended_by_itself(held_role_record(call.app(), state), live);
     live->server = std::move(lan.server);
     invitation = std::move(lan.invitation);
   }
@@ -214,6 +252,8 @@ app::Answer collab_host_start(app::Call& call) {
   // Stopped while starting: the host is stopped at once and nothing of it reaches the front end.
   if (!install_role(state, ticket, Role::Host{live, [live] { stop_live_host(live); }}))
     return failed(CollabError::of(CollabErrorKind::Cancelled));
+  // Ended before it held the role (the relay went away at once): told too early to free it.
+  if (live->hub->ended()) free_ended_host(state, live);
   return write_collab_invitation(invitation);
 }
 

@@ -9,6 +9,7 @@
 #include "src/domain/writing_desk/context_pack.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/export_folders.hpp"
+#include "src/export/common/staged_export_folder.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
@@ -120,8 +121,11 @@ Result<model::AudiobookExportResult> export_audiobook_package(const model::Book&
   model::Book copy = book;
   copy.metadata.title = export_book_title(book);
   const std::string& title = copy.metadata.title;
-  auto folder = unique_export_path(project / "exports" / (utc_date_text() + "-audiobook"));
-  if (!folder) return make_error("Cannot create audiobook export folder: " + folder.error());
+  // Written under a hidden name so that a package stopped part way (a kill, a power cut) never
+  // stands under the dated name a finished one has.
+  auto staged = StagedExportFolder::begin(project / "exports" / (utc_date_text() + "-audiobook"));
+  if (!staged) return make_error("Cannot create audiobook export folder: " + staged.error());
+  const fs::path& folder = staged->path();
 
   auto scripts = domain::build_narration_scripts(copy, pronunciations->entries);
   if (const auto label = branch_identity_label(book))
@@ -131,7 +135,7 @@ Result<model::AudiobookExportResult> export_audiobook_package(const model::Book&
                                     0,     pronunciations->entries.size()};
   std::vector<model::PackageFile> files;
   auto write = [&](const std::string& name, std::string_view bytes) {
-    write_package_file(*folder, name, bytes, files);
+    write_package_file(folder, name, bytes, files);
   };
   write("opening-credits.txt", opening_credits(book, title));
   for (std::size_t k = 0; k < scripts.size(); ++k) {
@@ -153,8 +157,13 @@ Result<model::AudiobookExportResult> export_audiobook_package(const model::Book&
   write("pronunciation-sheet.txt", pronunciation_sheet(title, pronunciations->entries, names));
   write("manifest.json", json::write_pretty(manifest));
 
+  // Whole now, failed files listed: the package takes its dated name.
+  auto published = staged->publish();
+  if (!published) return make_error("Cannot create audiobook export folder: " + published.error());
+  for (auto& file : files)
+    if (file.ok) file.path_or_error = persistence::path_display_text(*published / file.file);
   model::AudiobookExportResult result;
-  result.folder = persistence::path_display_text(*folder);
+  result.folder = persistence::path_display_text(*published);
   result.files = std::move(files);
   result.total_est_minutes = manifest.total_est_minutes;
   return result;

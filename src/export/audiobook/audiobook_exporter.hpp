@@ -17,8 +17,9 @@ namespace sorvel::exporting {
 // version (never twice).
 std::string export_book_title(const model::Book& book);
 
-// Writes the package into <project>/exports/<date>-audiobook (or "-2", "-3", … when taken). A file
-// that cannot be written is listed with its error and the others are still written.
+// Writes the package into <project>/exports/<date>-audiobook (or "-2", "-3", … when taken). It is
+// written under a hidden name and takes its dated name by one rename only when whole; a file that
+// cannot be written is listed with its error and the others are still written.
 Result<model::AudiobookExportResult> export_audiobook_package(const model::Book& book,
                                                               const std::filesystem::path& project);
 

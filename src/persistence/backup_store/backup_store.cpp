@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "json/text.hpp"
+#include "src/persistence/backup_store/backup_ledger.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -107,6 +109,8 @@ ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destinat
   for (const FolderEntry& entry : *entries) {
     const std::string& name = entry.name;
     if (ends_with(name, ".tmp") || ends_with(name, ".partial")) continue;
+    // A backup folder's record of its backups names folders a copy never holds.
+    if (name == kBackupLedgerFile) continue;
     const fs::path from = source / name;
     const fs::path to = destination / name;
     if (is_plain_folder(entry)) {
@@ -287,16 +291,23 @@ BackupStatus backup_status_for_book(const fs::path& target, std::string_view boo
 void prune_backups(const fs::path& target, std::string_view book_name, const fs::path& project) {
   remove_leftover_prunings(target);
   auto list = list_backups(target, book_name);
+  const std::set<std::string> own = recorded_backups(target);
+  std::set<std::string> pruned;
   for (std::size_t i = kBackupsKeptPerBook; i < list.size(); ++i) {
     const fs::path candidate = target / list[i].folder;
     if (starts_with_path(project, candidate)) continue;
+    // A folder that only looks like a backup (the author's own, manifest and all) is kept: only
+    // what the store can tell it made is ever deleted.
+    if (!own.contains(list[i].folder) && !holds_earlier_store_marker(candidate)) continue;
     const fs::path going = target / hidden_name(".pruning");
     if (rename_without_replacing(candidate, going) != 0) continue;
+    pruned.insert(list[i].folder);
     storage_step("backup:prune-moved");
     std::error_code ec;
     fs::remove_all(going, ec);
     storage_step("backup:pruned");
   }
+  if (!pruned.empty()) (void)update_backup_ledger(target, {}, pruned);
 }
 
 ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, const fs::path& target,
@@ -325,6 +336,8 @@ ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, co
     auto lock = storage_lock();
     if (auto copied = copy_to_new_folder(*canonical_project, *canonical_target / name); !copied)
       return copied.error();
+    // A backup the ledger cannot take stays whole; it is only never pruned.
+    (void)update_backup_ledger(*canonical_target, {name}, {});
   }
   prune_backups(*canonical_target, book_name, *canonical_project);
   return list_backups(*canonical_target, book_name);

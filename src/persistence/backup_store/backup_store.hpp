@@ -1,6 +1,7 @@
 // Backups of a book project into a folder the author chooses: each backup is a dated copy of the
 // whole project folder ("the-long-night-2025-03-04T10-15-30.250Z"), made under the storage lock
-// into a hidden ".partial" folder and given its name by one rename. Ten are kept per book.
+// into a hidden ".partial" folder and given its name by one rename. Ten are kept per book; only
+// folders the store recorded as its own (backup_ledger.hpp) are ever pruned.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +68,9 @@ inline ProjectResult<model::Book> read_backup_book(const std::filesystem::path& 
   return load_backup_book(target, folder);
 }
 
-// Keeps the ten newest backups of the book; older ones go unless the project lies inside them. Each goes by a
-// rename out of the listing first, so a kill never leaves a half-deleted backup under its dated name.
+// Keeps the ten newest backups of the book; older ones go only when the store made them and the
+// project does not lie inside them. Each goes by a rename out of the listing first, so a kill
+// never leaves a half-deleted backup under its dated name.
 void prune_backups(const std::filesystem::path& target, std::string_view book_name,
                    const std::filesystem::path& project);
 

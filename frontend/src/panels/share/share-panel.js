@@ -64,8 +64,6 @@ function listen() {
     // A stop of the author's own says so itself once it returns.
     if (!live || live.stopping) return;
     const room = live.room;
-    // The back end still counts this book as shared until it is told to stop.
-    releasing = sorvel.invoke("collab_host_stop", {}).catch(() => {});
     end(kEndedByItself, true);
     room.status?.(kEndedByItselfShort, "bad");  // said in the window too, with the panel closed
   });
@@ -95,8 +93,6 @@ function end(note, byItself = false) {
   changed();
 }
 let lastNote = "";
-// The release of a session that ended by itself; a new start waits for it.
-let releasing = null;
 let endedByItself = false;
 // How the author last started sharing (name, way, invitation code, sign-in code), for sharing again.
 let lastStart = null;
@@ -104,8 +100,6 @@ let lastStart = null;
 async function start(room, section, { name, relay, token, code }) {
   const hub = new LiveHub(room, section, (payload, to) =>
     sorvel.invoke("collab_host_send", to ? { payload, to } : { payload }).catch(() => {}));
-  if (releasing) await releasing;
-  releasing = null;
   const args = { hostName: name, projectPath: room.path };
   if (relay) args.token = token;
   else if (code) args.code = code;

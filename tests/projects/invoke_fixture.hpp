@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -60,8 +61,10 @@ class InvokeTest : public ::testing::Test {
       spit(root_ / "args.json", args);
       given = "@" + (root_ / "args.json").string();
     }
-    std::string command = "timeout -k 5 " + std::to_string(seconds_allowed_) +
-                          " env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + shell_quote(home) + " " +
+    const std::string limit =
+        address_space_limit_ ? "prlimit --as=" + std::to_string(address_space_limit_) + " " : "";
+    std::string command = "timeout -k 5 " + std::to_string(seconds_allowed_) + " " + limit +
+                          "env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + shell_quote(home) + " " +
                           shell_quote(SORVEL_PROGRAM) + " invoke " + shell_quote(name) + " " +
                           shell_quote(given) + " >" + shell_quote(out) + " 2>" + shell_quote(err);
     Outcome run;
@@ -88,6 +91,7 @@ class InvokeTest : public ::testing::Test {
 
   std::filesystem::path root_;
   int seconds_allowed_ = 60;
+  std::uint64_t address_space_limit_ = 0;  // bytes; 0 for none
 };
 
 }  // namespace sorvel::test_support

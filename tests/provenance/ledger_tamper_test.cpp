@@ -1,6 +1,6 @@
 // Every byte of a small two-device ledger changed in turn: where the segment still reads, the chain
 // check fails at the very event that holds the byte; a file that no longer reads is a flagged
-// record of the status and leaves the check of the chains that do read intact.
+// record of the status and fails the check too, with no event named.
 #include <gtest/gtest.h>
 
 #include "src/persistence/provenance/ledger_operations.hpp"
@@ -48,11 +48,12 @@ TEST_F(LedgerTest, EveryChangedByteOfAReadableSegmentFailsTheCheck) {
       ++bytes;
       const auto is_this = [&](const auto& c) { return c.chain_id == id; };
       if (!list_segments(book_).entries.empty()) {
-        ASSERT_TRUE(check.intact) << "byte " << i << " of " << id;
+        ASSERT_FALSE(check.intact) << "byte " << i << " of " << id;
+        EXPECT_EQ(check.broken_at_seq, std::nullopt);
         EXPECT_EQ(std::count_if(check.chains.begin(), check.chains.end(), is_this), 0);
         EXPECT_EQ(check.chains.size(), 2u);  // the earlier record and the other device's segment
         const auto status = compute_provenance_status(book_);
-        EXPECT_TRUE(status.chain_intact) << "byte " << i << " of " << id;
+        EXPECT_FALSE(status.chain_intact) << "byte " << i << " of " << id;
         EXPECT_EQ(status.set_aside.size(), 1u) << "byte " << i << " of " << id;
         EXPECT_EQ(summary_flag_entries(status).front().value, 1u) << "byte " << i << " of " << id;
         ++unreadable;
@@ -73,7 +74,7 @@ TEST_F(LedgerTest, EveryChangedByteOfAReadableSegmentFailsTheCheck) {
   EXPECT_TRUE(verify_provenance_chains(book_).intact);
   std::cout << "[ ledger ] " << bytes << " bytes changed: " << at_event
             << " broke the chain at their own event, " << unreadable
-            << " left a segment that no longer reads (flagged, not a chain)\n";
+            << " left a segment that no longer reads (flagged, and not intact)\n";
 }
 
 }  // namespace

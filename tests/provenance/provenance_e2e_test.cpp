@@ -76,6 +76,28 @@ TEST_F(LedgerInvokeTest, TwoDevicesRecordMergeAndVerify) {
             R"({"added":0,"extended":0,"setAside":0})");
 }
 
+// A segment overwritten with garbage is a part of the ledger that cannot be checked: the check
+// does not answer that the ledger is intact, and the status lists the file.
+TEST_F(LedgerInvokeTest, AGarbledSegmentIsNotReportedAsAnIntactLedger) {
+  const std::string project = book("book.bookproj");
+  const std::string at = "{\"projectPath\":" + project;
+  on("home", "provenance_record", at + ",\"events\":" + session(120) + "}");
+  ASSERT_TRUE(on("home", "provenance_verify_chain", at + "}")["intact"].as_bool());
+  std::size_t garbled = 0;
+  for (const auto& entry : fs::directory_iterator(root_ / "book.bookproj" / "provenance" / "segments")) {
+    std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << "\x13garbage\xff{{";
+    ++garbled;
+  }
+  ASSERT_EQ(garbled, 1u);
+  const json::Value check = on("home", "provenance_verify_chain", at + "}");
+  EXPECT_FALSE(check["intact"].as_bool()) << json::write_compact(check);
+  EXPECT_TRUE(check["brokenAtSeq"].is_null());
+  const json::Value status = on("home", "provenance_status", at + "}");
+  EXPECT_FALSE(status["chainIntact"].as_bool());
+  ASSERT_EQ(status["setAside"].size(), 1u);
+  EXPECT_EQ(status["setAside"][0]["reason"].as_string(), "unreadable");
+}
+
 TEST_F(LedgerInvokeTest, TheCertificateQrReadsAsItsVerificationAddress) {
   const std::string project = book("book");
   on("me", "provenance_record", "{\"projectPath\":" + project + ",\"events\":" + session(10) + "}");

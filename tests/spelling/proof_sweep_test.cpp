@@ -184,6 +184,26 @@ TEST(ProofSweep, MessagesAndTheFindingsJson) {
   EXPECT_EQ(us[0].message, "UK spelling 'Colour' \u2014 this book uses US English ('Color')");
 }
 
+// A rule found more often than a list can show lists its first thousand and counts the rest in
+// one finding at the first of them, without a fix; the other rules list as before, ahead of it,
+// and the scene breaks are bounded the same way.
+TEST(ProofSweep, AFaultFoundMoreOftenThanAListShowsIsCountedNotListed) {
+  std::vector<Runs> paragraphs = {{std::string(1003, '\'') + "a  b"}};
+  for (int i = 0; i < 1001; ++i) paragraphs.push_back({"***"});
+  auto findings =
+      proof_sweep(book_of("en", paragraphs), only({"straight_quotes", "double_space", "scene_break_text"}));
+  ASSERT_EQ(findings.size(), 1000u + 1 + 1000 + 2);
+  EXPECT_EQ(brief({findings[999]}), Runs{"straight_quotes p1/0@999+1 ' -> \u2019"});
+  EXPECT_EQ(findings[1000].rule_id, "double_space");
+  EXPECT_EQ(findings[2000].node_id, "p1001");
+  EXPECT_EQ(brief({findings[2001], findings[2002]}),
+            (Runs{"straight_quotes p1/0@1000+1 '", "scene_break_text p1002/0@0+3 ***"}));
+  EXPECT_EQ(findings[2001].message,
+            "3 more findings of this kind are not listed, from this one on \u2014 correct those above and "
+            "check the book again");
+  EXPECT_EQ(findings[2002].message.rfind("1 more finding of this kind is not listed: this one", 0), 0u);
+}
+
 TEST(ProofSweep, CodeRunsAreSkippedButKeepTheirPlaceAndVolumesAreWalked) {
   model::Book book;
   book.metadata.language = "en";

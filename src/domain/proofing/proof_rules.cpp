@@ -17,10 +17,20 @@ constexpr char32_t kEllipsis = 0x2026;
 
 struct Finder {
   const ProofRun& run;
-  std::vector<ProofFinding>& out;
+  SweepFindings& out;
   void add(const char* rule, std::size_t a, std::size_t b, std::optional<std::string> replacement,
            std::string message) {
+    if (!out.lists(rule)) {
+      if (ProofFinding* first = out.first_unlisted(rule)) place(*first, rule, a, b);
+      return;
+    }
     ProofFinding finding;
+    place(finding, rule, a, b);
+    finding.replacement = std::move(replacement);
+    finding.message = std::move(message);
+    out.add(std::move(finding));
+  }
+  void place(ProofFinding& finding, const char* rule, std::size_t a, std::size_t b) const {
     finding.rule_id = rule;
     finding.section_id = run.section_id;
     finding.node_id = run.node_id;
@@ -28,11 +38,18 @@ struct Finder {
     finding.char_offset = run.units[a];
     finding.length = run.units[b] - run.units[a];
     finding.found = encode(std::u32string_view(run.chars).substr(a, b - a));
-    finding.replacement = std::move(replacement);
-    finding.message = std::move(message);
-    out.push_back(std::move(finding));
   }
 };
+
+// 1234567 as "1,234,567".
+std::string grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
 
 std::string fill(std::string text, const std::string& value) {
   auto at = text.find("{}");
@@ -372,8 +389,46 @@ Decisions decide(const std::vector<ProofRun>& runs, model::SpellingPreference pr
   return d;
 }
 
+SweepFindings::Tally& SweepFindings::tally(std::string_view rule) {
+  for (auto& t : tallies_)
+    if (t.rule == rule) return t;
+  tallies_.push_back({std::string(rule), 0, 0, {}});
+  return tallies_.back();
+}
+
+bool SweepFindings::lists(std::string_view rule) {
+  Tally& t = tally(rule);
+  if (t.listed < listed_per_rule) {
+    ++t.listed;
+    return true;
+  }
+  ++t.unlisted;
+  return false;
+}
+
+ProofFinding* SweepFindings::first_unlisted(std::string_view rule) {
+  Tally& t = tally(rule);
+  return t.unlisted == 1 ? &t.first : nullptr;
+}
+
+// The finding that stands for the ones left out has no replacement: one fix there would not
+// be the fix of the rest.
+std::vector<ProofFinding> SweepFindings::take() {
+  for (auto& t : tallies_) {
+    if (t.unlisted == 0) continue;
+    t.first.replacement.reset();
+    t.first.message = grouped(t.unlisted) +
+                      (t.unlisted == 1 ? " more finding of this kind is not listed: this one"
+                                       : " more findings of this kind are not listed, from this one on") +
+                      " \u2014 correct those above and check the book again";
+    listed_.push_back(std::move(t.first));
+  }
+  tallies_.clear();
+  return std::move(listed_);
+}
+
 void proof_run(const ProofRun& run, const std::vector<bool>& enabled, const std::optional<QuoteSet>& quotes,
-               const Decisions& decisions, std::vector<ProofFinding>& out) {
+               const Decisions& decisions, SweepFindings& out) {
   Finder f{run, out};
   if (enabled[0] && quotes) straight_quotes(run, *quotes, f);
   if (enabled[1]) double_space(run, f);

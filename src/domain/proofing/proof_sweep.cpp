@@ -92,7 +92,7 @@ std::vector<ProofFinding> proof_book(const std::vector<model::Section>& sections
   collect_proof_runs(sections, collected);
   auto decisions = proofing::decide(collected.runs, preference);
 
-  std::vector<ProofFinding> findings;
+  proofing::SweepFindings findings;
   for (const auto& run : collected.runs) proofing::proof_run(run, enabled, quotes, decisions, findings);
 
   if (enabled[7]) {
@@ -100,6 +100,9 @@ std::vector<ProofFinding> proof_book(const std::vector<model::Section>& sections
       std::string text;
       for (const auto& run : scene.paragraph->runs) text += run.text;
       if (!scene_break_characters(text)) continue;
+      const bool listed = findings.lists("scene_break_text");
+      ProofFinding* first = listed ? nullptr : findings.first_unlisted("scene_break_text");
+      if (!listed && !first) continue;
       ProofFinding finding;
       finding.rule_id = "scene_break_text";
       finding.section_id = scene.section_id;
@@ -107,10 +110,13 @@ std::vector<ProofFinding> proof_book(const std::vector<model::Section>& sections
       finding.length = model::utf::utf16_length(text);
       finding.found = text;
       finding.message = "Paragraph is a textual scene break \u2014 convert it to a scene break node";
-      findings.push_back(std::move(finding));
+      if (listed)
+        findings.add(std::move(finding));
+      else
+        *first = std::move(finding);
     }
   }
-  return findings;
+  return findings.take();
 }
 
 }  // namespace

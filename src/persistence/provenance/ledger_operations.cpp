@@ -69,6 +69,10 @@ model::LedgerSummary summarize_project_ledger(const fs::path& project, const mod
                                               const std::optional<std::string>& device_key) {
   const LedgerFiles files = read_ledger_files(project);
   auto summary = summarize_ledger(file, files.listing.segments, files.entries, device_key);
+  // A segment file that no longer reads is a part of the ledger that cannot be checked: the
+  // ledger is not intact while it is there (copies kept in the set-aside folder are history, and
+  // do not count once the merge has put a sound copy in its place).
+  if (!files.listing.entries.empty()) summary.chain_intact = false;
   hide_token(summary.certificate);
   return summary;
 }
@@ -80,15 +84,17 @@ model::LedgerSummary compute_provenance_status(const fs::path& project) {
 
 model::LedgerChainCheck verify_provenance_chains(const fs::path& project) {
   model::LedgerChainCheck check;
-  check.chains = compute_provenance_status(project).chains;
-  // A file that no longer reads as a segment is a flagged record (in the status), not a chain:
-  // it does not make the check fail.
+  auto status = compute_provenance_status(project);
+  check.chains = std::move(status.chains);
   for (const auto& chain : check.chains)
     if (!chain.intact) {
       check.intact = false;
       check.broken_at_seq = chain.broken_at_seq;
       break;
     }
+  // A segment that no longer reads has no chain to report, and no event where it breaks, but
+  // the ledger it belongs to is not intact.
+  if (!status.chain_intact) check.intact = false;
   return check;
 }
 

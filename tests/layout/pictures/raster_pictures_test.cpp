@@ -2,12 +2,15 @@
 #include <jpeglib.h>
 #include <webp/encode.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "src/domain/layout/pictures/ornament_files.hpp"
+#include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "tests/support/ink_jpeg.hpp"
 #include "tests/support/picture_bytes.hpp"
 
 namespace sorvel::domain {
@@ -131,6 +134,28 @@ TEST(RasterPictures, SizeLimitsAndUnreadableBytes) {
         Case{encode_png(solid(4, 4, 1))->substr(0, 40), "imageUnsupported"},
         Case{std::string(32'000'001, 'x'), "imageTooLarge"}})
     EXPECT_EQ(code(reencode_raster_as_png(c.bytes)), c.code);
+}
+
+// Print-ready CMYK artwork is converted, by the cover's decoder and the book pictures' alike, in
+// both stored forms: Adobe's inverted samples and plain ones.
+TEST(RasterPictures, ACmykJpegIsReadAsTheColourItsInkMakes) {
+  const test_support::Ink red{0, 255, 255, 0}, grey{0, 0, 0, 128};
+  for (bool adobe : {true, false}) {
+    SCOPED_TRACE(adobe ? "Adobe marker" : "no marker");
+    for (auto [ink, rgb] : {std::pair{red, std::array<int, 3>{255, 0, 0}}, {grey, {127, 127, 127}}}) {
+      const std::string jpeg = test_support::ink_jpeg(16, 8, ink, adobe);
+      auto cover = decode_raster_rgba(jpeg);
+      auto body = print::decode_picture(jpeg);
+      ASSERT_TRUE(cover);
+      ASSERT_TRUE(body) << body.error();
+      ASSERT_EQ(body->width, 16u);
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(cover->pixels[c], rgb[c], 3);
+        EXPECT_NEAR(body->rgba[c], rgb[c], 3);
+      }
+      EXPECT_EQ(cover->pixels[3], 255);
+    }
+  }
 }
 
 TEST(SvgPictures, OnlyRasterDataPicturesAndNoAddresses) {

@@ -191,6 +191,7 @@ export async function mount(container, context) {
     if (answer === undefined) return;
     const c = parsed(answer);
     const art = { missing: "no artwork (a marked placeholder prints)", unreadable: "artwork that cannot be measured",
+      unprintable: "artwork the wrap cannot print (a marked placeholder prints)",
       lowRes: "artwork below 300 dpi", ok: "artwork at print resolution", colour: "a colour", plain: "plain white" };
     checklist.replaceChildren(el("h3", {}, "Cover wrap checklist"),
       el("p", {}, `Sheet ${inches(c.widthIn)} × ${inches(c.heightIn)} for ${c.pageCount} pages, spine ${inches(c.spineIn)}. Spine text: ${c.spineText.state}. Barcode area: ${c.barcode.state}.`),

@@ -96,6 +96,7 @@ export async function mount(container, context) {
     if (!check) return;
     document.body.dataset.ledgerVerified = String(check.intact);
     if (check.intact) say(`Every entry checks out (${count(check.chains.length, "chain", "chains")}).`, "ok");
+    else if (check.brokenAtSeq === null) say("Part of the record can no longer be read, so it cannot be shown to be whole: its damaged file is kept aside.", "bad");
     else say(`The record was changed after it was written: the check fails at entry ${check.brokenAtSeq}.`, "bad");
   }
 

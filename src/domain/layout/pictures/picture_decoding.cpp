@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "src/domain/layout/pictures/cmyk_pixels.hpp"
+
 namespace sorvel::print {
 
 namespace {
@@ -42,13 +44,21 @@ bool read_jpeg(std::string_view bytes, PictureSize& size, std::vector<std::uint8
   jpeg_read_header(&info, TRUE);
   size = {info.image_width, info.image_height};
   if (pixels) {
-    info.out_color_space = JCS_RGB;
+    const bool ink = domain::jpeg_stores_ink(info.jpeg_color_space);
+    info.out_color_space = ink ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
     const std::size_t row = static_cast<std::size_t>(info.output_width) * 3;
     pixels->resize(row * info.output_height);
+    // The ink samples of a row are read into a row of their own, within the library's memory
+    // pool, which is freed with the decompressor whichever way the reading ends.
+    JSAMPARRAY ink_row = ink ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                         info.output_width * 4, 1)
+                             : nullptr;
     while (info.output_scanline < info.output_height) {
-      JSAMPROW line = pixels->data() + row * info.output_scanline;
+      std::uint8_t* out = pixels->data() + row * info.output_scanline;
+      JSAMPROW line = ink ? ink_row[0] : out;
       jpeg_read_scanlines(&info, &line, 1);
+      if (ink) domain::ink_row_to_rgb(line, info.output_width, info.saw_Adobe_marker, out, 3);
     }
     jpeg_finish_decompress(&info);
   }

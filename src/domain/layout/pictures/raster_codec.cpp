@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "src/domain/layout/pictures/cmyk_pixels.hpp"
+
 namespace sorvel::domain {
 
 namespace {
@@ -20,8 +22,8 @@ std::uint32_t be32(std::string_view b, std::size_t at) {
 }
 
 bool size_allowed(PixelSize size, const RasterLimits& limits = {}) {
-  return size.width > 0 && size.height > 0 && size.width <= limits.max_side && size.height <= limits.max_side &&
-         std::uint64_t{size.width} * size.height <= limits.max_pixels;
+  return size.width > 0 && size.height > 0 && size.width <= limits.max_side &&
+         size.height <= limits.max_side && std::uint64_t{size.width} * size.height <= limits.max_pixels;
 }
 
 // JPEG: errors jump back out of the library instead of ending the process.
@@ -57,7 +59,8 @@ std::optional<RgbaPicture> decode_jpeg(std::string_view bytes, bool header_only,
     jpeg_destroy_decompress(&info);
     return header_only ? std::optional<RgbaPicture>(RgbaPicture{}) : std::nullopt;
   }
-  info.out_color_space = JCS_EXT_RGBA;
+  const bool ink = jpeg_stores_ink(info.jpeg_color_space);
+  info.out_color_space = ink ? JCS_CMYK : JCS_EXT_RGBA;
   jpeg_start_decompress(&info);
   picture.width = info.output_width;
   picture.height = info.output_height;
@@ -65,6 +68,7 @@ std::optional<RgbaPicture> decode_jpeg(std::string_view bytes, bool header_only,
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = &picture.pixels[std::size_t{info.output_scanline} * picture.width * 4];
     jpeg_read_scanlines(&info, &row, 1);
+    if (ink) ink_row_to_rgb(row, picture.width, info.saw_Adobe_marker, row, 4);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);

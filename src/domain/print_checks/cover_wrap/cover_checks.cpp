@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "src/domain/layout/pictures/image_dimensions.hpp"
-#include "src/domain/layout/pictures/picture_decoding.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/print_checks/rates/print_rates.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_paths.hpp"
@@ -134,11 +134,14 @@ class Findings {
   std::vector<PreflightFinding>& list;
 };
 
-// The pixel size of the artwork's file, or why there is none.
-enum class ArtRead { missing, unreadable, measured };
+// The pixel size of the artwork's file, or why there is none. A picture measured from its header
+// but refused by the wrap's decoder (too large, or a form it cannot read) prints as the
+// placeholder, so the checks name it rather than pass it.
+enum class ArtRead { missing, unreadable, unprintable, measured };
 struct ArtSize {
   ArtRead state = ArtRead::missing;
   std::uint32_t width = 0, height = 0;
+  std::size_t file_bytes = 0;
 };
 
 ArtSize read_art_size(const model::Book& book, const std::filesystem::path& project,
@@ -149,7 +152,24 @@ ArtSize read_art_size(const model::Book& book, const std::filesystem::path& proj
   if (!bytes) return {ArtRead::unreadable};
   auto size = files.measure(*bytes);
   if (!size) return {ArtRead::unreadable};
-  return {ArtRead::measured, size->first, size->second};
+  const bool printable = !files.decode || files.decode(*bytes).has_value();
+  return {printable ? ArtRead::measured : ArtRead::unprintable, size->first, size->second, bytes->size()};
+}
+
+// Why the wrap cannot print a picture it measured, in the author's terms.
+std::string unprintable_message(const std::string& label, const ArtSize& art, const std::string& outcome) {
+  const std::string lead = "The " + label + " artwork is " + pixels(art.width, art.height) + "px, ";
+  const bool too_many = art.width > max_picture_side || art.height > max_picture_side ||
+                        std::uint64_t{art.width} * art.height > max_picture_pixels;
+  if (too_many)
+    return lead + "more than the cover wrap can print (at most " + std::to_string(max_picture_side) +
+           " px a side and " + std::to_string(max_picture_pixels / 1'000'000) + " megapixels) " + kDash +
+           " " + outcome + " Scale it down and set it again.";
+  if (art.file_bytes > max_picture_bytes)
+    return lead + "in a file larger than the " + std::to_string(max_picture_bytes / 1'000'000) +
+           " MB the cover wrap reads " + kDash + " " + outcome + " Save it smaller and set it again.";
+  return lead + "but its pixels cannot be decoded for print " + kDash + " " + outcome +
+         " Save it again as a PNG or an RGB JPEG and set it again.";
 }
 
 void resolution_rule(Findings& out, const std::string& label, const ArtSize& art, const Rect& printed,
@@ -231,6 +251,11 @@ void check_cover_panel_artwork(const model::Book& book, const std::filesystem::p
             label);
     return;
   }
+  if (art.state == ArtRead::unprintable) {
+    out.add("cover-panel-missing", missing_is_error,
+            unprintable_message(label, art, "the wrap prints a marked placeholder there."), label);
+    return;
+  }
   resolution_rule(out, label, art, printed, label);
   auto crop = panel_crop(art.width, art.height, printed.width, printed.height);
   if (!crop) return;
@@ -254,10 +279,11 @@ const CoverArtFiles& project_cover_art_files() {
         return persistence::read_file(file, persistence::FileKind::Asset);
       },
       &image_dimensions,
+      // The wrap's own decoder, within its bounds: what it refuses prints as the placeholder.
       [](std::string_view bytes) -> std::optional<DecodedArtwork> {
-        auto image = print::decode_picture(bytes);
+        auto image = decode_raster_rgba(bytes);
         if (!image) return std::nullopt;
-        return DecodedArtwork{image->width, image->height, std::move(image->rgba)};
+        return DecodedArtwork{image->width, image->height, std::move(image->pixels)};
       }};
   return files;
 }
@@ -291,6 +317,12 @@ PreflightReport cover_wrap_checklist_items(const model::Book& book, const std::f
                   "placeholder "
                   "instead.",
               "spine");
+    } else if (art.state == ArtRead::unprintable) {
+      out.add(
+          "cover-panel-missing", false,
+          unprintable_message(
+              "spine", art, "the spine prints a marked placeholder, with no title or author typeset on it."),
+          "spine");
     } else {
       resolution_rule(out, "spine", art, layout.spine, "spine");
     }
@@ -464,6 +496,11 @@ PanelArtCheck check_panel_art(const CoverWrapLayout& layout, const model::Book& 
   if (asset_id) {
     const ArtSize art = read_art_size(book, project, files, asset_id);
     if (art.state == ArtRead::unreadable) check.state = "unreadable";
+    if (art.state == ArtRead::unprintable) {
+      check.width_px = art.width;
+      check.height_px = art.height;
+      check.state = "unprintable";
+    }
     if (art.state == ArtRead::measured) {
       check.width_px = art.width;
       check.height_px = art.height;

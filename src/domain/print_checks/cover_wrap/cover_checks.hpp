@@ -40,8 +40,8 @@ struct CoverArtFiles {
 };
 
 // The project's own files: an asset read through the file layer, its size from its header
-// (image_dimensions) and its pixels by the book's picture decoder. The checks below that name no
-// facilities use these; a caller may pass others (a test's pictures).
+// (image_dimensions) and its pixels by the wrap's own decoder, within its bounds. The checks below
+// that name no facilities use these; a caller may pass others (a test's pictures).
 const CoverArtFiles& project_cover_art_files();
 
 // The file of the book's first asset with that id, under the project's "assets" folder, when the

@@ -5,7 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "json/utf8/ascii_case.hpp"
 #include "src/archive/xml_events.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/helpers/small_lists.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
@@ -117,13 +119,35 @@ class EpubImportState {
     close_epub_chapter();
   }
 
+  // A book whose pages show no cover takes the picture its package document declares as cover.
+  // An SVG cover is drawn to PNG (scripts and outside references removed on the way), so the
+  // print and every export can use it.
+  void take_declared_cover(const std::optional<std::string>& path) {
+    if (cover_ || !path) return;
+    if (!json::ascii_lower(*path).ends_with(".svg")) {
+      cover_ = import_epub_image(*path);
+      return;
+    }
+    auto bytes = read_zip_entry(package_, *path);
+    if (!std::holds_alternative<std::string>(bytes)) return;
+    auto drawn = domain::sanitize_svg_image(std::get<std::string>(bytes));
+    auto* picture = std::get_if<domain::ReencodedPicture>(&drawn);
+    if (!picture) return;
+    auto staged = stage_picture(assets_, "cover.png", picture->png, "image/png");
+    auto* asset = std::get_if<model::ImageAsset>(&staged);
+    if (!asset) return;
+    images_.push_back(std::move(*asset));
+    cover_ = images_.back().id;
+  }
+
   model::Book finish(std::string title, const std::string& creator,
-                     const std::optional<std::string>& language) {
+                     const std::optional<std::string>& language, const std::string& description) {
     model::Book book = new_imported_book(std::move(title), std::move(sections_));
     book.assets = std::move(images_);
     book.metadata.author_name = trimmed(creator);
     if (cover_) book.metadata.cover_image_asset_id = *cover_;
     if (language && !language->empty()) book.metadata.language = *language;
+    if (!description.empty()) book.metadata.description = description;
     return book;
   }
 
@@ -355,15 +379,26 @@ class EpubImportState {
 };
 
 struct Package {
-  std::string title, creator;
+  std::string title, creator, description;
   std::optional<std::string> language;
   std::map<std::string, ManifestEntry> manifest;
   std::vector<std::string> spine;
+  // The cover the package names: an item with the "cover-image" property (EPUB 3), else the
+  // item a `<meta name="cover">` points at (EPUB 2).
+  std::optional<std::string> cover_item_path, cover_meta_id;
+
+  std::optional<std::string> declared_cover() const {
+    if (cover_item_path) return cover_item_path;
+    if (!cover_meta_id) return std::nullopt;
+    const auto item = manifest.find(*cover_meta_id);
+    if (item == manifest.end()) return std::nullopt;
+    return item->second.path;
+  }
 };
 
 Package read_package_document(std::string_view opf, const std::string& opf_path) {
   Package package;
-  enum class Gathering { None, Title, Creator, Language } gathering = Gathering::None;
+  enum class Gathering { None, Title, Creator, Language, Description } gathering = Gathering::None;
   (void)archive::read_xml_events(opf, [&](const XmlEvent& event) {
     const std::string_view name = archive::local_name(event.name);
     if (event.kind == XmlEventKind::StartElement) {
@@ -379,7 +414,12 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
             const auto properties = archive::attribute_by_local_name(event, "properties").value_or("");
             package.manifest[*id] =
                 ManifestEntry{resolve_epub_href(opf_path, *href), has_token(properties, "nav")};
+            if (!package.cover_item_path && has_token(properties, "cover-image"))
+              package.cover_item_path = package.manifest[*id].path;
           }
+        } else if (name == "meta" && !package.cover_meta_id &&
+                   archive::attribute_by_local_name(event, "name") == "cover") {
+          package.cover_meta_id = archive::attribute_by_local_name(event, "content");
         }
       } else if (name == "title" && package.title.empty()) {
         gathering = Gathering::Title;
@@ -387,6 +427,8 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
         gathering = Gathering::Creator;
       } else if (name == "language" && !package.language) {
         gathering = Gathering::Language;
+      } else if (name == "description" && package.description.empty()) {
+        gathering = Gathering::Description;
       }
     } else if (event.kind == XmlEventKind::EndElement) {
       if (!event.self_closing) gathering = Gathering::None;
@@ -397,6 +439,8 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
         package.title += *text;
       else if (gathering == Gathering::Creator)
         package.creator += *text;
+      else if (gathering == Gathering::Description)
+        package.description += *text;
       else
         package.language = trimmed(*text);
     }
@@ -404,6 +448,7 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
   }, archive::lenient_part_options());
   package.title = trimmed(package.title);
   package.creator = trimmed(package.creator);
+  package.description = collapse_white_space(package.description);
   return package;
 }
 
@@ -487,12 +532,13 @@ ImportResult<model::Book> import_epub(const std::filesystem::path& source,
 
   EpubImportState import(std::move(package), assets);
   for (const auto& path : reading_order) import.read_document(path);
+  import.take_declared_cover(metadata.declared_cover());
 
   report(progress, "building", 4);
   std::string title = metadata.title;
   if (title.empty()) title = title_from_filename(source_file_stem(source));
   if (title.empty()) title = "Imported Book";
-  return import.finish(std::move(title), metadata.creator, metadata.language);
+  return import.finish(std::move(title), metadata.creator, metadata.language, metadata.description);
 }
 
 }  // namespace sorvel::importers

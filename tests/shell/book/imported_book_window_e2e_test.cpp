@@ -376,7 +376,7 @@ TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
   EXPECT_EQ(titles, (std::vector<std::string>{"", "", ""}))
       << "a numeral title would print beside its number";
   // The room opens on the first chapter after the imprint, numbered 1.
-  EXPECT_EQ(page_value("chapter"), "Chapter 1: Untitled chapter") << page_value("binder");
+  EXPECT_EQ(page_value("chapter"), "Chapter 1") << page_value("binder");
 
   // The DOCX brings no cover: one is chosen in Book details, and the EPUB carries it.
   const fs::path cover = dir_ / "cover.png";

@@ -77,6 +77,19 @@ std::optional<std::string> document_role(std::string_view xhtml) {
   return std::nullopt;
 }
 
+// Whether the page's head marks it as back matter (`epub:type="backmatter"` on its body or a
+// section before its first paragraph).
+bool in_back_matter(std::string_view xhtml) {
+  const std::string_view head = xhtml.substr(0, xhtml.find("<p"));
+  for (std::size_t at = head.find("epub:type=\""); at != std::string_view::npos;
+       at = head.find("epub:type=\"", at + 1)) {
+    const std::size_t start = at + 11, end = head.find('"', start);
+    if (end == std::string_view::npos) break;
+    if (has_token(head.substr(start, end - start), "backmatter")) return true;
+  }
+  return false;
+}
+
 model::FrontMatterBlock make_front_matter_section(std::string role, const std::optional<std::string>& title,
                                                   std::vector<model::ContentNode> nodes) {
   model::FrontMatterBlock block;
@@ -103,6 +116,7 @@ class EpubImportState {
     document_path_ = path;
     heading_element_ = xhtml.find("<h1") != std::string::npos ? "h1" : "h2";
     pending_ = PendingEpubChapter{{}, std::nullopt, document_role(xhtml)};
+    back_matter_document_ = in_back_matter(xhtml);
     bold_ = italic_ = quote_ = skip_ = 0;
     block_.reset();
     runs_.clear();
@@ -320,12 +334,23 @@ class EpubImportState {
       cover_ = std::get<model::ImageNode>(chapter.nodes.front()).asset_id;
       return;
     }
+    const std::string title = chapter.title.value_or("");
+    // A page the book marks as back matter (a colophon, an imprint at the end) stays at the back.
+    if (back_matter_document_ && chapter.role != "cover" &&
+        (chapter.role || front_matter_role_from_heading(title))) {
+      model::BackMatterBlock back;
+      back.id = persistence::new_uuid_v4();
+      back.role = back_matter_role_from_heading(title.empty() ? *chapter.role : title);
+      if (!title.empty()) back.title = title;
+      back.nodes = std::move(chapter.nodes);
+      sections_.emplace_back(std::move(back));
+      return;
+    }
     if (chapter.role && chapter.role != "cover") {
       sections_.emplace_back(
           make_front_matter_section(*chapter.role, chapter.title, std::move(chapter.nodes)));
       return;
     }
-    const std::string title = chapter.title.value_or("");
     if (is_part_heading(title)) {
       model::Part part;
       part.id = persistence::new_uuid_v4();
@@ -371,6 +396,7 @@ class EpubImportState {
 
   std::string document_path_;
   std::string heading_element_;
+  bool back_matter_document_ = false;
   PendingEpubChapter pending_;
   std::uint32_t bold_ = 0, italic_ = 0, quote_ = 0, skip_ = 0;
   std::optional<std::string> block_;

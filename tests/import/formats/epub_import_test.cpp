@@ -205,6 +205,28 @@ TEST(EpubImport, TheCoverThePackageDeclaresAndItsDescription) {
   }
 }
 
+// Pages the book marks as back matter stay at the back, whatever their role or heading says.
+TEST(EpubImport, ColophonAndImprintMarkedAsBackMatterStayAtTheBack) {
+  const auto folder = make_temp_folder();
+  Fixture f;
+  f.opf = opf("<dc:title>Manners</dc:title>",
+              "<item id=\"cp\" href=\"cp.xhtml\"/><item id=\"c1\" href=\"c1.xhtml\"/>"
+              "<item id=\"col\" href=\"col.xhtml\"/><item id=\"unc\" href=\"unc.xhtml\"/>",
+              "<itemref idref=\"cp\"/><itemref idref=\"c1\"/><itemref idref=\"col\"/><itemref idref=\"unc\"/>");
+  f.entries = {
+      {"OEBPS/cp.xhtml", page("<section epub:type=\"copyright-page\"><p>All rights.</p></section>", " epub:type=\"frontmatter\"")},
+      {"OEBPS/c1.xhtml", page("<h2>I</h2><p>It is a truth.</p>", " epub:type=\"bodymatter\"")},
+      {"OEBPS/col.xhtml", page("<section epub:type=\"colophon\"><h2>Colophon</h2><p>Set in 1813.</p></section>",
+                               " epub:type=\"backmatter\"")},
+      {"OEBPS/unc.xhtml", page("<section epub:type=\"copyright-page\"><h2>Uncopyright</h2><p>Do good.</p></section>",
+                               " epub:type=\"backmatter\"")},
+  };
+  const model::Book book = import_ok(write_epub(folder, f), folder / "staging");
+  EXPECT_EQ(outline(book), (std::vector<std::string>{"front:[copyright]{p }", "chapter1:I{p }",
+                                                     "back:Colophon[colophon]{p }", "back:Uncopyright[uncopyright]{p }"}));
+  std::filesystem::remove_all(folder);
+}
+
 TEST(EpubImport, DocumentRulesFromThePageHead) {
   const auto folder = make_temp_folder();
   const std::string manifest = "<item id=\"a\" href=\"a.xhtml\"/><item id=\"b\" href=\"b.xhtml\"/>";

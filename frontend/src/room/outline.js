@@ -9,7 +9,19 @@ export const hasText = (section) => Array.isArray(section.nodes);
 export function sectionTitle(section) {
   if (section.title || section.displayName) return section.title || section.displayName;
   if (section.role) return words(section.role);
+  // A chapter known by its number alone is called by it, as its heading prints it.
+  if (knownByNumber(section)) return `Chapter ${section.chapterNumber}`;
   return section.kind === "chapter" ? "Untitled chapter" : "Untitled";
+}
+
+// A chapter with no title of its own, named by its number ("Chapter 3").
+export const knownByNumber = (section) =>
+  section.kind === "chapter" && !section.title && !section.displayName && !section.role &&
+  Boolean(section.chapterNumber) && section.numbered !== false;
+
+// The label and the title as the binder and the room's head show them, the number said once.
+export function sectionHeading(section) {
+  return knownByNumber(section) ? sectionLabel(section) : `${sectionLabel(section)}: ${sectionTitle(section)}`;
 }
 
 export function sectionLabel(section) {

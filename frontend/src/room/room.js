@@ -23,7 +23,7 @@ import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
-  removeSection, sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
+  knownByNumber, removeSection, sectionHeading, sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
 import { kindControl } from "./section_kind.js";
 import { applyPageLook } from "./page_look.js";
 import { acceptedEditMethods } from "./accepted_edits.js";
@@ -311,7 +311,7 @@ export class Room {
     const item = el("li", { role: "treeitem", tabindex: selected ? "0" : "-1",
       class: selected ? "selected" : null, "aria-selected": String(selected),
       "data-kind": section.kind, style: `padding-inline-start:${depth * 16 + 8}px` },
-      el("span", { class: "kind" }, sectionLabel(section)), " ", el("span", { class: "title" }, sectionTitle(section)));
+      el("span", { class: "kind" }, sectionLabel(section)), " ", el("span", { class: "title" }, knownByNumber(section) ? "" : sectionTitle(section)));
     item.section = section;
     this.binderItems.set(section, item);
     return item;
@@ -581,7 +581,7 @@ export class Room {
 
   drawHead() {
     const s = this.current;
-    const heading = s ? `${sectionLabel(s)}: ${sectionTitle(s)}` : "";
+    const heading = s ? sectionHeading(s) : "";
     this.titleBox.replaceChildren(s ? el("h2", { id: "chapter-title" }, heading) : "");
     document.body.dataset.chapter = heading;  // what the room shows, for whoever drives the window
   }

@@ -12,6 +12,7 @@
 
 #include "model/book/image_asset.hpp"
 #include "src/import/docx_importer/docx_styles.hpp"
+#include "src/import/formats/document_properties.hpp"
 #include "src/import/formats/package_helpers.hpp"
 
 namespace sorvel::importers {
@@ -79,6 +80,7 @@ struct DocumentParts {
   NoteMap footnotes, endnotes;
   std::map<std::string, model::ImageAsset> pictures;  // relationship id -> staged picture
   DocxNumbering numbering;                            // ODT: list style name for both ids
+  DocumentProperties properties;                      // the package's title, author, description
 };
 
 struct TrackedChangeCounts {

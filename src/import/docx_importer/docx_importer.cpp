@@ -103,6 +103,7 @@ ImportResult<model::Book> import_docx(const std::filesystem::path& source,
 
   report(progress, "building", 4);
   parts.numbering = read_docx_numbering(numbering);
+  parts.properties = read_document_properties(optional_part(package, "docProps/core.xml"));
   return assemble_imported_document(std::move(parts), source, split);
 }
 

@@ -384,8 +384,8 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
   convert_notes(parts.footnotes, parts.endnotes, context);
   auto sections = split_into_sections(parts.blocks, parts.pictures, context);
 
-  // The title the file name gives; the package's own metadata is never read.
-  std::string title = title_from_filename(source_file_stem(source));
+  // The title the package's properties give, else the file name's.
+  std::string title = parts.properties.title.value_or(title_from_filename(source_file_stem(source)));
   if (title.empty()) title = "Imported Book";
 
   std::vector<model::ImageAsset> assets;
@@ -408,6 +408,11 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
       break;
     }
   }
+  // The package's author where the text names none: a copyright line is the author's own word,
+  // while a word processor may fill in the account that saved the file.
+  if (book.metadata.author_name.empty() && parts.properties.creator)
+    book.metadata.author_name = *parts.properties.creator;
+  if (parts.properties.description) book.metadata.description = parts.properties.description;
 
   // A tall picture opening the title page is the cover.
   for (const auto& section : book.sections) {

@@ -5,7 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "json/utf8/ascii_case.hpp"
 #include "src/archive/xml_events.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/helpers/small_lists.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
@@ -75,6 +77,19 @@ std::optional<std::string> document_role(std::string_view xhtml) {
   return std::nullopt;
 }
 
+// Whether the page's head marks it as back matter (`epub:type="backmatter"` on its body or a
+// section before its first paragraph).
+bool in_back_matter(std::string_view xhtml) {
+  const std::string_view head = xhtml.substr(0, xhtml.find("<p"));
+  for (std::size_t at = head.find("epub:type=\""); at != std::string_view::npos;
+       at = head.find("epub:type=\"", at + 1)) {
+    const std::size_t start = at + 11, end = head.find('"', start);
+    if (end == std::string_view::npos) break;
+    if (has_token(head.substr(start, end - start), "backmatter")) return true;
+  }
+  return false;
+}
+
 model::FrontMatterBlock make_front_matter_section(std::string role, const std::optional<std::string>& title,
                                                   std::vector<model::ContentNode> nodes) {
   model::FrontMatterBlock block;
@@ -101,6 +116,7 @@ class EpubImportState {
     document_path_ = path;
     heading_element_ = xhtml.find("<h1") != std::string::npos ? "h1" : "h2";
     pending_ = PendingEpubChapter{{}, std::nullopt, document_role(xhtml)};
+    back_matter_document_ = in_back_matter(xhtml);
     bold_ = italic_ = quote_ = skip_ = 0;
     block_.reset();
     runs_.clear();
@@ -117,13 +133,35 @@ class EpubImportState {
     close_epub_chapter();
   }
 
+  // A book whose pages show no cover takes the picture its package document declares as cover.
+  // An SVG cover is drawn to PNG (scripts and outside references removed on the way), so the
+  // print and every export can use it.
+  void take_declared_cover(const std::optional<std::string>& path) {
+    if (cover_ || !path) return;
+    if (!json::ascii_lower(*path).ends_with(".svg")) {
+      cover_ = import_epub_image(*path);
+      return;
+    }
+    auto bytes = read_zip_entry(package_, *path);
+    if (!std::holds_alternative<std::string>(bytes)) return;
+    auto drawn = domain::sanitize_svg_image(std::get<std::string>(bytes));
+    auto* picture = std::get_if<domain::ReencodedPicture>(&drawn);
+    if (!picture) return;
+    auto staged = stage_picture(assets_, "cover.png", picture->png, "image/png");
+    auto* asset = std::get_if<model::ImageAsset>(&staged);
+    if (!asset) return;
+    images_.push_back(std::move(*asset));
+    cover_ = images_.back().id;
+  }
+
   model::Book finish(std::string title, const std::string& creator,
-                     const std::optional<std::string>& language) {
+                     const std::optional<std::string>& language, const std::string& description) {
     model::Book book = new_imported_book(std::move(title), std::move(sections_));
     book.assets = std::move(images_);
     book.metadata.author_name = trimmed(creator);
     if (cover_) book.metadata.cover_image_asset_id = *cover_;
     if (language && !language->empty()) book.metadata.language = *language;
+    if (!description.empty()) book.metadata.description = description;
     return book;
   }
 
@@ -296,12 +334,23 @@ class EpubImportState {
       cover_ = std::get<model::ImageNode>(chapter.nodes.front()).asset_id;
       return;
     }
+    const std::string title = chapter.title.value_or("");
+    // A page the book marks as back matter (a colophon, an imprint at the end) stays at the back.
+    if (back_matter_document_ && chapter.role != "cover" &&
+        (chapter.role || front_matter_role_from_heading(title))) {
+      model::BackMatterBlock back;
+      back.id = persistence::new_uuid_v4();
+      back.role = back_matter_role_from_heading(title.empty() ? *chapter.role : title);
+      if (!title.empty()) back.title = title;
+      back.nodes = std::move(chapter.nodes);
+      sections_.emplace_back(std::move(back));
+      return;
+    }
     if (chapter.role && chapter.role != "cover") {
       sections_.emplace_back(
           make_front_matter_section(*chapter.role, chapter.title, std::move(chapter.nodes)));
       return;
     }
-    const std::string title = chapter.title.value_or("");
     if (is_part_heading(title)) {
       model::Part part;
       part.id = persistence::new_uuid_v4();
@@ -347,6 +396,7 @@ class EpubImportState {
 
   std::string document_path_;
   std::string heading_element_;
+  bool back_matter_document_ = false;
   PendingEpubChapter pending_;
   std::uint32_t bold_ = 0, italic_ = 0, quote_ = 0, skip_ = 0;
   std::optional<std::string> block_;
@@ -355,15 +405,26 @@ class EpubImportState {
 };
 
 struct Package {
-  std::string title, creator;
+  std::string title, creator, description;
   std::optional<std::string> language;
   std::map<std::string, ManifestEntry> manifest;
   std::vector<std::string> spine;
+  // The cover the package names: an item with the "cover-image" property (EPUB 3), else the
+  // item a `<meta name="cover">` points at (EPUB 2).
+  std::optional<std::string> cover_item_path, cover_meta_id;
+
+  std::optional<std::string> declared_cover() const {
+    if (cover_item_path) return cover_item_path;
+    if (!cover_meta_id) return std::nullopt;
+    const auto item = manifest.find(*cover_meta_id);
+    if (item == manifest.end()) return std::nullopt;
+    return item->second.path;
+  }
 };
 
 Package read_package_document(std::string_view opf, const std::string& opf_path) {
   Package package;
-  enum class Gathering { None, Title, Creator, Language } gathering = Gathering::None;
+  enum class Gathering { None, Title, Creator, Language, Description } gathering = Gathering::None;
   (void)archive::read_xml_events(opf, [&](const XmlEvent& event) {
     const std::string_view name = archive::local_name(event.name);
     if (event.kind == XmlEventKind::StartElement) {
@@ -379,7 +440,12 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
             const auto properties = archive::attribute_by_local_name(event, "properties").value_or("");
             package.manifest[*id] =
                 ManifestEntry{resolve_epub_href(opf_path, *href), has_token(properties, "nav")};
+            if (!package.cover_item_path && has_token(properties, "cover-image"))
+              package.cover_item_path = package.manifest[*id].path;
           }
+        } else if (name == "meta" && !package.cover_meta_id &&
+                   archive::attribute_by_local_name(event, "name") == "cover") {
+          package.cover_meta_id = archive::attribute_by_local_name(event, "content");
         }
       } else if (name == "title" && package.title.empty()) {
         gathering = Gathering::Title;
@@ -387,6 +453,8 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
         gathering = Gathering::Creator;
       } else if (name == "language" && !package.language) {
         gathering = Gathering::Language;
+      } else if (name == "description" && package.description.empty()) {
+        gathering = Gathering::Description;
       }
     } else if (event.kind == XmlEventKind::EndElement) {
       if (!event.self_closing) gathering = Gathering::None;
@@ -397,6 +465,8 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
         package.title += *text;
       else if (gathering == Gathering::Creator)
         package.creator += *text;
+      else if (gathering == Gathering::Description)
+        package.description += *text;
       else
         package.language = trimmed(*text);
     }
@@ -404,6 +474,7 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
   }, archive::lenient_part_options());
   package.title = trimmed(package.title);
   package.creator = trimmed(package.creator);
+  package.description = collapse_white_space(package.description);
   return package;
 }
 
@@ -487,12 +558,13 @@ ImportResult<model::Book> import_epub(const std::filesystem::path& source,
 
   EpubImportState import(std::move(package), assets);
   for (const auto& path : reading_order) import.read_document(path);
+  import.take_declared_cover(metadata.declared_cover());
 
   report(progress, "building", 4);
   std::string title = metadata.title;
   if (title.empty()) title = title_from_filename(source_file_stem(source));
   if (title.empty()) title = "Imported Book";
-  return import.finish(std::move(title), metadata.creator, metadata.language);
+  return import.finish(std::move(title), metadata.creator, metadata.language, metadata.description);
 }
 
 }  // namespace sorvel::importers

@@ -448,12 +448,13 @@ ImportResult<model::Book> import_odt(const std::filesystem::path& source,
   parts.pictures = std::move(std::get<PictureMap>(pictures));
 
   report(progress, "building", 4);
-  // The package's meta.xml is not read: the book's title and author come from the file name and
-  // the manuscript alone.
   parts.blocks = std::move(body.blocks);
   parts.footnotes = std::move(body.footnotes);
   parts.endnotes = std::move(body.endnotes);
   parts.numbering = odt_list_formats(sheet);
+  if (auto meta = read_zip_entry(std::get<archive::ZipArchive>(reopened), "meta.xml");
+      std::holds_alternative<std::string>(meta))
+    parts.properties = read_document_properties(std::get<std::string>(meta));
   return assemble_imported_document(std::move(parts), source, split);
 }
 

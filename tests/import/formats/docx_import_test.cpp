@@ -230,7 +230,7 @@ TEST_F(DocxImport, PicturesAreReadFromTheFileOpenedAgain) {
   EXPECT_EQ(std::get<model::Book>(imported).assets.size(), 1u);
 }
 
-TEST_F(DocxImport, StylesTitleAndAuthorNotFromThePackageMetadata) {
+TEST_F(DocxImport, StylesAndAManuscriptNotTitledByItsFileNameWhenItsPropertiesNameIt) {
   // Formatting that lives in the paragraph and character styles, known by identifier only: a
   // style whose display name reads "heading 1" is no heading.
   const std::string styles =
@@ -243,16 +243,18 @@ TEST_F(DocxImport, StylesTitleAndAuthorNotFromThePackageMetadata) {
       R"(<w:r><w:rPr><w:rStyle w:val="Caps"/></w:rPr><w:t>she</w:t></w:r></w:p>)";
   const std::string core =
       R"(<cp:coreProperties xmlns:cp="cp" xmlns:dc="dc"><dc:title> The Long Night </dc:title>)"
-      R"(<dc:creator>Ada Quill</dc:creator></cp:coreProperties>)";
+      R"(<dc:creator>Ada Quill</dc:creator><dc:description> A winter
+ tale. </dc:description></cp:coreProperties>)";
   const auto source = write(" .docx", make_zip({{.name = "word/document.xml", .content = document(body)},
                                                 {.name = "word/styles.xml", .content = styles},
                                                 {.name = "docProps/core.xml", .content = core}}));
   auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
   const auto& book = std::get<model::Book>(result);
-  // The file name gives no title and the package's own metadata part is never read.
-  EXPECT_EQ(book.metadata.title, "Imported Book");
-  EXPECT_EQ(book.metadata.author_name, "");
+  // The package's properties name the book, its author and its description.
+  EXPECT_EQ(book.metadata.title, "The Long Night");
+  EXPECT_EQ(book.metadata.author_name, "Ada Quill");
+  EXPECT_EQ(book.metadata.description, "A winter tale.");
   ASSERT_EQ(book.sections.size(), 1u);
   const auto& chapter = std::get<model::Chapter>(book.sections[0]);
   EXPECT_EQ(chapter.title, "Chapter 1");
@@ -265,13 +267,19 @@ TEST_F(DocxImport, StylesTitleAndAuthorNotFromThePackageMetadata) {
   EXPECT_EQ(runs[1].superscript, true);
   EXPECT_EQ(runs[1].italic, true);
 
-  // A file name that gives a title and a copyright line that names the author win.
+  // The properties' title comes before the file name's; a copyright line names the author before
+  // the properties (a word processor may fill in whoever saved the file).
   const auto named = write("Harbour Lights.docx",
                            make_zip({{.name = "word/document.xml", .content = document(paragraph("\xC2\xA9 2020 Bo Lind"))},
                                      {.name = "docProps/core.xml", .content = core}}));
   const auto& own = std::get<model::Book>(import_docx(named, staging(), ChapterSplit::Automatic, nullptr));
-  EXPECT_EQ(own.metadata.title, "Harbour Lights");
+  EXPECT_EQ(own.metadata.title, "The Long Night");
   EXPECT_EQ(own.metadata.author_name, "Bo Lind");
+  // Without properties the file name titles the book.
+  const auto bare = write("Harbour Lights.docx", make_zip({{.name = "word/document.xml", .content = document(paragraph("x"))}}));
+  const auto& plain = std::get<model::Book>(import_docx(bare, staging(), ChapterSplit::Automatic, nullptr));
+  EXPECT_EQ(plain.metadata.title, "Harbour Lights");
+  EXPECT_FALSE(plain.metadata.description.has_value());
 }
 
 // A source that cannot be opened is a reading failure, not a package of another kind.

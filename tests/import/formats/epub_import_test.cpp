@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+
 #include "src/archive/zip_writer.hpp"
 #include "src/import/assembly/manuscript_preparation.hpp"
 #include "src/import/formats/epub_importer.hpp"
@@ -12,6 +15,7 @@ namespace sorvel::importers {
 namespace {
 
 using persistence::testing::make_temp_folder;
+using persistence::testing::read_text;
 using persistence::testing::write_text;
 
 const std::string kPng(
@@ -145,6 +149,81 @@ TEST(EpubImport, ReadsTheSpineIntoSectionsWithRolesCoverAndPictures) {
   EXPECT_EQ(runs[2].text, " dark\u2026");
   EXPECT_FALSE(std::get<model::Chapter>(book.sections[3]).chapter_number.has_value());
   EXPECT_EQ(std::get<model::Chapter>(book.sections[3]).numbered, false);
+  std::filesystem::remove_all(folder);
+}
+
+// A package that declares its cover (EPUB 3 by the item's property, EPUB 2 by a meta) and shows
+// no cover page still gives the book its cover; a cover page of its own comes first.
+TEST(EpubImport, TheCoverThePackageDeclaresAndItsDescription) {
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"60\"><script>alert(1)</script>"
+      "<rect width=\"40\" height=\"60\" fill=\"#224\"/></svg>";
+  const std::string chapter = "<item id=\"c1\" href=\"c1.xhtml\"/>";
+  struct Case {
+    std::string name, metadata, manifest, spine;
+    std::map<std::string, std::string> entries;
+    std::string media_type;  // of the cover asset; empty: no cover
+    std::uint32_t width;
+  };
+  const std::vector<Case> cases = {
+      {"an EPUB 3 SVG cover-image", "<dc:description>\n  A   story of\tmanners. </dc:description>",
+       "<item id=\"cv\" href=\"images/cover.svg\" properties=\"cover-image\"/>", "",
+       {{"OEBPS/images/cover.svg", svg}}, "image/png", 40},
+      {"an EPUB 2 meta cover", "<meta name=\"cover\" content=\"cv\"/>", "<item id=\"cv\" href=\"cover.png\"/>", "",
+       {{"OEBPS/cover.png", kPng}}, "image/png", 2},
+      {"a meta naming no item", "<meta name=\"cover\" content=\"none\"/>", "", "", {}, "", 0},
+      {"a cover page before the declared one", "",
+       "<item id=\"cv\" href=\"images/cover.svg\" properties=\"cover-image\"/><item id=\"page\" href=\"page.xhtml\"/>",
+       "<itemref idref=\"page\"/>", {{"OEBPS/images/cover.svg", svg}, {"OEBPS/page.xhtml", page("<img src=\"c.png\"/>")},
+       {"OEBPS/c.png", kPng}}, "image/png", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = make_temp_folder();
+    Fixture f;
+    f.opf = opf("<dc:title>Manners</dc:title>" + c.metadata, chapter + c.manifest, c.spine + "<itemref idref=\"c1\"/>");
+    f.entries = {{"OEBPS/c1.xhtml", page("<h2>I</h2><p>It is a truth.</p>")}};
+    for (const auto& entry : c.entries) f.entries.push_back(entry);
+    const model::Book book = import_ok(write_epub(folder, f), folder / "staging");
+    if (c.media_type.empty()) {
+      EXPECT_FALSE(book.metadata.cover_image_asset_id.has_value());
+    } else {
+      ASSERT_TRUE(book.metadata.cover_image_asset_id.has_value());
+      const auto cover = std::find_if(book.assets.begin(), book.assets.end(),
+                                      [&](const auto& a) { return a.id == *book.metadata.cover_image_asset_id; });
+      ASSERT_NE(cover, book.assets.end());
+      EXPECT_EQ(cover->mime_type, c.media_type);
+      EXPECT_EQ(cover->width_px, c.width);
+      const std::string stored = read_text(folder / "staging" / "assets" / cover->filename);
+      EXPECT_EQ(stored.find("script"), std::string::npos);
+    }
+    if (c.name == "an EPUB 3 SVG cover-image")
+      EXPECT_EQ(book.metadata.description, "A story of manners.");
+    else
+      EXPECT_FALSE(book.metadata.description.has_value());
+    std::filesystem::remove_all(folder);
+  }
+}
+
+// Pages the book marks as back matter stay at the back, whatever their role or heading says.
+TEST(EpubImport, ColophonAndImprintMarkedAsBackMatterStayAtTheBack) {
+  const auto folder = make_temp_folder();
+  Fixture f;
+  f.opf = opf("<dc:title>Manners</dc:title>",
+              "<item id=\"cp\" href=\"cp.xhtml\"/><item id=\"c1\" href=\"c1.xhtml\"/>"
+              "<item id=\"col\" href=\"col.xhtml\"/><item id=\"unc\" href=\"unc.xhtml\"/>",
+              "<itemref idref=\"cp\"/><itemref idref=\"c1\"/><itemref idref=\"col\"/><itemref idref=\"unc\"/>");
+  f.entries = {
+      {"OEBPS/cp.xhtml", page("<section epub:type=\"copyright-page\"><p>All rights.</p></section>", " epub:type=\"frontmatter\"")},
+      {"OEBPS/c1.xhtml", page("<h2>I</h2><p>It is a truth.</p>", " epub:type=\"bodymatter\"")},
+      {"OEBPS/col.xhtml", page("<section epub:type=\"colophon\"><h2>Colophon</h2><p>Set in 1813.</p></section>",
+                               " epub:type=\"backmatter\"")},
+      {"OEBPS/unc.xhtml", page("<section epub:type=\"copyright-page\"><h2>Uncopyright</h2><p>Do good.</p></section>",
+                               " epub:type=\"backmatter\"")},
+  };
+  const model::Book book = import_ok(write_epub(folder, f), folder / "staging");
+  EXPECT_EQ(outline(book), (std::vector<std::string>{"front:[copyright]{p }", "chapter1:I{p }",
+                                                     "back:Colophon[colophon]{p }", "back:Uncopyright[uncopyright]{p }"}));
   std::filesystem::remove_all(folder);
 }
 

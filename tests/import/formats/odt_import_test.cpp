@@ -126,7 +126,7 @@ TEST_F(OdtImport, AParagraphInsideAParagraphCarriesTheOpenRunOn) {
 
 // Document metadata is ignored: with a file name and text that give no title or author, the
 // book is "Imported Book" with no author, whatever meta.xml states.
-TEST_F(OdtImport, MetaXmlGivesNeitherTitleNorAuthor) {
+TEST_F(OdtImport, AManuscriptNotTitledByItsFileNameWhenItsMetaNamesIt) {
   const std::string meta =
       R"(<office:document-meta><office:meta><dc:title> The Long Night </dc:title><dc:creator>Editor</dc:creator>)"
       R"(<meta:initial-creator>Ada Quill</meta:initial-creator></office:meta></office:document-meta>)";
@@ -135,8 +135,9 @@ TEST_F(OdtImport, MetaXmlGivesNeitherTitleNorAuthor) {
                                {.name = "meta.xml", .content = meta}}));
   auto result = import(source);
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
-  EXPECT_EQ(std::get<model::Book>(result).metadata.title, "Imported Book");
-  EXPECT_EQ(std::get<model::Book>(result).metadata.author_name, "");
+  // The title from meta.xml; the author is the document's initial creator, not its last editor.
+  EXPECT_EQ(std::get<model::Book>(result).metadata.title, "The Long Night");
+  EXPECT_EQ(std::get<model::Book>(result).metadata.author_name, "Ada Quill");
   // A file name that is not UTF-8 shows its bad byte as U+FFFD in the title.
   auto named = import(write("Night\xFFWatch.odt", make_zip({{.name = "content.xml", .content = content("", "<text:p>Text.</text:p>")}})));
   ASSERT_TRUE(std::holds_alternative<model::Book>(named));

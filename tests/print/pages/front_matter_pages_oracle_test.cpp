@@ -33,15 +33,16 @@ model::FrontMatterBlock& front(model::Book& book, const std::string& role) {
   throw std::runtime_error("no " + role);
 }
 
-TEST(FrontMatterPages, TitleAndCopyrightPagesCarryTheirFolioUnlessTheySayNot) {
+// A title page carries no folio unless it asks for one; a copyright page carries its own.
+TEST(FrontMatterPages, ATitlePageCarriesNoFolioUnlessItAsksForOne) {
   struct Case {
     const char* name;
     std::optional<bool> title_folio, copyright_folio;
     const char* title_foot;
     const char* copyright_foot;
   };
-  for (const auto& c : {Case{"unset", {}, {}, "i", "ii"}, Case{"off", false, false, "", ""},
-                        Case{"title-off", false, true, "", "ii"}}) {
+  for (const auto& c : {Case{"unset", {}, {}, "", "ii"}, Case{"off", false, false, "", ""},
+                        Case{"title-on", true, {}, "i", "ii"}}) {
     PrintedBlocks printed(std::string("front-folios-") + c.name, {}, [&](model::Book& book) {
       front(book, "title_page").nodes = {test_support::paragraph("title-words", "Quilltitle")};
       front(book, "title_page").show_page_number = c.title_folio;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -213,4 +214,30 @@ TEST_F(SectionFurniture, AChaptersLastPageCarriesTheFolioOfItsOwnStyle) {
 }
 
 }  // namespace
+// A chapter known by its number alone is named by it in the running heads of its pages, where a
+// blank head stood.
+TEST_F(SectionFurniture, AChapterKnownByItsNumberIsNamedByItInTheRunningHeads) {
+  auto book = test_support::short_novel(2, 1800);
+  auto& chapter = std::get<model::Chapter>(book.sections.back());
+  chapter.title.clear();
+  ASSERT_TRUE(chapter.chapter_number.has_value());
+  const std::string wanted = "chapter " + std::to_string(*chapter.chapter_number);
+  auto exported = run_pdf_export({book, root_ / "book"});
+  ASSERT_TRUE(exported) << exported.error();
+  const fs::path pdf = root_ / "numbered.pdf";
+  std::ofstream(pdf, std::ios::binary) << exported->bytes;
+  const auto range = exported->facts.chapter_ranges.at("chapter/" + chapter.id);
+  ASSERT_GT(range.second, range.first + 1) << "the chapter needs inner pages";
+  int named = 0;
+  for (std::uint32_t p = range.first + 1; p <= range.second; ++p) {
+    const std::string n = std::to_string(p);
+    std::string text = run("pdftotext -f " + n + " -l " + n + " '" + pdf.string() + "' -");
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (text.find(wanted) != std::string::npos) ++named;
+  }
+  // Right-hand pages name the chapter, left-hand ones the book.
+  EXPECT_GE(named, static_cast<int>(range.second - range.first) / 2 - 1);
+  EXPECT_GT(named, 0);
+}
+
 }  // namespace sorvel::print

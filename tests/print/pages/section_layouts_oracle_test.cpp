@@ -471,8 +471,8 @@ TEST(SectionLayouts, PagesOfTheirOwnStandHalfwayDownUnlessTheirLayoutSaysOtherwi
 
 // The front matter of the title and copyright pages goes through its layout like any other
 // section: the copyright page's lines stand where its layout puts them, its ISBN below them; the
-// title page prints its own lines and nothing of the book's details, on the next page when it has
-// a page of its own.
+// title page prints the book's title and author once and its own lines, those on the next page when
+// its layout gives the title a page of its own.
 TEST(SectionLayouts, TitleAndCopyrightPagesFollowTheirLayoutAndKeepTheirOwnLines) {
   const auto front_of = [](model::Book& book, const std::string& role) -> model::FrontMatterBlock& {
     for (auto& section : book.sections)
@@ -537,8 +537,13 @@ TEST(SectionLayouts, TitleAndCopyrightPagesFollowTheirLayoutAndKeepTheirOwnLines
     EXPECT_EQ(printed.page_with("Quillnovel"), layout ? title_page + 1 : title_page);
     const std::string pages = run("pdftotext -f " + std::to_string(title_page) + " -l " +
                                   std::to_string(title_page + 1) + " '" + printed.pdf.string() + "' -");
-    for (const char* detail : {"Quilltitle", "Quillauthor", "Quillpress"})
-      EXPECT_EQ(pages.find(detail), std::string::npos) << detail << "\n" << pages;
+    // The page names the book and its author once each, as a title page does; its own line too.
+    for (const char* detail : {"Quilltitle", "Quillauthor"}) {
+      const auto first = pages.find(detail);
+      ASSERT_NE(first, std::string::npos) << detail << "\n" << pages;
+      EXPECT_EQ(pages.find(detail, first + 1), std::string::npos) << detail << "\n" << pages;
+    }
+    EXPECT_EQ(pages.find("Quillpress"), std::string::npos) << pages;
   }
 }
 

@@ -233,11 +233,10 @@ TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
   invoke("export_pdf", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + pdf.string() + "\"}");
   const std::string checked = run("qpdf --check " + quoted(pdf.string()) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << checked;
-  // A title page prints its own lines (here the author's name); its role prints no heading, so
-  // the section's title is not set above them.
+  // A title page prints the book's title above its own lines (here the author's name), each once.
   const std::vector<std::string> first = page_lines(pdf, 1);
-  EXPECT_NE(std::find(first.begin(), first.end(), "Mara Quill"), first.end()) << joined(first);
-  EXPECT_EQ(std::find(first.begin(), first.end(), "The Harbour Light"), first.end()) << joined(first);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "Mara Quill"), 1) << joined(first);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "The Harbour Light"), 1) << joined(first);
   for (const auto& line : first)
     EXPECT_FALSE(is_folio(line)) << "the title page carries a folio:\n" << joined(first);
   // The chapters are counted from the first one after the imprint.
@@ -376,7 +375,7 @@ TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
   EXPECT_EQ(titles, (std::vector<std::string>{"", "", ""}))
       << "a numeral title would print beside its number";
   // The room opens on the first chapter after the imprint, numbered 1.
-  EXPECT_EQ(page_value("chapter"), "Chapter 1: Untitled chapter") << page_value("binder");
+  EXPECT_EQ(page_value("chapter"), "Chapter 1") << page_value("binder");
 
   // The DOCX brings no cover: one is chosen in Book details, and the EPUB carries it.
   const fs::path cover = dir_ / "cover.png";

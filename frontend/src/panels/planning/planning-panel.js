@@ -4,6 +4,7 @@
 // moment after the author stops typing; Ctrl+Enter and the button save at once.
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { askYesNo } from "../../ui/ask.js";
+import { sectionTitle } from "../../room/outline.js";
 
 export const title = "Book plan";
 export const key = "KeyL";  // Ctrl+Alt+L
@@ -20,7 +21,7 @@ function sectionsOf(list, out = []) {
   return out;
 }
 
-const nameOf = (section) => section.title || (section.kind === "Part" ? "Untitled part" : "Untitled chapter");
+const nameOf = (section) => section.title || (section.kind === "Part" ? "Untitled part" : sectionTitle(section));
 const newId = (prefix) => `${prefix}-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
 
 // A page's body is kept as HTML paragraphs; the author writes plain paragraphs.

@@ -5,6 +5,7 @@
 // The paragraph under the cursor can be given a suggested rewording too.
 import { el } from "../form.js";
 import { cursorBlockId } from "./anchor.js";
+import { sectionTitle } from "../outline.js";
 import { blockText, rewordRuns, wordDiff } from "./text_diff.js";
 import { refusalWords } from "../../ui/refusal-words.js";
 
@@ -84,7 +85,7 @@ export async function mount(container, context) {
     const pending = suggestion.status === "pending";
     return el("article", { class: `suggestion ${suggestion.status}`, role: "listitem" },
       el("p", { class: "suggestion-who" }, el("strong", {}, suggestion.authorName || "Someone"),
-        section ? ` · in “${section.title || "an untitled section"}”` : "", ` · ${kStatusWords[suggestion.status]}`),
+        section ? ` · in “${sectionTitle(section)}”` : "", ` · ${kStatusWords[suggestion.status]}`),
       inlineChange(before, after),
       pending ? el("div", { class: "row" },
         el("button", { type: "button", "aria-label": `Accept this edit by ${suggestion.authorName || "someone"}`,

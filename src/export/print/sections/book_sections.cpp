@@ -8,13 +8,16 @@
 #include <tuple>
 #include <utility>
 
+#include "json/utf8/ascii_case.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/layout/dropcap/drop_cap.hpp"
 #include "src/domain/layout/estimate/content_height.hpp"
+#include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/page_design.hpp"
+#include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
@@ -277,10 +280,12 @@ class SectionComposer {
     Opening& opening = start.opening;
     const auto spread_for = [&](const std::string& id) { return opens_across_spread(id); };
     if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) {
-      // Every front-matter page follows its own words: a title page or copyright page without a
-      // side or folio setting begins on the next page and carries its folio.
+      // Every front-matter page follows its own words: one without a side setting begins on the
+      // next page.
       opening.start = asked_start(front->begin_on);
-      opening.show_folio = front->show_page_number.value_or(true) && !blank_layout(front->layout);
+      // A title page carries no folio unless the author asks for one.
+      opening.show_folio =
+          front->show_page_number.value_or(front->role != "title_page") && !blank_layout(front->layout);
       opening.show_heads = !front_role_without_heads(front->role) && !blank_layout(front->layout);
       opening.head_title =
           matter_title(*front, exporting::localized_front_matter_title, c_.book.metadata.language);
@@ -309,7 +314,7 @@ class SectionComposer {
       opening.show_folio = set.show_page_number.value_or(true) && !blank_layout(set.layout);
       opening.show_heads = !blank_layout(set.layout);
       opening.chapter = true;
-      opening.head_title = set.title;
+      opening.head_title = chapter_head_title(set);
     } else if (const auto* part = std::get_if<model::Part>(&section)) {
       // A part asks for no side of its own: it begins on the next page.
       opening.show_heads = false;
@@ -407,6 +412,15 @@ class SectionComposer {
 
   // Step 12: a page opened before the section knew its colour takes the section's now; the
   // section's own title stands at the top of the page.
+  // A chapter known by its number alone is named by it in the running heads ("Chapter 3"), as
+  // its opening names it, instead of leaving the head blank.
+  std::string chapter_head_title(const model::Chapter& chapter) const {
+    if (!model::utf::is_blank(chapter.title)) return chapter.title;
+    const auto number = printed_chapter_number(chapter);
+    if (!number) return chapter.title;
+    return d::chapter_number_text(*number, "numeric", d::chapter_label(c_.book), c_.book.metadata.language);
+  }
+
   void open_fresh_page(const model::StyleProfile& profile) {
     if (!page_is_fresh()) return;
     open_page_colour(context_, profile.page_decoration);
@@ -604,22 +618,57 @@ class SectionComposer {
 
   Result<void> headed_front_matter(const model::FrontMatterBlock& front, const std::string& layout,
                                    BlockLoopOptions options) {
-    const model::Section section{front};
     const bool title_page = layout == "title_page";
-    const bool headed = section_has_heading_title(section, c_.book.metadata.language, title_page);
+    // A title page opens with the book's title, unless its own lines name it.
+    const bool titled_page = front.role == "title_page" && !lines_name(front.nodes, c_.book.metadata.title);
+    const model::Section section{titled_page ? title_page_heading(front) : front};
+    const bool headed =
+        section_has_heading_title(section, c_.book.metadata.language, title_page || titled_page);
+    // ... and with the author, once: below the title unless the page's own lines name them.
+    const std::string& author = c_.book.metadata.author_name;
+    const bool author_line = titled_page && headed && !model::utf::is_blank(author) && !lines_name(front.nodes, author);
+    const float author_size = base_ * 1.1f;
     const auto below = [&]() { below_matter_heading(front.nodes); };
     const auto heading = [&]() -> Result<void> {
       if (headed) {
-        if (auto drawn = section_title(section, title_page); !drawn) return drawn;
+        if (auto drawn = section_title(section, title_page || titled_page); !drawn) return drawn;
       }
+      if (author_line) draw_wrapped_aligned_text(context_, author, author_size, d::face_regular, {}, "center");
       if (!title_page) below();
       return {};
     };
-    if (layout_places_opening(layout))
-      return placed_opening(layout, front.nodes, heading, matter_title_height(headed, section), options,
-                            below);
+    if (layout_places_opening(layout)) {
+      const auto title_height = matter_title_height(headed, section);
+      const auto heading_height = [&](bool as_title_page) {
+        return title_height(as_title_page) +
+               (author_line ? wrapped_aligned_text_height(context_, author, author_size, d::face_regular, {}) : 0.0f);
+      };
+      return placed_opening(layout, front.nodes, heading, heading_height, options, below);
+    }
     if (auto drawn = heading(); !drawn) return drawn;
     return compose_section_body(c_, front.nodes, options);
+  }
+
+  // The title page as it is headed: by the book's title (its own may be a label, "Title Page").
+  model::FrontMatterBlock title_page_heading(const model::FrontMatterBlock& front) const {
+    model::FrontMatterBlock headed = front;
+    headed.title = c_.book.metadata.title;
+    return headed;
+  }
+
+  // Whether a paragraph or heading of the page holds the text, letter case aside.
+  static bool lines_name(const std::vector<model::ContentNode>& nodes, const std::string& text) {
+    const std::string wanted = json::ascii_lower(model::utf::trim(text));
+    if (wanted.empty()) return true;
+    for (const auto& node : nodes) {
+      std::string line;
+      if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
+        for (const auto& run : paragraph->runs) line += run.text;
+      else if (const auto* heading = std::get_if<model::Heading>(&node))
+        line = heading->text;
+      if (json::ascii_lower(line).find(wanted) != std::string::npos) return true;
+    }
+    return false;
   }
 
   // The height a front- or back-matter title takes, as the section heading measure gives it.

@@ -235,6 +235,7 @@ TEST(IndependentCopyEngine, RewritesWikiTextAsTheWorldsScannerReadsIt) {
       {"See [[b|Bo]] and [[c|the *sister*]].", "See [[" + b + "|Bo]] and the \\*sister\\*."},
       {"Code `[[c|x]]` stays; [[c|C.]] goes.", "Code `[[c|x]]` stays; C\\. goes."},
       {"```\n[[c|x]]\n```\n", "```\n[[c|x]]\n```\n"},
+      {"[[b]] meets [[c]].", "[[" + b + "]] meets C\\. Vell."},
       {"a paragraph [[b|label\nover two]] lines", "a paragraph [[" + b + "|label\nover two]] lines"},
       {"a paragraph [[c|label\nover two]] lines",
        "A wrapped Wiki reference cannot be detached safely. Map it to a destination entry or copy its "

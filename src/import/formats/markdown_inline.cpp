@@ -49,33 +49,40 @@ std::vector<Token> tokenize(std::string_view text) {
     const bool space_after = at + length >= text.size() || is_space(text[at + length]);
     const bool inside_word =
         at > 0 && at + length < text.size() && is_word_byte(text[at - 1]) && is_word_byte(text[at + length]);
+    const std::size_t longest = c == '`' ? 1 : 6;
     const bool usable = !(space_before && space_after) && !(c == '_' && inside_word) &&
-                        (c == '~'   ? length == 2
-                         : c == '`' ? length == 1
-                                    : length <= 3);
-    if (!usable) {
-      add_text(tokens, text.substr(at, length));
-      at += length;
-      continue;
-    }
+                        (c == '~' ? length == 2 : length <= longest);
     auto put = [&](Kind kind, std::size_t count) {
       tokens.push_back({std::string(count, c), kind});
       ++seen[kind];
     };
-    if (c == '~') {
+    if (usable && c == '~') {
       put(strike, 2);
-    } else if (c == '`') {
+    } else if (usable && c == '`') {
       put(code, 1);
-    } else {
+    } else if (usable) {
       const Kind italic = c == '*' ? star_italic : under_italic;
       const Kind bold = c == '*' ? star_bold : under_bold;
-      if (length == 1) put(italic, 1);
-      if (length == 2) put(bold, 2);
-      // Three at once: the writer's italic outside bold, so an open bold closes first.
-      if (length == 3 && seen[bold] % 2 == 1)
-        put(bold, 2), put(italic, 1);
-      else if (length == 3)
-        put(italic, 1), put(bold, 2);
+      const bool bold_open = seen[bold] % 2 == 1, italic_open = seen[italic] % 2 == 1;
+      // Four to six: one run's marks closing where the next one's open ("***a*****b**" is a bold
+      // italic "a" then a bold "b"), the inner bold first.
+      const std::size_t closing = length <= 3 ? 0 : (bold_open ? 2 : 0) + (italic_open ? 1 : 0);
+      const std::size_t opening = length - closing;
+      if (length > 3 && (closing == 0 || opening > 3)) {
+        add_text(tokens, text.substr(at, length));
+      } else {
+        if (closing > 0 && bold_open) put(bold, 2);
+        if (closing > 0 && italic_open) put(italic, 1);
+        if (opening == 1) put(italic, 1);
+        if (opening == 2) put(bold, 2);
+        // Three at once: the writer's italic outside bold, so an open bold closes first.
+        if (opening == 3 && closing == 0 && bold_open)
+          put(bold, 2), put(italic, 1);
+        else if (opening == 3)
+          put(italic, 1), put(bold, 2);
+      }
+    } else {
+      add_text(tokens, text.substr(at, length));
     }
     at += length;
   }

@@ -1,9 +1,12 @@
 #include "src/commands/portable/portable_review.hpp"
 
+#include <algorithm>
+
 #include "model/hash/sha256.hpp"
 #include "model/story/render.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "src/export/manuscript/section_text.hpp"
+#include "src/import/assembly/heading_classify.hpp"
 #include "src/import/formats/markdown_importer.hpp"
 #include "src/import/formats/markdown_inline.hpp"
 #include "src/import/formats/rtf_manuscript.hpp"
@@ -101,9 +104,10 @@ j::Value read_back(const model::ContentNode& paragraph, PortableFormat format, c
     for (auto& block : importers::read_rtf_blocks(exporting::rtf_content_node(paragraph)))
       runs.insert(runs.end(), block.runs.begin(), block.runs.end());
   } else {
+    // Its lines joined and the whole trimmed, as the importer reads a paragraph.
     std::string text = model::story_block_markdown(paragraph, language);
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    runs = importers::markdown_inline_runs(text);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    runs = importers::markdown_inline_runs(importers::trimmed(text));
   }
   return j::to_value(runs);
 }

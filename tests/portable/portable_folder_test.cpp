@@ -264,27 +264,32 @@ TEST_F(PortableFolder, TakingInAnOutsideEditKeepsEveryItalicAndBold) {
             "A ***loud*** night, ~~gone~~, and 5 * 3 snake_case.\n\n");
 }
 
-TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldAndUnderline) {
+TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {
   book.sections[0] = chapter("ch-1", "The Storm", {marked("p1", {{"Rain ", ""}, {"fell", "i"}, {".", ""}})});
   save();
   ASSERT_TRUE(connect("rtf", root / "sync"));
   auto storm = file_of("001");
   auto text = slurp(storm);
   ASSERT_NE(text.find("Rain \\i fell\\i0 ."), std::string::npos) << text;
-  write_text(storm, text.substr(0, text.size() - 1) +
-                        "\\pard\\fi360 A {\\i quiet} \\b night\\b0 , \\ul here\\ulnone .\\par\n}");
+  write_text(storm,
+             text.substr(0, text.size() - 1) +
+                 "\\pard\\fi360 A {\\i quiet} \\b night\\b0 , \\ul here\\ulnone  and {\\fs29 loud}.\\par\n}");
   auto reviewed = review(kStorm);
   ASSERT_TRUE(reviewed) << reviewed.error();
   auto nodes = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
   ASSERT_EQ(nodes.size(), 2u);
   EXPECT_EQ(nodes[0], std::get<model::Chapter>(book.sections[0]).nodes[0]);
-  EXPECT_EQ(
-      std::get<model::Paragraph>(nodes[1]).runs,
-      std::get<model::Paragraph>(
-          marked(
-              "",
-              {{"A ", ""}, {"quiet", "i"}, {" ", ""}, {"night", "b"}, {", ", ""}, {"here", "u"}, {".", ""}}))
-          .runs);
+  auto expected = std::get<model::Paragraph>(marked("", {{"A ", ""},
+                                                         {"quiet", "i"},
+                                                         {" ", ""},
+                                                         {"night", "b"},
+                                                         {", ", ""},
+                                                         {"here", "u"},
+                                                         {" and ", ""},
+                                                         {"loud", ""},
+                                                         {".", ""}}));
+  expected.runs[7].size_pt = 14.5f;
+  EXPECT_EQ(std::get<model::Paragraph>(nodes[1]).runs, expected.runs);
 }
 
 TEST_F(PortableFolder, FilesChangedOutsideAreNeverDeletedOrTakenOverByTheRefresh) {

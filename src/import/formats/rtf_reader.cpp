@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -173,7 +174,7 @@ class RtfScanner {
   // the second paragraph plain.
   void open_group() {
     fallback_stack_.push_back(fallback_);
-    format_stack_.push_back({bold_, italic_, underline_});
+    format_stack_.push_back({bold_, italic_, underline_, size_});
     ++depth_;
   }
 
@@ -185,7 +186,7 @@ class RtfScanner {
       fallback_stack_.pop_back();
     }
     if (!format_stack_.empty()) {
-      std::tie(bold_, italic_, underline_) = format_stack_.back();
+      std::tie(bold_, italic_, underline_, size_) = format_stack_.back();
       format_stack_.pop_back();
     }
     if (skipping_ && depth_ == skip_depth_) skipping_ = false;
@@ -201,10 +202,12 @@ class RtfScanner {
     paragraph_ += c;
     marks_.push_back(static_cast<std::uint8_t>((bold_ ? kBold : 0) | (italic_ ? kItalic : 0) |
                                                (underline_ ? kUnderline : 0)));
+    sizes_.push_back(size_);
   }
   void clear_paragraph() {
     paragraph_.clear();
     marks_.clear();
+    sizes_.clear();
   }
   void append_visible(char32_t c) {
     put(c);
@@ -238,16 +241,24 @@ class RtfScanner {
     blocks_.push_back(std::move(block));
   }
 
-  // The trimmed paragraph as runs of one set of marks each.
+  // The trimmed paragraph as runs of one set of marks each. A size of its own is one that differs
+  // from the size of most of the paragraph's characters, which is the paragraph's.
   std::vector<model::TextRun> paragraph_runs() const {
     std::vector<model::TextRun> runs;
     const auto [begin, end] = trimmed_bounds(paragraph_);
+    std::map<std::int32_t, std::size_t> counts;
+    for (std::size_t i = begin; i < end; ++i) ++counts[sizes_[i]];
+    std::int32_t usual = 0;
+    std::size_t most = 0;
+    for (const auto& [size, count] : counts)
+      if (count > most) std::tie(usual, most) = std::pair(size, count);
     for (std::size_t i = begin; i < end; ++i) {
-      if (runs.empty() || marks_[i] != marks_[i - 1]) {
+      if (runs.empty() || marks_[i] != marks_[i - 1] || sizes_[i] != sizes_[i - 1]) {
         model::TextRun run;
         if (marks_[i] & kBold) run.bold = true;
         if (marks_[i] & kItalic) run.italic = true;
         if (marks_[i] & kUnderline) run.underline = true;
+        if (sizes_[i] != usual && sizes_[i] > 0) run.size_pt = static_cast<float>(sizes_[i]) / 2;
         runs.push_back(std::move(run));
       }
       append_utf8(runs.back().text, paragraph_[i]);
@@ -338,6 +349,8 @@ class RtfScanner {
       bold_ = !word.parameter || *word.parameter != 0;
     } else if (name == U"i") {
       italic_ = !word.parameter || *word.parameter != 0;
+    } else if (name == U"fs") {
+      if (word.parameter && *word.parameter > 0) size_ = *word.parameter;
     } else if (name == U"ul") {
       underline_ = !word.parameter || *word.parameter != 0;
     } else if (name == U"ulnone") {
@@ -472,11 +485,14 @@ class RtfScanner {
   std::u32string paragraph_;
   bool visible_ = false, first_bold_ = false, first_italic_ = false;
   bool bold_ = false, italic_ = false, underline_ = false, heading_ = false;
+  std::int32_t size_ = 24;  // half-points, RTF's default
   std::uint8_t level_ = 0;
   int fallback_ = 1;
   std::vector<int> fallback_stack_;
-  std::vector<std::uint8_t> marks_;                         // the marks of each character of `paragraph_`
-  std::vector<std::tuple<bool, bool, bool>> format_stack_;  // bold, italic, underline of each open group
+  std::vector<std::uint8_t> marks_;  // the marks of each character of `paragraph_`
+  std::vector<std::int32_t> sizes_;  // and its size
+  // Bold, italic, underline and size of each open group.
+  std::vector<std::tuple<bool, bool, bool, std::int32_t>> format_stack_;
   long depth_ = 0;
   bool skipping_ = false;
   long skip_depth_ = 0;

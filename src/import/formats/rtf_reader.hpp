@@ -1,8 +1,8 @@
 // A small, forgiving RTF reader: paragraphs with their heading level (styles 1 to 3), the bold
-// and italic in force at their first visible character and their runs of bold, italic and
-// underline, and PNG or JPEG pictures. Tables, fields' instructions and every ignorable group
-// are passed over; unknown control words are ignored. It never fails: text that is not RTF
-// yields whatever paragraphs it holds.
+// and italic in force at their first visible character and their runs of bold, italic,
+// underline and size, and PNG or JPEG pictures. Tables, fields' instructions and every
+// ignorable group are passed over; unknown control words are ignored. It never fails: text that
+// is not RTF yields whatever paragraphs it holds.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,9 @@ struct RtfBlock {
   std::uint8_t level = 0;  // 1 to 3 when `heading`
   bool bold = false;
   bool italic = false;
-  std::vector<model::TextRun> runs;  // the text in runs of its own bold, italic and underline
+  // The text in runs of its own bold, italic, underline and size (one that differs from most of
+  // the paragraph's).
+  std::vector<model::TextRun> runs;
 };
 
 std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf);

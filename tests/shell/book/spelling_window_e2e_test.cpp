@@ -32,7 +32,7 @@ class Speller : public WritingRoom {
 
 }  // namespace
 
-TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsideEdit) {
+TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsThenTakesInAnOutsideEditThatOneUndoTakesBack) {
   start_on_shelf();
   ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
   type("Spelling Book");

@@ -17,6 +17,7 @@ namespace sorvel::model {
 // the scanner's own knowledge.
 struct WikiReference {
   bool whole = false;       // the whole `[[ID|label]]` lies unchanged in the stored text
+  bool bare = false;        // written `[[ID]]`, without a label (`label` is then empty)
   std::uint64_t start = 0;  // offset of the first "[" (only when whole)
   std::uint64_t end = 0;    // just after the last "]" (only when whole)
   std::string entry_id;

@@ -13,7 +13,10 @@ namespace sorvel::app {
 struct Call::Parsed {
   bool bytes = false;                // the call carried a raw byte body
   std::optional<std::string> error;  // the JSON reader's message when the text does not parse
-  json::Value value;                 // the arguments; null when there were none
+  // The argument whose value the reader stopped in (a book nested too deep, say), which the
+  // refusal names whatever argument the handler asked for first.
+  std::optional<std::string> error_key;
+  json::Value value;  // the arguments; null when there were none
 };
 
 Call::Parsed parse_payload(const CommandRequest& request);

@@ -30,6 +30,10 @@ struct ImportError {
 // Automatic (0), split at first-level headings (1), at second-level headings (2), or never (3).
 enum class ChapterSplit : std::uint8_t { Automatic = 0, Heading1 = 1, Heading2 = 2, Never = 3 };
 
+// Whether a text format's inline marks (Markdown's "*", RTF's "\\i") become the runs' marks, or
+// are dropped as a manuscript import drops them.
+enum class InlineMarks : std::uint8_t { dropped, kept };
+
 // "heading1", "heading2", "never" after trimming; anything else, or nothing, is Automatic.
 ChapterSplit chapter_split_from_text(const std::optional<std::string>& text);
 

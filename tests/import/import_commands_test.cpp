@@ -40,12 +40,14 @@ std::string quoted(const std::string& text) { return json::write_pretty(json::Va
 
 class ImportCommands : public testing::CommandTest {
  protected:
-  std::string prepare_text(const std::string& name, const std::string& text, const std::string& project = "") {
+  std::string prepare_text(const std::string& name, const std::string& text,
+                           const std::string& project = "") {
     const auto source = root() / name;
     std::ofstream(source, std::ios::binary) << text;
-    auto answer = parsed(call("prepare_manuscript_import",
-                              R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
-                                  quoted(project.empty() ? project_.string() : project) + R"(,"format":"txt"})"));
+    auto answer =
+        parsed(call("prepare_manuscript_import",
+                    R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
+                        quoted(project.empty() ? project_.string() : project) + R"(,"format":"txt"})"));
     return answer.is_object() ? answer.as_object().find("preparationId")->as_string() : "";
   }
   std::size_t staging_folders() {
@@ -59,7 +61,8 @@ class ImportCommands : public testing::CommandTest {
 
 TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
   const std::size_t folders_before = staging_folders();
-  const std::string id = prepare_text("Night Train (copy).txt", "CHAPTER ONE\nThe train left.\n\nCHAPTER TWO\nIt came back.\n");
+  const std::string id =
+      prepare_text("Night Train (copy).txt", "CHAPTER ONE\nThe train left.\n\nCHAPTER TWO\nIt came back.\n");
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(staging_folders(), folders_before + 1);
   EXPECT_EQ(events_.count("import-progress"), 3u);
@@ -78,8 +81,8 @@ TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
   for (auto& section : pasted_book->sections) book.sections.push_back(section);
 
   auto committed = call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
-                                                        R"(,"preparationIds":[)" + quoted(pasted_id) + R"(],"book":)" +
-                                                        json::write_compact(book) + "}");
+                                                        R"(,"preparationIds":[)" + quoted(pasted_id) +
+                                                        R"(],"book":)" + json::write_compact(book) + "}");
   ASSERT_TRUE(committed) << committed.error();
   EXPECT_NE(saved_book(), before);
   // The book is written and answered exactly as sent: a book without a design stays without one
@@ -101,8 +104,8 @@ TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
   EXPECT_EQ(ledger_kinds(), (std::vector<std::string>{"genesis", "import"}));
   // The committed preparation is gone; a second commit of it has expired.
   EXPECT_EQ(call("commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
-                                                 R"(,"preparationIds":[)" + quoted(pasted_id) + R"(],"book":)" +
-                                                 json::write_compact(book) + "}")
+                                                 R"(,"preparationIds":[)" + quoted(pasted_id) +
+                                                 R"(],"book":)" + json::write_compact(book) + "}")
                 .error(),
             "IMPORT_PREPARATION_EXPIRED");
 
@@ -113,7 +116,9 @@ TEST_F(ImportCommands, PreparesATextFileAndCommitsItIntoTheBook) {
 }
 
 TEST_F(ImportCommands, ASingleFileCommitRecordsItsSourceForReimport) {
-  auto last = [&] { return *call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}"); };
+  auto last = [&] {
+    return *call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}");
+  };
   EXPECT_EQ(last(), "null");
   const std::string id = prepare_text("Draft.TXT", "CHAPTER ONE\nText.\n");
   auto book = pt::book_from(saved_book());
@@ -121,7 +126,8 @@ TEST_F(ImportCommands, ASingleFileCommitRecordsItsSourceForReimport) {
                                                    R"(,"preparationIds":[)" + quoted(id) + R"(],"book":)" +
                                                    json::write_compact(book) + "}"));
   const auto source = fs::canonical(root() / "Draft.TXT").string();
-  EXPECT_EQ(last(), R"({"path":)" + quoted(source) + R"(,"fileName":"Draft.TXT","format":"txt","exists":true,"changed":false})");
+  EXPECT_EQ(last(), R"({"path":)" + quoted(source) +
+                        R"(,"fileName":"Draft.TXT","format":"txt","exists":true,"changed":false})");
   // Saved again later (a newer modification time), then deleted.
   fs::last_write_time(source, fs::last_write_time(source) + std::chrono::seconds(5));
   EXPECT_NE(last().find(R"("exists":true,"changed":true)"), std::string::npos);
@@ -160,8 +166,9 @@ TEST_F(ImportCommands, TheSourceRecordIsReadInItsFormsAndRefusedWhenIncomplete) 
   std::ofstream(root() / "record.json") << "{\"path\":" + path + R"(,"format":"markdown","modifiedMs":1})";
   fs::remove(project_ / "reimport-source.json");
   fs::create_symlink(root() / "record.json", project_ / "reimport-source.json");
-  EXPECT_EQ(*call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}"),
-            "{\"path\":" + path + R"(,"fileName":"story.md","format":"markdown","exists":true,"changed":true})");
+  EXPECT_EQ(
+      *call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}"),
+      "{\"path\":" + path + R"(,"fileName":"story.md","format":"markdown","exists":true,"changed":true})");
   fs::remove(project_ / "reimport-source.json");
   // A recorded path holding a NUL names no file, not the file named before the NUL.
   const std::string with_nul = quoted(source.string() + std::string("\0x", 2));
@@ -176,6 +183,42 @@ TEST_F(ImportCommands, TheSourceRecordIsReadInItsFormsAndRefusedWhenIncomplete) 
   EXPECT_EQ(*call("reimport_last_source", R"({"projectPath":)" + quoted(project_.string()) + "}"),
             "{\"path\":" + quoted(source.string() + "/") +
                 R"(,"fileName":"story.md","format":"markdown","exists":false,"changed":false})");
+}
+
+// A book of 60 nested volumes is past the reading depth: the refusal names the argument that
+// holds it, whichever argument the command reads first, and the saved book stays.
+TEST_F(ImportCommands, ABookNestedTooDeepIsRefusedUnderItsOwnArgument) {
+  const std::string before = saved_book();
+  auto book = pt::book_from(before);
+  book.sections.clear();
+  std::string deep =
+      R"({"kind":"chapter","id":"c","title":"C","nodes":[{"kind":"paragraph","id":"p","runs":[{"text":"Deep."}]}]})";
+  for (int i = 0; i < 60; ++i)
+    deep = R"({"kind":"Volume","id":"v)" + std::to_string(i) + R"(","title":"V","sections":[)" + deep + "]}";
+  std::string text = json::write_compact(book);
+  const auto empty = text.find(R"("sections":[])");
+  ASSERT_NE(empty, std::string::npos);
+  text.replace(empty, 13, R"("sections":[)" + deep + "]");
+  const std::string id = prepare_text("a.txt", "Text.");
+  const struct {
+    const char* command;
+    std::string args;
+  } cases[] = {
+      {"save_book", R"({"path":)" + quoted(project_.string()) + R"(,"book":)" + text + "}"},
+      {"commit_manuscript_import", R"({"projectPath":)" + quoted(project_.string()) +
+                                       R"(,"preparationIds":[)" + quoted(id) + R"(],"book":)" + text + "}"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = call(c.command, c.args);
+    ASSERT_FALSE(answer) << c.command;
+    const std::string refusal = answer.error();
+    EXPECT_EQ(refusal.rfind(std::string("invalid args `book` for command `") + c.command +
+                                "`: recursion limit exceeded at line 1 column ",
+                            0),
+              0u)
+        << refusal;
+  }
+  EXPECT_EQ(saved_book(), before);
 }
 
 TEST_F(ImportCommands, CommitRefusesWhatChangedOrDoesNotBelong) {
@@ -217,7 +260,8 @@ TEST_F(ImportCommands, PreparationsAreHeldWithoutLimitAndAnsweredInTheirOrder) {
                            R"("leftBehind":[],"leftBehindDocuments":0})";
   std::vector<std::string> ids;
   for (int i = 0; i < 20; ++i) {
-    auto answer = call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}");
+    auto answer = call("prepare_pasted_manuscript",
+                       R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}");
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_TRUE(answer->starts_with(R"({"preparationId":")")) << *answer;
     EXPECT_NE(answer->find(R"(","book":{)"), std::string::npos);
@@ -230,9 +274,9 @@ TEST_F(ImportCommands, PreparationsAreHeldWithoutLimitAndAnsweredInTheirOrder) {
 
   const auto source = root() / "story.txt";
   std::ofstream(source) << "Text.";
-  auto answer = call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(source.string()) +
-                                                      R"(,"projectPath":)" + quoted(project_.string()) +
-                                                      R"(,"format":"txt"})");
+  auto answer =
+      call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
+                                            quoted(project_.string()) + R"(,"format":"txt"})");
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_TRUE(answer->ends_with(tail)) << *answer;
   std::vector<std::string> progress;
@@ -248,7 +292,8 @@ TEST_F(ImportCommands, PreparationsAreHeldWithoutLimitAndAnsweredInTheirOrder) {
 TEST_F(ImportCommands, APreparedDocxAnswersItsCommentsInTheirKeyOrder) {
   const std::string w = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
   const std::string document =
-      "<w:document " + w + R"(><w:body><w:p><w:r><w:t xml:space="preserve">It was a </w:t></w:r>)"
+      "<w:document " + w +
+      R"(><w:body><w:p><w:r><w:t xml:space="preserve">It was a </w:t></w:r>)"
       R"(<w:commentRangeStart w:id="0"/><w:r><w:t>dark</w:t></w:r><w:commentRangeEnd w:id="0"/>)"
       R"(<w:r><w:commentReference w:id="0"/></w:r><w:r><w:t xml:space="preserve"> night.</w:t></w:r></w:p>)"
       "</w:body></w:document>";
@@ -263,9 +308,9 @@ TEST_F(ImportCommands, APreparedDocxAnswersItsCommentsInTheirKeyOrder) {
       << archive::testing::make_zip({{.name = "word/document.xml", .content = document},
                                      {.name = "word/_rels/document.xml.rels", .content = relationships},
                                      {.name = "word/comments.xml", .content = comments}});
-  auto answer = call("prepare_manuscript_import", R"({"sourcePath":)" + quoted((root() / "commented.docx").string()) +
-                                                      R"(,"projectPath":)" + quoted(project_.string()) +
-                                                      R"(,"format":"docx"})");
+  auto answer = call("prepare_manuscript_import",
+                     R"({"sourcePath":)" + quoted((root() / "commented.docx").string()) +
+                         R"(,"projectPath":)" + quoted(project_.string()) + R"(,"format":"docx"})");
   ASSERT_TRUE(answer) << answer.error();
   const auto value = parsed(answer);
   const auto& book = value["book"];
@@ -446,11 +491,12 @@ TEST_F(ImportCommands, CommitRefusesAMergedBookThatDoesNotFit) {
     const auto folder = root() / ("bundle-" + std::to_string(++bundles));
     fs::create_directories(folder / "assets");
     std::string text = pt::book_text();
-    std::ofstream(folder / "book.json") << text.replace(text.find(R"("assets":[])"), 11, R"("assets":[)" + picture + "]");
+    std::ofstream(folder / "book.json")
+        << text.replace(text.find(R"("assets":[])"), 11, R"("assets":[)" + picture + "]");
     std::ofstream(folder / "assets" / "a.png", std::ios::binary) << "A";
-    auto answer = parsed(call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(folder.string()) +
-                                                               R"(,"projectPath":)" + quoted(project_.string()) +
-                                                               R"(,"format":"portable"})"));
+    auto answer = parsed(call("prepare_manuscript_import",
+                              R"({"sourcePath":)" + quoted(folder.string()) + R"(,"projectPath":)" +
+                                  quoted(project_.string()) + R"(,"format":"portable"})"));
     return answer.is_object() ? answer["preparationId"].as_string() : "";
   };
   model::CompanionRecord companion;
@@ -578,7 +624,8 @@ TEST_F(ImportCommands, ABookFileTurnedIntoAFolderDuringTheCommitIsRefused) {
 // by a crash is refused (and stays for the next opening of the book), and a folder in the
 // immutable base of a branch is refused as given and through a link.
 TEST_F(ImportCommands, TheBaselineRefusesAPendingRecoveryAndABranchBase) {
-  const std::string pending = "Reopen this book to finish its pending manuscript image recovery before editing.";
+  const std::string pending =
+      "Reopen this book to finish its pending manuscript image recovery before editing.";
   const std::string id = prepare_text("a.txt", "Text.");
   ASSERT_FALSE(id.empty());
   fs::create_directories(project_ / ".manuscript-import-transaction");
@@ -587,13 +634,15 @@ TEST_F(ImportCommands, TheBaselineRefusesAPendingRecoveryAndABranchBase) {
                                                  json::write_compact(pt::book_from(saved_book())) + "}")
                 .error(),
             pending);
-  EXPECT_EQ(call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}")
-                .error(),
-            pending);
+  EXPECT_EQ(
+      call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(project_.string()) + "}")
+          .error(),
+      pending);
   EXPECT_TRUE(fs::is_directory(project_ / ".manuscript-import-transaction"));
   fs::remove(project_ / ".manuscript-import-transaction");
 
-  const std::string base_text = "This folder is part of an immutable branch base. Open the working branch instead.";
+  const std::string base_text =
+      "This folder is part of an immutable branch base. Open the working branch instead.";
   const auto copy_under = [&](const std::string& branch, const std::string& name) {
     fs::create_directories(root() / branch);
     std::ofstream(root() / branch / "branch.json") << "{}";
@@ -604,7 +653,8 @@ TEST_F(ImportCommands, TheBaselineRefusesAPendingRecoveryAndABranchBase) {
   fs::create_directory_symlink(base, root() / "into-base");
   const auto other_case = copy_under("Summer", "Base");
   const auto paste = [&](const fs::path& folder) {
-    return call("prepare_pasted_manuscript", R"({"text":"Text.","projectPath":)" + quoted(folder.string()) + "}");
+    return call("prepare_pasted_manuscript",
+                R"({"text":"Text.","projectPath":)" + quoted(folder.string()) + "}");
   };
   EXPECT_EQ(paste(base).error(), base_text);
   EXPECT_EQ(paste(root() / "into-base").error(), base_text);
@@ -629,9 +679,9 @@ TEST_F(ImportCommands, TheBaselineKeepsTheSavedBytesAndReadsPlainFilesOnly) {
   EXPECT_EQ(manifest, *json::parse(baseline->manifest_bytes));
   std::vector<std::string> keys;
   for (const auto& member : manifest.as_object()) keys.push_back(member.first);
-  EXPECT_EQ(keys, (std::vector<std::string>{"assetsDir", "bookFile", "createdAt", "exportsDir", "name",
-                                            "projectId", "stylesFile", "titleFromImport", "updatedAt",
-                                            "version"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"assetsDir", "bookFile", "createdAt", "exportsDir", "name", "projectId",
+                                      "stylesFile", "titleFromImport", "updatedAt", "version"}));
 
   std::ofstream(root() / "plain", std::ios::binary) << "bytes";
   fs::create_directory(root() / "folder");
@@ -656,13 +706,15 @@ TEST_F(ImportCommands, PreparationErrors) {
             "IMPORT_EMPTY_PASTE");
   const auto source = root() / "story.txt";
   std::ofstream(source) << "x";
-  EXPECT_EQ(call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
-                                                  quoted(project_.string()) + R"(,"format":"docx"})")
-                .error(),
-            "IMPORT_UNSUPPORTED:story.txt");
+  EXPECT_EQ(
+      call("prepare_manuscript_import", R"({"sourcePath":)" + quoted(source.string()) + R"(,"projectPath":)" +
+                                            quoted(project_.string()) + R"(,"format":"docx"})")
+          .error(),
+      "IMPORT_UNSUPPORTED:story.txt");
   std::ofstream(root() / "latin1.txt", std::ios::binary) << "caf\xe9";
   EXPECT_EQ(call("prepare_manuscript_import", R"({"sourcePath":)" + quoted((root() / "latin1.txt").string()) +
-                                                  R"(,"projectPath":)" + quoted(project_.string()) + R"(,"format":"txt"})")
+                                                  R"(,"projectPath":)" + quoted(project_.string()) +
+                                                  R"(,"format":"txt"})")
                 .error(),
             "IMPORT_CANNOT_READ:latin1.txt");
   EXPECT_TRUE(app_->states().find<app::ManuscriptImports>()->prepared.empty());
@@ -682,14 +734,14 @@ TEST_F(ImportCommands, AReaderFailingPartWayLeavesTheProjectUntouched) {
                                      {.name = "word/_rels/document.xml.rels", .content = relationships},
                                      {.name = "word/media/a.png", .content = kPng}});
   fs::create_directories(root() / "Broken.scriv");
-  std::ofstream(root() / "Broken.scriv" / "Broken.scrivx") << "<ScrivenerProject><Binder><BinderItem></Binder>";
+  std::ofstream(root() / "Broken.scriv" / "Broken.scrivx")
+      << "<ScrivenerProject><Binder><BinderItem></Binder>";
   fs::create_directories(root() / "loose" / "assets");
-  std::ofstream(root() / "loose" / "book.json")
-      << [] {
-           std::string text = pt::book_text();
-           return text.replace(text.find(R"("assets":[])"), 11,
-                               R"("assets":[{"id":"i1","filename":"gone.png","mimeType":"image/png"}])");
-         }();
+  std::ofstream(root() / "loose" / "book.json") << [] {
+    std::string text = pt::book_text();
+    return text.replace(text.find(R"("assets":[])"), 11,
+                        R"("assets":[{"id":"i1","filename":"gone.png","mimeType":"image/png"}])");
+  }();
 
   const auto listing = [&] {
     std::vector<std::string> entries;
@@ -708,9 +760,9 @@ TEST_F(ImportCommands, AReaderFailingPartWayLeavesTheProjectUntouched) {
       {"loose", "portable", "That folder's book references images it does not contain: gone.png."},
   };
   for (const auto& c : cases) {
-    auto answer = call("prepare_manuscript_import", R"({"sourcePath":)" + quoted((root() / c.source).string()) +
-                                                        R"(,"projectPath":)" + quoted(project_.string()) +
-                                                        R"(,"format":)" + quoted(c.format) + "}");
+    auto answer = call("prepare_manuscript_import",
+                       R"({"sourcePath":)" + quoted((root() / c.source).string()) + R"(,"projectPath":)" +
+                           quoted(project_.string()) + R"(,"format":)" + quoted(c.format) + "}");
     ASSERT_FALSE(answer) << c.source;
     EXPECT_EQ(answer.error(), c.error);
     EXPECT_EQ(staging_folders(), 0u) << c.source;
@@ -764,10 +816,14 @@ TEST_F(ImportCommands, TheManuscriptTemplateReadsBackAsItsOwnLayout) {
     ASSERT_TRUE(book) << book.error();
     std::vector<std::string> titles;
     for (const auto& section : book->sections)
-      titles.push_back(std::visit([](const auto& s) -> std::string {
-        if constexpr (requires { s.title.value(); }) return s.title.value_or("");
-        else return s.title;
-      }, section));
+      titles.push_back(std::visit(
+          [](const auto& s) -> std::string {
+            if constexpr (requires { s.title.value(); })
+              return s.title.value_or("");
+            else
+              return s.title;
+          },
+          section));
     EXPECT_EQ(titles, (std::vector<std::string>{"Copyright", "Chapter One", "Chapter Two", "Chapter Three"}));
   }
 }
@@ -799,7 +855,8 @@ TEST(ManuscriptTemplate, StartsFromANewBook) {
   EXPECT_EQ(json::write_compact(json::to_value(book.sections)).size(),
             json::write_compact(json::to_value(again.sections)).size());
   EXPECT_NE(std::get<model::Chapter>(book.sections[1]).id, std::get<model::Chapter>(again.sections[1]).id);
-  for (const auto& [text, format] : std::vector<std::pair<std::string, std::optional<commands::TemplateFormat>>>{
+  for (const auto& [text, format] :
+       std::vector<std::pair<std::string, std::optional<commands::TemplateFormat>>>{
            {" DOCX ", commands::TemplateFormat::docx},
            {"\u00a0Markdown\u3000", commands::TemplateFormat::markdown},
            {"md", commands::TemplateFormat::markdown},
@@ -824,8 +881,10 @@ struct OwnTemporaryFolder {
     ::setenv("TMPDIR", path.c_str(), 1);
   }
   ~OwnTemporaryFolder() {
-    if (had) ::setenv("TMPDIR", saved.c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (had)
+      ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }

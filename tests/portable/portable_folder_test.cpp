@@ -32,6 +32,22 @@ model::ContentNode paragraph(const std::string& id, const std::string& text) {
   return model::ContentNode{p};
 }
 
+// A paragraph of runs, each with its marks: "b" bold, "i" italic, "u" underline, "s" struck.
+model::ContentNode marked(const std::string& id, std::vector<std::pair<std::string, std::string>> runs) {
+  model::Paragraph p;
+  p.id = id;
+  for (const auto& [text, marks] : runs) {
+    model::TextRun run;
+    run.text = text;
+    if (marks.find('b') != std::string::npos) run.bold = true;
+    if (marks.find('i') != std::string::npos) run.italic = true;
+    if (marks.find('u') != std::string::npos) run.underline = true;
+    if (marks.find('s') != std::string::npos) run.strikethrough = true;
+    p.runs.push_back(run);
+  }
+  return model::ContentNode{p};
+}
+
 model::Section chapter(const std::string& id, const std::string& title,
                        std::vector<model::ContentNode> nodes) {
   model::Chapter c;
@@ -201,6 +217,79 @@ TEST_F(PortableFolder, AnOutsideEditIsReviewedAndAcceptedIntoTheBook) {
   EXPECT_EQ(std::get<model::Chapter>(saved.sections[0]).nodes, nodes);
   EXPECT_EQ(slurp(storm), "# The Storm\n\nRain fell.\n\nWind rose high over the hills.\n\n");
   EXPECT_EQ(value(status())["conflicts"].size(), 0u);
+}
+
+// The copies carry italic and bold (Markdown's "*" and "**", RTF's "\i" and "\b"): an edit taken
+// in brings them back into the book, untouched paragraphs stay the book's own (with what their
+// copy cannot show, a link here), and the copy written after the acceptance still has them.
+TEST_F(PortableFolder, TakingInAnOutsideEditKeepsEveryItalicAndBold) {
+  model::ContentNode linked = paragraph("p3", "See home.");
+  std::get<model::Paragraph>(linked).runs[0].href = "https://example.org";
+  book.sections[0] = chapter("ch-1", "The Storm",
+                             {marked("p1", {{"Rain ", ""}, {"fell", "i"}, {".", ""}}),
+                              marked("p2", {{"Wind ", ""}, {"rose", "b"}, {".", ""}}), linked});
+  save();
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  auto storm = file_of("001");
+  ASSERT_EQ(slurp(storm), "# The Storm\n\nRain *fell*.\n\nWind **rose**.\n\nSee home.\n\n");
+  write_text(storm,
+             "# The Storm\n\nRain *fell*.\n\nWind **rose** high over the _hills_.\n\nSee home.\n\n"
+             "A ***loud*** night, ~~gone~~, and 5 * 3 snake_case.\n");
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto r = value(reviewed);
+  auto nodes = json::read_value<std::vector<model::ContentNode>>(r["nodes"]).value();
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_EQ(nodes[0], std::get<model::Chapter>(book.sections[0]).nodes[0]);
+  EXPECT_EQ(
+      std::get<model::Paragraph>(nodes[1]).runs,
+      std::get<model::Paragraph>(
+          marked("", {{"Wind ", ""}, {"rose", "b"}, {" high over the ", ""}, {"hills", "i"}, {".", ""}}))
+          .runs);
+  EXPECT_EQ(nodes[2], linked);
+  EXPECT_EQ(
+      std::get<model::Paragraph>(nodes[3]).runs,
+      std::get<model::Paragraph>(
+          marked(
+              "",
+              {{"A ", ""}, {"loud", "bi"}, {" night, ", ""}, {"gone", "s"}, {", and 5 * 3 snake_case.", ""}}))
+          .runs);
+
+  std::get<model::Chapter>(book.sections[0]).nodes = nodes;
+  save();
+  auto accepted = accept(kStorm, r["digest"].as_string());
+  ASSERT_TRUE(accepted) << accepted.error();
+  EXPECT_EQ(slurp(storm),
+            "# The Storm\n\nRain *fell*.\n\nWind **rose** high over the *hills*.\n\nSee home.\n\n"
+            "A ***loud*** night, ~~gone~~, and 5 * 3 snake_case.\n\n");
+}
+
+TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {
+  book.sections[0] = chapter("ch-1", "The Storm", {marked("p1", {{"Rain ", ""}, {"fell", "i"}, {".", ""}})});
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  auto storm = file_of("001");
+  auto text = slurp(storm);
+  ASSERT_NE(text.find("Rain \\i fell\\i0 ."), std::string::npos) << text;
+  write_text(storm,
+             text.substr(0, text.size() - 1) +
+                 "\\pard\\fi360 A {\\i quiet} \\b night\\b0 , \\ul here\\ulnone  and {\\fs29 loud}.\\par\n}");
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto nodes = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0], std::get<model::Chapter>(book.sections[0]).nodes[0]);
+  auto expected = std::get<model::Paragraph>(marked("", {{"A ", ""},
+                                                         {"quiet", "i"},
+                                                         {" ", ""},
+                                                         {"night", "b"},
+                                                         {", ", ""},
+                                                         {"here", "u"},
+                                                         {" and ", ""},
+                                                         {"loud", ""},
+                                                         {".", ""}}));
+  expected.runs[7].size_pt = 14.5f;
+  EXPECT_EQ(std::get<model::Paragraph>(nodes[1]).runs, expected.runs);
 }
 
 TEST_F(PortableFolder, FilesChangedOutsideAreNeverDeletedOrTakenOverByTheRefresh) {

@@ -28,6 +28,18 @@ export const acceptedEditMethods = {
     if (!all) return this.reopen(true);
   },
 
+  // A new version of a whole chapter, taken in from outside the room: made in its text as one
+  // edit, so that one undo takes it back out, and shown. False when the room cannot make it there
+  // (a chapter too long for the editor's window), with nothing changed.
+  takeChapterVersion(sectionId, nodes) {
+    const section = flatten(this.book.sections).find((e) => e.section.id === sectionId)?.section;
+    if (!section) return false;
+    this.flush(section);
+    if (!this.takeAcceptedEdit({ sectionId, before: section.nodes || [], precedingId: null, after: nodes })) return false;
+    if (section !== this.current) this.select(section);
+    return true;
+  },
+
   takeAcceptedEdit(patch) {
     const section = flatten(this.book.sections).find((e) => e.section.id === patch.sectionId)?.section;
     if (!section) return false;

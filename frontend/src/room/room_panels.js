@@ -26,6 +26,8 @@ export const panelMethods = {
       insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
       takeAcceptedEdits: (patches) => this.takeAcceptedEdits(patches),  // edits the book on disk took, made in the text
+      takeChapterVersion: (sectionId, nodes) => this.takeChapterVersion(sectionId, nodes),  // an undoable edit; false: not made
+      backToText: () => { dialog.close(); this.view?.focus(); },
       status: (text) => this.status(text),
       goToText: (place) => {                     // closes the panel and selects a place of the text
         dialog.close();

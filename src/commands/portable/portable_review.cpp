@@ -1,8 +1,14 @@
 #include "src/commands/portable/portable_review.hpp"
 
+#include <algorithm>
+
 #include "model/hash/sha256.hpp"
+#include "model/story/render.hpp"
+#include "src/export/manuscript/rtf_sections.hpp"
 #include "src/export/manuscript/section_text.hpp"
+#include "src/import/assembly/heading_classify.hpp"
 #include "src/import/formats/markdown_importer.hpp"
+#include "src/import/formats/markdown_inline.hpp"
 #include "src/import/formats/rtf_manuscript.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
@@ -65,12 +71,13 @@ Result<model::Book> parse_outside_revision(const std::string& bytes, PortableFor
   model::Book book;
   std::uint32_t dropped = 0;
   if (format == PortableFormat::markdown) {
-    auto imported = importers::import_markdown(chapter, work, importers::ChapterSplit::Heading1, silent);
+    auto imported = importers::import_markdown(chapter, chapter, work, importers::ChapterSplit::Heading1,
+                                               silent, importers::InlineMarks::kept);
     if (!imported) return std::move(imported).take_error();
     book = std::move(imported->book);
     dropped = imported->pictures_dropped;
   } else {
-    auto imported = importers::read_rtf_manuscript(chapter, work, silent);
+    auto imported = importers::read_rtf_manuscript(chapter, work, silent, importers::InlineMarks::kept);
     if (!imported) return std::move(imported).take_error();
     book = std::move(imported->book);
     dropped = imported->pictures_dropped;
@@ -87,6 +94,22 @@ const std::vector<model::ContentNode>* section_nodes(const model::Section& secti
   if (const auto* chapter = std::get_if<model::Chapter>(&section)) return &chapter->nodes;
   if (const auto* back = std::get_if<model::BackMatterBlock>(&section)) return &back->nodes;
   return nullptr;
+}
+
+// A paragraph of the book as its copy in the folder reads back: what the copy cannot show
+// (links, notes, small capitals, sizes) is not there.
+j::Value read_back(const model::ContentNode& paragraph, PortableFormat format, const std::string& language) {
+  std::vector<model::TextRun> runs;
+  if (format == PortableFormat::rtf) {
+    for (auto& block : importers::read_rtf_blocks(exporting::rtf_content_node(paragraph)))
+      runs.insert(runs.end(), block.runs.begin(), block.runs.end());
+  } else {
+    // Its lines joined and the whole trimmed, as the importer reads a paragraph.
+    std::string text = model::story_block_markdown(paragraph, language);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    runs = importers::markdown_inline_runs(importers::trimmed(text));
+  }
+  return j::to_value(runs);
 }
 
 std::string plain_text(const model::Paragraph& paragraph) {
@@ -158,15 +181,22 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   }
 
   // Unchanged paragraphs keep the book's own block (its id and every field), pairing in order.
+  // Unchanged is as the copy shows it: a paragraph the author did not touch keeps the marks
+  // and links its copy cannot show.
+  const auto format = entry->settings.format;
   if (const auto* nodes = section_nodes(*chapter->section)) {
     std::vector<bool> used(nodes->size(), false);
+    std::vector<std::optional<j::Value>> shown(nodes->size());
+    for (std::size_t i = 0; i < nodes->size(); ++i) {
+      if (std::holds_alternative<model::Paragraph>((*nodes)[i]))
+        shown[i] = read_back((*nodes)[i], format, language);
+    }
     for (auto& node : review.nodes) {
       const auto* outside = std::get_if<model::Paragraph>(&node);
       if (outside == nullptr) continue;
-      auto outside_runs = j::to_value(outside->runs);
+      const auto outside_runs = j::to_value(outside->runs);
       for (std::size_t i = 0; i < nodes->size(); ++i) {
-        const auto* inside = std::get_if<model::Paragraph>(&(*nodes)[i]);
-        if (used[i] || inside == nullptr || j::to_value(inside->runs) != outside_runs) continue;
+        if (used[i] || !shown[i] || *shown[i] != outside_runs) continue;
         used[i] = true;
         node = (*nodes)[i];
         break;

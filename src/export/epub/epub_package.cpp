@@ -6,6 +6,7 @@
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/domain/style/typography.hpp"
@@ -129,7 +130,8 @@ std::optional<model::Book> with_apparatus_and_notes(const model::Book& book, std
   if (apparatus_project) {
     // An absent apparatus file reads as the empty one, which adds nothing.
     const model::ApparatusFile apparatus = persistence::load_apparatus_file(*apparatus_project);
-    if (auto rendered = domain::apparatus::append_apparatus_back_matter(copy ? *copy : book, apparatus, std::nullopt))
+    if (auto rendered =
+            domain::apparatus::append_apparatus_back_matter(copy ? *copy : book, apparatus, std::nullopt))
       copy = std::move(rendered);
   }
   if (std::optional<model::Book> numbered = number_notes(copy ? *copy : book)) copy = std::move(numbered);
@@ -327,7 +329,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
       return std::move(r).take_error();
   }
   for (const ChapterDocument& document : documents)
-    if (auto r = add_text("OEBPS/" + document.file_name, with_direction_attribute(document.content, book)); !r)
+    if (auto r = add_text("OEBPS/" + document.file_name, with_direction_attribute(document.content, book));
+        !r)
       return std::move(r).take_error();
   const std::string sheet =
       package_style_sheet(style_sheet, documents, book.metadata.writing_direction == "rtl", mark_inserted);
@@ -337,7 +340,8 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
                      subset_epub_font(*fonts[n].data, characters).bytes());
         !r)
       return std::move(r).take_error();
-  if (auto r = add(std::string(kHandwritingFontEntry), subset_epub_font(*handwriting, characters).bytes()); !r)
+  if (auto r = add(std::string(kHandwritingFontEntry), subset_epub_font(*handwriting, characters).bytes());
+      !r)
     return std::move(r).take_error();
   for (const model::ImageAsset& image : images) {
     // A social post's picture is made for the package; every other one is the project's file.
@@ -347,6 +351,16 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
     auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
                                                    : read_project_asset(request.project, image.filename);
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
+    // An author's drawing goes in rewritten: a reading system would run its scripts and fetch
+    // what it links to.
+    if (social_file == social.files.end() && media_type_for(image) == "image/svg+xml") {
+      auto safe = domain::sanitised_svg_document(*bytes);
+      if (!safe)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "
+                          "outside itself. Replace it with a drawing that holds everything it shows.");
+      *bytes = std::move(*safe);
+    }
     if (packed_cover && image.id == packed_cover->id)
       *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
     if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r)

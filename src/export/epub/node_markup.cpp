@@ -5,22 +5,22 @@
 #include <cstdio>
 
 #include "model/story/render.hpp"
-#include "src/export/common/block_presets.hpp"
-#include "src/export/common/sections.hpp"
-#include "src/domain/story_blocks/story_palette.hpp"
-#include "src/domain/layout/pictures/ornament_files.hpp"
 #include "model/story/story_text.hpp"
+#include "src/domain/layout/pictures/ornament_files.hpp"
+#include "src/domain/story_blocks/story_palette.hpp"
 #include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/typography.hpp"
+#include "src/export/common/block_presets.hpp"
+#include "src/export/common/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
-#include "src/export/epub/story_blocks/block_fragments.hpp"
-#include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 #include "src/export/epub/figures/figure_markup.hpp"
 #include "src/export/epub/navigation/heading_anchors.hpp"
+#include "src/export/epub/story_blocks/block_fragments.hpp"
+#include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 #include "src/export/epub/story_blocks/social_post_markup.hpp"
 #include "src/export/epub/story_blocks/story_block_markup.hpp"
-#include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/story_blocks/styled_blocks.hpp"
+#include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/paragraph_markup.hpp"
 #include "src/export/epub/text/run_marks.hpp"
 #include "src/export/epub/text/style_attributes.hpp"
@@ -67,7 +67,8 @@ std::string section_link(std::string_view href) {
 // link points nowhere.
 std::string note_reference(const model::TextRun& run, MarkupContext& context) {
   // A reference without text of its own shows its note's identifier rather than an empty link.
-  const std::string& shown = run.text.empty() ? run.footnote_ref.value_or(run.endnote_ref.value_or("")) : run.text;
+  const std::string& shown =
+      run.text.empty() ? run.footnote_ref.value_or(run.endnote_ref.value_or("")) : run.text;
   const std::string label = "<sup>" + with_run_marks(run, escape_xhtml_lines(shown)) + "</sup>";
   std::string href;
   std::string id;
@@ -86,19 +87,19 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
     else
       return label;
     id = once_id(context, "enref-" + anchor);
-    if (!id.empty()) context.note_refs.insert(raw);
+    if (!id.empty()) context.note_refs.insert(anchor);
   }
-  return "<a class=\"noteref\" epub:type=\"noteref\" href=\"" + href + "\" role=\"doc-noteref\"" + id + ">" + label +
-         "</a>";
+  return "<a class=\"noteref\" epub:type=\"noteref\" href=\"" + href + "\" role=\"doc-noteref\"" + id + ">" +
+         label + "</a>";
 }
 
 // The reference an endnote block leaves where it stands; its body is printed at the chapter's end
 // or, for a book-end note, on the book's endnotes page.
 std::string endnote_node_reference(const model::EndnoteNode& note, MarkupContext& context) {
-  const std::string anchor = id_token(note.id);
+  const std::string anchor = endnote_anchor(note, context);
   const std::string target = (note.placement == "book_end" ? "endnotes.xhtml#en-" : "#en-") + anchor;
   const std::string id = once_id(context, "enref-" + anchor);
-  if (!id.empty()) context.note_refs.insert(note.id);
+  if (!id.empty()) context.note_refs.insert(anchor);
   return "<sup" + id + "><a class=\"noteref\" epub:type=\"noteref\" href=\"" + target +
          "\" role=\"doc-noteref\">" + escape_xhtml(note.marker) + "</a></sup>";
 }
@@ -126,6 +127,11 @@ std::string with_link(const model::TextRun& run, std::string text) {
 }
 
 }  // namespace
+
+std::string endnote_anchor(const model::EndnoteNode& note, const MarkupContext& context) {
+  const auto repeated = context.repeated_endnotes.find(&note);
+  return repeated == context.repeated_endnotes.end() ? id_token(note.id) : repeated->second;
+}
 
 std::string note_refs_to_xhtml(const model::TextRun& run, MarkupContext& context) {
   // A note reference is the run's only link.
@@ -157,7 +163,8 @@ std::string style_attribute(const std::string& css) { return css.empty() ? "" : 
 
 // The width of a scene-break ornament: a fifteenth of the line, times its aspect and the style's
 // scale, at most half the line.
-std::string ornament_width_style(std::optional<std::pair<double, double>> size, const model::StyleProfile* style) {
+std::string ornament_width_style(std::optional<std::pair<double, double>> size,
+                                 const model::StyleProfile* style) {
   double width = 6.666667;
   if (size && size->first > 0 && size->second > 0) width *= size->first / size->second;
   if (style && style->scene_break_ornament_scale && std::isfinite(*style->scene_break_ornament_scale))
@@ -200,7 +207,8 @@ std::string scene_break_image(const model::SceneBreak& scene_break, MarkupContex
   if (!href) return "";
   const std::string name = domain::epub_ornament_file_name(id, ink);
   auto& files = *context.ornaments;
-  if (std::none_of(files.begin(), files.end(), [&](const domain::EpubPictureFile& f) { return f.name == name; })) {
+  if (std::none_of(files.begin(), files.end(),
+                   [&](const domain::EpubPictureFile& f) { return f.name == name; })) {
     auto png = domain::ornament_png_bytes(id, ink);
     if (!png) return "";
     files.push_back({name, std::move(*png)});
@@ -213,9 +221,11 @@ std::string scene_break_image(const model::SceneBreak& scene_break, MarkupContex
 
 std::string scene_break_xhtml(const model::SceneBreak& scene_break, MarkupContext& context) {
   if (scene_break.style_variant == "page")
-    return "<div class=\"page-break\" style=\"break-after:page;page-break-after:always;height:0;margin:0;padding:0;"
+    return "<div class=\"page-break\" "
+           "style=\"break-after:page;page-break-after:always;height:0;margin:0;padding:0;"
            "border:0;\"></div>";
-  const std::string style = style_attribute(spacing_css(scene_break.space_before_em, scene_break.space_after_em));
+  const std::string style =
+      style_attribute(spacing_css(scene_break.space_before_em, scene_break.space_after_em));
   if (const std::string image = scene_break_image(scene_break, context); !image.empty())
     return "<p class=\"scene-break\"" + style + ">" + image + "</p>";
   std::string css_class = "scene-break";
@@ -227,7 +237,8 @@ std::string scene_break_xhtml(const model::SceneBreak& scene_break, MarkupContex
 
 // Blocks without a markup of their own: their words, one paragraph per line.
 std::string story_block_lines(const model::ContentNode& node) {
-  std::string out = "<div class=\"story-block story-block--" + std::string(model::content_node_kind(node)) + "\">\n";
+  std::string out =
+      "<div class=\"story-block story-block--" + std::string(model::content_node_kind(node)) + "\">\n";
   for (const std::string& line : model::story_block_plain_text(node))
     out += line.empty() ? "" : "<p>" + escape_xhtml(line) + "</p>\n";
   return out + "</div>";
@@ -236,7 +247,8 @@ std::string story_block_lines(const model::ContentNode& node) {
 }  // namespace
 
 const model::ImageAsset* find_asset(const model::Book& book, const std::string& id) {
-  auto found = std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == id; });
+  auto found =
+      std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) { return a.id == id; });
   return found == book.assets.end() ? nullptr : &*found;
 }
 
@@ -250,18 +262,21 @@ std::string list_xhtml(const model::ListBlock& list, MarkupContext& context) {
   // Only "numbered" is numbered here; an "ordered" list, numbered by the text outputs, stays bulleted.
   const std::string tag = list.list_type == "numbered" ? "ol" : "ul";
   std::string out = "<" + tag + ">";
-  for (const model::ListItem& item : list.items) out += "<li>" + concat_rendered_items(item.runs, context) + "</li>";
+  for (const model::ListItem& item : list.items)
+    out += "<li>" + concat_rendered_items(item.runs, context) + "</li>";
   return out + "</" + tag + ">";
 }
 
-std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap) {
+std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first,
+                               bool drop_cap) {
   const model::Book& book = *context.book;
   static const std::optional<model::StoryBlocksStyle> no_style;
   if (domain::block_uses_styled_presentation(node, context.style ? context.style->story_blocks : no_style))
     return story_document_xhtml(node, book.metadata.language, context.style, context);
   if (auto* playlist = std::get_if<model::PlaylistBlock>(&node))
     // Track artwork only from the pictures the package carries: any other would be a broken image.
-    return with_ids_once(render_playlist_xhtml(*playlist, book, context.images ? *context.images : book.assets), context);
+    return with_ids_once(
+        render_playlist_xhtml(*playlist, book, context.images ? *context.images : book.assets), context);
   if (auto* cue = std::get_if<model::ListeningCueBlock>(&node))
     return with_ids_once(listening_cue_xhtml(*cue, book), context);
   if (auto* conversation = std::get_if<model::TextConversation>(&node))
@@ -272,9 +287,10 @@ std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& co
   if (auto* h = std::get_if<model::Heading>(&node)) {
     // The heading rules of levels 1 and 2 style h1 and h2; deeper levels share h3.
     const int level = h->level == 1 || h->level == 2 ? h->level : 3;
-    const std::string text = domain::heading_runs_carry_formatting(*h)
-                                 ? concat_rendered_items(model::effective_text_runs(h->text, h->runs), context)
-                                 : escape_xhtml(h->text);
+    const std::string text =
+        domain::heading_runs_carry_formatting(*h)
+            ? concat_rendered_items(model::effective_text_runs(h->text, h->runs), context)
+            : escape_xhtml(h->text);
     const std::string tag = "h" + std::to_string(level);
     // The navigation document links to the heading by this anchor.
     const std::string anchor = heading_anchor(h->text);
@@ -284,21 +300,25 @@ std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& co
       style = merge_style_attribute(style, text_align_css(std::string(*align)));
     return "<" + tag + id + style + ">" + text + "</" + tag + ">";
   }
-  if (auto* scene_break = std::get_if<model::SceneBreak>(&node)) return scene_break_xhtml(*scene_break, context);
+  if (auto* scene_break = std::get_if<model::SceneBreak>(&node))
+    return scene_break_xhtml(*scene_break, context);
   if (auto* post = std::get_if<model::SocialPostBlock>(&node)) {
     static const std::vector<model::ImageAsset> none;
     return social_post_xhtml(*post, book, context.social_images ? *context.social_images : none,
-                             spacing_css(post->space_before_em, post->space_after_em), concat_rendered_items(post->runs, context));
+                             spacing_css(post->space_before_em, post->space_after_em),
+                             concat_rendered_items(post->runs, context));
   }
   if (auto* q = std::get_if<model::BlockQuote>(&node)) {
     const std::string_view look = block_style_preset(BlockFamily::quote, context.style).preset.name;
     const std::string css_class = look == "classic" ? "" : " class=\"quote--" + std::string(look) + "\"";
-    std::string out = "<blockquote" + css_class + "><p>" + xhtml_runs_with_exceptions(q->runs, "", context) + "</p>";
+    std::string out =
+        "<blockquote" + css_class + "><p>" + xhtml_runs_with_exceptions(q->runs, "", context) + "</p>";
     if (q->attribution) out += "<footer>&#8212; " + escape_xhtml(*q->attribution) + "</footer>";
     return out + "</blockquote>";
   }
   if (auto* image = std::get_if<model::ImageNode>(&node))
-    return image_block_xhtml(*image, book, context.images ? *context.images : book.assets, context.display_layout,
+    return image_block_xhtml(*image, book, context.images ? *context.images : book.assets,
+                             context.display_layout,
                              spacing_css(image->space_before_em, image->space_after_em));
   if (auto* map = std::get_if<model::MapNode>(&node))
     return map_plate_xhtml(*map, book, context.images ? *context.images : book.assets);
@@ -310,7 +330,8 @@ std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& co
     return table_figure_xhtml(*table, table_style_variant(context.style));
   if (auto* note = std::get_if<model::FootnoteNode>(&node))
     return "<div" + once_id(context, "fn-" + id_token(note->id)) + " class=\"footnote\"><p><sup>" +
-           escape_xhtml(note->marker) + "</sup> " + concat_rendered_items(note->content, context) + "</p></div>";
+           escape_xhtml(note->marker) + "</sup> " + concat_rendered_items(note->content, context) +
+           "</p></div>";
   if (auto* note = std::get_if<model::EndnoteNode>(&node)) return endnote_node_reference(*note, context);
   return story_block_lines(node);
 }

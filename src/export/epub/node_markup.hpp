@@ -27,7 +27,10 @@ struct MarkupContext {
   std::set<std::string> footnotes_here;  // ids of the footnote blocks in this document
   std::set<std::string> endnotes_here;   // ids of the endnotes printed at this chapter's end
   std::set<std::string> ids;             // ids written into this document
-  std::set<std::string> note_refs;       // endnote ids whose reference carries its anchor
+  std::set<std::string> note_refs;       // endnote anchors whose reference carries its id
+  // The anchors of endnote blocks whose id an earlier note already took (a repeated id); every
+  // other note's anchor is its id's token.
+  std::map<const model::EndnoteNode*, std::string> repeated_endnotes;
   // The style in force (scene-break glyph and ornament), the social posts' framed pictures, and
   // the package's ornament files, which grow by the built-in ornaments a scene break refers to.
   const model::StyleProfile* style = nullptr;
@@ -38,6 +41,9 @@ struct MarkupContext {
   const EpubImageList* images = nullptr;
   bool display_layout = false;
 };
+
+// The token that names an endnote's list item ("en-…") and its reference ("enref-…").
+std::string endnote_anchor(const model::EndnoteNode& note, const MarkupContext& context);
 
 // The inline markup of runs: marks, links, note references.
 std::string concat_rendered_items(const std::vector<model::TextRun>& runs, MarkupContext& context);
@@ -52,7 +58,8 @@ std::string list_xhtml(const model::ListBlock& list, MarkupContext& context);
 // One block; an endnote block gives only its reference, its body being printed elsewhere. `first`
 // marks a paragraph that opens the section or follows a break (set flush); `drop_cap` the
 // paragraph chosen for the chapter's drop capital.
-std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first, bool drop_cap = false);
+std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& context, bool first,
+                               bool drop_cap = false);
 
 // The asset with that id, or null.
 const model::ImageAsset* find_asset(const model::Book& book, const std::string& id);

@@ -10,6 +10,7 @@
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/assembly/title_from_filename.hpp"
 #include "src/import/formats/markdown_images.hpp"
+#include "src/import/formats/markdown_inline.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -38,9 +39,20 @@ std::string strip_inline_markup(std::string_view line) {
   return out;
 }
 
+// A fenced line with its mark characters escaped: code shows them as they are.
+std::string escaped_inline_markup(std::string_view line) {
+  std::string out;
+  for (char c : line) {
+    if (c == '*' || c == '_' || c == '`' || c == '~' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 struct MarkdownImportState {
-  explicit MarkdownImportState(ChapterSplit chosen) : split(chosen) {}
+  MarkdownImportState(ChapterSplit chosen, InlineMarks inline_marks) : split(chosen), marks(inline_marks) {}
   ChapterSplit split;
+  InlineMarks marks;
   std::vector<model::Section> sections;
   std::optional<model::Section> open;
   std::vector<model::ContentNode> preface;
@@ -67,17 +79,27 @@ struct MarkdownImportState {
     return trimmed(out);
   }
 
+  std::vector<model::TextRun> runs_of(std::string text) const {
+    if (marks == InlineMarks::kept) return markdown_inline_runs(text);
+    return {plain_run(std::move(text))};
+  }
+  // A paragraph line as the paragraph keeps it: stripped of its marks, or kept for the runs.
+  std::string paragraph_line(std::string_view raw, bool fenced) const {
+    if (marks == InlineMarks::dropped) return strip_inline_markup(raw);
+    return fenced ? escaped_inline_markup(raw) : std::string(raw);
+  }
+
   void flush_markdown_paragraph() {
     if (paragraph.empty()) return;
     const std::string text = joined(paragraph);
-    if (!text.empty()) container().push_back(text_paragraph_node(text));
+    if (!text.empty()) container().push_back(paragraph_node(runs_of(text)));
   }
   void flush_markdown_list() {
     if (items.empty()) return;
     model::ListBlock list;
     list.id = persistence::new_uuid_v4();
     list.list_type = list_type.empty() ? "bullet" : list_type;
-    for (auto& item : items) list.items.push_back(model::ListItem{{plain_run(item)}, 0});
+    for (auto& item : items) list.items.push_back(model::ListItem{runs_of(item), 0});
     items.clear();
     list_type.clear();
     container().emplace_back(std::move(list));
@@ -88,7 +110,7 @@ struct MarkdownImportState {
       if (!text.empty()) {
         model::BlockQuote block;
         block.id = persistence::new_uuid_v4();
-        block.runs.push_back(plain_run(text));
+        block.runs = runs_of(text);
         container().emplace_back(std::move(block));
       }
     }
@@ -166,9 +188,10 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
   return import_markdown(source, source, staging, split, progress);
 }
 
-Result<MarkdownImport> import_markdown(const std::filesystem::path& source, const std::filesystem::path& original,
+Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
+                                       const std::filesystem::path& original,
                                        const std::filesystem::path& staging, ChapterSplit split,
-                                       const ImportProgress& progress) {
+                                       const ImportProgress& progress, InlineMarks marks) {
   report(progress, "reading", 0);
   auto bytes = persistence::read_whole_file(source, persistence::FileKind::Book, persistence::Links::Follow);
   if (!bytes) return make_error("Cannot read file: " + bytes.error());
@@ -186,7 +209,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
     start = end + 1;
   }
 
-  MarkdownImportState reader(split);
+  MarkdownImportState reader(split, marks);
   if (split == ChapterSplit::Never) reader.open = make_chapter_section("", 1, std::nullopt);
   std::size_t first = 0;
   // Unicode white space, as everywhere else in the reader.
@@ -220,7 +243,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
     }
     if (fence) {
       reader.flush_markdown_list();
-      reader.paragraph.push_back(strip_inline_markup(raw));
+      reader.paragraph.push_back(reader.paragraph_line(raw, true));
       continue;
     }
     const std::size_t hashes = raw.find_first_not_of('#');
@@ -279,7 +302,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source, cons
       }
     }
     reader.flush_markdown_list();
-    reader.paragraph.push_back(strip_inline_markup(raw));
+    reader.paragraph.push_back(reader.paragraph_line(raw, false));
   }
   reader.end_blocks();
   reader.close_markdown_division();

@@ -30,9 +30,13 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
                                        const ImportProgress& progress);
 
 // The same for a copy of a manuscript: its relative pictures are looked up beside `original`,
-// the file it was copied from, as they were when that file was first imported.
-Result<MarkdownImport> import_markdown(const std::filesystem::path& source, const std::filesystem::path& original,
+// the file it was copied from, as they were when that file was first imported. With
+// `InlineMarks::kept`, paragraphs, list items and quotes keep their italic, bold, struck-through
+// and code runs (the portable folder's copies come back with what they carry).
+Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
+                                       const std::filesystem::path& original,
                                        const std::filesystem::path& staging, ChapterSplit split,
-                                       const ImportProgress& progress);
+                                       const ImportProgress& progress,
+                                       InlineMarks marks = InlineMarks::dropped);
 
 }  // namespace sorvel::importers

@@ -18,7 +18,8 @@ bool opens_like_rtf(std::string_view text) {
   return at < text.size() && text[at] == '{';
 }
 
-model::ContentNode block_paragraph(const RtfBlock& block) {
+model::ContentNode block_paragraph(const RtfBlock& block, InlineMarks marks) {
+  if (marks == InlineMarks::kept) return paragraph_node(block.runs);
   model::TextRun run = plain_run(block.text);
   if (block.bold) run.bold = true;
   if (block.italic) run.italic = true;
@@ -27,8 +28,9 @@ model::ContentNode block_paragraph(const RtfBlock& block) {
 
 }  // namespace
 
-Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, const std::filesystem::path& staging,
-                                          const ImportProgress& progress) {
+Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path,
+                                          const std::filesystem::path& staging,
+                                          const ImportProgress& progress, InlineMarks marks) {
   report(progress, "reading", 0);
   auto bytes = read_manuscript_bytes(path);
   if (!bytes) return std::move(bytes).take_error();
@@ -57,7 +59,7 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, con
     } else if (block.heading && (block.level == 2 || block.level == 3)) {
       current().nodes.push_back(heading_node(block.text, block.level));
     } else if (!block.text.empty()) {
-      current().nodes.push_back(block_paragraph(block));
+      current().nodes.push_back(block_paragraph(block, marks));
     }
   }
   if (chapter) sections.emplace_back(std::move(*chapter));
@@ -69,7 +71,8 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, con
   return manuscript;
 }
 
-Result<std::vector<model::ContentNode>> rtf_to_content_nodes(std::string_view rtf, ImportedPictures& pictures) {
+Result<std::vector<model::ContentNode>> rtf_to_content_nodes(std::string_view rtf,
+                                                             ImportedPictures& pictures) {
   if (!opens_like_rtf(rtf)) return make_error(std::string(kNotRtfDocument));
   std::vector<model::ContentNode> nodes;
   for (const RtfBlock& block : read_rtf_blocks(rtf)) {
@@ -80,7 +83,7 @@ Result<std::vector<model::ContentNode>> rtf_to_content_nodes(std::string_view rt
     } else if (block.heading) {
       nodes.push_back(heading_node(block.text, block.level));
     } else {
-      nodes.push_back(block_paragraph(block));
+      nodes.push_back(block_paragraph(block, InlineMarks::dropped));
     }
   }
   return nodes;

@@ -25,11 +25,16 @@ struct RtfManuscript {
 };
 
 // Errors: "Cannot read file: …", or `kNotRtfDocument` when the text does not open with "{".
-Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path, const std::filesystem::path& staging,
-                                          const ImportProgress& progress);
+// With `InlineMarks::kept`, paragraphs keep their runs of bold, italic and underline in place
+// of the whole-paragraph marks.
+Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path,
+                                          const std::filesystem::path& staging,
+                                          const ImportProgress& progress,
+                                          InlineMarks marks = InlineMarks::dropped);
 
 // The blocks of one RTF text without chapters (headings of every level stay headings); the
 // pictures go through the caller's context.
-Result<std::vector<model::ContentNode>> rtf_to_content_nodes(std::string_view rtf, ImportedPictures& pictures);
+Result<std::vector<model::ContentNode>> rtf_to_content_nodes(std::string_view rtf,
+                                                             ImportedPictures& pictures);
 
 }  // namespace sorvel::importers

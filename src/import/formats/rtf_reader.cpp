@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -14,7 +15,8 @@ namespace {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
@@ -68,24 +70,40 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-std::string trimmed_utf8(const std::u32string& text) {
+std::pair<std::size_t, std::size_t> trimmed_bounds(const std::u32string& text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && is_white_space(text[begin])) ++begin;
   while (end > begin && is_white_space(text[end - 1])) --end;
+  return {begin, end};
+}
+
+std::string trimmed_utf8(const std::u32string& text) {
+  const auto [begin, end] = trimmed_bounds(text);
   std::string out;
   for (std::size_t i = begin; i < end; ++i) append_utf8(out, text[i]);
   return out;
 }
 
+// The character marks in force, one bit each.
+constexpr std::uint8_t kBold = 1, kItalic = 2, kUnderline = 4;
+
 // The character a "\'hh" escape stands for: a few Windows-1252 punctuation bytes become their
 // plain forms, every other byte the Latin-1 character of that code.
 char32_t escaped_byte(int byte) {
   switch (byte) {
-    case 0x85: return U'\u2026';
-    case 0x91: case 0x92: return U'\'';
-    case 0x93: case 0x94: return U'"';
-    case 0x96: case 0x97: return U'-';
-    default: return static_cast<char32_t>(byte);
+    case 0x85:
+      return U'\u2026';
+    case 0x91:
+    case 0x92:
+      return U'\'';
+    case 0x93:
+    case 0x94:
+      return U'"';
+    case 0x96:
+    case 0x97:
+      return U'-';
+    default:
+      return static_cast<char32_t>(byte);
   }
 }
 
@@ -156,7 +174,7 @@ class RtfScanner {
   // the second paragraph plain.
   void open_group() {
     fallback_stack_.push_back(fallback_);
-    format_stack_.push_back({bold_, italic_});
+    format_stack_.push_back({bold_, italic_, underline_, size_});
     ++depth_;
   }
 
@@ -168,7 +186,7 @@ class RtfScanner {
       fallback_stack_.pop_back();
     }
     if (!format_stack_.empty()) {
-      std::tie(bold_, italic_) = format_stack_.back();
+      std::tie(bold_, italic_, underline_, size_) = format_stack_.back();
       format_stack_.pop_back();
     }
     if (skipping_ && depth_ == skip_depth_) skipping_ = false;
@@ -179,8 +197,20 @@ class RtfScanner {
     flush_pending_surrogate();
     append_visible(c);
   }
-  void append_visible(char32_t c) {
+  // Every character of a paragraph goes in here, with the marks in force.
+  void put(char32_t c) {
     paragraph_ += c;
+    marks_.push_back(static_cast<std::uint8_t>((bold_ ? kBold : 0) | (italic_ ? kItalic : 0) |
+                                               (underline_ ? kUnderline : 0)));
+    sizes_.push_back(size_);
+  }
+  void clear_paragraph() {
+    paragraph_.clear();
+    marks_.clear();
+    sizes_.clear();
+  }
+  void append_visible(char32_t c) {
+    put(c);
     if (!visible_ && !is_white_space(c)) mark_visible();
   }
   void mark_visible() {
@@ -191,13 +221,13 @@ class RtfScanner {
   }
   void add_invisible(char32_t c) {
     flush_pending_surrogate();
-    paragraph_ += c;
+    put(c);
   }
 
   void flush_pending_surrogate() {
     if (!pending_high_) return;
     pending_high_.reset();
-    paragraph_ += U'\uFFFD';
+    put(U'\uFFFD');
   }
 
   void push_paragraph(std::string text) {
@@ -207,14 +237,40 @@ class RtfScanner {
     block.level = heading_ ? level_ : 0;
     block.bold = visible_ ? first_bold_ : bold_;
     block.italic = visible_ ? first_italic_ : italic_;
+    block.runs = paragraph_runs();
     blocks_.push_back(std::move(block));
+  }
+
+  // The trimmed paragraph as runs of one set of marks each. A size of its own is one that differs
+  // from the size of most of the paragraph's characters, which is the paragraph's.
+  std::vector<model::TextRun> paragraph_runs() const {
+    std::vector<model::TextRun> runs;
+    const auto [begin, end] = trimmed_bounds(paragraph_);
+    std::map<std::int32_t, std::size_t> counts;
+    for (std::size_t i = begin; i < end; ++i) ++counts[sizes_[i]];
+    std::int32_t usual = 0;
+    std::size_t most = 0;
+    for (const auto& [size, count] : counts)
+      if (count > most) std::tie(usual, most) = std::pair(size, count);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (runs.empty() || marks_[i] != marks_[i - 1] || sizes_[i] != sizes_[i - 1]) {
+        model::TextRun run;
+        if (marks_[i] & kBold) run.bold = true;
+        if (marks_[i] & kItalic) run.italic = true;
+        if (marks_[i] & kUnderline) run.underline = true;
+        if (sizes_[i] != usual && sizes_[i] > 0) run.size_pt = static_cast<float>(sizes_[i]) / 2;
+        runs.push_back(std::move(run));
+      }
+      append_utf8(runs.back().text, paragraph_[i]);
+    }
+    return runs;
   }
 
   void end_paragraph() {
     flush_pending_surrogate();
     std::string text = trimmed_utf8(paragraph_);
     if (!text.empty() || heading_) push_paragraph(std::move(text));
-    paragraph_.clear();
+    clear_paragraph();
     visible_ = false;
     heading_ = false;
   }
@@ -288,11 +344,17 @@ class RtfScanner {
     if (name == U"par" || name == U"line") {
       end_paragraph();
     } else if (name == U"pard") {
-      bold_ = italic_ = heading_ = false;
+      bold_ = italic_ = underline_ = heading_ = false;
     } else if (name == U"b") {
       bold_ = !word.parameter || *word.parameter != 0;
     } else if (name == U"i") {
       italic_ = !word.parameter || *word.parameter != 0;
+    } else if (name == U"fs") {
+      if (word.parameter && *word.parameter > 0) size_ = *word.parameter;
+    } else if (name == U"ul") {
+      underline_ = !word.parameter || *word.parameter != 0;
+    } else if (name == U"ulnone") {
+      underline_ = false;
     } else if (name == U"s") {
       if (word.parameter && *word.parameter >= 1 && *word.parameter <= 3) {
         heading_ = true;
@@ -314,14 +376,14 @@ class RtfScanner {
     const std::uint32_t unit = static_cast<std::uint32_t>(parameter) & 0xFFFF;
     const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
     if (pending_high_ && low) {
-      paragraph_ += static_cast<char32_t>(0x10000 + ((*pending_high_ - 0xD800) << 10) + (unit - 0xDC00));
+      put(static_cast<char32_t>(0x10000 + ((*pending_high_ - 0xD800) << 10) + (unit - 0xDC00)));
       pending_high_.reset();
     } else {
       flush_pending_surrogate();
       if (high)
         pending_high_ = unit;
       else
-        paragraph_ += low ? U'\uFFFD' : static_cast<char32_t>(unit);
+        put(low ? U'\uFFFD' : static_cast<char32_t>(unit));
     }
     mark_visible();
     // The fallback the writer put there for readers without Unicode.
@@ -340,9 +402,12 @@ class RtfScanner {
   // Passes over the rest of the current group, which then counts as closed.
   void skip_rest_of_group() {
     for (int count = 1; count > 0 && at_ < s_.size(); ++at_) {
-      if (s_[at_] == '{') ++count;
-      else if (s_[at_] == '}') --count;
-      else if (s_[at_] == '\\') ++at_;
+      if (s_[at_] == '{')
+        ++count;
+      else if (s_[at_] == '}')
+        --count;
+      else if (s_[at_] == '\\')
+        ++at_;
     }
     at_ = std::min(at_, s_.size());
     close_group();
@@ -352,7 +417,7 @@ class RtfScanner {
     flush_pending_surrogate();
     if (std::string text = trimmed_utf8(paragraph_); !text.empty()) {
       push_paragraph(std::move(text));
-      paragraph_.clear();
+      clear_paragraph();
       visible_ = false;
     }
     RtfBlock block;
@@ -419,11 +484,15 @@ class RtfScanner {
   std::vector<RtfBlock> blocks_;
   std::u32string paragraph_;
   bool visible_ = false, first_bold_ = false, first_italic_ = false;
-  bool bold_ = false, italic_ = false, heading_ = false;
+  bool bold_ = false, italic_ = false, underline_ = false, heading_ = false;
+  std::int32_t size_ = 24;  // half-points, RTF's default
   std::uint8_t level_ = 0;
   int fallback_ = 1;
   std::vector<int> fallback_stack_;
-  std::vector<std::pair<bool, bool>> format_stack_;  // bold and italic of each open group
+  std::vector<std::uint8_t> marks_;  // the marks of each character of `paragraph_`
+  std::vector<std::int32_t> sizes_;  // and its size
+  // Bold, italic, underline and size of each open group.
+  std::vector<std::tuple<bool, bool, bool, std::int32_t>> format_stack_;
   long depth_ = 0;
   bool skipping_ = false;
   long skip_depth_ = 0;
@@ -434,8 +503,7 @@ class RtfScanner {
 
 std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf) { return RtfScanner(rtf).run(); }
 
-std::optional<model::ContentNode> save_rtf_picture(ImportedPictures& pictures,
-                                                       const RtfPictureField& field) {
+std::optional<model::ContentNode> save_rtf_picture(ImportedPictures& pictures, const RtfPictureField& field) {
   if (std::holds_alternative<std::monostate>(field)) return std::nullopt;
   const auto* picture = std::get_if<RtfPicture>(&field);
   if (!picture || !pictures.folder) {
@@ -448,7 +516,8 @@ std::optional<model::ContentNode> save_rtf_picture(ImportedPictures& pictures,
     ++pictures.skipped;
     return std::nullopt;
   }
-  auto staged = stage_picture(*pictures.folder, "picture." + picture->extension, picture->bytes, picture->media_type);
+  auto staged =
+      stage_picture(*pictures.folder, "picture." + picture->extension, picture->bytes, picture->media_type);
   auto* asset = std::get_if<model::ImageAsset>(&staged);
   if (!asset) {
     ++pictures.skipped;

@@ -1,7 +1,8 @@
-// A small, forgiving RTF reader: paragraphs with their heading level (styles 1 to 3) and the
-// bold and italic in force at their first visible character, and PNG or JPEG pictures. Tables,
-// fields' instructions and every ignorable group are passed over; unknown control words are
-// ignored. It never fails: text that is not RTF yields whatever paragraphs it holds.
+// A small, forgiving RTF reader: paragraphs with their heading level (styles 1 to 3), the bold
+// and italic in force at their first visible character and their runs of bold, italic,
+// underline and size, and PNG or JPEG pictures. Tables, fields' instructions and every
+// ignorable group are passed over; unknown control words are ignored. It never fails: text that
+// is not RTF yields whatever paragraphs it holds.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,9 @@ struct RtfBlock {
   std::uint8_t level = 0;  // 1 to 3 when `heading`
   bool bold = false;
   bool italic = false;
+  // The text in runs of its own bold, italic, underline and size (one that differs from most of
+  // the paragraph's).
+  std::vector<model::TextRun> runs;
 };
 
 std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf);
@@ -50,6 +54,6 @@ struct ImportedPictures {
 // Writes a block's picture into the folder and answers the image node that shows it; nothing
 // for a block without a picture, and nothing (counted as skipped) for one that cannot be kept.
 std::optional<model::ContentNode> save_rtf_picture(ImportedPictures& pictures,
-                                                       const RtfPictureField& picture);
+                                                   const RtfPictureField& picture);
 
 }  // namespace sorvel::importers

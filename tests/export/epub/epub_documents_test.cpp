@@ -110,7 +110,8 @@ TEST(EpubSectionDocuments, TheBranchIdentityPageIsNamedByTheIdentityHeading) {
     const auto documents = documents_of(**marked);
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[0].title, title) << language;
-    EXPECT_NE(documents[0].content.find(std::string("<title>") + title + ": North</title>"), std::string::npos)
+    EXPECT_NE(documents[0].content.find(std::string("<title>") + title + ": North</title>"),
+              std::string::npos)
         << documents[0].content;
     EXPECT_EQ(documents[1].title, "One");
   }
@@ -245,7 +246,8 @@ TEST(EpubSectionDocuments, LayoutClassesFollowTheLayoutThenTheRole) {
       {R"({"kind":"front_matter","id":"f","role":"half_title","nodes":[]})", "layout-centered"},
       {R"({"kind":"front_matter","id":"f","role":"foreword","nodes":[]})", ""},
       {R"({"kind":"back_matter","id":"b","role":"epigraph","nodes":[]})", ""},
-      {R"({"kind":"back_matter","id":"b","role":"notes","layout":"title_page","nodes":[]})", "layout-title-page"},
+      {R"({"kind":"back_matter","id":"b","role":"notes","layout":"title_page","nodes":[]})",
+       "layout-title-page"},
       {R"({"kind":"back_matter","id":"__apparatus_index__","role":"index","layout":"upper","nodes":[]})",
        "apparatus-index"},
       {R"({"kind":"back_matter","id":"__apparatus_bibliography__","role":"bibliography","nodes":[]})",
@@ -281,10 +283,11 @@ TEST(EpubSectionDocuments, RecordsAndBookEndNotesComeFromTheSection) {
   EXPECT_EQ(part.chapter_number, std::nullopt);
 
   std::vector<BookEndnote> notes;
-  collect_book_end_notes(sections[0], "chapter_7.xhtml", notes);
-  collect_book_end_notes(sections[1], "chapter_8.xhtml", notes);
+  collect_book_end_notes(sections[0], "chapter_7.xhtml", MarkupContext{}, notes);
+  collect_book_end_notes(sections[1], "chapter_8.xhtml", MarkupContext{}, notes);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].id, "e1");
+  EXPECT_EQ(notes[0].anchor, "e1");
   EXPECT_EQ(notes[0].content, "At the end");
   EXPECT_EQ(notes[0].file_name, "chapter_7.xhtml");
   EXPECT_EQ(notes[1].id, "e4");
@@ -365,7 +368,8 @@ TEST(EpubSectionDocuments, TheDesignedChapterStandsForTheStoredOne) {
   ASSERT_EQ(documents.size(), 2u);
   EXPECT_EQ(documents[0].content.find("indent-off"), std::string::npos);
   EXPECT_NE(documents[0].content.find("drop-cap-letter"), std::string::npos) << documents[0].content;
-  EXPECT_NE(documents[1].content.find("<body class=\"indent-off\">"), std::string::npos) << documents[1].content;
+  EXPECT_NE(documents[1].content.find("<body class=\"indent-off\">"), std::string::npos)
+      << documents[1].content;
   EXPECT_EQ(documents[1].content.find("<span class=\"drop-cap-letter\""), std::string::npos)
       << documents[1].content;
 }
@@ -451,9 +455,9 @@ TEST(EpubSectionDocuments, SectionLinksPointAtTheDocumentsHoldingThem) {
   const std::string& contents = documents[0].content;
   EXPECT_NE(contents.find(R"(<a href="chapter_1.xhtml">One</a> and Gone)"), std::string::npos) << contents;
   const std::string& chapter = documents[1].content;
-  for (const char* link : {R"(href="chapter_3.xhtml">Two)", R"(href="chapter_3.xhtml#p">There)",
-                           R"(href="chapter_1.xhtml">Away)", R"(href="chapter_2.xhtml">Odd)",
-                           R"(href="chapter_1.xhtml">Self)"})
+  for (const char* link :
+       {R"(href="chapter_3.xhtml">Two)", R"(href="chapter_3.xhtml#p">There)",
+        R"(href="chapter_1.xhtml">Away)", R"(href="chapter_2.xhtml">Odd)", R"(href="chapter_1.xhtml">Self)"})
     EXPECT_NE(chapter.find(link), std::string::npos) << link << "\n" << chapter;
   for (const ChapterDocument& document : documents)
     EXPECT_EQ(document.content.find("section_"), std::string::npos);

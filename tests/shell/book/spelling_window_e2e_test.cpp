@@ -2,7 +2,8 @@
 // keys: a misspelt word typed into a chapter is marked by the back end's checker (Debian's
 // English dictionary of the new book's language, en-GB), F7 shows its suggestions, the keys take one, and the
 // mark goes; then the proofing sweep finds a doubled word and fixes it; then the manuscript folder is
-// connected, a chapter edited outside is reviewed and taken into the book.
+// connected, a chapter edited outside is reviewed and taken into the book with its italic and
+// bold, and one undo takes it back out.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,7 +32,7 @@ class Speller : public WritingRoom {
 
 }  // namespace
 
-TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsideEdit) {
+TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsThenTakesInAnOutsideEditThatOneUndoTakesBack) {
   start_on_shelf();
   ASSERT_TRUE(focus_on("new-name"));  // the new book's name; the folder is filled in
   type("Spelling Book");
@@ -99,7 +100,7 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsi
   EXPECT_NE(slurp(copy).find("The quick brown fox ran the hill."), std::string::npos) << slurp(copy);
   {
     std::ofstream edit(copy, std::ios::trunc);
-    edit << "# New chapter\n\nThe quick brown fox ran up the hill at dawn.\n";
+    edit << "# New chapter\n\nThe quick brown fox ran *up* the **hill** at dawn.\n";
   }
   keys("Escape");
   ASSERT_TRUE(wait_page_change("panel", "Manuscript folder", 10s) != "Manuscript folder");
@@ -110,7 +111,21 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsAndTakesInAnOutsi
   shot("portable-review.png");
   keys("Return");  // "Take this version into the book"
   ASSERT_TRUE(wait_page_has("portableAccepted"));
-  ASSERT_TRUE(wait_book_has(book, "The quick brown fox ran up the hill at dawn."))
-      << slurp(book / "book.json");
-  EXPECT_EQ(slurp(copy), "# New chapter\n\nThe quick brown fox ran up the hill at dawn.\n\n");
+  // The italic and the bold of the copy are the book's, and the copy keeps them.
+  ASSERT_TRUE(wait_book_has(book, " at dawn.")) << slurp(book / "book.json");
+  const auto taken = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
+  const auto& chapter = std::get<sorvel::model::Chapter>(taken.sections.back());
+  ASSERT_EQ(chapter.nodes.size(), 1u);
+  const auto& runs = std::get<sorvel::model::Paragraph>(chapter.nodes[0]).runs;
+  ASSERT_EQ(runs.size(), 5u) << slurp(book / "book.json");
+  EXPECT_EQ(runs[1].text, "up");
+  EXPECT_EQ(runs[1].italic, true);
+  EXPECT_EQ(runs[3].text, "hill");
+  EXPECT_EQ(runs[3].bold, true);
+  EXPECT_EQ(slurp(copy), "# New chapter\n\nThe quick brown fox ran *up* the **hill** at dawn.\n\n");
+
+  // One undo in the text takes the version back out.
+  keys("ctrl+z");
+  save_and_wait(book / "book.json");
+  ASSERT_TRUE(wait_book_has(book, "The quick brown fox ran the hill.")) << slurp(book / "book.json");
 }

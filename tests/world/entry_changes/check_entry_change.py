@@ -46,9 +46,10 @@ def main():
         if "span" in rewrite:
             if not found or not isinstance(value, str):
                 problems.append(f"{rewrite['path']}: the text is gone")
-            elif f"[[{old}|" in re.sub(r"`[^`]*`", "", value):  # a code span shows, never links
+            elif re.search(rf"\[\[{re.escape(old)}[|\]]", re.sub(r"`[^`]*`", "", value)):  # a code span never links
                 problems.append(f"{rewrite['path']}: still links {old}")
-            elif new and f"[[{new}|{rewrite['span']['label']}]]" not in value:
+            elif new and not (f"[[{new}|{rewrite['span']['label']}]]" in value or
+                              (not rewrite["span"]["label"] and f"[[{new}]]" in value)):
                 problems.append(f"{rewrite['path']}: no link to {new}")
         elif new and isinstance(value, str) and rewrite["path"].split("/")[-1] not in ("archived",):
             if value != rewrite["to"]:

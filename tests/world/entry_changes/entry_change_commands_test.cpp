@@ -351,7 +351,8 @@ TEST_F(EntryChangeTest, TheChangedWorldKeepsEveryObjectInKeyOrder) {
 // Both read commands run one read: the same stamp serves either kind. While an editing session
 // runs, every one of the ten commands is refused and no file changes.
 TEST_F(EntryChangeTest, OneStampForBothKindsAndEveryCommandWaitsForTheSession) {
-  const std::string read = R"({"worldFile":)" + world_arg() + R"(,"expected":)" + read_text(world_file()) + "}";
+  const std::string read =
+      R"({"worldFile":)" + world_arg() + R"(,"expected":)" + read_text(world_file()) + "}";
   EXPECT_EQ(ok(call("world_read_entry_merge", read))["revision"].as_string(),
             ok(call("world_read_entry_delete", read))["revision"].as_string());
   const auto before = files();
@@ -414,6 +415,23 @@ TEST_F(EntryChangeTest, ADeletionCutsLinksKeepsTextAndUndoRestoresIt) {
   EXPECT_FALSE(undo("merge", id));
   ok(undo("delete", id));
   EXPECT_EQ(files(), before);
+}
+
+// A link written without a label is one the reader follows all the same: a merge points it at the
+// survivor, and a deletion leaves the name it showed.
+TEST_F(EntryChangeTest, ABareLinkNeverPointsAtTheRemovedEntry) {
+  ok(apply("merge", review("merge", kMergeAnswered)));
+  auto world = json::parse(read_text(world_file()));
+  ASSERT_TRUE(world);
+  EXPECT_EQ((*world)["description"].as_string(),
+            "The tale of [[e-robert|Bob]], told as [[e-robert]], and `[[e-bob|code]]`.");
+  json::Value deletion = review("delete", R"({"entryId":"e-robert"})");
+  EXPECT_TRUE(deletion["world"]["blockers"].as_array().empty())
+      << json::write_compact(deletion["world"]["blockers"]);
+  ok(apply("delete", deletion));
+  world = json::parse(read_text(world_file()));
+  ASSERT_TRUE(world);
+  EXPECT_EQ((*world)["description"].as_string(), "The tale of Bob, told as Robert, and `[[e-bob|code]]`.");
 }
 
 // Every form the book reader takes names the entry: a run and a list item in positional form, a
@@ -522,7 +540,8 @@ TEST_F(EntryChangeTest, TheStampTheRequestFormsAndTheProjectOfAnApply) {
   EXPECT_EQ(json::write_compact(history("merge")), "[]");
   const std::string saved = read_text(world_file());
   const auto read = [&](const std::string& expected) {
-    return call("world_read_entry_merge", R"({"worldFile":)" + world_arg() + R"(,"expected":)" + expected + "}");
+    return call("world_read_entry_merge",
+                R"({"worldFile":)" + world_arg() + R"(,"expected":)" + expected + "}");
   };
   auto parsed = json::parse(saved);
   ASSERT_TRUE(parsed);
@@ -536,8 +555,7 @@ TEST_F(EntryChangeTest, TheStampTheRequestFormsAndTheProjectOfAnApply) {
             "The saved World changed. Reopen it before reviewing an entry change.");
 
   const auto before = files();
-  const std::string positional =
-      R"(["e-bob","e-robert",{"/entry/name":"target","/entry/body":"source"}])";
+  const std::string positional = R"(["e-bob","e-robert",{"/entry/name":"target","/entry/body":"source"}])";
   json::Value answered = review("merge", positional);
   const std::string revision = R"(,"revision":)" + quoted(answered["revision"].as_string());
   const fs::path nowhere = root() / "no-such-project";

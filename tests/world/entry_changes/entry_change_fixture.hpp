@@ -13,7 +13,7 @@ namespace sorvel::commands::testing {
 inline std::string referencing_world() {
   return R"({
   "schemaVersion": 37, "id": "w1", "name": "Saga", "createdAt": "2026-01-02T03:04:05Z", "updatedAt": "2026-01-02T03:04:05Z",
-  "description": "The tale of [[e-bob|Bob]] and `[[e-bob|code]]`.",
+  "description": "The tale of [[e-bob|Bob]], told as [[e-bob]], and `[[e-bob|code]]`.",
   "entities": [
     {"id": "e-bob", "kind": "character", "name": "Bob", "summary": "Friend of [[e-keep|the Keep]]",
      "body": "Ask [[e-bob|Dr. Vale]].", "aliases": [], "tags": ["hero"], "fields": {"home": "e-keep"},

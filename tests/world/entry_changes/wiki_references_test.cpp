@@ -15,9 +15,9 @@ std::string ids(std::string_view text, bool inline_mode = false) {
 }
 
 TEST(WikiReferences, FindsReferencesWithTheirStoredSpans) {
-  auto found = find_wiki_references("See [[e1|Mara]] and [[e2|the Keep]].", true);
+  auto found = find_wiki_references("See [[e1|Mara]] and [[e2|the Keep]], [[e3]].", true);
   ASSERT_TRUE(found);
-  ASSERT_EQ(found->size(), 2u);
+  ASSERT_EQ(found->size(), 3u);
   const WikiReference& first = (*found)[0];
   EXPECT_EQ(first.entry_id, "e1");
   EXPECT_EQ(first.label, "Mara");
@@ -27,6 +27,14 @@ TEST(WikiReferences, FindsReferencesWithTheirStoredSpans) {
   EXPECT_EQ(first.end, 15u);
   EXPECT_TRUE(first.whole);
   EXPECT_EQ((*found)[1].entry_id, "e2");
+  EXPECT_FALSE((*found)[1].bare);
+  // Without a label: the reader shows the entry's name.
+  const WikiReference& bare = (*found)[2];
+  EXPECT_TRUE(bare.bare && bare.whole);
+  EXPECT_EQ(bare.entry_id, "e3");
+  EXPECT_EQ(bare.label, "");
+  EXPECT_EQ(std::make_pair(bare.start, bare.end), std::make_pair(uint64_t{37}, uint64_t{43}));
+  EXPECT_EQ(std::make_pair(bare.id_start, bare.id_end), std::make_pair(uint64_t{39}, uint64_t{41}));
 }
 
 TEST(WikiReferences, TellsReferencesFromCodeImagesAndLookalikes) {
@@ -34,7 +42,9 @@ TEST(WikiReferences, TellsReferencesFromCodeImagesAndLookalikes) {
     const char* text;
     const char* found;
   } cases[] = {
-      {"[[e1]] [[|x]] [[e1|x]", ""},
+      {"[[e1]] [[|x]] [[e1|x]", "e1"},
+      {"[[]] [[e1] [[e1]x]] a `[[e2]]` b", ""},
+      {"a paragraph [[e\n1]] over lines", ""},
       {"```\n[[e1|a]]\n```\nafter [[e2|b]]", "e2"},
       {"```\n[[e1|a]]\n\nnever closed [[e2|b]]", ""},
       {"a `[[e1|x]]` b", ""},

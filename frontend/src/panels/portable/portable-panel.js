@@ -2,8 +2,8 @@
 // the author chooses (`portable_configure`), brought up to date after every save; its status
 // (`portable_status`, and the "portable-manuscript-status" event after each save); files edited
 // outside Sorvel, each reviewed beside the chapter as the book holds it (`portable_review`) and
-// taken into the book (saved, then `portable_accept`). A file changed outside is never written
-// over: it waits here for review.
+// taken into the book (made in the text as one edit, which one undo takes back out; saved, then
+// `portable_accept`). A file changed outside is never written over: it waits here for review.
 import { el, statusLine } from "../../ui/panel-kit.js";
 
 export const title = "Manuscript folder";
@@ -77,20 +77,28 @@ export async function mount(container, context) {
 
   async function accept(conflict, found) {
     if (!(await context.save())) return say("The book could not be saved, so nothing was taken in.", "bad");
-    const book = JSON.parse(JSON.stringify(context.book));
     const [, sectionId] = JSON.parse(conflict.key);
-    const section = sectionById(book.sections, sectionId);
-    if (!section) return say("This chapter has moved.", "bad");
-    section.nodes = found.nodes;
-    const saved = await step("Taking the edit into the book…", () => invoke("save_book", { path: projectPath, book }));
-    if (saved === undefined) return;
+    // Made in the room's text, the version is one edit that one undo takes back out; a chapter
+    // the room cannot change there is saved directly and read anew.
+    const inText = Boolean(context.takeChapterVersion?.(sectionId, found.nodes));
+    if (inText) {
+      if (!(await context.save())) return say("The book could not be saved, so the edit was not recorded.", "bad");
+    } else {
+      const book = JSON.parse(JSON.stringify(context.book));
+      const section = sectionById(book.sections, sectionId);
+      if (!section) return say("This chapter has moved.", "bad");
+      section.nodes = found.nodes;
+      const saved = await step("Taking the edit into the book…", () => invoke("save_book", { path: projectPath, book }));
+      if (saved === undefined) return;
+    }
     const status = await step("Recording the edit…", () => invoke("portable_accept", { projectPath, key: conflict.key, expected: found.digest }));
     if (!status) return;
     document.body.dataset.portableAccepted = conflict.key;
     review.replaceChildren();
     draw(status);
     context.status(`The edit of “${conflict.path}” is now in the book.`);
-    await context.reopen();
+    if (inText) context.backToText();
+    else await context.reopen();
   }
 
   choose.addEventListener("click", async () => {

@@ -114,9 +114,12 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element) {
       dropped.push_back(attribute);
     } else if (local == "href") {
       std::string_view value = trim(attribute.value());
-      if (picture) resolve_picture_reference(budget, attribute);
-      else if (name == "a") dropped.push_back(attribute);  // a link does nothing in a picture
-      else if (value.empty() || value.front() != '#') resolve_svg_linked_picture(budget, value);
+      if (picture)
+        resolve_picture_reference(budget, attribute);
+      else if (name == "a")
+        dropped.push_back(attribute);  // a link does nothing in a picture
+      else if (value.empty() || value.front() != '#')
+        resolve_svg_linked_picture(budget, value);
     } else if (css_reaches_outside(attribute.value())) {
       resolve_svg_linked_picture(budget, attribute.value());
     }
@@ -245,7 +248,8 @@ std::optional<std::pair<double, double>> rendered_size(const SvgLibraries& svg, 
   RsvgLength length_w;
   RsvgLength length_h;
   RsvgRectangle view_box;
-  svg.get_intrinsic_dimensions(handle, &has_width, &length_w, &has_height, &length_h, &has_view_box, &view_box);
+  svg.get_intrinsic_dimensions(handle, &has_width, &length_w, &has_height, &length_h, &has_view_box,
+                               &view_box);
   if (!has_view_box) return std::nullopt;
   return std::make_pair(view_box.width, view_box.height);
 }
@@ -263,7 +267,8 @@ RgbaPicture surface_pixels(const SvgLibraries& svg, cairo_surface_t* surface, st
       const std::uint32_t word = row[x];
       const std::uint32_t alpha = word >> 24;
       const auto straight = [alpha](std::uint32_t c) {
-        return static_cast<std::uint8_t>(alpha == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + alpha / 2) / alpha));
+        return static_cast<std::uint8_t>(
+            alpha == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + alpha / 2) / alpha));
       };
       out[0] = straight((word >> 16) & 0xFF);
       out[1] = straight((word >> 8) & 0xFF);
@@ -339,6 +344,12 @@ std::variant<ReencodedPicture, std::string> draw_prepared_svg(const PreparedSvg&
   if (!png) return std::string("imageUnsupported");
   if (png->size() > max_picture_bytes) return std::string("imageTooLarge");
   return ReencodedPicture{std::move(*png), std::uint64_t{w} * h * 4};
+}
+
+std::optional<std::string> sanitised_svg_document(std::string_view bytes) {
+  if (bytes.size() > max_picture_bytes) return std::nullopt;
+  SvgPictureBudget budget;
+  return sanitised_document(bytes, budget);
 }
 
 std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes) {

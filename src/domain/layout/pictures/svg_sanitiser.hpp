@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,6 +17,11 @@ namespace sorvel::domain {
 // PNG bytes with the rendered size (width × height × 4), or "imageUnsupported" (unreadable, or
 // refused for what it references) / "imageTooLarge" (input, rendered size or PNG past the limits).
 std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes);
+
+// The rewritten document itself, for a package that carries the drawing as a drawing: no
+// script, no event attribute, no DTD, embedded pictures as PNG; nothing for a document that
+// cannot be read, is past the size limit, or refers to anything outside itself.
+std::optional<std::string> sanitised_svg_document(std::string_view bytes);
 
 // The same in two steps, for a caller that prices the drawing in between: the document read by
 // the renderer, its embedded pictures re-encoded on the way, with the size the renderer gives it.

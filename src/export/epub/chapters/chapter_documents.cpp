@@ -30,8 +30,13 @@ struct Assembly {
   EndnotePlaces endnote_places;
   std::vector<ChapterDocument> documents;
   std::vector<BookEndnote> book_endnotes;
-  // The book-end notes whose reference carries its anchor, so that their [back] link has a target.
+  // The book-end notes' anchors whose reference carries its id, so that their [back] link has a
+  // target.
   std::set<std::string> referenced_book_endnotes;
+  // The anchors the endnotes page has given out, and every book-end note's own token, which a
+  // repeated note's anchor must not take.
+  std::set<std::string> book_end_claimed;
+  std::optional<std::set<std::string>> book_end_tokens;
 
   std::string next_file_name() const { return "chapter_" + std::to_string(documents.size()) + ".xhtml"; }
 };
@@ -49,6 +54,33 @@ void collect_endnote_places(const std::vector<model::Section>& sections, std::st
         if (auto* note = std::get_if<model::EndnoteNode>(&node); note && note->placement == "book_end")
           places.book_end.insert(note->id);
     }
+  }
+}
+
+void collect_book_end_tokens(const std::vector<model::Section>& sections, std::set<std::string>& tokens) {
+  for (const model::Section& section : sections) {
+    if (auto* volume = std::get_if<model::Volume>(&section))
+      collect_book_end_tokens(volume->sections, tokens);
+    if (const auto* nodes = section_nodes(section)) {
+      for (const model::ContentNode& node : *nodes)
+        if (auto* note = std::get_if<model::EndnoteNode>(&node); note && note->placement == "book_end")
+          tokens.insert(id_token(note->id));
+    }
+  }
+}
+
+// A note's anchor: its id's token the first time that token is given out in its list, and after
+// that the token with the first "-2", "-3"... that no note's own token uses, so that a repeated
+// note keeps its text and its reference links to it.
+std::string claim_endnote_anchor(const std::string& token, std::set<std::string>& claimed,
+                                 std::set<std::string>& tokens) {
+  if (claimed.insert(token).second) return token;
+  for (std::size_t n = 2;; ++n) {
+    std::string candidate = token + "-" + std::to_string(n);
+    if (tokens.count(candidate)) continue;
+    tokens.insert(candidate);
+    claimed.insert(candidate);
+    return candidate;
   }
 }
 
@@ -75,12 +107,11 @@ std::string chapter_end_notes(const std::vector<const model::EndnoteNode*>& note
   std::string out =
       "<section epub:type=\"endnotes\" role=\"doc-endnotes\" class=\"endnotes\">\n<h2>Endnotes</h2>\n"
       "<ol class=\"endnote-list\">\n";
-  std::set<std::string> written;
   for (const model::EndnoteNode* note : notes) {
-    const std::string anchor = id_token(note->id);
-    if (!written.insert(anchor).second || context.ids.count("en-" + anchor)) continue;
+    const std::string anchor = endnote_anchor(*note, context);
+    if (context.ids.count("en-" + anchor)) continue;
     std::string back;
-    if (context.note_refs.count(note->id))
+    if (context.note_refs.count(anchor))
       back = " <a href=\"#enref-" + anchor + "\" role=\"doc-backlink\">[back]</a>";
     out += "<li id=\"en-" + anchor + "\"><p>" + escape_xhtml(note->content) + back + "</p></li>\n";
   }
@@ -110,12 +141,31 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   context.style = design ? design : pictures.style;
   std::vector<const model::EndnoteNode*> chapter_end;
   const auto& nodes = *section_nodes(section);
+  std::set<std::string> chapter_tokens, chapter_claimed;
   for (const model::ContentNode& node : nodes) {
     if (auto* f = std::get_if<model::FootnoteNode>(&node)) context.footnotes_here.insert(f->id);
     if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement != "book_end") {
       context.endnotes_here.insert(e->id);
       chapter_end.push_back(e);
+      chapter_tokens.insert(id_token(e->id));
     }
+  }
+  if (!assembly.book_end_tokens) {
+    assembly.book_end_tokens.emplace();
+    collect_book_end_tokens(book.sections, *assembly.book_end_tokens);
+    if (book.box_set_books)
+      for (const model::BoxSetBook& volume : *book.box_set_books)
+        collect_book_end_tokens(volume.sections, *assembly.book_end_tokens);
+  }
+  for (const model::ContentNode& node : nodes) {
+    const auto* e = std::get_if<model::EndnoteNode>(&node);
+    if (e == nullptr) continue;
+    const std::string token = id_token(e->id);
+    const std::string anchor =
+        e->placement == "book_end"
+            ? claim_endnote_anchor(token, assembly.book_end_claimed, *assembly.book_end_tokens)
+            : claim_endnote_anchor(token, chapter_claimed, chapter_tokens);
+    if (anchor != token) context.repeated_endnotes[e] = anchor;
   }
 
   std::string body;
@@ -163,11 +213,12 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
   if (!wrapper.empty()) body += "</div>\n";
   body += chapter_end_notes(chapter_end, context);
 
-  collect_book_end_notes(section, file_name, assembly.book_endnotes);
+  collect_book_end_notes(section, file_name, context, assembly.book_endnotes);
   for (const model::ContentNode& node : nodes)
-    if (auto* e = std::get_if<model::EndnoteNode>(&node);
-        e && e->placement == "book_end" && context.note_refs.count(e->id))
-      assembly.referenced_book_endnotes.insert(e->id);
+    if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement == "book_end") {
+      if (const std::string anchor = endnote_anchor(*e, context); context.note_refs.count(anchor))
+        assembly.referenced_book_endnotes.insert(anchor);
+    }
   return body;
 }
 
@@ -229,7 +280,6 @@ void add_box_set_title_page(Assembly& assembly, const model::BoxSetBook& volume)
   assembly.documents.push_back(std::move(document));
 }
 
-
 // The design's whole style sheet (its fonts come later, at the marker) in place of the link.
 std::string chapter_design_head(const model::StyleProfile& design, bool arc) {
   return "<style type=\"text/css\">\n" + escape_xhtml(build_epub_style_sheet(design, {}, arc, false)) +
@@ -250,7 +300,8 @@ std::string document_title(const Assembly& assembly, const model::Section& secti
   return title;
 }
 
-std::string write_section_document(Assembly& assembly, const model::Section& stored, const std::string& file_name) {
+std::string write_section_document(Assembly& assembly, const model::Section& stored,
+                                   const std::string& file_name) {
   const std::string title = document_title(assembly, stored);
   // A chapter with a design of its own carries that design's style sheet inline, and the chapter
   // as the design gives it (indents, drop capital) stands for the stored one from here on.
@@ -365,10 +416,10 @@ void add_endnotes_page(Assembly& assembly) {
       "<h1 class=\"section-title\">Notes</h1>\n<ol class=\"endnote-list\">\n";
   std::set<std::string> written;
   for (const auto& note : assembly.book_endnotes) {
-    const std::string anchor = id_token(note.id);
+    const std::string& anchor = note.anchor;
     if (!written.insert(anchor).second) continue;
     std::string back;
-    if (assembly.referenced_book_endnotes.count(note.id))
+    if (assembly.referenced_book_endnotes.count(anchor))
       back = " <a href=\"" + note.file_name + "#enref-" + anchor + "\" role=\"doc-backlink\">[back]</a>";
     body += "<li id=\"en-" + anchor + "\"><p>" + escape_xhtml(note.content) + back + "</p></li>\n";
   }
@@ -529,11 +580,11 @@ std::string section_layout_class(const model::Section& section) {
 }
 
 void collect_book_end_notes(const model::Section& section, const std::string& file_name,
-                            std::vector<BookEndnote>& notes) {
+                            const MarkupContext& context, std::vector<BookEndnote>& notes) {
   if (const auto* nodes = section_nodes(section))
     for (const model::ContentNode& node : *nodes)
       if (auto* e = std::get_if<model::EndnoteNode>(&node); e && e->placement == "book_end")
-        notes.push_back({e->id, e->content, file_name});
+        notes.push_back({e->id, endnote_anchor(*e, context), e->content, file_name});
 }
 
 ChapterDocument make_chapter_document(const model::Section& section, std::uint32_t order, std::string content,
@@ -563,7 +614,7 @@ ChapterDocument make_chapter_document(const model::Section& section, std::uint32
 
 std::string write_section_document(const model::Section& section, const model::Book& book,
                                    const DocumentOptions& options) {
-  Assembly assembly{book, options, {}, {}, {}, {}};
+  Assembly assembly{book, options, {}, {}, {}, {}, {}, {}};
   collect_endnote_places(book.sections, options.target, assembly.endnote_places);
   if (book.box_set_books)
     for (const model::BoxSetBook& volume : *book.box_set_books)
@@ -601,7 +652,7 @@ std::string xhtml_document_start(std::string_view language, std::string_view tit
 
 std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book,
                                                      const DocumentOptions& options) {
-  Assembly assembly{book, options, {}, {}, {}, {}};
+  Assembly assembly{book, options, {}, {}, {}, {}, {}, {}};
   collect_endnote_places(book.sections, options.target, assembly.endnote_places);
   if (book.box_set_books && !book.box_set_books->empty()) {
     // The box set's own front matter and chapters, then each book whole, then the box set's back.

@@ -10,6 +10,7 @@
 
 #include "model/book/book.hpp"
 #include "src/export/epub/chapters/chapter_decoration.hpp"
+#include "src/export/epub/node_markup.hpp"
 
 namespace sorvel::exporting {
 
@@ -27,10 +28,11 @@ struct ChapterDocument {
   DocumentKind kind = DocumentKind::front_matter;
 };
 
-// An endnote printed on the book's endnotes page: the note's id (its references and its list item
-// are named by it), its text and the document that refers to it.
+// An endnote printed on the book's endnotes page: the note's id, its anchor (its reference and
+// its list item are named by it), its text and the document that refers to it.
 struct BookEndnote {
   std::string id;
+  std::string anchor;
   std::string content;
   std::string file_name;
 };
@@ -53,9 +55,10 @@ struct DocumentOptions {
 // The class of the section's layout wrapper, or the empty text when it has none.
 std::string section_layout_class(const model::Section& section);
 
-// Appends one note for each endnote block of the section placed at the end of the book.
+// Appends one note for each endnote block of the section placed at the end of the book, named
+// by the anchors of `context`.
 void collect_book_end_notes(const model::Section& section, const std::string& file_name,
-                            std::vector<BookEndnote>& notes);
+                            const MarkupContext& context, std::vector<BookEndnote>& notes);
 
 // The record of one document: its file name from `order`, its kind, section id, subheadings,
 // subtitle and chapter number from the section.
@@ -74,12 +77,14 @@ std::vector<ChapterDocument> assemble_epub_documents(const model::Book& book, co
 // link with a web or mail address, labelled by its store; none at the end of the list.
 std::optional<std::string> store_link_anchor(const std::vector<model::StoreLink>& links, std::size_t& at);
 
-inline constexpr std::string_view kLinkedStyleSheet = "<link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/>\n";
+inline constexpr std::string_view kLinkedStyleSheet =
+    "<link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/>\n";
 inline constexpr std::string_view kChapterDesignFontsMarker = "<!--sorvel-chapter-design-fonts-->";
 
 // The opening lines shared by every content document, up to and including "<body...>"; the
 // head holds the shared style sheet's link unless given another head part.
-std::string xhtml_document_start(std::string_view language, std::string_view title, std::string_view body_attributes,
-                                 bool epub_namespace, std::string_view head_part = kLinkedStyleSheet);
+std::string xhtml_document_start(std::string_view language, std::string_view title,
+                                 std::string_view body_attributes, bool epub_namespace,
+                                 std::string_view head_part = kLinkedStyleSheet);
 
 }  // namespace sorvel::exporting

@@ -215,12 +215,14 @@ Result<EntryChangePlan> plan_entry_delete(const Value& world, const std::string&
                               ": Repair the source of this transformed link before deleting.");
       continue;
     }
+    // A link without a label becomes the name the reader showed for it.
+    const std::string name = entry_display_name(&plan.source_entry);
     std::string text = v->as_string();
     for (auto r = kept.rbegin(); r != kept.rend(); ++r)
-      text.replace(r->start, r->end - r->start, escape_label(r->label));
+      text.replace(r->start, r->end - r->start, escape_label(r->bare ? name : r->label));
     *v = Value(std::move(text));
     for (WikiReference& r : kept) {
-      std::string label = r.label;
+      std::string label = r.bare ? name : r.label;
       rewrites.push_back(EntryRewrite{std::nullopt, field.pointer, id, std::move(label), std::move(r)});
     }
   }

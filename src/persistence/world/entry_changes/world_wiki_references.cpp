@@ -145,6 +145,22 @@ class Scanner {
       if (c == '[' && pos + 1 < to && m[pos + 1] == '[') {
         auto bar = find(m, pos + 2, to, "]|");
         if (!bar) return std::move(bar).take_error();
+        // `[[ID]]`: the reader links it as it links `[[ID|label]]`, showing the entry's name. One
+        // whose ID runs over a line is no link.
+        if (*bar + 1 < to && m[*bar] == ']' && m[*bar + 1] == ']' && *bar > pos + 2 &&
+            m.whole(pos, *bar + 2)) {
+          WikiReference found;
+          found.bare = true;
+          found.whole = true;
+          found.entry_id = m.bytes.substr(pos + 2, *bar - pos - 2);
+          found.id_start = static_cast<std::uint64_t>(m.origin[pos + 2]);
+          found.id_end = static_cast<std::uint64_t>(m.origin[*bar - 1]) + 1;
+          found.start = static_cast<std::uint64_t>(m.origin[pos]);
+          found.end = static_cast<std::uint64_t>(m.origin[*bar + 1]) + 1;
+          out_.push_back(std::move(found));
+          pos = *bar + 2;
+          continue;
+        }
         if (*bar < to && m[*bar] == '|' && *bar > pos + 2) {
           auto close = find(m, *bar + 1, to, "]");
           if (!close) return std::move(close).take_error();

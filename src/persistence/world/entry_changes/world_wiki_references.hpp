@@ -1,4 +1,5 @@
-// Wiki references in a World's text fields: an author links an entry by writing `[[ID|label]]`.
+// Wiki references in a World's text fields: an author links an entry by writing `[[ID|label]]`,
+// or `[[ID]]` to show the entry's name.
 // The scanner reads one field's stored text and answers every reference in document order with
 // its byte offsets in the stored text, passing over code spans, fenced blocks and images. It
 // changes nothing; the entry merge and deletion planners decide what to rewrite.
@@ -33,7 +34,6 @@ struct WikiTextField {
 // (`reference_pointers`, sorted).
 std::vector<WikiTextField> wiki_text_fields(const json::Value& world,
                                             const std::vector<std::string>& reference_pointers);
-
 
 // Text white space as the scanner and the planners trim it.
 bool is_text_space(char32_t c);

@@ -61,8 +61,9 @@ TEST(IndependentCopyEngine, RefusesBadSelectionsAndOperationIds) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "Invalid independent-copy operation ID.");
   // A key the request does not have is refused, not skipped.
-  auto extra = read_copy_request(*json::parse(R"({"operationId":")" + std::string(kId) +
-                                              R"(","entries":["a"],"references":{},"includeNotes":false,"more":1})"));
+  auto extra =
+      read_copy_request(*json::parse(R"({"operationId":")" + std::string(kId) +
+                                     R"(","entries":["a"],"references":{},"includeNotes":false,"more":1})"));
   ASSERT_FALSE(extra);
   EXPECT_NE(extra.error().find("unknown field `more`"), std::string::npos) << extra.error();
   // Every UUID spelling is accepted and kept exactly as sent: it names the receipt and enters
@@ -72,8 +73,9 @@ TEST(IndependentCopyEngine, RefusesBadSelectionsAndOperationIds) {
         "6F1C2B3A4D5E4F608A7B9C0D1E2F3A4B", "6F1C2B3A-4D5E-4F60-8A7B-9C0D1E2F3A4B"}) {
     EXPECT_EQ(canonical_uuid(spelling), std::optional<std::string>(kId)) << spelling;
     EXPECT_EQ(*copy_receipt_path(spelling), ".world-copies/" + spelling + ".json");
-    auto sent = read_copy_request(*json::parse(R"({"operationId":)" + json::write_compact(json::Value(spelling)) +
-                                               R"(,"entries":["a"],"references":{},"includeNotes":false})"));
+    auto sent =
+        read_copy_request(*json::parse(R"({"operationId":)" + json::write_compact(json::Value(spelling)) +
+                                       R"(,"entries":["a"],"references":{},"includeNotes":false})"));
     ASSERT_TRUE(sent) << sent.error();
     EXPECT_EQ(sent->operation_id, spelling);
     auto plan = copy_entries_independently(source, destination, *sent);
@@ -102,11 +104,13 @@ TEST(IndependentCopyEngine, NamesCopiesApartFromTheDestinationsEntries) {
   // Blank is judged by Unicode white space: a no-break, ideographic or next-line space alone is
   // no name, and a name is trimmed of them.
   for (const char* blank : {" ", "\\u00a0", "\\u3000", "\\u0085", "\\u2003\\t"})
-    EXPECT_EQ(copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":")" + std::string(blank) + "\"}"))
+    EXPECT_EQ(copy_entries_independently(source, world("d", ""),
+                                         request({"a"}, "{}", R"({"a":")" + std::string(blank) + "\"}"))
                   .error(),
               "Give the copied entry a name.")
         << blank;
-  auto spaced = copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":"\u00a0Ada\u3000"})"));
+  auto spaced =
+      copy_entries_independently(source, world("d", ""), request({"a"}, "{}", R"({"a":"\u00a0Ada\u3000"})"));
   ASSERT_TRUE(spaced) << spaced.error();
   EXPECT_EQ(names_of(*spaced), (std::vector<std::string>{"Ada"}));
 }
@@ -193,7 +197,8 @@ TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
   EXPECT_NE(written.find(R"("references":[{"id":"h","name":"Vell","choice":null,"detachOnly":false},)"),
             std::string::npos)
       << written;
-  EXPECT_NE(write_copy_plan_json(*mapped).find(R"("name":"Rome","choice":"paris","detachOnly":)"), std::string::npos)
+  EXPECT_NE(write_copy_plan_json(*mapped).find(R"("name":"Rome","choice":"paris","detachOnly":)"),
+            std::string::npos)
       << write_copy_plan_json(*mapped);
   ASSERT_TRUE(json::parse(written));
   EXPECT_EQ((*json::parse(written))["unresolved"].size(), 2u);
@@ -207,16 +212,18 @@ TEST(IndependentCopyEngine, DetachesWhatLeavesTheSelectionIntoText) {
 }
 
 TEST(IndependentCopyEngine, AnEntryLeftBehindByOneRelationStaysUnmappedForTheNext) {
-  const json::Value source =
-      world("s", R"({"id":"a","kind":"person","name":"Ada"},{"id":"b","kind":"person","name":"Bo"})",
-            R"(,"relations":[{"id":"r1","from":"b","to":"a","kind":"parent_of"},)"
-            R"({"id":"r2","from":"b","to":"a","kind":"mentor_of"}],)"
-            R"("worldBuilding":{"version":1,"accountsByEntry":{"a":[{"id":"x","text":"Told","sourceIds":["b"]}]}})");
+  const json::Value source = world(
+      "s", R"({"id":"a","kind":"person","name":"Ada"},{"id":"b","kind":"person","name":"Bo"})",
+      R"(,"relations":[{"id":"r1","from":"b","to":"a","kind":"parent_of"},)"
+      R"({"id":"r2","from":"b","to":"a","kind":"mentor_of"}],)"
+      R"("worldBuilding":{"version":1,"accountsByEntry":{"a":[{"id":"x","text":"Told","sourceIds":["b"]}]}})");
   auto plan = copy_entries_independently(source, world("d", ""), request({"a"}));
   ASSERT_TRUE(plan) << plan.error();
   EXPECT_EQ(plan->world["relations"].size(), 0u) << json::write_compact(plan->world["relations"]);
-  EXPECT_EQ(plan->entries[0]["body"].as_string(), "\n\nBo \u00b7 parent of \u00b7 Ada\n\nBo \u00b7 mentor of \u00b7 Ada");
-  const json::Value& told = plan->world["worldBuilding"]["accountsByEntry"][copy_identity(kId, "entry", "a")][0];
+  EXPECT_EQ(plan->entries[0]["body"].as_string(),
+            "\n\nBo \u00b7 parent of \u00b7 Ada\n\nBo \u00b7 mentor of \u00b7 Ada");
+  const json::Value& told =
+      plan->world["worldBuilding"]["accountsByEntry"][copy_identity(kId, "entry", "a")][0];
   EXPECT_EQ(json::write_compact(told["sourceIds"]), "[]");
   EXPECT_EQ(json::write_compact(told["copiedSourceHistory"]), R"([{"id":"b","name":"Bo"}])");
 }
@@ -235,6 +242,7 @@ TEST(IndependentCopyEngine, RewritesWikiTextAsTheWorldsScannerReadsIt) {
       {"See [[b|Bo]] and [[c|the *sister*]].", "See [[" + b + "|Bo]] and the \\*sister\\*."},
       {"Code `[[c|x]]` stays; [[c|C.]] goes.", "Code `[[c|x]]` stays; C\\. goes."},
       {"```\n[[c|x]]\n```\n", "```\n[[c|x]]\n```\n"},
+      {"[[b]] meets [[c]].", "[[" + b + "]] meets C\\. Vell."},
       {"a paragraph [[b|label\nover two]] lines", "a paragraph [[" + b + "|label\nover two]] lines"},
       {"a paragraph [[c|label\nover two]] lines",
        "A wrapped Wiki reference cannot be detached safely. Map it to a destination entry or copy its "
@@ -260,24 +268,31 @@ TEST(IndependentCopyEngine, CopiesThePicturesACopiedTextShows) {
     std::map<std::string, std::string> assets;
   } cases[] = {
       {"![A map](pic.png) and again ![x](pic.png)",
-       "![A map](<" + pic + ">) and again ![x](<" + pic + ">)", {{"pic.png", pic}}},
+       "![A map](<" + pic + ">) and again ![x](<" + pic + ">)",
+       {{"pic.png", pic}}},
       {"![web](https://example.org/a.png) ![far](//host/a.png)",
-       "![web](https://example.org/a.png) ![far](//host/a.png)", {}},
+       "![web](https://example.org/a.png) ![far](//host/a.png)",
+       {}},
       {"![in](images/pic.png)",
-       "An owned image has an unsupported path. Keep it in the World's image folder before copying.", {}},
+       "An owned image has an unsupported path. Keep it in the World's image folder before copying.",
+       {}},
       {"![c1](\u0085pic.png)",
-       "An owned image has an unsupported path. Keep it in the World's image folder before copying.", {}},
+       "An owned image has an unsupported path. Keep it in the World's image folder before copying.",
+       {}},
       {R"(![say "hi" \[now\]](pic.png "a \"q\" \\ b"))",
-       R"(![say "hi" \[now\]](<)" + pic + R"(> "a &quot;q&quot; &#92; b"))", {{"pic.png", pic}}},
+       R"(![say "hi" \[now\]](<)" + pic + R"(> "a &quot;q&quot; &#92; b"))",
+       {{"pic.png", pic}}},
       {"![nothing]()", "![nothing](<>)", {}},
       {"![ref][r]\n\n[r]: raw\n", "![ref](<" + raw + ">)\n\n[r]: raw\n", {{"raw", raw}}},
       {"![ref][r]\n\n[r]: raw \"The \\\"map\\\"\"\n",
-       "![ref](<" + raw + "> \"The &quot;map&quot;\")\n\n[r]: raw \"The \\\"map\\\"\"\n", {{"raw", raw}}},
+       "![ref](<" + raw + "> \"The &quot;map&quot;\")\n\n[r]: raw \"The \\\"map\\\"\"\n",
+       {{"raw", raw}}},
       {"![ref][r]\n\n[r]: <raw> 'T'\n", "![ref](<" + raw + "> \"T\")\n\n[r]: <raw> 'T'\n", {{"raw", raw}}},
       {"![`code` and *em*](photo.JPG)", "![code and em](<" + jpg + ">)", {{"photo.JPG", jpg}}},
       {"`![code](pic.png)` stays", "`![code](pic.png)` stays", {}},
       {"![`a[0]*b` &amp; c](pic.png)", "![a\\[0\\]*b & c](<" + pic + ">)", {{"pic.png", pic}}},
-      {"![`` x_`y`_ `` &#233;&#x41; &bogus; a`b](pic.png)", "![x_`y`_ \u00e9A &bogus; a`b](<" + pic + ">)",
+      {"![`` x_`y`_ `` &#233;&#x41; &bogus; a`b](pic.png)",
+       "![x_`y`_ \u00e9A &bogus; a`b](<" + pic + ">)",
        {{"pic.png", pic}}},
       // The description as CommonMark reads it: literal brackets and marks stay, raw HTML adds
       // nothing, an autolink gives its address, a nested picture its words, a break a line feed.
@@ -289,7 +304,8 @@ TEST(IndependentCopyEngine, CopiesThePicturesACopiedTextShows) {
       {"![a ![i](raw) b](pic.png)", "![a i b](<" + pic + ">)", {{"pic.png", pic}}},
       {"> ![two\n> lines](pic.png)", "> ![two\nlines](<" + pic + ">)", {{"pic.png", pic}}},
       {"[![in a link](pic.png)](https://x.org) ![second &lt;](raw)",
-       "[![in a link](<" + pic + ">)](https://x.org) ![second <](<" + raw + ">)", {{"pic.png", pic}, {"raw", raw}}},
+       "[![in a link](<" + pic + ">)](https://x.org) ![second <](<" + raw + ">)",
+       {{"pic.png", pic}, {"raw", raw}}},
   };
   for (const auto& c : cases) {
     const json::Value source = world(
@@ -388,11 +404,15 @@ TEST_F(IndependentCopyStore, BindsItsReceiptToTheRequestHashAndKnowsItsOwnImages
 
   const std::string own = "copy-" + std::string(kId) + "-";
   const std::pair<std::string, bool> names[] = {
-      {own + "a.png", true},   {own + "a..b.png", true},          {own + "sub/a.png", false},
+      {own + "a.png", true},
+      {own + "a..b.png", true},
+      {own + "sub/a.png", false},
       {"copy-" + std::string("0a0b0c0d-0000-4000-8000-000000000000") + "-a.png", false},
-      {"copy-" + std::string(kId) + ".png", false}, {"world/" + own + "a.png", false},
+      {"copy-" + std::string(kId) + ".png", false},
+      {"world/" + own + "a.png", false},
   };
-  for (const auto& [name, generated] : names) EXPECT_EQ(is_generated_copy_image(kId, name), generated) << name;
+  for (const auto& [name, generated] : names)
+    EXPECT_EQ(is_generated_copy_image(kId, name), generated) << name;
 }
 
 TEST_F(IndependentCopyStore, KeepsTheEarlierWorldInTheReceipt) {
@@ -465,8 +485,8 @@ TEST_F(IndependentCopyStore, AnswersTheWorldInItsRecordsForm) {
 
 // A picture the copied text shows arrives in the destination's image folder under its copy's name.
 TEST_F(IndependentCopyStore, CopiesThePictureFilesACopiedTextShows) {
-  testing::write_text(source(), json::write_compact(
-                                    world("s", R"j({"id":"a","kind":"k","name":"Ada","body":"![m](pic.png)"})j")));
+  testing::write_text(source(), json::write_compact(world(
+                                    "s", R"j({"id":"a","kind":"k","name":"Ada","body":"![m](pic.png)"})j")));
   fs::create_directories(root() / "S/world");
   testing::write_text(root() / "S/world/pic.png", "picture bytes");
   ASSERT_TRUE(apply());
@@ -480,8 +500,8 @@ TEST_F(IndependentCopyStore, CopiesThePictureFilesACopiedTextShows) {
 // The media folder a copy made goes with its undo, unless the author has put a file of their own
 // there meanwhile.
 TEST_F(IndependentCopyStore, UndoRemovesTheMediaFolderItMadeWhenOnlyItsImagesAreThere) {
-  testing::write_text(source(), json::write_compact(
-                                    world("s", R"j({"id":"a","kind":"k","name":"Ada","body":"![m](pic.png)"})j")));
+  testing::write_text(source(), json::write_compact(world(
+                                    "s", R"j({"id":"a","kind":"k","name":"Ada","body":"![m](pic.png)"})j")));
   fs::create_directories(root() / "S/world");
   testing::write_text(root() / "S/world/pic.png", "picture bytes");
   for (const bool own_file : {false, true}) {
@@ -518,12 +538,12 @@ TEST_F(IndependentCopyStore, NamesTheReceiptByTheIdentityAsSent) {
 // path, and the source revision covers what the inspection read but not its folders.
 TEST_F(IndependentCopyStore, TheReceiptHashesTheRequestObjectAndTheOwnersFiles) {
   ASSERT_TRUE(apply());
-  auto receipt = read_copy_receipt(testing::read_text(root() / "D/.world-copies" / (std::string(kId) + ".json")));
+  auto receipt =
+      read_copy_receipt(testing::read_text(root() / "D/.world-copies" / (std::string(kId) + ".json")));
   ASSERT_TRUE(receipt) << receipt.error();
   const std::string canonical_source = fs::canonical(source()).string();
-  EXPECT_EQ(receipt->request_hash,
-            content_hash_hex("[" + json::write_compact(json::Value(canonical_source)) + "," +
-                             write_copy_request_json(request({"a"})) + "]"));
+  EXPECT_EQ(receipt->request_hash, content_hash_hex("[" + json::write_compact(json::Value(canonical_source)) +
+                                                    "," + write_copy_request_json(request({"a"})) + "]"));
   auto inspection = read_world_with_owner(source(), {});
   ASSERT_TRUE(inspection) << inspection.error();
   EXPECT_EQ(receipt->source_revision,
@@ -562,7 +582,8 @@ TEST_F(IndependentCopyStore, ASourceFolderNotInUnicodeGivesAReceiptThatReadsBack
   testing::write_text(odd / "world.json", testing::read_text(source()));
   auto first = resolve_independent_copy(odd / "world.json", destination(), {}, request({"a"}));
   ASSERT_TRUE(first) << first.error();
-  auto receipt = read_copy_receipt(testing::read_text(root() / "D/.world-copies" / (std::string(kId) + ".json")));
+  auto receipt =
+      read_copy_receipt(testing::read_text(root() / "D/.world-copies" / (std::string(kId) + ".json")));
   ASSERT_TRUE(receipt) << receipt.error();
   EXPECT_EQ(receipt->source_file, (fs::canonical(root()) / "S\uFFFD/world.json").string());
   auto again = resolve_independent_copy(odd / "world.json", destination(), {}, request({"a"}));
@@ -638,7 +659,8 @@ TEST(CopyReceiptText, ADamagedReceiptIsRefusedInTheReadersWords) {
       {"5", "invalid type: integer `5`, expected struct Receipt at line 1 column 1"},
       {R"({"operationId":"a","operationId":"b"})", "duplicate field `operationId` at line 1 column 32"},
       {R"({"assets":5,"zzz":1})", "invalid type: integer `5`, expected a map at line 1 column 11"},
-      {"{" + keys + R"("entryIds":[1]})", "invalid type: integer `1`, expected a string at line 1 column 123"},
+      {"{" + keys + R"("entryIds":[1]})",
+       "invalid type: integer `1`, expected a string at line 1 column 123"},
       {"{" + keys + R"("entryIds":[],"assets":{},"createdWorldDir":false,"undone":false,"x":1})",
        "unknown field `x`, expected one of `operationId`, `requestHash`, `sourceFile`, `sourceRevision`, "
        "`worldBefore`, `worldAfter`, `entryIds`, `assets`, `createdWorldDir`, `undone`, `retired` at line 1 "
@@ -652,11 +674,13 @@ TEST(CopyReceiptText, ADamagedReceiptIsRefusedInTheReadersWords) {
   auto without_retired = read_copy_receipt(positional + "]");
   ASSERT_TRUE(without_retired) << without_retired.error();
   EXPECT_FALSE(without_retired->retired);
-  CopyReceipt receipt{"o", "h", "s", "r", "b", "a", {"e1"}, {{"world/b", "2"}, {"world/a", "1"}}, true, false, true};
-  EXPECT_EQ(write_copy_receipt(receipt),
-            R"({"operationId":"o","requestHash":"h","sourceFile":"s","sourceRevision":"r","worldBefore":"b",)"
-            R"("worldAfter":"a","entryIds":["e1"],"assets":{"world/a":"1","world/b":"2"},"createdWorldDir":true,)"
-            R"("undone":false,"retired":true})");
+  CopyReceipt receipt{"o",  "h",   "s", "r", "b", "a", {"e1"}, {{"world/b", "2"}, {"world/a", "1"}},
+                      true, false, true};
+  EXPECT_EQ(
+      write_copy_receipt(receipt),
+      R"({"operationId":"o","requestHash":"h","sourceFile":"s","sourceRevision":"r","worldBefore":"b",)"
+      R"("worldAfter":"a","entryIds":["e1"],"assets":{"world/a":"1","world/b":"2"},"createdWorldDir":true,)"
+      R"("undone":false,"retired":true})");
   EXPECT_TRUE(read_copy_receipt(write_copy_receipt(receipt)).value().assets == receipt.assets);
 }
 

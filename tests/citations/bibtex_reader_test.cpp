@@ -73,8 +73,15 @@ TEST(BibtexReader, EntrySyntax) {
        R"({"id":"","kind":"book","citekey":"k","title":""})"
        "\n" +
            malformed("k")},
-      {"unbalanced brace runs to the end", "@book{k, title={{T, year=2000}\n@book{l, title={L}}",
-       R"({"id":"","kind":"book","citekey":"k","title":"T, year=2000 @bookl, title=L"})"
+      {"an unbalanced brace stops at the next entry's line, which is read too",
+       "@book{k, title={{T, year=2000}\n  @book{l, title={L}}",
+       R"({"id":"","kind":"book","citekey":"k","title":"T, year=2000"})"
+       "\n"
+       R"({"id":"","kind":"book","citekey":"l","title":"L"})"
+       "\n" +
+           malformed("k")},
+      {"an unbalanced brace with no entry after it runs to the end", "@book{k, title={{T, a @ b}",
+       R"({"id":"","kind":"book","citekey":"k","title":"T, a @ b"})"
        "\n" +
            malformed("k")},
       {"only skipped entries", "@comment{x} @string(a = \"b\") @preamble{\"\\makeatletter\"}", kNoEntries},
@@ -114,7 +121,7 @@ and Bo},
       R"({"family":"Ann"},{"family":"Bo"}],"editors":[{"family":"Editor","given":"Second"}],)"
       R"("translators":[{"family":"Craufurd","given":"Emma"}],"containerTitle":"Series first","publisher":"ENS",)"
       R"("place":"Paris","issuedMonth":9,"issuedDay":7,"volume":"2","issue":"3","pages":"71–80—x","edition":"3rd",)"
-      R"("doi":"10.1/x","url":"\\urlhttps://e.org/a_b","accessed":"2024-05-01","isbn":"978","note":"first note"})"
+      R"("doi":"10.1/x","url":"https://e.org/a_b","accessed":"2024-05-01","isbn":"978","note":"first note"})"
       "\n");
 }
 
@@ -157,6 +164,8 @@ TEST(BibtexReader, ValuesAreCleaned) {
       {"A~B", "A~B"},
       {"  {The}\n\t Title  ", "The Title"},
       {"end\\", "end\\"},
+      {"\\url{https://example.org/a_b}", "https://example.org/a_b"},
+      {"see \\emph{Nature} \\LaTeX", "see Nature \\LaTeX"},
   };
   for (const auto& [raw, clean] : cases) EXPECT_EQ(clean_bibtex_value(raw), clean) << raw;
 }

@@ -130,12 +130,36 @@ TEST(DocxPackage, AProjectsCommentThreadsStayOutOfThePackage) {
   std::vector<std::string> names;
   for (const auto& entry : zip->entries()) names.push_back(entry.name);
   EXPECT_EQ(names,
-            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels",
-                                      "word/styles.xml", "word/document.xml"}));
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "docProps/core.xml",
+                                      "word/_rels/document.xml.rels", "word/styles.xml", "word/document.xml"}));
   for (const char* part : {"[Content_Types].xml", "word/_rels/document.xml.rels", "word/document.xml"})
     EXPECT_EQ(zip->read(part)->find("omment"), std::string::npos) << part;
   EXPECT_NE(zip->read("word/document.xml")->find("<w:t xml:space=\"preserve\">Nobody came.</w:t>"),
             std::string::npos);
+}
+
+// The file knows its manuscript: title, author, description and language in its core properties,
+// which Word shows and an import reads back; the package stays the same bytes for the same book.
+TEST(DocxPackage, TheFileCarriesTheBooksTitleAuthorAndDescription) {
+  model::Paragraph paragraph;
+  paragraph.id = "p1";
+  paragraph.runs = {model::TextRun{.text = "Text."}};
+  auto book = test_support::one_chapter_book({paragraph});
+  book.metadata.title = "Salt & Stone";
+  book.metadata.author_name = "Mara <Quill>";
+  book.metadata.description = "A harbour history.";
+  book.metadata.language = "en-GB";
+  auto bytes = build_docx_package(book, std::nullopt, std::nullopt);
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto zip = archive::ZipArchive::from_bytes(*bytes);
+  ASSERT_TRUE(zip);
+  const std::string core = *zip->read("docProps/core.xml");
+  for (const char* element : {"<dc:title>Salt &amp; Stone</dc:title>", "<dc:creator>Mara &lt;Quill&gt;</dc:creator>",
+                              "<dc:description>A harbour history.</dc:description>", "<dc:language>en-GB</dc:language>"})
+    EXPECT_NE(core.find(element), std::string::npos) << element << "\n" << core;
+  EXPECT_NE(zip->read("_rels/.rels")->find("Target=\"docProps/core.xml\""), std::string::npos);
+  EXPECT_NE(zip->read("[Content_Types].xml")->find("/docProps/core.xml"), std::string::npos);
+  EXPECT_EQ(*build_docx_package(book, std::nullopt, std::nullopt), *bytes);
 }
 
 TEST(DocxPackage, AStyledBlockNamesItsLabelsInTheBooksLanguage) {

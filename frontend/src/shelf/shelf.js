@@ -253,9 +253,13 @@ function showReview(created, prepared) {
   const parts = importPanel.reviewParts(prepared);
   const list = parts.findIndex((part) => part.classList?.contains("import-sections"));
   parts.splice(list, 1, ...choices.parts.filter(Boolean));
+  // The counts follow the kinds the author chooses, as the book will be made.
+  const facts = parts.find((part) => part.classList?.contains("review-facts"));
+  const recount = () => { if (facts) facts.textContent = importPanel.reviewFacts(choices.book(), prepared.comments ?? []); };
   box.replaceChildren(...parts,
     el("div", { class: "review-actions" }, make,
       el("button", { type: "button", onclick: () => dropReview(true) }, "Discard")));
+  box.onchange = recount;
   box.hidden = false;
   // While a manuscript is reviewed the review is all the side of the shelf shows.
   box.parentElement?.classList.add("reviewing");

@@ -197,6 +197,18 @@ std::size_t skip_entry(Chars c, std::size_t delimiter) {
   return c.size();
 }
 
+// Where the next line that opens an entry ("@type{" after nothing but white space) begins, past
+// `from`; the end of the text when there is none.
+std::size_t next_entry_line(Chars c, std::size_t from) {
+  for (std::size_t i = from + 1; i < c.size(); ++i) {
+    if (c[i] != U'\n') continue;
+    std::size_t at = i + 1;
+    while (at < c.size() && c[at] != U'\n' && is_white_space(c[at])) ++at;
+    if (at < c.size() && c[at] == U'@' && read_bibtex_entry_head(c, at)) return at;
+  }
+  return c.size();
+}
+
 void apply_field(PendingSource& p, const Field& field) {
   const std::string& name = field.name;
   if (name == "author" || name == "editor" || name == "translator") {
@@ -257,6 +269,15 @@ ReferenceImport read_bibtex_entries(std::string_view text) {
     Entry entry;
     entry.type = head->type;
     i = EntryReader(c, head->delimiter).read(entry);
+    // A damaged entry that ran on into the entries after it is read again up to the next line
+    // that opens an entry, so those are read too instead of being swallowed by its value.
+    if (const std::size_t next = next_entry_line(c, head->delimiter); entry.malformed && next < i) {
+      entry = Entry{};
+      entry.type = head->type;
+      (void)EntryReader(Chars(c).substr(0, next), head->delimiter).read(entry);
+      entry.malformed = true;
+      i = next;
+    }
     if (entry.malformed) {
       result.warnings.push_back(
           "BibTeX entry \"" + (entry.key.empty() ? std::string("<no citekey>") : entry.key) +
@@ -324,6 +345,15 @@ std::string clean_bibtex_value(std::string_view text) {
   for (std::size_t i = 0; i < c.size(); ++i) {
     const char32_t ch = c[i];
     if (ch == U'{' || ch == U'}') continue;
+    // A command around its argument (\url{…}, \emph{…}) gives the argument alone.
+    if (ch == U'\\' && i + 1 < c.size() && is_letter(c[i + 1])) {
+      std::size_t end = i + 1;
+      while (end < c.size() && is_letter(c[end])) ++end;
+      if (end < c.size() && c[end] == U'{') {
+        i = end - 1;
+        continue;
+      }
+    }
     if (ch == U'\\' && i + 1 < c.size() &&
         std::u32string_view(U"#$%&_").find(c[i + 1]) != std::u32string_view::npos) {
       out.push_back(c[++i]);

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "model/story/story_text.hpp"
+#include "model/story/utf.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/export/common/export_preparation.hpp"
 #include "src/export/common/image_headers.hpp"
@@ -173,6 +174,24 @@ std::string docx_missing_asset_error() { return "DOCX image asset is missing"; }
 
 std::string zip_error_text(Result<void>&& failed) { return std::move(failed).take_error().message; }
 
+// The book's title, author, description and language as the file's own properties, so that a
+// word processor (and a later import) knows the manuscript by them. No dates: the package is the
+// same bytes for the same book.
+std::string docx_core_properties(const model::BookMetadata& metadata) {
+  std::string out = std::string(kDeclaration) +
+                    "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/"
+                    "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
+  const auto element = [&](std::string_view name, std::string_view text) {
+    if (model::utf::is_blank(text)) return;
+    out += "<dc:" + std::string(name) + ">" + escape_xml_attr(text) + "</dc:" + std::string(name) + ">";
+  };
+  element("title", metadata.title);
+  element("creator", metadata.author_name);
+  if (metadata.description) element("description", *metadata.description);
+  element("language", metadata.language);
+  return out + "</cp:coreProperties>";
+}
+
 Result<std::string> build_docx_package(const model::Book& stored,
                                        const std::optional<DocxSceneOptions>& scenes,
                                        const std::optional<std::filesystem::path>& project) {
@@ -237,7 +256,9 @@ Result<std::string> build_docx_package(const model::Book& stored,
       "  <Override PartName=\"/word/document.xml\" "
       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>\n"
       "  <Override PartName=\"/word/styles.xml\" "
-      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>\n";
+      "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>\n"
+      "  <Override PartName=\"/docProps/core.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>\n";
   std::string relationships = write_docx_document_rels(context);
   std::set<std::string> extensions;
   for (const auto& [id, image] : context.images) {
@@ -277,9 +298,12 @@ Result<std::string> build_docx_package(const model::Book& stored,
           add("_rels/.rels", std::string(kDeclaration) + "<Relationships xmlns=\"" +
                                  std::string(kPackageRelationships) + "\"><Relationship Id=\"rId1\" Type=\"" +
                                  std::string(kOfficeRelationships) +
-                                 "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+                                 "officeDocument\" Target=\"word/document.xml\"/><Relationship Id=\"rId2\" "
+                                 "Type=\"" + std::string(kPackageRelationships) +
+                                 "/metadata/core-properties\" Target=\"docProps/core.xml\"/></Relationships>");
       !r)
     return std::move(r).take_error();
+  if (auto r = add("docProps/core.xml", docx_core_properties(book.metadata)); !r) return std::move(r).take_error();
   if (auto r = add("word/_rels/document.xml.rels", relationships); !r) return std::move(r).take_error();
   if (auto r = add("word/styles.xml", styles); !r) return std::move(r).take_error();
   if (auto r =

@@ -197,7 +197,7 @@ TEST_F(Editorial, AnImportedNovelTakesAnAcceptedSuggestion) {
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open", 180s));
   ASSERT_TRUE(wait_title(
-      "^the-lighthouse-keepers-daughter — Sorvel$|^The Lighthouse Keeper.s Daughter — Sorvel$", 120s));
+      "^the-lighthouse-keepers-daughter — Sorvel$|^The Lighthouse Keeper.{1,3}s Daughter — Sorvel$", 120s));
   fs::path book;
   for (const auto& entry : fs::directory_iterator(books)) book = entry.path();
   ASSERT_TRUE(fs::exists(book / "book.json"));

@@ -276,7 +276,7 @@ TEST_F(FinishedBook, AnImportedNovelDesignedAndExported) {
   ASSERT_TRUE(focus_on("import-make"));
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open", 180s));
-  ASSERT_TRUE(wait_title("^The Lighthouse Keeper.s Daughter — Sorvel$", 120s));
+  ASSERT_TRUE(wait_title("^The Lighthouse Keeper.{1,3}s Daughter — Sorvel$", 120s));
   const fs::path book = only_book(books);
   ASSERT_TRUE(fs::exists(book / "book.json"));
 

@@ -4,8 +4,8 @@
 // numerals. The review lets the author settle what the book is before it is made; the book keeps
 // the cover and the description, the imprint is front matter, and the numerals are not printed
 // twice, neither in the EPUB nor in the print PDF. Then, in the room, a section's kind passed on
-// the way by the arrows is not applied. (The package's reading takes its title, creator and
-// language; the description is the author's to give in the review.)
+// the way by the arrows is not applied. (The package's reading takes its title, creator,
+// language and description; the review shows them for the author to settle.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,12 +145,12 @@ TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
   shot("import-review-choices.png");
   fits("the import review");
   // The imprint, read as the first chapter (after the title page pandoc writes), is made front
-  // matter by its first letter; the description, which the package's reading leaves out, is
-  // typed, and the author's name corrected.
+  // matter by its first letter; the description comes from the package, and the author's name is
+  // corrected.
   ASSERT_TRUE(focus_on("import-kind-1", "shift+Tab"));
   keys("f");
-  ASSERT_TRUE(focus_on("import-description", "shift+Tab"));
-  type("A keeper's daughter keeps the light through one winter.");
+  EXPECT_EQ(ask_page("document.getElementById('import-description').value"),
+            "A keeper\u2019s daughter keeps the light through one winter.");
   ASSERT_TRUE(focus_on("import-author", "shift+Tab"));
   keys("ctrl+a");
   type("Mara Quill-Hart");
@@ -162,8 +162,7 @@ TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
 
   const model::Book made = saved(book);
   EXPECT_EQ(made.metadata.author_name, "Mara Quill-Hart");
-  EXPECT_EQ(made.metadata.description.value_or(""),
-            "A keeper's daughter keeps the light through one winter.");
+  EXPECT_EQ(made.metadata.description.value_or(""), "A keeper\u2019s daughter keeps the light through one winter.");
   EXPECT_EQ(made.metadata.title, "The Harbour Light");
   ASSERT_TRUE(made.metadata.cover_image_asset_id) << slurp(book / "book.json");
   bool cover_kept = false;

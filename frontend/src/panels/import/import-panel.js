@@ -94,18 +94,23 @@ const plural = (n, one, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
 
 // What a prepared manuscript holds, in words: a line of counts (chapters, parts, front and back
 // matter, pictures, comments), the sections in order, and the warnings.
-export function reviewParts(answer, heading = null) {
-  const book = answer.book;
+// What the review counts in a book: "62 chapters · 3 front matter · 1 picture · 0 comments."
+export function reviewFacts(book, comments = []) {
   const all = [];
   const walk = (sections) => { for (const s of sections) { all.push(s); if (s.sections) walk(s.sections); } };
   walk(book.sections);
   const count = (...kinds) => all.filter((s) => kinds.includes(s.kind)).length;
   const facts = [plural(count("chapter"), "chapter"), count("Part", "part") ? plural(count("Part", "part"), "part") : "",
     count("front_matter") ? `${count("front_matter")} front matter` : "", count("back_matter") ? `${count("back_matter")} back matter` : "",
-    plural(book.assets.length, "picture"), plural((answer.comments ?? []).length, "comment")].filter(Boolean);
+    plural(book.assets.length, "picture"), plural(comments.length, "comment")].filter(Boolean);
+  return `${facts.join(" · ")}.`;
+}
+
+export function reviewParts(answer, heading = null) {
+  const book = answer.book;
   const warnings = preparedNotes(answer);
   return [el("h3", {}, heading ?? (book.metadata.title ? `Found in “${book.metadata.title}”` : "Found in the pasted text")),
-    el("p", { class: "review-facts" }, `${facts.join(" · ")}.`),
+    el("p", { class: "review-facts" }, reviewFacts(book, answer.comments ?? [])),
     el("ol", { class: "import-sections" }, ...book.sections.map((s) => el("li", {}, sectionLine(s)))),
     warnings.length ? el("p", {}, `${plural(warnings.length, "warning")}:`) : el("p", { class: "hint" }, "No warnings."),
     ...warnings.map((w) => el("p", { class: "status warn" }, w))];

@@ -195,6 +195,10 @@ std::vector<StyledSpan> build_paragraph_spans(const StyledParagraph& paragraph) 
       if (first_word) {
         span.index_ref = run.index_ref;
         span.footnote_ref = run.footnote_ref;
+        // Note calls side by side are told apart by a comma ("2,3,4", not "234").
+        if (span.footnote_ref && !leading_space && !spans.empty() && spans.back().footnote_ref &&
+            !spans.back().space_after)
+          span.text.insert(0, ",");
         first_word = false;
       }
       spans.push_back(std::move(span));

@@ -17,13 +17,13 @@ namespace sorvel::model {
 // the scanner's own knowledge.
 struct WikiReference {
   bool whole = false;       // the whole `[[ID|label]]` lies unchanged in the stored text
-  bool bare = false;        // written `[[ID]]`, without a label (`label` is then empty)
   std::uint64_t start = 0;  // offset of the first "[" (only when whole)
   std::uint64_t end = 0;    // just after the last "]" (only when whole)
   std::string entry_id;
   std::string label;
   std::uint64_t id_start = 0;
   std::uint64_t id_end = 0;
+  bool bare = false;  // written `[[ID]]`, without a label (`label` is then empty)
   bool operator==(const WikiReference&) const = default;
 };
 SORVEL_JSON_RECORD(WikiReference);

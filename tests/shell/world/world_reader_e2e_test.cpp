@@ -211,3 +211,24 @@ TEST_F(WorldReader, ABooksReaderIsSavedInTheBooksExportsFolderByDefault) {
     if (entry.path().string().ends_with(" reader.html")) saved.push_back(entry.path());
   EXPECT_EQ(saved.size(), 1u) << "the reader is not in the book's exports folder";
 }
+
+// The save chooser offers "Harbour Reader reader.html" with only "Harbour Reader reader"
+// selected; the author types the whole name over it, extension and all, and the reader is saved
+// under that name, with its extension once.
+TEST_F(WorldReader, ANameTypedWithItsExtensionIsSavedWithTheExtensionOnce) {
+  const fs::path book = new_book("Harbour Reader");
+  ASSERT_TRUE(open_with_new_world(book, "Harbour Reader"));
+  add_entry("Ada Marrow", "character", 1);
+  ASSERT_TRUE(focus_on("world-export-reader"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("readerExport", "ready")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_focus("BUTTON#reader-save"));
+  keys("Return");
+  ASSERT_TRUE(wait_title("^Save the World reader$", 60s)) << slurp(dir_ / "window.log");
+  focus_dialog("Save the World reader");
+  type("Lamp reader.html");
+  accept_dialog("Save the World reader", "reader-typed-name-dialog.png");
+  ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
+  EXPECT_TRUE(fs::is_regular_file(book / "exports" / "Lamp reader.html"));
+  EXPECT_FALSE(fs::exists(book / "exports" / "Lamp reader.html.html"));
+}

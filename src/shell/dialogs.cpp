@@ -1,5 +1,6 @@
 #include "src/shell/dialogs.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,7 +57,9 @@ std::vector<JSCValue*> elements(JSCValue* array) {
   return out;
 }
 
-void add_filters(GtkFileChooser* chooser, JSCValue* options) {
+// Adds the filters of the options and answers every extension they name.
+std::vector<std::string> add_filters(GtkFileChooser* chooser, JSCValue* options) {
+  std::vector<std::string> named;
   JSCValue* filters = property(options, "filters");
   for (JSCValue* f : elements(filters)) {
     GtkFileFilter* filter = gtk_file_filter_new();
@@ -67,6 +70,7 @@ void add_filters(GtkFileChooser* chooser, JSCValue* options) {
         char* ext = jsc_value_to_string(e);
         const std::string pattern = std::string(ext) == "*" ? "*" : std::string("*.") + ext;
         gtk_file_filter_add_pattern(filter, pattern.c_str());
+        if (pattern != "*") named.emplace_back(ext);
         g_free(ext);
       }
       g_object_unref(e);
@@ -76,6 +80,7 @@ void add_filters(GtkFileChooser* chooser, JSCValue* options) {
     g_object_unref(f);
   }
   if (filters) g_object_unref(filters);
+  return named;
 }
 
 struct Pending {
@@ -83,7 +88,33 @@ struct Pending {
   bool multiple = false;
   bool directory = false;
   bool save = false;
+  std::vector<std::string> extensions;
 };
+
+bool same_ascii_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return g_ascii_tolower(x) == g_ascii_tolower(y);
+         });
+}
+
+// The save chooser selects the suggested name without its extension, so an author who types
+// the whole name ("Lamp reader.html") gets the extension twice. The name is given back with it
+// once, unless a file of that name exists: the chooser asked about replacing the doubled name
+// only, so that one stays rather than replace a file unasked.
+std::string without_doubled_extension(const std::string& path, const std::vector<std::string>& extensions) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  for (const auto& extension : extensions) {
+    const std::string once = "." + extension;
+    if (name.size() <= 2 * once.size()) continue;
+    const std::string_view last = name.substr(name.size() - once.size());
+    const std::string_view before = name.substr(name.size() - 2 * once.size(), once.size());
+    if (!same_ascii_letters(last, once) || !same_ascii_letters(before, once)) continue;
+    const std::string single = path.substr(0, path.size() - once.size());
+    return g_file_test(single.c_str(), G_FILE_TEST_EXISTS) ? path : single;
+  }
+  return path;
+}
 
 void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto* pending = static_cast<Pending*>(data);
@@ -96,6 +127,8 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
       g_free(f->data);
     }
     g_slist_free(files);
+    if (pending->save)
+      for (auto& p : paths) p = without_doubled_extension(p, pending->extensions);
     auto& scope = appconfig::AssetScope::process();
     for (const auto& p : paths) (void)(pending->directory ? scope.allow_directory(p) : scope.allow_file(p));
     if (pending->multiple) {
@@ -113,8 +146,11 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 void show_file_dialog(GtkWindow* parent, JSCValue* args, DialogDone done, bool save) {
   JSCValue* options = options_of(args);
-  auto* pending = new Pending{std::move(done), !save && flag_of(options, "multiple"),
-                              !save && flag_of(options, "directory"), save};
+  auto* pending = new Pending{std::move(done),
+                              !save && flag_of(options, "multiple"),
+                              !save && flag_of(options, "directory"),
+                              save,
+                              {}};
   const GtkFileChooserAction action = save                 ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : pending->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -139,7 +175,7 @@ void show_file_dialog(GtkWindow* parent, JSCValue* args, DialogDone done, bool s
       gtk_file_chooser_set_filename(chooser, default_path.c_str());
     }
   }
-  add_filters(chooser, options);
+  pending->extensions = add_filters(chooser, options);
   if (options) g_object_unref(options);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), pending);

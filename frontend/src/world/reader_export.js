@@ -73,6 +73,21 @@ function pictureNames(world) {
   return [...names].sort();
 }
 
+// The terms of the chosen entries' own facts. The Facts box keys a fact by the name the author
+// gave it, so that name is its term; a fact of the kind's template is named by the template.
+export function factTerms(world, entryIds) {
+  const chosen = new Set(entryIds);
+  const prompts = {};
+  for (const entry of world.entities ?? []) {
+    if (!chosen.has(entry.id)) continue;
+    const template = (world.propertyTemplates ?? []).find((t) => t.kind === entry.kind);
+    const properties = new Set((template?.fields ?? []).map((p) => p.id));
+    for (const key of Object.keys(entry.fields ?? {}))
+      if (!properties.has(key)) (prompts[entry.kind ?? ""] ??= {})[key] = key;
+  }
+  return prompts;
+}
+
 // `target.check`: the World screen's "Export a reader…" asks for the check at once.
 export function mountReaderExport(container, { session, invoke, projectPath = "" }, target) {
   const world = () => session.world;
@@ -139,8 +154,11 @@ export function mountReaderExport(container, { session, invoke, projectPath = ""
       mapPresentation: mapPresentation(),
     };
   };
-  const args = () => ({ worldFile: session.worldFile, expected: world(), expectedLabel: null, selection: selection(),
-    labels: kReaderLabels });
+  const args = () => {
+    const chosenNow = selection();
+    return { worldFile: session.worldFile, expected: world(), expectedLabel: null, selection: chosenNow,
+      labels: { ...kReaderLabels, prompts: factTerms(world(), chosenNow.entryIds) } };
+  };
   const say = (text, kind = "info") => { status.textContent = text; status.className = `status ${kind}`; };
   // What the export is doing, for the window's tests: checking, ready, blocked, writing, saved, failed.
   const state = (word) => { document.body.dataset.readerExport = word; };

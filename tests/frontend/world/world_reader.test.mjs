@@ -181,3 +181,28 @@ test("a map, timeline or board block added in Page layouts names what it shows, 
   mapSource.dispatch("change");
   assert.equal(blocks()[0][1], "m2");
 });
+
+test("the check names each chosen entry's own facts by the names the Facts box gave them", async () => {
+  const doc = installDocument();
+  const host = doc.createElement("section");
+  doc.body.append(host);
+  const calls = [];
+  const invoke = async (name, args) => {
+    calls.push({ name, args });
+    return name === "world_prepare_reader" ? preflight() : null;
+  };
+  const w = { ...world(), propertyTemplates: [{ id: "t", kind: "character", name: "character",
+    fields: [{ id: "p-age", label: "Age", type: "text" }] }] };
+  w.entities[0].fields = { Eyes: "grey as the sea", "p-age": "40" };
+  w.entities[1].fields = { Motto: "Hold fast" };
+  const session = createWorldSession({ worldFile: "/b/world.json", world: w, invoke });
+  mountReaderExport(host, { session, invoke });
+  const bren = host.querySelector("#reader-entry-bren");
+  bren.checked = false;
+  bren.dispatch("change");
+  host.querySelector("#reader-check").click();
+  await settle();
+  const labels = calls.find((c) => c.name === "world_prepare_reader").args.labels;
+  assert.deepEqual(labels.prompts, { character: { Eyes: "Eyes" } });
+  assert.equal(labels.day, "Day {day}");
+});

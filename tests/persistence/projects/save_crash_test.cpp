@@ -185,6 +185,10 @@ TEST_F(SaveCrash, KilledAtEveryStepOfAMarkdownImportAndItsUndo) {
     }
     EXPECT_EQ(receipts, state == "new/2" ? 1u : 0u);
     EXPECT_EQ(pictures, state == "new/2" ? 1u : 0u);
+    // The copy in the World's pictures folder, and that folder, come with the import or not at all.
+    EXPECT_EQ(fs::exists(folder / ("world/markdown-" + content_hash_hex(std::string(100000, 'p')) + ".png")),
+              state == "new/2");
+    EXPECT_EQ(fs::exists(folder / "world"), state == "new/2");
   }
   EXPECT_GT(seen["old/1"], 0);
   EXPECT_GT(seen["new/2"], 0);

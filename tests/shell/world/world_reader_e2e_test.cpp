@@ -107,7 +107,8 @@ TEST_F(WorldReader, TheReaderHoldsTheWorldsMapTimelineAndBoardFramedAsChosen) {
   std::ofstream(book / "world.json", std::ios::binary) << kDrawnWorld;
   fs::create_directories(book / "world");
   std::ofstream(dir_ / "map_picture.py") << kMapPicture;
-  run("python3 " + quoted((dir_ / "map_picture.py").string()) + " " + quoted((book / "world" / "map.png").string()));
+  run("python3 " + quoted((dir_ / "map_picture.py").string()) + " " +
+      quoted((book / "world" / "map.png").string()));
   ASSERT_TRUE(fs::is_regular_file(book / "world" / "map.png"));
   open(book, "Coast Book");
   ASSERT_TRUE(choose_the_world());
@@ -116,9 +117,11 @@ TEST_F(WorldReader, TheReaderHoldsTheWorldsMapTimelineAndBoardFramedAsChosen) {
   // The first check puts the map, the timeline and the board on the reader's front page.
   ASSERT_TRUE(focus_on("world-export-reader"));
   keys("Return");
-  ASSERT_TRUE(wait_page("readerExport", "ready")) << page_value("readerFindings") << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_page("readerExport", "ready"))
+      << page_value("readerFindings") << slurp(dir_ / "window.log");
   const std::string findings = page_value("readerFindings");
-  EXPECT_NE(findings.find("The reader holds 2 articles, 1 picture, 1 map, 1 timeline, 1 board."), std::string::npos)
+  EXPECT_NE(findings.find("The reader holds 2 articles, 1 picture, 1 map, 1 timeline, 1 board."),
+            std::string::npos)
       << findings;
   EXPECT_EQ(findings.find("no page shows it"), std::string::npos) << findings;
   EXPECT_TRUE(wait_world(book / "world.json", "\"canvas\""));
@@ -152,13 +155,40 @@ TEST_F(WorldReader, TheReaderHoldsTheWorldsMapTimelineAndBoardFramedAsChosen) {
 
   // Chromium opens the saved reader with no network: no console message, and it draws the map
   // with both pins and the route, the timeline's event and the board.
-  const std::string verdict = run("python3 " + quoted(std::string(SORVEL_SOURCE_DIR) +
-                                                      "/tests/world/reader/tools/reader_in_chromium.py") +
-                                  " " + quoted(out.string()) + " " + quoted((kReaderShots / "front-page-reader.png").string()));
+  const std::string verdict =
+      run("python3 " +
+          quoted(std::string(SORVEL_SOURCE_DIR) + "/tests/world/reader/tools/reader_in_chromium.py") + " " +
+          quoted(out.string()) + " " + quoted((kReaderShots / "front-page-reader.png").string()));
   EXPECT_NE(verdict.find("\"console\": []"), std::string::npos) << verdict;
-  EXPECT_NE(verdict.find("\"drawn\": {\"maps\": 1, \"pins\": 2, \"routes\": 1, \"timelineEvents\": 1, \"boards\": 1}"),
+  EXPECT_NE(verdict.find(
+                "\"drawn\": {\"maps\": 1, \"pins\": 2, \"routes\": 1, \"timelineEvents\": 1, \"boards\": 1}"),
             std::string::npos)
       << verdict;
+}
+
+// A fact typed into the entry page's Facts box, by its name and its text, is shown in the reader
+// under that name: the check does not hold it back.
+TEST_F(WorldReader, AFactFromTheFactsBoxIsShownInTheReader) {
+  const fs::path book = new_book("Facts Book");
+  ASSERT_TRUE(open_with_new_world(book, "Facts Book"));
+  add_entry("Ada Marrow", "character", 1);
+  ASSERT_TRUE(focus_on("fact-new-name", "Tab", 120));
+  type("Eyes");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("INPUT#fact-new-value"));
+  type("grey as the sea");
+  keys("Return");
+  ASSERT_TRUE(wait_world(book / "world.json", "grey as the sea"));
+
+  ASSERT_TRUE(focus_on("world-export-reader", "Tab", 120));
+  keys("Return");
+  ASSERT_TRUE(wait_page("readerExport", "ready")) << page_value("readerFindings");
+  ASSERT_TRUE(wait_focus("BUTTON#reader-save"));
+  const fs::path out = dir_ / "Facts Book reader.html";
+  keys("Return");
+  save_in_dialog("Save the World reader", out);
+  ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
+  EXPECT_NE(slurp(out).find("<dt>Eyes</dt><dd><p>grey as the sea</p>"), std::string::npos);
 }
 
 // The save chooser of a book's reader starts in the book's exports folder, under the World's
@@ -180,4 +210,25 @@ TEST_F(WorldReader, ABooksReaderIsSavedInTheBooksExportsFolderByDefault) {
   for (const auto& entry : fs::directory_iterator(book / "exports"))
     if (entry.path().string().ends_with(" reader.html")) saved.push_back(entry.path());
   EXPECT_EQ(saved.size(), 1u) << "the reader is not in the book's exports folder";
+}
+
+// The save chooser offers "Harbour Reader reader.html" with only "Harbour Reader reader"
+// selected; the author types the whole name over it, extension and all, and the reader is saved
+// under that name, with its extension once.
+TEST_F(WorldReader, ANameTypedWithItsExtensionIsSavedWithTheExtensionOnce) {
+  const fs::path book = new_book("Harbour Reader");
+  ASSERT_TRUE(open_with_new_world(book, "Harbour Reader"));
+  add_entry("Ada Marrow", "character", 1);
+  ASSERT_TRUE(focus_on("world-export-reader"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("readerExport", "ready")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_focus("BUTTON#reader-save"));
+  keys("Return");
+  ASSERT_TRUE(wait_title("^Save the World reader$", 60s)) << slurp(dir_ / "window.log");
+  focus_dialog("Save the World reader");
+  type("Lamp reader.html");
+  accept_dialog("Save the World reader", "reader-typed-name-dialog.png");
+  ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
+  EXPECT_TRUE(fs::is_regular_file(book / "exports" / "Lamp reader.html"));
+  EXPECT_FALSE(fs::exists(book / "exports" / "Lamp reader.html.html"));
 }

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "src/export/common/base64.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/world/markdown/markdown_import.hpp"
 #include "tests/support/command_output.hpp"
@@ -35,7 +36,8 @@ class MarkdownRoundTripTest : public WorldCommandTest {
     // entry's id would make that id an ambiguous reference on the way back, so the travelling
     // World names its twin apart.
     for (auto& entity : entities)
-      if (entity["id"].as_string() == "ANN2") entity.as_object().insert_or_assign("name", json::Value("ann twin"));
+      if (entity["id"].as_string() == "ANN2")
+        entity.as_object().insert_or_assign("name", json::Value("ann twin"));
     auto relation =
         json::parse(R"({"id":"r-guards","from":"bo","to":"keep","kind":"custom","label":"guards"})");
     value->as_object().insert_or_assign("relations", json::Value(json::Array{*relation}));
@@ -181,6 +183,49 @@ TEST_F(MarkdownRoundTripTest, AnEditedExportComesBackWithExactlyTheAuthorsChange
       error(call("world_markdown_undo", R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" +
                                             expected(world_file) + R"(,"batchId":)" + quoted(batch) + "}")),
       "This import cannot be undone in this World.");
+}
+
+// The window attaches an entry's picture into the World's pictures folder ("world/"), not beside
+// world.json: the export finds it there, and the export brought into a new World shows it again.
+TEST_F(MarkdownRoundTripTest, AnEntryPictureAttachedInTheWindowTravelsOutAndBack) {
+  const std::string bytes = "\x89PNG\r\n\x1a\n lamp";
+  const fs::path lamp = root() / "lamp";
+  fs::create_directories(lamp);
+  write_text(root() / "ada portrait.png", bytes);
+  write_text(lamp / "world.json",
+             world_text("w-lamp", "Lamp", R"(,"entities":[{"id":"ada","kind":"person","name":"Ada"}])"));
+  auto stored = ok(call("world_import_map_image",
+                        R"({"worldFile":)" + quoted((lamp / "world.json").string()) + R"(,"source":)" +
+                            quoted((root() / "ada portrait.png").string()) + "}"));
+  ASSERT_EQ(stored.as_string(), "ada portrait.png");
+  ASSERT_FALSE(fs::exists(lamp / "ada portrait.png"));
+  write_text(
+      lamp / "world.json",
+      world_text("w-lamp", "Lamp",
+                 R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","image":"ada portrait.png"}])"));
+  const fs::path zip = root() / "lamp notes.zip";
+  auto count = ok(call("world_markdown_export", R"({"worldFile":)" + quoted((lamp / "world.json").string()) +
+                                                    R"(,"expected":)" + expected(lamp / "world.json") +
+                                                    R"(,"path":)" + quoted(zip.string()) + "}"));
+  ASSERT_EQ(json::write_compact(count), "1");
+
+  const fs::path again = root() / "again";
+  fs::create_directories(again);
+  write_text(again / "world.json", world_text("w-again", "Again"));
+  auto plan = ok(call("world_markdown_prepare", import_args(again / "world.json", zip.string(), "[]")));
+  ASSERT_TRUE(plan["canImport"].as_bool()) << json::write_pretty(plan);
+  ok(call("world_markdown_apply",
+          import_args(again / "world.json", zip.string(), "[]", plan["revision"].as_string())));
+  auto world = json::parse(read_text(again / "world.json"));
+  ASSERT_TRUE(world);
+  const std::string image = (*world)["entities"][0]["image"].as_string();
+  ASSERT_TRUE(image.starts_with("markdown-")) << image;
+  EXPECT_EQ(read_text(again / image), bytes);
+  auto shown = ok(call("world_read_map_image", R"({"worldFile":)" + quoted((again / "world.json").string()) +
+                                                   R"(,"name":)" + quoted(image) + "}"));
+  auto decoded = exporting::base64_decode(shown.as_string().substr(shown.as_string().find(',') + 1));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded, bytes);
 }
 
 TEST_F(MarkdownRoundTripTest, AWorldWithAnEntryWithoutIdIsRefusedBeforeAnyReview) {

@@ -44,6 +44,17 @@ bool safe_image_name(std::string_view name) {
   return name.find_first_of("/\\:") == std::string_view::npos && !name.starts_with('.');
 }
 
+// A picture beside the World file, where the Markdown import puts the pictures it brings; when
+// nothing stands there, the same name in the World's pictures folder, where the window keeps an
+// entry's picture. Missing in both, the read beside the World file says why.
+fs::path picture_path(const fs::path& folder, const std::string& name) {
+  const fs::path beside = folder / name;
+  if (auto here = link_metadata(beside); !here || here->has_value()) return beside;
+  const fs::path kept = folder / std::string(kWorldImagesFolderName) / name;
+  if (auto there = link_metadata(kept); there && there->has_value()) return kept;
+  return beside;
+}
+
 }  // namespace
 
 std::string markdown_entry_stem(const json::Value& name, std::string_view id) {
@@ -156,7 +167,7 @@ Result<MarkdownArchive> world_markdown_archive(const fs::path& world_file, const
     if (!safe_image_name(name)) return make_error("An image needs a safe local filename before export.");
     const auto folder = parent_of(world_file);
     if (!folder) return make_error("Missing World folder");
-    auto picture = read_file_limited(*folder / name, kImageLimit);
+    auto picture = read_file_limited(picture_path(*folder, name), kImageLimit);
     if (!picture) return std::move(picture).take_error();
     files[name] = std::move(*picture);
   }

@@ -116,23 +116,37 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
       {"world", *receipt_name,
        receipt_bytes ? std::optional<std::string>(content_hash_hex(*receipt_bytes)) : std::nullopt,
        markdown_receipt_json(receipt)});
+  // Each picture goes beside world.json, where the Markdown export looks first, and into the
+  // World's pictures folder, where the window, the reader and the portable export find it.
+  std::vector<DirectoryChange> folders;
+  if (!media.empty()) {
+    auto pictures = link_metadata(folder / std::string(kWorldImagesFolderName));
+    if (!pictures) return std::move(pictures).take_error();
+    if (!pictures->has_value())
+      folders.push_back(
+          {std::string(kWorldTransactionOwner), std::string(kWorldImagesFolderName), false, true});
+    else if (!S_ISDIR((*pictures)->st_mode))
+      return make_error("A World image folder conflicts with an existing file.");
+  }
   for (const auto& [name, bytes] : media) {
-    auto metadata = link_metadata(folder / name);
-    if (!metadata || !metadata->has_value()) {
-      changes.push_back({std::string(kWorldTransactionOwner), name, std::nullopt, bytes});
-      continue;
+    for (const std::string& path : {name, std::string(kWorldImagesFolderName) + "/" + name}) {
+      auto metadata = link_metadata(folder / path);
+      if (!metadata || !metadata->has_value()) {
+        changes.push_back({std::string(kWorldTransactionOwner), path, std::nullopt, bytes});
+        continue;
+      }
+      auto existing = read_file_limited(folder / path, kMediaLimit);
+      if (!existing) return std::move(existing).take_error();
+      if (*existing != bytes) return make_error("An imported asset changed. Review again.");
     }
-    auto existing = read_file_limited(folder / name, kMediaLimit);
-    if (!existing) return std::move(existing).take_error();
-    if (*existing != bytes) return make_error("An imported asset changed. Review again.");
   }
   // A snapshot of the World as it was; the import goes ahead without one.
   (void)snapshot_saved_world(folder / kWorldFileName,
                              receipt.undone ? "pre-undo-markdown-import" : "pre-markdown-import");
   TransactionOwners owners;
   owners.emplace(std::string(kWorldTransactionOwner), folder);
-  if (auto committed =
-          commit_file_transaction(folder / std::string(kWorldImportTransactionName), owners, changes, {});
+  if (auto committed = commit_file_transaction(folder / std::string(kWorldImportTransactionName), owners,
+                                               changes, folders);
       !committed)
     return std::move(committed).take_error();
   return std::move(*record);

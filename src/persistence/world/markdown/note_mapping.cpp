@@ -256,10 +256,18 @@ void apply_note_to_entry(json::Object& entry, std::string_view note_path, const 
   }
   if (const json::Value* image = properties.find("image");
       image && image->is_string() && !image->as_string().empty()) {
-    const std::string markdown = "![](" + image->as_string() + ")";
-    const std::string answer = import_note_images(note_path, markdown, sources, media, issues);
-    if (answer.starts_with("![](") && answer.ends_with(")") && answer.size() >= 5)
-      entry.insert_or_assign("image", json::Value(answer.substr(4, answer.size() - 5)));
+    // A name with a space ("ada portrait.png", as the window keeps a chosen file's name) is no
+    // bare link destination; in angle brackets it is one, so its picture comes along too.
+    const std::string& name = image->as_string();
+    const bool bracketed =
+        name.find_first_of(" \t") != std::string::npos && name.find_first_of("<>\r\n") == std::string::npos;
+    const std::string open = bracketed ? "![](<" : "![](";
+    const std::string close = bracketed ? ">)" : ")";
+    const std::string answer = import_note_images(note_path, open + name + close, sources, media, issues);
+    if (answer.starts_with(open) && answer.ends_with(close) &&
+        answer.size() >= open.size() + close.size() + 1)
+      entry.insert_or_assign(
+          "image", json::Value(answer.substr(open.size(), answer.size() - open.size() - close.size())));
   }
   for (const char* key : {"aliases", "tags"}) {
     const json::Value* value = properties.find(key);

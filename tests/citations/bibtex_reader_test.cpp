@@ -166,6 +166,7 @@ TEST(BibtexReader, ValuesAreCleaned) {
       {"end\\", "end\\"},
       {"\\url{https://example.org/a_b}", "https://example.org/a_b"},
       {"see \\emph{Nature} \\LaTeX", "see Nature \\LaTeX"},
+      {"The \\LaTeX{} Companion", "The \\LaTeX Companion"},
   };
   for (const auto& [raw, clean] : cases) EXPECT_EQ(clean_bibtex_value(raw), clean) << raw;
 }

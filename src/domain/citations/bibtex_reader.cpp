@@ -197,6 +197,17 @@ std::size_t skip_entry(Chars c, std::size_t delimiter) {
   return c.size();
 }
 
+// The commands that only mark the text of their argument: addresses and faces.
+bool is_marking_command(std::u32string_view name) {
+  static constexpr std::u32string_view kMarking[] = {U"url",    U"nolinkurl", U"path",   U"doi",
+                                                    U"emph",   U"textit",    U"textbf", U"textsc",
+                                                    U"texttt", U"textrm",    U"textsf", U"textsl",
+                                                    U"textup", U"textmd",    U"mbox"};
+  for (std::u32string_view marking : kMarking)
+    if (name == marking) return true;
+  return false;
+}
+
 // Where the next line that opens an entry ("@type{" after nothing but white space) begins, past
 // `from`; the end of the text when there is none.
 std::size_t next_entry_line(Chars c, std::size_t from) {
@@ -345,11 +356,12 @@ std::string clean_bibtex_value(std::string_view text) {
   for (std::size_t i = 0; i < c.size(); ++i) {
     const char32_t ch = c[i];
     if (ch == U'{' || ch == U'}') continue;
-    // A command around its argument (\url{…}, \emph{…}) gives the argument alone.
+    // A command that only marks its argument (\url{…}, \emph{…}) gives the argument alone;
+    // any other (\LaTeX{}, accents) stays as written.
     if (ch == U'\\' && i + 1 < c.size() && is_letter(c[i + 1])) {
       std::size_t end = i + 1;
       while (end < c.size() && is_letter(c[end])) ++end;
-      if (end < c.size() && c[end] == U'{') {
+      if (end < c.size() && c[end] == U'{' && is_marking_command(c.substr(i + 1, end - i - 1))) {
         i = end - 1;
         continue;
       }

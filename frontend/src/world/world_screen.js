@@ -78,7 +78,7 @@ export class WorldScreen {
     this.tabs = el("div", { class: "world-tabs", role: "tablist", "aria-label": "Parts of the World" });
     this.tabButtons = kSections.map((section, i) => {
       const button = el("button", { type: "button", role: "tab", class: "world-tab", id: `world-tab-${i}`,
-        "aria-selected": "false", tabindex: "-1", title: `${section.name} (Alt+${i + 1})`,
+        "aria-selected": "false", tabindex: "-1", title: i < 9 ? `${section.name} (Alt+${i + 1})` : section.name,
         onclick: () => this.show(section.name) }, section.name);
       button.addEventListener("keydown", (e) => this.tabKey(e, i));
       this.tabs.append(button);

@@ -160,6 +160,37 @@ TEST(ReaderFrontPage, HoldsTheMapWithItsPinsAndRouteTheTimelineAndTheBoard) {
   }
 }
 
+// A map's list of features says something of each numbered one: a route without a name is
+// called by the entry it stands for, and one with neither gets no number and no empty line.
+TEST(ReaderFrontPage, AnUnnamedRouteIsNeverAnEmptyLineOfTheMapsList) {
+  for (const bool linked : {false, true}) {
+    test_support::ReaderWorldFolder folder;
+    test_support::fill_front_page_world(folder);
+    auto& route = folder.world.maps.at(0).routes.at(0);
+    route.name = " ";
+    route.entity = linked ? std::optional<std::string>("cove") : std::nullopt;
+    folder.save();
+    Selection selection;
+    selection.entry_ids = {"ada", "cove"};
+    selection.image_names = {"map.png"};
+    auto p = render_world_reader(folder.world_file, folder.world, std::nullopt, selection,
+                                 test_support::reader_labels());
+    ASSERT_TRUE(p) << p.error();
+    const auto list = p->html.find("<ol class=\"reader-map-features\">");
+    ASSERT_NE(list, std::string::npos);
+    const std::string features = p->html.substr(list, p->html.find("</ol>", list) - list);
+    EXPECT_EQ(features.find("<li> </li>"), std::string::npos) << features;
+    EXPECT_EQ(features.find("<li></li>"), std::string::npos) << features;
+    const auto items = [&] {
+      std::size_t n = 0;
+      for (auto at = features.find("<li>"); at != std::string::npos; at = features.find("<li>", at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(items(), linked ? 3u : 2u) << features;
+    if (linked) EXPECT_NE(features.find("<li><a href=\"#entry-"), std::string::npos) << features;
+  }
+}
+
 TEST_F(DriverFixture, ThePolicyAdmitsTheSearchScriptByItsDigestAndNothingElse) {
   auto p = render();
   ASSERT_TRUE(p);

@@ -59,16 +59,19 @@ struct MapDrawing {
 void render_map_feature(MapDrawing& drawing, ReaderRenderContext& context, const std::string& name,
                         const std::optional<std::string>& entry, const std::optional<std::string>& child,
                         double x, double y, double opacity) {
-  ++drawing.counter;
-  drawing.svg += place_map_marker_label(drawing.grid, drawing.counter, x, y, drawing.w, drawing.h, opacity);
-  drawing.features += "<li>" + html_escape(name);
+  // A feature without a name of its own is called by the entry it stands for; one that has
+  // neither, nor a map it opens into, is drawn without a number, as the list would say nothing.
+  const bool linked = entry && context.entries.contains(*entry);
   if (entry) {
     bool known = false;
     for (const auto& e : context.world.entities) known = known || e.id == *entry;
     if (!known) context.push_issue("entryUnavailable", *entry, false);
-    if (context.entries.contains(*entry))
-      drawing.features += " \xE2\x80\x94 " + render_entry_link(context, *entry);
   }
+  if (blank(name) && !linked && !child) return;
+  ++drawing.counter;
+  drawing.svg += place_map_marker_label(drawing.grid, drawing.counter, x, y, drawing.w, drawing.h, opacity);
+  drawing.features += "<li>" + (blank(name) ? std::string() : html_escape(name));
+  if (linked) drawing.features += (blank(name) ? "" : " \xE2\x80\x94 ") + render_entry_link(context, *entry);
   if (child) {
     const model::WorldMap* target = nullptr;
     for (const auto& m : context.world.maps)

@@ -74,6 +74,9 @@ struct CollabRole {
   struct Host {
     std::shared_ptr<void> session;
     std::function<void()> stop;
+    // Whether the session ended by itself (its server tasks only mark it ended, never taking the
+    // role lock); such a role is read as free.
+    std::function<bool()> ended;
   };
   struct Guest {
     std::shared_ptr<void> session;
@@ -88,8 +91,15 @@ struct CollabRole {
   bool is() const {
     return std::holds_alternative<S>(state);
   }
+  // Hosting a session that has ended by itself.
+  bool host_ended() const {
+    const auto* host = std::get_if<Host>(&state);
+    return host && host->ended && host->ended();
+  }
+  // No session and none opening: idle, or hosting one that has ended by itself.
+  bool free() const { return is<Idle>() || host_ended(); }
   // Hosting or joined: a session is open.
-  bool in_session() const { return is<Host>() || is<Guest>(); }
+  bool in_session() const { return (is<Host>() && !host_ended()) || is<Guest>(); }
 };
 
 // Live collaboration: the role behind the "collab role" lock and the session generation.
@@ -104,8 +114,8 @@ struct CollabState {
   std::shared_ptr<std::atomic<std::uint64_t>> shared_generation =
       std::make_shared<std::atomic<std::uint64_t>>(0);
   std::atomic<std::uint64_t>& generation = *shared_generation;
-  // What is left of hosted sessions that ended by themselves (their threads to join); run with
-  // the lock released, before the next start or join and at exit.
+  // What is left of hosted sessions that ended by themselves and whose role was let go (their
+  // threads to join); run with the lock released, by the next start, join or stop, and at exit.
   std::vector<std::function<void()>> ended_leftovers;
   // The clock of the sessions' waits and heartbeats; empty: the system's (tests set their own).
   std::function<std::chrono::steady_clock::time_point()> clock;

@@ -689,4 +689,49 @@ TEST(CollabCommands, ASessionThatEndsByItselfNeverLeavesTheAuthorUnableToShareAg
 }
 
 }  // namespace
+// The end of a hosted session is reached by its own tasks while a command holds the role lock
+// (server tasks never take it), and a start whose relay refuses the room before the start has
+// answered says so instead of handing out an invitation to a session that is over.
+TEST(CollabCommands, AStartWhoseSessionEndsBeforeItAnswersGivesNoDeadInvitation) {
+  using collab::RelayKind;
+  using collab::RelayMsg;
+  using collab::testing::RelayStandIn;
+  auto root = std::filesystem::temp_directory_path() / ("collab-relay-early-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Tidewrack";
+  auto created = persistence::create_project_folder(root, "Tidewrack", book, false);
+  ASSERT_TRUE(created.ok());
+  RelayStandIn relay(RelayStandIn::Behaviour::OpensWhenTold);
+  setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);
+  Window host;
+  CollabState& state = *host.app.states().find<CollabState>();
+  std::optional<Answer> started;
+  std::thread start([&] {
+    started = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                 created.value().folder.string() + R"(","token":"sign-in"})");
+  });
+  relay.wait_for_room_request();
+  {
+    // As a command that holds the role lock all the while: the start cannot answer before it lets go.
+    std::lock_guard held(state.mutex);
+    relay.open_room();
+    RelayMsg refused;
+    refused.kind = RelayKind::RoomErr;
+    refused.reason = "auth";
+    relay.send_to_host(collab::encode_relay_message(refused));
+    EXPECT_TRUE(host.saw("collab-host-stopped"));
+  }
+  start.join();
+  ASSERT_TRUE(started.has_value());
+  EXPECT_EQ(started->error(),
+            "Could not open an online editing session. The session service may be temporarily unavailable. "
+            "Try starting the session again shortly.");
+  EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
+  EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.");
+  EXPECT_EQ(host.events.count("collab-host-stopped"), 1u);
+  unsetenv("SORVEL_RELAY_URL");
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace sorvel::app

@@ -138,9 +138,11 @@ TEST_F(ShellTest, WorldMarkdownWaitsForTheEditingSessionToEnd) {
   collab.unusable = false;
   collab.role = CollabRole::Idle{};
   // Past the guard the import itself answers: here, that the World file is not a World's. A
-  // session still connecting is not open yet.
-  for (int role : {0, 1}) {
-    collab.role = role == 0 ? CollabRole(CollabRole::Idle{}) : CollabRole(CollabRole::Connecting{1});
+  // session still connecting is not open yet, and a hosted one that ended by itself is over.
+  const CollabRole open_or_over[] = {CollabRole::Idle{}, CollabRole::Connecting{1},
+                                     CollabRole::Host{nullptr, nullptr, [] { return true; }}};
+  for (int role : {0, 1, 2}) {
+    collab.role = open_or_over[role];
     EXPECT_EQ(
         call(
             "world_markdown_undo",

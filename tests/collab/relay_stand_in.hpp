@@ -17,7 +17,8 @@ namespace sorvel::collab::testing {
 class RelayStandIn : public LoopbackWsServer {
  public:
   // UpgradesLate: the handshake waits for upgrade_held(), then the room request goes unanswered.
-  enum class Behaviour : std::uint8_t { Normal, NeverAnswers, NeverUpgrades, UpgradesLate };
+  // OpensWhenTold: the room opens only at open_room().
+  enum class Behaviour : std::uint8_t { Normal, NeverAnswers, NeverUpgrades, UpgradesLate, OpensWhenTold };
 
   // Like the relay, it takes messages of up to 64 MiB.
   explicit RelayStandIn(Behaviour behaviour = Behaviour::Normal)
@@ -38,6 +39,27 @@ class RelayStandIn : public LoopbackWsServer {
   // Drops the host's connection, as a relay that goes away does.
   void drop_host() {
     if (auto host = room_host()) host->abort();
+  }
+
+  // Waits (at most a minute of real time) for the room request, then opens the room; what the
+  // test sends the host after this comes after the opening.
+  void open_room() {
+    std::shared_ptr<WsConnection> host;
+    {
+      std::unique_lock lock(mutex_);
+      host_said_.wait_for(lock, std::chrono::minutes(1), [&] { return host_ != nullptr; });
+      host = host_;
+    }
+    if (!host) return;
+    RelayMsg open;
+    open.kind = RelayKind::RoomOpen;
+    open.code = kRoomCode;
+    host->send(encode_relay_message(open));
+  }
+  // Waits (at most a minute of real time) until the room request came.
+  void wait_for_room_request() {
+    std::unique_lock lock(mutex_);
+    host_said_.wait_for(lock, std::chrono::minutes(1), [&] { return host_ != nullptr; });
   }
 
   // Waits (at most a minute of real time) until a first message came on any connection.
@@ -79,11 +101,14 @@ class RelayStandIn : public LoopbackWsServer {
       {
         std::lock_guard lock(mutex_);
         host_ = c;
+        host_said_.notify_all();
       }
-      RelayMsg open;
-      open.kind = RelayKind::RoomOpen;
-      open.code = kRoomCode;
-      c->send(encode_relay_message(open));
+      if (behaviour_ != Behaviour::OpensWhenTold) {
+        RelayMsg open;
+        open.kind = RelayKind::RoomOpen;
+        open.code = kRoomCode;
+        c->send(encode_relay_message(open));
+      }
       while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
         auto msg = parse_relay_message(text);
         if (!msg) continue;

@@ -108,6 +108,44 @@ TEST_F(BackupCommands, PruningNeverDeletesAFolderTheStoreDidNotMake) {
   EXPECT_EQ(names[11], copied.filename());
 }
 
+// A look-alike dated newer than the store's backups (or among them) once took one of the ten
+// places, so only nine of the store's own were kept. The store keeps ten of its own; what it did
+// not make stays and takes no place.
+TEST_F(BackupCommands, LookAlikesTakeNoPlaceAmongTheTenBackupsKept) {
+  const struct {
+    const char* where;
+    const char* folder;
+  } cases[] = {
+      {"newer than every backup", "book-2030-01-01T10-00-00Z"},
+      {"among the backups", "book-2025-03-04T10-05-30Z"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(target_);
+    fs::create_directories(target_);
+    const fs::path look_alike = target_ / c.folder;
+    fs::create_directories(look_alike);
+    write_text(look_alike / "manifest.json", read_text(project_ / "manifest.json"));
+    write_text(look_alike / "chapter-notes.txt", "the author's own notes");
+    for (int i = 0; i < 13; ++i) {
+      char now[32];
+      std::snprintf(now, sizeof now, "2025-03-04T10:%02d:00Z", i);
+      ok(call("backup_run", R"({"projectPath":)" + quoted(project_.string()) + R"(,"target":)" +
+                                quoted(target_.string()) + R"(,"bookName":"Book","now":)" + quoted(now) +
+                                "}"));
+    }
+    EXPECT_EQ(read_text(look_alike / "chapter-notes.txt"), "the author's own notes") << c.where;
+    std::vector<std::string> own;
+    for (int i = 12; i >= 0; --i) {
+      char name[40];
+      std::snprintf(name, sizeof name, "book-2025-03-04T10-%02d-00Z", i);
+      if (fs::exists(target_ / name)) own.push_back(name);
+    }
+    ASSERT_EQ(own.size(), 10u) << c.where;
+    EXPECT_EQ(own.front(), "book-2025-03-04T10-12-00Z") << c.where;
+    EXPECT_EQ(own.back(), "book-2025-03-04T10-03-00Z") << c.where;
+  }
+}
+
 TEST_F(BackupCommands, ABackupComesBackAsANamedCopyAndReadsAsABook) {
   auto made = ok(call("backup_run_project", run_args("2025-03-04T10:00:00Z")));
   const std::string folder = made["entries"][0]["folder"].as_string();

@@ -278,25 +278,7 @@ bool is_current_connection(HostHub& session, const std::string& id, std::uint64_
          guests.end();
 }
 
-void HostHub::set_on_ended_by_itself(std::function<void()> told) {
-  std::lock_guard lock(ended_mutex_);
-  on_ended_by_itself_ = std::move(told);
-}
-
-void HostHub::tell_ended_by_itself() const {
-  std::function<void()> told;
-  {
-    std::lock_guard lock(ended_mutex_);
-    told = on_ended_by_itself_;
-  }
-  if (told) told();
-}
-
-namespace {
-
-// Ends the session: every guest is told and let go, then (for an end by itself) the owner, then
-// "collab-host-stopped" goes out. False when it had already ended.
-bool end_hub(HostHub& session, bool by_itself) {
+bool stop_host_hub(HostHub& session) {
   {
     std::lock_guard lock(session.guests_mutex());
     if (session.ended()) return false;
@@ -308,16 +290,11 @@ bool end_hub(HostHub& session, bool by_itself) {
     }
     session.set_ended_locked();
   }
-  if (by_itself) session.tell_ended_by_itself();
   session.emit("collab-host-stopped", json::Value());
   return true;
 }
 
-}  // namespace
-
-bool stop_host_hub(HostHub& session) { return end_hub(session, false); }
-
-void end_host_hub_by_itself(HostHub& session) { (void)end_hub(session, true); }
+void end_host_hub_by_itself(HostHub& session) { (void)stop_host_hub(session); }
 
 std::string normalise_invite_code(std::string_view code) {
   std::string out = persistence::trim_unicode_space(std::string(code));

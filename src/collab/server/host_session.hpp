@@ -121,11 +121,6 @@ class HostHub {
   std::vector<GuestEntry>& guests_locked() { return guests_; }
   void set_ended_locked();
 
-  // Told once when the session ends by itself (see end_host_hub_by_itself), just before
-  // "collab-host-stopped", so that its owner frees the session's place at once.
-  void set_on_ended_by_itself(std::function<void()> told);
-  void tell_ended_by_itself() const;
-
  private:
   std::string code_, host_name_, book_title_;
   EventEmitter events_;
@@ -136,7 +131,6 @@ class HostHub {
   mutable std::condition_variable ended_changed_;
   bool ended_ = false;
   std::vector<std::function<void()>> on_ended_;
-  std::function<void()> on_ended_by_itself_;  // under ended_mutex_
 };
 
 std::shared_ptr<HostHub> new_host_hub(std::string code, std::string host_name, std::string book_title,
@@ -168,8 +162,8 @@ bool is_current_connection(HostHub& session, const std::string& id, std::uint64_
 // ended it, false when it had already ended.
 bool stop_host_hub(HostHub& session);
 // The end the author did not ask for (the relay went away or refused the room, a message over its
-// limit, the listener failed for good): as stop_host_hub, with the session's owner told before
-// the event, so that the author can share again at once.
+// limit, the listener failed for good): as stop_host_hub. It only marks the session ended (server
+// tasks never take the role lock); the role operations read a hosted session that ended as free.
 void end_host_hub_by_itself(HostHub& session);
 
 // The session's routines under the names of its own record.

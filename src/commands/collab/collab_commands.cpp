@@ -81,12 +81,24 @@ std::shared_ptr<GuestSession> joined_client(const Role& role) {
   return std::static_pointer_cast<LiveGuest>(std::get<Role::Guest>(role.state).session)->client;
 }
 
+void shut_down_live_host(const std::shared_ptr<HostSession>& host);
+
+// Caller holds the role lock. A hosted session that ended by itself (its relay went away, its
+// listener failed) lets the role go here, so that the author can share again; its threads are
+// joined later with the lock released, the thread that saw the end may be one of them.
+void free_ended_host_locked(app::CollabState& state) {
+  if (!state.role.host_ended()) return;
+  state.ended_leftovers.push_back([host = hosted(state.role)] { shut_down_live_host(host); });
+  state.role = Role::Idle{};
+}
+
 // Joins what is left of hosted sessions that ended by themselves; it may wait on the network, so
 // it runs with the role lock released.
 void finish_ended_hosts(app::CollabState& state) {
   std::vector<std::function<void()>> leftovers;
   {
     RoleLock lock(state);
+    free_ended_host_locked(state);
     leftovers.swap(state.ended_leftovers);
   }
   for (auto& leftover : leftovers) leftover();
@@ -96,6 +108,7 @@ void finish_ended_hosts(app::CollabState& state) {
 std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
   finish_ended_hosts(state);
   RoleLock lock(state);
+  free_ended_host_locked(state);  // ended meanwhile: its threads are joined by a later call
   if (state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::AlreadyHosting);
   if (!state.role.is<Role::Idle>()) return CollabError::of(CollabErrorKind::InOtherSession);
   const std::uint64_t ticket = state.generation.fetch_add(1) + 1;
@@ -182,25 +195,6 @@ void stop_live_host(const std::shared_ptr<HostSession>& host) {
   shut_down_live_host(host);
 }
 
-// A hosted session that ended by itself (its relay went away, its listener failed) frees the
-// role at once, so that the author can share again. Its threads are joined later, by a command
-// or at exit: the thread that saw the end may be one of them.
-void free_ended_host(app::CollabState& state, const std::shared_ptr<HostSession>& host) {
-  RoleLock lock(state);
-  if (!state.role.is<Role::Host>() || hosted(state.role) != host) return;
-  state.role = Role::Idle{};
-  state.ended_leftovers.push_back([host] { shut_down_live_host(host); });
-}
-
-void free_role_when_ended_by_itself(std::weak_ptr<app::CollabState> role,
-                                    const std::shared_ptr<HostSession>& host) {
-  host->hub->set_on_ended_by_itself([role = std::move(role), weak = std::weak_ptr<HostSession>(host)] {
-    auto state = role.lock();
-    auto live = weak.lock();
-    if (state && live) free_ended_host(*state, live);
-  });
-}
-
 app::Answer collab_host_start(app::Call& call) {
   auto host_name = call.arg<std::string>("hostName");
   auto project_path = call.arg<std::string>("projectPath");
@@ -233,7 +227,6 @@ app::Answer collab_host_start(app::Call& call) {
     if (auto* e = std::get_if<CollabError>(&room)) return refuse(*e);
     auto& opened = std::get<RelayRoom>(room);
     live->hub = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
-    free_role_when_ended_by_itself(held_role_record(call.app(), state), live);
     live->server = std::make_shared<HostServer>(runtime, live->hub, server_options);
     live->relay = start_relay_host(live->server, opened.connection);
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
@@ -244,16 +237,20 @@ app::Answer collab_host_start(app::Call& call) {
     if (auto* e = std::get_if<CollabError>(&started)) return refuse(*e);
     auto& lan = std::get<LanHost>(started);
     live->hub = std::move(lan.session);
-    free_role_when_ended_by_itself(held_role_record(call.app(), state), live);
     live->server = std::move(lan.server);
     invitation = std::move(lan.invitation);
   }
   live->invitation = invitation;
   // Stopped while starting: the host is stopped at once and nothing of it reaches the front end.
-  if (!install_role(state, ticket, Role::Host{live, [live] { stop_live_host(live); }}))
+  auto ended = [hub = live->hub] { return hub->ended(); };
+  if (!install_role(state, ticket, Role::Host{live, [live] { stop_live_host(live); }, ended}))
     return failed(CollabError::of(CollabErrorKind::Cancelled));
-  // Ended before it held the role (the relay went away at once): told too early to free it.
-  if (live->hub->ended()) free_ended_host(state, live);
+  // Ended before the answer (the relay went away at once): no invitation to a session that is over.
+  if (ended()) {
+    finish_ended_hosts(state);
+    return failed(
+        CollabError::of(live->relay ? CollabErrorKind::RelayUnavailable : CollabErrorKind::SessionEnded));
+  }
   return write_collab_invitation(invitation);
 }
 
@@ -263,6 +260,7 @@ using Done = CollabResult<std::monostate>;
 template <class F>
 Done with_hosted_session(app::CollabState& state, F f) {
   RoleLock lock(state);
+  free_ended_host_locked(state);
   if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
   return f(*hosted(state.role)->hub);
 }
@@ -287,6 +285,7 @@ app::Answer answer_of(const Done& done) {
 // be let go outside the lock. Connecting: the start in progress is abandoned (no host comes back).
 CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& state) {
   RoleLock lock(state);
+  free_ended_host_locked(state);
   if (state.role.is<Role::Connecting>()) {
     state.role = Role::Idle{};
     state.generation += 1;
@@ -311,7 +310,9 @@ app::Answer collab_host_kick(app::Call& call) {
 }
 
 app::Answer collab_host_stop(app::Call& call) {
-  auto taken = take_host_role(call.state<app::CollabState>("state"));
+  auto& state = call.state<app::CollabState>("state");
+  auto taken = take_host_role(state);
+  finish_ended_hosts(state);
   if (auto* e = std::get_if<CollabError>(&taken)) return failed(*e);
   // An ended session takes no one in, so its listener may close after the lock.
   if (auto& host = std::get<std::shared_ptr<HostSession>>(taken)) shut_down_live_host(host);
@@ -444,6 +445,7 @@ app::Answer collab_leave(app::Call& call) {
 
 CollabStatus role_status(app::CollabState& state) {
   RoleLock lock(state);
+  free_ended_host_locked(state);
   if (state.role.is<Role::Host>()) return {"host", host_participants(*hosted(state.role)->hub)};
   if (state.role.is<Role::Guest>()) return {"guest", joined_client(state.role)->guest_participants()};
   return {"idle", {}};

@@ -46,8 +46,7 @@ Result<T> with_session_guard(app::CollabState& state, const std::function<Result
                              RefusedSessions refused = RefusedSessions::hosted_or_joined) {
   std::lock_guard lock(state.mutex);
   if (state.unusable) return make_error("The editing session state is unavailable");
-  const bool session = refused == RefusedSessions::any_role ? !state.role.is<app::CollabRole::Idle>()
-                                                            : state.role.in_session();
+  const bool session = refused == RefusedSessions::any_role ? !state.role.free() : state.role.in_session();
   if (session) {
     return make_error("Finish the editing session before reviewing or replacing saved project data");
   }

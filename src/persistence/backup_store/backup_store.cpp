@@ -293,15 +293,20 @@ void prune_backups(const fs::path& target, std::string_view book_name, const fs:
   auto list = list_backups(target, book_name);
   const std::set<std::string> own = recorded_backups(target);
   std::set<std::string> pruned;
-  for (std::size_t i = kBackupsKeptPerBook; i < list.size(); ++i) {
-    const fs::path candidate = target / list[i].folder;
+  std::size_t kept = 0;
+  for (const auto& entry : list) {
+    const fs::path candidate = target / entry.folder;
+    // A folder that only looks like a backup (the author's own, manifest and all) is kept and
+    // takes none of the places: only what the store can tell it made is counted or deleted.
+    if (!own.contains(entry.folder) && !holds_earlier_store_marker(candidate)) continue;
+    if (kept < kBackupsKeptPerBook) {
+      ++kept;
+      continue;
+    }
     if (starts_with_path(project, candidate)) continue;
-    // A folder that only looks like a backup (the author's own, manifest and all) is kept: only
-    // what the store can tell it made is ever deleted.
-    if (!own.contains(list[i].folder) && !holds_earlier_store_marker(candidate)) continue;
     const fs::path going = target / hidden_name(".pruning");
     if (rename_without_replacing(candidate, going) != 0) continue;
-    pruned.insert(list[i].folder);
+    pruned.insert(entry.folder);
     storage_step("backup:prune-moved");
     std::error_code ec;
     fs::remove_all(going, ec);
@@ -334,10 +339,15 @@ ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, co
     // The project is read under the storage lock, so a save of this program never lands halfway
     // through the copy.
     auto lock = storage_lock();
-    if (auto copied = copy_to_new_folder(*canonical_project, *canonical_target / name); !copied)
-      return copied.error();
-    // A backup the ledger cannot take stays whole; it is only never pruned.
+    // Recorded before it takes its name, so that a backup cut short after the rename is still
+    // the store's own; a backup the ledger cannot take stays whole, it is only never pruned.
+    const bool recorded = recorded_backups(*canonical_target).contains(name);
     (void)update_backup_ledger(*canonical_target, {name}, {});
+    if (auto copied = copy_to_new_folder(*canonical_project, *canonical_target / name); !copied) {
+      // A folder already under that name keeps the record it had.
+      if (!recorded) (void)update_backup_ledger(*canonical_target, {}, {name});
+      return copied.error();
+    }
   }
   prune_backups(*canonical_target, book_name, *canonical_project);
   return list_backups(*canonical_target, book_name);

@@ -3,6 +3,7 @@
 // words, British and American spellings, scene breaks drawn with characters) as a list of
 // findings, each with "Go to" and, where it has one, its fix.
 import { el } from "../form.js";
+import { proofHeadline } from "./proof_headline.js";
 import { dictionaryChoices, spelling } from "./spelling.js";
 
 export const title = "Spelling and proofing";
@@ -54,13 +55,7 @@ export async function mount(container, context) {
   };
 
   function draw(findings) {
-    // A rule found too often ends its part of the list with a finding that counts the rest: it
-    // alone has no fix, a scene break drawn with characters apart.
-    const counted = findings.filter((f) => f.replacement === undefined && f.ruleId !== "scene_break_text").length;
-    const listed = findings.length - counted;
-    found.textContent = !findings.length ? "Nothing to correct: the book’s typography is consistent."
-      : counted ? `${listed} things to look at are listed, and more are counted at the end of the list.`
-      : `${listed} ${listed === 1 ? "thing" : "things"} to look at.`;
+    found.textContent = proofHeadline(findings);
     document.body.dataset.proofFindings = String(findings.length);
     list.replaceChildren(...findings.map((f) => {
       const go = el("button", { type: "button", class: "proof-go" }, "Go to");

@@ -1,0 +1,16 @@
+// The line above the proofing sweep's list: how many findings it lists, and whether more are
+// counted at its end.
+
+// A rule found too often ends its part of the list with one finding that counts the rest, and
+// says so; having no fix does not tell it, since no scene break found has one.
+const kCountsTheRest = /^\d[\d,]* more findings? of this kind (?:is|are) not listed/;
+
+export const countsTheRest = (finding) => kCountsTheRest.test(finding.message ?? "");
+
+export function proofHeadline(findings) {
+  const counted = findings.filter(countsTheRest).length;
+  const listed = findings.length - counted;
+  return !findings.length ? "Nothing to correct: the book’s typography is consistent."
+    : counted ? `${listed} things to look at are listed, and more are counted at the end of the list.`
+    : `${listed} ${listed === 1 ? "thing" : "things"} to look at.`;
+}

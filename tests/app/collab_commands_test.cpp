@@ -640,9 +640,9 @@ TEST(CollabCommands, ARelaySessionThatEndsByItselfStaysHostedUntilStopped) {
     RelayMsg from;
     from.kind = RelayKind::FromGuest;
     from.guest_id = "relay-guest-1";
-    const std::size_t bare = collab::encode_relay_message(from).size();
+    const std::size_t bare = collab::write_relay_msg(from).size();
     from.frame.assign(RelayStandIn::kRelayMessageLimit + 1 - bare, 'a');
-    return collab::encode_relay_message(from);
+    return collab::write_relay_msg(from);
   };
   const struct {
     const char* cause;
@@ -660,7 +660,7 @@ TEST(CollabCommands, ARelaySessionThatEndsByItselfStaysHostedUntilStopped) {
          RelayMsg refused;
          refused.kind = RelayKind::RoomErr;
          refused.reason = "auth";
-         relay.send_to_host(collab::encode_relay_message(refused));
+         relay.send_to_host(collab::write_relay_msg(refused));
        }},
   };
   for (const auto& c : cases) {

@@ -75,7 +75,7 @@ void HostServer::run_accept_loop() {
           // Sixteen failures in a row end the session; a passing one waits a little first.
           if (++self->accept_failures_ > 15) {
             close_listener();  // before the end is told, so that no one is let in after it
-            (void)stop_host_hub(*self->session_);
+            (void)stop_host_session(*self->session_);
             return;
           }
           auto timer = std::make_shared<asio::steady_timer>(self->acceptor_.get_executor(),
@@ -165,7 +165,7 @@ void HostServer::run_guest_loop(const HandshakeOutcome& admitted, InboundQueue& 
 
 void HostServer::expire_guest_later(const std::string& guest_id, SteadyTime since) {
   run_at(runtime_.io(), options_.connection.clock, since + kGuestGracePeriod, options_.connection.clock_poll,
-         [session = session_, guest_id, since] { expire_disconnected_guest(*session, guest_id, since); });
+         [session = session_, guest_id, since] { expire_guest(*session, guest_id, since); });
 }
 
 void HostServer::shut_down() {

@@ -57,7 +57,7 @@ void wait_for(std::atomic<int>& acked) {
 
 void over_sockets(int rounds) {
   NetRuntime host_runtime(4), guest_runtime(4);
-  auto session = new_host_hub("ABCD2345", "Host", "Book", nullptr);
+  auto session = new_host_session("ABCD2345", "Host", "Book", nullptr);
   HostServerOptions options;
   options.bind_address = "127.0.0.1";
   auto listener = open_lan_listener(host_runtime, options);
@@ -78,7 +78,7 @@ void over_sockets(int rounds) {
     auto joined = join_session(
         guest_runtime, endpoint, guest_options, [slot](std::string_view name, sorvel::json::Value payload) {
           if (name == "collab-session-event" && payload.find("t")->as_string() == "broadcast")
-            (void)send_guest_operation(**slot, *payload.find("payload"));
+            (void)send_guest_op(**slot, *payload.find("payload"));
         });
     clients[g] = std::get<std::shared_ptr<GuestSession>>(joined);
   }
@@ -88,7 +88,7 @@ void over_sockets(int rounds) {
   for (int r = 0; r < rounds; ++r) {
     acked.store(0);
     auto start = std::chrono::steady_clock::now();
-    (void)send_to_guests(*session, payload, std::nullopt);
+    (void)host_send_payload(*session, payload, std::nullopt);
     wait_for(acked);
     micros.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
@@ -97,13 +97,13 @@ void over_sockets(int rounds) {
     c->shutdown_guest_client();
     c->join();
   }
-  stop_host_hub(*session);
+  stop_host_session(*session);
   server->shut_down();
   report("over loopback sockets", rounds, std::move(micros));
 }
 
 void in_process(int rounds) {
-  auto session = new_host_hub("ABCD2345", "Host", "Book", nullptr);
+  auto session = new_host_session("ABCD2345", "Host", "Book", nullptr);
   CodeAttempts attempts;
   std::vector<std::shared_ptr<OutboundQueue>> to_guest, to_host;
   std::vector<std::string> ids;
@@ -147,7 +147,7 @@ void in_process(int rounds) {
   for (int r = 0; r < rounds; ++r) {
     acked.store(0);
     auto start = std::chrono::steady_clock::now();
-    (void)send_to_guests(*session, payload, std::nullopt);
+    (void)host_send_payload(*session, payload, std::nullopt);
     wait_for(acked);
     micros.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());

@@ -23,7 +23,7 @@ using namespace sorvel::collab;
   std::abort();
 }
 
-class NullSink : public GuestSink {
+class NullSink : public GuestLink {
  public:
   void send(std::string frame) override {
     if (std::holds_alternative<CollabError>(decode_wire_frame(frame))) fail("the host sent a frame it cannot read");

@@ -90,7 +90,6 @@ SORVEL_JSON_RECORD(SprayedEdges);
 // read through it once its null has been taken as none. One routine serves text held as bytes and
 // as a string.
 Result<SprayedEdges> read_sprayed_edges(json::TextPosition& at);
-inline constexpr auto& read_sprayed_edges_2 = read_sprayed_edges;
 
 // The identity of an experimental branch; its key table refuses unknown keys.
 struct ExperimentalBranch {

@@ -331,7 +331,7 @@ constexpr j::TypeOps kOptionalPageDecorationOps =
                                                 &read_block_style_rules_2>),
     j::read_through(
         kPageDecorationOps,
-        j::value_and_text_readers_v<PageDecoration, &read_page_decoration_value, &read_page_decoration_2>)};
+        j::value_and_text_readers_v<PageDecoration, &read_page_decoration_value, &read_page_decoration>)};
 }  // namespace
 
 namespace {

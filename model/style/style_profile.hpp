@@ -160,7 +160,6 @@ Result<StoryBlockPresentation> read_story_block_presentation_from_value_2(const 
 // One preset of `presets` from the JSON text reader where it stands; one routine serves text held
 // as bytes and as a string.
 Result<StoryBlocksPreset> read_story_blocks_preset(json::TextPosition& at);
-inline constexpr auto& read_story_blocks_preset_2 = read_story_blocks_preset;
 
 struct StoryBlocksStyle {
   std::optional<std::string> collection;

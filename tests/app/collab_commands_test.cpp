@@ -643,9 +643,9 @@ TEST(CollabCommands, ASessionThatEndsByItselfNeverLeavesTheAuthorUnableToShareAg
     RelayMsg from;
     from.kind = RelayKind::FromGuest;
     from.guest_id = "relay-guest-1";
-    const std::size_t bare = collab::encode_relay_message(from).size();
+    const std::size_t bare = collab::write_relay_msg(from).size();
     from.frame.assign(RelayStandIn::kRelayMessageLimit + 1 - bare, 'a');
-    return collab::encode_relay_message(from);
+    return collab::write_relay_msg(from);
   };
   const struct {
     const char* cause;
@@ -663,7 +663,7 @@ TEST(CollabCommands, ASessionThatEndsByItselfNeverLeavesTheAuthorUnableToShareAg
          RelayMsg refused;
          refused.kind = RelayKind::RoomErr;
          refused.reason = "auth";
-         relay.send_to_host(collab::encode_relay_message(refused));
+         relay.send_to_host(collab::write_relay_msg(refused));
        }},
   };
   for (const auto& c : cases) {
@@ -719,7 +719,7 @@ TEST(CollabCommands, AStartWhoseSessionEndsBeforeItAnswersGivesNoDeadInvitation)
     RelayMsg refused;
     refused.kind = RelayKind::RoomErr;
     refused.reason = "auth";
-    relay.send_to_host(collab::encode_relay_message(refused));
+    relay.send_to_host(collab::write_relay_msg(refused));
     EXPECT_TRUE(host.saw("collab-host-stopped"));
   }
   start.join();

@@ -170,7 +170,7 @@ TEST(CollabErrors, MessagesCarryTheirNumbers) {
             "Something arrived that this version could not read: x");
 }
 
-// Every kind without a carried value, under the error table's names, with its message.
+// Every kind without a carried value, with its message.
 TEST(CollabErrors, EveryKindHasItsMessage) {
   using K = CollabErrorKind;
   const std::pair<K, const char*> kinds[] = {

@@ -29,7 +29,7 @@ std::string relay_refusal(std::string reason) {
   RelayMsg m;
   m.kind = RelayKind::RoomErr;
   m.reason = std::move(reason);
-  return encode_relay_message(m);
+  return write_relay_msg(m);
 }
 
 const std::string kResumeOk = frame_of(resume_ok_body("guest-1", "Hana", "The Book", 0));
@@ -229,7 +229,7 @@ TEST(GuestReconnect, EachAnswerOfTheHostOrTheRelayLeadsToItsOutcome) {
     GuestRecord record;
     auto client = join_scripted(host, runtime, record);
     if (c.unacknowledged_edit) {
-      ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(*client, suggestion())));
+      ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_op(*client, suggestion())));
     }
     client->cut_connection();
     {
@@ -286,7 +286,7 @@ TEST(GuestReconnect, TheReconnectionAnswersItsOutcomeAndLeavesTheSessionAsItWas)
     NetRuntime runtime(2);
     GuestRecord record;
     auto client = join_scripted(host, runtime, record);
-    ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(*client, suggestion())));
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_op(*client, suggestion())));
     auto params = std::get<SessionEndpoint>(local_endpoint("127.0.0.1", host.port(), "ABCD2345", "Ines"));
     ReconnectOutcome outcome = client->reconnect_guest(params, "token-1", 0);
     EXPECT_EQ(outcome.kind, c.kind);
@@ -325,7 +325,7 @@ TEST(GuestReconnect, ASessionWithoutAResumeTokenEndsAsLostAtTheFirstLoss) {
   NetRuntime runtime(2);
   GuestRecord record;
   auto client = join_scripted(host, runtime, record);
-  ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(*client, json::Value("edit"))));
+  ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_op(*client, json::Value("edit"))));
   EXPECT_EQ(host.received_when(0, 2), (std::vector<WireKind>{WireKind::Hello, WireKind::Op}));
   client->cut_connection();
   {
@@ -616,7 +616,7 @@ TEST(GuestLoop, AFloodOfIncomingMessagesHoldsAnOperationBackForOneBatchAtMost) {
   bool flood_waiting = false, sent_in_time = false;
   auto client = join_flooding(host, runtime, [&](int event, GuestSession& guest) {
     if (event == 1) {
-      send_guest_operation(guest, json::Value("edit"));
+      send_guest_op(guest, json::Value("edit"));
       flood_waiting = host.flood_taken();
     } else if (event == 65) {
       sent_in_time = !host.operations(0).empty();
@@ -640,8 +640,8 @@ TEST(GuestLoop, WhatWasQueuedAfterAFrameForALostConnectionGoesOutAfterTheResume)
     if (event == 1) flood_waiting = host.flood_taken();
     // The last message of the loop's batch: its next pass takes both operations at once.
     if (event != 64) return;
-    send_guest_operation(guest, json::Value("first"));
-    send_guest_operation(guest, json::Value("second"));
+    send_guest_op(guest, json::Value("first"));
+    send_guest_op(guest, json::Value("second"));
     guest.cut_connection();
     cut = host.connection_ended(0);
   });

@@ -41,7 +41,7 @@ TEST(HostExchange, EightGuestsAndTheHostEachSendAThousandOperationsAndAllSeeOneO
   testing::FrontEnd front;
   f.on_event = [&](std::string_view name, const json::Value& payload) {
     if (name == "collab-guest-op")
-      front.post([&f, op = payload["op"]] { (void)send_to_guests(*f.session, op, std::nullopt); });
+      front.post([&f, op = payload["op"]] { (void)host_send_payload(*f.session, op, std::nullopt); });
   };
   std::vector<std::shared_ptr<RecordingSink>> sinks;
   std::vector<HandshakeOutcome> joined;
@@ -62,7 +62,7 @@ TEST(HostExchange, EightGuestsAndTheHostEachSendAThousandOperationsAndAllSeeOneO
     });
   threads.emplace_back([&] {
     for (int i = 1; i <= kOps; ++i)
-      (void)send_to_guests(*f.session,
+      (void)host_send_payload(*f.session,
                               json::Value(json::Object{{"from", json::Value("host")}, {"n", json::Value(i)}}),
                               std::nullopt);
   });
@@ -145,12 +145,12 @@ TEST(HostExchange, AGuestWhoseConnectionIsCutResumesWithoutLosingAnything) {
   auto g = f.hello(first, "ABCD2345", {});  // no compression, so frames are plain to compare
   std::string token = testing::token_of(*first);
   auto payload = [](int i) { return json::Value(json::Object{{"n", json::Value(i)}}); };
-  for (int i = 0; i < 300; ++i) (void)send_to_guests(*f.session, payload(i), std::nullopt);
+  for (int i = 0; i < 300; ++i) (void)host_send_payload(*f.session, payload(i), std::nullopt);
   first->cut = true;
-  for (int i = 300; i < 600; ++i) (void)send_to_guests(*f.session, payload(i), std::nullopt);
+  for (int i = 300; i < 600; ++i) (void)host_send_payload(*f.session, payload(i), std::nullopt);
   auto since = host_connection_ended(*f.session, g.guest_id, 0, false);
   ASSERT_TRUE(since);
-  for (int i = 600; i < 650; ++i) (void)send_to_guests(*f.session, payload(i), std::nullopt);
+  for (int i = 600; i < 650; ++i) (void)host_send_payload(*f.session, payload(i), std::nullopt);
 
   auto before = first->messages();
   std::uint64_t last_seq = *before.back().seq;
@@ -160,7 +160,7 @@ TEST(HostExchange, AGuestWhoseConnectionIsCutResumesWithoutLosingAnything) {
                                 HostFixture::frame(resume_body("abcd2345", token, last_seq)), second);
   ASSERT_EQ(resumed.result, HandshakeResult::Resumed);
   EXPECT_EQ(f.count("collab-guest-resumed"), 1u);
-  for (int i = 650; i < 700; ++i) (void)send_to_guests(*f.session, payload(i), std::nullopt);
+  for (int i = 650; i < 700; ++i) (void)host_send_payload(*f.session, payload(i), std::nullopt);
 
   auto after = second->messages();
   EXPECT_EQ(after.front().body.kind, WireKind::ResumeOk);
@@ -169,7 +169,7 @@ TEST(HostExchange, AGuestWhoseConnectionIsCutResumesWithoutLosingAnything) {
   all.insert(all.end(), rest.begin(), rest.end());
   ASSERT_EQ(all.size(), 700u);
   for (int i = 0; i < 700; ++i) EXPECT_EQ(all[i], payload(i));
-  expire_disconnected_guest(*f.session, g.guest_id, *since);  // resumed meanwhile: stays
+  expire_guest(*f.session, g.guest_id, *since);  // resumed meanwhile: stays
   EXPECT_EQ(host_participants(*f.session).size(), 2u);
 }
 
@@ -350,7 +350,7 @@ TEST(HostExchange, AStopEndsAHeldCodeCheckAtOnce) {
   ASSERT_EQ(wrong->messages().back().body.reason, "wrongCode");
   auto held = std::make_shared<RecordingSink>();
   std::thread check([&] { (void)hello("ABCD2345", held); });  // its turn is an hour off
-  stop_host_hub(*f.session);
+  stop_host_session(*f.session);
   check.join();
   ASSERT_FALSE(held->messages().empty());
   EXPECT_EQ(held->messages().back().body.reason, "ended");

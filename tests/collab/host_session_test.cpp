@@ -153,14 +153,14 @@ TEST(HostHub, KickSendsEndedThenClosesAndUnknownIdsHaveLeft) {
   auto a = std::make_shared<RecordingSink>(), b = std::make_shared<RecordingSink>();
   auto ja = f.hello(a);
   f.hello(b);
-  EXPECT_EQ(std::get<CollabError>(kick_guest(*f.session, "nobody")).kind, CollabErrorKind::GuestGone);
+  EXPECT_EQ(std::get<CollabError>(kick_guest(*f.session, "nobody")).kind, CollabErrorKind::AlreadyLeft);
   EXPECT_EQ(f.count("collab-guest-left"), 0u);
   ASSERT_TRUE(std::holds_alternative<std::monostate>(kick_guest(*f.session, ja.guest_id)));
   EXPECT_EQ(a->messages().back().body.kind, WireKind::Ended);
   EXPECT_TRUE(a->closed);
   EXPECT_EQ(b->messages().back().body.participants.size(), 2u);
   EXPECT_EQ(std::get<CollabError>(host_send_payload(*f.session, json::Value(1), ja.guest_id)).kind,
-            CollabErrorKind::GuestGone);
+            CollabErrorKind::AlreadyLeft);
 }
 
 TEST(HostHub, ABroadcastTooBigForOneGuestGoesToNobody) {

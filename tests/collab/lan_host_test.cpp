@@ -41,7 +41,7 @@ TEST(LanHost, TheCodeIsNormalisedOrMadeAndTheInvitationNamesTheListener) {
     EXPECT_EQ(lan.invitation.ips, std::vector<std::string>{});
     EXPECT_EQ(lan.invitation.link, "sorvel://session/join?h=127.0.0.1&p=" +
                                        std::to_string(*lan.invitation.port) + "&c=" + percent_escape(code));
-    stop_host_hub(*lan.session);
+    stop_host_session(*lan.session);
     lan.server->shut_down();
   }
 }
@@ -57,7 +57,7 @@ TEST(LanHost, AListenerThatCannotBeOpenedFailsToStart) {
   EXPECT_EQ(error.kind, CollabErrorKind::StartFailed);
   EXPECT_EQ(collab_error_message(error), "The session could not be started: " + error.text);
   EXPECT_FALSE(error.text.empty());
-  stop_host_hub(*first.session);
+  stop_host_session(*first.session);
   first.server->shut_down();
 }
 

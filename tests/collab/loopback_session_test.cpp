@@ -79,9 +79,9 @@ struct LoopbackHost {
       auto room = std::get<RelayRoom>(
           open_relay_room(runtime, relay->address(), "token", "Hana", "The Book", options.connection));
       code = room.code;
-      session = new_host_hub(code, "Hana", "The Book", emitter, clock);
+      session = new_host_session(code, "Hana", "The Book", emitter, clock);
       server = std::make_shared<HostServer>(runtime, session, options);
-      relay_host = start_relay_host(server, room.connection);
+      relay_host = spawn_relay_host(server, room.connection);
     } else {
       auto lan = std::get<LanHost>(start_lan_host(runtime, emitter, "Hana", "The Book", code, options));
       session = lan.session;
@@ -90,7 +90,7 @@ struct LoopbackHost {
     }
   }
   ~LoopbackHost() {
-    stop_host_hub(*session);
+    stop_host_session(*session);
     if (relay_host) relay_host->shut_down();
     server->shut_down();
   }
@@ -157,7 +157,7 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
   host.on_event = [&](std::string_view name, const json::Value& payload) {
     if (name != "collab-guest-op") return;
     front.post([&host, op = *payload.find("op")] {
-      ASSERT_TRUE(std::holds_alternative<std::monostate>(send_to_guests(*host.session, op, {})));
+      ASSERT_TRUE(std::holds_alternative<std::monostate>(host_send_payload(*host.session, op, {})));
     });
   };
   std::vector<LoopbackGuest> guests(8);
@@ -172,11 +172,11 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
     senders.emplace_back([&, g] {
       for (int n = 1; n <= kOps; ++n)
         ASSERT_TRUE(std::holds_alternative<std::monostate>(
-            send_guest_operation(*guests[g].client, op_of("g" + std::to_string(g), n))));
+            send_guest_op(*guests[g].client, op_of("g" + std::to_string(g), n))));
     });
   for (int n = 1; n <= kOps; ++n)
     ASSERT_TRUE(
-        std::holds_alternative<std::monostate>(send_to_guests(*host.session, op_of("host", n), {})));
+        std::holds_alternative<std::monostate>(host_send_payload(*host.session, op_of("host", n), {})));
   for (auto& t : senders) t.join();
 
   const std::size_t total = kOps * (guests.size() + 1);
@@ -225,11 +225,11 @@ TEST_P(EverySession, AGuestWhoseSocketIsCutResumesAndLosesNothing) {
       std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "Ines", guest.received, host.waiter));
   constexpr int kBroadcasts = 700, kOps = 300;
   std::thread host_sender([&] {
-    for (int n = 1; n <= kBroadcasts; ++n) send_to_guests(*host.session, op_of("host", n), {});
+    for (int n = 1; n <= kBroadcasts; ++n) host_send_payload(*host.session, op_of("host", n), {});
   });
   for (int n = 1; n <= kOps; ++n) {
     if (n == 100 || n == 200) guest.client->cut_connection();
-    ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(*guest.client, op_of("ines", n))));
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_op(*guest.client, op_of("ines", n))));
   }
   host_sender.join();
   ASSERT_TRUE(host.waiter.until([&] {
@@ -265,7 +265,7 @@ TEST_P(EverySession, ANinthGuestAndAWrongCodeAreRefused) {
   auto received = std::make_shared<Received>();
   auto wrong = join(host, guest_runtime, "Nobody", received, host.waiter, "WRONGCODE");
   ASSERT_TRUE(std::holds_alternative<CollabError>(wrong));
-  EXPECT_EQ(std::get<CollabError>(wrong).kind, CollabErrorKind::WrongCode);
+  EXPECT_EQ(std::get<CollabError>(wrong).kind, CollabErrorKind::InviteMismatch);
   for (int g = 0; g < 8; ++g)
     guests.push_back(
         std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "G", received, host.waiter)));
@@ -273,7 +273,7 @@ TEST_P(EverySession, ANinthGuestAndAWrongCodeAreRefused) {
   ASSERT_TRUE(std::holds_alternative<CollabError>(ninth));
   EXPECT_EQ(std::get<CollabError>(ninth).kind, CollabErrorKind::SessionFull);
   // The host's end reaches every guest as the end of the session.
-  stop_host_hub(*host.session);
+  stop_host_session(*host.session);
   ASSERT_TRUE(host.waiter.until([&] {
     std::lock_guard lock(received->mutex);
     return std::count(received->events.begin(), received->events.end(), "collab-session-closed") == 8;
@@ -428,7 +428,7 @@ QueueRun send_400_mib(bool other_reads) {
   constexpr std::size_t kBroadcasts = 400;
   for (std::size_t n = 1; n <= kBroadcasts; ++n) {
     EXPECT_TRUE(eventually([&] { return reader.broadcasts + 8 >= n; }));
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(send_to_guests(*host.session, payload, {})));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(host_send_payload(*host.session, payload, {})));
     run.most_queued_for_reader = std::max(run.most_queued_for_reader, queued_for("Reader"));
     run.most_queued_for_other = std::max(run.most_queued_for_other, queued_for("Other"));
   }
@@ -476,7 +476,7 @@ TEST(RelaySession, StoppingSendsEveryGuestItsEndBeforeTheRelayConnectionCloses) 
   for (int g = 0; g < 2; ++g)
     guests.push_back(
         std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "G", received, host.waiter)));
-  stop_host_hub(*host.session);
+  stop_host_session(*host.session);
   ASSERT_TRUE(host.waiter.until([&] {
     std::lock_guard lock(received->mutex);
     return std::count(received->events.begin(), received->events.end(), "collab-session-closed") == 2;
@@ -513,7 +513,7 @@ TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
   NetRuntime runtime(2);
   std::mutex mutex;
   std::vector<std::string> events;
-  auto session = new_host_hub("ROOM7K2P", "Hana", "The Book", [&](std::string_view name, json::Value) {
+  auto session = new_host_session("ROOM7K2P", "Hana", "The Book", [&](std::string_view name, json::Value) {
     std::lock_guard lock(mutex);
     events.emplace_back(name);
   });
@@ -523,21 +523,21 @@ TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
   };
   auto server = std::make_shared<HostServer>(runtime, session, HostServerOptions{});
   auto relay = std::make_shared<HeldRelay>();
-  auto relay_host = start_relay_host(server, relay);
+  auto relay_host = spawn_relay_host(server, relay);
   RelayMsg arrived;
   arrived.kind = RelayKind::GuestArrived;
   arrived.guest_id = "relay-guest-1";
-  relay->inbound().push(encode_relay_message(arrived));
+  relay->inbound().push(write_relay_msg(arrived));
   RelayMsg hello = arrived;
   hello.kind = RelayKind::FromGuest;
   hello.frame = testing::HostFixture::frame(hello_body("ROOM7K2P", "Ines", {}));
-  relay->inbound().push(encode_relay_message(hello));
+  relay->inbound().push(write_relay_msg(hello));
   ASSERT_TRUE(eventually([&] { return count("collab-guest-joined") == 1; }));
 
   const json::Value payload(json::Object{{"text", json::Value(std::string(1 << 20, 'x'))}});
   std::uint64_t most_queued = 0;
   for (int n = 0; n < 100 && host_participants(*session).size() == 2; ++n) {
-    ASSERT_TRUE(std::holds_alternative<std::monostate>(send_to_guests(*session, payload, {})));
+    ASSERT_TRUE(std::holds_alternative<std::monostate>(host_send_payload(*session, payload, {})));
     std::lock_guard lock(session->guests_mutex());
     for (const auto& entry : session->guests_locked())
       most_queued = std::max(most_queued, entry.sink->queued_bytes());
@@ -549,14 +549,14 @@ TEST(RelaySession, ARelayGuestWhoseFramesPileUpIsCutOffAtItsBound) {
   // What is left on the relay connection: no frame for the guest, and the request to drop it.
   std::size_t frames_for_guest = 0, drops = 0;
   while (auto item = relay->outbound().try_pop()) {
-    auto msg = parse_relay_message(item->frame);
+    auto msg = parse_relay_msg(item->frame);
     if (!msg) continue;
     frames_for_guest += msg->kind == RelayKind::ToGuest;
     drops += msg->kind == RelayKind::DropGuest && msg->guest_id == "relay-guest-1";
   }
   EXPECT_EQ(frames_for_guest, 0u);
   EXPECT_EQ(drops, 1u);
-  stop_host_hub(*session);
+  stop_host_session(*session);
   relay_host->shut_down();
 }
 
@@ -566,15 +566,16 @@ struct HeldRelayHost {
   NetRuntime runtime{2};
   std::mutex mutex;
   std::vector<std::string> events;
-  std::shared_ptr<HostHub> session = new_host_hub("ROOM7K2P", "Hana", "The Book", [this](std::string_view name, json::Value) {
-    std::lock_guard lock(mutex);
-    events.emplace_back(name);
-  });
+  std::shared_ptr<HostHub> session =
+      new_host_session("ROOM7K2P", "Hana", "The Book", [this](std::string_view name, json::Value) {
+        std::lock_guard lock(mutex);
+        events.emplace_back(name);
+      });
   std::shared_ptr<HostServer> server = std::make_shared<HostServer>(runtime, session, HostServerOptions{});
   std::shared_ptr<HeldRelay> relay = std::make_shared<HeldRelay>();
-  std::shared_ptr<RelayHost> relay_host = start_relay_host(server, relay);
+  std::shared_ptr<RelayHost> relay_host = spawn_relay_host(server, relay);
   ~HeldRelayHost() {
-    stop_host_hub(*session);
+    stop_host_session(*session);
     relay_host->shut_down();
   }
   long count(std::string_view name) {
@@ -586,7 +587,7 @@ struct HeldRelayHost {
     msg.kind = kind;
     msg.guest_id = guest_id;
     msg.frame = std::move(frame);
-    relay->inbound().push(encode_relay_message(msg));
+    relay->inbound().push(write_relay_msg(msg));
   }
   void arrive(const std::string& guest_id, const std::string& name) {
     from_relay(RelayKind::GuestArrived, guest_id);
@@ -604,7 +605,7 @@ TEST(RelaySession, ARoomErrWhileHostingStopsTheSessionAndNothingFollowsTheClose)
   RelayMsg refused;
   refused.kind = RelayKind::RoomErr;
   refused.reason = "auth";
-  host.relay->inbound().push(encode_relay_message(refused));
+  host.relay->inbound().push(write_relay_msg(refused));
   ASSERT_TRUE(eventually([&] { return host.session->ended(); }));
   host.relay_host->shut_down();
   EXPECT_EQ(host.count("collab-host-stopped"), 1);
@@ -643,7 +644,7 @@ TEST(RelaySession, AGuestIdAnnouncedTwiceKeepsTheNewerConnection) {
 TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {
   LoopbackHost host(Transport::Relay);
   NetRuntime guest_runtime(2);
-  auto opened = connect_to_session(guest_runtime, host.endpoint("Big"), {});
+  auto opened = connect_guest(guest_runtime, host.endpoint("Big"), {});
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
   auto guest = std::get<std::shared_ptr<WsConnection>>(opened);
   guest->send(testing::HostFixture::frame(hello_body(host.code, "Big", {})));
@@ -665,7 +666,7 @@ TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {
   wrapped.kind = RelayKind::FromGuest;
   wrapped.guest_id = "relay-guest-1";
   wrapped.frame = big;
-  ASSERT_GT(encode_relay_message(wrapped).size(), kFrameLimit);
+  ASSERT_GT(write_relay_msg(wrapped).size(), kFrameLimit);
 
   guest->send(big);
   guest->send(op_frame("after"));
@@ -778,17 +779,17 @@ TEST(RelaySession, ARoomThatIsNotOpenedInTimeFailsOnTheClock) {
   CollabErrorKind kind{};
   // A relay that takes the room request and never answers: 15 seconds for the answer.
   auto silent = open_on_test_clock(testing::RelayStandIn::Behaviour::NeverAnswers, kind);
-  EXPECT_EQ(kind, CollabErrorKind::OnlineOpenFailed);
+  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
   EXPECT_GE(silent - SteadyTime{}, 15s);
   EXPECT_LT(silent - SteadyTime{}, 17s);
   // A slow connection does not shorten that wait: it counts from the request on.
   auto late = open_on_test_clock(testing::RelayStandIn::Behaviour::UpgradesLate, kind);
-  EXPECT_EQ(kind, CollabErrorKind::OnlineOpenFailed);
+  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
   EXPECT_GE(late - SteadyTime{}, 27s);
   EXPECT_LT(late - SteadyTime{}, 29s);
   // A relay that takes the connection and never opens the WebSocket: the connection's 30 seconds.
   auto stalled = open_on_test_clock(testing::RelayStandIn::Behaviour::NeverUpgrades, kind);
-  EXPECT_EQ(kind, CollabErrorKind::OnlineOpenFailed);
+  EXPECT_EQ(kind, CollabErrorKind::RelayUnavailable);
   EXPECT_GE(stalled - SteadyTime{}, 30s);
 }
 

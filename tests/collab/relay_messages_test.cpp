@@ -49,9 +49,9 @@ TEST(RelayMessages, TheKindIsANameOrANumberUpToNineAndOnlyTheKeysTheKindReadsMus
 
 TEST(RelayMessages, RefusalsMapToTheirErrors) {
   const std::pair<const char*, CollabErrorKind> cases[] = {
-      {"notFound", CollabErrorKind::WrongCode}, {"full", CollabErrorKind::SessionFull},
-      {"auth", CollabErrorKind::AccountNotConfirmed}, {"busy", CollabErrorKind::RelayBusy},
-      {"limit", CollabErrorKind::TooManySessions},      {"Full", CollabErrorKind::Unreachable},
+      {"notFound", CollabErrorKind::InviteMismatch}, {"full", CollabErrorKind::SessionFull},
+      {"auth", CollabErrorKind::AccountUnconfirmed}, {"busy", CollabErrorKind::RelayBusy},
+      {"limit", CollabErrorKind::SessionLimit},      {"Full", CollabErrorKind::Unreachable},
   };
   for (const auto& [reason, kind] : cases)
     EXPECT_EQ(relay_room_error(std::string(R"({"v":1,"t":"roomErr","reason":")") + reason + "\"}"), kind)

@@ -54,7 +54,7 @@ class RelayStandIn : public LoopbackWsServer {
     RelayMsg open;
     open.kind = RelayKind::RoomOpen;
     open.code = kRoomCode;
-    host->send(encode_relay_message(open));
+    host->send(write_relay_msg(open));
   }
   // Waits (at most a minute of real time) until the room request came.
   void wait_for_room_request() {
@@ -90,7 +90,7 @@ class RelayStandIn : public LoopbackWsServer {
       heard_ = true;
       host_said_.notify_all();
     }
-    auto first = parse_relay_message(text);
+    auto first = parse_relay_msg(text);
     if (!first) return c->abort();
     if (first->kind == RelayKind::OpenRoom) {
       if (behaviour_ == Behaviour::NeverAnswers || behaviour_ == Behaviour::UpgradesLate) {
@@ -107,10 +107,10 @@ class RelayStandIn : public LoopbackWsServer {
         RelayMsg open;
         open.kind = RelayKind::RoomOpen;
         open.code = kRoomCode;
-        c->send(encode_relay_message(open));
+        c->send(write_relay_msg(open));
       }
       while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
-        auto msg = parse_relay_message(text);
+        auto msg = parse_relay_msg(text);
         if (!msg) continue;
         std::shared_ptr<WsConnection> guest;
         {
@@ -138,25 +138,25 @@ class RelayStandIn : public LoopbackWsServer {
       RelayMsg refused;
       refused.kind = RelayKind::RoomErr;
       refused.reason = "notFound";
-      c->send(encode_relay_message(refused));
+      c->send(write_relay_msg(refused));
       c->close();
       return;
     }
     RelayMsg arrived;
     arrived.kind = RelayKind::GuestArrived;
     arrived.guest_id = id;
-    host->send(encode_relay_message(arrived));
+    host->send(write_relay_msg(arrived));
     while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
       RelayMsg from;
       from.kind = RelayKind::FromGuest;
       from.guest_id = id;
       from.frame = std::move(text);
-      host->send(encode_relay_message(from));
+      host->send(write_relay_msg(from));
     }
     RelayMsg gone;
     gone.kind = RelayKind::GuestGone;
     gone.guest_id = id;
-    host->send(encode_relay_message(gone));
+    host->send(write_relay_msg(gone));
   }
 
   Behaviour behaviour_;

@@ -99,14 +99,14 @@ TEST_F(RelayOverTls, TheHostAndAGuestMeetThroughTheRelayOverTls) {
   std::mutex mutex;
   std::condition_variable arrived;
   std::vector<std::string> ops;
-  auto session = new_host_hub(code, "Hana", "The Book", [&](std::string_view name, json::Value payload) {
+  auto session = new_host_session(code, "Hana", "The Book", [&](std::string_view name, json::Value payload) {
     if (name != "collab-guest-op") return;
     std::lock_guard lock(mutex);
     ops.push_back(payload.find("op")->find("text")->as_string());
     arrived.notify_all();
   });
   auto server = std::make_shared<HostServer>(runtime, session, server_options);
-  auto relay_host = start_relay_host(server, std::get<RelayRoom>(room).connection);
+  auto relay_host = spawn_relay_host(server, std::get<RelayRoom>(room).connection);
 
   GuestOptions guest_options;
   guest_options.connection = trusting("right");
@@ -116,8 +116,8 @@ TEST_F(RelayOverTls, TheHostAndAGuestMeetThroughTheRelayOverTls) {
       << collab_error_message(std::get<CollabError>(joined));
   auto guest = std::get<std::shared_ptr<GuestSession>>(joined);
   EXPECT_EQ(guest->joined().host_name, "Hana");
-  ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_operation(*guest, 
-      json::Value(json::Object{{"kind", json::Value("note")}, {"text", json::Value("over TLS")}}))));
+  ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_op(
+      *guest, json::Value(json::Object{{"kind", json::Value("note")}, {"text", json::Value("over TLS")}}))));
   {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(arrived.wait_for(lock, 60s, [&] { return !ops.empty(); }));  // a guard against a hang only
@@ -125,7 +125,7 @@ TEST_F(RelayOverTls, TheHostAndAGuestMeetThroughTheRelayOverTls) {
   }
   guest->shutdown_guest_client();
   guest->join();
-  stop_host_hub(*session);
+  stop_host_session(*session);
   relay_host->shut_down();
   server->shut_down();
 }
@@ -142,7 +142,7 @@ TEST_F(RelayOverTls, ACertificateForAnotherNameOrVouchedForByNobodyIsRefused) {
     ASSERT_TRUE(front.listening());
     auto room = open_relay_room(runtime, front.address(), "token", "Hana", "The Book", trusting(c.trusted));
     ASSERT_TRUE(std::holds_alternative<CollabError>(room)) << c.served;
-    EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::OnlineOpenFailed) << c.served;
+    EXPECT_EQ(std::get<CollabError>(room).kind, CollabErrorKind::RelayUnavailable) << c.served;
     GuestOptions guest_options;
     guest_options.connection = trusting(c.trusted);
     auto joined = join_session(

@@ -87,7 +87,8 @@ TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
        value_of<BleedSettings, &read_bleed_settings_from_value>},
       {sorvel_json_record_info_PrintExportSettings, "flipbookAnimation",
        text_of<PrintFlipbookAnimation, &read_print_flipbook_animation>, nullptr},
-      {sorvel_json_record_info_StyleProfile, "blockStyles", text_of<BlockStyleRules, &read_block_style_rules>,
+      {sorvel_json_record_info_StyleProfile, "blockStyles",
+       text_of<BlockStyleRules, &read_block_style_rules_2>,
        value_of<BlockStyleRules, &read_block_style_rules_from_value>},
       {sorvel_json_record_info_Book, "metadata", text_of<BookMetadata, &read_book_metadata>,
        value_of<BookMetadata, &deserialize_book_metadata_value_2>},
@@ -129,8 +130,7 @@ TEST(DesignRecordReaders, EveryHolderReadsItsFieldThroughThem) {
        value_of<ShelfTypography, &read_shelf_typography_from_value>},
       {sorvel_json_record_info_StyleProfile, "dropCap", nullptr,
        value_of<DropCapSettings, &read_drop_cap_settings_value>},
-      {sorvel_json_record_info_StyleProfile, "pageDecoration",
-       text_of<PageDecoration, &read_page_decoration_2>,
+      {sorvel_json_record_info_StyleProfile, "pageDecoration", text_of<PageDecoration, &read_page_decoration>,
        value_of<PageDecoration, &read_page_decoration_value>},
       {sorvel_json_record_info_StyleProfile, "pageDecoration",
        text_of<std::optional<PageDecoration>, &read_optional_page_decoration>, nullptr},
@@ -250,7 +250,9 @@ TEST(DesignRecordReaders, ABookAnswersAsTheReadersOfItsParts) {
 Result<PrintFlipbookAnimation> flipbook_at(j::TextCursor& text) {
   return read_print_flipbook_animation(text.reader());
 }
-Result<BlockStyleRules> block_styles_at(j::TextCursor& text) { return read_block_style_rules(text.reader()); }
+Result<BlockStyleRules> block_styles_at(j::TextCursor& text) {
+  return read_block_style_rules_2(text.reader());
+}
 Result<BookMetadata> metadata_at(j::TextCursor& text) { return read_book_metadata(text.reader()); }
 
 // The flip-book, block-style and metadata readers on their own: each reads exactly its value, in

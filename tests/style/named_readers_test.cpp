@@ -137,7 +137,7 @@ TEST(NamedReaders, TextOfDesignRecords) {
   const std::vector<std::pair<std::string, std::string>> direct = {
       {from_text<BlockStyleRules, &read_block_style_rules_2>("[1,null,null,null,null,null,null]"),
        "trailing characters at line 1 column 29"},
-      {from_text<PageDecoration, &read_page_decoration_2>("[null,null,null,null,null,null,\"b\"]"),
+      {from_text<PageDecoration, &read_page_decoration>("[null,null,null,null,null,null,\"b\"]"),
        "invalid length 7, expected struct PageDecoration with 8 elements at line 1 column 35"},
       {from_text<PrintArtworkRect, &read_print_artwork_rect_2>("[1,2,3,4,5]"),
        "trailing characters at line 1 column 10"},

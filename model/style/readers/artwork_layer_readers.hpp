@@ -21,9 +21,8 @@ Result<PrintArtworkLayer> visit_print_artwork_layer(json::Value&& elements);
 // An array positional, an object keyed, anything else the layer's wrong type; handed over.
 Result<PrintArtworkLayer> deserialize_print_artwork_layer_value(json::Value&& value);
 // One layer from JSON text where the reader stands. One reader for text held as a string and as
-// bytes, under both its names.
+// bytes.
 Result<PrintArtworkLayer> read_print_artwork_layer(json::TextPosition& at);
-inline constexpr auto& read_print_artwork_layer_2 = read_print_artwork_layer;
 
 // A layer's `customFrame` and `textSafeFrame`: all four numbers required.
 Result<PrintArtworkRect> read_print_artwork_rect_from_value(const json::Value& object);
@@ -54,8 +53,6 @@ Result<std::vector<PrintArtworkLayer>> read_print_artwork_layers_from_values_2(j
 // From JSON text, the reader standing just inside the array: up to its closing bracket, which is
 // the caller's, as the opening one was.
 Result<std::vector<PrintArtworkLayer>> read_print_artwork_layers_text(json::TextPosition& at);
-inline constexpr auto& read_print_artwork_layers_text_2 = read_print_artwork_layers_text;
-
 
 // The entries of a layer's parts that the layer's table reads its fields through, for both roads
 // of parsed values.

@@ -23,13 +23,11 @@ Result<PageFurnitureStyle> read_page_furniture_style_from_value_2(const json::Va
 // One element of a profile's `customFonts` read from a parsed value: all four texts required.
 Result<CustomFont> read_custom_font_from_value(const json::Value& value);
 // A profile's `blockStyles`: every field optional, the positional form as short as it likes.
-// One reader for text held as a string and as bytes, under both its names.
+// One reader for text held as a string and as bytes.
 Result<BlockStyleRules> read_block_style_rules_2(json::TextPosition& at);
-inline constexpr auto& read_block_style_rules = read_block_style_rules_2;
 Result<BlockStyleRules> read_block_style_rules_from_value(const json::Value& value);
 // A profile's `pageDecoration`: `borderStyle` required, the positional form of exactly eight.
 Result<PageDecoration> read_page_decoration(json::TextPosition& at);
-inline constexpr auto& read_page_decoration_2 = read_page_decoration;
 // The value of `pageDecoration`: null (none) or a decoration.
 Result<std::optional<PageDecoration>> read_optional_page_decoration(json::TextPosition& at);
 Result<PageDecoration> read_page_decoration_from_value_2(const json::Value& value);

@@ -81,7 +81,7 @@ Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_text(j::TextPos
   return read_each_text<StoryBlocksPreset, &read_story_blocks_preset>(at);
 }
 Result<std::vector<StoryBlocksPreset>> read_story_blocks_presets_text_2(j::TextPosition& at) {
-  return read_each_text<StoryBlocksPreset, &read_story_blocks_preset_2>(at);
+  return read_each_text<StoryBlocksPreset, &read_story_blocks_preset>(at);
 }
 Result<std::vector<CuratedFamily>> read_curated_families_text(j::TextPosition& at) {
   return read_each_text<CuratedFamily, &read_curated_family>(at);

@@ -52,7 +52,7 @@ Result<std::vector<j::Value>> check_object_list(const j::Value* value, std::size
 
 // The guarded copy: each value at its level (the guarded value itself is level 0). The recursion
 // is bounded: nothing below level 40 is entered.
-Result<j::Value> copy_world_building_value(const j::Value& v, std::uint32_t level) {
+Result<j::Value> visit_world_building_value(const j::Value& v, std::uint32_t level) {
   if (level > kMaxLevel) return make_error(std::string(kWorldBuildingTooDeep));
   if (v.is_array()) return copy_world_building_array(v.as_array(), level);
   if (v.is_object()) return copy_world_building_object(v.as_object(), level);
@@ -65,7 +65,7 @@ Result<j::Value> copy_world_building_array(const j::Array& array, std::uint32_t 
   j::Array copy;
   copy.reserve(std::min(array.size(), kMaxArray));
   for (const j::Value& e : array) {
-    auto element = copy_world_building_value(e, level + 1);
+    auto element = visit_world_building_value(e, level + 1);
     if (!element) return element;
     if (copy.size() >= kMaxArray) return make_error(std::string(kWorldBuildingArrayTooLarge));
     copy.push_back(std::move(element).value());
@@ -76,7 +76,7 @@ Result<j::Value> copy_world_building_array(const j::Array& array, std::uint32_t 
 Result<void> copy_world_building_member(std::vector<j::Member>& copy, const j::Member& member, bool repeated,
                                         std::uint32_t level) {
   // The value is copied (and so judged) first; only then is the key counted.
-  auto value = copy_world_building_value(member.second, level + 1);
+  auto value = visit_world_building_value(member.second, level + 1);
   if (!value) return std::move(value).take_error();
   if (copy.size() >= kMaxKeys || repeated) return make_error(std::string(kWorldBuildingKeys));
   copy.emplace_back(member.first, std::move(value).value());
@@ -185,7 +185,7 @@ constexpr j::TextGuard kTextGuard{kMaxLevel,
 }  // namespace
 
 Result<void> check_world_building_limits(const j::Value& data) {
-  auto copy = copy_world_building_value(data, 0);
+  auto copy = visit_world_building_value(data, 0);
   if (!copy) return std::move(copy).take_error();
   return {};
 }

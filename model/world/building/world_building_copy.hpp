@@ -15,13 +15,9 @@ namespace sorvel::model {
 // not finite, for an array past 1,000,000 elements or an object past 100,000 keys or with a key
 // given twice. Depth first: what lies inside an element or a member is judged before the count
 // of its holder.
-Result<json::Value> copy_world_building_value(const json::Value& value, std::uint32_t level);
+Result<json::Value> visit_world_building_value(const json::Value& value, std::uint32_t level);
 Result<json::Value> copy_world_building_array(const json::Array& array, std::uint32_t level);
 Result<json::Value> copy_world_building_object(const json::Object& object, std::uint32_t level);
-// The guarded conversion of a parsed value under the name its readers use.
-inline Result<json::Value> visit_world_building_value(const json::Value& value, std::uint32_t level) {
-  return copy_world_building_value(value, level);
-}
 // One member of an object at `level` into `copy` (its value one level down); `repeated` when the
 // source gave the key more than once.
 Result<void> copy_world_building_member(std::vector<json::Member>& copy, const json::Member& member,

@@ -163,14 +163,6 @@ bool check_evidence_facts(const std::vector<json::Value>& facts, std::string_vie
                      [&](const json::Value& fact) { return fact_is_valid(fact, world_id); });
 }
 
-bool world_facts_are_valid(const std::vector<json::Value>& facts, std::string_view world_id) {
-  return check_evidence_facts(facts, world_id);
-}
-
-bool calculation_inputs_are_valid(const std::vector<json::Value>& inputs) {
-  return check_evidence_inputs(inputs);
-}
-
 bool finding_matches_decision(const json::Value& finding, const WorldAssistanceDecision& decision) {
   const std::string* id = text_of(finding, "id");
   if (!id || *id != decision.finding_id) return false;
@@ -195,14 +187,10 @@ bool finding_matches_decision(const json::Value& finding, const WorldAssistanceD
     return false;
   }
   if (const json::Value* inputs = finding.find("inputs")) {
-    if (!inputs->is_array() || !calculation_inputs_are_valid(inputs->as_array())) return false;
+    if (!inputs->is_array() || !check_evidence_inputs(inputs->as_array())) return false;
   }
   const json::Value& evidence = finding["evidence"];
-  return evidence.is_array() && world_facts_are_valid(evidence.as_array(), decision.world_id);
-}
-
-bool check_assistance_finding(const json::Value& finding, const WorldAssistanceDecision& decision) {
-  return finding_matches_decision(finding, decision);
+  return evidence.is_array() && check_evidence_facts(evidence.as_array(), decision.world_id);
 }
 
 Result<void> check_saved_review_evidence(const std::vector<json::Value>& findings) {

@@ -31,8 +31,6 @@ Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(json:
 // scope, `coverage` as a list of texts, and valid `inputs` (when present) and `evidence`. The
 // shared decisions and the saved review evidence both test their findings through it.
 bool finding_matches_decision(const json::Value& finding, const WorldAssistanceDecision& decision);
-// The same test under the name the change reviews' readers know it by.
-bool check_assistance_finding(const json::Value& finding, const WorldAssistanceDecision& decision);
 
 // Whether every evidence item of a finding names the World `world_id`, has text `label` and
 // `quote`, a `storedValue` that is JSON text, a `firstVisibleIn` (when present) from 1 to
@@ -42,11 +40,6 @@ bool check_evidence_facts(const std::vector<json::Value>& facts, std::string_vie
 // Whether every calculation input has a known text `label`, a text `value` and, when present, a
 // boolean `assumed`.
 bool check_evidence_inputs(const std::vector<json::Value>& inputs);
-
-// The two checks under the names the finding test calls them by: a finding's `evidence` for the
-// owner's World, and its `inputs`.
-bool world_facts_are_valid(const std::vector<json::Value>& facts, std::string_view world_id);
-bool calculation_inputs_are_valid(const std::vector<json::Value>& inputs);
 
 // Whether an entry source that names a custom field gives the field's name: a `fieldName`
 // string that is not blank.

@@ -6,7 +6,7 @@ std::string collab_error_message(const CollabError& e) {
   switch (e.kind) {
     case CollabErrorKind::Cancelled:
       return "The editing session was cancelled.";
-    case CollabErrorKind::WrongCode:
+    case CollabErrorKind::InviteMismatch:
       return "That invite code did not match. Check it with whoever is hosting, then try again.";
     case CollabErrorKind::SessionFull:
       return "That session is full. Ask the host to make room for you.";
@@ -14,15 +14,15 @@ std::string collab_error_message(const CollabError& e) {
       return "That session has ended.";
     case CollabErrorKind::Unreachable:
       return "Could not reach that session. Check the code, and that you are online, then try again.";
-    case CollabErrorKind::AccountNotConfirmed:
+    case CollabErrorKind::AccountUnconfirmed:
       return "Sorvel could not confirm your account with the session service. Sign in again, then try "
              "hosting online.";
-    case CollabErrorKind::OnlineOpenFailed:
+    case CollabErrorKind::RelayUnavailable:
       return "Could not open an online editing session. The session service may be temporarily "
              "unavailable. Try starting the session again shortly.";
     case CollabErrorKind::RelayBusy:
       return "The online session service is busy. Try again shortly.";
-    case CollabErrorKind::TooManySessions:
+    case CollabErrorKind::SessionLimit:
       return "Your account already has the maximum number of online sessions open. Stop an existing "
              "session, then try again.";
     case CollabErrorKind::EditsPending:
@@ -38,7 +38,7 @@ std::string collab_error_message(const CollabError& e) {
       return "You are not hosting a session.";
     case CollabErrorKind::NotInSession:
       return "You are not in a session.";
-    case CollabErrorKind::GuestGone:
+    case CollabErrorKind::AlreadyLeft:
       return "That person has already left the session.";
     case CollabErrorKind::TooBig:
       return "That is too big to send in one go (" + std::to_string(e.size) + " bytes, and the limit is " +

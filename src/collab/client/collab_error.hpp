@@ -10,31 +10,25 @@ namespace sorvel::collab {
 
 enum class CollabErrorKind : std::uint8_t {
   Cancelled,
-  WrongCode,
+  InviteMismatch,
   SessionFull,
   SessionEnded,
   Unreachable,
-  AccountNotConfirmed,
-  OnlineOpenFailed,
+  AccountUnconfirmed,
+  RelayUnavailable,
   RelayBusy,
-  TooManySessions,
+  SessionLimit,
   EditsPending,
   Other,
   AlreadyHosting,
   InOtherSession,
   NotHosting,
   NotInSession,
-  GuestGone,
+  AlreadyLeft,
   TooBig,
   VersionMismatch,
   StartFailed,
   Unreadable,
-  // The same kinds under the names the error's own table gives them.
-  InviteMismatch = WrongCode,
-  AccountUnconfirmed = AccountNotConfirmed,
-  RelayUnavailable = OnlineOpenFailed,
-  SessionLimit = TooManySessions,
-  AlreadyLeft = GuestGone,
 };
 
 struct CollabError {

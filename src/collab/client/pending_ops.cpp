@@ -4,7 +4,7 @@
 
 namespace sorvel::collab {
 
-CollabResult<std::monostate> send_guest_operation(GuestOperations& session, const json::Value& payload) {
+CollabResult<std::monostate> send_guest_op(GuestOperations& session, const json::Value& payload) {
   WireMsg msg;
   msg.body = op_body(payload);
   if (!session.op_ack()) {
@@ -50,7 +50,7 @@ void apply_op_ack(PendingOperations& q, std::uint64_t ack_seq) {
   }
 }
 
-std::vector<json::Value> pending_operations(GuestOperations& session) {
+std::vector<json::Value> pending_op_payloads(GuestOperations& session) {
   PendingOperations& q = session.pending();
   std::lock_guard lock(q.mutex);
   std::vector<json::Value> out;
@@ -62,7 +62,7 @@ std::vector<json::Value> pending_operations(GuestOperations& session) {
   return out;
 }
 
-void resend_pending_operations(const PendingOperations& q, const FramePush& push) {
+void resend_pending_ops(const PendingOperations& q, const FramePush& push) {
   for (const auto& entry : q.entries) push(entry.frame);
 }
 

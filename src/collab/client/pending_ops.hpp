@@ -52,18 +52,12 @@ class GuestOperations {
   PendingOperations pending_;
 };
 
-CollabResult<std::monostate> send_guest_operation(GuestOperations& session, const json::Value& payload);
+CollabResult<std::monostate> send_guest_op(GuestOperations& session, const json::Value& payload);
 // Forgets the front entries numbered at most ack_seq, when ack_seq is below next_op_seq.
 void apply_op_ack(PendingOperations& queue, std::uint64_t ack_seq);
 // The payloads of the pending queued operations (suggestionOp, commentOp, action), oldest first.
-std::vector<json::Value> pending_operations(GuestOperations& session);
+std::vector<json::Value> pending_op_payloads(GuestOperations& session);
 // The caller holds the queue's lock; every entry's frame again, oldest first; the entries stay.
-void resend_pending_operations(const PendingOperations& queue, const FramePush& push);
-
-// The guest's queue and its routines under the names of the guest client's own record.
-using PendingOpQueue = PendingOperations;
-inline constexpr auto& send_guest_op = send_guest_operation;
-inline constexpr auto& pending_op_payloads = pending_operations;
-inline constexpr auto& resend_pending_ops = resend_pending_operations;
+void resend_pending_ops(const PendingOperations& queue, const FramePush& push);
 
 }  // namespace sorvel::collab

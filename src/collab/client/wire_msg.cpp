@@ -399,7 +399,7 @@ Result<std::string> write_wire_msg(const WireMsg& msg) {
   return out;
 }
 
-std::optional<std::string> wire_message_to_json(const WireMsg& msg) {
+std::optional<std::string> wire_msg_to_value(const WireMsg& msg) {
   auto text = write_wire_msg(msg);
   if (!text.ok()) return std::nullopt;
   return std::move(text).value();

@@ -92,8 +92,7 @@ Result<WireMsg> read_wire_msg(std::string_view text);
 Result<std::string> write_wire_msg(const WireMsg& msg);
 // The message as the one JSON object the front end receives, its keys in the order written above;
 // nothing when it cannot be written.
-std::optional<std::string> wire_message_to_json(const WireMsg& msg);
-inline constexpr auto& wire_msg_to_value = wire_message_to_json;
+std::optional<std::string> wire_msg_to_value(const WireMsg& msg);
 
 // A queued operation: an Op whose "op" is an object with "kind" "suggestionOp", "commentOp" or
 // "action" (exactly). Its loss is what the author must hear of.

@@ -33,7 +33,7 @@ EventPayload resumed_payload(std::uint64_t replayed, bool fresh, const std::stri
 
 }  // namespace
 
-CollabResult<std::string> send_and_await_reply(GuestConnection& c, const WireBody& body,
+CollabResult<std::string> send_and_await_reply(WsConnection& c, const WireBody& body,
                                                std::chrono::milliseconds wait) {
   WireMsg msg;
   msg.body = body;
@@ -88,7 +88,7 @@ CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std
   return endpoint;
 }
 
-CollabResult<std::shared_ptr<WsConnection>> connect_to_session(NetRuntime& runtime,
+CollabResult<std::shared_ptr<WsConnection>> connect_guest(NetRuntime& runtime,
                                                           const SessionEndpoint& endpoint,
                                                           const ConnectionOptions& options) {
   auto opened = connect_ws(runtime.io(), endpoint.address, endpoint.connect_timeout, options);
@@ -98,13 +98,13 @@ CollabResult<std::shared_ptr<WsConnection>> connect_to_session(NetRuntime& runti
   join.kind = RelayKind::JoinRoom;
   join.code = endpoint.code;
   join.name = endpoint.name;
-  (*c)->send(encode_relay_message(join));
+  (*c)->send(write_relay_msg(join));
   return opened;
 }
 
 CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
                                                         GuestOptions options, EventEmitter events) {
-  auto opened = connect_to_session(runtime, endpoint, options.connection);
+  auto opened = connect_guest(runtime, endpoint, options.connection);
   if (auto* e = std::get_if<CollabError>(&opened)) return *e;
   auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
   auto refuse = [&](CollabError e) -> CollabResult<std::shared_ptr<GuestSession>> {
@@ -319,7 +319,7 @@ GuestSession::Loop GuestSession::handle_frame(const std::string& frame) {
   }
   // The message as a JSON object, envelope and body together. One that cannot be written as JSON
   // is dropped: the front end never sees an empty one.
-  if (auto text = wire_message_to_json(*msg))
+  if (auto text = wire_msg_to_value(*msg))
     events_("collab-session-event", EventPayload::written(std::move(*text)));
   return Loop::Continue;
 }
@@ -361,7 +361,7 @@ namespace {
 // A fresh join's answer that ends the reconnection: the relay no longer knows the room, the
 // code is no longer right, or the host has ended the session.
 bool ends_the_session(CollabErrorKind kind) {
-  return kind == CollabErrorKind::WrongCode || kind == CollabErrorKind::SessionEnded;
+  return kind == CollabErrorKind::InviteMismatch || kind == CollabErrorKind::SessionEnded;
 }
 
 ReconnectOutcome outcome_of(ReconnectOutcome::Kind kind, std::shared_ptr<WsConnection> connection = nullptr) {
@@ -374,14 +374,14 @@ ReconnectOutcome outcome_of(ReconnectOutcome::Kind kind, std::shared_ptr<WsConne
 }  // namespace
 
 CollabResult<WireBody> read_hello_answer(const std::string& text) {
-  if (auto kind = check_relay_refusal(text)) return CollabError::of(*kind);
+  if (auto kind = relay_room_error(text)) return CollabError::of(*kind);
   auto decoded = decode_wire_frame(text);
   if (auto* e = std::get_if<CollabError>(&decoded)) return *e;
   const WireBody& body = std::get<WireMsg>(decoded).body;
   if (body.kind == WireKind::HelloErr) {
     if (body.reason == "full") return CollabError::of(CollabErrorKind::SessionFull);
     if (body.reason == "ended") return CollabError::of(CollabErrorKind::SessionEnded);
-    if (body.reason == "wrongCode") return CollabError::of(CollabErrorKind::WrongCode);
+    if (body.reason == "wrongCode") return CollabError::of(CollabErrorKind::InviteMismatch);
     return CollabError::unreadable("the host refused the invitation (" + body.reason + ")");
   }
   if (body.kind != WireKind::HelloOk) return CollabError::unreadable("the host answered out of turn");
@@ -418,7 +418,7 @@ ReconnectOutcome GuestSession::reconnect_guest(const SessionEndpoint& params, co
       auto g = weak.lock();
       return !g || g->stopped();
     };
-    auto opened = connect_to_session(*runtime_, params, opening);
+    auto opened = connect_guest(*runtime_, params, opening);
     auto* cp = std::get_if<std::shared_ptr<WsConnection>>(&opened);
     if (!cp) continue;
     auto c = *cp;
@@ -488,8 +488,8 @@ GuestSession::AttemptStep GuestSession::attempt_resume(WsConnection& c, const Se
   if (std::holds_alternative<CollabError>(reply)) return AttemptStep::Retry;
   if (stopped()) return AttemptStep::Stopped;
   const std::string answer = std::move(std::get<std::string>(reply));
-  if (auto kind = check_relay_refusal(answer))
-    return *kind == CollabErrorKind::WrongCode ? AttemptStep::SessionOver : AttemptStep::Retry;
+  if (auto kind = relay_room_error(answer))
+    return *kind == CollabErrorKind::InviteMismatch ? AttemptStep::SessionOver : AttemptStep::Retry;
   auto decoded = decode_wire_frame(answer);
   auto* msg = std::get_if<WireMsg>(&decoded);
   if (!msg) return AttemptStep::Retry;
@@ -526,7 +526,7 @@ bool GuestSession::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::ui
       connection_ = c;
       ++wakeups_;
     }
-    resend_pending_operations(pending_, [&](std::string frame) {
+    resend_pending_ops(pending_, [&](std::string frame) {
       c->send(std::move(frame));
       return true;
     });

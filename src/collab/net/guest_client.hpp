@@ -53,15 +53,12 @@ struct JoinedSession {
   std::string self_id, host_name, book_title;
 };
 
-// One open connection to the session: its outbound and inbound queues.
-using GuestConnection = WsConnection;
-
 // What a reconnection came to. Resumed and Rejoined bring the new connection, not yet taken on;
 // Rejoined also the host's new welcome and the capabilities its accepts list.
 struct ReconnectOutcome {
   enum class Kind : std::uint8_t { Resumed, Rejoined, SessionOver, Stopped };
   Kind kind = Kind::Stopped;
-  std::shared_ptr<GuestConnection> connection;
+  std::shared_ptr<WsConnection> connection;
   std::uint64_t replaying = 0;  // Resumed: the messages the host sends again right after
   WireBody hello_ok;            // Rejoined
   bool gz = false, op_ack = false;
@@ -152,18 +149,12 @@ CollabResult<WireBody> read_hello_answer(const std::string& text);
 // Sends one unnumbered, uncompressed message and waits, at most `wait` from the moment it was
 // queued, for the next text received; the text comes back undecoded. Unreachable when the
 // connection's queue is closed or nothing came in time.
-CollabResult<std::string> send_and_await_reply(GuestConnection& connection, const WireBody& body,
+CollabResult<std::string> send_and_await_reply(WsConnection& connection, const WireBody& body,
                                                std::chrono::milliseconds wait);
 
 // A connection to the session: the local address, or the relay with its room request.
-CollabResult<std::shared_ptr<GuestConnection>> connect_to_session(NetRuntime& runtime,
-                                                             const SessionEndpoint& endpoint,
-                                                             const ConnectionOptions& options);
-
-// The guest client's records and its connecting under the names of its own table.
-using GuestClient = GuestSession;
-using GuestConnectParams = SessionEndpoint;
-using JoinResult = JoinedSession;
-inline constexpr auto& connect_guest = connect_to_session;
+CollabResult<std::shared_ptr<WsConnection>> connect_guest(NetRuntime& runtime,
+                                                          const SessionEndpoint& endpoint,
+                                                          const ConnectionOptions& options);
 
 }  // namespace sorvel::collab

@@ -165,7 +165,7 @@ void HostServer::run_guest_loop(const HandshakeOutcome& admitted, InboundQueue& 
 
 void HostServer::expire_guest_later(const std::string& guest_id, SteadyTime since) {
   run_at(runtime_.io(), options_.connection.clock, since + kGuestGracePeriod, options_.connection.clock_poll,
-         [session = session_, guest_id, since] { expire_disconnected_guest(*session, guest_id, since); });
+         [session = session_, guest_id, since] { expire_guest(*session, guest_id, since); });
 }
 
 void HostServer::shut_down() {

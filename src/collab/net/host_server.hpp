@@ -59,7 +59,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
              std::shared_ptr<WsConnection> connection = nullptr);
 
   // Closes the listener and every connection and waits for the loops (the session itself is
-  // stopped by stop_host_hub).
+  // stopped by stop_host_session).
   void shut_down();
 
  private:

@@ -109,7 +109,7 @@ class RelayGuestLink : public GuestLink {
     msg.kind = RelayKind::ToGuest;
     msg.guest_id = id_;
     msg.frame = std::move(frame);
-    std::string text = encode_relay_message(msg);
+    std::string text = write_relay_msg(msg);
     const std::uint64_t n = text.size();
     if (!queued_->try_add(n, limit_)) {
       // The relay connection is shared: this guest's frames leave it, and the guest the session.
@@ -125,7 +125,7 @@ class RelayGuestLink : public GuestLink {
     RelayMsg msg;
     msg.kind = RelayKind::DropGuest;
     msg.guest_id = id_;
-    (void)channels_->send_to_relay({OutboundItem::Kind::Frame, encode_relay_message(msg)});
+    (void)channels_->send_to_relay({OutboundItem::Kind::Frame, write_relay_msg(msg)});
     channels_->send_gone({id_, inbound_});
   }
   std::uint64_t queued_bytes() const override { return queued_->bytes(); }
@@ -146,7 +146,7 @@ CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view re
                                         const std::string& token, const std::string& host_name,
                                         const std::string& book_title, ConnectionOptions options,
                                         std::optional<SteadyTime> latest) {
-  const CollabError unavailable = CollabError::of(CollabErrorKind::OnlineOpenFailed);
+  const CollabError unavailable = CollabError::of(CollabErrorKind::RelayUnavailable);
   auto checked = check_relay_address(relay_address);
   if (!checked) return unavailable;
   const RelayEndpoint* endpoint = &*checked;
@@ -175,7 +175,7 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
   open.token = token;
   open.name = host_name;
   open.book_title = book_title;
-  relay->send(encode_relay_message(open));
+  relay->send(write_relay_msg(open));
   // However long the connection took, the relay has its full wait from the request on.
   SteadyTime until = options.clock() + kRoomAnswerWait;
   if (latest) until = std::min(until, *latest);
@@ -191,11 +191,11 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
     if (status == InboundQueue::Status::Frame) break;
     if (status == InboundQueue::Status::Ended || options.clock() >= until) return failed();
   }
-  auto msg = parse_relay_message(answer);
+  auto msg = parse_relay_msg(answer);
   if (msg && msg->kind == RelayKind::RoomOpen) return RelayRoom{msg->code, relay};
   relay->abort();
-  if (auto refused = check_relay_refusal(answer)) return CollabError::of(*refused);
-  return CollabError::of(CollabErrorKind::OnlineOpenFailed);
+  if (auto refused = relay_room_error(answer)) return CollabError::of(*refused);
+  return CollabError::of(CollabErrorKind::RelayUnavailable);
 }
 
 RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay)
@@ -226,7 +226,7 @@ void RelayHost::run_relay_host() {
     if (status == InboundQueue::Status::Ended) break;
     if (status == InboundQueue::Status::Frame) {
       busy = true;
-      auto msg = parse_relay_message(text);
+      auto msg = parse_relay_msg(text);
       if (msg && msg->kind == RelayKind::RoomErr) break;
       if (msg && msg->kind == RelayKind::GuestArrived) {
         // A second arrival under the same id ends the older connection's incoming frames.
@@ -266,7 +266,7 @@ void RelayHost::run_relay_host() {
   for (auto& [id, inbound] : guests) inbound->finish();
 }
 
-std::shared_ptr<RelayHost> start_relay_host(std::shared_ptr<HostServer> server,
+std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,
                                             std::shared_ptr<WsConnection> relay) {
   auto host = std::make_shared<RelayHost>(std::move(server), std::move(relay));
   host->start();

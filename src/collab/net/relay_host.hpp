@@ -59,8 +59,7 @@ class RelayHost : public std::enable_shared_from_this<RelayHost> {
 };
 
 // Starts the host's relay loop on the open relay connection, as its own task, and returns at once.
-std::shared_ptr<RelayHost> start_relay_host(std::shared_ptr<HostServer> server,
+std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,
                                             std::shared_ptr<WsConnection> relay);
-inline constexpr auto& spawn_relay_host = start_relay_host;
 
 }  // namespace sorvel::collab

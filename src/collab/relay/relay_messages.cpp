@@ -69,7 +69,7 @@ std::optional<RelayMsg> read_relay_body(const json::Object& obj, RelayKind kind)
   return msg;
 }
 
-std::string encode_relay_message(const RelayMsg& msg) {
+std::string write_relay_msg(const RelayMsg& msg) {
   const KindKeys& k = kinds()[static_cast<std::size_t>(msg.kind)];
   std::string out = "{\"v\":1,\"t\":";
   json::append_quoted(out, k.tag);
@@ -85,7 +85,7 @@ std::string encode_relay_message(const RelayMsg& msg) {
 
 // The kind comes from `t` (its name, or its number 0 to 9). A key the kind reads, or `v` or `t`,
 // given twice refuses the message; any other key, repeated or not, is passed over.
-std::optional<RelayMsg> parse_relay_message(std::string_view text) {
+std::optional<RelayMsg> parse_relay_msg(std::string_view text) {
   auto parsed = json::parse(text);
   if (!parsed.ok() || !parsed->is_object()) return std::nullopt;
   const json::Object& obj = parsed->as_object();
@@ -103,18 +103,18 @@ std::optional<RelayMsg> parse_relay_message(std::string_view text) {
 namespace {
 
 CollabErrorKind relay_refusal_kind(std::string_view reason) {
-  if (reason == "notFound") return CollabErrorKind::WrongCode;
+  if (reason == "notFound") return CollabErrorKind::InviteMismatch;
   if (reason == "full") return CollabErrorKind::SessionFull;
-  if (reason == "auth") return CollabErrorKind::AccountNotConfirmed;
+  if (reason == "auth") return CollabErrorKind::AccountUnconfirmed;
   if (reason == "busy") return CollabErrorKind::RelayBusy;
-  if (reason == "limit") return CollabErrorKind::TooManySessions;
+  if (reason == "limit") return CollabErrorKind::SessionLimit;
   return CollabErrorKind::Unreachable;
 }
 
 }  // namespace
 
-std::optional<CollabErrorKind> check_relay_refusal(std::string_view text) {
-  auto msg = parse_relay_message(text);
+std::optional<CollabErrorKind> relay_room_error(std::string_view text) {
+  auto msg = parse_relay_msg(text);
   if (!msg || msg->kind != RelayKind::RoomErr) return std::nullopt;
   return relay_refusal_kind(msg->reason);
 }

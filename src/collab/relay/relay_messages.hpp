@@ -36,18 +36,13 @@ struct RelayMsg {
   bool operator==(const RelayMsg&) const = default;
 };
 
-std::string encode_relay_message(const RelayMsg& msg);
+std::string write_relay_msg(const RelayMsg& msg);
 // The body of the kind named by "t", from the message object: every key of the kind a text,
 // none of them twice; other keys are passed over. Nothing when it cannot be read.
 std::optional<RelayMsg> read_relay_body(const json::Object& obj, RelayKind kind);
 // Nothing when the text is not a relay message of version 1.
-std::optional<RelayMsg> parse_relay_message(std::string_view text);
+std::optional<RelayMsg> parse_relay_msg(std::string_view text);
 // The error of a roomErr, or nothing for any other text.
-std::optional<CollabErrorKind> check_relay_refusal(std::string_view text);
-
-// The same routines under the names of the relay's own table.
-inline constexpr auto& write_relay_msg = encode_relay_message;
-inline constexpr auto& parse_relay_msg = parse_relay_message;
-inline constexpr auto& relay_room_error = check_relay_refusal;
+std::optional<CollabErrorKind> relay_room_error(std::string_view text);
 
 }  // namespace sorvel::collab

@@ -47,7 +47,7 @@ std::optional<SteadyTime> host_connection_ended(HostHub& session, const std::str
   if (!leaves && !session.ended()) {
     if (auto since = mark_guest_disconnected(session, guest_id, generation)) return since;
   }
-  if (auto entry = remove_guest(session, guest_id, generation)) {
+  if (auto entry = remove_guest_connection(session, guest_id, generation)) {
     session.emit("collab-guest-left", json::Value(json::Object{{"guestId", json::Value(entry->id)}}));
     broadcast_presence(session);
     if (entry->sink) entry->sink->close();

@@ -55,7 +55,7 @@ std::uint64_t replay_budget_bytes() {
   return parse_replay_budget(text ? std::optional<std::string_view>(text) : std::nullopt);
 }
 
-void push_replay(ReplayBuffer& buffer, std::uint64_t seq, std::string frame) {
+void replay_push(ReplayBuffer& buffer, std::uint64_t seq, std::string frame) {
   buffer.total_bytes += frame.size();
   buffer.frames.emplace_back(seq, std::move(frame));
   while (buffer.total_bytes > buffer.budget_bytes && !buffer.frames.empty()) {
@@ -122,8 +122,8 @@ void HostHub::set_ended_locked() {
   for (auto& notify : told) notify();
 }
 
-std::shared_ptr<HostHub> new_host_hub(std::string code, std::string host_name, std::string book_title,
-                                      EventEmitter events, Clock clock) {
+std::shared_ptr<HostHub> new_host_session(std::string code, std::string host_name, std::string book_title,
+                                          EventEmitter events, Clock clock) {
   return std::make_shared<HostHub>(std::move(code), std::move(host_name), std::move(book_title),
                                    std::move(events), std::move(clock));
 }
@@ -140,12 +140,12 @@ CollabResult<std::monostate> send_sequenced(GuestEntry& entry, const WireBody& b
   if (auto* error = std::get_if<CollabError>(&frame)) return *error;
   std::string& text = std::get<std::string>(frame);
   std::uint64_t seq = entry.next_seq++;
-  push_replay(entry.replay, seq, text);
+  replay_push(entry.replay, seq, text);
   if (entry.sink) send_guest_text(*entry.sink, std::move(text));
   return std::monostate{};
 }
 
-CollabResult<std::monostate> broadcast_to_guests(HostHub& session, const WireBody& body) {
+CollabResult<std::monostate> broadcast_body(HostHub& session, const WireBody& body) {
   std::lock_guard lock(session.guests_mutex());
   auto& guests = session.guests_locked();
   std::vector<std::string> frames;
@@ -157,7 +157,7 @@ CollabResult<std::monostate> broadcast_to_guests(HostHub& session, const WireBod
   }
   for (std::size_t i = 0; i < guests.size(); ++i) {
     std::uint64_t seq = guests[i].next_seq++;
-    push_replay(guests[i].replay, seq, frames[i]);
+    replay_push(guests[i].replay, seq, frames[i]);
     if (guests[i].sink) send_guest_text(*guests[i].sink, std::move(frames[i]));
   }
   return std::monostate{};
@@ -171,16 +171,16 @@ std::vector<Participant> host_participants(HostHub& session) {
 }
 
 void broadcast_presence(HostHub& session) {
-  (void)broadcast_to_guests(session, presence_body(host_participants(session)));
+  (void)broadcast_body(session, presence_body(host_participants(session)));
 }
 
-CollabResult<std::monostate> send_to_guests(HostHub& session, const json::Value& payload,
-                                            const std::optional<std::string>& to) {
-  if (!to) return broadcast_to_guests(session, broadcast_body_of(payload));
+CollabResult<std::monostate> host_send_payload(HostHub& session, const json::Value& payload,
+                                               const std::optional<std::string>& to) {
+  if (!to) return broadcast_body(session, broadcast_body_of(payload));
   std::lock_guard lock(session.guests_mutex());
   auto& guests = session.guests_locked();
   auto it = find_entry(guests, [&](const GuestEntry& e) { return e.id == *to; });
-  if (it == guests.end()) return CollabError::of(CollabErrorKind::GuestGone);
+  if (it == guests.end()) return CollabError::of(CollabErrorKind::AlreadyLeft);
   return send_sequenced(*it, state_body(payload));
 }
 
@@ -190,7 +190,7 @@ CollabResult<std::monostate> kick_guest(HostHub& session, const std::string& gue
     std::lock_guard lock(session.guests_mutex());
     auto& guests = session.guests_locked();
     auto it = find_entry(guests, [&](const GuestEntry& e) { return e.id == guest_id; });
-    if (it == guests.end()) return CollabError::of(CollabErrorKind::GuestGone);
+    if (it == guests.end()) return CollabError::of(CollabErrorKind::AlreadyLeft);
     taken = std::move(*it);
     guests.erase(it);
   }
@@ -247,7 +247,7 @@ std::optional<SteadyTime> mark_guest_disconnected(HostHub& session, const std::s
   return it->disconnected_since;
 }
 
-void expire_disconnected_guest(HostHub& session, const std::string& id, SteadyTime since) {
+void expire_guest(HostHub& session, const std::string& id, SteadyTime since) {
   {
     std::lock_guard lock(session.guests_mutex());
     auto& guests = session.guests_locked();
@@ -261,7 +261,8 @@ void expire_disconnected_guest(HostHub& session, const std::string& id, SteadyTi
   broadcast_presence(session);
 }
 
-std::optional<GuestEntry> remove_guest(HostHub& session, const std::string& id, std::uint64_t generation) {
+std::optional<GuestEntry> remove_guest_connection(HostHub& session, const std::string& id,
+                                                  std::uint64_t generation) {
   std::lock_guard lock(session.guests_mutex());
   auto& guests = session.guests_locked();
   auto it = find_entry(guests, [&](const GuestEntry& e) { return e.id == id && e.generation == generation; });
@@ -278,7 +279,7 @@ bool is_current_connection(HostHub& session, const std::string& id, std::uint64_
          guests.end();
 }
 
-bool stop_host_hub(HostHub& session) {
+bool stop_host_session(HostHub& session) {
   {
     std::lock_guard lock(session.guests_mutex());
     if (session.ended()) return false;
@@ -294,7 +295,7 @@ bool stop_host_hub(HostHub& session) {
   return true;
 }
 
-void end_host_hub_by_itself(HostHub& session) { (void)stop_host_hub(session); }
+void end_host_hub_by_itself(HostHub& session) { (void)stop_host_session(session); }
 
 std::string normalise_invite_code(std::string_view code) {
   std::string out = persistence::trim_unicode_space(std::string(code));

@@ -63,9 +63,6 @@ class GuestLink {
 // closed it. Never waits for the network.
 inline void send_guest_text(GuestLink& sink, std::string text) { sink.send(std::move(text)); }
 
-// A guest's sink, under the name the session record gives it.
-using GuestSink = GuestLink;
-
 inline constexpr std::uint64_t kDefaultReplayBudget = 4'194'304;
 // What may wait to be written to one guest: two frames of the largest size. A guest that lets
 // more pile up (it stopped reading) is cut off and leaves the session.
@@ -82,8 +79,7 @@ struct ReplayBuffer {
 // else 4 MiB.
 std::uint64_t replay_budget_bytes();
 std::uint64_t parse_replay_budget(std::optional<std::string_view> text);
-void push_replay(ReplayBuffer& buffer, std::uint64_t seq, std::string frame);
-inline constexpr auto& replay_push = push_replay;
+void replay_push(ReplayBuffer& buffer, std::uint64_t seq, std::string frame);
 
 struct GuestEntry {
   std::string id;
@@ -133,17 +129,17 @@ class HostHub {
   std::vector<std::function<void()>> on_ended_;
 };
 
-std::shared_ptr<HostHub> new_host_hub(std::string code, std::string host_name, std::string book_title,
-                                      EventEmitter events, Clock clock = system_clock());
+std::shared_ptr<HostHub> new_host_session(std::string code, std::string host_name, std::string book_title,
+                                          EventEmitter events, Clock clock = system_clock());
 
 void send_unsequenced(GuestLink& sink, const WireBody& body);
 // The caller holds the guest-table lock, or owns an entry it took out of the table.
 CollabResult<std::monostate> send_sequenced(GuestEntry& entry, const WireBody& body);
-CollabResult<std::monostate> broadcast_to_guests(HostHub& session, const WireBody& body);
+CollabResult<std::monostate> broadcast_body(HostHub& session, const WireBody& body);
 std::vector<Participant> host_participants(HostHub& session);
 void broadcast_presence(HostHub& session);
-CollabResult<std::monostate> send_to_guests(HostHub& session, const json::Value& payload,
-                                            const std::optional<std::string>& to);
+CollabResult<std::monostate> host_send_payload(HostHub& session, const json::Value& payload,
+                                               const std::optional<std::string>& to);
 CollabResult<std::monostate> kick_guest(HostHub& session, const std::string& guest_id);
 
 struct ResumedGuest {
@@ -155,29 +151,17 @@ std::variant<ResumedGuest, std::string> resume_guest(HostHub& session, const std
                                                      std::uint64_t last_seq, std::shared_ptr<GuestLink> sink);
 std::optional<SteadyTime> mark_guest_disconnected(HostHub& session, const std::string& id,
                                                   std::uint64_t generation);
-void expire_disconnected_guest(HostHub& session, const std::string& id, SteadyTime since);
-std::optional<GuestEntry> remove_guest(HostHub& session, const std::string& id, std::uint64_t generation);
+void expire_guest(HostHub& session, const std::string& id, SteadyTime since);
+std::optional<GuestEntry> remove_guest_connection(HostHub& session, const std::string& id,
+                                                  std::uint64_t generation);
 bool is_current_connection(HostHub& session, const std::string& id, std::uint64_t generation);
 // Ends the session (every guest is told, "collab-host-stopped" goes out); true when this call
 // ended it, false when it had already ended.
-bool stop_host_hub(HostHub& session);
+bool stop_host_session(HostHub& session);
 // The end the author did not ask for (the relay went away or refused the room, a message over its
-// limit, the listener failed for good): as stop_host_hub. It only marks the session ended (server
+// limit, the listener failed for good): as stop_host_session. It only marks the session ended (server
 // tasks never take the role lock); the role operations read a hosted session that ended as free.
 void end_host_hub_by_itself(HostHub& session);
-
-// The session's routines under the names of its own record.
-inline std::shared_ptr<HostHub> new_host_session(std::string code, std::string host_name,
-                                                 std::string book_title, EventEmitter events,
-                                                 Clock clock = system_clock()) {
-  return new_host_hub(std::move(code), std::move(host_name), std::move(book_title), std::move(events),
-                      std::move(clock));
-}
-inline constexpr auto& broadcast_body = broadcast_to_guests;
-inline constexpr auto& host_send_payload = send_to_guests;
-inline constexpr auto& expire_guest = expire_disconnected_guest;
-inline constexpr auto& remove_guest_connection = remove_guest;
-inline constexpr auto& stop_host_session = stop_host_hub;
 
 // Codes are compared after trimming and turning ASCII letters to upper case.
 std::string normalise_invite_code(std::string_view code);

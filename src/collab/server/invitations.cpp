@@ -38,7 +38,7 @@ std::uint32_t ipv4_number(const std::string& text) {
 
 }  // namespace
 
-std::string generate_session_code() {
+std::string generate_invite_code() {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) std::abort();
   bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
@@ -50,7 +50,7 @@ std::string generate_session_code() {
 
 std::string author_code_or_generated(std::string_view code) {
   std::string normal = normalise_invite_code(code);
-  return normal.empty() ? generate_session_code() : normal;
+  return normal.empty() ? generate_invite_code() : normal;
 }
 
 std::string percent_escape(std::string_view text) {

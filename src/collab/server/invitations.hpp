@@ -14,8 +14,7 @@ namespace sorvel::collab {
 
 inline constexpr std::string_view kInviteAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
-std::string generate_session_code();
-inline constexpr auto& generate_invite_code = generate_session_code;
+std::string generate_invite_code();
 
 // The author's own code for a session on the local network, normalised and otherwise taken as
 // it is (the host's slowing of repeated wrong codes guards against guessing); a blank code

@@ -191,7 +191,7 @@ void shut_down_live_host(const std::shared_ptr<HostSession>& host) {
 }
 
 void stop_live_host(const std::shared_ptr<HostSession>& host) {
-  stop_host_hub(*host->hub);
+  stop_host_session(*host->hub);
   shut_down_live_host(host);
 }
 
@@ -228,7 +228,7 @@ app::Answer collab_host_start(app::Call& call) {
     auto& opened = std::get<RelayRoom>(room);
     live->hub = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
     live->server = std::make_shared<HostServer>(runtime, live->hub, server_options);
-    live->relay = start_relay_host(live->server, opened.connection);
+    live->relay = spawn_relay_host(live->server, opened.connection);
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
     auto started =
@@ -271,7 +271,7 @@ Done with_host_kick(app::CollabState& state, const std::string& guest_id) {
 
 Done with_host_send(app::CollabState& state, const json::Value& payload,
                     const std::optional<std::string>& to) {
-  return with_hosted_session(state, [&](HostHub& s) { return send_to_guests(s, payload, to); });
+  return with_hosted_session(state, [&](HostHub& s) { return host_send_payload(s, payload, to); });
 }
 
 app::Answer answer_of(const Done& done) {
@@ -294,7 +294,7 @@ CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& stat
   if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
   auto host = hosted(state.role);
   state.role = Role::Idle{};
-  stop_host_hub(*host->hub);
+  stop_host_session(*host->hub);
   return host;
 }
 
@@ -356,7 +356,7 @@ app::Answer collab_join(app::Call& call) {
 Done with_guest_send(app::CollabState& state, const json::Value& payload) {
   RoleLock lock(state);
   if (!state.role.is<Role::Guest>()) return CollabError::of(CollabErrorKind::NotInSession);
-  return send_guest_operation(*joined_client(state.role), payload);
+  return send_guest_op(*joined_client(state.role), payload);
 }
 
 app::Answer collab_guest_send(app::Call& call) {
@@ -395,7 +395,7 @@ std::optional<json::Array> take_guest_role_after_drain(app::CollabState& state,
   RoleLock lock(state);
   if (!state.role.is<Role::Guest>() || joined_client(state.role) != client) return std::nullopt;
   json::Array pending;
-  for (auto& payload : pending_operations(*client)) pending.push_back(std::move(payload));
+  for (auto& payload : pending_op_payloads(*client)) pending.push_back(std::move(payload));
   close_guest_role_locked(state);
   return pending;
 }

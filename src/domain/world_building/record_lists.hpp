@@ -19,16 +19,9 @@ bool is_record_id_text(std::string_view text);
 
 // Every item an object with an `id` text that is a record id and appears once in the list.
 Result<void> check_unique_ids(const std::vector<json::Value>& items);
-inline Result<void> check_unique_record_ids(const std::vector<json::Value>& items) {
-  return check_unique_ids(items);
-}
 
 // The key absent (or the value no object), or an array of at most `max_count` record id texts.
 Result<void> check_string_id_list(const json::Value& object, std::string_view key, std::size_t max_count);
-inline Result<void> check_id_text_list(const json::Value& object, std::string_view key,
-                                       std::size_t max_count) {
-  return check_string_id_list(object, key, max_count);
-}
 
 // The length of the value's compact JSON text, once its walk fits: no deeper than 40 levels (the
 // value itself is level 0), at most 5,000,000 values, keys of at most 4,096 bytes, texts of at

@@ -15,7 +15,4 @@ namespace sorvel::exporting {
 // else.
 std::optional<std::string> safe_music_url(std::string_view text);
 
-// The music checks' name for the same rule.
-inline std::optional<std::string> valid_listening_url(std::string_view text) { return safe_music_url(text); }
-
 }  // namespace sorvel::exporting

@@ -77,7 +77,7 @@ Result<PreviewDocument> export_preview_epub(const model::Book& book, const fs::p
 }
 
 Result<std::string> build_screen_reader_script(const std::string& project_path, const std::string& section_id) {
-  auto project = persistence::ensure_project_folder_exists(project_path);
+  auto project = persistence::require_existing_project_dir(project_path);
   if (!project) return std::move(project).take_error();
   auto loaded = persistence::load_project(*project);
   if (!loaded) return make_error("The saved book could not be read.");

@@ -111,7 +111,7 @@ Result<DraftManuscripts> read_draft_manuscripts(const TransactionOwners& roots,
   json::Array elements;
   std::set<std::string> ids;
   for (const auto& meta : list.drafts) {
-    if (!is_valid_draft_id(meta.id) || !ids.insert(meta.id).second) {
+    if (!valid_draft_id(meta.id) || !ids.insert(meta.id).second) {
       return make_error("Drafts must have unique safe identities");
     }
     const std::string expected =

@@ -189,8 +189,8 @@ Result<void> recover_draft_transaction(const fs::path& project) {
   if (!entry_exists(record_path)) return {};
   if (auto r = locate_book_file(project); !r) return make_error(format_project_error(r.error()));
   auto record = read_drafts_transaction_file(record_path);
-  if (!record || record->version != 1 || !is_valid_draft_id(record->active_id) ||
-      !is_valid_draft_id(record->target_id) || record->active_id == record->target_id) {
+  if (!record || record->version != 1 || !valid_draft_id(record->active_id) ||
+      !valid_draft_id(record->target_id) || record->active_id == record->target_id) {
     drop_draft_transaction(project);
     return {};
   }
@@ -236,7 +236,7 @@ Result<void> recover_draft_transaction(const fs::path& project) {
 
 Result<std::string> read_saved_draft(const fs::path& project, const std::string& id) {
   StorageGuard guard = storage_lock();
-  if (!is_valid_draft_id(id)) return make_error("That draft's identity is not valid.");
+  if (!valid_draft_id(id)) return make_error("That draft's identity is not valid.");
   if (auto r = check_draft_paths(project); !r) return std::move(r).take_error();
   if (entry_exists(project / kDraftTransactionFile)) {
     return make_error("Reopen this book to finish its interrupted draft switch first.");

@@ -39,7 +39,7 @@ bool valid_draft_id(std::string_view id) {
 }
 
 void drop_invalid_drafts(std::vector<model::DraftMeta>& drafts) {
-  std::erase_if(drafts, [](const model::DraftMeta& d) { return !is_valid_draft_id(d.id); });
+  std::erase_if(drafts, [](const model::DraftMeta& d) { return !valid_draft_id(d.id); });
 }
 
 bool draft_is_listed(const std::vector<model::DraftMeta>& drafts, std::string_view id) {

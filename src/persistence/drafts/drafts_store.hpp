@@ -27,8 +27,6 @@ inline constexpr const char* kStageBookSwapped = "book-swapped";
 
 // 1 to 64 bytes of ASCII letters, digits, '-' and '_': "drafts/<id>.json" stays a plain name.
 bool valid_draft_id(std::string_view id);
-// The same rule under the name the draft-index checks use.
-inline bool is_valid_draft_id(std::string_view id) { return valid_draft_id(id); }
 
 // `drafts.json` and the switch record read whole under the storage lock: the record, or the Io
 // or Json error. The file is never changed or moved aside.

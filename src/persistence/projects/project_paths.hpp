@@ -23,10 +23,6 @@ enum class ChildKind { File, Folder };
 // The path as given, when an entry exists there (links followed): "The project folder is
 // missing." otherwise. A plain file passes; the step that reads its book then refuses it.
 Result<std::filesystem::path> require_existing_project_dir(const std::string& path);
-// The same guard, under the name the screen-reader preview's steps give it.
-inline Result<std::filesystem::path> ensure_project_folder_exists(const std::string& path) {
-  return require_existing_project_dir(path);
-}
 
 // Joins `relative` under the canonical project folder. Refuses a name that leaves the folder or
 // passes through a link, and an existing entry of the wrong kind or that is a link; a missing

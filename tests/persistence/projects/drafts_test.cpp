@@ -35,15 +35,12 @@ class Drafts : public testing::ProjectTest {
 };
 
 TEST(DraftIds, FollowTheRule) {
-  // One rule under both of its names.
-  for (auto valid : {&valid_draft_id, &is_valid_draft_id}) {
-    EXPECT_TRUE(valid("a"));
-    EXPECT_TRUE(valid(std::string(64, 'a')));
-    EXPECT_TRUE(valid("draft-1_X"));
-    for (const std::string& id : {std::string(65, 'a'), std::string(), std::string("a.b"), std::string("a/b"),
-                                  std::string("\xc3\xa9"), std::string("..")}) {
-      EXPECT_FALSE(valid(id)) << id;
-    }
+  EXPECT_TRUE(valid_draft_id("a"));
+  EXPECT_TRUE(valid_draft_id(std::string(64, 'a')));
+  EXPECT_TRUE(valid_draft_id("draft-1_X"));
+  for (const std::string& id : {std::string(65, 'a'), std::string(), std::string("a.b"), std::string("a/b"),
+                                std::string("\xc3\xa9"), std::string("..")}) {
+    EXPECT_FALSE(valid_draft_id(id)) << id;
   }
 }
 

@@ -84,28 +84,24 @@ TEST(SavedReviewEvidence, IdentitiesAndOwners) {
   }
 }
 
-// The two checks the evidence readers call, by themselves and under the finding test's names for
-// them: an empty list passes, and one item that fails makes the whole list fail.
+// The two checks the evidence readers call: an empty list passes, and one item that fails makes
+// the whole list fail.
 TEST(SavedReviewEvidence, TheFactAndInputChecksAnswerForTheWholeList) {
   const json::Value fact = parsed(
       R"({"worldId":"w","label":"l","quote":"q","storedValue":"3","target":{"kind":"pin","mapId":"m","pinId":"p"}})");
   const json::Value blank_pin = parsed(
       R"({"worldId":"w","label":"l","quote":"q","storedValue":"3","target":{"kind":"pin","mapId":"m","pinId":"  "}})");
-  for (auto facts_pass : {&check_evidence_facts, &world_facts_are_valid}) {
-    EXPECT_TRUE(facts_pass({}, "w"));
-    EXPECT_TRUE(facts_pass({fact, fact}, "w"));
-    EXPECT_FALSE(facts_pass({fact}, "W"));
-    EXPECT_FALSE(facts_pass({fact, blank_pin}, "w"));
-  }
+  EXPECT_TRUE(check_evidence_facts({}, "w"));
+  EXPECT_TRUE(check_evidence_facts({fact, fact}, "w"));
+  EXPECT_FALSE(check_evidence_facts({fact}, "W"));
+  EXPECT_FALSE(check_evidence_facts({fact, blank_pin}, "w"));
 
   const json::Value input = parsed(R"({"label":"pace","value":"4 km/h","assumed":false})");
-  for (auto inputs_pass : {&check_evidence_inputs, &calculation_inputs_are_valid}) {
-    EXPECT_TRUE(inputs_pass({}));
-    EXPECT_TRUE(inputs_pass({input, parsed(R"({"label":"calibration","value":""})")}));
-    EXPECT_FALSE(inputs_pass({input, parsed(R"({"label":"speed","value":"4"})")}));
-    EXPECT_FALSE(inputs_pass({parsed(R"({"label":"pace","value":"4","assumed":"yes"})")}));
-    EXPECT_FALSE(inputs_pass({parsed(R"({"label":"pace","value":"4","assumed":null})")}));
-  }
+  EXPECT_TRUE(check_evidence_inputs({}));
+  EXPECT_TRUE(check_evidence_inputs({input, parsed(R"({"label":"calibration","value":""})")}));
+  EXPECT_FALSE(check_evidence_inputs({input, parsed(R"({"label":"speed","value":"4"})")}));
+  EXPECT_FALSE(check_evidence_inputs({parsed(R"({"label":"pace","value":"4","assumed":"yes"})")}));
+  EXPECT_FALSE(check_evidence_inputs({parsed(R"({"label":"pace","value":"4","assumed":null})")}));
 }
 
 TEST(SavedReviewEvidence, FactsNameTheirWorldAndTarget) {
@@ -226,7 +222,6 @@ TEST(SavedReviewEvidence, OwnerScope) {
   series.scope = "series";
   EXPECT_TRUE(finding_matches_decision(with(finding(), "bookId", R"("book-2")"), series));
   EXPECT_FALSE(finding_matches_decision(json::Value("f1"), series));
-  EXPECT_EQ(check_assistance_finding(finding(), series), finding_matches_decision(finding(), series));
   audit.finding_id = "f2";
   EXPECT_FALSE(finding_matches_decision(with(finding(), "bookId", R"("book-1")"), audit));
 }

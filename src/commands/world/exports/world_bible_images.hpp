@@ -22,11 +22,6 @@ inline constexpr std::uint64_t kBiblePicturesTotalLimit = 64'000'000;
 Result<std::map<std::string, std::string>> read_bible_pictures(
     const std::filesystem::path& world_file, const std::string& world_id,
     const std::vector<std::string>& names, const std::optional<std::string>& expected_label);
-inline Result<std::map<std::string, std::string>> world_image_mime(
-    const std::filesystem::path& world_file, const std::string& world_id,
-    const std::vector<std::string>& names, const std::optional<std::string>& expected_label) {
-  return read_bible_pictures(world_file, world_id, names, expected_label);
-}
 
 void register_world_bible_image_commands(app::AppContext& app);
 

@@ -28,7 +28,7 @@ inline constexpr std::string_view kIdentityRepairSnapshotReason = "pre-identity-
 struct IdentityRepairSource {
   std::string json;      // the saved world.json as stored
   std::string revision;  // SHA-256 of those bytes
-  EntryReferences references;
+  EntryReferenceReport references;
   bool operator==(const IdentityRepairSource&) const = default;
 };
 SORVEL_JSON_RECORD(IdentityRepairSource);
@@ -40,7 +40,7 @@ using IdentityRepairChange = model::IdentityRepairChange;
 struct IdentityRepairReview {
   std::string revision;
   std::vector<IdentityRepairChange> changes;
-  EntryReferences references;  // of the repaired World
+  EntryReferenceReport references;  // of the repaired World
   bool operator==(const IdentityRepairReview&) const = default;
 };
 SORVEL_JSON_RECORD(IdentityRepairReview);

@@ -43,9 +43,6 @@ Result<void> refuse_pending_work(const fs::path& folder) {
   return ensure_no_pending_recovery(folder);
 }
 
-// The draft store's own rule: 1 to 64 ASCII letters, digits, "-" or "_".
-bool is_safe_draft_id(const std::string& id) { return is_valid_draft_id(id); }
-
 Result<std::optional<std::string>> read_owner_source(WorldOwnerInspection& inspection,
                                                      const std::string& owner, const std::string& relative) {
   if (inspection.sources.size() >= kSourceCount)
@@ -133,7 +130,7 @@ Result<void> inspect_owning_book(WorldOwnerInspection& inspection, const fs::pat
   std::set<std::string> ids, locations;
   bool active_listed = false;
   for (const model::DraftMeta& draft : drafts.drafts) {
-    if (!is_safe_draft_id(draft.id) || !ids.insert(draft.id).second)
+    if (!valid_draft_id(draft.id) || !ids.insert(draft.id).second)
       return make_error("An owning book has duplicate or unsafe draft identities.");
     const bool is_active = draft.id == drafts.active_draft_id;
     const std::string location = is_active ? manifest->book_file : "drafts/" + draft.id + ".json";

@@ -400,8 +400,8 @@ void walk_entry_references(const Value& world, Walker& walker) {
 
 }  // namespace
 
-EntryReferences collect_entry_references(const Value& world, std::size_t limit,
-                                         const ReferenceVisitor& visitor) {
+EntryReferenceReport collect_entry_references(const Value& world, std::size_t limit,
+                                              const ReferenceVisitor& visitor) {
   Walker walker(world, limit, visitor);
   walk_entry_references(world, walker);
   return walker.take();

@@ -38,7 +38,6 @@ struct EntryReferenceReport {
   bool operator==(const EntryReferenceReport&) const = default;
 };
 SORVEL_JSON_RECORD(EntryReferenceReport);
-using EntryReferences = EntryReferenceReport;
 
 // Called with (location, identifier) for every recorded location, whether or not a row is kept.
 using ReferenceVisitor = std::function<void(std::string_view location, std::string_view id)>;
@@ -64,8 +63,8 @@ void record_entry_reference_member(EntryReferenceScan& scan, const json::Value& 
 inline constexpr std::size_t kReferenceTargetLimit = 20;
 inline constexpr std::size_t kReferenceNameLimit = 240;  // characters
 
-EntryReferences collect_entry_references(const json::Value& world, std::size_t limit,
-                                         const ReferenceVisitor& visitor);
+EntryReferenceReport collect_entry_references(const json::Value& world, std::size_t limit,
+                                              const ReferenceVisitor& visitor);
 
 // The entry references of the drawn maps' terrain data and of `worldBuilding`, in their order;
 // the visitor is called for each.

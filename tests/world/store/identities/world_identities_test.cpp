@@ -199,13 +199,13 @@ TEST(IdentityAudit, TheReadBackGivesTheValueWrittenKeptOrTaken) {
   }
 }
 
-EntryReferences walk(const std::string& world, std::size_t limit = 2000, Strings* visited = nullptr) {
+EntryReferenceReport walk(const std::string& world, std::size_t limit = 2000, Strings* visited = nullptr) {
   return collect_entry_references(parse(world), limit, [&](std::string_view where, std::string_view id) {
     if (visited) visited->push_back(std::string(where) + "=" + std::string(id));
   });
 }
 
-Strings paths(const EntryReferences& found) {
+Strings paths(const EntryReferenceReport& found) {
   Strings out;
   for (const auto& row : found.rows) out.push_back(row.path);
   return out;

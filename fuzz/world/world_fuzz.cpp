@@ -48,15 +48,17 @@ void check_value_roads(std::string_view in, const json::Value& value, const std:
   if (tracked != borrowed) fail("the tracked reading reads differently", borrowed, tracked);
   check_pointers(unknown.pointers());
   json::UnknownKeyPointers walked;
-  const std::string walk = outcome(model::read_world_from_value(value, walked));
+  const std::string walk = outcome(model::read_world_from_value(value, json::ValuePath::root(), walked));
   if (walk != tracked || walked.pointers() != unknown.pointers())
     fail("the walk of the parsed World differs from the tracked reading", tracked, walk);
 
   // Text and value roads accept the same Worlds and read them to the same record (their refusals
-  // differ only in the position the text road adds).
+  // differ only in the position the text road adds). A key the text repeats is the one exception:
+  // the text road refuses it, a parsed value keeps its last value (json::ReadOptions).
   const bool text_ok = text_outcome.rfind("ok: ", 0) == 0;
   const bool value_ok = borrowed.rfind("ok: ", 0) == 0;
-  if (text_ok != value_ok || (text_ok && text_outcome != borrowed))
+  const bool repeated_key = !text_ok && text_outcome.find("error: duplicate field `") == 0;
+  if ((text_ok != value_ok && !(repeated_key && value_ok)) || (text_ok && text_outcome != borrowed))
     fail("text and value roads disagree", text_outcome, borrowed);
 
   auto strictly_parsed = json::read_strict_json(in);

@@ -49,6 +49,7 @@ FUZZ_TIMEOUT ?= 60
 FUZZ_RSS_MB ?= 2048
 FUZZ_TARGETS ?= json model world map_board file_arguments package docx odt markdown epub rtf scrivener reference_readers pdf_reader pdf_scanners collab_frames reference_model world_markdown world_vault front_matter notion_csv
 fuzz: deps
+	bash scripts/install-deps scripts/deps/optional/fuzz.txt
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSORVEL_FUZZ=ON -DSORVEL_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target $(patsubst %,%_fuzz,$(FUZZ_TARGETS))
 	bash scripts/fuzz-run $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TIMEOUT) $(FUZZ_RSS_MB) $(FUZZ_TARGETS)

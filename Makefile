@@ -35,38 +35,24 @@ bench: deps
 
 # Fuzzing: the JSON core (on test records), the stored records of the model, every World reader,
 # the argument readers of the file commands (NUL bytes, odd paths, hostile entries), the package
-# readers and the manuscript importers (DOCX, ODT, EPUB, RTF, Markdown, plain text, Scrivener)
-# and the PDF scanners, under libFuzzer with ASan and UBSan, in their own clang tree, for a
-# bounded time. Not part of `make test`.
-# FUZZ_SECONDS bounds each target's run; FUZZ_JOBS runs workers in parallel; FUZZ_TARGETS picks.
+# readers and the manuscript importers (DOCX, ODT, EPUB, RTF, Markdown, plain text, Scrivener),
+# the PDF reader and scanners, the bibliography and 3-D model readers, the collaboration wire and
+# the World's note readers (Markdown notes, Obsidian vaults, front matter, Notion exports), under
+# libFuzzer with ASan and UBSan, in their own clang tree that builds the product's libraries with
+# the sanitizers, for a bounded time. Not part of `make test`; CI builds the targets without
+# running them.
+# FUZZ_SECONDS bounds each target's run; FUZZ_JOBS targets run at a time, each held to
+# FUZZ_RSS_MB; FUZZ_TARGETS picks. Corpora and logs go to fuzz-out/ (scripts/fuzz-run).
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 4
 FUZZ_TIMEOUT ?= 60
+FUZZ_RSS_MB ?= 2048
 FUZZ_TARGETS ?= json model world map_board file_arguments package docx odt markdown epub rtf scrivener reference_readers pdf_reader pdf_scanners collab_frames reference_model world_markdown world_vault front_matter notion_csv
 fuzz: deps
+	bash scripts/install-deps scripts/deps/optional/fuzz.txt
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSORVEL_FUZZ=ON -DSORVEL_TESTS=OFF
-	set -e; for t in $(FUZZ_TARGETS); do \
-	  cmake --build build-fuzz --target $${t}_fuzz -j $(JOBS); \
-	  mkdir -p fuzz-out/$$t; \
-	done
-	set -e; cd fuzz-out; for t in $(FUZZ_TARGETS); do \
-	  case $$t in \
-	    json) seeds="../fuzz/corpus/json"; dict="-dict=../fuzz/json.dict"; len=65536;; \
-	    model) seeds="../tests/fixtures/book ../tests/fixtures/style ../tests/fixtures/world"; dict="-dict=../fuzz/json.dict"; len=131072;; \
-	    world) seeds="../tests/fixtures/world ../fuzz/corpus/world"; dict="-dict=../fuzz/world.dict"; len=131072;; \
-	    map_board) seeds="../fuzz/corpus/map_board ../tests/fixtures/world"; dict="-dict=../fuzz/world.dict"; len=131072;; \
-	    file_arguments) seeds="../fuzz/corpus/file_arguments"; dict="-dict=../fuzz/json.dict"; len=4096;; \
-	    package|docx|odt|markdown|epub|rtf|scrivener) seeds="../fuzz/corpus/$$t"; dict=""; len=262144;; \
-	    reference_readers) seeds="../fuzz/corpus/references"; dict="-dict=../fuzz/references.dict"; len=65536;; \
-	    pdf_reader) seeds="../fuzz/corpus/pdf_reader"; dict="-dict=../fuzz/pdf.dict"; len=65536;; \
-	    pdf_scanners) seeds="../fuzz/corpus/pdf_scanners ../fuzz/corpus/pdf_reader"; dict="-dict=../fuzz/pdf.dict"; len=65536;; \
-	    collab_frames) seeds="../fuzz/corpus/collab_frames"; dict="-dict=../fuzz/json.dict"; len=65536;; \
-	    reference_model) seeds="../fuzz/corpus/reference_model"; dict="-dict=../fuzz/reference_model.dict"; len=131072;; \
-	    world_markdown|world_vault) seeds="../fuzz/corpus/$$t"; dict="-dict=../fuzz/notes.dict"; len=65536;; \
-	    front_matter|notion_csv) seeds="../fuzz/corpus/$$t"; dict="-dict=../fuzz/notes.dict"; len=16384;; \
-	  esac; \
-	  ../build-fuzz/fuzz/$${t}_fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -max_len=$$len -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=4096 $$dict $$t $$seeds; \
-	done
+	cmake --build build-fuzz -j $(JOBS) --target $(patsubst %,%_fuzz,$(FUZZ_TARGETS))
+	bash scripts/fuzz-run $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TIMEOUT) $(FUZZ_RSS_MB) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf $(BUILD)

@@ -26,7 +26,8 @@ using namespace sorvel::collab;
 class NullSink : public GuestLink {
  public:
   void send(std::string frame) override {
-    if (std::holds_alternative<CollabError>(decode_wire_frame(frame))) fail("the host sent a frame it cannot read");
+    if (std::holds_alternative<CollabError>(decode_wire_frame(frame)))
+      fail("the host sent a frame it cannot read");
   }
   void close() override {}
 };
@@ -63,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)relay_room_error(in);
   if (auto url = usable_relay_url(in)) (void)check_relay_address(*url);
   (void)check_relay_address(in);
-  (void)is_valid_session_host(in);
   if (author_code_or_generated(in).empty()) fail("an author's code came back empty");
   return 0;
 }

@@ -25,6 +25,12 @@ namespace sorvel::fuzzing {
   std::abort();
 }
 
+// Whether the text repeats a key of some object (the strict reader refuses it for that).
+inline bool repeats_a_key(std::string_view text) {
+  auto strict = json::read_strict_json(text);
+  return !strict && strict.error().starts_with("Duplicate JSON object key");
+}
+
 template <class T>
 std::string outcome(const Result<T>& r) {
   return r.ok() ? "ok: " + json::write_compact(r.value()) : "error: " + r.error();

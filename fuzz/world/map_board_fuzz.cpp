@@ -94,9 +94,11 @@ void check_in_world(std::string_view in, const Result<json::Value>& parsed, std:
   same("the tracked reading reads differently", borrowed,
        outcome(model::deserialize_world_value_e(value, unknown)));
   check_pointers(unknown.pointers(), "/" + std::string(key) + "/0");
+  // A text that repeats a key: the text road may refuse it, a parsed value keeps the last value.
   const bool text_ok = text_outcome.rfind("ok: ", 0) == 0;
   const bool value_ok = borrowed.rfind("ok: ", 0) == 0;
-  if (text_ok != value_ok || (text_ok && text_outcome != borrowed))
+  const bool repeated_key = !text_ok && fuzzing::repeats_a_key(text);
+  if ((text_ok != value_ok && !(repeated_key && value_ok)) || (text_ok && text_outcome != borrowed))
     fail("text and value roads disagree", text_outcome, borrowed);
 }
 

@@ -19,6 +19,7 @@ namespace {
 using namespace sorvel;
 using fuzzing::fail;
 using fuzzing::outcome;
+using fuzzing::repeats_a_key;
 using model::World;
 
 void check_pointers(const std::vector<std::string>& pointers) {
@@ -48,15 +49,18 @@ void check_value_roads(std::string_view in, const json::Value& value, const std:
   if (tracked != borrowed) fail("the tracked reading reads differently", borrowed, tracked);
   check_pointers(unknown.pointers());
   json::UnknownKeyPointers walked;
-  const std::string walk = outcome(model::read_world_from_value(value, walked));
+  const std::string walk = outcome(model::read_world_from_value(value, json::ValuePath::root(), walked));
   if (walk != tracked || walked.pointers() != unknown.pointers())
     fail("the walk of the parsed World differs from the tracked reading", tracked, walk);
 
   // Text and value roads accept the same Worlds and read them to the same record (their refusals
-  // differ only in the position the text road adds).
+  // differ only in the position the text road adds). A text that repeats a key is the exception:
+  // the text road may refuse it (at the repeat or in the first value), a parsed value keeps the
+  // last value (json::ReadOptions).
   const bool text_ok = text_outcome.rfind("ok: ", 0) == 0;
   const bool value_ok = borrowed.rfind("ok: ", 0) == 0;
-  if (text_ok != value_ok || (text_ok && text_outcome != borrowed))
+  const bool repeated_key = !text_ok && repeats_a_key(in);
+  if ((text_ok != value_ok && !(repeated_key && value_ok)) || (text_ok && text_outcome != borrowed))
     fail("text and value roads disagree", text_outcome, borrowed);
 
   auto strictly_parsed = json::read_strict_json(in);

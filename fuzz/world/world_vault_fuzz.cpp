@@ -1,15 +1,23 @@
 // libFuzzer target for the Obsidian vault readers: the input is a vault's notes and pictures (see
-// world_notes.hpp). It is read as notes and planned against a small World, and it is mapped the
-// way the import that replaces a World maps a vault: each note's properties, pictures and links,
-// then the new World. What the readers hand on must be safe relative paths under the import's
-// limits, and a World they build must read.
+// world_notes.hpp). The notes are written into a vault folder and read by the import that replaces
+// a World; the same files are mapped in memory step by step (each note's properties, pictures and
+// links, then the new World) and planned as plain Markdown notes against a small World. What the
+// readers hand on must be safe relative paths under the import's limits, and a World they build
+// must read.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "fuzz/world/world_notes.hpp"
 #include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world_steps/markdown_input_guard.hpp"
 #include "src/persistence/world/markdown/import_plan.hpp"
 #include "src/persistence/world/markdown/markdown_sources.hpp"
+#include "src/persistence/world/markdown/vault/note_properties.hpp"
 #include "src/persistence/world/markdown/vault/vault_import.hpp"
+#include "src/persistence/world/markdown/vault/vault_links.hpp"
 
 using namespace sorvel;
 
@@ -58,7 +66,7 @@ void map_vault(const std::map<std::string, std::string>& input) {
     if (!path.starts_with("world/") || !domain::is_safe_input_path(path))
       fuzzing::fail_with("a vault picture becomes an unsafe asset path", path);
   }
-  (void)json::write_compact(persistence::obsidian_import_report(report));
+  (void)json::write_compact(json::to_value(report));
   std::string written;
   model::world_to_json_writer_2(world, written);
   auto value = json::parse(written);
@@ -67,12 +75,40 @@ void map_vault(const std::map<std::string, std::string>& input) {
     fuzzing::fail_with("a mapped vault World does not read", read.error());
 }
 
+// The vault as a folder, read the way the import reads it.
+void read_vault_folder(const std::map<std::string, std::string>& input) {
+  namespace fs = std::filesystem;
+  static const fs::path vault =
+      fs::temp_directory_path() / ("sorvel-vault-fuzz-" + std::to_string(::getpid())) / "Lore";
+  std::error_code ignored;
+  fs::remove_all(vault, ignored);
+  fs::create_directories(vault);
+  std::size_t written = 0;
+  for (const auto& [path, bytes] : input) {
+    if (!domain::is_safe_input_path(path) || !json::is_valid_utf8(path) || ++written > 16) continue;
+    const fs::path file = vault / path;
+    fs::create_directories(file.parent_path(), ignored);
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto mapping = persistence::read_obsidian_vault(vault);
+  if (!mapping) return;
+  for (const auto& [path, bytes] : mapping->assets) {
+    if (!path.starts_with("world/") || !domain::is_safe_input_path(path))
+      fuzzing::fail_with("a vault file becomes an unsafe asset path", path);
+  }
+  auto value = json::parse(mapping->world_json);
+  if (!value) fuzzing::fail_with("a vault World is not JSON", value.error());
+  if (auto read = model::deserialize_world_value_ref(*value); !read)
+    fuzzing::fail_with("a vault World does not read", read.error());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const json::Value world = *json::parse(fuzzing::kFuzzWorld);
   const auto files = fuzzing::input_files(data, size);
   map_vault(files);
+  read_vault_folder(files);
   // The same notes brought in as plain Markdown notes.
   persistence::MarkdownSourceFiles sources;
   for (const auto& [path, bytes] : files)

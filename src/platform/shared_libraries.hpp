@@ -60,20 +60,21 @@ class LazyLibrary {
   // The table, or null when it could not be filled.
   const Functions* functions() {
     std::call_once(once_, [this] { outcome_ = load_(functions_); });
-    return outcome_ ? &functions_ : nullptr;
+    return *outcome_ ? &functions_ : nullptr;
   }
 
   // Why `functions()` answers null (empty while it does not).
   const std::string& problem() {
     functions();
-    return outcome_.error();
+    return outcome_->error();
   }
 
  private:
   Load load_;
   std::once_flag once_;
   Functions functions_{};
-  Result<void> outcome_;
+  // Empty until the first load: clang cannot build a std::string in a constant initializer.
+  std::optional<Result<void>> outcome_;
 };
 
 }  // namespace sorvel::platform

@@ -27,8 +27,8 @@ std::string path_display_text(const fs::path& path) { return json::lenient_utf8(
 
 Result<std::optional<struct stat>> link_metadata(const fs::path& named) {
   if (auto checked = refuse_nul(named); !checked) return std::move(checked).take_error();
-  // lstat resolves a link named with a trailing "/"; the entry itself is what is asked for.
-  const fs::path path = without_trailing_separators(named);
+  // lstat resolves a link named with a trailing "/" or "/."; the entry itself is what is asked for.
+  const fs::path path = entry_named_by(named);
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) return std::optional<struct stat>(info);
   if (errno == ENOENT) return std::optional<struct stat>();
@@ -46,6 +46,16 @@ Result<std::optional<struct stat>> followed_metadata(const fs::path& path) {
 fs::path without_trailing_separators(const fs::path& path) {
   std::string text = path.native();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return fs::path(text);
+}
+
+fs::path entry_named_by(const fs::path& path) {
+  std::string text = path.native();
+  while (true) {
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (text.size() < 2 || !text.ends_with("/.")) break;
+    text.pop_back();
+  }
   return fs::path(text);
 }
 

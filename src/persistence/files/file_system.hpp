@@ -30,6 +30,9 @@ Result<std::optional<struct stat>> followed_metadata(const fs::path& path);
 
 // The path without trailing separators ("a/b/" -> "a/b"); the root stays "/".
 fs::path without_trailing_separators(const fs::path& path);
+// The entry a path ends at, without trailing separators and "." components ("a/b/./" -> "a/b"):
+// a look that must not follow a link at the end sees the link itself, not what "link/." reaches.
+fs::path entry_named_by(const fs::path& path);
 
 // The parent as a path operation sees it: none for the empty path and for the root;
 // a bare name has the empty parent (the current folder).

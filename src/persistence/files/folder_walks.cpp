@@ -29,8 +29,8 @@ Result<std::vector<FolderEntry>> list_entries(const std::filesystem::path& named
                                               std::size_t most = static_cast<std::size_t>(-1),
                                               bool strict = false) {
   if (auto checked = refuse_nul(named_folder); !checked) return std::move(checked).take_error();
-  // A trailing "/" would make the system resolve a link that O_NOFOLLOW is there to refuse.
-  const std::filesystem::path folder = without_trailing_separators(named_folder);
+  // A trailing "/" or "/." would make the system resolve a link that O_NOFOLLOW is there to refuse.
+  const std::filesystem::path folder = entry_named_by(named_folder);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | (follow_folder ? 0 : O_NOFOLLOW) | O_NONBLOCK |
                                              O_CLOEXEC);
   if (fd < 0) {

@@ -105,13 +105,14 @@ TEST_F(FileLayer, WalksNeitherFollowLinksNorHideWhatEntriesAre) {
                                                     {"Pipe.ttf", EntryType::Other}}));
 
   fs::create_directory_symlink(root() / "outside", root() / "linked-fonts");
-  // A trailing "/" makes the system resolve the link; the walk still refuses it.
-  for (const char* name : {"linked-fonts", "linked-fonts/", "linked-fonts//"}) {
+  // A trailing "/" or "/." makes the system resolve the link; the walk still refuses it.
+  for (const char* name : {"linked-fonts", "linked-fonts/", "linked-fonts//", "linked-fonts/.",
+                           "linked-fonts/./", "linked-fonts/././/."}) {
     EXPECT_EQ(list_folder(root() / name).error(),
               quoted(root() / "linked-fonts") + " is a symbolic link, which Sorvel does not follow here.")
         << name;
+    EXPECT_TRUE(S_ISLNK((*link_metadata(root() / name))->st_mode)) << name;
   }
-  EXPECT_TRUE(S_ISLNK((*link_metadata(root() / "linked-fonts/"))->st_mode));
   EXPECT_TRUE(list_folder(root() / "absent")->empty());
 
   // Listed by the beginning of their names: the same entries, the others left out.

@@ -46,6 +46,13 @@ TEST(NoteLinks, OnlyLinksOutsideCodeMathHtmlPicturesAndOtherLinksAreRewritten) {
   for (const auto& [note, expected] : cases) EXPECT_EQ(marked(note), expected) << note;
 }
 
+// The parser ends a link it never opened after this picture; the text after it was written
+// through a link that did not exist.
+TEST(NoteLinks, AnEndOfALinkNeverOpenedLeavesTheRestOfTheNoteAsItIs) {
+  EXPECT_EQ(marked("![]([)](). [[a]]"), "![]([)](). <a|a>");
+  EXPECT_EQ(marked("![]([)]()[x](y.md)"), "![]([)]()<y.md|x>");
+}
+
 TEST(NoteLinks, TheTenThousandAndFirstLinkOfANoteEndsTheRewrite) {
   std::string note;
   for (int i = 0; i < 10'000; ++i) note += "[[x]] ";

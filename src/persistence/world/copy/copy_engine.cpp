@@ -323,11 +323,12 @@ Result<void> validate_copied_answers(const model::World& world, const std::set<s
                  property->options.end();
           break;
         case model::WorldPropertyType::entity:
-          fits =
-              std::any_of(world.entities.begin(), world.entities.end(), [&](const model::WorldEntity& other) {
-                return other.id == answer &&
-                       (property->entity_kind.empty() || other.kind == property->entity_kind);
-              });
+          // `answer` is a structured binding, which clang 14 cannot capture by itself.
+          fits = std::any_of(world.entities.begin(), world.entities.end(),
+                             [&, &answer = answer](const model::WorldEntity& other) {
+                               return other.id == answer &&
+                                      (property->entity_kind.empty() || other.kind == property->entity_kind);
+                             });
           break;
       }
       if (!fits)

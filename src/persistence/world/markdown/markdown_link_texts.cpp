@@ -37,10 +37,12 @@ int enter_span(MD_SPANTYPE type, void*, void* user) {
   return 0;
 }
 
+// md4c 0.4 may leave a span it never entered ("![]([)]()" leaves a link after its picture): such
+// an end is passed over, or a later text would be taken for a link's with no link to hold it.
 int leave_span(MD_SPANTYPE type, void*, void* user) {
   auto& reader = *static_cast<LinkReader*>(user);
-  if (type == MD_SPAN_IMG) --reader.pictures;
-  if (reader.pictures == 0 && type == MD_SPAN_A) --reader.depth;
+  if (type == MD_SPAN_IMG && reader.pictures > 0) --reader.pictures;
+  if (reader.pictures == 0 && type == MD_SPAN_A && reader.depth > 0) --reader.depth;
   return 0;
 }
 

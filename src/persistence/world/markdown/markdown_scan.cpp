@@ -523,7 +523,7 @@ class Inline {
     }
     if (image) {
       (nesting_ > 0 ? out_.nested_images : out_.images)
-          .push_back({{start, target->end}, target->destination, {}, target->title, {open + 1, *close}});
+          .push_back({{start, target->end}, target->destination, {}, target->title, {open + 1, *close}, {}});
       // Pictures in the description are pictures of their own; links there are part of its text.
       const std::size_t links = out_.links.size();
       ++nesting_;

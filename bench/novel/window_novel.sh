@@ -11,7 +11,7 @@
 #
 #   bench/novel/window_novel.sh PROGRAM PROJECT [RUNS]
 #
-# WINDOW_LOG=FILE keeps each run's window log. Prints one line per figure: LABEL then each run's milliseconds. The book is copied for each
+# SETTLE seconds (5) pass after the book opens. WINDOW_LOG=FILE keeps each run's window log. Prints one line per figure: LABEL then each run's milliseconds. The book is copied for each
 # run, so that no run reads the exports of the one before.
 set -euo pipefail
 program=$(realpath "$1")
@@ -93,7 +93,7 @@ for r in $(seq "$runs"); do
   "$program" "sorvel://book/open?path=$book" >"$home/window.log" 2>&1 &
   pid=$!
   wait_value room open
-  sleep 2
+  sleep "${SETTLE:-5}"  # what the room does after opening a book (spelling, the word count) first
   xdotool key ctrl+alt+9
   wait_value panel Export
   pdf_ms+=("$(export_once export-pdf "Export the print PDF" "$home/run$r/book.pdf" pdf)")

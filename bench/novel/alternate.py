@@ -3,10 +3,11 @@
 from round to round, so a spell of load on the machine falls on all of them alike. Prints each
 command's median wall, user and system seconds and its wall time against the first command's.
 
-    bench/novel/alternate.py ROUNDS 'LABEL=COMMAND' ...
+    bench/novel/alternate.py ROUNDS 'LABEL=[SETUP ;; ]COMMAND' ...
 
 A command is run by the shell; its output is thrown away, and one that fails stops the timing.
-One untimed run of each comes first.
+SETUP, when given, runs untimed before each run of its command. One untimed run of each comes
+first.
 """
 import os
 import statistics
@@ -31,17 +32,27 @@ def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     rounds = int(sys.argv[1])
-    commands = [arg.split("=", 1) for arg in sys.argv[2:]]
-    for _, command in commands:
-        timed(command)
-    times = {label: [] for label, _ in commands}
+    commands = []
+    for arg in sys.argv[2:]:
+        label, command = arg.split("=", 1)
+        setup, _, command = command.rpartition(" ;; ")
+        commands.append((label, setup, command))
+
+    def run(setup, command):
+        if setup:
+            timed(setup)
+        return timed(command)
+
+    for _, setup, command in commands:
+        run(setup, command)
+    times = {label: [] for label, _, _ in commands}
     for r in range(rounds):
         for k in range(len(commands)):
-            label, command = commands[(k + r) % len(commands)]
-            times[label].append(timed(command))
+            label, setup, command = commands[(k + r) % len(commands)]
+            times[label].append(run(setup, command))
     first = statistics.median(t[0] for t in times[commands[0][0]])
     print(f"{'':34} {'wall s':>8} {'user s':>8} {'sys s':>8} {'min wall':>9} {'vs first':>9}")
-    for label, _ in commands:
+    for label, _, _ in commands:
         wall = statistics.median(t[0] for t in times[label])
         user = statistics.median(t[1] for t in times[label])
         system = statistics.median(t[2] for t in times[label])

@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 export CCACHE_DIR ?= $(HOME)/.ccache
 
-.PHONY: deps configure build test run fuzz bench clean
+.PHONY: deps configure build test run fuzz bench bench-compare clean
 
 deps:
 	bash scripts/install-deps
@@ -32,6 +32,11 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVEL_TESTS=OFF -DSORVEL_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done
+
+# This checkout against the commit BASE, side by side in one run, on a real novel (bench/compare-commits).
+bench-compare: deps
+	@test -n "$(BASE)" || { echo "usage: make bench-compare BASE=<commit> [ROUNDS=7]"; exit 2; }
+	bash bench/compare-commits $(BASE) $(or $(ROUNDS),7)
 
 # Fuzzing: the JSON core (on test records), the stored records of the model, every World reader,
 # the argument readers of the file commands (NUL bytes, odd paths, hostile entries), the package

@@ -137,8 +137,9 @@ TEST(EmojiNameTable, TheEmbeddedListIsTheLookupsTable) {
   EXPECT_FALSE(emoji_sequence_name("\xf0\x9f\x8f\xbb"));        // a skin tone by itself
 }
 
-// The quick path skips the cluster walk for text below U+2000 without "©" and "®": no sequence of
-// the emoji list may consist of such characters alone.
+// The quick paths skip the cluster walk for text below U+2000 without "©" and "®", and for text
+// without a character that some sequence needs: every sequence of the emoji list, alone or in
+// prose, passes both.
 TEST(EmojiList, EverySequenceHoldsACharacterTheQuickPathLooksFor) {
   std::string_view table = embedded_emoji_list;
   std::size_t sequences = 0;
@@ -150,8 +151,14 @@ TEST(EmojiList, EverySequenceHoldsACharacterTheQuickPathLooksFor) {
     if (tab == std::string_view::npos) continue;
     ++sequences;
     EXPECT_FALSE(has_no_emoji_character(line.substr(0, tab))) << line;
+    EXPECT_TRUE(may_hold_listed_emoji("\u201cSo\u2014" + std::string(line.substr(0, tab)) + "\u201d"))
+        << line;
   }
   EXPECT_GT(sequences, 3000u);
+  EXPECT_FALSE(may_hold_listed_emoji(
+      "\u201cMy dear Mr. Bennet,\u201d said his lady\u2014\u2018at last\u2019\u2026 1813 #2"));
+  EXPECT_FALSE(may_hold_listed_emoji("na\u00efve caf\u00e9, \u03a9\u03bc\u03ad\u03b3\u03b1"));
+  EXPECT_TRUE(may_hold_listed_emoji("\u00A9 2026"));
   EXPECT_TRUE(has_no_emoji_character("naïve café, Ωμέγα, Привет, שלום, مرحبا"));
   EXPECT_FALSE(has_no_emoji_character("\u00A9 2026"));
   EXPECT_FALSE(has_no_emoji_character("a\u2014b"));

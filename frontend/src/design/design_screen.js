@@ -13,7 +13,9 @@ export const title = "Design";
 export const key = "KeyD";  // Ctrl+Alt+D
 export const menu = "Design";
 
-const kPauseMs = 350;
+// Long enough to gather the changes of a list passed through with the arrows, short enough not to
+// hold up the one change an author makes: a newer change calls the typesetting off anyway.
+const kPauseMs = 100;
 const kRequest = "design-preview";
 const kThumbRequest = "design-thumbnail";
 

@@ -284,8 +284,11 @@ void collect_text_characters(std::string_view text, CharacterSet& characters) {
   const std::int32_t length = static_cast<std::int32_t>(text.size());
   // Marked first and inserted once each: a book's text repeats a few hundred characters. ASCII,
   // most of it, is marked apart; the rest of the BMP is marked only once a page holds some.
+  // The BMP characters are inserted as first seen rather than by a walk of the whole plane: a
+  // page holds a few dozen of them.
   bool seen_ascii[0x80] = {};
   std::vector<bool> seen_bmp;
+  std::vector<char32_t> first_seen;
   for (std::int32_t i = 0; i < length;) {
     if (bytes[i] < 0x80) {
       seen_ascii[bytes[i++]] = true;
@@ -299,12 +302,12 @@ void collect_text_characters(std::string_view text, CharacterSet& characters) {
       continue;
     }
     if (seen_bmp.empty()) seen_bmp.resize(0x10000);
+    if (!seen_bmp[c]) first_seen.push_back(static_cast<char32_t>(c));
     seen_bmp[c] = true;
   }
   for (char32_t c = 0; c < 0x80; ++c)
     if (seen_ascii[c]) characters.insert(c);
-  for (char32_t c = 0x80; c < seen_bmp.size(); ++c)
-    if (seen_bmp[c]) characters.insert(c);
+  characters.insert(first_seen.begin(), first_seen.end());
   for (std::size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at)) {
     // The ";" among the next twelve characters, not bytes: a name may hold letters of any script.
     std::int32_t end = static_cast<std::int32_t>(at) + 1;

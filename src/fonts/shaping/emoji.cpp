@@ -129,6 +129,48 @@ bool cannot_hold_emoji(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// For each listed sequence one character that a text must hold to hold the sequence: its first
+// from U+2000 up, "©" or "®", else its first; indexed by code point.
+const std::vector<bool>& listed_emoji_marks() {
+  static const std::vector<bool> marks = [] {
+    std::vector<bool> found(0x110000, false);
+    for (const auto& [sequence, name] : emoji_name_table()) {
+      std::size_t i = 0;
+      char32_t mark = next_code_point(sequence, i);
+      for (char32_t c = mark; c < 0x2000 && c != 0xA9 && c != 0xAE && i < sequence.size();) {
+        c = next_code_point(sequence, i);
+        if (c >= 0x2000 || c == 0xA9 || c == 0xAE) mark = c;
+      }
+      if (mark < found.size()) found[mark] = true;
+    }
+    return found;
+  }();
+  return marks;
+}
+
+}  // namespace
+
+bool may_hold_listed_emoji(std::string_view text) {
+  const std::vector<bool>& marks = listed_emoji_marks();
+  static const bool ascii_marked = [&] {
+    for (char32_t c = 0; c < 0x80; ++c)
+      if (marks[c]) return true;
+    return false;
+  }();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!ascii_marked && static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const char32_t c = next_code_point(text, i);
+    if (c < marks.size() && marks[c]) return true;
+  }
+  return false;
+}
+
 bool has_no_emoji_character(std::string_view text) {
   // Bytes from 0xE2 lead characters from U+2000 up (or are not UTF-8); "©" and "®" are C2 A9 and
   // C2 AE. A continuation byte is never C2, so the pair test cannot straddle two characters.

@@ -70,6 +70,11 @@ bool cannot_hold_emoji(std::string_view text);
 // character). Latin, Greek, Cyrillic, Hebrew and Arabic text thus skips the cluster walk.
 bool has_no_emoji_character(std::string_view text);
 
+// False when the text holds no character that some listed sequence needs (emoji_name_table),
+// so that none of its clusters can be an emoji; exact for valid UTF-8, where the cluster walk
+// would find none either. Text with curly quotes and dashes thus skips the walk.
+bool may_hold_listed_emoji(std::string_view text);
+
 // Units to which character spacing applies: per cluster 1 for an emoji, 1 for a cluster
 // with a Bengali character, else its number of characters.
 std::size_t count_spacing_units(std::string_view text);

@@ -164,7 +164,7 @@ Result<std::string> emojify_xhtml(std::string_view document, bool mono, EmojiIma
     std::vector<std::size_t> starts;  // where each text event's text begins in `joined`
     const std::string joined = join_piece_texts(run, starts);
     std::vector<ClusterRange> emoji;
-    if (!cannot_hold_emoji(joined))
+    if (may_hold_listed_emoji(joined))
       for (const ClusterRange& c : grapheme_clusters(joined))
         if (emoji_glyph_for_cluster(std::string_view(joined).substr(c.begin, c.end - c.begin)))
           emoji.push_back(c);

@@ -2,6 +2,7 @@
 
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
+#include "src/app/payload_fault.hpp"
 
 namespace sorvel::app {
 
@@ -26,7 +27,12 @@ const json::Value* find_argument(Call& call, std::string_view key) {
                                               " expected a JSON value for key " + std::string(key) +
                                               " but the call carried bytes"));
   }
-  if (parsed.error) throw ArgumentError(invalid_args_text(key, call.command(), *parsed.error));
+  if (parsed.error) {
+    // The argument whose value holds the fault is named, whichever the command asked for first.
+    const auto holder = argument_holding_fault(call.request().args_json, *parsed.error);
+    throw ArgumentError(
+        invalid_args_text(holder ? std::string_view(*holder) : key, call.command(), *parsed.error));
+  }
   if (!parsed.value.is_object()) return nullptr;
   return parsed.value.as_object().find(key);
 }

@@ -325,7 +325,9 @@ TEST(ValueTree, TheCheckWithoutATreeAgreesWithTheParser) {
     const auto parsed = json::parse(text);
     const auto checked = json::check_parses(text);
     EXPECT_EQ(checked.ok(), parsed.ok()) << text.substr(0, 40);
-    if (!parsed) EXPECT_EQ(checked.error(), parsed.error()) << text.substr(0, 40);
+    if (!parsed) {
+      EXPECT_EQ(checked.error(), parsed.error()) << text.substr(0, 40);
+    }
   }
 }
 

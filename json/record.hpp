@@ -216,9 +216,6 @@ struct TypeOps {
   // List: the size of one element, so that a list read from a parsed value reserves room for at
   // most 1 MiB of elements before they arrive, however long the array claims to be.
   std::uint32_t elem_size = 0;
-  // Optional 32-bit float: from JSON text a number past the 32-bit range is refused ("number out
-  // of range") instead of being kept as an infinity, for the records whose readers say so.
-  bool refuses_overflow_from_text = false;
 };
 
 enum class Presence : std::uint8_t { Auto, Required, Optional, Defaulted, OptionalDefaulted, Flatten };

@@ -418,10 +418,9 @@ void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
   read_tagged_buffered(t, out, r);
 }
 
-// `keep_overflow`: an optional field keeps a finite number past the 32-bit range as an infinity,
-// which is written as null and reads back as absent, as on the value and buffered paths. A field
-// that cannot hold null refuses it: its saved file could not be read again.
-void read_float_text(const TypeOps& t, void* out, TextReader& r, bool keep_overflow = false) {
+// A 32-bit field, optional or not, refuses a number past the 32-bit range, as the value and
+// buffered paths do: kept as an infinity it would be written as null and lost.
+void read_float_text(const TypeOps& t, void* out, TextReader& r) {
   Number n = r.parse_number();
   if (t.tag == TypeTag::F64) {
     *static_cast<double*>(out) = n.kind == Kind::UInt  ? static_cast<double>(n.u)
@@ -448,8 +447,7 @@ void read_float_text(const TypeOps& t, void* out, TextReader& r, bool keep_overf
   auto res = std::from_chars(n.begin, n.end, v);
   if (res.ec == std::errc::result_out_of_range) {
     if (std::isinf(static_cast<float>(n.f)) || std::fabs(n.f) >= 1.0) {
-      if (!keep_overflow) r.fail(kNumberOutOfRange);
-      v = std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(n.f));
+      r.fail(kNumberOutOfRange);
     } else {
       v = std::signbit(n.f) ? -0.0f : 0.0f;
     }
@@ -604,16 +602,6 @@ void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
         r.eat();
         r.parse_ident("ull");
         t.reset(out);
-        return;
-      }
-      if (r.content_mode && t.elem->tag == TypeTag::F32 && (c == '-' || (c >= '0' && c <= '9'))) {
-        // As the buffered path: an optional 32-bit float keeps an overflow, written as null.
-        Number n = r.parse_number();
-        store_number(*t.elem, t.emplace(out), n.kind, n.u, n.i, n.f);
-        return;
-      }
-      if (t.elem->tag == TypeTag::F32 && is_number_start(c)) {
-        read_float_text(*t.elem, t.emplace(out), r, !t.refuses_overflow_from_text);
         return;
       }
       read_text_value(*t.elem, t.emplace(out), r);

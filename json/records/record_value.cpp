@@ -557,10 +557,9 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
       if (!in.is_number()) tree_fail(invalid_type(describe(in), expected_of(t)));
       if (in.kind() == Kind::Float && !std::isfinite(in.as_double()))
         tree_fail(std::string(kNumberOutOfRange));
-      // A finite number past the 32-bit range would become an infinity, written as null, which
-      // a field that cannot hold null would then refuse: the saved file could not be read again.
-      // An optional field (see TypeTag::Optional below) keeps the infinity, written as null.
-      // Buffered content answers the same, and so does the tagged fast path on text.
+      // A finite number past the 32-bit range would become an infinity, written as null: the
+      // value lost, or a file that no longer reads. Every 32-bit field refuses it, optional or
+      // not, as JSON text and buffered content do.
       if (t.tag == TypeTag::F32 && f32_overflows(in)) tree_fail(std::string(kNumberOutOfRange));
       read_number(t, out, in);
       return;
@@ -587,9 +586,6 @@ void read_tree_plain(const TypeOps& t, void* out, const Value& in, TreeContext& 
     case TypeTag::Optional:
       if (in.is_null()) {
         t.reset(out);
-      } else if (t.elem->tag == TypeTag::F32 && in.is_number() &&
-                 (in.kind() != Kind::Float || std::isfinite(in.as_double()))) {
-        read_number(*t.elem, t.emplace(out), in);
       } else {
         read_tree(*t.elem, t.emplace(out), in, ctx);
       }

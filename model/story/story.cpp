@@ -844,30 +844,10 @@ const char* content_node_kind(const ContentNode& node) {
 // ---- print page objects ----
 
 namespace {
-constexpr j::RecordOptions variant_named(j::CheckFn check = nullptr) {
+constexpr j::RecordOptions variant_named() {
   j::RecordOptions o;
   o.variant = true;
-  o.check = check;
   return o;
-}
-
-// A number beyond the 32-bit range read from a parsed value would become infinite and be
-// written back as null, which these fields cannot hold: the saved book would not reopen. The
-// text path refuses such a number with the same message.
-Result<void> finite_or_refused(std::initializer_list<float> values) {
-  for (float v : values) {
-    if (!std::isfinite(v)) return make_error("number out of range");
-  }
-  return {};
-}
-Result<void> check_print_page_text(PrintPageText& o) {
-  return finite_or_refused({o.size_pt, o.padding_pt, o.x, o.y, o.width, o.height});
-}
-Result<void> check_print_page_image(PrintPageImage& o) {
-  return finite_or_refused({o.x, o.y, o.width, o.height});
-}
-Result<void> check_print_page_source(PrintPageSource& o) {
-  return finite_or_refused({o.x, o.y, o.scale_x, o.scale_y});
 }
 }  // namespace
 
@@ -875,19 +855,20 @@ SORVEL_JSON_RECORD_TABLE(PlacementAnchor, "PlacementAnchor", j::RecordOptions{},
                          j::field<&PlacementAnchor::target>("target"),
                          j::field<&PlacementAnchor::offset>("offset"));
 
-SORVEL_JSON_RECORD_TABLE(
-    PrintPageText, "PrintPageObject::Text", variant_named(j::check<&check_print_page_text>()),
-    j::field<&PrintPageText::id>("id"), j::field<&PrintPageText::page>("page"),
-    j::field<&PrintPageText::anchor>("anchor"), j::field<&PrintPageText::reading_section>("readingSection"),
-    j::field<&PrintPageText::reading_after>("readingAfter", j::null_when_absent),
-    j::field<&PrintPageText::runs>("runs"), j::field<&PrintPageText::size_pt>("sizePt"),
-    j::field<&PrintPageText::padding_pt>("paddingPt"), j::field<&PrintPageText::wrap>("wrap"),
-    j::field<&PrintPageText::locked>("locked", j::defaulted), j::field<&PrintPageText::x>("x"),
-    j::field<&PrintPageText::y>("y"), j::field<&PrintPageText::width>("width"),
-    j::field<&PrintPageText::height>("height"));
+SORVEL_JSON_RECORD_TABLE(PrintPageText, "PrintPageObject::Text", variant_named(),
+                         j::field<&PrintPageText::id>("id"), j::field<&PrintPageText::page>("page"),
+                         j::field<&PrintPageText::anchor>("anchor"),
+                         j::field<&PrintPageText::reading_section>("readingSection"),
+                         j::field<&PrintPageText::reading_after>("readingAfter", j::null_when_absent),
+                         j::field<&PrintPageText::runs>("runs"), j::field<&PrintPageText::size_pt>("sizePt"),
+                         j::field<&PrintPageText::padding_pt>("paddingPt"),
+                         j::field<&PrintPageText::wrap>("wrap"),
+                         j::field<&PrintPageText::locked>("locked", j::defaulted),
+                         j::field<&PrintPageText::x>("x"), j::field<&PrintPageText::y>("y"),
+                         j::field<&PrintPageText::width>("width"),
+                         j::field<&PrintPageText::height>("height"));
 
-SORVEL_JSON_RECORD_TABLE(PrintPageImage, "PrintPageObject::Image",
-                         variant_named(j::check<&check_print_page_image>()),
+SORVEL_JSON_RECORD_TABLE(PrintPageImage, "PrintPageObject::Image", variant_named(),
                          j::field<&PrintPageImage::id>("id"), j::field<&PrintPageImage::page>("page"),
                          j::field<&PrintPageImage::anchor>("anchor"),
                          j::field<&PrintPageImage::asset_id>("assetId"), j::field<&PrintPageImage::x>("x"),
@@ -895,8 +876,7 @@ SORVEL_JSON_RECORD_TABLE(PrintPageImage, "PrintPageObject::Image",
                          j::field<&PrintPageImage::height>("height"),
                          j::field<&PrintPageImage::behind>("behind"));
 
-SORVEL_JSON_RECORD_TABLE(PrintPageSource, "PrintPageObject::Source",
-                         variant_named(j::check<&check_print_page_source>()),
+SORVEL_JSON_RECORD_TABLE(PrintPageSource, "PrintPageObject::Source", variant_named(),
                          j::field<&PrintPageSource::id>("id"), j::field<&PrintPageSource::page>("page"),
                          j::field<&PrintPageSource::anchor>("anchor"), j::field<&PrintPageSource::x>("x"),
                          j::field<&PrintPageSource::y>("y"), j::field<&PrintPageSource::scale_x>("scaleX"),

@@ -33,19 +33,6 @@ using j::take_value_as;
 template <class T, Result<T> (*Text)(j::TextPosition&)>
 constexpr j::NamedReaders kTextReaders{nullptr, nullptr, nullptr, &j::text_reader<T, Text>};
 
-// An optional size or spacing of the typography records, a heading rule's tracking or a
-// decoration's opacity past the 32-bit range is refused on every road, as JSON text refuses it:
-// a parsed value would otherwise keep it as an infinity, written as null, and the author's value
-// would be lost without a word.
-Result<void> refuse_overflowed_size(const std::optional<float>& size) {
-  if (size && std::isinf(*size)) return make_error("number out of range");
-  return {};
-}
-constexpr j::TypeOps kOptionalSizeOps = [] {
-  j::TypeOps t = j::checked_ops<std::optional<float>, &refuse_overflowed_size>();
-  t.refuses_overflow_from_text = true;
-  return t;
-}();
 }  // namespace
 
 // ---- style profile parts ---------------------------------------------------------------------
@@ -68,22 +55,17 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&TypographySettings::first_line_indent_em>("firstLineIndentEm"),
     j::field<&TypographySettings::drop_first_line_indent_after_heading>("dropFirstLineIndentAfterHeading"),
     j::field<&TypographySettings::body_alignment>("bodyAlignment", j::optional_defaulted),
-    j::field<&TypographySettings::small_caps_tracking_em>("smallCapsTrackingEm", j::optional_defaulted, {},
-                                                          &kOptionalSizeOps),
+    j::field<&TypographySettings::small_caps_tracking_em>("smallCapsTrackingEm", j::optional_defaulted),
     j::field<&TypographySettings::figure_style>("figureStyle", j::optional_defaulted));
 
 SORVEL_JSON_RECORD_TABLE(
     EbookTypographyOverride, "EbookTypographyOverride", j::RecordOptions{},
     j::field<&EbookTypographyOverride::body_font_family>("bodyFontFamily"),
     j::field<&EbookTypographyOverride::heading_font_family>("headingFontFamily"),
-    j::field<&EbookTypographyOverride::base_font_size_pt>("baseFontSizePt", j::optional, {},
-                                                          &kOptionalSizeOps),
-    j::field<&EbookTypographyOverride::line_height_multiplier>("lineHeightMultiplier", j::optional, {},
-                                                               &kOptionalSizeOps),
-    j::field<&EbookTypographyOverride::paragraph_spacing_em>("paragraphSpacingEm", j::optional, {},
-                                                             &kOptionalSizeOps),
-    j::field<&EbookTypographyOverride::first_line_indent_em>("firstLineIndentEm", j::optional, {},
-                                                             &kOptionalSizeOps),
+    j::field<&EbookTypographyOverride::base_font_size_pt>("baseFontSizePt", j::optional),
+    j::field<&EbookTypographyOverride::line_height_multiplier>("lineHeightMultiplier", j::optional),
+    j::field<&EbookTypographyOverride::paragraph_spacing_em>("paragraphSpacingEm", j::optional),
+    j::field<&EbookTypographyOverride::first_line_indent_em>("firstLineIndentEm", j::optional),
     j::field<&EbookTypographyOverride::drop_first_line_indent_after_heading>(
         "dropFirstLineIndentAfterHeading"));
 
@@ -97,8 +79,7 @@ SORVEL_JSON_RECORD_TABLE(HeadingStyleRule, "HeadingStyleRule", j::RecordOptions{
                          j::field<&HeadingStyleRule::small_caps>("smallCaps"),
                          j::field<&HeadingStyleRule::text_align>("textAlign"),
                          j::field<&HeadingStyleRule::font_family>("fontFamily"),
-                         j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted, {},
-                                                                  &kOptionalSizeOps));
+                         j::field<&HeadingStyleRule::tracking_em>("trackingEm", j::optional_defaulted));
 
 // A heading rule from a parsed value: an object goes to its keyed reader, anything else to the
 // table (an array by position, other values refused).
@@ -297,8 +278,7 @@ constexpr j::NamedReaders kStoryBlocksReaders{
 
 SORVEL_JSON_RECORD_TABLE(PageDecoration, "PageDecoration", j::RecordOptions{},
                          j::field<&PageDecoration::background_asset_id>("backgroundAssetId"),
-                         j::field<&PageDecoration::background_opacity>("backgroundOpacity", j::optional, {},
-                                                                    &kOptionalSizeOps),
+                         j::field<&PageDecoration::background_opacity>("backgroundOpacity", j::optional),
                          j::field<&PageDecoration::background_fit>("backgroundFit"),
                          j::field<&PageDecoration::background_scope>("backgroundScope"),
                          j::field<&PageDecoration::background_color>("backgroundColor"),

@@ -29,6 +29,34 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
+// A US Letter page is 612 × 792 points exactly: drawn at two pixels a point, 1224 × 1584, and
+// 215.9 mm wide, not the sizes single-precision millimetres drifted to.
+TEST_F(ShellTest, AUsLetterPageIsDrawnAtItsExactSize) {
+  auto created = call("create_sample_project", "{}");
+  ASSERT_TRUE(created.ok()) << created.error();
+  const std::string project = json::parse(created.value())->find("path")->as_string();
+  auto book = json::parse(sorvel::test_support::slurp(fs::path(project) / "book.json")).value();
+  auto& page_settings = book.as_object()
+                            .find("exportSettings")
+                            ->as_object()
+                            .find("print")
+                            ->as_object()
+                            .find("pageSettings")
+                            ->as_object();
+  page_settings.insert_or_assign("trimWidthIn", json::Value(8.5));
+  page_settings.insert_or_assign("trimHeightIn", json::Value(11.0));
+  auto drawn =
+      call("writing_page", "{\"projectPath\":" + quoted(project) + ",\"book\":" + json::write_compact(book) +
+                               ",\"revision\":\"letter\",\"page\":1}");
+  ASSERT_TRUE(drawn.ok()) << drawn.error();
+  auto record = json::parse(drawn.value());
+  ASSERT_TRUE(record.ok());
+  EXPECT_EQ(record->find("width")->as_double(), 1224);
+  EXPECT_EQ(record->find("height")->as_double(), 1584);
+  EXPECT_NE(drawn.value().find("\"widthMm\":215.9,"), std::string::npos);
+  EXPECT_NE(drawn.value().find("\"heightMm\":279.4,"), std::string::npos);
+}
+
 TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {
   auto created = call("create_sample_project", "{}");
   ASSERT_TRUE(created.ok()) << created.error();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -324,7 +325,9 @@ TEST(ValueTree, TheCheckWithoutATreeAgreesWithTheParser) {
     const auto parsed = json::parse(text);
     const auto checked = json::check_parses(text);
     EXPECT_EQ(checked.ok(), parsed.ok()) << text.substr(0, 40);
-    if (!parsed) EXPECT_EQ(checked.error(), parsed.error()) << text.substr(0, 40);
+    if (!parsed) {
+      EXPECT_EQ(checked.error(), parsed.error()) << text.substr(0, 40);
+    }
   }
 }
 
@@ -426,20 +429,17 @@ TEST(FastPath, AgreesWithTheBufferedPath) {
     std::string slow = text<std::vector<Section>>(in);
     json::internal::g_force_buffered_tags = false;
     EXPECT_EQ(fast, slow) << in;
-    // A required float past the 32-bit range is refused; an optional one (`size`) reads as none.
-    if (in.find(",1e39,") != std::string::npos) {
+    // A float past the 32-bit range is refused, required or optional (`size`).
+    if (in.find("1e39,") != std::string::npos) {
       EXPECT_NE(fast.find("number out of range"), std::string::npos) << fast;
-    }
-    if (in.find(",-1e39,") != std::string::npos) {
-      EXPECT_NE(fast.find("\"size\":null"), std::string::npos) << fast;
     }
   }
 }
 
 // The number reader's fast path must give the correctly rounded value, as <charconv> does.
-// On the value path a finite number past the 32-bit range is refused where the field cannot
-// hold null (its infinity would be written as null and the file could not be read again); an
-// optional field keeps it and writes null. Whatever is accepted reads back from its written form.
+// On the value path a finite number past the 32-bit range is refused by every 32-bit field,
+// required, defaulted or optional: its infinity would be written as null and the value lost.
+// Whatever is accepted reads back from its written form.
 TEST(Numbers, F32OutOfRangeOnTheValuePath) {
   struct Case {
     const char* in;
@@ -451,8 +451,9 @@ TEST(Numbers, F32OutOfRangeOnTheValuePath) {
       {R"({"required":0,"defaulted":1e39})", "number out of range"},
       {R"({"required":0,"defaulted":-1e39})", "number out of range"},
       {R"([0,1e39])", "number out of range"},
-      {R"({"required":0,"optional":1e39})", "ok: {\"required\":0.0,\"defaulted\":1.0,\"optional\":null}"},
-      {R"({"required":0,"optional":-1e39})", "ok: {\"required\":0.0,\"defaulted\":1.0,\"optional\":null}"},
+      {R"({"required":0,"optional":1e39})", "number out of range"},
+      {R"({"required":0,"optional":-1e39})", "number out of range"},
+      {R"({"required":0,"optional":3.5e38})", "number out of range"},
       {R"({"required":3.4e38,"defaulted":-3.4e38,"optional":3.4e38})",
        "ok: {\"required\":3.4e+38,\"defaulted\":-3.4e+38,\"optional\":3.4e+38}"},
       {R"({"required":3.4028235e38,"defaulted":1e-50})",
@@ -468,12 +469,12 @@ TEST(Numbers, F32OutOfRangeOnTheValuePath) {
   }
   EXPECT_EQ(value<float>("1e39"), "number out of range");
   EXPECT_EQ(value<std::vector<float>>("[1,-1e39]"), "number out of range");
-  EXPECT_EQ(value<std::optional<float>>("1e39"), "ok: null");
+  EXPECT_EQ(value<std::optional<float>>("1e39"), "number out of range");
+  EXPECT_EQ((value<std::map<std::string, float>>(R"({"a":-1e39})")), "number out of range");
   EXPECT_EQ(value<double>("1e39"), "ok: 1e+39");
 }
 
-// From JSON text the same numbers give the same records: a field that cannot hold null refuses
-// the overflow, an optional one narrows it to an infinity and reads back as absent.
+// From JSON text the same numbers give the same answers: every 32-bit field refuses the overflow.
 TEST(Numbers, F32OutOfRangeFromTextAsFromAValue) {
   for (const char* in : {R"({"required":0,"optional":1e39})", R"({"required":0,"optional":-1e39})",
                          R"({"required":0,"optional":3.5e38})", R"([0,1.0,1e39])", R"({"required":1e39})",
@@ -481,9 +482,8 @@ TEST(Numbers, F32OutOfRangeFromTextAsFromAValue) {
     const std::string from_text = text<Floats>(in);
     EXPECT_EQ(from_text.substr(0, from_text.find(" at line ")), value<Floats>(in)) << in;
   }
-  EXPECT_EQ(text<Floats>(R"({"required":0,"optional":1e39})"),
-            "ok: {\"required\":0.0,\"defaulted\":1.0,\"optional\":null}");
-  EXPECT_EQ(text<std::optional<float>>("1e39"), "ok: null");
+  EXPECT_EQ(text<Floats>(R"({"required":0,"optional":1e39})"), "number out of range at line 1 column 29");
+  EXPECT_EQ(text<std::optional<float>>("1e39"), "number out of range at line 1 column 4");
   EXPECT_EQ(text<float>("1e39"), "number out of range at line 1 column 4");
 }
 

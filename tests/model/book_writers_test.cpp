@@ -66,8 +66,8 @@ TEST(SectionWriter, KindFirstThenTheVariantsKeys) {
        R"({"kind":"chapter","id":"c","title":"T","nodes":[],"povId":"p","labels":["x"],"numbered":false,"chapterNumber":0})",
        R"({"kind":"chapter","povId":"p","id":"c","title":"T","chapterNumber":0,"numbered":false,"labels":["x"],"nodes":[]})"},
       {"chapter floats", compact<Section>,
-       R"({"kind":"chapter","id":"c","title":"T","headerImageWidthPct":50,"openerBackgroundOpacity":1e39,"nodes":[]})",
-       R"({"kind":"chapter","id":"c","title":"T","headerImageWidthPct":50.0,"openerBackgroundOpacity":null,"nodes":[]})"},
+       R"({"kind":"chapter","id":"c","title":"T","headerImageWidthPct":50,"openerBackgroundOpacity":null,"nodes":[]})",
+       R"({"kind":"chapter","id":"c","title":"T","headerImageWidthPct":50.0,"nodes":[]})"},
       {"empty scene plans stay", compact<Section>,
        R"({"kind":"chapter","id":"c","title":"T","scenePlans":{},"nodes":[]})",
        R"({"kind":"chapter","id":"c","title":"T","scenePlans":{},"nodes":[]})"},
@@ -81,11 +81,6 @@ TEST(SectionWriter, KindFirstThenTheVariantsKeys) {
        R"({"kind":"chapter","povId":"p","chapterDesignId":"d","id":"c","title":"T","nodes":[]})",
        R"({"chapterDesignId":"d","id":"c","kind":"chapter","nodes":[],"povId":"p","title":"T"})"},
   });
-  // An opacity that is not finite is written as null and reads back as absent.
-  auto reread = json::read_text<Section>(compact<Section>(
-      R"({"kind":"chapter","id":"c","title":"T","openerBackgroundOpacity":-1e39,"nodes":[]})"));
-  ASSERT_TRUE(reread) << reread.error();
-  EXPECT_FALSE(std::get<Chapter>(*reread).opener_background_opacity);
   // Pretty text: kind on the second line, two spaces in.
   auto part = json::read_text<Section>(R"({"kind":"Part","id":"p","title":"P"})");
   EXPECT_EQ(json::write_pretty(*part), "{\n  \"kind\": \"Part\",\n  \"id\": \"p\",\n  \"title\": \"P\"\n}");

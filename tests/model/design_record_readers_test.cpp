@@ -331,9 +331,9 @@ TEST(DesignRecordReaders, DefaultsAndTextsAreKeptAsWritten) {
             "invalid length 3, expected fewer elements in array");
 }
 
-// A page decoration read from JSON text refuses an opacity past the 32-bit range rather than
-// keeping an infinity that its next save would write as null; from a parsed value the number is
-// narrowed as for every 32-bit field. The chapter keeps such a number, as its own reader says.
+// A page decoration refuses an opacity past the 32-bit range, from JSON text and from a parsed
+// value alike, rather than keeping an infinity that its next save would write as null; so does
+// every 32-bit field, the chapter's header width among them.
 TEST(DesignRecordReaders, APageDecorationRefusesAnOpacityPastTheFloatRange) {
   const auto decoration = [](std::string_view opacity) {
     return j::read_text<PageDecoration>(R"({"borderStyle":"none","backgroundOpacity":)" + std::string(opacity) +
@@ -355,9 +355,7 @@ TEST(DesignRecordReaders, APageDecorationRefusesAnOpacityPastTheFloatRange) {
   EXPECT_EQ(from_value ? "ok" : from_value.error(), "number out of range");
 
   auto chapter = j::read_text<Chapter>(R"({"id":"c","title":"T","nodes":[],"headerImageWidthPct":1e39})");
-  ASSERT_TRUE(chapter) << chapter.error();
-  ASSERT_TRUE(chapter->header_image_width_pct);
-  EXPECT_TRUE(std::isinf(*chapter->header_image_width_pct));
+  EXPECT_EQ(chapter ? "ok" : chapter.error(), "number out of range at line 1 column 59");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
+#include "model/story/pro_type_rule_readers.hpp"
 #include "model/story/utf.hpp"
 #include "tests/support/read_error.hpp"
 
@@ -414,8 +415,8 @@ TEST(StoryReaders, DocumentBlocksHoldEveryPositionAndTheirOwnKeys) {
   for (const auto& c : cases) EXPECT_EQ(c.read(c.input), c.expected) << c.name;
 }
 
-// A number beyond the 32-bit range: a page object's position cannot be null, so both paths
-// refuse it rather than save a book that would not reopen; an optional size becomes absent.
+// A number beyond the 32-bit range is refused on both paths, a page object's position as a
+// paragraph's optional spacing: kept as an infinity it would be saved as null and lost.
 TEST(StoryReaders, NumbersBeyondTheFloatRange) {
   const std::string frame =
       R"({"kind":"image","id":"i","page":1,"assetId":"a","x":1e39,"y":0,"width":1,"height":1,"behind":false})";
@@ -444,32 +445,31 @@ TEST(StoryReaders, NumbersBeyondTheFloatRange) {
   EXPECT_TRUE(json::read_value<PrintPageObject>(*largest));
   auto paragraph = json::parse(R"({"kind":"paragraph","id":"p","runs":[],"spaceBeforeEm":1e39})");
   auto read = json::read_value<ContentNode>(*paragraph);
-  ASSERT_TRUE(read) << read.error();
-  auto reopened = json::read_text<ContentNode>(json::write_compact(*read));
-  ASSERT_TRUE(reopened) << reopened.error();
-  EXPECT_FALSE(std::get<Paragraph>(*reopened).space_before_em.has_value());
+  EXPECT_EQ(read ? "read" : read.error(), "number out of range");
 }
 
-// An optional 32-bit size past the float range reads from text as an infinity, as it does from a
-// parsed value: the run is kept, and written back the size reads as not set.
-TEST(StoryReaders, OptionalSizesBeyondTheFloatRangeReadFromText) {
+// An optional 32-bit size past the float range is refused from text as from a parsed value, a
+// run's size as a style rule's: kept as an infinity it would be saved as null and lost.
+TEST(StoryReaders, OptionalSizesBeyondTheFloatRangeAreRefused) {
   for (
       const char* text :
       {R"({"text":"a","sizePt":1e39})", R"({"text":"a","sizeEm":-1e39})",
        R"([null,null,"a",null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,1e39,null])"}) {
-    auto run = json::read_text<TextRun>(text);
-    ASSERT_TRUE(run) << text << ": " << run.error();
-    const float size = run->size_pt ? *run->size_pt : *run->size_em;
-    EXPECT_TRUE(std::isinf(size)) << text;
-    auto reopened = json::read_text<TextRun>(json::write_pretty(*run));
-    ASSERT_TRUE(reopened) << reopened.error();
-    EXPECT_FALSE(reopened->size_pt || reopened->size_em) << text;
+    const std::string error = read_error<TextRun>(text);
+    EXPECT_EQ(error.substr(0, error.find(" at line ")), "number out of range") << text;
+    EXPECT_EQ(json::read_value<TextRun>(json::parse(text).value()).error(), "number out of range") << text;
   }
-  auto rule = json::read_text<ProTypeRule>(R"({"sizePt":3.5e38,"firstLineIndentEm":-1e39})");
-  ASSERT_TRUE(rule) << rule.error();
-  EXPECT_TRUE(std::isinf(*rule->size_pt) && std::isinf(*rule->first_line_indent_em));
-  EXPECT_LT(*rule->first_line_indent_em, 0);
-  // A number past even the 64-bit range is still refused by the number reader.
+  for (const char* text : {R"({"sizePt":3.5e38})", R"({"firstLineIndentEm":-1e39})", R"([null,null,1e39])"}) {
+    const std::string error = read_error<ProTypeRule>(text);
+    EXPECT_EQ(error.substr(0, error.find(" at line ")), "number out of range") << text;
+    EXPECT_EQ(json::read_value<ProTypeRule>(json::parse(text).value()).error(), "number out of range")
+        << text;
+    const auto styles = json::parse(std::string(R"({"body":)") + text + "}").value();
+    EXPECT_EQ(read_pro_type_rule_map_from_value(styles).error(), "number out of range") << text;
+  }
+  // The largest 32-bit value still reads; past even the 64-bit range the number reader refuses.
+  EXPECT_EQ(json::read_text<TextRun>(R"({"text":"a","sizePt":3.4028234663852886e38})")->size_pt,
+            std::numeric_limits<float>::max());
   EXPECT_FALSE(json::read_text<TextRun>(R"({"text":"a","sizePt":1e400})"));
 }
 

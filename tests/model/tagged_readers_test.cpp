@@ -156,9 +156,12 @@ TEST(ChapterReader, HoldsWhatItReads) {
   EXPECT_EQ(chapter(R"("chapterNumber":7,)").chapter_number, 7u);
   EXPECT_EQ(chapter(R"("chapterNumber":4294967295,)").chapter_number, 4294967295u);
   EXPECT_EQ(chapter(R"("headerImageWidthPct":50,)").header_image_width_pct, 50.0f);
-  const Chapter wide = chapter(R"("headerImageWidthPct":1e39,)");
-  ASSERT_TRUE(wide.header_image_width_pct);
-  EXPECT_TRUE(std::isinf(*wide.header_image_width_pct));
+  // Past the 32-bit range the width is refused: kept as an infinity it would be saved as null.
+  EXPECT_EQ(
+      json::read_value<Section>(
+          *json::parse(R"({"kind":"chapter","id":"c","title":"T","headerImageWidthPct":1e39,"nodes":[]})"))
+          .error(),
+      "number out of range");
   EXPECT_EQ(chapter(R"("layout":"no-one-knows-this",)").layout, "no-one-knows-this");
   // A repeated key of the scene plans keeps the later plan, on both paths.
   const char* repeated =

@@ -176,18 +176,14 @@ TEST(StyleProfile, NumbersAreThirtyTwoBitAndWrittenShortest) {
   auto back = json::read_text<StyleProfile>(json::write_compact(q));
   ASSERT_TRUE(back) << back.error();
   EXPECT_FALSE(back->chapter_ornament_scale);
-  // A number past the 32-bit range narrows to an infinity in the stored file as in a parsed value:
-  // the profile reads, and its saved form reads back without the field.
+  // A number past the 32-bit range is refused in the stored file as in a parsed value: kept as an
+  // infinity, the saved form would lose it.
   const std::string huge = profile_with(R"("chapterOpenerSinkLines":1e39)");
   auto from_text = json::read_text<StyleProfile>(huge);
-  ASSERT_TRUE(from_text) << from_text.error();
-  EXPECT_TRUE(std::isinf(*from_text->chapter_opener_sink_lines));
+  ASSERT_FALSE(from_text);
+  EXPECT_EQ(from_text.error().substr(0, from_text.error().find(" at line ")), "number out of range");
   auto from_value = json::read_value<StyleProfile>(json::parse(huge).value());
-  ASSERT_TRUE(from_value) << from_value.error();
-  EXPECT_EQ(json::write_compact(from_text.value()), json::write_compact(from_value.value()));
-  auto saved = json::read_text<StyleProfile>(json::write_pretty(from_text.value()));
-  ASSERT_TRUE(saved) << saved.error();
-  EXPECT_FALSE(saved->chapter_opener_sink_lines);
+  EXPECT_EQ(from_value ? "read" : from_value.error(), "number out of range");
 }
 
 TEST(StyleProfile, PositionalLengths) {

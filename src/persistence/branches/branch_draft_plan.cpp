@@ -3,6 +3,7 @@
 // differ from the canon's bytes.
 #include <map>
 
+#include "json/stored_text.hpp"
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
@@ -73,9 +74,15 @@ Result<std::vector<PlannedFile>> plan_draft_changes(const DraftManuscripts& cano
     }
     const std::string path = id == open_id ? snapshot.book_file : "drafts/" + id + ".json";
     auto same = canon.manuscripts.find(id);
-    std::string bytes = same != canon.manuscripts.end() && same->second.document == *content
-                            ? same->second.bytes
-                            : json::write_pretty(*content);
+    // A changed manuscript is written as every save writes a book: keys in the record's order.
+    std::string bytes;
+    if (same != canon.manuscripts.end() && same->second.document == *content) {
+      bytes = same->second.bytes;
+    } else {
+      auto text = json::write_pretty_stored(*book);
+      if (!text) return make_error("Accepted draft " + id + " is invalid: " + text.error());
+      bytes = std::move(text).value();
+    }
     if (!written.emplace(path, std::move(bytes)).second) return make_error("Two drafts cannot share a content file");
     json::Object entry = element.as_object();
     entry.erase("content");

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "json/stored_text.hpp"
 #include "json/text.hpp"
+#include "model/book/book.hpp"
 #include "src/persistence/branches/acceptance/branch_comparison.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -133,8 +135,13 @@ TEST_F(BranchAcceptanceTest, AcceptingEverythingWritesTheCanonAndLeavesNoRecover
   EXPECT_EQ(loaded->book.id, "book-1");
   EXPECT_FALSE(loaded->book.metadata.experimental_branch);
   EXPECT_EQ(read_text(book / "assets/pictures/map.png"), "PNG");
-  const Value canon_book = parsed(read_text(book / "book.json"));
+  const std::string book_text = read_text(book / "book.json");
+  const Value canon_book = parsed(book_text);
   EXPECT_EQ(canon_book["sections"][0]["title"].as_string(), "Uno");
+  // Written as every save writes the book: its keys in the record's declared order.
+  auto as_saved = json::read_text<model::Book>(book_text);
+  ASSERT_TRUE(as_saved) << as_saved.error();
+  EXPECT_EQ(book_text, *json::write_pretty_stored(*as_saved));
   EXPECT_EQ(canon_book["createdAt"].as_string(), "2020");       // the canon's own times stay
   EXPECT_EQ(canon_book["metadata"]["title"].as_string(), "T");  // no " [Branch: ...]" suffix
   const std::string world_text = read_text(book / "world.json");

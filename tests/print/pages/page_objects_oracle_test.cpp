@@ -70,7 +70,9 @@ TEST(PrintPageObjects, PicturesTextFramesAndThePageColourPrintWhereTheAuthorPutT
     EXPECT_NEAR(corner[1], 0x30, 2) << page;
     EXPECT_NEAR(corner[2], 0x40, 2) << page;
   }
-  const auto body = test_support::rendered_page(pdf.string(), 6, 36);
+  // At 72 dpi: at 36 the thin strokes of 11 pt text reach full brightness or not by where the
+  // page's pixel grid happens to fall.
+  const auto body = test_support::rendered_page(pdf.string(), 6, 72);
   std::size_t light = 0;
   for (std::size_t y = 0; y < body.height; ++y)
     for (std::size_t x = 0; x < body.width; ++x) light += body.at(x, y)[0] > 200 ? 1 : 0;

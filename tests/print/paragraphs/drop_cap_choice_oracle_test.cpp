@@ -62,10 +62,9 @@ TEST(DropCapChoice, TheFirstParagraphPastTenUnitsTakesTheInitial) {
   }
 }
 
-
-// Where the section wants a drop capital, a paragraph's own depth decides for it: one line
-// refuses the capital to the paragraph the loop chose, three give one to a later paragraph.
-TEST(DropCapChoice, AParagraphsOwnDepthDecidesWhereTheSectionWantsCapitals) {
+// A paragraph's own depth only speaks for the paragraph the section chose: one line refuses it
+// the capital, three give none to a later paragraph.
+TEST(DropCapChoice, AParagraphsOwnDepthSpeaksOnlyForTheChosenParagraph) {
   auto with_depth = [](std::string id, std::string text, std::uint8_t lines) {
     auto node = paragraph(std::move(id), std::move(text));
     std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(node)).pro_layout.emplace().drop_cap_lines = lines;
@@ -78,28 +77,31 @@ TEST(DropCapChoice, AParagraphsOwnDepthDecidesWhereTheSectionWantsCapitals) {
   const double body = tallest(printed, "ferry", "ferry");
   ASSERT_GT(body, 0);
   EXPECT_LT(tallest(printed, "ferry", "W"), 1.5 * body) << "one line of its own: no capital";
-  EXPECT_GT(tallest(printed, "ferry", "Q"), 2 * body) << "three lines of its own: a capital";
+  EXPECT_LT(tallest(printed, "ferry", "Q"), 1.5 * body) << "not the chosen paragraph: no capital";
 }
 
-// A paragraph's own drop-capital depth decides in any section: three lines give a capital also
-// where the style wants none, one line refuses it where the style wants one.
-TEST(DropCapChoice, AParagraphsOwnDepthDecidesWhateverTheSectionWants) {
+// A paragraph's own depth never gives a capital where the style wants none (no drop capital, or
+// one not enabled); where it wants one, three lines keep it and one line refuses it.
+TEST(DropCapChoice, AParagraphsOwnDepthGivesNoCapitalWhereTheStyleWantsNone) {
+  enum class Style { absent, off, on };
   for (const int lines : {3, 1}) {
     auto own = paragraph("own", "Harbour lights shone over the quay all night long.");
     std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(own)).pro_layout.emplace().drop_cap_lines =
         static_cast<std::uint8_t>(lines);
-    for (const bool wanted : {true, false}) {
-      SCOPED_TRACE(std::to_string(lines) + (wanted ? " lines, section wants capitals" : " lines, section wants none"));
+    for (const Style wanted : {Style::absent, Style::off, Style::on}) {
+      SCOPED_TRACE(std::to_string(lines) + " lines, style " + std::to_string(static_cast<int>(wanted)));
       test_support::PrintedBlocks printed("own-cap-depth", {own}, [&](model::Book& book) {
         for (auto& style : book.style_profiles) {
+          style.drop_cap.reset();
+          if (wanted == Style::absent) continue;
           style.drop_cap = model::DropCapSettings{};
-          style.drop_cap->enabled = wanted;
+          style.drop_cap->enabled = wanted == Style::on;
           style.drop_cap->lines = 3;
         }
       });
       ASSERT_TRUE(printed.exported) << printed.exported.error();
       const double height = tallest(printed, "lights", "H");
-      if (lines >= 2)
+      if (lines >= 2 && wanted == Style::on)
         EXPECT_GT(height, 25);
       else
         EXPECT_LT(height, 20);

@@ -66,14 +66,14 @@ TEST(ParagraphComposition, AParagraphsOwnIndentHoldsAfterAHeadingWithinZeroToEig
   }
 }
 
-TEST(ParagraphComposition, AParagraphsOwnDropCapLinesAskForOrRefuseTheInitial) {
+TEST(ParagraphComposition, AParagraphsOwnDropCapLinesKeepOrRefuseTheChosenInitial) {
   struct Case {
     std::uint8_t lines;
     bool initial;
   };
   for (const auto& c : {Case{3, true}, Case{1, false}}) {
     // The first paragraph takes the chapter's drop capital unless its own layout refuses it; the
-    // later one only when its own layout asks.
+    // later one never, whatever its own layout asks.
     auto first = paragraph("first", "Quillfirst" + kLongText);
     first.pro_layout.emplace();
     first.pro_layout->drop_cap_lines = c.lines;
@@ -89,7 +89,7 @@ TEST(ParagraphComposition, AParagraphsOwnDropCapLinesAskForOrRefuseTheInitial) {
     for (const char* rest : {"uillfirst", "uilllater"}) {
       const bool split = text.find(std::string(rest)) != std::string::npos &&
                          text.find(std::string("Q") + rest) == std::string::npos;
-      EXPECT_EQ(split, c.initial) << int(c.lines) << " lines, " << rest;
+      EXPECT_EQ(split, c.initial && rest == std::string("uillfirst")) << int(c.lines) << " lines, " << rest;
     }
   }
 }

@@ -251,7 +251,7 @@ TEST(ParagraphFlow, HardLineBreaksSetTheLinesOfOneParagraph) {
 TEST(ParagraphFlow, LineFeedsBeforeADropCapitalMakeNoLines) {
   model::ContentNode capped = paragraph_of("capped", "\n\nCapword opens the chapter.");
   std::get<model::Paragraph>(static_cast<model::ContentNodeVariant&>(capped)).pro_layout.emplace().drop_cap_lines = 3;
-  test_support::PrintedBlocks printed("capped-feeds", {capped}, plain_style());
+  test_support::PrintedBlocks printed("capped-feeds", {capped});
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const auto& anchors = printed.exported->facts.anchor_pages;
   EXPECT_EQ(anchors.count("capped"), 1u);

@@ -3,17 +3,20 @@
 // stands, pdftoppm for what the paper shows through it.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <webp/encode.h>
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
@@ -492,6 +495,64 @@ TEST(Figures, APictureThatCannotBeReadLeavesABlankOfEightLinesWithItsCaption) {
   // Eight body sizes (11 pt) of blank, then the caption, then the text.
   EXPECT_GT(words.at("Lostcaption").y_min - words.at("Beforeblank").y_max, 8 * 11);
   EXPECT_GT(words.at("Afterblank").y_min, words.at("Lostcaption").y_max);
+}
+
+// A GIF (the first frame) and a WebP, which the import and the e-book take, print their pixels:
+// a two-pixel red and green GIF and a blue WebP, each at half the text width, read back by pdftoppm.
+TEST(Figures, GifAndWebpPicturesPrintTheirPixels) {
+  const std::string tag = "figure-gif-webp";
+  const std::string gif(
+      "GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\xff\x00,"
+      "\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00;",
+      35);
+  std::vector<std::uint8_t> blue(8 * 8 * 4);
+  for (std::size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = blue[i + 3] = 255;
+  std::uint8_t* encoded = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(blue.data(), 8, 8, 32, &encoded);
+  const std::string webp(reinterpret_cast<char*>(encoded), size);
+  WebPFree(encoded);
+  const std::vector<Figure> figures{{"gif", 2, 1, [](auto& i) { i.width_pct = 50; }},
+                                    {"webp", 8, 8, [](auto& i) { i.width_pct = 50; }}};
+  test_support::PrintedBlocks printed(tag, figures_of(figures), [&](model::Book& book) {
+    fs::create_directories(project_of(tag) / "assets");
+    for (const auto& [id, bytes, type] :
+         {std::tuple{"gif", gif, "image/gif"}, std::tuple{"webp", webp, "image/webp"}}) {
+      std::ofstream(project_of(tag) / "assets" / (std::string(id) + "." + id), std::ios::binary) << bytes;
+      model::ImageAsset asset;
+      asset.id = id;
+      asset.filename = std::string(id) + "." + id;
+      asset.mime_type = type;
+      book.assets.push_back(asset);
+    }
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  ASSERT_NE(by_width(rows, 2), nullptr) << run("pdfimages -list '" + printed.pdf.string() + "'");
+  ASSERT_NE(by_width(rows, 8), nullptr);
+  const int page = by_width(rows, 2)->page;
+  ASSERT_EQ(by_width(rows, 8)->page, page);
+  const auto placed = placements_on(printed.pdf, page);
+  ASSERT_EQ(placed.size(), 2u);
+  const auto rendered = test_support::rendered_page(printed.pdf.string(), page, 36);
+  ASSERT_GT(rendered.width, 0u);
+  const double px_per_mm = 36 / 25.4;
+  const auto colour_at = [&](const Placement& p, double across) {
+    const auto* pixel =
+        rendered.at(static_cast<std::size_t>((p.x + p.width * across) * px_per_mm),
+                    rendered.height - static_cast<std::size_t>((p.y + p.height / 2) * px_per_mm));
+    return std::vector<int>{pixel[0], pixel[1], pixel[2]};
+  };
+  // Drawn in order: the GIF above the WebP.
+  const Placement& first = placed[0].y > placed[1].y ? placed[0] : placed[1];
+  const Placement& second = placed[0].y > placed[1].y ? placed[1] : placed[0];
+  const auto near = [](const std::vector<int>& got, std::vector<int> wanted) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (std::abs(got[i] - wanted[i]) > 8) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(colour_at(first, 0.25), {255, 0, 0}));
+  EXPECT_TRUE(near(colour_at(first, 0.75), {0, 255, 0}));
+  EXPECT_TRUE(near(colour_at(second, 0.5), {0, 0, 255}));
 }
 
 TEST(Figures, MatsAndBordersAreToldToThePrintRiskCheck) {

@@ -111,7 +111,7 @@ TEST_F(WorldCommandTest, AWorldSaveIsRefusedAsTheParsedWorldIsRefused) {
 
 // Arguments the shell cannot parse are refused as they are for every command, even where the
 // fault lies in a key of the World that its reader skips: a lone surrogate, a number beyond any
-// double, nesting past the parser's budget.
+// double, nesting past the parser's budget. The refusal names the argument holding the fault.
 TEST_F(WorldCommandTest, AWorldSaveWhoseArgumentsDoNotParseIsRefusedLikeAnyCall) {
   const fs::path book = this->book("Fen", "Fen");
   const std::string file = quoted((book / "world.json").string());
@@ -128,10 +128,13 @@ TEST_F(WorldCommandTest, AWorldSaveWhoseArgumentsDoNotParseIsRefusedLikeAnyCall)
     };
     const std::string refused = said("snapshot_world_value");
     EXPECT_NE(refused.find(" at line 1 column "), std::string::npos) << refused;
+    EXPECT_EQ(refused.rfind("invalid args `world` for command `C`: ", 0), 0u) << refused;
     EXPECT_EQ(said("world_save"), refused) << skipped.substr(0, 12);
     for (const std::string& args : {R"({"worldFile":)" + file + R"(,"world":)" + world + "}",
                                     R"({"world":)" + world + R"(,"worldFile":)" + file + "}"})
-      EXPECT_FALSE(call("world_save", args)) << args.substr(0, 90);
+      EXPECT_EQ(error(call("world_save", args)).rfind("invalid args `world` for command `world_save`: ", 0),
+                0u)
+          << args.substr(0, 90);
   }
   EXPECT_FALSE(fs::exists(book / "world.json"));
 }

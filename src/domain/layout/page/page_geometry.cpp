@@ -23,8 +23,8 @@ Result<PageGeometry> page_geometry_from_settings(const model::PageSettings& page
     return make_error("The page margins must be zero or a positive number of inches to set the pages.");
   }
   PageGeometry g;
-  g.trim_width_mm = page.trim_width_in * mm_per_inch;
-  g.trim_height_mm = page.trim_height_in * mm_per_inch;
+  g.trim_width_mm = static_cast<double>(page.trim_width_in) * 25.4;
+  g.trim_height_mm = static_cast<double>(page.trim_height_in) * 25.4;
   g.margin_top_mm = page.margin_top_in * mm_per_inch;
   g.margin_bottom_mm = page.margin_bottom_in * mm_per_inch;
   g.margin_inside_mm = page.margin_inside_in * mm_per_inch;

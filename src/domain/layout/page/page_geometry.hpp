@@ -11,16 +11,21 @@
 namespace sorvel::domain {
 
 struct PageGeometry {
-  float trim_width_mm = 0;
-  float trim_height_mm = 0;
+  // The trim in double, from the exact inches, so that a named size's page box is exact.
+  double trim_width_mm = 0;
+  double trim_height_mm = 0;
   float margin_top_mm = 0;
   float margin_bottom_mm = 0;
   float margin_inside_mm = 0;
   float margin_outside_mm = 0;
   float bleed_mm = 0;
 
-  float text_width_mm() const { return trim_width_mm - margin_inside_mm - margin_outside_mm; }
-  float text_height_mm() const { return trim_height_mm - margin_top_mm - margin_bottom_mm; }
+  float text_width_mm() const {
+    return static_cast<float>(trim_width_mm) - margin_inside_mm - margin_outside_mm;
+  }
+  float text_height_mm() const {
+    return static_cast<float>(trim_height_mm) - margin_top_mm - margin_bottom_mm;
+  }
 };
 
 Result<PageGeometry> page_geometry_from_settings(const model::PageSettings& page,

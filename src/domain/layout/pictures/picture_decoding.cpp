@@ -6,6 +6,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+
+#include "src/domain/layout/pictures/raster_codec.hpp"
 
 #include "src/domain/layout/pictures/cmyk_pixels.hpp"
 
@@ -73,6 +76,18 @@ bool begin_png(std::string_view bytes, png_image& image) {
   return png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0;
 }
 
+// A GIF (its first frame) or a WebP, which the import and the e-book take too, decoded by the
+// pictures' own codec; the pixel limit is the print's, checked before this.
+std::optional<domain::RasterFormat> gif_or_webp(std::string_view bytes) {
+  const auto format = domain::detect_raster_format(bytes);
+  if (format == domain::RasterFormat::gif || format == domain::RasterFormat::webp) return format;
+  return std::nullopt;
+}
+
+std::string damaged(domain::RasterFormat format) {
+  return format == domain::RasterFormat::gif ? "the GIF file is damaged" : "the WebP file is damaged";
+}
+
 }  // namespace
 
 Result<PictureSize> read_picture_size(std::string_view bytes) {
@@ -88,7 +103,12 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
     if (!read_jpeg(bytes, size, nullptr)) return make_error("the JPEG file is damaged");
     return size;
   }
-  return make_error("it is neither a PNG nor a JPEG picture");
+  if (const auto format = gif_or_webp(bytes)) {
+    const auto size = domain::raster_pixel_size(bytes);
+    if (!size) return make_error(damaged(*format));
+    return PictureSize{size->width, size->height};
+  }
+  return make_error("it is not a PNG, JPEG, GIF or WebP picture");
 }
 
 Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
@@ -122,7 +142,20 @@ Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
     }
     return out;
   }
-  return make_error("it is neither a PNG nor a JPEG picture");
+  if (const auto format = gif_or_webp(bytes)) {
+    domain::RasterLimits limits;
+    limits.max_side = std::numeric_limits<std::uint32_t>::max();
+    limits.max_pixels = kMaxPicturePixels;
+    limits.max_bytes = std::numeric_limits<std::uint64_t>::max();
+    limits.max_memory = std::numeric_limits<std::uint64_t>::max();
+    auto picture = domain::decode_raster_rgba(bytes, limits);
+    if (!picture) return make_error(damaged(*format));
+    out.width = picture->width;
+    out.height = picture->height;
+    out.rgba = std::move(picture->pixels);
+    return out;
+  }
+  return make_error("it is not a PNG, JPEG, GIF or WebP picture");
 }
 
 }  // namespace sorvel::print

@@ -1,4 +1,4 @@
-// The book's pictures (PNG and JPEG) decoded for print, with their size read from the header
+// The book's pictures (PNG, JPEG, GIF and WebP) decoded for print, with their size read from the header
 // first so that a picture too large to print is refused before any pixel is allocated.
 #pragma once
 
@@ -17,10 +17,10 @@ struct PictureSize {
   std::uint32_t width = 0, height = 0;
 };
 
-// Width and height from the file's header; an error when it is neither PNG nor JPEG.
+// Width and height from the file's header; an error for any other kind of file.
 Result<PictureSize> read_picture_size(std::string_view bytes);
 
-// Straight-alpha RGBA pixels (JPEG pictures are opaque).
+// Straight-alpha RGBA pixels (JPEG pictures are opaque; a GIF gives its first frame).
 Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes);
 
 }  // namespace sorvel::print

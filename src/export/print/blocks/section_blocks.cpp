@@ -225,14 +225,14 @@ bool holds_line_feed(const std::vector<model::TextRun>& runs) {
                      [](const model::TextRun& run) { return run.text.find('\n') != std::string::npos; });
 }
 
-// The paragraph's own layout decides first, in any section: two lines or more ask for a drop
-// capital, fewer refuse one. Otherwise a section that wants drop capitals marks the one
-// paragraph the e-book also opens with its initial. Either way the paragraph needs an initial.
+// Only the paragraph the section chose opens with a drop capital, and only where its style
+// wants them; its own layout may refuse it (fewer than two lines) or set its depth, but never
+// gives one elsewhere. The paragraph needs an initial too.
 bool takes_drop_cap(const BlockDrawSwitches& switches, const model::Paragraph& paragraph) {
-  const bool wanted = paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines
-                          ? *paragraph.pro_layout->drop_cap_lines >= 2
-                          : switches.drop_cap_candidate;
-  return wanted && !fonts::drop_cap_initial(joined_text(paragraph.runs)).empty();
+  const bool refused = paragraph.pro_layout && paragraph.pro_layout->drop_cap_lines &&
+                       *paragraph.pro_layout->drop_cap_lines < 2;
+  return switches.drop_cap_candidate && !refused &&
+         !fonts::drop_cap_initial(joined_text(paragraph.runs)).empty();
 }
 
 void draw_paragraph_block(Composition& composition, const model::Paragraph& paragraph,

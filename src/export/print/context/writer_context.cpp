@@ -55,8 +55,12 @@ std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const C
   auto context = std::make_unique<PdfWriterContext>();
   auto& c = *context;
   c.bleed_mm = geometry.bleed_mm;
-  c.page_width_mm = geometry.trim_width_mm + geometry.bleed_mm;
-  c.page_height_mm = geometry.trim_height_mm + 2 * geometry.bleed_mm;
+  const double page_width_mm = geometry.trim_width_mm + geometry.bleed_mm;
+  const double page_height_mm = geometry.trim_height_mm + 2.0 * geometry.bleed_mm;
+  c.page_width_mm = static_cast<float>(page_width_mm);
+  c.page_height_mm = static_cast<float>(page_height_mm);
+  c.page_width_pt = page_width_mm * kExactPtPerMm;
+  c.page_height_pt = page_height_mm * kExactPtPerMm;
   c.margin_top_mm = geometry.margin_top_mm + geometry.bleed_mm;
   c.margin_bottom_mm = geometry.margin_bottom_mm + geometry.bleed_mm;
   c.margin_inner_mm = geometry.margin_inside_mm;
@@ -66,8 +70,7 @@ std::unique_ptr<PdfWriterContext> make_writer_context(std::string title, const C
   c.cursor_y_mm = c.page_height_mm - c.margin_top_mm;
   c.style = &style;
   c.font_table = &fonts;
-  auto made = pw::new_pdf_document(std::move(title), c.page_width_mm * pt_per_mm,
-                                   c.page_height_mm * pt_per_mm, "Layer 1");
+  auto made = pw::new_pdf_document(std::move(title), c.page_width_pt, c.page_height_pt, "Layer 1");
   c.document = made.document;
   c.page_index = made.layer.page;
   c.layer_index = made.layer.layer;
@@ -116,8 +119,7 @@ void start_new_page(PdfWriterContext& context) {
   // The old page's furniture and notes in the book colour, not in a title's.
   if (context.text_color_override) set_fill_color(context, context.default_color);
   if (context.page_finisher && !context.running_heads_drawn) context.page_finisher(context);
-  auto added = pw::add_pdf_page(*context.document, context.page_width_mm * pt_per_mm,
-                                context.page_height_mm * pt_per_mm, "Layer 1");
+  auto added = pw::add_pdf_page(*context.document, context.page_width_pt, context.page_height_pt, "Layer 1");
   if (added) {
     context.page_index = added->layer.page;
     context.layer_index = added->layer.layer;
@@ -373,20 +375,20 @@ void draw_rule(PdfWriterContext& context, float x1, float y1, float x2, float y2
 
 void set_pdf_page_boxes(PdfWriterContext& context) {
   if (!(context.bleed_mm > 0)) return;
-  const float factor = 2.834646f;
-  float x0 = context.page_count % 2 == 1 ? 0.0f : context.bleed_mm;
-  auto box = [&](float l, float b, float r, float t) {
+  // In points and in double, from the page box, so that the trim stands exactly on the named size.
+  const double bleed = context.bleed_mm * kExactPtPerMm;
+  const double x0 = context.page_count % 2 == 1 ? 0.0 : bleed;
+  auto box = [](double l, double b, double r, double t) {
     pw::PdfArray array;
     array.items.reserve(4);
-    for (float v : {l, b, r, t}) array.items.emplace_back(static_cast<double>(v * factor));
+    for (double v : {l, b, r, t}) array.items.emplace_back(v);
     return array;
   };
   pw::PdfDictionary extra;
   extra.entries.reserve(2);
-  extra.entries.emplace_back("TrimBox",
-                             box(x0, context.bleed_mm, context.page_width_mm - context.bleed_mm + x0,
-                                 context.page_height_mm - context.bleed_mm));
-  extra.entries.emplace_back("BleedBox", box(0, 0, context.page_width_mm, context.page_height_mm));
+  extra.entries.emplace_back(
+      "TrimBox", box(x0, bleed, context.page_width_pt - bleed + x0, context.page_height_pt - bleed));
+  extra.entries.emplace_back("BleedBox", box(0, 0, context.page_width_pt, context.page_height_pt));
   (void)pw::set_page_extra_dictionary(*context.document, pw::PdfPageRef{context.page_index},
                                       std::move(extra));
 }

@@ -40,6 +40,8 @@ struct PageArtPair;
 
 inline constexpr float mm_per_pt = 0.35277778f;
 inline constexpr double pt_per_mm = 2.834646;
+// The page box alone is reckoned with the exact ratio: drawing keeps the rounded one above.
+inline constexpr double kExactPtPerMm = 72.0 / 25.4;
 
 // Where a page belongs in the book; the print checks read it from the page records.
 enum class PageRole : std::uint8_t { front, body, back };
@@ -111,6 +113,10 @@ struct PdfWriterContext {
   // Geometry.
   float page_width_mm = 0;
   float page_height_mm = 0;
+  // The page box in points, worked out in double from the trim: a named size's box is exact
+  // (612 × 792 for US Letter), where the layout's single-precision millimetres drift.
+  double page_width_pt = 0;
+  double page_height_pt = 0;
   float margin_top_mm = 0;
   float margin_bottom_mm = 0;
   float margin_inner_mm = 0;
@@ -251,7 +257,7 @@ struct PdfWriterContext {
 };
 
 struct ContextGeometry {
-  float trim_width_mm = 0, trim_height_mm = 0;
+  double trim_width_mm = 0, trim_height_mm = 0;
   float margin_top_mm = 0, margin_bottom_mm = 0, margin_inside_mm = 0, margin_outside_mm = 0;
   float bleed_mm = 0;
 };

@@ -424,5 +424,92 @@ TEST_F(EpubTextPackage, ADrawnCoverRunsNoScriptInTheReadingSystem) {
   EXPECT_FALSE(fs::exists(request.output));
 }
 
+// Hostile drawings, each packed without what could run or reach outside whatever spelling its
+// type has, and with what it draws; epubcheck takes each package whose declared type is true.
+TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) {
+  struct Case {
+    const char* label;
+    const char* type;
+    std::string inner;
+    std::vector<std::string> gone;
+    std::vector<std::string> kept;
+    bool checked = true;
+  };
+  const std::string rect = "<rect id=\"r\" width=\"60\" height=\"90\" fill=\"#246\"/>";
+  const std::vector<Case> cases = {
+      {"an animated link",
+       "image/svg+xml",
+       "<a xlink:href=\"#r\"><animate attributeName=\"xlink:href\" values=\"javascript:alert(1)\" "
+       "dur=\"1s\"/>"
+       "<set attributeName=\"xlink:href\" to=\"javascript:alert(2)\"/>" +
+           rect + "</a>",
+       {"javascript", "<animate", "<set", "<a"},
+       {"<g>"}},
+      {"an event set by animation",
+       "image/svg+xml",
+       rect + "<set attributeName=\"onclick\" to=\"alert(1)\"/>",
+       {"alert", "<set"},
+       {}},
+      {"a script link",
+       "image/svg+xml",
+       "<a xlink:href=\" javascript:alert(1)\">" + rect + "</a>",
+       {"javascript", "<a"},
+       {"<g>"}},
+      {"an outside link",
+       "image/svg+xml",
+       "<a xlink:href=\"https://example.org/\">" + rect + "</a>",
+       {"example.org", "<a"},
+       {"<g>"}},
+      {"a tiny handler",
+       "image/svg+xml",
+       "<handler xmlns:ev=\"http://www.w3.org/2001/xml-events\" type=\"application/ecmascript\" "
+       "ev:event=\"load\">alert(1)</handler>" +
+           rect,
+       {"handler", "alert"},
+       {}},
+      {"a foreign page",
+       "image/svg+xml",
+       "<foreignObject width=\"60\" height=\"90\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
+       "<script>alert(1)</script></div></foreignObject>" +
+           rect,
+       {"foreignObject", "script", "alert"},
+       {}},
+      {"a type with parameters",
+       "image/svg+xml; charset=utf-8",
+       "<script>alert(1)</script>" + rect,
+       {"script", "alert"},
+       {}},
+      {"a type in capitals", "IMAGE/SVG+XML", "<script>alert(1)</script>" + rect, {"script", "alert"}, {}},
+      {"a drawing declared as a raster",
+       "image/png",
+       "<script>alert(1)</script>" + rect,
+       {"script", "alert"},
+       {},
+       false},
+  };
+  fs::create_directories(folder / "assets");
+  book.metadata.cover_image_asset_id = "cov";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::ofstream(folder / "assets" / "cover.svg", std::ios::binary | std::ios::trunc)
+        << "\xEF\xBB\xBF<svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"60\" height=\"90\">"
+        << c.inner << "</svg>";
+    book.assets = {{"cov", "cover.svg", c.type, "A drawn harbour", std::nullopt, std::nullopt}};
+    const auto file = write("hostile.epub");
+    ASSERT_TRUE(file);
+    if (c.checked) expect_clean(*file);
+    auto zip = archive::ZipArchive::open_file(*file);
+    ASSERT_TRUE(zip) << zip.error();
+    const auto packed = zip->read("OEBPS/images/cover.svg");
+    ASSERT_TRUE(packed);
+    for (const std::string& text : c.gone)
+      EXPECT_EQ(packed->find(text), std::string::npos) << text << "\n" << *packed;
+    for (const std::string& text : c.kept)
+      EXPECT_NE(packed->find(text), std::string::npos) << text << "\n" << *packed;
+    EXPECT_NE(packed->find("<rect"), std::string::npos) << *packed;
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

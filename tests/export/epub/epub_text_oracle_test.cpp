@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "src/archive/zip_reader.hpp"
@@ -248,11 +249,15 @@ TEST_F(EpubTextPackage, ARepeatedEndnoteIdLosesNoNoteAndEachMarkerFindsItsOwn) {
   first.nodes.push_back(note("n", "1", "First chapter note.", "chapter_end"));
   first.nodes.push_back(note("n", "2", "Second chapter note.", "chapter_end"));
   first.nodes.push_back(note("b", "3", "First book note.", "book_end"));
+  // A chapter-end note under the id a book-end note of the same chapter has.
+  first.nodes.push_back(note("b", "5", "Chapter note b.", "chapter_end"));
   model::Chapter second;
   second.id = "c2";
   second.title = "The Tide";
   second.chapter_number = 2;
-  second.nodes = {paragraph({run("Out it went.")}), note("b", "4", "Second book note.", "book_end")};
+  second.nodes = {paragraph({run("Out it went.")}), note("b", "4", "Second book note.", "book_end"),
+                  note("m", "6", "Chapter note m.", "chapter_end"),
+                  note("m", "7", "Book note m.", "book_end")};
   book.sections.push_back(second);
 
   const auto file = write("repeated-notes.epub");
@@ -276,6 +281,27 @@ TEST_F(EpubTextPackage, ARepeatedEndnoteIdLosesNoNoteAndEachMarkerFindsItsOwn) {
       {&*notes, "<li id=\"en-b-2\"><p>Second book note. <a href=\"chapter_1.xhtml#enref-b-2\""},
   };
   for (const auto& [text, markup] : expected) EXPECT_NE(text->find(markup), std::string::npos) << markup;
+  // Every marker has an id, and every note's back link reaches the marker that links to it.
+  const std::map<std::string, const std::string*> pages = {
+      {"chapter_0.xhtml", &*one}, {"chapter_1.xhtml", &*two}, {"endnotes.xhtml", &*notes}};
+  for (const auto& [page, text] : pages) {
+    EXPECT_EQ(text->find("<sup><a class=\"noteref\""), std::string::npos) << page << "\n" << *text;
+    for (auto at = text->find("<li id=\"en-"); at != std::string::npos;
+         at = text->find("<li id=\"en-", at + 1)) {
+      const std::string note = text->substr(at + 8, text->find('"', at + 8) - at - 8);
+      const auto link = text->find("<a href=\"", at) + 9;
+      const std::string target = text->substr(link, text->find('"', link) - link);
+      const auto hash = target.find('#');
+      const std::string marker_page = hash == 0 ? page : target.substr(0, hash);
+      const std::string back = (page == marker_page ? "#" : page + "#") + note;
+      ASSERT_TRUE(pages.count(marker_page)) << target;
+      EXPECT_NE(pages.at(marker_page)
+                    ->find("<sup id=\"" + target.substr(hash + 1) +
+                           "\"><a class=\"noteref\" epub:type=\"noteref\" href=\"" + back + "\""),
+                std::string::npos)
+          << note << " goes back to " << target;
+    }
+  }
 }
 
 // A design that names the handwriting face embeds it as one of its own fonts, beside the copy

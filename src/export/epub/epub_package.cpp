@@ -352,8 +352,9 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
                                                    : read_project_asset(request.project, image.filename);
     if (!bytes) return make_error("Cannot read asset: " + bytes.error());
     // An author's drawing goes in rewritten: a reading system would run its scripts and fetch
-    // what it links to.
-    if (social_file == social.files.end() && media_type_for(image) == "image/svg+xml") {
+    // what it links to. The bytes decide too: no spelling of the type lets a drawing past.
+    if (social_file == social.files.end() &&
+        (media_type_for(image) == "image/svg+xml" || domain::svg_document_bytes(*bytes))) {
       auto safe = domain::sanitised_svg_document(*bytes);
       if (!safe)
         return make_error("The drawing " + image.filename +

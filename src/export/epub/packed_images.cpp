@@ -9,7 +9,14 @@
 namespace sorvel::exporting {
 
 std::string media_type_for(const model::ImageAsset& image) {
-  if (!image.mime_type.empty()) return image.mime_type;
+  // The type's essence: a reading system, and the package's checks, know no parameters or capitals.
+  if (!image.mime_type.empty()) {
+    std::string type = image.mime_type.substr(0, image.mime_type.find(';'));
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back()))) type.pop_back();
+    while (!type.empty() && std::isspace(static_cast<unsigned char>(type.front()))) type.erase(0, 1);
+    if (!type.empty()) return type;
+  }
   std::string name = image.filename;
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   if (name.ends_with(".png")) return "image/png";

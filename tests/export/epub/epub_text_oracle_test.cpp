@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "src/archive/zip_reader.hpp"
@@ -248,11 +249,15 @@ TEST_F(EpubTextPackage, ARepeatedEndnoteIdLosesNoNoteAndEachMarkerFindsItsOwn) {
   first.nodes.push_back(note("n", "1", "First chapter note.", "chapter_end"));
   first.nodes.push_back(note("n", "2", "Second chapter note.", "chapter_end"));
   first.nodes.push_back(note("b", "3", "First book note.", "book_end"));
+  // A chapter-end note under the id a book-end note of the same chapter has.
+  first.nodes.push_back(note("b", "5", "Chapter note b.", "chapter_end"));
   model::Chapter second;
   second.id = "c2";
   second.title = "The Tide";
   second.chapter_number = 2;
-  second.nodes = {paragraph({run("Out it went.")}), note("b", "4", "Second book note.", "book_end")};
+  second.nodes = {paragraph({run("Out it went.")}), note("b", "4", "Second book note.", "book_end"),
+                  note("m", "6", "Chapter note m.", "chapter_end"),
+                  note("m", "7", "Book note m.", "book_end")};
   book.sections.push_back(second);
 
   const auto file = write("repeated-notes.epub");
@@ -276,6 +281,27 @@ TEST_F(EpubTextPackage, ARepeatedEndnoteIdLosesNoNoteAndEachMarkerFindsItsOwn) {
       {&*notes, "<li id=\"en-b-2\"><p>Second book note. <a href=\"chapter_1.xhtml#enref-b-2\""},
   };
   for (const auto& [text, markup] : expected) EXPECT_NE(text->find(markup), std::string::npos) << markup;
+  // Every marker has an id, and every note's back link reaches the marker that links to it.
+  const std::map<std::string, const std::string*> pages = {
+      {"chapter_0.xhtml", &*one}, {"chapter_1.xhtml", &*two}, {"endnotes.xhtml", &*notes}};
+  for (const auto& [page, text] : pages) {
+    EXPECT_EQ(text->find("<sup><a class=\"noteref\""), std::string::npos) << page << "\n" << *text;
+    for (auto at = text->find("<li id=\"en-"); at != std::string::npos;
+         at = text->find("<li id=\"en-", at + 1)) {
+      const std::string note = text->substr(at + 8, text->find('"', at + 8) - at - 8);
+      const auto link = text->find("<a href=\"", at) + 9;
+      const std::string target = text->substr(link, text->find('"', link) - link);
+      const auto hash = target.find('#');
+      const std::string marker_page = hash == 0 ? page : target.substr(0, hash);
+      const std::string back = (page == marker_page ? "#" : page + "#") + note;
+      ASSERT_TRUE(pages.count(marker_page)) << target;
+      EXPECT_NE(pages.at(marker_page)
+                    ->find("<sup id=\"" + target.substr(hash + 1) +
+                           "\"><a class=\"noteref\" epub:type=\"noteref\" href=\"" + back + "\""),
+                std::string::npos)
+          << note << " goes back to " << target;
+    }
+  }
 }
 
 // A design that names the handwriting face embeds it as one of its own fonts, beside the copy
@@ -422,6 +448,93 @@ TEST_F(EpubTextPackage, ADrawnCoverRunsNoScriptInTheReadingSystem) {
             "The drawing cover.svg cannot go into the EPUB: it cannot be read, or it refers to files or "
             "addresses outside itself. Replace it with a drawing that holds everything it shows.");
   EXPECT_FALSE(fs::exists(request.output));
+}
+
+// Hostile drawings, each packed without what could run or reach outside whatever spelling its
+// type has, and with what it draws; epubcheck takes each package whose declared type is true.
+TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) {
+  struct Case {
+    const char* label;
+    const char* type;
+    std::string inner;
+    std::vector<std::string> gone;
+    std::vector<std::string> kept;
+    bool checked = true;
+  };
+  const std::string rect = "<rect id=\"r\" width=\"60\" height=\"90\" fill=\"#246\"/>";
+  const std::vector<Case> cases = {
+      {"an animated link",
+       "image/svg+xml",
+       "<a xlink:href=\"#r\"><animate attributeName=\"xlink:href\" values=\"javascript:alert(1)\" "
+       "dur=\"1s\"/>"
+       "<set attributeName=\"xlink:href\" to=\"javascript:alert(2)\"/>" +
+           rect + "</a>",
+       {"javascript", "<animate", "<set", "<a"},
+       {"<g>"}},
+      {"an event set by animation",
+       "image/svg+xml",
+       rect + "<set attributeName=\"onclick\" to=\"alert(1)\"/>",
+       {"alert", "<set"},
+       {}},
+      {"a script link",
+       "image/svg+xml",
+       "<a xlink:href=\" javascript:alert(1)\">" + rect + "</a>",
+       {"javascript", "<a"},
+       {"<g>"}},
+      {"an outside link",
+       "image/svg+xml",
+       "<a xlink:href=\"https://example.org/\">" + rect + "</a>",
+       {"example.org", "<a"},
+       {"<g>"}},
+      {"a tiny handler",
+       "image/svg+xml",
+       "<handler xmlns:ev=\"http://www.w3.org/2001/xml-events\" type=\"application/ecmascript\" "
+       "ev:event=\"load\">alert(1)</handler>" +
+           rect,
+       {"handler", "alert"},
+       {}},
+      {"a foreign page",
+       "image/svg+xml",
+       "<foreignObject width=\"60\" height=\"90\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
+       "<script>alert(1)</script></div></foreignObject>" +
+           rect,
+       {"foreignObject", "script", "alert"},
+       {}},
+      {"a type with parameters",
+       "image/svg+xml; charset=utf-8",
+       "<script>alert(1)</script>" + rect,
+       {"script", "alert"},
+       {}},
+      {"a type in capitals", "IMAGE/SVG+XML", "<script>alert(1)</script>" + rect, {"script", "alert"}, {}},
+      {"a drawing declared as a raster",
+       "image/png",
+       "<script>alert(1)</script>" + rect,
+       {"script", "alert"},
+       {},
+       false},
+  };
+  fs::create_directories(folder / "assets");
+  book.metadata.cover_image_asset_id = "cov";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::ofstream(folder / "assets" / "cover.svg", std::ios::binary | std::ios::trunc)
+        << "\xEF\xBB\xBF<svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"60\" height=\"90\">"
+        << c.inner << "</svg>";
+    book.assets = {{"cov", "cover.svg", c.type, "A drawn harbour", std::nullopt, std::nullopt}};
+    const auto file = write("hostile.epub");
+    ASSERT_TRUE(file);
+    if (c.checked) expect_clean(*file);
+    auto zip = archive::ZipArchive::open_file(*file);
+    ASSERT_TRUE(zip) << zip.error();
+    const auto packed = zip->read("OEBPS/images/cover.svg");
+    ASSERT_TRUE(packed);
+    for (const std::string& text : c.gone)
+      EXPECT_EQ(packed->find(text), std::string::npos) << text << "\n" << *packed;
+    for (const std::string& text : c.kept)
+      EXPECT_NE(packed->find(text), std::string::npos) << text << "\n" << *packed;
+    EXPECT_NE(packed->find("<rect"), std::string::npos) << *packed;
+  }
 }
 
 }  // namespace

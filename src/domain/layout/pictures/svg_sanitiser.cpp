@@ -103,6 +103,39 @@ void resolve_picture_reference(SvgPictureBudget& budget, pugi::xml_attribute hre
   if (png) href.set_value(("data:image/png;base64," + base64_of(*png)).c_str());
 }
 
+// An address a reading system would run ("javascript:", "vbscript:") or treat as a page of its own.
+bool runs_script(std::string_view value) {
+  std::string compact;
+  for (char c : value)
+    if (!std::isspace(static_cast<unsigned char>(c)) && !std::iscntrl(static_cast<unsigned char>(c)))
+      compact += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view scheme : {"javascript:", "vbscript:", "livescript:", "data:text/html",
+                                  "data:application/xhtml", "data:image/svg"})
+    if (compact.find(scheme) != std::string::npos) return true;
+  return false;
+}
+
+bool is_animation(std::string_view name) {
+  return name == "animate" || name == "set" || name == "animateColor" || name == "animateTransform" ||
+         name == "animateMotion";
+}
+
+// An animation that rewrites a link or an event attribute, or sets any attribute to something a
+// reading system would run, turns a harmless drawing into a script link.
+bool animation_runs_script(pugi::xml_node element) {
+  const std::string target = lower_ascii(local_name(trim(element.attribute("attributeName").value())));
+  if (target == "href" || starts_with_nocase(target, "on")) return true;
+  for (const char* value : {"values", "to", "from", "by"})
+    if (runs_script(element.attribute(value).value())) return true;
+  return false;
+}
+
+// Elements that carry a script, an HTML page or an outside document, in any namespace.
+bool is_removed_element(std::string_view name) {
+  return name == "script" || name == "handler" || name == "listener" || name == "foreignObject" ||
+         name == "iframe" || name == "embed" || name == "object" || name == "audio" || name == "video";
+}
+
 void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element) {
   const std::string_view name = local_name(element.name());
   const bool picture = name == "image" || name == "feImage";
@@ -117,12 +150,26 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element) {
       if (picture)
         resolve_picture_reference(budget, attribute);
       else if (name == "a")
-        dropped.push_back(attribute);  // a link does nothing in a picture
+        dropped.push_back(attribute);
       else if (value.empty() || value.front() != '#')
         resolve_svg_linked_picture(budget, value);
     } else if (css_reaches_outside(attribute.value())) {
       resolve_svg_linked_picture(budget, attribute.value());
     }
+  }
+  // A picture is not clickable, so a link in it is only a way out or into a script: it becomes a
+  // plain group, which draws the same and which a package's check takes for no link.
+  if (name == "a") {
+    for (pugi::xml_attribute attribute : element.attributes()) {
+      const std::string_view qualified = attribute.name();
+      const std::string_view local = local_name(qualified);
+      if (qualified.starts_with("xlink:") || local == "target" || local == "download" || local == "ping" ||
+          local == "rel" || local == "hreflang" || local == "type" || local == "referrerpolicy")
+        if (std::find(dropped.begin(), dropped.end(), attribute) == dropped.end())
+          dropped.push_back(attribute);
+    }
+    const std::string_view qualified = element.name();
+    element.set_name((std::string(qualified.substr(0, qualified.size() - 1)) + "g").c_str());
   }
   for (auto attribute : dropped) element.remove_attribute(attribute);
   if (name == "style") {
@@ -143,7 +190,7 @@ void sanitise_tree(SvgPictureBudget& budget, pugi::xml_node root) {
       const std::string_view name = local_name(child.name());
       if (name == "include") {
         resolve_svg_linked_picture(budget, child.attribute("href").value());
-      } else if (name == "script" || name == "foreignObject") {
+      } else if (is_removed_element(name) || (is_animation(name) && animation_runs_script(child))) {
         removed.push_back(child);
       } else {
         sanitise_element(budget, child);
@@ -344,6 +391,18 @@ std::variant<ReencodedPicture, std::string> draw_prepared_svg(const PreparedSvg&
   if (!png) return std::string("imageUnsupported");
   if (png->size() > max_picture_bytes) return std::string("imageTooLarge");
   return ReencodedPicture{std::move(*png), std::uint64_t{w} * h * 4};
+}
+
+bool svg_document_bytes(std::string_view bytes) {
+  std::string_view text = bytes;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const bool utf16 = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+  // A raster file opens with its signature, never with markup.
+  if (!utf16 && trim(text).substr(0, 1) != "<") return false;
+  pugi::xml_document document;
+  if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_minimal, pugi::encoding_auto))
+    return false;
+  return local_name(document.document_element().name()) == "svg";
 }
 
 std::optional<std::string> sanitised_svg_document(std::string_view bytes) {

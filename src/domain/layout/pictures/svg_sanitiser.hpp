@@ -22,6 +22,8 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
 // script, no event attribute, no DTD, embedded pictures as PNG; nothing for a document that
 // cannot be read, is past the size limit, or refers to anything outside itself.
 std::optional<std::string> sanitised_svg_document(std::string_view bytes);
+// Whether the bytes are an SVG document, whatever the file's declared type says.
+bool svg_document_bytes(std::string_view bytes);
 
 // The same in two steps, for a caller that prices the drawing in between: the document read by
 // the renderer, its embedded pictures re-encoded on the way, with the size the renderer gives it.

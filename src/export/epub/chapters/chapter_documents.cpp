@@ -157,14 +157,18 @@ std::string body_text_of(Assembly& assembly, const model::Section& section, cons
       for (const model::BoxSetBook& volume : *book.box_set_books)
         collect_book_end_tokens(volume.sections, *assembly.book_end_tokens);
   }
+  // Both lists' markers sit in this document: an anchor one list took here is not the other's.
+  std::set<std::string> anchors_here;
   for (const model::ContentNode& node : nodes) {
     const auto* e = std::get_if<model::EndnoteNode>(&node);
     if (e == nullptr) continue;
     const std::string token = id_token(e->id);
-    const std::string anchor =
-        e->placement == "book_end"
-            ? claim_endnote_anchor(token, assembly.book_end_claimed, *assembly.book_end_tokens)
-            : claim_endnote_anchor(token, chapter_claimed, chapter_tokens);
+    const bool book_end = e->placement == "book_end";
+    std::string anchor;
+    do {
+      anchor = book_end ? claim_endnote_anchor(token, assembly.book_end_claimed, *assembly.book_end_tokens)
+                        : claim_endnote_anchor(token, chapter_claimed, chapter_tokens);
+    } while (!anchors_here.insert(anchor).second);
     if (anchor != token) context.repeated_endnotes[e] = anchor;
   }
 

@@ -20,6 +20,38 @@ std::string markdown_of_runs(const std::vector<TextRun>& runs) {
   return out;
 }
 
+std::string escaped_markdown(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '*' || c == '_' || c == '~' || c == '`' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+bool same_shown_marks(const TextRun& a, const TextRun& b) {
+  return on(a.bold) == on(b.bold) && on(a.italic) == on(b.italic) &&
+         on(a.strikethrough) == on(b.strikethrough) && on(a.code) == on(b.code);
+}
+
+// Two wrapped neighbours of one mark would meet as a doubled delimiter ("*a**b*"), and an empty
+// one as a bare "****": both would read back as text.
+std::string exact_markdown_of_runs(const std::vector<TextRun>& runs) {
+  std::string out;
+  for (std::size_t i = 0; i < runs.size();) {
+    if (runs[i].text.empty()) {
+      ++i;
+      continue;
+    }
+    TextRun joined = runs[i];
+    joined.text = escaped_markdown(runs[i].text);
+    for (++i; i < runs.size() && (runs[i].text.empty() || same_shown_marks(runs[i], joined)); ++i)
+      joined.text += escaped_markdown(runs[i].text);
+    out += text_run_markdown(joined);
+  }
+  return out;
+}
+
 bool not_empty(const OptionalText& s) { return s && !s->empty(); }
 
 std::string table_line(const std::vector<std::string>& cells) {
@@ -35,13 +67,16 @@ std::string table_line(const std::vector<std::string>& cells) {
 struct Markdown {
   std::string_view language;
   std::string& out;
+  bool exact = false;
 
   void operator()(const PlaylistBlock& b) { out += collect_block_optional_texts(b) + "\n\n"; }
   void operator()(const ListeningCueBlock& b) {
     if (b.caption) out += *b.caption + "\n\n";
   }
   void operator()(const StoryDocumentBlock&) {}  // always on the styled route
-  void operator()(const Paragraph& b) { out += markdown_of_runs(b.runs) + "\n\n"; }
+  void operator()(const Paragraph& b) {
+    out += (exact ? exact_markdown_of_runs(b.runs) : markdown_of_runs(b.runs)) + "\n\n";
+  }
   void operator()(const Heading& b) {
     out += std::string(std::min<std::size_t>(b.level, 6), '#') + " " + b.text + "\n\n";
   }
@@ -216,6 +251,13 @@ std::string story_block_markdown(const ContentNode& node, std::string_view langu
     return out;
   }
   std::visit(Markdown{language, out}, static_cast<const ContentNodeVariant&>(node));
+  return out;
+}
+
+std::string story_block_markdown_exact(const ContentNode& node, std::string_view language) {
+  if (block_uses_styled_presentation(node)) return story_block_markdown(node, language);
+  std::string out;
+  std::visit(Markdown{language, out, true}, static_cast<const ContentNodeVariant&>(node));
   return out;
 }
 

@@ -29,6 +29,12 @@ std::string escaped_markdown(std::string_view text) {
   return out;
 }
 
+constexpr const char* kBlanks = " \t\n\r";
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool shows_a_mark(const TextRun& run) {
+  return on(run.bold) || on(run.italic) || on(run.strikethrough) || on(run.code);
+}
+
 bool same_shown_marks(const TextRun& a, const TextRun& b) {
   return on(a.bold) == on(b.bold) && on(a.italic) == on(b.italic) &&
          on(a.strikethrough) == on(b.strikethrough) && on(a.code) == on(b.code);
@@ -47,7 +53,23 @@ std::string exact_markdown_of_runs(const std::vector<TextRun>& runs) {
     joined.text = escaped_markdown(runs[i].text);
     for (++i; i < runs.size() && (runs[i].text.empty() || same_shown_marks(runs[i], joined)); ++i)
       joined.text += escaped_markdown(runs[i].text);
-    out += text_run_markdown(joined);
+    // A delimiter with a blank on both sides is read as text ("** **"): such blanks go outside.
+    const auto begin = joined.text.find_first_not_of(kBlanks);
+    if (!shows_a_mark(joined) || begin == std::string::npos) {
+      out += joined.text;
+      continue;
+    }
+    std::size_t next = i;
+    while (next < runs.size() && runs[next].text.empty()) ++next;
+    const bool blank_before = out.empty() || is_blank(out.back());
+    const bool blank_after =
+        next == runs.size() || (!shows_a_mark(runs[next]) && is_blank(runs[next].text.front()));
+    const std::size_t from = blank_before ? begin : 0;
+    const std::size_t to = blank_after ? joined.text.find_last_not_of(kBlanks) + 1 : joined.text.size();
+    const std::string after = joined.text.substr(to);
+    out += joined.text.substr(0, from);
+    joined.text = joined.text.substr(from, to - from);
+    out += text_run_markdown(joined) + after;
   }
   return out;
 }

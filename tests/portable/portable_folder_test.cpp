@@ -293,6 +293,9 @@ const std::vector<RoundTrip> kRoundTrips = {
      {{"A mostly big text here.", ""}},
      {{"A ", ""}, {"mostly big text here", "14"}, {".", ""}}},
     {{{"Small ", "9"}, {"bold", "b9"}}, {{"Small ", ""}, {"bold", "b"}}, {{"Small ", "9"}, {"bold", "b9"}}},
+    {{{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
+     {{"Rain ", ""}, {"fell ", "i"}, {"hard", ""}},
+     {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}}},
 };
 
 // Each case twice in the copy: the book's own paragraph, untouched, and a pasted copy of it that

@@ -139,18 +139,31 @@ Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const
   return shown;
 }
 
+// An outside block as `Shown` compares it: a paragraph by its runs, another block by its text.
+struct Outside {
+  std::optional<j::Value> runs;
+  std::string markdown;
+  std::size_t kind = 0;
+};
+
+Outside outside_as_shown(const model::ContentNode& node, PortableFormat format, const std::string& language) {
+  Outside outside;
+  outside.kind = node.index();
+  if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
+    outside.runs = j::to_value(paragraph->runs);
+  else if (format == PortableFormat::markdown)
+    outside.markdown = model::story_block_markdown_exact(node, language);
+  return outside;
+}
+
 // How many of the outside blocks from `at` on are the copy of `shown`; none when they are not.
-std::size_t shown_length(const Shown& shown, const std::vector<model::ContentNode>& outside, std::size_t at,
-                         const std::string& language) {
-  if (shown.markdown) {
-    const bool same = outside[at].index() == shown.kind &&
-                      model::story_block_markdown_exact(outside[at], language) == *shown.markdown;
-    return same ? 1 : 0;
-  }
+std::size_t shown_length(const Shown& shown, const std::vector<Outside>& outside, std::size_t at) {
+  if (shown.markdown)
+    return outside[at].kind == shown.kind && !outside[at].runs && outside[at].markdown == *shown.markdown ? 1
+                                                                                                          : 0;
   if (shown.paragraphs.empty() || outside.size() - at < shown.paragraphs.size()) return 0;
   for (std::size_t k = 0; k < shown.paragraphs.size(); ++k) {
-    const auto* paragraph = std::get_if<model::Paragraph>(&outside[at + k]);
-    if (paragraph == nullptr || j::to_value(paragraph->runs) != shown.paragraphs[k]) return 0;
+    if (!outside[at + k].runs || *outside[at + k].runs != shown.paragraphs[k]) return 0;
   }
   return shown.paragraphs.size();
 }
@@ -230,12 +243,14 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   if (const auto* nodes = section_nodes(*chapter->section)) {
     std::vector<Shown> shown;
     for (const auto& node : *nodes) shown.push_back(shown_in_copy(node, format, language));
+    std::vector<Outside> outside;
+    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, format, language));
     std::vector<bool> used(nodes->size(), false);
     std::vector<model::ContentNode> kept;
     for (std::size_t at = 0; at < review.nodes.size();) {
       std::size_t length = 0;
       for (std::size_t i = 0; i < nodes->size() && length == 0; ++i) {
-        if (used[i] || (length = shown_length(shown[i], review.nodes, at, language)) == 0) continue;
+        if (used[i] || (length = shown_length(shown[i], outside, at)) == 0) continue;
         used[i] = true;
         kept.push_back((*nodes)[i]);
       }

@@ -12,7 +12,9 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/hash/sha256.hpp"
+#include "model/story/render.hpp"
 #include "src/commands/portable/portable_commands.hpp"
+#include "src/export/manuscript/rtf_sections.hpp"
 #include "tests/app/shell_fixture.hpp"
 #include "tests/support/files.hpp"
 
@@ -43,6 +45,9 @@ model::ContentNode marked(const std::string& id, std::vector<std::pair<std::stri
     if (marks.find('i') != std::string::npos) run.italic = true;
     if (marks.find('u') != std::string::npos) run.underline = true;
     if (marks.find('s') != std::string::npos) run.strikethrough = true;
+    if (marks.find('c') != std::string::npos) run.code = true;
+    if (auto digit = marks.find_first_of("0123456789"); digit != std::string::npos)
+      run.size_pt = std::stof(marks.substr(digit));
     p.runs.push_back(run);
   }
   return model::ContentNode{p};
@@ -261,7 +266,94 @@ TEST_F(PortableFolder, TakingInAnOutsideEditKeepsEveryItalicAndBold) {
   ASSERT_TRUE(accepted) << accepted.error();
   EXPECT_EQ(slurp(storm),
             "# The Storm\n\nRain *fell*.\n\nWind **rose** high over the *hills*.\n\nSee home.\n\n"
-            "A ***loud*** night, ~~gone~~, and 5 * 3 snake_case.\n\n");
+            "A ***loud*** night, ~~gone~~, and 5 \\* 3 snake\\_case.\n\n");
+}
+
+using Runs = std::vector<std::pair<std::string, std::string>>;
+
+// Book runs, their copy read back in Markdown, and in RTF (which has no strikethrough or code).
+struct RoundTrip {
+  Runs book, markdown, rtf;
+};
+
+const std::vector<RoundTrip> kRoundTrips = {
+    {{{"Soft", "i"}, {" rain", "iu"}}, {{"Soft rain", "i"}}, {{"Soft", "i"}, {" rain", "iu"}}},
+    {{{"Gone", "s"}, {" away", "su"}}, {{"Gone away", "s"}}, {{"Gone", ""}, {" away", "u"}}},
+    {{{"x", "c"}, {"y", "cu"}, {" then", ""}},
+     {{"xy", "c"}, {" then", ""}},
+     {{"x", ""}, {"y", "u"}, {" then", ""}}},
+    {{{"Loud", "bi"}, {" and", "b"}, {" soft", "i"}},
+     {{"Loud", "bi"}, {" and", "b"}, {" soft", "i"}},
+     {{"Loud", "bi"}, {" and", "b"}, {" soft", "i"}}},
+    {{{"Five*three*two, snake_case, ~~no~~, `x`, a\\*b and **", ""}},
+     {{"Five*three*two, snake_case, ~~no~~, `x`, a\\*b and **", ""}},
+     {{"Five*three*two, snake_case, ~~no~~, `x`, a\\*b and **", ""}}},
+    {{{"Big all", "14"}}, {{"Big all", ""}}, {{"Big all", "14"}}},
+    {{{"A ", ""}, {"mostly big text here", "14"}, {".", ""}},
+     {{"A mostly big text here.", ""}},
+     {{"A ", ""}, {"mostly big text here", "14"}, {".", ""}}},
+    {{{"Small ", "9"}, {"bold", "b9"}}, {{"Small ", ""}, {"bold", "b"}}, {{"Small ", "9"}, {"bold", "b9"}}},
+    {{{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
+     {{"Rain ", ""}, {"fell ", "i"}, {"hard", ""}},
+     {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}}},
+};
+
+// Each case twice in the copy: the book's own paragraph, untouched, and a pasted copy of it that
+// comes back as a new paragraph; with an untouched list and quote and one edited paragraph.
+void PortableRoundTrip(PortableFolder& t, const char* format) {
+  model::ListBlock list;
+  list.id = "list";
+  list.list_type = "bulleted";
+  list.items = {model::ListItem{std::get<model::Paragraph>(marked("", {{"Lean ", ""}, {"in", "i"}})).runs, 0},
+                model::ListItem{std::get<model::Paragraph>(marked("", {{"out", "b"}})).runs, 0}};
+  model::BlockQuote quote;
+  quote.id = "quote";
+  quote.runs = std::get<model::Paragraph>(marked("", {{"Said ", ""}, {"so", "bi"}})).runs;
+  std::vector<model::ContentNode> nodes;
+  for (std::size_t i = 0; i < kRoundTrips.size(); ++i)
+    nodes.push_back(marked("c" + std::to_string(i), kRoundTrips[i].book));
+  nodes.push_back(model::ContentNode{list});
+  nodes.push_back(model::ContentNode{quote});
+  nodes.push_back(paragraph("old", "Old words."));
+  t.book.sections[0] = chapter("ch-1", "The Storm", nodes);
+  t.save();
+  ASSERT_TRUE(t.connect(format, t.root / "sync"));
+  auto storm = t.file_of("001");
+  const bool rtf = std::string(format) == "rtf";
+  std::string text = slurp(storm);
+  const auto old_at = text.find("Old words.");
+  ASSERT_NE(old_at, std::string::npos) << text;
+  text.replace(old_at, 10, "New words.");
+  if (rtf) text.pop_back();
+  for (std::size_t i = 0; i < kRoundTrips.size(); ++i)
+    text += rtf ? exporting::rtf_content_node(nodes[i]) : model::story_block_markdown_exact(nodes[i], "en");
+  if (rtf) text += "}";
+  write_text(storm, text);
+
+  auto reviewed = t.review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
+  const std::size_t n = kRoundTrips.size();
+  ASSERT_EQ(back.size(), 2 * n + 3) << text;
+  for (std::size_t i = 0; i < n + 2; ++i) EXPECT_EQ(back[i], nodes[i]) << i << "\n" << text;
+  EXPECT_EQ(std::get<model::Paragraph>(back[n + 2]).runs,
+            std::get<model::Paragraph>(paragraph("", "New words.")).runs);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto* pasted = std::get_if<model::Paragraph>(&back[n + 3 + i]);
+    ASSERT_NE(pasted, nullptr) << i;
+    EXPECT_EQ(pasted->runs,
+              std::get<model::Paragraph>(marked("", rtf ? kRoundTrips[i].rtf : kRoundTrips[i].markdown)).runs)
+        << i << "\n"
+        << text;
+  }
+}
+
+TEST_F(PortableFolder, AMarkdownCopyReadsBackAsTheBooksRunsAndKeepsUntouchedBlocks) {
+  PortableRoundTrip(*this, "markdown");
+}
+
+TEST_F(PortableFolder, AnRtfCopyReadsBackAsTheBooksRunsAndKeepsUntouchedBlocks) {
+  PortableRoundTrip(*this, "rtf");
 }
 
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {

@@ -101,15 +101,71 @@ const std::vector<model::ContentNode>* section_nodes(const model::Section& secti
 j::Value read_back(const model::ContentNode& paragraph, PortableFormat format, const std::string& language) {
   std::vector<model::TextRun> runs;
   if (format == PortableFormat::rtf) {
-    for (auto& block : importers::read_rtf_blocks(exporting::rtf_content_node(paragraph)))
+    for (auto& block : importers::read_rtf_blocks(exporting::rtf_content_node(paragraph),
+                                                  importers::RtfSizes::against_default))
       runs.insert(runs.end(), block.runs.begin(), block.runs.end());
   } else {
     // Its lines joined and the whole trimmed, as the importer reads a paragraph.
-    std::string text = model::story_block_markdown(paragraph, language);
+    std::string text = model::story_block_markdown_exact(paragraph, language);
     std::replace(text.begin(), text.end(), '\n', ' ');
     runs = importers::markdown_inline_runs(importers::trimmed(text));
   }
   return j::to_value(runs);
+}
+
+// What the copy shows of a book block: a paragraph, or another block the RTF copy writes as
+// paragraphs, by the runs of each paragraph it reads back as; another block of the Markdown
+// copy by the text it is written as.
+struct Shown {
+  std::vector<j::Value> paragraphs;
+  std::optional<std::string> markdown;
+  std::size_t kind = 0;
+};
+
+Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const std::string& language) {
+  Shown shown;
+  shown.kind = node.index();
+  if (std::holds_alternative<model::Paragraph>(node)) {
+    shown.paragraphs.push_back(read_back(node, format, language));
+  } else if (format == PortableFormat::markdown) {
+    shown.markdown = model::story_block_markdown_exact(node, language);
+  } else {
+    for (auto& block : importers::read_rtf_blocks(exporting::rtf_content_node(node),
+                                                  importers::RtfSizes::against_default)) {
+      if (block.heading || block.text.empty()) return {};  // not read back as paragraphs alone
+      shown.paragraphs.push_back(j::to_value(block.runs));
+    }
+  }
+  return shown;
+}
+
+// An outside block as `Shown` compares it: a paragraph by its runs, another block by its text.
+struct Outside {
+  std::optional<j::Value> runs;
+  std::string markdown;
+  std::size_t kind = 0;
+};
+
+Outside outside_as_shown(const model::ContentNode& node, PortableFormat format, const std::string& language) {
+  Outside outside;
+  outside.kind = node.index();
+  if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
+    outside.runs = j::to_value(paragraph->runs);
+  else if (format == PortableFormat::markdown)
+    outside.markdown = model::story_block_markdown_exact(node, language);
+  return outside;
+}
+
+// How many of the outside blocks from `at` on are the copy of `shown`; none when they are not.
+std::size_t shown_length(const Shown& shown, const std::vector<Outside>& outside, std::size_t at) {
+  if (shown.markdown)
+    return outside[at].kind == shown.kind && !outside[at].runs && outside[at].markdown == *shown.markdown ? 1
+                                                                                                          : 0;
+  if (shown.paragraphs.empty() || outside.size() - at < shown.paragraphs.size()) return 0;
+  for (std::size_t k = 0; k < shown.paragraphs.size(); ++k) {
+    if (!outside[at + k].runs || *outside[at + k].runs != shown.paragraphs[k]) return 0;
+  }
+  return shown.paragraphs.size();
 }
 
 std::string plain_text(const model::Paragraph& paragraph) {
@@ -180,28 +236,28 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     if (first_paragraph_is(*stored->subtitle)) review.nodes.erase(review.nodes.begin());
   }
 
-  // Unchanged paragraphs keep the book's own block (its id and every field), pairing in order.
-  // Unchanged is as the copy shows it: a paragraph the author did not touch keeps the marks
-  // and links its copy cannot show.
+  // Unchanged blocks keep the book's own block (its id and every field), pairing in order.
+  // Unchanged is as the copy shows it: a block the author did not touch keeps the marks and
+  // links its copy cannot show.
   const auto format = entry->settings.format;
   if (const auto* nodes = section_nodes(*chapter->section)) {
+    std::vector<Shown> shown;
+    for (const auto& node : *nodes) shown.push_back(shown_in_copy(node, format, language));
+    std::vector<Outside> outside;
+    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, format, language));
     std::vector<bool> used(nodes->size(), false);
-    std::vector<std::optional<j::Value>> shown(nodes->size());
-    for (std::size_t i = 0; i < nodes->size(); ++i) {
-      if (std::holds_alternative<model::Paragraph>((*nodes)[i]))
-        shown[i] = read_back((*nodes)[i], format, language);
-    }
-    for (auto& node : review.nodes) {
-      const auto* outside = std::get_if<model::Paragraph>(&node);
-      if (outside == nullptr) continue;
-      const auto outside_runs = j::to_value(outside->runs);
-      for (std::size_t i = 0; i < nodes->size(); ++i) {
-        if (used[i] || !shown[i] || *shown[i] != outside_runs) continue;
+    std::vector<model::ContentNode> kept;
+    for (std::size_t at = 0; at < review.nodes.size();) {
+      std::size_t length = 0;
+      for (std::size_t i = 0; i < nodes->size() && length == 0; ++i) {
+        if (used[i] || (length = shown_length(shown[i], outside, at)) == 0) continue;
         used[i] = true;
-        node = (*nodes)[i];
-        break;
+        kept.push_back((*nodes)[i]);
       }
+      if (length == 0) kept.push_back(std::move(review.nodes[at])), length = 1;
+      at += length;
     }
+    review.nodes = std::move(kept);
   }
   return review;
 }

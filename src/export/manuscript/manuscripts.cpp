@@ -103,17 +103,20 @@ std::string yaml_quote(std::string_view text) {
 }  // namespace
 
 // Every section, at any depth, heads with one "#".
-void write_sections_markdown(const model::Section& section, std::string_view language, std::string& out) {
+void write_sections_markdown(const model::Section& section, std::string_view language, std::string& out,
+                             bool exact) {
   if (auto title = html_section_title(section, language)) out += "# " + *title + "\n\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
     out += *chapter->subtitle + "\n\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
-    for (const model::Section& inner : volume->sections) write_sections_markdown(inner, language, out);
+    for (const model::Section& inner : volume->sections) write_sections_markdown(inner, language, out, exact);
     return;
   }
   if (const auto* nodes = section_nodes(section))
-    for (const model::ContentNode& node : *nodes) out += model::story_block_markdown(node, language);
+    for (const model::ContentNode& node : *nodes)
+      out += exact ? model::story_block_markdown_exact(node, language)
+                   : model::story_block_markdown(node, language);
 }
 
 std::string escape_rtf(std::string_view text) {

@@ -9,7 +9,7 @@ std::string render_section_text(const model::Section& section, std::string_view 
                                 SectionTextFormat format) {
   std::string out;
   if (format == SectionTextFormat::markdown) {
-    write_sections_markdown(section, language, out);
+    write_sections_markdown(section, language, out, true);
     return out;
   }
   out = kRtfDocumentHeader;

@@ -37,7 +37,9 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path,
   const std::string text = decode_text_lossy(*bytes);
   if (!opens_like_rtf(text)) return make_error(std::string(kNotRtfDocument));
   report(progress, "parsing", 1);
-  const std::vector<RtfBlock> blocks = read_rtf_blocks(text);
+  // Marks kept: the text is a copy this program wrote, which sizes only the runs with a size.
+  const std::vector<RtfBlock> blocks =
+      read_rtf_blocks(text, marks == InlineMarks::kept ? RtfSizes::against_default : RtfSizes::against_most);
   report(progress, "images", 3);
   ImportedPictures pictures;
   pictures.folder = staging / "assets";

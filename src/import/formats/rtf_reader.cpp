@@ -114,7 +114,7 @@ struct ControlWord {
 
 class RtfScanner {
  public:
-  explicit RtfScanner(std::string_view rtf) : s_(decode(rtf)) {}
+  RtfScanner(std::string_view rtf, RtfSizes sizes) : s_(decode(rtf)), against_(sizes) {}
 
   std::vector<RtfBlock> run() {
     while (at_ < s_.size()) step();
@@ -242,16 +242,18 @@ class RtfScanner {
   }
 
   // The trimmed paragraph as runs of one set of marks each. A size of its own is one that differs
-  // from the size of most of the paragraph's characters, which is the paragraph's.
+  // from the usual one `against_` names.
   std::vector<model::TextRun> paragraph_runs() const {
     std::vector<model::TextRun> runs;
     const auto [begin, end] = trimmed_bounds(paragraph_);
-    std::map<std::int32_t, std::size_t> counts;
-    for (std::size_t i = begin; i < end; ++i) ++counts[sizes_[i]];
-    std::int32_t usual = 0;
-    std::size_t most = 0;
-    for (const auto& [size, count] : counts)
-      if (count > most) std::tie(usual, most) = std::pair(size, count);
+    std::int32_t usual = kDefaultSize;
+    if (against_ == RtfSizes::against_most) {
+      std::map<std::int32_t, std::size_t> counts;
+      for (std::size_t i = begin; i < end; ++i) ++counts[sizes_[i]];
+      std::size_t most = 0;
+      for (const auto& [size, count] : counts)
+        if (count > most) std::tie(usual, most) = std::pair(size, count);
+    }
     for (std::size_t i = begin; i < end; ++i) {
       if (runs.empty() || marks_[i] != marks_[i - 1] || sizes_[i] != sizes_[i - 1]) {
         model::TextRun run;
@@ -485,7 +487,9 @@ class RtfScanner {
   std::u32string paragraph_;
   bool visible_ = false, first_bold_ = false, first_italic_ = false;
   bool bold_ = false, italic_ = false, underline_ = false, heading_ = false;
-  std::int32_t size_ = 24;  // half-points, RTF's default
+  static constexpr std::int32_t kDefaultSize = 24;  // half-points, RTF's default
+  RtfSizes against_;
+  std::int32_t size_ = kDefaultSize;
   std::uint8_t level_ = 0;
   int fallback_ = 1;
   std::vector<int> fallback_stack_;
@@ -501,7 +505,9 @@ class RtfScanner {
 
 }  // namespace
 
-std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf) { return RtfScanner(rtf).run(); }
+std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf, RtfSizes sizes) {
+  return RtfScanner(rtf, sizes).run();
+}
 
 std::optional<model::ContentNode> save_rtf_picture(ImportedPictures& pictures, const RtfPictureField& field) {
   if (std::holds_alternative<std::monostate>(field)) return std::nullopt;

@@ -36,12 +36,17 @@ struct RtfBlock {
   std::uint8_t level = 0;  // 1 to 3 when `heading`
   bool bold = false;
   bool italic = false;
-  // The text in runs of its own bold, italic, underline and size (one that differs from most of
-  // the paragraph's).
+  // The text in runs of its own bold, italic, underline and size (one that differs from the one
+  // `RtfSizes` names).
   std::vector<model::TextRun> runs;
 };
 
-std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf);
+// What a run's own size is measured against: the size most of its paragraph has (a word
+// processor's document sets its body size everywhere), or RTF's default 12 pt (a copy whose
+// writer sizes only the runs that have a size).
+enum class RtfSizes : std::uint8_t { against_most, against_default };
+
+std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf, RtfSizes sizes = RtfSizes::against_most);
 
 // The pictures one import keeps: written into `folder` (none means none can be kept), with
 // the count of those that could not be.

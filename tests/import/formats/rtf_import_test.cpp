@@ -37,6 +37,41 @@ std::vector<std::string> blocks(std::string_view rtf) {
   return out;
 }
 
+// The first paragraph's runs as "text@points" ("text" alone for no size of its own).
+std::vector<std::string> sized_runs(std::string_view rtf, RtfSizes sizes) {
+  std::vector<std::string> out;
+  const auto read = read_rtf_blocks(rtf, sizes);
+  for (const auto& run : read.at(0).runs) {
+    std::string size = run.size_pt ? std::to_string(*run.size_pt) : "";
+    out.push_back(run.text + (size.empty() ? "" : "@" + size.substr(0, size.find('.') + 2)));
+  }
+  return out;
+}
+
+// A word processor sets its body size on every paragraph; the folder's copy sizes only the runs
+// that have a size of their own, so there the default 12 pt is the usual one.
+TEST(RtfReader, RunSizesAreMeasuredAgainstMostOfTheParagraphOrAgainstTheDefault) {
+  using Runs = std::vector<std::string>;
+  struct Case {
+    std::string rtf;
+    Runs against_most, against_default;
+  };
+  const std::vector<Case> cases = {
+      {R"({\rtf1 {\fs28 All big}\par})", {"All big"}, {"All big@14.0"}},
+      {R"({\rtf1 A {\fs28 mostly big text here}.\par})",
+       {"A @12.0", "mostly big text here", ".@12.0"},
+       {"A ", "mostly big text here@14.0", "."}},
+      {R"({\rtf1 \fs22 Body text {\fs32 Big}\par})",
+       {"Body text ", "Big@16.0"},
+       {"Body text @11.0", "Big@16.0"}},
+      {R"({\rtf1 Plain\par})", {"Plain"}, {"Plain"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sized_runs(c.rtf, RtfSizes::against_most), c.against_most) << c.rtf;
+    EXPECT_EQ(sized_runs(c.rtf, RtfSizes::against_default), c.against_default) << c.rtf;
+  }
+}
+
 TEST(RtfReader, ReadsTheDocumentAsBlocks) {
   using Lines = std::vector<std::string>;
   const std::vector<std::pair<std::string, Lines>> cases = {

@@ -20,6 +20,12 @@
 namespace sorvel::exporting {
 namespace {
 
+model::TextRun text_run(std::string text) {
+  model::TextRun run;
+  run.text = std::move(text);
+  return run;
+}
+
 namespace fs = std::filesystem;
 
 // A chapter holding one written note with a bold line and a pinned photograph: the figure makes
@@ -121,7 +127,7 @@ TEST(DocxPackage, AProjectsCommentThreadsStayOutOfThePackage) {
   std::ofstream(project / "comments.json") << json::write_compact(json::to_value(comments));
   model::Paragraph paragraph;
   paragraph.id = "p1";
-  paragraph.runs = {model::TextRun{.text = "Nobody came."}};
+  paragraph.runs = {text_run("Nobody came.")};
   auto bytes = build_docx_package(test_support::one_chapter_book({paragraph}), std::nullopt, project);
   fs::remove_all(project);
   ASSERT_TRUE(bytes) << bytes.error();
@@ -143,7 +149,7 @@ TEST(DocxPackage, AProjectsCommentThreadsStayOutOfThePackage) {
 TEST(DocxPackage, TheFileCarriesTheBooksTitleAuthorAndDescription) {
   model::Paragraph paragraph;
   paragraph.id = "p1";
-  paragraph.runs = {model::TextRun{.text = "Text."}};
+  paragraph.runs = {text_run("Text.")};
   auto book = test_support::one_chapter_book({paragraph});
   book.metadata.title = "Salt & Stone";
   book.metadata.author_name = "Mara <Quill>";
@@ -398,7 +404,7 @@ TEST(DocxBody, ScenePairsFollowTheOptions) {
   model::SceneBreak scene{.id = "s"}, page{.id = "pg", .style_variant = std::string("page")};
   model::Heading dawn{.id = "h", .level = 2, .text = "Dawn"};
   model::Paragraph after;
-  after.runs = {model::TextRun{.text = "After"}};
+  after.runs = {text_run("After")};
   const std::string page_break = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>\n";
   const std::string centred = "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>* * *</w:t></w:r></w:p>\n";
   const DocxSceneOptions titles{true, true, "* * *"}, no_titles{true, false, "* * *"}, silent{true, true, ""},

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <type_traits>
 
@@ -121,15 +122,22 @@ TEST(ReaderPreflightSummary, WritesItsSummariesAndIssuesByTheirRecords) {
             R"("searchAvailable":true,"themeIncluded":false,"revision":"","html":""})");
 }
 
-TEST(ReaderFrontPage, HoldsTheMapWithItsPinsAndRouteTheTimelineAndTheBoard) {
+// The front-page World, changed by `change` before it is saved, read with Ada, the cove and the
+// map's picture chosen.
+auto front_page_reader(const std::function<void(model::World&)>& change = {}) {
   test_support::ReaderWorldFolder folder;
   test_support::fill_front_page_world(folder);
+  if (change) change(folder.world);
   folder.save();
   Selection selection;
   selection.entry_ids = {"ada", "cove"};
   selection.image_names = {"map.png"};
-  auto p = render_world_reader(folder.world_file, folder.world, std::nullopt, selection,
-                               test_support::reader_labels());
+  return render_world_reader(folder.world_file, folder.world, std::nullopt, selection,
+                             test_support::reader_labels());
+}
+
+TEST(ReaderFrontPage, HoldsTheMapWithItsPinsAndRouteTheTimelineAndTheBoard) {
+  auto p = front_page_reader();
   ASSERT_TRUE(p) << p.error();
   EXPECT_TRUE(p->content_ready);
   EXPECT_TRUE(p->issues.empty()) << p->issues.size() << " " << (p->issues.empty() ? "" : p->issues[0].code);
@@ -164,17 +172,11 @@ TEST(ReaderFrontPage, HoldsTheMapWithItsPinsAndRouteTheTimelineAndTheBoard) {
 // called by the entry it stands for, and one with neither gets no number and no empty line.
 TEST(ReaderFrontPage, AnUnnamedRouteIsNeverAnEmptyLineOfTheMapsList) {
   for (const bool linked : {false, true}) {
-    test_support::ReaderWorldFolder folder;
-    test_support::fill_front_page_world(folder);
-    auto& route = folder.world.maps.at(0).routes.at(0);
-    route.name = " ";
-    route.entity = linked ? std::optional<std::string>("cove") : std::nullopt;
-    folder.save();
-    Selection selection;
-    selection.entry_ids = {"ada", "cove"};
-    selection.image_names = {"map.png"};
-    auto p = render_world_reader(folder.world_file, folder.world, std::nullopt, selection,
-                                 test_support::reader_labels());
+    auto p = front_page_reader([&](model::World& world) {
+      auto& route = world.maps.at(0).routes.at(0);
+      route.name = " ";
+      route.entity = linked ? std::optional<std::string>("cove") : std::nullopt;
+    });
     ASSERT_TRUE(p) << p.error();
     const auto list = p->html.find("<ol class=\"reader-map-features\">");
     ASSERT_NE(list, std::string::npos);
@@ -187,7 +189,9 @@ TEST(ReaderFrontPage, AnUnnamedRouteIsNeverAnEmptyLineOfTheMapsList) {
       return n;
     };
     EXPECT_EQ(items(), linked ? 3u : 2u) << features;
-    if (linked) EXPECT_NE(features.find("<li><a href=\"#entry-"), std::string::npos) << features;
+    if (linked) {
+      EXPECT_NE(features.find("<li><a href=\"#entry-"), std::string::npos) << features;
+    }
   }
 }
 

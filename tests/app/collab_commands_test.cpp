@@ -734,4 +734,39 @@ TEST(CollabCommands, AStartWhoseSessionEndsBeforeItAnswersGivesNoDeadInvitation)
   std::filesystem::remove_all(root);
 }
 
+// The relay opens the room and refuses it in the very next message: the author reads the refusal
+// and is not hosting; no invitation to the room is ever given.
+TEST(CollabCommands, ARoomTheRelayRefusesRightAfterOpeningItIsAnErrorNotAnInvitation) {
+  using collab::testing::RelayStandIn;
+  auto root = std::filesystem::temp_directory_path() / ("collab-relay-refused-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Saltmarsh";
+  auto created = persistence::create_project_folder(root, "Saltmarsh", book, false);
+  ASSERT_TRUE(created.ok());
+  RelayStandIn relay(RelayStandIn::Behaviour::RefusesOnceOpen);
+  setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);
+  Window host;
+  const std::string start =
+      R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"(","token":"sign-in"})";
+  // Each start races the refusal anew.
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    auto started = host.call("collab_host_start", start);
+    if (started.ok()) {
+      ADD_FAILURE() << "attempt " << attempt << " gave an invitation: " << started.value();
+      EXPECT_TRUE(host.call("collab_host_stop").ok());
+      continue;
+    }
+    EXPECT_EQ(started.error(),
+              "Could not open an online editing session. The session service may be temporarily unavailable. "
+              "Try starting the session again shortly.")
+        << "attempt " << attempt;
+    EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})")
+        << "attempt " << attempt;
+  }
+  EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.");
+  unsetenv("SORVEL_RELAY_URL");
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace sorvel::app

@@ -17,8 +17,16 @@ namespace sorvel::collab::testing {
 class RelayStandIn : public LoopbackWsServer {
  public:
   // UpgradesLate: the handshake waits for upgrade_held(), then the room request goes unanswered.
-  // OpensWhenTold: the room opens only at open_room().
-  enum class Behaviour : std::uint8_t { Normal, NeverAnswers, NeverUpgrades, UpgradesLate, OpensWhenTold };
+  // OpensWhenTold: the room opens only at open_room(). RefusesOnceOpen: the room opens and is
+  // refused in the message right behind.
+  enum class Behaviour : std::uint8_t {
+    Normal,
+    NeverAnswers,
+    NeverUpgrades,
+    UpgradesLate,
+    OpensWhenTold,
+    RefusesOnceOpen
+  };
 
   // Like the relay, it takes messages of up to 64 MiB.
   explicit RelayStandIn(Behaviour behaviour = Behaviour::Normal)
@@ -108,6 +116,12 @@ class RelayStandIn : public LoopbackWsServer {
         open.kind = RelayKind::RoomOpen;
         open.code = kRoomCode;
         c->send(write_relay_msg(open));
+      }
+      if (behaviour_ == Behaviour::RefusesOnceOpen) {
+        RelayMsg refused;
+        refused.kind = RelayKind::RoomErr;
+        refused.reason = "auth";
+        c->send(write_relay_msg(refused));
       }
       while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
         auto msg = parse_relay_msg(text);

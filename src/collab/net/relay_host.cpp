@@ -192,14 +192,36 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
     if (status == InboundQueue::Status::Ended || options.clock() >= until) return failed();
   }
   auto msg = parse_relay_msg(answer);
-  if (msg && msg->kind == RelayKind::RoomOpen) return RelayRoom{msg->code, relay};
+  if (!msg || msg->kind != RelayKind::RoomOpen) {
+    relay->abort();
+    if (auto refused = relay_room_error(answer)) return CollabError::of(*refused);
+    return CollabError::of(CollabErrorKind::RelayUnavailable);
+  }
+  // Whatever the relay sent right behind the opening (a refusal of the room above all) goes to the
+  // relay loop before the author is given an invitation.
+  const std::uint64_t mark = relay->ask_pong();
+  bool answered = false;
+  for (;;) {
+    answered = relay->await_pong(mark, std::chrono::steady_clock::now() + options.clock_poll);
+    if (answered || relay->reads_done() || options.clock() >= until) break;
+  }
+  RelayRoom room{msg->code, relay, {}};
+  std::string next;
+  while (relay->inbound().try_pop(next) == InboundQueue::Status::Frame)
+    room.received.push_back(std::move(next));
+  if (answered) return room;
   relay->abort();
-  if (auto refused = relay_room_error(answer)) return CollabError::of(*refused);
-  return CollabError::of(CollabErrorKind::RelayUnavailable);
+  for (const std::string& text : room.received)
+    if (auto refused = relay_room_error(text)) return CollabError::of(*refused);
+  return failed();
 }
 
-RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay)
-    : server_(std::move(server)), relay_(std::move(relay)), channels_(std::make_shared<RelayChannels>()) {}
+RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay,
+                     std::vector<std::string> received)
+    : server_(std::move(server)),
+      relay_(std::move(relay)),
+      received_(std::move(received)),
+      channels_(std::make_shared<RelayChannels>()) {}
 
 void RelayHost::start() {
   task_ = std::thread([self = shared_from_this()] { self->run_relay_host(); });
@@ -218,7 +240,29 @@ void RelayHost::run_relay_host() {
       guests.erase(it);
     }
   };
-  for (;;) {
+  // False for the relay's refusal of the room, which ends the loop.
+  auto take = [&](const std::string& text) {
+    auto msg = parse_relay_msg(text);
+    if (msg && msg->kind == RelayKind::RoomErr) return false;
+    if (msg && msg->kind == RelayKind::GuestArrived) {
+      // A second arrival under the same id ends the older connection's incoming frames.
+      if (auto old = guests.find(msg->guest_id); old != guests.end()) old->second->finish();
+      auto inbound = std::make_shared<InboundQueue>();
+      guests[msg->guest_id] = inbound;
+      server_->serve(
+          inbound, "relay:" + msg->guest_id,
+          std::make_shared<RelayGuestLink>(msg->guest_id, inbound, channels_, server_->guest_queue_limit()));
+    } else if (msg && msg->kind == RelayKind::FromGuest) {
+      if (auto it = guests.find(msg->guest_id); it != guests.end()) it->second->push(std::move(msg->frame));
+    } else if (msg && msg->kind == RelayKind::GuestGone) {
+      remove(msg->guest_id);
+    }
+    return true;
+  };
+  bool refused = !std::all_of(received_.begin(), received_.end(), take);
+  received_.clear();
+  if (!refused) tell_settled();
+  while (!refused) {
     if (hub.ended()) break;
     bool busy = false;
     std::string text;
@@ -226,21 +270,7 @@ void RelayHost::run_relay_host() {
     if (status == InboundQueue::Status::Ended) break;
     if (status == InboundQueue::Status::Frame) {
       busy = true;
-      auto msg = parse_relay_msg(text);
-      if (msg && msg->kind == RelayKind::RoomErr) break;
-      if (msg && msg->kind == RelayKind::GuestArrived) {
-        // A second arrival under the same id ends the older connection's incoming frames.
-        if (auto old = guests.find(msg->guest_id); old != guests.end()) old->second->finish();
-        auto inbound = std::make_shared<InboundQueue>();
-        guests[msg->guest_id] = inbound;
-        server_->serve(inbound, "relay:" + msg->guest_id,
-                       std::make_shared<RelayGuestLink>(msg->guest_id, inbound, channels_,
-                                                        server_->guest_queue_limit()));
-      } else if (msg && msg->kind == RelayKind::FromGuest) {
-        if (auto it = guests.find(msg->guest_id); it != guests.end()) it->second->push(std::move(msg->frame));
-      } else if (msg && msg->kind == RelayKind::GuestGone) {
-        remove(msg->guest_id);
-      }
+      if (!take(text)) break;
     }
     auto [to_relay, gone] = channels_->take();
     if (to_relay) {
@@ -263,12 +293,27 @@ void RelayHost::run_relay_host() {
     for (auto& item : waiting) relay_->send(std::move(item.frame), std::move(item.counted));
   relay_->close();
   if (!hub.ended()) end_host_hub_by_itself(hub);
+  tell_settled();
   for (auto& [id, inbound] : guests) inbound->finish();
 }
 
+void RelayHost::tell_settled() {
+  {
+    std::lock_guard lock(settled_mutex_);
+    settled_ = true;
+  }
+  settled_changed_.notify_all();
+}
+
+void RelayHost::await_settled() {
+  std::unique_lock lock(settled_mutex_);
+  settled_changed_.wait(lock, [&] { return settled_; });
+}
+
 std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,
-                                            std::shared_ptr<WsConnection> relay) {
-  auto host = std::make_shared<RelayHost>(std::move(server), std::move(relay));
+                                            std::shared_ptr<WsConnection> relay,
+                                            std::vector<std::string> received) {
+  auto host = std::make_shared<RelayHost>(std::move(server), std::move(relay), std::move(received));
   host->start();
   return host;
 }

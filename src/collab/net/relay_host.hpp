@@ -4,10 +4,13 @@
 // protocol as on a direct connection.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "src/collab/net/host_server.hpp"
 
@@ -23,13 +26,16 @@ inline constexpr std::chrono::seconds kRoomOpenLimit{20};
 struct RelayRoom {
   std::string code;
   std::shared_ptr<WsConnection> connection;
+  // What the relay sent right behind the opening, for the relay loop to read first.
+  std::vector<std::string> received;
 };
 
 // Opens a room at the relay address: the connection is given at most 30 seconds, then the answer
 // to openRoom at most 15 seconds from the moment it was sent, both on the options' clock. A
 // refusal gives the relay's kind, a request that never reached the socket Unreachable, and
-// everything else that fails (a connection that ends first included) RelayUnavailable. With
-// `latest`, nothing waits past that moment.
+// everything else that fails (a connection that ends first included) RelayUnavailable. A room
+// is open once the relay has answered a ping after opening it; what it sent before that answer
+// comes with the room. With `latest`, nothing waits past that moment.
 CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
                                         const std::string& token, const std::string& host_name,
                                         const std::string& book_title, ConnectionOptions options,
@@ -46,20 +52,31 @@ class RelayChannels;
 // room or the relay connection ends (the last two stop the session).
 class RelayHost : public std::enable_shared_from_this<RelayHost> {
  public:
-  RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay);
+  RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay,
+            std::vector<std::string> received);
   void start();
+  // Waits until the loop has read what the relay sent right behind the opening: a refusal among
+  // it has ended the session by then.
+  void await_settled();
   void shut_down();
 
  private:
   void run_relay_host();
+  void tell_settled();
   std::shared_ptr<HostServer> server_;
   std::shared_ptr<WsConnection> relay_;
+  std::vector<std::string> received_;
   std::shared_ptr<RelayChannels> channels_;
+  std::mutex settled_mutex_;
+  std::condition_variable settled_changed_;
+  bool settled_ = false;
   std::thread task_;
 };
 
-// Starts the host's relay loop on the open relay connection, as its own task, and returns at once.
+// Starts the host's relay loop on the open relay connection, as its own task, and returns at once;
+// `received` is read before the connection's incoming queue.
 std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,
-                                            std::shared_ptr<WsConnection> relay);
+                                            std::shared_ptr<WsConnection> relay,
+                                            std::vector<std::string> received = {});
 
 }  // namespace sorvel::collab

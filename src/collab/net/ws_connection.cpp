@@ -12,6 +12,7 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <charconv>
 #include <map>
 #include <mutex>
 
@@ -91,6 +92,47 @@ void WsConnection::close() {
   wake();
 }
 
+std::uint64_t WsConnection::ask_pong() {
+  std::uint64_t mark = 0;
+  {
+    std::lock_guard lock(pong_mutex_);
+    mark = ++pings_asked_;
+  }
+  outbound_->push({OutboundItem::Kind::Ping, "mark-" + std::to_string(mark)});
+  wake();
+  return mark;
+}
+
+bool WsConnection::await_pong(std::uint64_t mark, std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(pong_mutex_);
+  pong_came_.wait_until(lock, deadline, [&] { return pong_mark_ >= mark || reader_done_; });
+  return pong_mark_ >= mark;
+}
+
+void WsConnection::pong_received(std::string_view payload) {
+  constexpr std::string_view prefix = "mark-";
+  if (!payload.starts_with(prefix)) return;  // the heartbeat's, or the peer's own
+  std::uint64_t mark = 0;
+  const auto digits = payload.substr(prefix.size());
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), mark);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return;
+  {
+    std::lock_guard lock(pong_mutex_);
+    // Only a mark asked for counts: a peer's pong of its own names none.
+    if (mark > pings_asked_ || mark <= pong_mark_) return;
+    pong_mark_ = mark;
+  }
+  pong_came_.notify_all();
+}
+
+void WsConnection::reads_ended() {
+  {
+    std::lock_guard lock(pong_mutex_);
+    reader_done_ = true;
+  }
+  pong_came_.notify_all();
+}
+
 GuestOutbox::GuestOutbox(std::shared_ptr<WsConnection> connection, std::uint64_t queue_limit)
     : connection_(std::move(connection)), limit_(queue_limit) {}
 
@@ -135,7 +177,11 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
   // Starts the reader, the writer and the watchdog; called on the connection's strand.
   void spawn_connection_tasks() {
     auto self = this->shared_from_this();
-    ws_.control_callback([this](websocket::frame_type, beast::string_view) { touch(); });
+    ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
+      touch();
+      if (kind == websocket::frame_type::pong)
+        pong_received(std::string_view(payload.data(), payload.size()));
+    });
     last_seen_->touch(options_.clock());
     asio::co_spawn(ws_.get_executor(), self->read_pump(self), asio::detached);
     asio::co_spawn(ws_.get_executor(), self->write_pump(self), asio::detached);
@@ -176,7 +222,7 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
       if (ws_.got_text() && !inbound_->push(beast::buffers_to_string(buffer.data()))) break;
       buffer.consume(buffer.size());
     }
-    reader_done_ = true;
+    reads_ended();
     inbound_->finish();
     watch_timer_.cancel();
   }
@@ -205,7 +251,8 @@ class Connection : public WsConnection, public std::enable_shared_from_this<Conn
         std::tie(ec, std::ignore) = co_await ws_.async_write(asio::buffer(item->frame), kTuple);
         if (!ec) ++frames_written_;
       } else if (item->kind == OutboundItem::Kind::Ping) {
-        std::tie(ec) = co_await ws_.async_ping({}, kTuple);
+        std::tie(ec) =
+            co_await ws_.async_ping(websocket::ping_data(item->frame.data(), item->frame.size()), kTuple);
       } else {
         send_close();
         break;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "src/collab/client/collab_error.hpp"
 #include "src/collab/net/net_runtime.hpp"
@@ -81,14 +82,28 @@ class WsConnection {
   // Text messages handed to the socket so far.
   std::uint64_t frames_written() const { return frames_written_; }
   const std::string& peer() const { return peer_; }
+  // Pings the peer; once its pong is back, every message the peer sent before it has been
+  // received (a peer answers a ping behind what it already sent).
+  std::uint64_t ask_pong();
+  // Waits in real time until the pong of ask_pong's mark has come (true), the reader has ended or
+  // the deadline has passed.
+  bool await_pong(std::uint64_t mark, std::chrono::steady_clock::time_point deadline);
 
  protected:
   virtual void wake() = 0;
+  // A pong's payload: the mark it answers, when it is one of ask_pong's.
+  void pong_received(std::string_view payload);
+  void reads_ended();
   std::shared_ptr<InboundQueue> inbound_ = std::make_shared<InboundQueue>();
   std::shared_ptr<OutboundQueue> outbound_ = std::make_shared<OutboundQueue>();
   std::atomic<bool> reader_done_{false}, writer_done_{false};
   std::atomic<std::uint64_t> frames_written_{0};
   std::string peer_;
+
+ private:
+  std::mutex pong_mutex_;
+  std::condition_variable pong_came_;
+  std::uint64_t pings_asked_ = 0, pong_mark_ = 0;
 };
 
 // What the host keeps for each guest connected to its server, shared by the guest's entry and

@@ -228,7 +228,8 @@ app::Answer collab_host_start(app::Call& call) {
     auto& opened = std::get<RelayRoom>(room);
     live->hub = new_host_session(opened.code, host_name, title, events, server_options.connection.clock);
     live->server = std::make_shared<HostServer>(runtime, live->hub, server_options);
-    live->relay = spawn_relay_host(live->server, opened.connection);
+    live->relay = spawn_relay_host(live->server, opened.connection, std::move(opened.received));
+    live->relay->await_settled();
     invitation = {opened.code, relay_invitation_link(opened.code), "relay", std::nullopt, std::nullopt};
   } else {
     auto started =

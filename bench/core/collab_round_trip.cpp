@@ -25,7 +25,7 @@ using namespace sorvel::collab;
 namespace {
 
 // The guest's end as a bare queue: the round trip is timed without sockets.
-class QueueSink : public GuestLink {
+class QueueSink : public GuestSink {
  public:
   explicit QueueSink(std::shared_ptr<OutboundQueue> queue) : queue_(std::move(queue)) {}
   void send(std::string frame) override { queue_->push({OutboundItem::Kind::Frame, std::move(frame)}); }
@@ -66,7 +66,7 @@ void over_sockets(int rounds) {
   server->start_accepting();
   const std::uint16_t port = server->port();
   std::atomic<int> acked{0};
-  std::vector<std::shared_ptr<GuestSession>> clients(guests);
+  std::vector<std::shared_ptr<GuestClient>> clients(guests);
   for (int g = 0; g < guests; ++g) {
     GuestOptions guest_options;
     guest_options.on_ack = [&](std::uint64_t) {
@@ -80,7 +80,7 @@ void over_sockets(int rounds) {
           if (name == "collab-session-event" && payload.find("t")->as_string() == "broadcast")
             (void)send_guest_op(**slot, *payload.find("payload"));
         });
-    clients[g] = std::get<std::shared_ptr<GuestSession>>(joined);
+    clients[g] = std::get<std::shared_ptr<GuestClient>>(joined);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the joins' presence frames
   std::vector<double> micros;

@@ -23,7 +23,7 @@ using namespace sorvel::collab;
   std::abort();
 }
 
-class NullSink : public GuestLink {
+class NullSink : public GuestSink {
  public:
   void send(std::string frame) override {
     if (std::holds_alternative<CollabError>(decode_wire_frame(frame)))

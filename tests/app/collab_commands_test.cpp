@@ -239,7 +239,7 @@ class SilentHost : public collab::testing::LoopbackWsServer {
   ~SilentHost() override { stop(); }
 
  private:
-  void serve(std::shared_ptr<collab::WsConnection> connection, std::size_t) override {
+  void serve(std::shared_ptr<collab::GuestConnection> connection, std::size_t) override {
     std::string text;
     while (connection->inbound().pop(text) == collab::InboundQueue::Status::Frame) {
       auto decoded = collab::decode_wire_frame(text);
@@ -327,7 +327,7 @@ class ListeningHost : public collab::testing::LoopbackWsServer {
   }
 
  private:
-  void serve(std::shared_ptr<collab::WsConnection> connection, std::size_t) override {
+  void serve(std::shared_ptr<collab::GuestConnection> connection, std::size_t) override {
     std::string text;
     while (connection->inbound().pop(text) == collab::InboundQueue::Status::Frame) {
       auto decoded = collab::decode_wire_frame(text);

@@ -15,7 +15,7 @@
 
 namespace sorvel::collab::testing {
 
-class RecordingSink : public GuestLink {
+class RecordingSink : public GuestSink {
  public:
   void send(std::string frame) override {
     std::lock_guard lock(mutex);

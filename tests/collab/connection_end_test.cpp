@@ -44,7 +44,7 @@ class ConnectionEnd : public ::testing::Test {
   }
 
   // A connection to the peer, made within DEADLINE; none when it could not be made.
-  std::shared_ptr<WsConnection> connect(std::chrono::seconds deadline = 10s) {
+  std::shared_ptr<GuestConnection> connect(std::chrono::seconds deadline = 10s) {
     ConnectionOptions options;
     options.clock = clock_.clock();
     options.clock_poll = 1ms;
@@ -52,7 +52,7 @@ class ConnectionEnd : public ::testing::Test {
         parse_ws_address("ws://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/");
     if (!address) return nullptr;
     auto opened = connect_ws(runtime_.io(), *address, deadline, options);
-    auto* connection = std::get_if<std::shared_ptr<WsConnection>>(&opened);
+    auto* connection = std::get_if<std::shared_ptr<GuestConnection>>(&opened);
     return connection ? *connection : nullptr;
   }
 

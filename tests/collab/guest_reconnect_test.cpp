@@ -76,8 +76,8 @@ class ScriptedHost : public testing::LoopbackWsServer {
   }
 
  private:
-  void serve(std::shared_ptr<WsConnection> connection, std::size_t index) override {
-    WsConnection& c = *connection;
+  void serve(std::shared_ptr<GuestConnection> connection, std::size_t index) override {
+    GuestConnection& c = *connection;
     {
       std::lock_guard lock(mutex_);
       if (received_.size() <= index) received_.resize(index + 1);
@@ -139,7 +139,7 @@ struct GuestRecord {
   }
 };
 
-std::shared_ptr<GuestSession> join_scripted(ScriptedHost& host, NetRuntime& runtime, GuestRecord& record,
+std::shared_ptr<GuestClient> join_scripted(ScriptedHost& host, NetRuntime& runtime, GuestRecord& record,
                                            std::chrono::milliseconds connect_timeout = kGuestConnectTimeout) {
   GuestOptions options;
   options.backoff = [&record](std::uint32_t attempt) {
@@ -157,8 +157,8 @@ std::shared_ptr<GuestSession> join_scripted(ScriptedHost& host, NetRuntime& runt
         }
         record.changed.notify_all();
       });
-  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestSession>>(joined));
-  return std::get<std::shared_ptr<GuestSession>>(joined);
+  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(joined));
+  return std::get<std::shared_ptr<GuestClient>>(joined);
 }
 
 json::Value suggestion() {
@@ -403,7 +403,7 @@ class SequencedHost : public testing::LoopbackWsServer {
   }
 
  private:
-  void serve(std::shared_ptr<WsConnection> connection, std::size_t index) override {
+  void serve(std::shared_ptr<GuestConnection> connection, std::size_t index) override {
     std::string text;
     while (connection->inbound().pop(text) == InboundQueue::Status::Frame) {
       auto decoded = decode_wire_frame(text);
@@ -450,8 +450,8 @@ TEST(GuestReconnect, MessagesSeenBeforeAreDroppedAndAGapResumesAfterTheLastOneTa
         }
         record.changed.notify_all();
       });
-  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestSession>>(client));
-  auto guest = std::get<std::shared_ptr<GuestSession>>(client);
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(client));
+  auto guest = std::get<std::shared_ptr<GuestClient>>(client);
   EXPECT_EQ(host.resumed_after(), std::optional<std::uint64_t>(4));
   {
     std::unique_lock lock(record.mutex);
@@ -529,8 +529,8 @@ class FloodingHost : public testing::LoopbackWsServer {
   }
 
  private:
-  void serve(std::shared_ptr<WsConnection> connection, std::size_t index) override {
-    WsConnection& c = *connection;
+  void serve(std::shared_ptr<GuestConnection> connection, std::size_t index) override {
+    GuestConnection& c = *connection;
     std::string text;
     while (c.inbound().pop(text) == InboundQueue::Status::Frame) {
       auto decoded = decode_wire_frame(text);
@@ -573,8 +573,8 @@ class FloodingHost : public testing::LoopbackWsServer {
 
 // Joins the flooding host with no watchdog and a backoff of a millisecond; `on_event` is told
 // every "collab-session-event" with its count, on the guest's loop, which waits meanwhile.
-std::shared_ptr<GuestSession> join_flooding(FloodingHost& host, NetRuntime& runtime,
-                                           std::function<void(int, GuestSession&)> on_event) {
+std::shared_ptr<GuestClient> join_flooding(FloodingHost& host, NetRuntime& runtime,
+                                           std::function<void(int, GuestClient&)> on_event) {
   GuestOptions options;
   options.connection.idle_timeout = 24h;
   options.connection.clock_poll = 24h;
@@ -583,14 +583,14 @@ std::shared_ptr<GuestSession> join_flooding(FloodingHost& host, NetRuntime& runt
   struct Shared {
     std::mutex mutex;
     std::condition_variable joined;
-    std::shared_ptr<GuestSession> client;
+    std::shared_ptr<GuestClient> client;
     int events = 0;
   };
   auto shared = std::make_shared<Shared>();
   auto made =
       join_session(runtime, endpoint, options, [shared, on_event](std::string_view name, const json::Value&) {
         if (name != "collab-session-event") return;
-        std::shared_ptr<GuestSession> guest;
+        std::shared_ptr<GuestClient> guest;
         {
           std::unique_lock lock(shared->mutex);
           shared->joined.wait_for(lock, 60s, [&] { return shared->client != nullptr; });
@@ -598,14 +598,14 @@ std::shared_ptr<GuestSession> join_flooding(FloodingHost& host, NetRuntime& runt
         }
         if (guest) on_event(++shared->events, *guest);
       });
-  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestSession>>(made));
-  if (!std::holds_alternative<std::shared_ptr<GuestSession>>(made)) return nullptr;
+  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(made));
+  if (!std::holds_alternative<std::shared_ptr<GuestClient>>(made)) return nullptr;
   {
     std::lock_guard lock(shared->mutex);
-    shared->client = std::get<std::shared_ptr<GuestSession>>(made);
+    shared->client = std::get<std::shared_ptr<GuestClient>>(made);
   }
   shared->joined.notify_all();
-  return std::get<std::shared_ptr<GuestSession>>(made);
+  return std::get<std::shared_ptr<GuestClient>>(made);
 }
 
 // A host that never stops sending holds the guest's own operation back for one batch of incoming
@@ -614,7 +614,7 @@ TEST(GuestLoop, AFloodOfIncomingMessagesHoldsAnOperationBackForOneBatchAtMost) {
   FloodingHost host;
   NetRuntime runtime(2);
   bool flood_waiting = false, sent_in_time = false;
-  auto client = join_flooding(host, runtime, [&](int event, GuestSession& guest) {
+  auto client = join_flooding(host, runtime, [&](int event, GuestClient& guest) {
     if (event == 1) {
       send_guest_op(guest, json::Value("edit"));
       flood_waiting = host.flood_taken();
@@ -636,7 +636,7 @@ TEST(GuestLoop, WhatWasQueuedAfterAFrameForALostConnectionGoesOutAfterTheResume)
   FloodingHost host(std::vector<std::string>{});
   NetRuntime runtime(2);
   bool flood_waiting = false, cut = false;
-  auto client = join_flooding(host, runtime, [&](int event, GuestSession& guest) {
+  auto client = join_flooding(host, runtime, [&](int event, GuestClient& guest) {
     if (event == 1) flood_waiting = host.flood_taken();
     // The last message of the loop's batch: its next pass takes both operations at once.
     if (event != 64) return;

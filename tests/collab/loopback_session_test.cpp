@@ -121,10 +121,10 @@ struct LoopbackHost {
 
 struct LoopbackGuest {
   std::shared_ptr<Received> received = std::make_shared<Received>();
-  std::shared_ptr<GuestSession> client;
+  std::shared_ptr<GuestClient> client;
 };
 
-CollabResult<std::shared_ptr<GuestSession>> join(LoopbackHost& host, NetRuntime& runtime,
+CollabResult<std::shared_ptr<GuestClient>> join(LoopbackHost& host, NetRuntime& runtime,
                                                 const std::string& name, std::shared_ptr<Received> received,
                                                 Waiter& waiter,
                                                 std::optional<std::string> code = std::nullopt) {
@@ -163,8 +163,8 @@ TEST_P(EverySession, EightGuestsAndTheHostEachGetEveryOperationOnceInTheHostsOrd
   std::vector<LoopbackGuest> guests(8);
   for (std::size_t g = 0; g < guests.size(); ++g) {
     auto joined = join(host, guest_runtime, "Guest " + std::to_string(g), guests[g].received, host.waiter);
-    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestSession>>(joined));
-    guests[g].client = std::get<std::shared_ptr<GuestSession>>(joined);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(joined));
+    guests[g].client = std::get<std::shared_ptr<GuestClient>>(joined);
   }
   constexpr int kOps = 1000;
   std::vector<std::thread> senders;
@@ -222,7 +222,7 @@ TEST_P(EverySession, AGuestWhoseSocketIsCutResumesAndLosesNothing) {
   NetRuntime guest_runtime(2);
   LoopbackGuest guest;
   guest.client =
-      std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "Ines", guest.received, host.waiter));
+      std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "Ines", guest.received, host.waiter));
   constexpr int kBroadcasts = 700, kOps = 300;
   std::thread host_sender([&] {
     for (int n = 1; n <= kBroadcasts; ++n) host_send_payload(*host.session, op_of("host", n), {});
@@ -261,14 +261,14 @@ TEST_P(EverySession, AGuestWhoseSocketIsCutResumesAndLosesNothing) {
 TEST_P(EverySession, ANinthGuestAndAWrongCodeAreRefused) {
   LoopbackHost host(GetParam());
   NetRuntime guest_runtime(2);
-  std::vector<std::shared_ptr<GuestSession>> guests;
+  std::vector<std::shared_ptr<GuestClient>> guests;
   auto received = std::make_shared<Received>();
   auto wrong = join(host, guest_runtime, "Nobody", received, host.waiter, "WRONGCODE");
   ASSERT_TRUE(std::holds_alternative<CollabError>(wrong));
   EXPECT_EQ(std::get<CollabError>(wrong).kind, CollabErrorKind::InviteMismatch);
   for (int g = 0; g < 8; ++g)
     guests.push_back(
-        std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "G", received, host.waiter)));
+        std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "G", received, host.waiter)));
   auto ninth = join(host, guest_runtime, "Ninth", received, host.waiter);
   ASSERT_TRUE(std::holds_alternative<CollabError>(ninth));
   EXPECT_EQ(std::get<CollabError>(ninth).kind, CollabErrorKind::SessionFull);
@@ -288,7 +288,7 @@ TEST_P(EverySession, AQuietGuestTakesTheFirstPresenceWithoutFurtherTraffic) {
   NetRuntime guest_runtime(2);
   auto received = std::make_shared<Received>();
   auto guest =
-      std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "Quiet", received, host.waiter));
+      std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "Quiet", received, host.waiter));
   ASSERT_TRUE(host.waiter.until([&] {
     std::lock_guard lock(received->mutex);
     return std::count(received->events.begin(), received->events.end(), "collab-session-event") == 1;
@@ -368,7 +368,7 @@ class RawGuest {
       return;
     }
     auto address = parse_ws_address("ws://127.0.0.1:" + std::to_string(port) + "/");
-    connection_ = std::get<std::shared_ptr<WsConnection>>(connect_ws(runtime_.io(), *address, 10s, {}));
+    connection_ = std::get<std::shared_ptr<GuestConnection>>(connect_ws(runtime_.io(), *address, 10s, {}));
     connection_->send(testing::HostFixture::frame(hello_body("ABCD2345", name, {})));
     drain_ = std::thread([this] {
       std::string frame;
@@ -386,7 +386,7 @@ class RawGuest {
   NetRuntime runtime_{1};
   boost::asio::io_context io_;
   boost::beast::websocket::stream<boost::beast::tcp_stream> stuck_{io_};
-  std::shared_ptr<WsConnection> connection_;
+  std::shared_ptr<GuestConnection> connection_;
   std::thread drain_;
 };
 
@@ -472,10 +472,10 @@ TEST(RelaySession, StoppingSendsEveryGuestItsEndBeforeTheRelayConnectionCloses) 
   LoopbackHost host(Transport::Relay);
   NetRuntime guest_runtime(2);
   auto received = std::make_shared<Received>();
-  std::vector<std::shared_ptr<GuestSession>> guests;
+  std::vector<std::shared_ptr<GuestClient>> guests;
   for (int g = 0; g < 2; ++g)
     guests.push_back(
-        std::get<std::shared_ptr<GuestSession>>(join(host, guest_runtime, "G", received, host.waiter)));
+        std::get<std::shared_ptr<GuestClient>>(join(host, guest_runtime, "G", received, host.waiter)));
   stop_host_session(*host.session);
   ASSERT_TRUE(host.waiter.until([&] {
     std::lock_guard lock(received->mutex);
@@ -498,7 +498,7 @@ TEST(RelaySession, StoppingSendsEveryGuestItsEndBeforeTheRelayConnectionCloses) 
 }
 
 // A relay connection that writes nothing: whatever the host queues on it stays there.
-class HeldRelay : public WsConnection {
+class HeldRelay : public GuestConnection {
  public:
   void abort() override { outbound_->discard(); }
 
@@ -645,8 +645,8 @@ TEST(RelaySession, AGuestFrameJustUnderTheLimitReachesTheHostThroughTheRelay) {
   LoopbackHost host(Transport::Relay);
   NetRuntime guest_runtime(2);
   auto opened = connect_guest(guest_runtime, host.endpoint("Big"), {});
-  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
-  auto guest = std::get<std::shared_ptr<WsConnection>>(opened);
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestConnection>>(opened));
+  auto guest = std::get<std::shared_ptr<GuestConnection>>(opened);
   guest->send(testing::HostFixture::frame(hello_body(host.code, "Big", {})));
   std::string answer;
   ASSERT_EQ(guest->inbound().pop(answer, std::chrono::steady_clock::now() + 60s),
@@ -725,8 +725,8 @@ TEST(RelaySession, ARoomRequestThatCannotBeSentIsUnreachable) {
   auto address = parse_ws_address(relay.address());
   ASSERT_TRUE(address.has_value());
   auto opened = connect_ws(runtime.io(), *address, 10s, {});
-  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<WsConnection>>(opened));
-  auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestConnection>>(opened));
+  auto connection = std::get<std::shared_ptr<GuestConnection>>(opened);
   connection->abort();
   std::string ignored;
   ASSERT_EQ(connection->inbound().pop(ignored, std::chrono::steady_clock::now() + 60s),

@@ -103,7 +103,7 @@ class LoopbackWsServer {
   ConnectionOptions& accept_options() { return accept_options_; }
 
   // Serves one connection, the index-th accepted (from 0), on its own thread.
-  virtual void serve(std::shared_ptr<WsConnection> connection, std::size_t index) = 0;
+  virtual void serve(std::shared_ptr<GuestConnection> connection, std::size_t index) = 0;
 
   std::mutex mutex_;
 
@@ -124,7 +124,7 @@ class LoopbackWsServer {
   }
 
   void upgrade(boost::asio::ip::tcp::socket socket) {
-    accept_ws_connection(std::move(socket), accept_options_, [this](std::shared_ptr<WsConnection> c) {
+    accept_ws_connection(std::move(socket), accept_options_, [this](std::shared_ptr<GuestConnection> c) {
       if (!c) return;
       std::lock_guard lock(mutex_);
       if (stopped_) return c->abort();
@@ -144,7 +144,7 @@ class LoopbackWsServer {
   std::uint16_t port_ = 0;
   bool stopped_ = false;
   std::vector<std::thread> threads_;
-  std::vector<std::shared_ptr<WsConnection>> connections_;
+  std::vector<std::shared_ptr<GuestConnection>> connections_;
   std::vector<boost::asio::ip::tcp::socket> stalled_;
 };
 

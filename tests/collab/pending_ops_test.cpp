@@ -20,7 +20,7 @@ struct Guest : GuestOperations {
     if (open) sent.push_back(std::move(f));
     return open;
   }
-  PendingOperations& queue = pending_;
+  PendingOpQueue& queue = pending_;
   std::vector<std::string> sent;
   bool open = true;
 };

@@ -52,7 +52,7 @@ class RelayStandIn : public LoopbackWsServer {
   // Waits (at most a minute of real time) for the room request, then opens the room; what the
   // test sends the host after this comes after the opening.
   void open_room() {
-    std::shared_ptr<WsConnection> host;
+    std::shared_ptr<GuestConnection> host;
     {
       std::unique_lock lock(mutex_);
       host_said_.wait_for(lock, std::chrono::minutes(1), [&] { return host_ != nullptr; });
@@ -85,12 +85,12 @@ class RelayStandIn : public LoopbackWsServer {
   }
 
  private:
-  std::shared_ptr<WsConnection> room_host() {
+  std::shared_ptr<GuestConnection> room_host() {
     std::lock_guard lock(mutex_);
     return host_;
   }
 
-  void serve(std::shared_ptr<WsConnection> c, std::size_t) override {
+  void serve(std::shared_ptr<GuestConnection> c, std::size_t) override {
     std::string text;
     if (c->inbound().pop(text) != InboundQueue::Status::Frame) return;
     {
@@ -126,7 +126,7 @@ class RelayStandIn : public LoopbackWsServer {
       while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
         auto msg = parse_relay_msg(text);
         if (!msg) continue;
-        std::shared_ptr<WsConnection> guest;
+        std::shared_ptr<GuestConnection> guest;
         {
           std::lock_guard lock(mutex_);
           from_host_.push_back(*msg);
@@ -140,7 +140,7 @@ class RelayStandIn : public LoopbackWsServer {
       return;
     }
     if (first->kind != RelayKind::JoinRoom) return c->abort();
-    std::shared_ptr<WsConnection> host;
+    std::shared_ptr<GuestConnection> host;
     std::string id;
     {
       std::lock_guard lock(mutex_);
@@ -176,8 +176,8 @@ class RelayStandIn : public LoopbackWsServer {
   Behaviour behaviour_;
   std::condition_variable host_said_;
   bool heard_ = false;
-  std::shared_ptr<WsConnection> host_;
-  std::map<std::string, std::shared_ptr<WsConnection>> guests_;
+  std::shared_ptr<GuestConnection> host_;
+  std::map<std::string, std::shared_ptr<GuestConnection>> guests_;
   std::vector<RelayMsg> from_host_;
   int next_guest_ = 0;
 };

@@ -112,9 +112,9 @@ TEST_F(RelayOverTls, TheHostAndAGuestMeetThroughTheRelayOverTls) {
   guest_options.connection = trusting("right");
   auto endpoint = std::get<SessionEndpoint>(relay_endpoint(front.address(), code, "Ines"));
   auto joined = join_session(runtime, endpoint, guest_options, [](std::string_view, json::Value) {});
-  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestSession>>(joined))
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<GuestClient>>(joined))
       << collab_error_message(std::get<CollabError>(joined));
-  auto guest = std::get<std::shared_ptr<GuestSession>>(joined);
+  auto guest = std::get<std::shared_ptr<GuestClient>>(joined);
   EXPECT_EQ(guest->joined().host_name, "Hana");
   ASSERT_TRUE(std::holds_alternative<std::monostate>(send_guest_op(
       *guest, json::Value(json::Object{{"kind", json::Value("note")}, {"text", json::Value("over TLS")}}))));

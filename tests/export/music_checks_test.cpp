@@ -83,7 +83,7 @@ TEST(SafeMusicUrl, AcceptsOnlyHttpsWithAHostAndNoCredentials) {
       {"https://example.com:99999/", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(safe_music_url(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(valid_listening_url(text), expected) << text;
 }
 
 // The URL Standard's own normalisation: the href and the QR image name come from this text.
@@ -102,7 +102,7 @@ TEST(SafeMusicUrl, AnswersTheUrlStandardSerialisation) {
       {"https:/x.com", "https://x.com/"},
       {"x.com/a", std::nullopt},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(safe_music_url(text), expected) << text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(valid_listening_url(text), expected) << text;
 }
 
 class MusicChecks : public ::testing::Test {

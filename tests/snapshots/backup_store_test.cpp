@@ -173,7 +173,7 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
   ASSERT_TRUE(restored.ok()) << restored.error_text();
   EXPECT_EQ(read_text(destination / "book.json"), read_text(project_ / "book.json"));
   EXPECT_EQ(read_text(destination / ".sorvel-backup.json"), "{\"mine\": true}");
-  auto book = load_backup_book(target_, folder);
+  auto book = read_backup_book(target_, folder);
   ASSERT_TRUE(book.ok()) << book.error_text();
   EXPECT_EQ(book->id, "book-1");
 
@@ -205,7 +205,7 @@ TEST_F(BackupStore, ARestoreIsANewProjectAndNeverWritesOverOne) {
   fs::create_directory_symlink(target_ / folder, root() / "into");
   // A drive-like name is refused by its name, even when a folder of that name is there.
   fs::copy(target_ / folder, target_ / "C:drive", fs::copy_options::recursive);
-  auto drive = load_backup_book(target_, "C:drive");
+  auto drive = read_backup_book(target_, "C:drive");
   ASSERT_FALSE(drive.ok());
   EXPECT_EQ(drive.error_text(), "Invalid manifest: That backup name is not valid.");
   for (const auto& c : refused) {

@@ -14,7 +14,7 @@ CollabResult<std::monostate> send_guest_op(GuestOperations& session, const json:
       return CollabError::of(CollabErrorKind::NotInSession);
     return std::monostate{};
   }
-  PendingOperations& q = session.pending();
+  PendingOpQueue& q = session.pending();
   std::lock_guard lock(q.mutex);
   if (q.closed) return CollabError::of(CollabErrorKind::NotInSession);
   msg.op_seq = q.next_op_seq;
@@ -41,7 +41,7 @@ CollabResult<std::monostate> send_guest_op(GuestOperations& session, const json:
   return std::monostate{};
 }
 
-void apply_op_ack(PendingOperations& q, std::uint64_t ack_seq) {
+void apply_op_ack(PendingOpQueue& q, std::uint64_t ack_seq) {
   std::lock_guard lock(q.mutex);
   if (ack_seq >= q.next_op_seq) return;
   while (!q.entries.empty() && q.entries.front().op_seq <= ack_seq) {
@@ -51,7 +51,7 @@ void apply_op_ack(PendingOperations& q, std::uint64_t ack_seq) {
 }
 
 std::vector<json::Value> pending_op_payloads(GuestOperations& session) {
-  PendingOperations& q = session.pending();
+  PendingOpQueue& q = session.pending();
   std::lock_guard lock(q.mutex);
   std::vector<json::Value> out;
   for (const auto& entry : q.entries) {
@@ -62,7 +62,7 @@ std::vector<json::Value> pending_op_payloads(GuestOperations& session) {
   return out;
 }
 
-void resend_pending_ops(const PendingOperations& q, const FramePush& push) {
+void resend_pending_ops(const PendingOpQueue& q, const FramePush& push) {
   for (const auto& entry : q.entries) push(entry.frame);
 }
 

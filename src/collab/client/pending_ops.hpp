@@ -25,7 +25,7 @@ struct PendingOp {
   std::uint64_t size = 0;  // the uncompressed frame's length + 256
 };
 
-struct PendingOperations {
+struct PendingOpQueue {
   std::mutex mutex;  // "pending operations"
   std::deque<PendingOp> entries;
   std::uint64_t next_op_seq = 1;
@@ -43,21 +43,21 @@ class GuestOperations {
   virtual ~GuestOperations() = default;
   bool gz() const { return gz_; }
   bool op_ack() const { return op_ack_; }
-  PendingOperations& pending() { return pending_; }
+  PendingOpQueue& pending() { return pending_; }
   // Puts one frame on the session's outgoing channel; false when the channel has ended.
   virtual bool push_frame(std::string frame) = 0;
 
  protected:
   std::atomic<bool> gz_{false}, op_ack_{false};  // from the host's welcome (the join's, or a fresh one's)
-  PendingOperations pending_;
+  PendingOpQueue pending_;
 };
 
 CollabResult<std::monostate> send_guest_op(GuestOperations& session, const json::Value& payload);
 // Forgets the front entries numbered at most ack_seq, when ack_seq is below next_op_seq.
-void apply_op_ack(PendingOperations& queue, std::uint64_t ack_seq);
+void apply_op_ack(PendingOpQueue& queue, std::uint64_t ack_seq);
 // The payloads of the pending queued operations (suggestionOp, commentOp, action), oldest first.
 std::vector<json::Value> pending_op_payloads(GuestOperations& session);
 // The caller holds the queue's lock; every entry's frame again, oldest first; the entries stay.
-void resend_pending_ops(const PendingOperations& queue, const FramePush& push);
+void resend_pending_ops(const PendingOpQueue& queue, const FramePush& push);
 
 }  // namespace sorvel::collab

@@ -33,7 +33,7 @@ EventPayload resumed_payload(std::uint64_t replayed, bool fresh, const std::stri
 
 }  // namespace
 
-CollabResult<std::string> send_and_await_reply(WsConnection& c, const WireBody& body,
+CollabResult<std::string> send_and_await_reply(GuestConnection& c, const WireBody& body,
                                                std::chrono::milliseconds wait) {
   WireMsg msg;
   msg.body = body;
@@ -88,11 +88,11 @@ CollabResult<SessionEndpoint> relay_endpoint(std::string_view relay_address, std
   return endpoint;
 }
 
-CollabResult<std::shared_ptr<WsConnection>> connect_guest(NetRuntime& runtime,
-                                                          const SessionEndpoint& endpoint,
-                                                          const ConnectionOptions& options) {
+CollabResult<std::shared_ptr<GuestConnection>> connect_guest(NetRuntime& runtime,
+                                                             const SessionEndpoint& endpoint,
+                                                             const ConnectionOptions& options) {
   auto opened = connect_ws(runtime.io(), endpoint.address, endpoint.connect_timeout, options);
-  auto* c = std::get_if<std::shared_ptr<WsConnection>>(&opened);
+  auto* c = std::get_if<std::shared_ptr<GuestConnection>>(&opened);
   if (!c || !endpoint.relay) return opened;
   RelayMsg join;
   join.kind = RelayKind::JoinRoom;
@@ -102,12 +102,12 @@ CollabResult<std::shared_ptr<WsConnection>> connect_guest(NetRuntime& runtime,
   return opened;
 }
 
-CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
+CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
                                                         GuestOptions options, EventEmitter events) {
   auto opened = connect_guest(runtime, endpoint, options.connection);
   if (auto* e = std::get_if<CollabError>(&opened)) return *e;
-  auto connection = std::get<std::shared_ptr<WsConnection>>(opened);
-  auto refuse = [&](CollabError e) -> CollabResult<std::shared_ptr<GuestSession>> {
+  auto connection = std::get<std::shared_ptr<GuestConnection>>(opened);
+  auto refuse = [&](CollabError e) -> CollabResult<std::shared_ptr<GuestClient>> {
     connection->abort();
     return e;
   };
@@ -118,7 +118,7 @@ CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime& runtime, Se
   if (auto* e = std::get_if<CollabError>(&answer)) return refuse(*e);
   const WireBody& body = std::get<WireBody>(answer);
 
-  std::shared_ptr<GuestSession> client(new GuestSession());
+  std::shared_ptr<GuestClient> client(new GuestClient());
   client->runtime_ = &runtime;
   client->endpoint_ = std::move(endpoint);
   client->options_ = std::move(options);
@@ -129,7 +129,7 @@ CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime& runtime, Se
   client->joined_ = {body.self_id, body.host_name, body.book_title};
   client->resume_token_ = body.offered_token;
   client->connection_ = connection;
-  std::weak_ptr<GuestSession> weak = client;
+  std::weak_ptr<GuestClient> weak = client;
   connection->inbound().set_notify([weak] {
     if (auto c = weak.lock()) c->wake();
   });
@@ -137,21 +137,21 @@ CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime& runtime, Se
   return client;
 }
 
-GuestSession::~GuestSession() {
+GuestClient::~GuestClient() {
   if (loop_.joinable()) loop_.detach();
 }
 
-std::vector<Participant> GuestSession::guest_participants() {
+std::vector<Participant> GuestClient::guest_participants() {
   std::lock_guard lock(participants_mutex_);
   return participants_;
 }
 
-std::string GuestSession::self_id() {
+std::string GuestClient::self_id() {
   std::lock_guard lock(mutex_);
   return joined_.self_id;
 }
 
-bool GuestSession::push_frame(std::string frame) {
+bool GuestClient::push_frame(std::string frame) {
   {
     std::lock_guard lock(mutex_);
     if (outgoing_closed_) return false;
@@ -162,7 +162,7 @@ bool GuestSession::push_frame(std::string frame) {
   return true;
 }
 
-void GuestSession::wake() {
+void GuestClient::wake() {
   {
     std::lock_guard lock(mutex_);
     ++wakeups_;
@@ -170,8 +170,8 @@ void GuestSession::wake() {
   changed_.notify_all();
 }
 
-void GuestSession::shutdown_guest_client() {
-  std::shared_ptr<WsConnection> attempt;
+void GuestClient::shutdown_guest_client() {
+  std::shared_ptr<GuestConnection> attempt;
   {
     std::lock_guard lock(mutex_);
     if (!outgoing_closed_) {
@@ -189,8 +189,8 @@ void GuestSession::shutdown_guest_client() {
   if (attempt) attempt->abort();
 }
 
-void GuestSession::drop_channel() {
-  std::shared_ptr<WsConnection> attempt;
+void GuestClient::drop_channel() {
+  std::shared_ptr<GuestConnection> attempt;
   {
     std::lock_guard lock(mutex_);
     channel_dropped_ = true;
@@ -203,12 +203,12 @@ void GuestSession::drop_channel() {
   if (attempt) attempt->abort();
 }
 
-void GuestSession::join() {
+void GuestClient::join() {
   if (loop_.joinable() && loop_.get_id() != std::this_thread::get_id()) loop_.join();
 }
 
-void GuestSession::cut_connection() {
-  std::shared_ptr<WsConnection> c;
+void GuestClient::cut_connection() {
+  std::shared_ptr<GuestConnection> c;
   {
     std::lock_guard lock(mutex_);
     c = connection_;
@@ -216,7 +216,7 @@ void GuestSession::cut_connection() {
   if (c) c->abort();
 }
 
-void GuestSession::run_guest_connection() {
+void GuestClient::run_guest_connection() {
   std::uint64_t seen = 0;
   // What the host sent right after its helloOk came in before the connection could wake this
   // loop: the first pass reads it without waiting.
@@ -225,7 +225,7 @@ void GuestSession::run_guest_connection() {
   bool more_incoming = false;
   for (;;) {
     std::deque<OutboundItem> items;
-    std::shared_ptr<WsConnection> connection;
+    std::shared_ptr<GuestConnection> connection;
     bool dropped = false;
     {
       std::unique_lock lock(mutex_);
@@ -288,14 +288,14 @@ void GuestSession::run_guest_connection() {
       if (stopped_) return;
     }
     if (!resume_token_) {
-      report_session_closed("lost");
+      close_guest_session("lost");
       return;
     }
     if (!take_on(reconnect_guest(endpoint_, *resume_token_, last_seq_))) return;
   }
 }
 
-GuestSession::Loop GuestSession::handle_frame(const std::string& frame) {
+GuestClient::Loop GuestClient::handle_frame(const std::string& frame) {
   auto decoded = decode_wire_frame(frame);
   auto* msg = std::get_if<WireMsg>(&decoded);
   if (!msg) return Loop::Continue;
@@ -314,7 +314,7 @@ GuestSession::Loop GuestSession::handle_frame(const std::string& frame) {
     participants_ = msg->body.participants;
   }
   if (msg->body.kind == WireKind::Ended) {
-    report_session_closed("ended");
+    close_guest_session("ended");
     return Loop::End;
   }
   // The message as a JSON object, envelope and body together. One that cannot be written as JSON
@@ -324,7 +324,7 @@ GuestSession::Loop GuestSession::handle_frame(const std::string& frame) {
   return Loop::Continue;
 }
 
-std::string write_join_result(const JoinedSession& joined) {
+std::string write_join_result(const JoinResult& joined) {
   std::string out = "{\"selfId\":";
   json::append_quoted(out, joined.self_id);
   out += ",\"hostName\":";
@@ -335,7 +335,7 @@ std::string write_join_result(const JoinedSession& joined) {
   return out;
 }
 
-void GuestSession::close_guest_session(std::string_view reason) {
+void GuestClient::close_guest_session(std::string_view reason) {
   json::Array payloads;
   {
     std::lock_guard pending(pending_.mutex);
@@ -364,7 +364,8 @@ bool ends_the_session(CollabErrorKind kind) {
   return kind == CollabErrorKind::InviteMismatch || kind == CollabErrorKind::SessionEnded;
 }
 
-ReconnectOutcome outcome_of(ReconnectOutcome::Kind kind, std::shared_ptr<WsConnection> connection = nullptr) {
+ReconnectOutcome outcome_of(ReconnectOutcome::Kind kind,
+                            std::shared_ptr<GuestConnection> connection = nullptr) {
   ReconnectOutcome out;
   out.kind = kind;
   out.connection = std::move(connection);
@@ -388,23 +389,23 @@ CollabResult<WireBody> read_hello_answer(const std::string& text) {
   return body;
 }
 
-bool GuestSession::stopped() {
+bool GuestClient::stopped() {
   std::lock_guard lock(mutex_);
   return stopped_;
 }
 
 // The connection of the attempt in progress, so that a stop can drop it and end its waits.
-bool GuestSession::hold_attempt(const std::shared_ptr<WsConnection>& c) {
+bool GuestClient::hold_attempt(const std::shared_ptr<GuestConnection>& c) {
   std::lock_guard lock(mutex_);
   if (stopped_) return false;
   attempt_ = c;
   return true;
 }
 
-ReconnectOutcome GuestSession::reconnect_guest(const SessionEndpoint& params, const std::string& token,
-                                               std::uint64_t last) {
+ReconnectOutcome GuestClient::reconnect_guest(const SessionEndpoint& params, const std::string& token,
+                                              std::uint64_t last) {
   using Kind = ReconnectOutcome::Kind;
-  std::weak_ptr<GuestSession> weak = shared_from_this();
+  std::weak_ptr<GuestClient> weak = shared_from_this();
   for (std::uint32_t n = 1;; n = n == std::numeric_limits<std::uint32_t>::max() ? n : n + 1) {
     if (stopped()) return outcome_of(Kind::Stopped);
     events_("collab-session-resuming", object({{"attempt", json::Value(static_cast<std::int64_t>(n))}}));
@@ -419,7 +420,7 @@ ReconnectOutcome GuestSession::reconnect_guest(const SessionEndpoint& params, co
       return !g || g->stopped();
     };
     auto opened = connect_guest(*runtime_, params, opening);
-    auto* cp = std::get_if<std::shared_ptr<WsConnection>>(&opened);
+    auto* cp = std::get_if<std::shared_ptr<GuestConnection>>(&opened);
     if (!cp) continue;
     auto c = *cp;
     if (!hold_attempt(c)) {
@@ -459,18 +460,18 @@ ReconnectOutcome GuestSession::reconnect_guest(const SessionEndpoint& params, co
   }
 }
 
-bool GuestSession::take_on(ReconnectOutcome outcome) {
+bool GuestClient::take_on(ReconnectOutcome outcome) {
   switch (outcome.kind) {
     case ReconnectOutcome::Kind::Stopped:
       return false;
     case ReconnectOutcome::Kind::SessionOver:
-      report_session_closed("ended");
+      close_guest_session("ended");
       return false;
     case ReconnectOutcome::Kind::Resumed:
     case ReconnectOutcome::Kind::Rejoined:
       break;
   }
-  std::weak_ptr<GuestSession> weak = shared_from_this();
+  std::weak_ptr<GuestClient> weak = shared_from_this();
   outcome.connection->inbound().set_notify([weak] {
     if (auto g = weak.lock()) g->wake();
   });
@@ -481,9 +482,9 @@ bool GuestSession::take_on(ReconnectOutcome outcome) {
 
 // One attempt on a fresh connection: resume, and when the host no longer knows this guest, a
 // hello on the same connection. body gets the host's resumeOk or helloOk.
-GuestSession::AttemptStep GuestSession::attempt_resume(WsConnection& c, const SessionEndpoint& params,
-                                                       const std::string& token, std::uint64_t last,
-                                                       WireBody& body) {
+GuestClient::AttemptStep GuestClient::attempt_resume(GuestConnection& c, const SessionEndpoint& params,
+                                                     const std::string& token, std::uint64_t last,
+                                                     WireBody& body) {
   auto reply = send_and_await_reply(c, resume_body(params.code, token, last), options_.answer_wait);
   if (std::holds_alternative<CollabError>(reply)) return AttemptStep::Retry;
   if (stopped()) return AttemptStep::Stopped;
@@ -514,7 +515,7 @@ GuestSession::AttemptStep GuestSession::attempt_resume(WsConnection& c, const Se
   return AttemptStep::Rejoined;
 }
 
-bool GuestSession::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uint64_t replaying) {
+bool GuestClient::adopt_resumed(const std::shared_ptr<GuestConnection>& c, std::uint64_t replaying) {
   {
     std::lock_guard pending(pending_.mutex);
     {
@@ -538,8 +539,8 @@ bool GuestSession::adopt_resumed(const std::shared_ptr<WsConnection>& c, std::ui
 
 // A fresh start: the host no longer knows this guest. Edits the host may never have seen end
 // the session instead, so that the author is told about them.
-bool GuestSession::adopt_rejoined(const ReconnectOutcome& rejoined) {
-  const std::shared_ptr<WsConnection>& c = rejoined.connection;
+bool GuestClient::adopt_rejoined(const ReconnectOutcome& rejoined) {
+  const std::shared_ptr<GuestConnection>& c = rejoined.connection;
   const WireBody& hello_ok = rejoined.hello_ok;
   bool durable = false;
   {
@@ -569,7 +570,7 @@ bool GuestSession::adopt_rejoined(const ReconnectOutcome& rejoined) {
   if (durable) {
     if (!stopped()) c->send(unsequenced_frame(bye_body()));
     c->close();
-    report_session_closed("unconfirmedEdits");
+    close_guest_session("unconfirmedEdits");
     return false;
   }
   changed_.notify_all();

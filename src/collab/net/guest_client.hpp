@@ -49,7 +49,7 @@ struct GuestOptions {
 };
 std::chrono::milliseconds reconnect_backoff(std::uint32_t attempt);
 
-struct JoinedSession {
+struct JoinResult {
   std::string self_id, host_name, book_title;
 };
 
@@ -58,20 +58,20 @@ struct JoinedSession {
 struct ReconnectOutcome {
   enum class Kind : std::uint8_t { Resumed, Rejoined, SessionOver, Stopped };
   Kind kind = Kind::Stopped;
-  std::shared_ptr<WsConnection> connection;
+  std::shared_ptr<GuestConnection> connection;
   std::uint64_t replaying = 0;  // Resumed: the messages the host sends again right after
   WireBody hello_ok;            // Rejoined
   bool gz = false, op_ack = false;
 };
 // The join's answer: {"selfId", "hostName", "bookTitle"} in that order.
-std::string write_join_result(const JoinedSession& joined);
+std::string write_join_result(const JoinResult& joined);
 
 // The part of a joined session the commands use; the loop runs on a thread of its own.
-class GuestSession : public GuestOperations, public std::enable_shared_from_this<GuestSession> {
+class GuestClient : public GuestOperations, public std::enable_shared_from_this<GuestClient> {
  public:
-  ~GuestSession();
+  ~GuestClient();
   std::vector<Participant> guest_participants();
-  const JoinedSession& joined() const { return joined_; }
+  const JoinResult& joined() const { return joined_; }
   std::string self_id();
 
   bool push_frame(std::string frame) override;
@@ -92,27 +92,25 @@ class GuestSession : public GuestOperations, public std::enable_shared_from_this
                                    std::uint64_t last_seq);
 
  private:
-  friend CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime&, SessionEndpoint,
-                                                                 GuestOptions, EventEmitter);
-  GuestSession() = default;
+  friend CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime&, SessionEndpoint, GuestOptions,
+                                                                 EventEmitter);
+  GuestClient() = default;
   void wake();
   void run_guest_connection();
   enum class Loop : std::uint8_t { Continue, Lost, End };
   Loop handle_frame(const std::string& frame);
   enum class AttemptStep : std::uint8_t { Retry, Resumed, Rejoined, SessionOver, Stopped };
-  AttemptStep attempt_resume(WsConnection& c, const SessionEndpoint& params, const std::string& token,
+  AttemptStep attempt_resume(GuestConnection& c, const SessionEndpoint& params, const std::string& token,
                              std::uint64_t last, WireBody& body);
   // The loop's side of a reconnection's outcome; false when the loop ends.
   bool take_on(ReconnectOutcome outcome);
-  bool adopt_resumed(const std::shared_ptr<WsConnection>& c, std::uint64_t replaying);
+  bool adopt_resumed(const std::shared_ptr<GuestConnection>& c, std::uint64_t replaying);
   bool adopt_rejoined(const ReconnectOutcome& rejoined);
   bool stopped();
-  bool hold_attempt(const std::shared_ptr<WsConnection>& c);
+  bool hold_attempt(const std::shared_ptr<GuestConnection>& c);
   // Closes the pending operations and tells the front end the session closed, with the reason
   // and every pending payload, unless the guest has already left it.
   void close_guest_session(std::string_view reason);
-  // The loop's report of the session's end: the same close.
-  void report_session_closed(std::string_view reason) { close_guest_session(reason); }
 
   NetRuntime* runtime_ = nullptr;
   SessionEndpoint endpoint_;
@@ -129,9 +127,9 @@ class GuestSession : public GuestOperations, public std::enable_shared_from_this
   bool channel_dropped_ = false;
   bool stopped_ = false;
   std::uint64_t wakeups_ = 0;
-  std::shared_ptr<WsConnection> connection_;
-  std::shared_ptr<WsConnection> attempt_;  // a reconnection's connection not yet taken on
-  JoinedSession joined_;
+  std::shared_ptr<GuestConnection> connection_;
+  std::shared_ptr<GuestConnection> attempt_;  // a reconnection's connection not yet taken on
+  JoinResult joined_;
   std::optional<std::string> resume_token_;
   std::uint64_t last_seq_ = 0;
   std::thread loop_;
@@ -139,7 +137,7 @@ class GuestSession : public GuestOperations, public std::enable_shared_from_this
 
 // Opens the connection, says hello and waits for the answer; on helloOk the session's loop
 // starts. The errors are those the author hears.
-CollabResult<std::shared_ptr<GuestSession>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
+CollabResult<std::shared_ptr<GuestClient>> join_session(NetRuntime& runtime, SessionEndpoint endpoint,
                                                         GuestOptions options, EventEmitter events);
 
 // The answer to a hello: the host's helloOk, or the error the author hears (a relay's refusal,
@@ -149,12 +147,12 @@ CollabResult<WireBody> read_hello_answer(const std::string& text);
 // Sends one unnumbered, uncompressed message and waits, at most `wait` from the moment it was
 // queued, for the next text received; the text comes back undecoded. Unreachable when the
 // connection's queue is closed or nothing came in time.
-CollabResult<std::string> send_and_await_reply(WsConnection& connection, const WireBody& body,
+CollabResult<std::string> send_and_await_reply(GuestConnection& connection, const WireBody& body,
                                                std::chrono::milliseconds wait);
 
 // A connection to the session: the local address, or the relay with its room request.
-CollabResult<std::shared_ptr<WsConnection>> connect_guest(NetRuntime& runtime,
-                                                          const SessionEndpoint& endpoint,
-                                                          const ConnectionOptions& options);
+CollabResult<std::shared_ptr<GuestConnection>> connect_guest(NetRuntime& runtime,
+                                                             const SessionEndpoint& endpoint,
+                                                             const ConnectionOptions& options);
 
 }  // namespace sorvel::collab

@@ -91,7 +91,7 @@ void HostServer::run_accept_loop() {
 
 void HostServer::serve_connection(tcp::socket socket) {
   accept_ws_connection(std::move(socket), options_.connection,
-                       [self = shared_from_this()](std::shared_ptr<WsConnection> connection) {
+                       [self = shared_from_this()](std::shared_ptr<GuestConnection> connection) {
                          if (connection)
                            self->serve(connection->inbound_queue(), connection->peer(),
                                        connection_sink(connection, self->options_.guest_queue_limit),
@@ -100,7 +100,7 @@ void HostServer::serve_connection(tcp::socket socket) {
 }
 
 void HostServer::serve(std::shared_ptr<InboundQueue> inbound, std::string peer,
-                       std::shared_ptr<GuestLink> sink, std::shared_ptr<WsConnection> connection) {
+                       std::shared_ptr<GuestSink> sink, std::shared_ptr<GuestConnection> connection) {
   std::lock_guard lock(mutex_);
   if (shut_) {
     if (connection) connection->abort();
@@ -121,7 +121,7 @@ void HostServer::serve(std::shared_ptr<InboundQueue> inbound, std::string peer,
 }
 
 std::optional<HandshakeOutcome> HostServer::admit_guest(InboundQueue& inbound, const std::string& peer,
-                                                        const std::shared_ptr<GuestLink>& sink) {
+                                                        const std::shared_ptr<GuestSink>& sink) {
   for (;;) {
     std::string first;
     auto status = inbound.pop(first, std::chrono::steady_clock::now() + kFirstFrameWait);
@@ -140,7 +140,7 @@ std::optional<HandshakeOutcome> HostServer::admit_guest(InboundQueue& inbound, c
 }
 
 void HostServer::run_guest_loop(const HandshakeOutcome& admitted, InboundQueue& inbound,
-                                const std::shared_ptr<GuestLink>& sink) {
+                                const std::shared_ptr<GuestSink>& sink) {
   HostHub& session = *session_;
   bool said_bye = false;
   for (;;) {
@@ -172,7 +172,7 @@ void HostServer::shut_down() {
   // The session's end has been queued to every guest, with the close after it: each connection
   // gets a moment for its guest to answer the close (which ends its reader) before the sockets are
   // dropped, or the guest would take the end for a lost connection and try to come back.
-  std::vector<std::shared_ptr<WsConnection>> open;
+  std::vector<std::shared_ptr<GuestConnection>> open;
   {
     std::lock_guard lock(mutex_);
     if (shut_) return;

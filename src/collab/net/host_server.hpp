@@ -55,8 +55,8 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
 
   // Serves one guest connection on a thread of its own: the handshake, then the guest's loop.
   // The frames come from the inbound queue (a socket's, or the relay's for one guest).
-  void serve(std::shared_ptr<InboundQueue> inbound, std::string peer, std::shared_ptr<GuestLink> sink,
-             std::shared_ptr<WsConnection> connection = nullptr);
+  void serve(std::shared_ptr<InboundQueue> inbound, std::string peer, std::shared_ptr<GuestSink> sink,
+             std::shared_ptr<GuestConnection> connection = nullptr);
 
   // Closes the listener and every connection and waits for the loops (the session itself is
   // stopped by stop_host_session).
@@ -69,10 +69,10 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
   void serve_connection(boost::asio::ip::tcp::socket socket);
   // The hello or the resume of a connection; nothing when it was refused or ended first.
   std::optional<HandshakeOutcome> admit_guest(InboundQueue& inbound, const std::string& peer,
-                                              const std::shared_ptr<GuestLink>& sink);
+                                              const std::shared_ptr<GuestSink>& sink);
   // The admitted guest's frames until its connection ends, then its leaving or its grace period.
   void run_guest_loop(const HandshakeOutcome& admitted, InboundQueue& inbound,
-                      const std::shared_ptr<GuestLink>& sink);
+                      const std::shared_ptr<GuestSink>& sink);
   // After the grace period the guest leaves, unless it came back or was removed meanwhile.
   void expire_guest_later(const std::string& guest_id, SteadyTime since);
 
@@ -86,7 +86,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
   std::mutex mutex_;
   bool shut_ = false;
   std::vector<std::thread> loops_;
-  std::vector<std::weak_ptr<WsConnection>> connections_;
+  std::vector<std::weak_ptr<GuestConnection>> connections_;
   std::vector<std::weak_ptr<InboundQueue>> inbounds_;
 };
 

@@ -98,7 +98,7 @@ class RelayChannels {
 
 namespace {
 
-class RelayGuestLink : public GuestLink {
+class RelayGuestLink : public GuestSink {
  public:
   RelayGuestLink(std::string id, std::shared_ptr<InboundQueue> inbound,
                  std::shared_ptr<RelayChannels> channels, std::uint64_t limit)
@@ -161,12 +161,12 @@ CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view re
     connect_limit = std::min(connect_limit, left);
   }
   auto opened = connect_ws(runtime.io(), address, connect_limit, options);
-  auto* connection = std::get_if<std::shared_ptr<WsConnection>>(&opened);
+  auto* connection = std::get_if<std::shared_ptr<GuestConnection>>(&opened);
   if (!connection) return unavailable;
   return request_relay_room(*connection, token, host_name, book_title, options, latest);
 }
 
-CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, const std::string& token,
+CollabResult<RelayRoom> request_relay_room(std::shared_ptr<GuestConnection> relay, const std::string& token,
                                            const std::string& host_name, const std::string& book_title,
                                            const ConnectionOptions& options,
                                            std::optional<SteadyTime> latest) {
@@ -216,7 +216,7 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, 
   return failed();
 }
 
-RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay,
+RelayHost::RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<GuestConnection> relay,
                      std::vector<std::string> received)
     : server_(std::move(server)),
       relay_(std::move(relay)),
@@ -311,7 +311,7 @@ void RelayHost::await_settled() {
 }
 
 std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,
-                                            std::shared_ptr<WsConnection> relay,
+                                            std::shared_ptr<GuestConnection> relay,
                                             std::vector<std::string> received) {
   auto host = std::make_shared<RelayHost>(std::move(server), std::move(relay), std::move(received));
   host->start();

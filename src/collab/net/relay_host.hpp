@@ -25,7 +25,7 @@ inline constexpr std::chrono::seconds kRoomOpenLimit{20};
 
 struct RelayRoom {
   std::string code;
-  std::shared_ptr<WsConnection> connection;
+  std::shared_ptr<GuestConnection> connection;
   // What the relay sent right behind the opening, for the relay loop to read first.
   std::vector<std::string> received;
 };
@@ -41,7 +41,7 @@ CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view re
                                         const std::string& book_title, ConnectionOptions options,
                                         std::optional<SteadyTime> latest = std::nullopt);
 // The room request and its answer on an open relay connection.
-CollabResult<RelayRoom> request_relay_room(std::shared_ptr<WsConnection> relay, const std::string& token,
+CollabResult<RelayRoom> request_relay_room(std::shared_ptr<GuestConnection> relay, const std::string& token,
                                            const std::string& host_name, const std::string& book_title,
                                            const ConnectionOptions& options,
                                            std::optional<SteadyTime> latest = std::nullopt);
@@ -52,7 +52,7 @@ class RelayChannels;
 // room or the relay connection ends (the last two stop the session).
 class RelayHost : public std::enable_shared_from_this<RelayHost> {
  public:
-  RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<WsConnection> relay,
+  RelayHost(std::shared_ptr<HostServer> server, std::shared_ptr<GuestConnection> relay,
             std::vector<std::string> received);
   void start();
   // Waits until the loop has read what the relay sent right behind the opening: a refusal among
@@ -64,7 +64,7 @@ class RelayHost : public std::enable_shared_from_this<RelayHost> {
   void run_relay_host();
   void tell_settled();
   std::shared_ptr<HostServer> server_;
-  std::shared_ptr<WsConnection> relay_;
+  std::shared_ptr<GuestConnection> relay_;
   std::vector<std::string> received_;
   std::shared_ptr<RelayChannels> channels_;
   std::mutex settled_mutex_;
@@ -76,7 +76,7 @@ class RelayHost : public std::enable_shared_from_this<RelayHost> {
 // Starts the host's relay loop on the open relay connection, as its own task, and returns at once;
 // `received` is read before the connection's incoming queue.
 std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,
-                                            std::shared_ptr<WsConnection> relay,
+                                            std::shared_ptr<GuestConnection> relay,
                                             std::vector<std::string> received = {});
 
 }  // namespace sorvel::collab

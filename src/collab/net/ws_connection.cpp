@@ -82,17 +82,17 @@ void InboundQueue::set_notify(std::function<void()> notify) {
   notify_ = std::move(notify);
 }
 
-void WsConnection::send(std::string frame, QueuedShare counted) {
+void GuestConnection::send(std::string frame, QueuedShare counted) {
   outbound_->push({OutboundItem::Kind::Frame, std::move(frame), std::move(counted)});
   wake();
 }
 
-void WsConnection::close() {
+void GuestConnection::close() {
   outbound_->push({OutboundItem::Kind::Close, {}});
   wake();
 }
 
-std::uint64_t WsConnection::ask_pong() {
+std::uint64_t GuestConnection::ask_pong() {
   std::uint64_t mark = 0;
   {
     std::lock_guard lock(pong_mutex_);
@@ -103,13 +103,13 @@ std::uint64_t WsConnection::ask_pong() {
   return mark;
 }
 
-bool WsConnection::await_pong(std::uint64_t mark, std::chrono::steady_clock::time_point deadline) {
+bool GuestConnection::await_pong(std::uint64_t mark, std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(pong_mutex_);
   pong_came_.wait_until(lock, deadline, [&] { return pong_mark_ >= mark || reader_done_; });
   return pong_mark_ >= mark;
 }
 
-void WsConnection::pong_received(std::string_view payload) {
+void GuestConnection::pong_received(std::string_view payload) {
   constexpr std::string_view prefix = "mark-";
   if (!payload.starts_with(prefix)) return;  // the heartbeat's, or the peer's own
   std::uint64_t mark = 0;
@@ -125,7 +125,7 @@ void WsConnection::pong_received(std::string_view payload) {
   pong_came_.notify_all();
 }
 
-void WsConnection::reads_ended() {
+void GuestConnection::reads_ended() {
   {
     std::lock_guard lock(pong_mutex_);
     reader_done_ = true;
@@ -133,7 +133,7 @@ void WsConnection::reads_ended() {
   pong_came_.notify_all();
 }
 
-GuestOutbox::GuestOutbox(std::shared_ptr<WsConnection> connection, std::uint64_t queue_limit)
+GuestOutbox::GuestOutbox(std::shared_ptr<GuestConnection> connection, std::uint64_t queue_limit)
     : connection_(std::move(connection)), limit_(queue_limit) {}
 
 void GuestOutbox::send(std::string frame) {
@@ -159,7 +159,7 @@ void apply_settings(Ws& ws, std::size_t message_limit) {
 }
 
 template <class Ws>
-class Connection : public WsConnection, public std::enable_shared_from_this<Connection<Ws>> {
+class Connection : public GuestConnection, public std::enable_shared_from_this<Connection<Ws>> {
  public:
   template <class... Args>
   Connection(ConnectionOptions options, Args&&... args)
@@ -369,9 +369,9 @@ asio::awaitable<bool> open_client(std::shared_ptr<Connection<Ws>> c, WsAddress a
 }
 
 template <class Ws, class... Args>
-CollabResult<std::shared_ptr<WsConnection>> connect_with(const WsAddress& address,
-                                                         std::chrono::milliseconds deadline,
-                                                         ConnectionOptions options, Args&&... args) {
+CollabResult<std::shared_ptr<GuestConnection>> connect_with(const WsAddress& address,
+                                                            std::chrono::milliseconds deadline,
+                                                            ConnectionOptions options, Args&&... args) {
   auto c = std::make_shared<Connection<Ws>>(options, std::forward<Args>(args)...);
   auto opened = asio::co_spawn(c->ws().get_executor(), open_client(c, address, deadline), asio::use_future);
   const Clock clock = options.clock;
@@ -394,18 +394,18 @@ CollabResult<std::shared_ptr<WsConnection>> connect_with(const WsAddress& addres
     c->abort();
     return CollabError::of(CollabErrorKind::Unreachable);
   }
-  return std::shared_ptr<WsConnection>(c);
+  return std::shared_ptr<GuestConnection>(c);
 }
 
 }  // namespace
 
-std::shared_ptr<GuestLink> connection_sink(std::shared_ptr<WsConnection> connection,
+std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<GuestConnection> connection,
                                            std::uint64_t queue_limit) {
   return std::make_shared<GuestOutbox>(std::move(connection), queue_limit);
 }
 
 void accept_ws_connection(tcp::socket socket, ConnectionOptions options,
-                          std::function<void(std::shared_ptr<WsConnection>)> done) {
+                          std::function<void(std::shared_ptr<GuestConnection>)> done) {
   beast::error_code ec;
   auto remote = socket.remote_endpoint(ec);
   beast::error_code nec;
@@ -463,9 +463,9 @@ std::optional<WsAddress> parse_ws_address(std::string_view url) {
   return out;
 }
 
-CollabResult<std::shared_ptr<WsConnection>> connect_ws(asio::io_context& io, const WsAddress& address,
-                                                       std::chrono::milliseconds deadline,
-                                                       ConnectionOptions options) {
+CollabResult<std::shared_ptr<GuestConnection>> connect_ws(asio::io_context& io, const WsAddress& address,
+                                                          std::chrono::milliseconds deadline,
+                                                          ConnectionOptions options) {
   if (address.secure && !options.ca_file.empty()) {
     // Kept for the life of the program: a stream holds on to its context.
     static std::mutex mutex;

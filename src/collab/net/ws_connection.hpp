@@ -64,9 +64,9 @@ class InboundQueue {
   std::function<void()> notify_;
 };
 
-class WsConnection {
+class GuestConnection {
  public:
-  virtual ~WsConnection() = default;
+  virtual ~GuestConnection() = default;
   // Queued for the writer; dropped once the connection has ended. A guest's frame carries its
   // part of that guest's count of queued bytes.
   void send(std::string frame, QueuedShare counted = {});
@@ -111,28 +111,28 @@ class WsConnection {
 // writer empties in order; once that queue is closed a frame is dropped without a word. A frame
 // that would take the bytes waiting there past queue_limit cuts the connection off instead, and
 // drops what is queued.
-class GuestOutbox : public GuestLink {
+class GuestOutbox : public GuestSink {
  public:
-  GuestOutbox(std::shared_ptr<WsConnection> connection, std::uint64_t queue_limit);
+  GuestOutbox(std::shared_ptr<GuestConnection> connection, std::uint64_t queue_limit);
   void send(std::string frame) override;
   void close() override;
   std::uint64_t queued_bytes() const override { return queued_->bytes(); }
   bool overflowed() const override { return overflowed_; }
 
  private:
-  std::shared_ptr<WsConnection> connection_;
+  std::shared_ptr<GuestConnection> connection_;
   std::uint64_t limit_;
   std::shared_ptr<QueuedBytes> queued_ = std::make_shared<QueuedBytes>();
   std::atomic<bool> overflowed_{false};
 };
 
-std::shared_ptr<GuestLink> connection_sink(std::shared_ptr<WsConnection> connection,
+std::shared_ptr<GuestSink> connection_sink(std::shared_ptr<GuestConnection> connection,
                                            std::uint64_t queue_limit = kGuestQueueLimit);
 
 // The server's opening handshake (at most 10 seconds), then the pumps. done gets the live
 // connection, or nothing when the handshake failed.
 void accept_ws_connection(boost::asio::ip::tcp::socket socket, ConnectionOptions options,
-                          std::function<void(std::shared_ptr<WsConnection>)> done);
+                          std::function<void(std::shared_ptr<GuestConnection>)> done);
 
 struct WsAddress {
   bool secure = false;
@@ -145,8 +145,9 @@ std::optional<WsAddress> parse_ws_address(std::string_view url);
 
 // A client connection, handshake included, within the deadline (on the options' clock);
 // Unreachable otherwise.
-CollabResult<std::shared_ptr<WsConnection>> connect_ws(boost::asio::io_context& io, const WsAddress& address,
-                                                       std::chrono::milliseconds deadline,
-                                                       ConnectionOptions options);
+CollabResult<std::shared_ptr<GuestConnection>> connect_ws(boost::asio::io_context& io,
+                                                          const WsAddress& address,
+                                                          std::chrono::milliseconds deadline,
+                                                          ConnectionOptions options);
 
 }  // namespace sorvel::collab

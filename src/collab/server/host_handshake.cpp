@@ -47,9 +47,9 @@ std::string new_random_uuid() {
   return text;
 }
 
-HandshakeOutcome host_connection_handshake(HostHub& session, CodeAttempts& attempts,
-                                           const std::string& peer, std::string_view first_frame,
-                                           const std::shared_ptr<GuestLink>& sink) {
+HandshakeOutcome host_connection_handshake(HostHub& session, CodeAttempts& attempts, const std::string& peer,
+                                           std::string_view first_frame,
+                                           const std::shared_ptr<GuestSink>& sink) {
   auto decoded = decode_wire_frame(first_frame);
   auto* msg = std::get_if<WireMsg>(&decoded);
   if (!msg) return {};

@@ -24,9 +24,9 @@ struct HandshakeOutcome {
   std::uint64_t generation = 0;
 };
 
-HandshakeOutcome host_connection_handshake(HostHub& session, CodeAttempts& attempts,
-                                           const std::string& peer, std::string_view first_frame,
-                                           const std::shared_ptr<GuestLink>& sink);
+HandshakeOutcome host_connection_handshake(HostHub& session, CodeAttempts& attempts, const std::string& peer,
+                                           std::string_view first_frame,
+                                           const std::shared_ptr<GuestSink>& sink);
 
 std::string new_random_uuid();
 

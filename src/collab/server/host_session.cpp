@@ -128,7 +128,7 @@ std::shared_ptr<HostHub> new_host_session(std::string code, std::string host_nam
                                    std::move(events), std::move(clock));
 }
 
-void send_unsequenced(GuestLink& sink, const WireBody& body) {
+void send_unsequenced(GuestSink& sink, const WireBody& body) {
   WireMsg msg;
   msg.body = body;
   auto frame = encode_wire_frame(msg, false);
@@ -203,7 +203,7 @@ CollabResult<std::monostate> kick_guest(HostHub& session, const std::string& gue
 
 std::variant<ResumedGuest, std::string> resume_guest(HostHub& session, const std::string& token,
                                                      std::uint64_t last_seq,
-                                                     std::shared_ptr<GuestLink> sink) {
+                                                     std::shared_ptr<GuestSink> sink) {
   std::unique_lock lock(session.guests_mutex());
   if (session.ended()) return std::string("ended");
   auto& guests = session.guests_locked();
@@ -228,7 +228,7 @@ std::variant<ResumedGuest, std::string> resume_guest(HostHub& session, const std
       if (seq > last_seq) replay.push_back(&frame);
   }
   entry.generation += 1;
-  std::shared_ptr<GuestLink> old_sink = std::exchange(entry.sink, std::move(sink));
+  std::shared_ptr<GuestSink> old_sink = std::exchange(entry.sink, std::move(sink));
   entry.disconnected_since.reset();
   send_unsequenced(*entry.sink,
                    resume_ok_body(entry.id, session.host_name(), session.book_title(), replay.size()));

@@ -47,9 +47,9 @@ class EventPayload {
 using EventEmitter = std::function<void(std::string_view name, EventPayload payload)>;
 
 // The outbound side of one connection: send queues a frame, close asks the connection to close.
-class GuestLink {
+class GuestSink {
  public:
-  virtual ~GuestLink() = default;
+  virtual ~GuestSink() = default;
   virtual void send(std::string frame) = 0;
   virtual void close() = 0;
   // Bytes queued for the guest and not yet written.
@@ -61,7 +61,7 @@ class GuestLink {
 // Hands one text frame to the guest, the one road for every frame the host sends: appended to
 // the guest's queue in call order, or dropped without a word once the guest's connection has
 // closed it. Never waits for the network.
-inline void send_guest_text(GuestLink& sink, std::string text) { sink.send(std::move(text)); }
+inline void send_guest_text(GuestSink& sink, std::string text) { sink.send(std::move(text)); }
 
 inline constexpr std::uint64_t kDefaultReplayBudget = 4'194'304;
 // What may wait to be written to one guest: two frames of the largest size. A guest that lets
@@ -87,7 +87,7 @@ struct GuestEntry {
   std::string resume_token;
   ReplayBuffer replay;
   std::optional<SteadyTime> disconnected_since;
-  std::shared_ptr<GuestLink> sink;
+  std::shared_ptr<GuestSink> sink;
   std::uint64_t next_seq = 1;
   std::uint64_t generation = 0;
   std::uint64_t last_op_seq = 0;
@@ -132,7 +132,7 @@ class HostHub {
 std::shared_ptr<HostHub> new_host_session(std::string code, std::string host_name, std::string book_title,
                                           EventEmitter events, Clock clock = system_clock());
 
-void send_unsequenced(GuestLink& sink, const WireBody& body);
+void send_unsequenced(GuestSink& sink, const WireBody& body);
 // The caller holds the guest-table lock, or owns an entry it took out of the table.
 CollabResult<std::monostate> send_sequenced(GuestEntry& entry, const WireBody& body);
 CollabResult<std::monostate> broadcast_body(HostHub& session, const WireBody& body);
@@ -148,7 +148,7 @@ struct ResumedGuest {
 };
 // A refusal is "ended", "unknownToken" or "gap".
 std::variant<ResumedGuest, std::string> resume_guest(HostHub& session, const std::string& token,
-                                                     std::uint64_t last_seq, std::shared_ptr<GuestLink> sink);
+                                                     std::uint64_t last_seq, std::shared_ptr<GuestSink> sink);
 std::optional<SteadyTime> mark_guest_disconnected(HostHub& session, const std::string& id,
                                                   std::uint64_t generation);
 void expire_guest(HostHub& session, const std::string& id, SteadyTime since);

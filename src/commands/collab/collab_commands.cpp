@@ -35,11 +35,11 @@ struct HostSession {
 
 // The session record of a guest: when it goes, the session's channel ends with it.
 struct LiveGuest {
-  explicit LiveGuest(std::shared_ptr<GuestSession> c) : client(std::move(c)) {}
+  explicit LiveGuest(std::shared_ptr<GuestClient> c) : client(std::move(c)) {}
   LiveGuest(const LiveGuest&) = delete;
   LiveGuest& operator=(const LiveGuest&) = delete;
   ~LiveGuest() { client->drop_channel(); }
-  std::shared_ptr<GuestSession> client;
+  std::shared_ptr<GuestClient> client;
 };
 
 app::Answer failed(const CollabError& error) { return make_error(collab_error_message(error)); }
@@ -77,7 +77,7 @@ std::shared_ptr<HostSession> hosted(const Role& role) {
   return std::static_pointer_cast<HostSession>(std::get<Role::Host>(role.state).session);
 }
 
-std::shared_ptr<GuestSession> joined_client(const Role& role) {
+std::shared_ptr<GuestClient> joined_client(const Role& role) {
   return std::static_pointer_cast<LiveGuest>(std::get<Role::Guest>(role.state).session)->client;
 }
 
@@ -344,7 +344,7 @@ app::Answer collab_join(app::Call& call) {
   auto joined = join_session(shared_net_runtime(), std::get<SessionEndpoint>(endpoint), guest_options,
                              std::move(events));
   if (auto* e = std::get_if<CollabError>(&joined)) return refuse(*e);
-  auto client = std::get<std::shared_ptr<GuestSession>>(joined);
+  auto client = std::get<std::shared_ptr<GuestClient>>(joined);
   auto leave_and_join = [client] {
     client->shutdown_guest_client();
     client->join();
@@ -392,7 +392,7 @@ Done take_guest_role(app::CollabState& state) {
 // Leaves the guest session it was given, with its durable operations still pending; nothing when
 // that session has already ended or been replaced.
 std::optional<json::Array> take_guest_role_after_drain(app::CollabState& state,
-                                                       const std::shared_ptr<GuestSession>& client) {
+                                                       const std::shared_ptr<GuestClient>& client) {
   RoleLock lock(state);
   if (!state.role.is<Role::Guest>() || joined_client(state.role) != client) return std::nullopt;
   json::Array pending;
@@ -414,7 +414,7 @@ app::Answer collab_leave(app::Call& call) {
     return pending_ops_answer({});
   };
   if (!drain) return leave_now();
-  std::shared_ptr<GuestSession> client;
+  std::shared_ptr<GuestClient> client;
   bool connecting = false;
   {
     RoleLock lock(state);

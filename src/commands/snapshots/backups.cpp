@@ -201,7 +201,7 @@ app::Answer backup_read_book(app::Call& call) {
   fs::path target = path_arg(call, "target");
   auto folder = path_arg(call, "folder");
   return record_or_error(
-      on_pool<model::Book>(call, [=] { return text_of(p::load_backup_book(target, folder)); }));
+      on_pool<model::Book>(call, [=] { return text_of(p::read_backup_book(target, folder)); }));
 }
 
 app::Answer backup_restore_copy(app::Call& call) {

@@ -5,7 +5,7 @@
 
 namespace sorvel::exporting {
 
-std::optional<std::string> safe_music_url(std::string_view text) {
+std::optional<std::string> valid_listening_url(std::string_view text) {
   // An opaque base lets only an absolute URL through: a relative reference has nothing to
   // resolve against.
   shrink::PackageUrl no_base;

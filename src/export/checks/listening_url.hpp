@@ -13,6 +13,6 @@ namespace sorvel::exporting {
 // form, IPv4 numbers in dotted form, the default port dropped, dot segments removed, "/" for an
 // empty path, tabs and line feeds removed, unsafe bytes percent-encoded); nothing for anything
 // else.
-std::optional<std::string> safe_music_url(std::string_view text);
+std::optional<std::string> valid_listening_url(std::string_view text);
 
 }  // namespace sorvel::exporting

@@ -93,13 +93,13 @@ void check_playlist(CheckContext& c, const model::PlaylistBlock& playlist) {
                                   ", choose another image, or turn artwork off for this edition.",
                               kError);
     for (const model::MusicDestination& destination : track.destinations)
-      if (!safe_music_url(destination.url))
+      if (!valid_listening_url(destination.url))
         push_print_risk_finding(c.findings, playlist.id, "playlist-link-invalid",
                                 "Use a complete HTTPS listening URL for " + quoted(track.title) + ".",
                                 kError);
   }
   for (const model::MusicDestination& destination : playlist.destinations)
-    if (!safe_music_url(destination.url))
+    if (!valid_listening_url(destination.url))
       push_print_risk_finding(c.findings, playlist.id, "playlist-link-invalid",
                               "Use a complete HTTPS playlist URL before exporting.", kError);
   for (const std::string& id : shown.qr_destination_ids)

@@ -127,7 +127,7 @@ std::map<std::string, std::string> wanted_qr_images(const model::Book& book,
                                                     const std::vector<const model::ContentNode*>& nodes) {
   std::map<std::string, std::string> wanted;
   const auto want = [&](const std::string& url) {
-    if (auto normalised = safe_music_url(url)) wanted.emplace(qr_image_name(*normalised), *normalised);
+    if (auto normalised = valid_listening_url(url)) wanted.emplace(qr_image_name(*normalised), *normalised);
   };
   for (const model::ContentNode* node : nodes) {
     if (const auto* playlist = std::get_if<model::PlaylistBlock>(node)) {

@@ -64,7 +64,7 @@ std::string track_xhtml(const model::PlaylistBlock& playlist, const model::Playl
   LinkedMusicWalk own{&track, nullptr};
   if (const model::MusicDestination* destination = next_linked_music_destination(own))
     title =
-        "<a href=\"" + escape_playlist_xhtml(*safe_music_url(destination->url)) + "\">" + title + "</a>";
+        "<a href=\"" + escape_playlist_xhtml(*valid_listening_url(destination->url)) + "\">" + title + "</a>";
   out += "<p class=\"playlist-title\"><strong>" + title + "</strong></p><p class=\"playlist-artist\">" +
          escape_playlist_xhtml(track.artist) + "</p>";
   if (shown.show_notes && !blank(track.note))
@@ -101,7 +101,7 @@ std::string tracks_xhtml(const model::PlaylistBlock& playlist, const model::Book
 }  // namespace
 
 std::string playlist_qr_link_xhtml(const model::MusicDestination& destination) {
-  const auto url = safe_music_url(destination.url);
+  const auto url = valid_listening_url(destination.url);
   if (!url) return "";
   return "<a class=\"playlist-qr-link\" href=\"" + escape_playlist_xhtml(*url) +
          "\"><img class=\"playlist-qr\" src=\"images/" + qr_image_name(*url) + "\" alt=\"" +
@@ -113,7 +113,7 @@ std::string write_playlist_destination_html(const model::PlaylistBlock& playlist
   LinkedMusicWalk walk{nullptr, &playlist};
   while (const model::MusicDestination* linked = next_linked_music_destination(walk)) {
     const model::MusicDestination& destination = *linked;
-    const auto url = safe_music_url(destination.url);
+    const auto url = valid_listening_url(destination.url);
     out += "<div class=\"playlist-destination\"><p><a href=\"" + escape_playlist_xhtml(*url) + "\">" +
            escape_playlist_xhtml(music_destination_label(destination)) + "</a></p>";
     if (is_listed(playlist.ebook.qr_destination_ids, destination.id))

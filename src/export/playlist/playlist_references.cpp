@@ -124,7 +124,7 @@ const model::MusicDestination* next_linked_music_destination(LinkedMusicWalk& wa
                        std::size_t& at) -> const model::MusicDestination* {
     while (at < destinations.size()) {
       const model::MusicDestination& destination = destinations[at++];
-      if (safe_music_url(destination.url)) return &destination;
+      if (valid_listening_url(destination.url)) return &destination;
     }
     return nullptr;
   };

@@ -413,7 +413,7 @@ ProjectResult<fs::path> restore_backup_copy(const fs::path& target, std::string_
   return destination;
 }
 
-ProjectResult<model::Book> load_backup_book(const fs::path& target, std::string_view folder) {
+ProjectResult<model::Book> read_backup_book(const fs::path& target, std::string_view folder) {
   auto backup = resolve_backup_folder(target, folder);
   if (!backup) return backup.error();
   auto loaded = load_project(*backup);

@@ -62,7 +62,7 @@ ProjectResult<std::filesystem::path> restore_backup_copy(const std::filesystem::
                                                          const std::filesystem::path& destination);
 // The book kept in one backup, read where it lies: the name checked, then its presence, then the
 // project loaded (the manifest and styles read with it are dropped).
-ProjectResult<model::Book> load_backup_book(const std::filesystem::path& target, std::string_view folder);
+ProjectResult<model::Book> read_backup_book(const std::filesystem::path& target, std::string_view folder);
 
 // Keeps the ten newest backups of the book; older ones go only when the store made them and the
 // project does not lie inside them. Each goes by a rename out of the listing first, so a kill

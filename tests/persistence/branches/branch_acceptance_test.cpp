@@ -491,7 +491,7 @@ TEST_F(BranchAcceptanceTest, ImageAssetGapsAreTheBookModelsReferences) {
   // The accepted book is looked at as the book model keeps it: a member the model does not know
   // names no asset, and a dangling reference of the model's own is a new gap.
   auto book = make_book();
-  const TransactionOwners roots{{"book", book}, {"world", book}};
+  const OwnerRoots roots{{"book", book}, {"world", book}};
   const FileKeys keys{{"book", "book.json"}, {"book", "manifest.json"}};
   struct Case {
     const char* name;
@@ -554,7 +554,7 @@ TEST(RestoreCanonDetails, PutsTheCanonsOwnDetailsBack) {
 TEST_F(BranchTest, ReadOwnerFileReadsEveryListedFile) {
   const fs::path folder = root() / "owner";
   fs::create_directories(folder / "assets");
-  const TransactionOwners roots{{"book", folder}, {"world", folder}};
+  const OwnerRoots roots{{"book", folder}, {"world", folder}};
   auto missing = read_owner_file(roots, "book", "assets/none.png");
   ASSERT_TRUE(missing.ok()) << missing.error();
   EXPECT_FALSE(missing->has_value());

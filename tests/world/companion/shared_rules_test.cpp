@@ -85,7 +85,7 @@ TEST(SharedRules, MembersSharingABookIdentityAreAllSetAside) {
 }
 
 // A connection with no socket: what the host sends stays in its outgoing queue.
-class QueueOnlyConnection : public collab::WsConnection {
+class QueueOnlyConnection : public collab::GuestConnection {
  public:
   void abort() override { outbound_->discard(); }
 

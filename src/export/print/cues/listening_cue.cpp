@@ -33,7 +33,7 @@ std::optional<std::string> cue_qr_url(const model::Book& book, const model::List
   const std::string* wanted = cue.print.destination_id ? &*cue.print.destination_id : nullptr;
   const auto* destination = exporting::choose_music_destination(*playlist, track, wanted);
   if (!destination) return std::nullopt;
-  return exporting::safe_music_url(destination->url);
+  return exporting::valid_listening_url(destination->url);
 }
 
 struct CueLayout {

@@ -305,7 +305,7 @@ Result<void> draw_playlist_block(Composition& composition, const model::Playlist
   std::vector<std::pair<const model::MusicDestination*, std::string>> destinations;
   exporting::LinkedMusicWalk walk{nullptr, &playlist};
   while (const model::MusicDestination* destination = exporting::next_linked_music_destination(walk))
-    destinations.emplace_back(destination, *exporting::safe_music_url(destination->url));
+    destinations.emplace_back(destination, *exporting::valid_listening_url(destination->url));
   std::vector<DestinationRow> rows;
   for (std::size_t at = 0; at < destinations.size();) {
     bool shared = destinations.size() - at >= 2 && width > 78;

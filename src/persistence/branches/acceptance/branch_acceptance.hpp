@@ -27,6 +27,13 @@ struct World;
 
 namespace sorvel::persistence {
 
+// Where the two owners of one version of a book live: "book" and "world", each a canonical
+// folder. Owner-relative paths resolve against it as against any transaction's owners.
+struct OwnerRoots : TransactionOwners {
+  using TransactionOwners::TransactionOwners;
+  explicit OwnerRoots(TransactionOwners owners) : TransactionOwners(std::move(owners)) {}
+};
+
 // (owner, owner-relative path), ordered by owner then path, byte by byte.
 using FileKey = std::pair<std::string, std::string>;
 using FileKeys = std::set<FileKey>;
@@ -47,7 +54,7 @@ struct AcceptancePlan {
 };
 
 // None for a missing file; the path rule's or the system's text for anything else that fails.
-Result<std::optional<std::string>> read_owner_file(const TransactionOwners& roots, const std::string& owner,
+Result<std::optional<std::string>> read_owner_file(const OwnerRoots& roots, const std::string& owner,
                                                    const std::string& path);
 
 // Puts the canon's own details (members the comparison normalised away, the canon's times) back
@@ -58,9 +65,8 @@ json::Value restore_canon_details(const json::Value* canon, const json::Value* n
 
 // The bytes an accepted file will have: the plan's when it writes the file, else the canon's.
 // "Required accepted file is missing: {path}" when neither has it.
-Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan,
-                                          const TransactionOwners& canon_roots, const std::string& owner,
-                                          const std::string& path);
+Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, const OwnerRoots& canon_roots,
+                                          const std::string& owner, const std::string& path);
 
 // One accepted manuscript still belongs to the canon: the canon's book id, no branch mark, and an
 // active style profile that names one of its profiles.
@@ -73,12 +79,12 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
                                                         const std::string& styles_file,
                                                         const FileKeys& accepted,
                                                         const std::vector<PlannedFile>& plan,
-                                                        const TransactionOwners& canon_roots);
+                                                        const OwnerRoots& canon_roots);
 
 // Refuses a selection that leaves the canon missing an image asset, a source attachment, a Wiki
 // page's reference or a readable apparatus that it did not already miss.
 Result<void> check_branch_dependencies(const FileKeys& canon_keys, const FileKeys& accepted_keys,
-                                       const std::string& book_file, const TransactionOwners& canon_roots,
+                                       const std::string& book_file, const OwnerRoots& canon_roots,
                                        const std::vector<PlannedFile>& plan);
 
 // New content of the canon's world.json as it is written: read and checked as any World about to

@@ -47,9 +47,8 @@ Result<void> check_accepted_book(const model::Book& manuscript, const std::strin
   return {};
 }
 
-Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan,
-                                          const TransactionOwners& canon_roots, const std::string& owner,
-                                          const std::string& path) {
+Result<std::string> require_accepted_file(const std::vector<PlannedFile>& plan, const OwnerRoots& canon_roots,
+                                          const std::string& owner, const std::string& path) {
   auto planned = std::find_if(plan.begin(), plan.end(),
                               [&](const PlannedFile& f) { return f.owner == owner && f.path == path; });
   if (planned != plan.end()) {
@@ -67,7 +66,7 @@ Result<std::vector<FileKey>> check_accepted_manuscripts(const model::Book& book,
                                                         const std::string& styles_file,
                                                         const FileKeys& accepted,
                                                         const std::vector<PlannedFile>& plan,
-                                                        const TransactionOwners& canon_roots) {
+                                                        const OwnerRoots& canon_roots) {
   if (auto r = check_accepted_book(book, book.id); !r) return std::move(r).take_error();
   std::vector<FileKey> references;
   for (const auto& ref : collect_referenced_files(book, world)) references.emplace_back(ref.owner, ref.path);

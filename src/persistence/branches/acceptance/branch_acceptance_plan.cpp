@@ -31,7 +31,7 @@ namespace sorvel::persistence {
 namespace fs = std::filesystem;
 using json::Value;
 
-Result<std::optional<std::string>> read_owner_file(const TransactionOwners& roots, const std::string& owner,
+Result<std::optional<std::string>> read_owner_file(const OwnerRoots& roots, const std::string& owner,
                                                    const std::string& path) {
   auto resolved = resolve_transaction_path(roots, owner, path);
   if (!resolved) return std::move(resolved).take_error();
@@ -172,7 +172,7 @@ Result<std::string> normalize_world_content(const std::string& bytes) {
 
 namespace {
 
-Result<Value> planned_document_value(const std::vector<PlannedFile>& plan, const TransactionOwners& roots,
+Result<Value> planned_document_value(const std::vector<PlannedFile>& plan, const OwnerRoots& roots,
                                      const std::string& owner, const std::string& path) {
   std::optional<std::string> bytes;
   auto planned = std::find_if(plan.begin(), plan.end(),
@@ -247,7 +247,7 @@ bool deletion_touches_folder(const std::vector<PlannedFile>& plan, const FileKey
 Result<std::vector<model::AcceptanceDirectory>> plan_folders(const std::vector<PlannedFile>& plan,
                                                              const BranchInventory& canon_scan,
                                                              const FileKeys& accepted,
-                                                             const TransactionOwners& branch_roots,
+                                                             const OwnerRoots& branch_roots,
                                                              const model::BranchSnapshot& snapshot) {
   std::vector<model::AcceptanceDirectory> out;
   const FileKeys canon_folders = folder_keys(canon_scan.directories);
@@ -288,8 +288,7 @@ void emit(std::vector<PlannedFile>& plan, const std::string& owner, const std::s
                   std::move(new_bytes)});
 }
 
-Result<std::vector<PlannedFile>> plan_drafts(const TransactionOwners& canon_roots,
-                                             const TransactionOwners& branch_roots,
+Result<std::vector<PlannedFile>> plan_drafts(const OwnerRoots& canon_roots, const OwnerRoots& branch_roots,
                                              const model::BranchSnapshot& s,
                                              const std::vector<domain::BranchChange>& changes,
                                              const std::vector<model::BranchAcceptanceSelection>& selections,
@@ -330,8 +329,8 @@ Result<AcceptancePlan> apply_branch_acceptance(const fs::path& project_path,
   if (!canon_world_root) return std::move(canon_world_root).take_error();
   auto working = canonical_path(project_path);
   if (!working) return std::move(working).take_error();
-  const TransactionOwners canon_roots{{"book", *canon_book_root}, {"world", *canon_world_root}};
-  const TransactionOwners branch_roots{{"book", *working}, {"world", *working}};
+  const OwnerRoots canon_roots{{"book", *canon_book_root}, {"world", *canon_world_root}};
+  const OwnerRoots branch_roots{{"book", *working}, {"world", *working}};
 
   std::map<GroupKey, std::vector<model::BranchAcceptanceSelection>> groups;
   std::set<std::string> seen;

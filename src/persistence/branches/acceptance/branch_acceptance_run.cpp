@@ -145,10 +145,11 @@ Result<model::AcceptanceReview> review_branch_acceptance(const fs::path& project
 }
 
 Result<bool> canon_matches_plan(const Owners& owners, const AcceptancePlan& plan, bool after_side) {
-  auto roots = check_recovery_owners(owners);
-  if (!roots) return std::move(roots).take_error();
+  auto checked = check_recovery_owners(owners);
+  if (!checked) return std::move(checked).take_error();
+  const OwnerRoots roots(std::move(*checked));
   for (const auto& file : plan.files) {
-    auto bytes = read_owner_file(*roots, file.owner, file.path);
+    auto bytes = read_owner_file(roots, file.owner, file.path);
     if (!bytes) return std::move(bytes).take_error();
     std::optional<std::string> found = *bytes ? std::optional(content_hash_hex(**bytes)) : std::nullopt;
     std::optional<std::string> expected =
@@ -156,7 +157,7 @@ Result<bool> canon_matches_plan(const Owners& owners, const AcceptancePlan& plan
     if (found != expected) return false;
   }
   for (const auto& folder : plan.directories) {
-    auto path = resolve_transaction_path(*roots, folder.owner, folder.path);
+    auto path = resolve_transaction_path(roots, folder.owner, folder.path);
     if (!path) return std::move(path).take_error();
     auto info = link_metadata(*path);
     if (!info) return std::move(info).take_error();

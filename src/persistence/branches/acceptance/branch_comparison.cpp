@@ -7,6 +7,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/world/world_document.hpp"
+#include "src/persistence/branches/acceptance/branch_acceptance.hpp"
 #include "src/persistence/branches/branch_drafts.hpp"
 #include "src/persistence/branches/branch_files.hpp"
 #include "src/persistence/branches/lifecycle/branch_loading.hpp"
@@ -37,7 +38,7 @@ const model::SnapshotFile* find_entry(const Inventory& files, const FileKey& key
 
 // With `known`, a file that still holds the known bytes is answered with the known document
 // (moved out of it) and `*took_known` is set.
-Result<Value> read_compared_json(const TransactionOwners& roots, const model::SnapshotFile& entry,
+Result<Value> read_compared_json(const OwnerRoots& roots, const model::SnapshotFile& entry,
                                  std::string* kept_bytes = nullptr, OwnerBookRead* known = nullptr,
                                  bool* took_known = nullptr) {
   auto path = resolve_transaction_path(roots, entry.owner, entry.path);
@@ -209,16 +210,16 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
   if (!working) return std::move(working).take_error();
   auto branch_folder = parent_of(*working);
   if (!branch_folder) return make_error("Branch base is missing");
-  const TransactionOwners base_roots{{"book", *branch_folder / "base/book"},
-                                     {"world", *branch_folder / "base/world"}};
-  const TransactionOwners branch_roots{{"book", *working}, {"world", *working}};
+  const OwnerRoots base_roots{{"book", *branch_folder / "base/book"},
+                              {"world", *branch_folder / "base/world"}};
+  const OwnerRoots branch_roots{{"book", *working}, {"world", *working}};
   auto world_parent = parent_of(canon_world_file);
   if (!world_parent) return make_error("Canon World folder missing");
   auto canon_world_root = canonical_path(*world_parent);
   if (!canon_world_root) return std::move(canon_world_root).take_error();
   auto canon_book_root = canonical_path(canon_book_folder);
   if (!canon_book_root) return std::move(canon_book_root).take_error();
-  const TransactionOwners canon_roots{{"book", *canon_book_root}, {"world", *canon_world_root}};
+  const OwnerRoots canon_roots{{"book", *canon_book_root}, {"world", *canon_world_root}};
 
   auto manifest = resolve_project_files_locked(*canon_book_root);
   if (!manifest) return make_error(manifest.error_text());
@@ -342,7 +343,7 @@ Result<BranchComparison> compare_branch(const fs::path& working_folder, const fs
     const bool world_document = key.first == "world";
     std::optional<Value> versions[3];
     const model::SnapshotFile* entries[3] = {base_entry, branch_entry, canon_entry};
-    const TransactionOwners* roots[3] = {&base_roots, &branch_roots, &canon_roots};
+    const OwnerRoots* roots[3] = {&base_roots, &branch_roots, &canon_roots};
     for (int i = 0; i < 3; ++i) {
       if (!entries[i]) continue;
       auto read = read_compared_json(*roots[i], *entries[i]);

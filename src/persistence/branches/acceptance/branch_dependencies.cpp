@@ -133,9 +133,8 @@ Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file,
 }
 
 // The bytes a document will have after the plan: the planned ones when the plan writes it.
-Result<std::string> read_accepted_document(const std::vector<PlannedFile>& plan,
-                                           const TransactionOwners& roots, const std::string& owner,
-                                           const std::string& path) {
+Result<std::string> read_accepted_document(const std::vector<PlannedFile>& plan, const OwnerRoots& roots,
+                                           const std::string& owner, const std::string& path) {
   auto planned = std::find_if(plan.begin(), plan.end(),
                               [&](const PlannedFile& f) { return f.owner == owner && f.path == path; });
   if (planned != plan.end()) {
@@ -151,7 +150,7 @@ Result<std::string> read_accepted_document(const std::vector<PlannedFile>& plan,
 }  // namespace
 
 Result<void> check_branch_dependencies(const FileKeys& canon_keys, const FileKeys& accepted_keys,
-                                       const std::string& book_file, const TransactionOwners& canon_roots,
+                                       const std::string& book_file, const OwnerRoots& canon_roots,
                                        const std::vector<PlannedFile>& plan) {
   auto canon = dependency_gaps(canon_keys, book_file,
                                [&](const std::string& owner, const std::string& path) -> Result<std::string> {

@@ -95,8 +95,6 @@ std::optional<double> decimal_number(std::string_view text) {
   return v;
 }
 
-bool blank(std::string_view text) { return is_white_space_only(text); }
-
 }  // namespace
 
 bool property_default_fits(const WorldProperty& property) {
@@ -123,18 +121,18 @@ bool property_default_fits(const WorldProperty& property) {
 Result<void> check_property_templates(const std::vector<WorldPropertyTemplate>& templates) {
   std::set<std::string_view> template_ids, kinds, property_ids;
   for (const WorldPropertyTemplate& t : templates) {
-    if (blank(t.id) || blank(t.kind) || blank(t.name) || !template_ids.insert(t.id).second ||
-        !kinds.insert(t.kind).second) {
+    if (is_white_space_only(t.id) || is_white_space_only(t.kind) || is_white_space_only(t.name) ||
+        !template_ids.insert(t.id).second || !kinds.insert(t.kind).second) {
       return make_error(std::string(kTemplatesRefused));
     }
     for (const WorldProperty& p : t.fields) {
-      if (blank(p.id) || !property_ids.insert(p.id).second || blank(p.label))
+      if (is_white_space_only(p.id) || !property_ids.insert(p.id).second || is_white_space_only(p.label))
         return make_error(std::string(kPropertiesRefused));
       if (p.type == WorldPropertyType::select) {
         std::set<std::string_view> seen;
         if (p.options.empty()) return make_error(std::string(kSelectOptionsRefused));
         for (const std::string& option : p.options) {
-          if (blank(option) || !seen.insert(option).second)
+          if (is_white_space_only(option) || !seen.insert(option).second)
             return make_error(std::string(kSelectOptionsRefused));
         }
       }

@@ -25,8 +25,6 @@ constexpr std::uint8_t kHighestFloor = 4;
 
 Error invalid(std::string_view label) { return make_error(domain::map_story_message(label)); }
 
-// A story's identities and texts follow the studio map's rules.
-bool identity(std::string_view text) { return is_valid_studio_identity(text); }
 bool fits(std::string_view text, std::size_t limit) { return fits_char_limit(text, limit); }
 bool optional_fits(const std::optional<std::string>& text, std::size_t limit) {
   return !text || fits(*text, limit);
@@ -138,7 +136,7 @@ Result<void> check_constraints(const std::vector<MapConstraint>& constraints) {
   if (!counted_ids_valid(constraints, 10000, by_id)) return invalid("constraints");
   for (const MapConstraint& c : constraints) {
     const bool needs_distance = c.kind == MapConstraintKind::near || c.kind == MapConstraintKind::far;
-    if (!identity(c.feature_id) || !identity(c.target_id) ||
+    if (!is_valid_studio_identity(c.feature_id) || !is_valid_studio_identity(c.target_id) ||
         (c.distance && !within(*c.distance, 0.0, 20000.0)) || (needs_distance && !c.distance)) {
       return invalid("constraint distance or references");
     }
@@ -149,8 +147,9 @@ Result<void> check_constraints(const std::vector<MapConstraint>& constraints) {
 Result<void> check_anchors(const std::vector<MapScaleAnchor>& anchors) {
   if (!counted_ids_valid(anchors, 10000, by_id)) return invalid("anchors");
   for (const MapScaleAnchor& a : anchors) {
-    if (!identity(a.feature_id) || !identity(a.target_map_id) || !identity(a.target_feature_id) ||
-        !coordinate(a.point) || !coordinate(a.target_point)) {
+    if (!is_valid_studio_identity(a.feature_id) || !is_valid_studio_identity(a.target_map_id) ||
+        !is_valid_studio_identity(a.target_feature_id) || !coordinate(a.point) ||
+        !coordinate(a.target_point)) {
       return invalid("anchor references or coordinates");
     }
   }
@@ -172,7 +171,9 @@ Result<void> check_plates(const std::vector<MapStoryPlate>& plates) {
 
 }  // namespace
 
-bool is_valid_optional_identity(const std::optional<std::string>& text) { return !text || identity(*text); }
+bool is_valid_optional_identity(const std::optional<std::string>& text) {
+  return !text || is_valid_studio_identity(*text);
+}
 
 bool knowledge_basis_valid(const KnowledgeBasis& basis) {
   if (const auto* day = std::get_if<knowledge_basis::Day>(&basis)) {

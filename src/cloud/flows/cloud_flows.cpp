@@ -54,8 +54,7 @@ SORVEL_JSON_RECORD_TABLE(CloudRestoreResult, "CloudRestoreResult", j::RecordOpti
 
 namespace {
 
-CloudError local(std::string text) { return cloud_error_from_text(std::move(text)); }
-CloudError system_text() { return local(p::os_error_text(errno)); }
+CloudError system_text() { return cloud_error_from_text(p::os_error_text(errno)); }
 
 // Removes a scratch folder when the flow ends, whatever its outcome.
 class ScratchFolder {
@@ -76,7 +75,7 @@ class ScratchFolder {
 // Looked up following links: none when absent, the size otherwise.
 CloudOutcome<std::optional<std::uint64_t>> followed_size(const fs::path& path) {
   auto info = p::followed_metadata(path);
-  if (!info) return local(info.error());
+  if (!info) return cloud_error_from_text(info.error());
   if (!info->has_value()) return std::optional<std::uint64_t>{};
   return std::optional<std::uint64_t>(static_cast<std::uint64_t>((*info)->st_size));
 }
@@ -93,14 +92,15 @@ CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, c
   auto backend = check_cloud_backend_address(input.backend_url, context.transport.hosts);
   if (!backend) return backend.error();
   if (auto id = require_cloud_identifier(input.cloud_book_id); !id) return id.error();
-  if (input.token.empty()) return local(std::string(kSignInToSync));
+  if (input.token.empty()) return cloud_error_from_text(std::string(kSignInToSync));
   auto link = p::link_metadata(input.project_path);
-  if (!link) return local(link.error());
-  if (!link->has_value()) return local(p::os_error_text(ENOENT));
-  if (S_ISLNK((*link)->st_mode)) return local("Choose the original project folder, not a symbolic link.");
+  if (!link) return cloud_error_from_text(link.error());
+  if (!link->has_value()) return cloud_error_from_text(p::os_error_text(ENOENT));
+  if (S_ISLNK((*link)->st_mode))
+    return cloud_error_from_text("Choose the original project folder, not a symbolic link.");
   std::error_code ec;
   const fs::path book = fs::canonical(input.project_path, ec);
-  if (ec) return local("Cannot find the local book: " + p::os_error_text(ec.value()));
+  if (ec) return cloud_error_from_text("Cannot find the local book: " + p::os_error_text(ec.value()));
   auto operation = cloud_operation_dir(context.data_folder, input.account_id, input.operation_id);
   if (!operation) return operation.error();
   if (auto made = ca::ensure_staging_not_symlink(*operation); !made)
@@ -128,7 +128,8 @@ CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, c
     if (auto id = require_cloud_identifier(packed->manifest.project_id); !id) return id.error();
     auto second = ca::local_book_fingerprint(book);
     if (!second) return ca::local_error_to_cloud_error(second.error());
-    if (*second != *first) return local("Local files changed while preparing Cloud sync. Try again.");
+    if (*second != *first)
+      return cloud_error_from_text("Local files changed while preparing Cloud sync. Try again.");
     record = Pending{1,
                      *backend,
                      p::path_display_text(book),
@@ -144,26 +145,28 @@ CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, c
   } else {
     auto size = followed_size(record_file);
     if (!size) return size.error();
-    if (!size->has_value()) return local(p::os_error_text(ENOENT));
-    if (**size > kLargestPendingRecord) return local("Prepared cloud operation metadata is invalid.");
+    if (!size->has_value()) return cloud_error_from_text(p::os_error_text(ENOENT));
+    if (**size > kLargestPendingRecord)
+      return cloud_error_from_text("Prepared cloud operation metadata is invalid.");
     auto kept = read_cloud_archive_manifest(record_file);
     if (!kept) return kept.error();
     record = std::move(*kept);
     auto files = p::resolve_project_files_locked(book);
-    if (!files) return local(files.error_text());
+    if (!files) return cloud_error_from_text(files.error_text());
     if (record.version != 1 || record.backend != *backend || record.cloud_id != input.cloud_book_id ||
         record.base_revision != input.base_revision || record.project_path != p::path_display_text(book))
-      return local("This cloud operation belongs to a different snapshot. Keep its original retry settings.");
+      return cloud_error_from_text(
+          "This cloud operation belongs to a different snapshot. Keep its original retry settings.");
     if (record.receipt) return upload_result(*record.receipt, record.local_fingerprint);
     auto snapshot_size = followed_size(snapshot);
     if (!snapshot_size) return snapshot_size.error();
-    if (!snapshot_size->has_value()) return local(p::os_error_text(ENOENT));
+    if (!snapshot_size->has_value()) return cloud_error_from_text(p::os_error_text(ENOENT));
     constexpr std::string_view kIntegrity =
         "Prepared cloud snapshot failed integrity verification. Your local book is safe.";
-    if (**snapshot_size != record.size) return local(std::string(kIntegrity));
+    if (**snapshot_size != record.size) return cloud_error_from_text(std::string(kIntegrity));
     auto digest = ca::hash_file_sha256_hex(snapshot);
     if (!digest) return ca::local_error_to_cloud_error(digest.error());
-    if (*digest != record.sha256) return local(std::string(kIntegrity));
+    if (*digest != record.sha256) return cloud_error_from_text(std::string(kIntegrity));
   }
 
   CloudUploadRequest request{*backend,           input.token,  input.cloud_book_id, input.operation_id,
@@ -192,7 +195,7 @@ CloudOutcome<Download> download_revision(const CloudContext& context, const Rest
   auto backend = check_cloud_backend_address(input.backend_url, context.transport.hosts);
   if (!backend) return backend.error();
   if (auto id = require_cloud_identifier(input.cloud_book_id); !id) return id.error();
-  if (input.token.empty() || input.revision == 0) return local(std::string(sign_in));
+  if (input.token.empty() || input.revision == 0) return cloud_error_from_text(std::string(sign_in));
   auto account = cloud_pending_dir(context.data_folder, input.account_id);
   if (!account) return account.error();
   Download download;
@@ -215,12 +218,13 @@ CloudOutcome<CloudUpdateResult> update_local_book_from_cloud(const CloudContext&
   auto download =
       download_revision(context, input.cloud, "update-", "Sign in and select a current Cloud book.");
   if (!download) return download.error();
-  if (download->cloud.project_id != input.projectId) return local("Cloud book identity changed.");
+  if (download->cloud.project_id != input.projectId)
+    return cloud_error_from_text("Cloud book identity changed.");
   const std::string reason =
       input.protectLocalEdits == false ? "pre-cloud-update" : "pre-cloud-update-conflict";
   auto replaced = p::cloud_update::replace_local_book(input.projectPath, download->archive, false, input.projectId,
                                                       input.expectedFingerprint, reason);
-  if (!replaced) return local(replaced.error());
+  if (!replaced) return cloud_error_from_text(replaced.error());
   (void)p::update_recent_projects(context.data_folder, input.projectPath, replaced->manifest, 100);
   return CloudUpdateResult{
       input.projectPath, replaced->manifest,          replaced->book,
@@ -237,7 +241,7 @@ CloudOutcome<CloudRestoreResult> restore_cloud_book(const CloudContext& context,
   } else if (context.documents_folder) {
     parent = *context.documents_folder / "Sorvel";
   } else {
-    return local("Could not determine the documents directory.");
+    return cloud_error_from_text("Could not determine the documents directory.");
   }
   auto unpacked = ca::unpack_cloud_archive(download->archive, parent, download->cloud.project_id);
   if (!unpacked) return ca::local_error_to_cloud_error(unpacked.error());
@@ -247,19 +251,20 @@ CloudOutcome<CloudRestoreResult> restore_cloud_book(const CloudContext& context,
   if (::lstat((unpacked->path / p::cloud_series::kWorldMarker).c_str(), &marker) == 0 ||
       ::lstat((unpacked->path / p::cloud_series::kMemberMarker).c_str(), &marker) == 0) {
     auto registry = p::series_registry_path();
-    if (!registry) return local(registry.error());
+    if (!registry) return cloud_error_from_text(registry.error());
     if (auto joined =
             p::cloud_series::restore_series_membership(*registry, unpacked->path, unpacked->path, false);
         !joined) {
       std::error_code ignored;
       fs::remove_all(unpacked->path, ignored);
-      return local(joined.error());
+      return cloud_error_from_text(joined.error());
     }
   }
   if (auto recent = p::update_recent_projects(context.data_folder, unpacked->path, unpacked->manifest, 100);
       !recent)
-    return local("Book restored to " + p::path_display_text(unpacked->path) +
-                 ", but its shelf entry could not be saved: " + p::format_project_error(recent.error()));
+    return cloud_error_from_text(
+        "Book restored to " + p::path_display_text(unpacked->path) +
+        ", but its shelf entry could not be saved: " + p::format_project_error(recent.error()));
   auto fingerprint = ca::local_book_fingerprint(unpacked->path);
   if (!fingerprint) return ca::local_error_to_cloud_error(fingerprint.error());
   return CloudRestoreResult{p::path_display_text(unpacked->path), unpacked->manifest, unpacked->book,
@@ -272,13 +277,13 @@ CloudOutcome<CloudOk> discard_cloud_operation(const fs::path& data_folder, const
   if (!operation) return operation.error();
   std::error_code ec;
   fs::remove_all(*operation, ec);  // links inside are removed as links
-  if (ec) return local(p::os_error_text(ec.value()));
+  if (ec) return cloud_error_from_text(p::os_error_text(ec.value()));
   return CloudOk{};
 }
 
 CloudOutcome<std::string> local_fingerprint_of_book(const fs::path& book_folder) {
   auto loaded = p::load_project(book_folder);
-  if (!loaded) return local(loaded.error_text());
+  if (!loaded) return cloud_error_from_text(loaded.error_text());
   auto fingerprint = ca::local_book_fingerprint(book_folder);
   if (!fingerprint) return ca::local_error_to_cloud_error(fingerprint.error());
   return *fingerprint;

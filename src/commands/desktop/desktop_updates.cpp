@@ -12,8 +12,6 @@
 namespace sorvel::commands {
 namespace {
 
-bool supported() { return updates::configured_update_supported(); }
-
 Result<std::unique_ptr<updates::UpdateService>> build_updater() {
   return updates::build_configured_updater();
 }
@@ -29,7 +27,7 @@ std::string channel_event_name(app::Call& call, std::string_view key) {
 
 app::Answer desktop_update_check(app::Call& call) {
   auto& state = call.state<updates::UpdateState>("state");
-  auto status = updates::check_for_update(state, supported(), build_updater);
+  auto status = updates::check_for_update(state, updates::configured_update_supported(), build_updater);
   if (!status) return std::move(status).take_error();
   return app::record_answer(*status);
 }
@@ -61,7 +59,7 @@ app::Answer desktop_update_install(app::Call& call) {
 
 void register_desktop_update_state(app::AppContext& app) {
   app.states().add<updates::UpdateState>("UpdateState", std::make_shared<updates::UpdateState>());
-  app.update_supported = supported;
+  app.update_supported = updates::configured_update_supported;
 }
 
 void register_desktop_update_commands(app::AppContext& app) {

@@ -72,9 +72,6 @@ void render_nodes(const std::string& section_id, std::vector<model::ContentNode>
   for (model::ContentNode& note : notes) nodes.push_back(std::move(note));
 }
 
-// Digits "0"-"9" or Bengali digits, within 32 bits: read as a typed folio is.
-std::optional<std::uint32_t> decimal_label(std::string_view label) { return parse_folio_number(label); }
-
 std::optional<std::uint32_t> roman_label(std::string_view label) {
   const auto worth = [](char c) -> std::int64_t { return domain::roman_letter_value(c).value_or(0); };
   if (label.empty()) return std::nullopt;
@@ -177,8 +174,8 @@ std::vector<model::ContentNode> bibliography_paragraphs(const std::vector<Biblio
 std::string page_range_text(std::string_view start, std::string_view end, bool collapse) {
   std::string full = std::string(start) + "\u2013" + std::string(end);
   if (!collapse) return full;
-  const auto a = decimal_label(start);
-  const auto b = decimal_label(end);
+  const auto a = parse_folio_number(start);
+  const auto b = parse_folio_number(end);
   if (!a || !b || *a < 100 || *a >= *b || *a % 100 == 0) return full;
   const std::string da = std::to_string(*a);
   const std::string db = std::to_string(*b);
@@ -228,7 +225,7 @@ std::vector<ApparatusIndexEntry> build_index_entries(const model::ApparatusFile&
         break;
       }
     }
-    if (auto n = decimal_label(label->second)) {
+    if (auto n = parse_folio_number(label->second)) {
       locator.label_kind = 1;
       locator.label_value = *n;
     } else if (auto r = roman_label(label->second)) {

@@ -1,6 +1,5 @@
 #include "src/domain/narration/narration_scripts.hpp"
 
-
 #include <cmath>
 #include <cstdio>
 
@@ -25,7 +24,6 @@ Labels labels_of(const model::Book& book) {
 }
 
 bool blank(const model::OptionalText& text) { return !text || model::utf::is_blank(*text); }
-bool blank_text(std::string_view text) { return model::utf::is_blank(text); }
 
 bool blank_layout(const model::OptionalText& layout) { return layout && *layout == "blank"; }
 
@@ -66,7 +64,7 @@ void add_section_scripts(Context& c, const model::Section& section) {
         if constexpr (std::is_same_v<T, model::Chapter>) {
           if (blank_layout(s.layout)) return;
           ScriptBuilder builder(*c.entries);
-          const bool titled = !blank_text(s.title);
+          const bool titled = !model::utf::is_blank(s.title);
           if (s.chapter_number) {
             const std::string n = std::to_string(*s.chapter_number);
             push_heading(builder,
@@ -155,7 +153,7 @@ std::vector<NarrationScript> build_narration_scripts(const model::Book& book,
     for (const auto& contained : *book.box_set_books) {
       ScriptBuilder builder(entries);
       builder.push_sentence_paragraph(spoken_heading(contained.title));
-      if (contained.author_name && !blank_text(*contained.author_name))
+      if (contained.author_name && !model::utf::is_blank(*contained.author_name))
         builder.push_sentence_paragraph("By " + *contained.author_name + ".");
       finish(c, builder, contained.title);
       for (const auto& section : contained.sections) add_section_scripts(c, section);

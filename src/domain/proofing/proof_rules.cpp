@@ -82,8 +82,6 @@ bool opening_context(const std::u32string& chars, std::size_t i) {
          p == 0x2018 || p == 0x201C;
 }
 
-bool alnum(char32_t c) { return is_word_char(c); }
-
 void straight_quotes(const ProofRun& run, const QuoteSet& q, Finder& f) {
   const auto& s = run.chars;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -95,8 +93,8 @@ void straight_quotes(const ProofRun& run, const QuoteSet& q, Finder& f) {
         f.add("straight_quotes", i, i + 1, one(q.close_double),
               fill("Straight double quote should be a closing quote ({})", one(q.close_double)));
     } else if (s[i] == U'\'') {
-      bool after_word = i > 0 && alnum(s[i - 1]);
-      bool before_word = i + 1 < s.size() && alnum(s[i + 1]);
+      bool after_word = i > 0 && is_word_char(s[i - 1]);
+      bool before_word = i + 1 < s.size() && is_word_char(s[i + 1]);
       if (after_word && before_word)
         f.add("straight_quotes", i, i + 1, one(0x2019),
               fill("Straight apostrophe should be a curly apostrophe ({})", one(0x2019)));

@@ -12,9 +12,6 @@ namespace sorvel::domain {
 
 namespace {
 
-// Nothing but white space in the Unicode sense: an ink of no-break or em spaces is no ink.
-bool blank_text(std::string_view s) { return model::utf::is_blank(s); }
-
 std::string head_words(std::string_view word, const std::optional<std::string>& own_text,
                        const RunningHeadContext& c) {
   if (word == "none") return {};
@@ -143,7 +140,9 @@ std::optional<Colour> page_background_colour(const std::optional<model::PageDeco
 }
 
 std::optional<std::string> page_background_ink(const model::PageDecoration& decoration, Colour background) {
-  if (decoration.background_ink && !blank_text(*decoration.background_ink)) return decoration.background_ink;
+  // An ink of no-break or em spaces is no ink.
+  if (decoration.background_ink && !model::utf::is_blank(*decoration.background_ink))
+    return decoration.background_ink;
   const float l =
       0.2126f * linear(background.r) + 0.7152f * linear(background.g) + 0.0722f * linear(background.b);
   if (l < 0.35f) return std::string("#F5EFE3");

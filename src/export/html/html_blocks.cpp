@@ -15,15 +15,13 @@
 namespace sorvel::exporting {
 namespace {
 
-std::string e(std::string_view text) { return escape_html(text); }
-
 // A placeholder figure for a picture or map: the picture itself is not carried here.
 std::string placeholder_figure(const char* kind, const char* word, const model::OptionalText& alt,
                                const model::OptionalText& caption) {
   std::string out = std::string("<figure class=\"") + kind + "\">";
-  out += (alt && !alt->empty()) ? "<p>[" + std::string(word) + ": " + e(*alt) + "]</p>"
+  out += (alt && !alt->empty()) ? "<p>[" + std::string(word) + ": " + escape_html(*alt) + "]</p>"
                                 : "<p>[" + std::string(word) + "]</p>";
-  if (caption && !caption->empty()) out += "<figcaption>" + e(*caption) + "</figcaption>";
+  if (caption && !caption->empty()) out += "<figcaption>" + escape_html(*caption) + "</figcaption>";
   return out + "</figure>\n";
 }
 
@@ -34,7 +32,7 @@ struct NodeHtml {
   std::string operator()(const model::Paragraph& p) const { return "<p>" + runs_html(p.runs) + "</p>\n"; }
   std::string operator()(const model::Heading& h) const {
     const std::string level = std::to_string(std::clamp<int>(h.level, 1, 6));
-    return "<h" + level + ">" + e(h.text) + "</h" + level + ">\n";
+    return "<h" + level + ">" + escape_html(h.text) + "</h" + level + ">\n";
   }
   std::string operator()(const model::SceneBreak& b) const {
     if (b.style_variant && *b.style_variant == "page")
@@ -43,7 +41,7 @@ struct NodeHtml {
   }
   std::string operator()(const model::BlockQuote& q) const {
     std::string out = "<blockquote><p>" + runs_html(q.runs) + "</p>";
-    if (q.attribution) out += "<footer>\u2014 " + e(*q.attribution) + "</footer>";
+    if (q.attribution) out += "<footer>\u2014 " + escape_html(*q.attribution) + "</footer>";
     return out + "</blockquote>\n";
   }
   std::string operator()(const model::ImageNode& i) const {
@@ -54,7 +52,8 @@ struct NodeHtml {
   }
   std::string operator()(const model::VerseBlock& v) const {
     std::string inner = verse_lines_html(v.lines);
-    if (v.attribution) inner += "<p class=\"verse-attribution\">\u2014 " + e(*v.attribution) + "</p>";
+    if (v.attribution)
+      inner += "<p class=\"verse-attribution\">\u2014 " + escape_html(*v.attribution) + "</p>";
     return "<div class=\"verse\">" + inner + "</div>\n";
   }
   std::string operator()(const model::TextConversation& c) const {
@@ -62,7 +61,7 @@ struct NodeHtml {
   }
   std::string operator()(const model::WrittenNote& n) const {
     std::string out = "<div class=\"written-note\"><p>" + runs_html(n.runs) + "</p>";
-    if (n.author) out += "<p class=\"note-author\">\u2014 " + e(*n.author) + "</p>";
+    if (n.author) out += "<p class=\"note-author\">\u2014 " + escape_html(*n.author) + "</p>";
     return out + "</div>\n";
   }
   std::string operator()(const model::SocialPostBlock& post) const {
@@ -70,14 +69,14 @@ struct NodeHtml {
     out += social_post_header_html(post);
     out += "<p>" + runs_html(post.runs) + "</p>";
     if (const std::string counts = model::social_counts_line(post, language); !counts.empty())
-      out += "<p class=\"social-post-counts\">" + e(counts) + "</p>";
+      out += "<p class=\"social-post-counts\">" + escape_html(counts) + "</p>";
     if (post.engagement) out += html_escaped_paragraph(*post.engagement);
     if (post.show_comments.value_or(true) && !post.comments.empty()) {
       // The heading is the program's own localized word, not author text.
       out += "<div class=\"social-post-comments\"><p><strong>" + model::social_comments_heading(language) +
              "</strong></p>";
       for (const model::SocialPostComment& c : post.comments) {
-        out += "<div class=\"social-post-comment\"><p><strong>" + e(social_comment_author(c)) +
+        out += "<div class=\"social-post-comment\"><p><strong>" + escape_html(social_comment_author(c)) +
                "</strong></p><p>";
         domain::append_html_with_breaks(c.text, out);
         out += "</p></div>";
@@ -92,33 +91,35 @@ struct NodeHtml {
   }
   std::string operator()(const model::TableBlock& t) const {
     std::string out = "<table>";
-    if (t.caption) out += "<caption>" + e(*t.caption) + "</caption>";
+    if (t.caption) out += "<caption>" + escape_html(*t.caption) + "</caption>";
     if (!t.headers.empty()) {
       out += "<thead><tr>";
-      for (const std::string& h : t.headers) out += "<th>" + e(h) + "</th>";
+      for (const std::string& h : t.headers) out += "<th>" + escape_html(h) + "</th>";
       out += "</tr></thead>";
     }
     out += "<tbody>";
     for (const auto& row : t.rows) {
       out += "<tr>";
-      for (const std::string& cell : row) out += "<td>" + e(cell) + "</td>";
+      for (const std::string& cell : row) out += "<td>" + escape_html(cell) + "</td>";
       out += "</tr>";
     }
     return out + "</tbody></table>\n";
   }
   std::string operator()(const model::FootnoteNode& n) const {
-    return "<aside class=\"footnote\"><sup>" + e(n.marker) + "</sup> " + runs_html(n.content) + "</aside>\n";
+    return "<aside class=\"footnote\"><sup>" + escape_html(n.marker) + "</sup> " + runs_html(n.content) +
+           "</aside>\n";
   }
   std::string operator()(const model::EndnoteNode& n) const {
-    return "<aside class=\"endnote\"><sup>" + e(n.marker) + "</sup> " + e(n.content) + "</aside>\n";
+    return "<aside class=\"endnote\"><sup>" + escape_html(n.marker) + "</sup> " + escape_html(n.content) +
+           "</aside>\n";
   }
   std::string operator()(const model::EpigraphBlock& b) const {
     std::string out = "<blockquote class=\"epigraph\"><p>" + runs_html(b.runs) + "</p>";
     if (b.source || b.work) {
       out += "<footer>\u2014 ";
-      if (b.source) out += e(*b.source);
+      if (b.source) out += escape_html(*b.source);
       if (b.source && b.work) out += ", ";
-      if (b.work) out += "<cite>" + e(*b.work) + "</cite>";
+      if (b.work) out += "<cite>" + escape_html(*b.work) + "</cite>";
       out += "</footer>";
     }
     return out + "</blockquote>\n";
@@ -126,7 +127,7 @@ struct NodeHtml {
   std::string operator()(const model::LetterBlock& l) const {
     std::string out = "<div class=\"letter\">";
     const auto field = [&](const model::OptionalText& value, const char* css, const char* prefix) {
-      if (value) out += std::string("<p class=\"") + css + "\">" + prefix + e(*value) + "</p>";
+      if (value) out += std::string("<p class=\"") + css + "\">" + prefix + escape_html(*value) + "</p>";
     };
     field(l.from, "letter-from", "From: ");
     field(l.to, "letter-to", "To: ");
@@ -139,71 +140,71 @@ struct NodeHtml {
   }
   std::string operator()(const model::DiaryEntryBlock& d) const {
     std::string out = "<div class=\"diary-entry\">";
-    if (d.date) out += "<p class=\"diary-date\"><em>" + e(*d.date) + "</em></p>";
+    if (d.date) out += "<p class=\"diary-date\"><em>" + escape_html(*d.date) + "</em></p>";
     out += "<p>" + runs_html(d.runs) + "</p>";
-    if (d.mood) out += "<p class=\"diary-mood\">Mood: " + e(*d.mood) + "</p>";
+    if (d.mood) out += "<p class=\"diary-mood\">Mood: " + escape_html(*d.mood) + "</p>";
     return out + "</div>\n";
   }
   std::string operator()(const model::FlashbackBlock& b) const {
-    return "<div class=\"flashback\"><p class=\"flashback-label\">" + (b.label ? e(*b.label) : "FLASHBACK") +
-           "</p><p>" + runs_html(b.runs) + "</p></div>\n";
+    return "<div class=\"flashback\"><p class=\"flashback-label\">" +
+           (b.label ? escape_html(*b.label) : "FLASHBACK") + "</p><p>" + runs_html(b.runs) + "</p></div>\n";
   }
   std::string operator()(const model::DreamSequenceBlock& b) const {
-    return "<div class=\"dream-sequence\"><p class=\"dream-label\">" + (b.label ? e(*b.label) : "DREAM") +
-           "</p><p>" + runs_html(b.runs) + "</p></div>\n";
+    return "<div class=\"dream-sequence\"><p class=\"dream-label\">" +
+           (b.label ? escape_html(*b.label) : "DREAM") + "</p><p>" + runs_html(b.runs) + "</p></div>\n";
   }
   std::string operator()(const model::ExcerptBlock& b) const {
     std::string out = "<blockquote class=\"excerpt\"><p>" + runs_html(b.runs) + "</p>";
     if (b.source_title || b.source_author) {
       out += "<footer>\u2014 ";
-      if (b.source_title) out += "<cite>" + e(*b.source_title) + "</cite>";
+      if (b.source_title) out += "<cite>" + escape_html(*b.source_title) + "</cite>";
       if (b.source_title && b.source_author) out += ", ";
-      if (b.source_author) out += e(*b.source_author);
+      if (b.source_author) out += escape_html(*b.source_author);
       out += "</footer>";
     }
     return out + "</blockquote>\n";
   }
   std::string operator()(const model::SongBlock& s) const {
     std::string out = "<div class=\"song\">";
-    if (s.title) out += "<p class=\"song-title\"><em>" + e(*s.title) + "</em></p>";
+    if (s.title) out += "<p class=\"song-title\"><em>" + escape_html(*s.title) + "</em></p>";
     out += texts_with_br_html(s.lines);
-    if (s.attribution) out += "<p class=\"song-attribution\">\u2014 " + e(*s.attribution) + "</p>";
+    if (s.attribution) out += "<p class=\"song-attribution\">\u2014 " + escape_html(*s.attribution) + "</p>";
     return out + "</div>\n";
   }
   std::string operator()(const model::SignBlock& s) const {
-    return "<div class=\"sign\"><p>" + e(s.text) + "</p></div>\n";
+    return "<div class=\"sign\"><p>" + escape_html(s.text) + "</p></div>\n";
   }
   std::string operator()(const model::TimelineBlock& t) const {
     return "<div class=\"timeline\">" + timeline_entries_html(t.entries) + "</div>\n";
   }
   std::string operator()(const model::RedactedBlock& r) const {
-    return "<p class=\"redacted\">" + e(model::join_text_parts(r)) + "</p>\n";
+    return "<p class=\"redacted\">" + escape_html(model::join_text_parts(r)) + "</p>\n";
   }
   std::string operator()(const model::CodeBlockNode& c) const {
     const std::string language_class = c.language ? html_code_language_attribute(*c.language) : "";
-    return "<pre><code" + language_class + ">" + e(c.code) + "</code></pre>\n";
+    return "<pre><code" + language_class + ">" + escape_html(c.code) + "</code></pre>\n";
   }
   std::string operator()(const model::StatBlockNode& s) const {
     std::string out = "<div class=\"stat-block\">";
-    if (s.title) out += "<p class=\"stat-title\"><strong>" + e(*s.title) + "</strong></p>";
+    if (s.title) out += "<p class=\"stat-title\"><strong>" + escape_html(*s.title) + "</strong></p>";
     out += "<dl>";
     for (const model::StatEntry& entry : s.entries)
-      out += "<dt>" + e(entry.label) + "</dt><dd>" + e(entry.value) + "</dd>";
+      out += "<dt>" + escape_html(entry.label) + "</dt><dd>" + escape_html(entry.value) + "</dd>";
     return out + "</dl></div>\n";
   }
   std::string operator()(const model::RecipeBlock& r) const {
     std::string out = "<div class=\"recipe\">";
-    if (r.title) out += "<p class=\"recipe-title\"><strong>" + e(*r.title) + "</strong></p>";
+    if (r.title) out += "<p class=\"recipe-title\"><strong>" + escape_html(*r.title) + "</strong></p>";
     out += "<ul class=\"recipe-ingredients\">";
-    for (const model::RecipeIngredient& i : r.ingredients) out += "<li>" + e(i.text) + "</li>";
+    for (const model::RecipeIngredient& i : r.ingredients) out += "<li>" + escape_html(i.text) + "</li>";
     out += "</ul><ol class=\"recipe-steps\">";
-    for (const std::string& step : r.steps) out += "<li>" + e(step) + "</li>";
+    for (const std::string& step : r.steps) out += "<li>" + escape_html(step) + "</li>";
     return out + "</ol></div>\n";
   }
   std::string operator()(const model::NewsArticleBlock& n) const {
-    std::string out = "<article class=\"news-article\"><h3>" + e(n.headline) + "</h3>";
-    if (n.byline) out += "<p class=\"news-byline\">By " + e(*n.byline) + "</p>";
-    if (n.dateline) out += "<p class=\"news-dateline\">" + e(*n.dateline) + "</p>";
+    std::string out = "<article class=\"news-article\"><h3>" + escape_html(n.headline) + "</h3>";
+    if (n.byline) out += "<p class=\"news-byline\">By " + escape_html(*n.byline) + "</p>";
+    if (n.dateline) out += "<p class=\"news-dateline\">" + escape_html(*n.dateline) + "</p>";
     return out + "<p>" + runs_html(n.runs) + "</p></article>\n";
   }
   std::string operator()(const model::ListeningCueBlock& c) const {
@@ -253,10 +254,10 @@ std::optional<std::string> html_section_title(const model::Section& section, std
 }
 
 void html_section(const model::Section& section, std::string& out, std::string_view language) {
-  if (auto title = html_section_title(section, language)) out += "<h1>" + e(*title) + "</h1>\n";
+  if (auto title = html_section_title(section, language)) out += "<h1>" + escape_html(*title) + "</h1>\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
-    out += "<p class=\"chapter-subtitle\">" + e(*chapter->subtitle) + "</p>\n";
+    out += "<p class=\"chapter-subtitle\">" + escape_html(*chapter->subtitle) + "</p>\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
     for (const model::Section& inner : volume->sections) html_section(inner, out, language);
     return;

@@ -10,8 +10,6 @@ namespace sorvel::fonts {
 
 namespace {
 
-std::size_t characters(std::string_view text) { return model::utf::character_count(text); }
-
 // The word that starts at `i` (empty when a white space stands there), `i` moved past it and the
 // one white space after it.
 std::string_view next_word(std::string_view text, std::size_t& i) {
@@ -31,7 +29,8 @@ std::string_view next_word(std::string_view text, std::size_t& i) {
 float measure_text_width_in_table(const FontTable& table, const FontSlot& slot, FaceStyle face,
                                   std::string_view text, float size_pt) {
   const FontSet* set = font_set_for_slot(table, slot);
-  if (set == nullptr) return size_pt * 0.45f * kMmPerPoint * static_cast<float>(characters(text));
+  if (set == nullptr)
+    return size_pt * 0.45f * kMmPerPoint * static_cast<float>(model::utf::character_count(text));
   return measure_shaped_text(set->face_for(face), table.fallback_faces, text, size_pt, false, table.figure_flags);
 }
 
@@ -82,7 +81,8 @@ std::vector<std::string> wrap_text_to_width(const FontTable& table, std::string_
   while (i < text.size()) {
     const std::string_view word = next_word(text, i);
     if (word.empty()) continue;
-    float w = measure_text_width_in_table(table, slot, face, word, size_pt) + k * characters(word);
+    float w =
+        measure_text_width_in_table(table, slot, face, word, size_pt) + k * model::utf::character_count(word);
     if (line.empty()) {
       line = word;
       line_width = w;

@@ -21,8 +21,6 @@ std::string_view first_cluster(std::string_view text) {
   return text.substr(clusters.front().begin, clusters.front().end - clusters.front().begin);
 }
 
-std::size_t characters(std::string_view text) { return model::utf::character_count(text); }
-
 std::string joined_text(const std::vector<model::TextRun>& runs) {
   std::string text;
   for (const model::TextRun& run : runs) text += run.text;
@@ -71,7 +69,7 @@ std::vector<model::TextRun> drop_leading_chars(const std::vector<model::TextRun>
       out.push_back(run);
       continue;
     }
-    const std::size_t length = characters(run.text);
+    const std::size_t length = model::utf::character_count(run.text);
     if (length <= count) {
       count -= length;
       continue;
@@ -88,14 +86,16 @@ std::vector<model::TextRun> drop_leading_chars(const std::vector<model::TextRun>
 std::vector<model::TextRun> runs_trimmed_start(const std::vector<model::TextRun>& runs) {
   const std::string text = joined_text(runs);
   const std::string_view visible = trim_leading_invisibles(text);
-  return drop_leading_chars(runs, characters(std::string_view(text).substr(0, text.size() - visible.size())));
+  return drop_leading_chars(
+      runs, model::utf::character_count(std::string_view(text).substr(0, text.size() - visible.size())));
 }
 
 std::vector<model::TextRun> runs_after_initial(const std::vector<model::TextRun>& runs) {
   const std::string text = joined_text(runs);
   const std::string_view visible = trim_leading_invisibles(text);
-  const std::size_t skipped = characters(std::string_view(text).substr(0, text.size() - visible.size()));
-  return drop_leading_chars(runs, skipped + characters(drop_cap_initial(text)));
+  const std::size_t skipped =
+      model::utf::character_count(std::string_view(text).substr(0, text.size() - visible.size()));
+  return drop_leading_chars(runs, skipped + model::utf::character_count(drop_cap_initial(text)));
 }
 
 }  // namespace sorvel::fonts

@@ -51,11 +51,9 @@ const char* reimport_format_word(model::ReimportFormat format) {
 
 namespace {
 
-const char* format_word(model::ReimportFormat format) { return reimport_format_word(format); }
-
 bool extension_fits(model::ReimportFormat format, const std::string& extension) {
   if (format == model::ReimportFormat::markdown) return extension == "markdown" || extension == "md";
-  return extension == format_word(format);
+  return extension == reimport_format_word(format);
 }
 
 }  // namespace
@@ -71,7 +69,7 @@ Result<void> check_reimport_source(const std::filesystem::path& project, const s
   if (!exists(project)) return make_error("REIMPORT_PROJECT_MISSING");
   if (!exists(source)) return make_error(coded_import_error("REIMPORT_SOURCE_MISSING", source));
   if (!extension_fits(format, path_extension(source)))
-    return make_error(std::string("REIMPORT_WRONG_FORMAT:") + format_word(format));
+    return make_error(std::string("REIMPORT_WRONG_FORMAT:") + reimport_format_word(format));
   auto info = p::followed_metadata(source);
   if (!info || !info->has_value()) return make_error(coded_import_error("REIMPORT_UNREADABLE", source));
   if ((*info)->st_size == 0) return make_error(coded_import_error("REIMPORT_EMPTY", source));
@@ -155,7 +153,7 @@ Result<PreparedManuscript> read_reimport_source(model::ReimportFormat format,
       break;
     }
   }
-  auto comments = read_manuscript_comments(copy, format_word(format), prepared.book);
+  auto comments = read_manuscript_comments(copy, reimport_format_word(format), prepared.book);
   prepared.comments = std::move(comments.comments);
   prepared.comments_dropped = comments.dropped;
   return prepared;

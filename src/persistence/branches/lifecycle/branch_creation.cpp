@@ -30,8 +30,6 @@ namespace {
 
 constexpr std::size_t kMaxNameCharacters = 120;
 
-bool inside(const fs::path& path, const fs::path& folder) { return path_within(path, folder); }
-
 struct CreationPlan {
   model::BranchSnapshot snapshot;
   fs::path staging;
@@ -149,7 +147,7 @@ Result<model::CreatedBranch> create_branch(const BranchRequest& request) {
   if (auto regular = ensure_regular_source_file(world_file); !regular) return std::move(regular).take_error();
   auto storage = canonical_path(request.storage);
   if (!storage) return std::move(storage).take_error();
-  if (inside(*storage, *project) || inside(*storage, *world_root)) {
+  if (path_within(*storage, *project) || path_within(*storage, *world_root)) {
     return make_error("Create branches outside the source owner folders");
   }
   TransactionOwners owners{{"book", *project}, {"world", *world_root}};

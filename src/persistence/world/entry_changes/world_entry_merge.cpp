@@ -29,7 +29,6 @@ const Value* member(const Value& v, std::string_view key) {
 bool text_is(const Value* v, std::string_view text) { return v && v->is_string() && v->as_string() == text; }
 // Identities are blank by Unicode White_Space (U+0085 is white space, U+FEFF is not), unlike
 // the Wiki scanner's text white space.
-bool blank(const std::string& s) { return model::utf::is_blank(s); }
 
 // The book-keeping of one planning run: the conflicts offered, the paths left unanswered and the
 // request's answers that matched an offer.
@@ -216,7 +215,8 @@ Result<EntryChangePlan> plan_entry_merge(const Value& world, const model::EntryM
   if (auto refusal = world_identity_refusal(world)) return make_error(*refusal);
   const std::string& S = request.source_id;
   const std::string& T = request.target_id;
-  if (blank(S) || blank(T) || S == T) return make_error("Choose two different entries.");
+  if (model::utf::is_blank(S) || model::utf::is_blank(T) || S == T)
+    return make_error("Choose two different entries.");
   const Value* entities_value = member(world, "entities");
   if (!entities_value || !entities_value->is_array()) return make_error("The source entry is missing.");
   const json::Array& entities = entities_value->as_array();

@@ -24,8 +24,6 @@ constexpr std::uint64_t kTextLimit = 33'554'432;
 constexpr std::size_t kTableColumns = 64;
 constexpr std::size_t kTableRows = 1'000;
 
-bool blank(std::string_view text) { return model::utf::is_blank(text); }
-
 std::string picture_markdown(const std::string& name, std::string_view alt) {
   return world_image_markdown(name, alt, "") + "\n\n";
 }
@@ -131,7 +129,7 @@ struct Renderer {
 std::string markdown_text_run(const model::TextRun& run) {
   const bool note = run.footnote_ref || run.endnote_ref;
   const std::string escaped = escape_markdown_text(note ? "[" + run.text + "]" : run.text);
-  if (blank(escaped)) return escaped;
+  if (model::utf::is_blank(escaped)) return escaped;
   const bool bold = run.bold.value_or(false), italic = run.italic.value_or(false);
   const char* mark = bold && italic ? "***" : bold ? "**" : italic ? "*" : "";
   // Unicode white space stays outside the marks (a no-break space inside them would leave the
@@ -226,7 +224,8 @@ Result<DocxMapping> map_docx_document(const fs::path& source, std::uint64_t asse
       ++mapping.report.images;
       count_simplified(mapping.report, "placement");
     }
-  if (blank(*text)) return make_error("The DOCX contains no supported body content. No World was replaced.");
+  if (model::utf::is_blank(*text))
+    return make_error("The DOCX contains no supported body content. No World was replaced.");
   mapping.body = std::move(*text);
   return mapping;
 }

@@ -32,9 +32,6 @@ std::string trimmed(std::string_view text) {
   return out;
 }
 
-// Lower-cased the same in every locale (a Turkish one would lower "I" to a dotless i).
-std::string lowered(std::string_view text) { return domain::references::lowercase(text); }
-
 // The project's name as the author sees it: the ".scriv" folder's name, also when its binder
 // file was chosen.
 std::string project_name(const fs::path& project) {
@@ -75,7 +72,8 @@ std::string scrivener_entry_kind(const std::vector<std::string>& folders) {
   static const std::set<std::string> kPlaces = {"place",    "places",    "setting",       "settings",
                                                 "location", "locations", "worldbuilding", "world building"};
   for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-    std::string key = lowered(trimmed(*folder));
+    // Lower-cased the same in every locale (a Turkish one would lower "I" to a dotless i).
+    std::string key = domain::references::lowercase(trimmed(*folder));
     for (char& c : key)
       if (c == '-' || c == '_') c = ' ';
     if (kPeople.contains(key)) return "person";

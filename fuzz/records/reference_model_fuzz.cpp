@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)validate_model_bytes(in, "glb");
       break;
     case 1: {
-      auto glb = read_model_zip_as_glb(in);
+      auto glb = reader_glb_from_bundle(in);
       if (glb && !validate_reference_glb(*glb)) std::abort();
       break;
     }

@@ -124,7 +124,7 @@ TEST_F(GltfValidator, ModelsItAcceptsAreAcceptedAndPackedBundlesPassIt) {
     EXPECT_TRUE(glb) << glb.error();
     return glb ? *glb : std::string();
   };
-  auto zipped = read_model_zip_as_glb(
+  auto zipped = reader_glb_from_bundle(
       zip_of({{"boat/boat.gltf",
                textured_json(R"({"uri":"geo%20data.bin","byteLength":68})", R"({"uri":"../tex/skin.png"})")},
               {"boat/geo data.bin", bin},

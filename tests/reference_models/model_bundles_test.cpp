@@ -13,7 +13,7 @@ namespace {
 const std::string kTri = "mtllib look.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl skin\n";
 
 std::string verdict(const std::string& zip) {
-  auto result = check_model_zip_bundle(zip);
+  auto result = check_model_bundle(zip);
   return result ? "" : result.error();
 }
 
@@ -188,13 +188,13 @@ TEST(ModelBundles, GltfBundlesPackForTheReader) {
   const std::string gltf = triangle_json(R"({"uri":"tri.bin","byteLength":42})");
   const std::string zip = zip_of({{"car/car.gltf", gltf}, {"car/tri.bin", triangle_bin()}});
   EXPECT_EQ(verdict(zip), "");
-  auto glb = read_model_zip_as_glb(zip);
+  auto glb = reader_glb_from_bundle(zip);
   ASSERT_TRUE(glb) << glb.error();
   EXPECT_TRUE(validate_reference_glb(*glb));
   EXPECT_EQ(verdict(zip_of({{"car/car.gltf", gltf}})),
             "Missing model resource: tri.bin. Select it with the glTF or include it in the ZIP.");
   const std::string obj = zip_of({{"m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"}});
-  EXPECT_EQ(read_model_zip_as_glb(obj).error(), std::string(kReaderNeedsGlb));
+  EXPECT_EQ(reader_glb_from_bundle(obj).error(), std::string(kReaderNeedsGlb));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ Result<void> open_media_player(MediaPlayerHost* host, std::string_view calling_l
   if (!label) return std::move(label).take_error();
   auto window_title = domain::player_window_title(title);
   if (!window_title) return std::move(window_title).take_error();
-  auto player = domain::media_player_url(url);
+  auto player = domain::media_embed_url(url);
   if (!player) return std::move(player).take_error();
   if (auto checked = domain::validate_player_labels(labels ? *labels : domain::default_player_labels());
       !checked)

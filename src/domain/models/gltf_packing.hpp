@@ -27,9 +27,6 @@ bool is_supported_required_extension(std::string_view name);
 Result<std::string> pack_gltf_bundle(const ModelBundle& bundle, std::string_view main_path);
 // The same packing as a dry run: only whether it succeeds.
 Result<void> check_gltf_bundle_packs(const ModelBundle& bundle, std::string_view main_path);
-inline Result<void> check_gltf_bundle(const ModelBundle& bundle, std::string_view main_path) {
-  return check_gltf_bundle_packs(bundle, main_path);
-}
 
 enum class ResourceKind : std::uint8_t { buffer, image };
 

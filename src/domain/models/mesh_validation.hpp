@@ -16,9 +16,6 @@ inline constexpr std::string_view kInvalidMesh =
 
 // `extension` is the lower-case "stl", "ply" or "obj".
 Result<void> validate_mesh_file(std::string_view bytes, std::string_view extension);
-inline Result<void> check_mesh_model(std::string_view bytes, std::string_view extension) {
-  return validate_mesh_file(bytes, extension);
-}
 
 enum class PlyKind : std::uint8_t { signed_integer, unsigned_integer, floating_point };
 struct PlyScalarType {

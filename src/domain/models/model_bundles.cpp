@@ -171,7 +171,7 @@ Result<std::string_view> bundle_text_file(const ModelBundle& bundle, std::string
   return std::string_view(found->second);
 }
 
-Result<void> check_model_zip_bundle(std::string_view bytes) {
+Result<void> check_model_bundle(std::string_view bytes) {
   if (bytes.size() > kBundleLimit) return make_error("Keep the model bundle below 50 MB.");
   auto zip = archive::ZipArchive::from_bytes(std::string(bytes), bundle_limits());
   if (!zip) return make_error("Invalid model ZIP bundle.");
@@ -188,8 +188,8 @@ Result<void> check_model_zip_bundle(std::string_view bytes) {
   return check_obj_bundle(*bundle, models[0]);
 }
 
-Result<std::string> read_model_zip_as_glb(std::string_view bytes) {
-  if (auto checked = check_model_zip_bundle(bytes); !checked) return std::move(checked).take_error();
+Result<std::string> reader_glb_from_bundle(std::string_view bytes) {
+  if (auto checked = check_model_bundle(bytes); !checked) return std::move(checked).take_error();
   auto zip = archive::ZipArchive::from_bytes(std::string(bytes), bundle_limits());
   if (!zip) return make_error("Invalid model bundle.");
   ModelBundle bundle;

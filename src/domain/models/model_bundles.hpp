@@ -17,14 +17,10 @@ namespace sorvel::domain::models {
 inline constexpr std::string_view kReaderNeedsGlb =
     "Interactive reader models currently need GLB or a glTF bundle. Export this model as GLB first.";
 
-Result<void> check_model_zip_bundle(std::string_view bytes);
-inline Result<void> check_model_bundle(std::string_view bytes) { return check_model_zip_bundle(bytes); }
+Result<void> check_model_bundle(std::string_view bytes);
 
 // The GLB of a stored glTF bundle, or the check's or the packer's message.
-Result<std::string> read_model_zip_as_glb(std::string_view bytes);
-inline Result<std::string> reader_glb_from_bundle(std::string_view bytes) {
-  return read_model_zip_as_glb(bytes);
-}
+Result<std::string> reader_glb_from_bundle(std::string_view bytes);
 
 // `referenced` relative to the folder of `referring` (nothing: the bundle root), normalised; or
 // "Model resources must use local relative filenames." / "Model resource escapes its bundle.".

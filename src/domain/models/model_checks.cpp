@@ -10,7 +10,7 @@ namespace sorvel::domain::models {
 
 Result<void> validate_model_bytes(std::string_view bytes, std::string_view extension) {
   if (extension == "glb") return validate_reference_glb(bytes);
-  if (extension == "zip") return check_model_zip_bundle(bytes);
+  if (extension == "zip") return check_model_bundle(bytes);
   return validate_mesh_file(bytes, extension);
 }
 
@@ -34,7 +34,7 @@ Result<std::string> prepare_reader_model(std::string_view bytes, std::string_vie
   const std::string_view ending = file_name.size() >= 4 ? file_name.substr(file_name.size() - 4) : "";
   std::string glb;
   if (ending == ".zip") {
-    auto packed = read_model_zip_as_glb(bytes);
+    auto packed = reader_glb_from_bundle(bytes);
     if (!packed) return std::move(packed).take_error();
     glb = std::move(*packed);
   } else if (ending == ".glb") {

@@ -15,8 +15,5 @@ inline constexpr std::uint32_t kVoiceWaveformBuckets = 256;
 // Buckets `first` up to, not including, `last` (the readers ask for 0 to 256).
 std::vector<std::uint16_t> voice_waveform_peaks(std::span<const double> window_peaks, std::uint32_t first = 0,
                                                 std::uint32_t last = kVoiceWaveformBuckets);
-inline std::vector<std::uint16_t> voice_peak_overview(std::span<const double> window_peaks) {
-  return voice_waveform_peaks(window_peaks);
-}
 
 }  // namespace sorvel::domain

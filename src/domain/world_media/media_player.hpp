@@ -19,12 +19,10 @@ inline constexpr std::string_view kMediaPlayerLabelPrefix = "world-media-";
 // link the media-link rules refuse, "Open indexed playlists with the provider for now." for a
 // YouTube playlist link with a position.
 Result<MediaUrl> media_embed_url(std::string_view link);
-inline Result<MediaUrl> media_player_url(std::string_view link) { return media_embed_url(link); }
 
 // "world-media-" and the token, for a token that is a UUID in lower-case hyphenated form;
 // otherwise "Invalid media session.".
 Result<std::string> media_player_label(std::string_view token);
-inline Result<std::string> media_session_label(std::string_view token) { return media_player_label(token); }
 
 model::PlayerLabels default_player_labels();
 // Each label not blank and at most 500 characters, else "Invalid player labels.".
@@ -34,9 +32,6 @@ Result<void> validate_player_labels(const model::PlayerLabels& labels);
 // `player_host`: https, no user, password or port, and the service's web host (YouTube: its
 // bare and www hosts and Google's sign-in host).
 bool is_provider_link(const MediaUrl& url, std::string_view player_host);
-inline bool media_provider_link_allowed(const MediaUrl& url, std::string_view player_host) {
-  return is_provider_link(url, player_host);
-}
 
 enum class PlayerNavigation { Allow, OpenInBrowser, Drop };
 

@@ -353,10 +353,6 @@ ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, co
   return list_backups(*canonical_target, book_name);
 }
 
-ProjectStatus copy_backup_into_place(const fs::path& backup, const fs::path& destination) {
-  return copy_to_new_folder(backup, destination);
-}
-
 namespace {
 
 // "C:" and the like: a name another system reads as a drive, never one folder of the target.
@@ -409,7 +405,7 @@ ProjectResult<fs::path> restore_backup_copy(const fs::path& target, std::string_
     at = *up;
   }
   if (auto made = make_folders(*parent); !made) return ProjectError::io(made.error());
-  if (auto copied = copy_backup_into_place(*canonical_backup, destination); !copied) return copied.error();
+  if (auto copied = copy_to_new_folder(*canonical_backup, destination); !copied) return copied.error();
   return destination;
 }
 

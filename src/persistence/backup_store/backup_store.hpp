@@ -55,8 +55,6 @@ BackupStatus backup_status_for_book(const std::filesystem::path& target, std::st
 ProjectResult<std::filesystem::path> resolve_backup_folder(const std::filesystem::path& target,
                                                            std::string_view folder);
 // The dated backup copied into a temporary folder beside `destination`, then renamed into place.
-ProjectStatus copy_backup_into_place(const std::filesystem::path& backup,
-                                     const std::filesystem::path& destination);
 ProjectResult<std::filesystem::path> restore_backup_copy(const std::filesystem::path& target,
                                                          std::string_view folder,
                                                          const std::filesystem::path& destination);

@@ -149,7 +149,7 @@ Result<VoiceAnalysis> decode_voice_audio(std::string_view bytes, std::string_vie
   if (outcome != 0) return make_error(message);
   if (measure.frames == 0) return make_error("This recording contains no audio.");
   VoiceAnalysis analysis;
-  analysis.peaks = domain::voice_peak_overview(measure.windows);
+  analysis.peaks = domain::voice_waveform_peaks(measure.windows);
   analysis.duration_ms =
       static_cast<std::uint32_t>((measure.frames * 1'000 + static_cast<std::uint64_t>(measure.rate) - 1) /
                                  static_cast<std::uint64_t>(measure.rate));

@@ -11,10 +11,11 @@
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/models/model_checks.hpp"
 #include "src/export/common/base64.hpp"
-#include "src/persistence/files/reads/content_hash.hpp"
 #include "src/export/world_reader/media/reader_media.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
+#include "src/persistence/files/reads/content_hash.hpp"
 #include "tests/world/reader_art/board_fixtures.hpp"
 #include "tests/world/reader_art/glb_fixture.hpp"
 
@@ -194,7 +195,7 @@ TEST(ReaderModels, GltfBundlesArePackedIntoOneGlb) {
   ASSERT_TRUE(zip.add_deflated("model/cube.gltf", json));
   ASSERT_TRUE(zip.add_deflated("model/cube data.bin", bin));
   const std::string bundle = zip.finish();
-  auto packed = prepare_reader_glb(bundle, "model-x.zip");
+  auto packed = domain::models::prepare_reader_model(bundle, "model-x.zip");
   ASSERT_TRUE(packed) << packed.error();
   EXPECT_EQ(packed->substr(0, 4), "glTF");
   EXPECT_NE(packed->find(bin), std::string::npos);
@@ -203,8 +204,9 @@ TEST(ReaderModels, GltfBundlesArePackedIntoOneGlb) {
   std::string escaping = json;
   escaping.replace(escaping.find("cube%20data.bin"), 15, "../../etc/data");
   ASSERT_TRUE(outside.add_deflated("a.gltf", escaping));
-  EXPECT_EQ(prepare_reader_glb(outside.finish(), "m.zip").error(), "Model resource escapes its bundle.");
-  EXPECT_EQ(prepare_reader_glb("solid x", "m.stl").error(),
+  EXPECT_EQ(domain::models::prepare_reader_model(outside.finish(), "m.zip").error(),
+            "Model resource escapes its bundle.");
+  EXPECT_EQ(domain::models::prepare_reader_model("solid x", "m.stl").error(),
             "Interactive reader models currently need GLB or a glTF bundle. Export this model as GLB first.");
 }
 

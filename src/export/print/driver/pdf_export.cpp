@@ -201,7 +201,7 @@ bool window_keeps_facts(const PreviewBase& base, const ChapterBounds& was, const
 // writer's plain ones would not do (a title or author beyond ASCII, a book with a branch mark).
 // A preview is drawn and dropped, and needs none of it.
 Result<std::string> finish_exported_pdf(const model::Book& book, std::string bytes) {
-  return stamp_pdf_document_info(book, write_pdf_image_xobjects(std::move(bytes)));
+  return stamp_pdf_document_info(book, deduplicate_pdf_images(std::move(bytes)));
 }
 
 }  // namespace

@@ -38,6 +38,4 @@ std::string deduplicate_pdf_images(std::string bytes) {
   return (*qpdf)->fold_duplicate_images(std::move(bytes));
 }
 
-std::string write_pdf_image_xobjects(std::string bytes) { return deduplicate_pdf_images(std::move(bytes)); }
-
 }  // namespace sorvel::print

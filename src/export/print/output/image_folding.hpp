@@ -12,8 +12,4 @@ namespace sorvel::print {
 // streams skips parsing when no two could match.
 std::string deduplicate_pdf_images(std::string bytes);
 
-// The image objects of an export's saved document written as the file keeps them: the writer's
-// save wrote every picture's dictionary already, so this is the folding of twins.
-std::string write_pdf_image_xobjects(std::string bytes);
-
 }  // namespace sorvel::print

@@ -11,8 +11,4 @@ Result<std::string> read_world_model_file(const std::filesystem::path& world_fil
   return persistence::read_model_asset(world_file, asset, domain::models::validate_model_bytes);
 }
 
-Result<std::string> prepare_reader_glb(std::string_view bytes, std::string_view asset) {
-  return domain::models::prepare_reader_model(bytes, asset);
-}
-
 }  // namespace sorvel::exporting::world_reader::art

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "json/text.hpp"
+#include "src/domain/models/model_checks.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/images/reader_pictures.hpp"
@@ -81,7 +82,7 @@ Result<std::vector<ReaderModelData>> render_reader_models(const std::filesystem:
       return make_error("A selected model changed. Review this edition again.");
     auto bytes = read_world_model_file(world_file, choice.asset);
     if (!bytes) return std::move(bytes).take_error();
-    auto glb = prepare_reader_glb(*bytes, choice.asset);
+    auto glb = domain::models::prepare_reader_model(*bytes, choice.asset);
     if (!glb) return std::move(glb).take_error();
     total += glb->size();
     if (total > kCombinedBytes) return make_error("Keep the combined reader models below 50 MB.");

@@ -61,7 +61,4 @@ std::string_view reader_model_styles();
 // is not a readable local asset.", "Invalid model type." or the file layer's text.
 Result<std::string> read_world_model_file(const std::filesystem::path& world_file, std::string_view asset);
 
-// One self-contained GLB for the reader from a model file's bytes, or a message.
-Result<std::string> prepare_reader_glb(std::string_view bytes, std::string_view asset);
-
 }  // namespace sorvel::exporting::world_reader::art

@@ -36,12 +36,6 @@ namespace {
 
 constexpr const char* kMissing = "The saved World is missing.";
 
-// The saved file's bytes again, read as every World file taken in whole is read (a regular file
-// of at most 32 MiB, never through a link): none when it has gone.
-Result<std::optional<std::string>> read_regular_json_file_bytes(const fs::path& world_file) {
-  return read_world_json_file(world_file);
-}
-
 // The saved World as the repair sees it: its bytes and their parsed value.
 struct SavedWorld {
   std::string bytes;
@@ -66,7 +60,7 @@ Result<SavedWorld> load_world_for_identity_repair(const fs::path& world_file, co
   if (!model::world_eq(compared, saved))
     return make_error("The World changed. Reopen the repair before continuing.");
 
-  auto bytes = read_regular_json_file_bytes(world_file);
+  auto bytes = read_world_json_file(world_file);
   if (!bytes) return std::move(bytes).take_error();
   if (!bytes->has_value()) return make_error(kMissing);
   auto value = json::parse(**bytes);

@@ -59,8 +59,7 @@ std::string percent_encode_asset_name(std::string_view name) {
   return out;
 }
 
-std::string portable_image_markdown(std::string_view reference, std::string_view alt,
-                                    std::string_view prefix) {
+std::string world_image_markdown(std::string_view reference, std::string_view alt, std::string_view prefix) {
   if (!is_safe_asset_name(reference)) {
     return "Image reference retained in world.json: " + escape_markdown_text(reference);
   }

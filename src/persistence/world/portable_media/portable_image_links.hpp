@@ -28,16 +28,12 @@ std::string escape_image_title(std::string_view title);
 
 // "![alt](<prefix + encoded reference>)" for a safe asset name; otherwise the sentence
 // "Image reference retained in world.json: " and the reference, escaped.
-std::string portable_image_markdown(std::string_view reference, std::string_view alt,
-                                    std::string_view prefix);
+std::string world_image_markdown(std::string_view reference, std::string_view alt, std::string_view prefix);
 
 // The Markdown text with every inline image whose destination is a safe asset name pointed under
 // `prefix`; the image's words (without their emphasis, code or link markup) and its title are
 // kept, escaped so that they read back unchanged. Everything else, code spans and fenced code
 // blocks among it, passes through byte for byte.
 std::string rewrite_markdown_image_links(std::string_view markdown, std::string_view prefix);
-inline std::string rewrite_portable_image_links(std::string_view markdown, std::string_view prefix) {
-  return rewrite_markdown_image_links(markdown, prefix);
-}
 
 }  // namespace sorvel::persistence

@@ -148,7 +148,7 @@ std::string rewrite_entry_links(std::string_view text, const std::vector<model::
     at = close + 2;
   }
   out.append(text.substr(at));
-  return rewrite_portable_image_links(out, image_prefix);
+  return rewrite_markdown_image_links(out, image_prefix);
 }
 
 Result<WorldEntityView> write_world_entity_view(const model::World& world, const ViewBranchNotice* branch) {
@@ -202,7 +202,7 @@ Result<WorldEntityView> write_world_entity_view(const model::World& world, const
     page += notice;
     page += "# " + trim_unicode_space(entity.name) + "\n";
     if (!entity.image.empty())
-      page += "\n" + portable_image_markdown(entity.image, entity.name, "../world/") + "\n";
+      page += "\n" + world_image_markdown(entity.image, entity.name, "../world/") + "\n";
     if (!entity.summary.empty())
       page += "\n" + rewrite_entry_links(entity.summary, entities, stems, "../world/") + "\n";
     if (!entity.parent_id.empty()) {
@@ -223,7 +223,7 @@ Result<WorldEntityView> write_world_entity_view(const model::World& world, const
   const std::string world_name = trim_unicode_space(world.name);
   std::string readme = "# " + world_name + "\n";
   if (!world.cover_image.empty()) {
-    readme += "\n" + portable_image_markdown(world.cover_image, world_name, "world/") + "\n";
+    readme += "\n" + world_image_markdown(world.cover_image, world_name, "world/") + "\n";
   }
   if (!world.description.empty()) {
     readme += "\n" + rewrite_entry_links(world.description, entities, stems, "world/") + "\n";

@@ -48,21 +48,21 @@ TEST(PortableImageLinks, OnlyPicturesOfTheWorldFolderAreLinked) {
                                 std::string("a\xC2\x85.png"), std::string(256, 'a')}) {
     EXPECT_FALSE(is_safe_asset_name(name)) << name;
   }
-  EXPECT_EQ(portable_image_markdown("Map (old).png", "The [map]", "../world/"),
+  EXPECT_EQ(world_image_markdown("Map (old).png", "The [map]", "../world/"),
             "![The \\[map\\]](<../world/Map%20%28old%29.png>)");
-  EXPECT_EQ(portable_image_markdown("https://x.org/a.png", "A", "world/"),
+  EXPECT_EQ(world_image_markdown("https://x.org/a.png", "A", "world/"),
             "Image reference retained in world.json: https\\:\\/\\/x\\.org\\/a\\.png");
 }
 
 TEST(PortableImageLinks, ImagesInTextArePointedUnderThePrefix) {
-  EXPECT_EQ(rewrite_portable_image_links("See ![A *b*](map.png \"T & \\\"q\\\"\") here", "../world/"),
+  EXPECT_EQ(rewrite_markdown_image_links("See ![A *b*](map.png \"T & \\\"q\\\"\") here", "../world/"),
             "See ![A b](<../world/map.png> \"T &amp; &quot;q&quot;\") here");
-  EXPECT_EQ(rewrite_portable_image_links("![x](<my map.png>)", "world/"), "![x](<world/my%20map.png>)");
+  EXPECT_EQ(rewrite_markdown_image_links("![x](<my map.png>)", "world/"), "![x](<world/my%20map.png>)");
   // Addresses, paths and code are left alone.
   for (const std::string& kept :
        std::vector<std::string>{"![x](https://a.org/p.png)", "![x](../p.png)", "`![x](p.png)`",
                                 "```\n![x](p.png)\n```\n", "![x] (p.png)", "\\![x](p.png)"}) {
-    EXPECT_EQ(rewrite_portable_image_links(kept, "world/"), kept);
+    EXPECT_EQ(rewrite_markdown_image_links(kept, "world/"), kept);
   }
 }
 

@@ -345,10 +345,6 @@ std::size_t front_matter_end(std::string_view text) {
   return text.size();
 }
 
-std::string world_image_markdown(std::string_view asset_name, std::string_view alt, std::string_view prefix) {
-  return portable_image_markdown(asset_name, alt, prefix);
-}
-
 std::string convert_note_images(const std::string& note_path, std::string_view text,
                                 const std::map<std::string, std::string>& source_files,
                                 std::map<std::string, std::string>& assets, VaultImportReport& report,

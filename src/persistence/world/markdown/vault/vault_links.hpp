@@ -49,9 +49,6 @@ std::optional<std::string> resolve_notion_relative_path(std::string_view page_pa
 // Where a note's body begins after its properties block (the whole note when it never closes).
 std::size_t front_matter_end(std::string_view text);
 
-// "![alt](<prefix + encoded name>)" for a safe asset name, else a sentence naming it.
-std::string world_image_markdown(std::string_view asset_name, std::string_view alt, std::string_view prefix);
-
 // The image pass: pictures of source files become World pictures, stored in `assets` under
 // "world/<asset name>". Never fails.
 std::string convert_note_images(const std::string& note_path, std::string_view text,

@@ -12,6 +12,7 @@
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/epub/epub_package.hpp"
+#include "src/export/shrink/epub_images.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "tests/export/sample_book_fixture.hpp"
 #include "tests/support/tool_run.hpp"
@@ -610,6 +611,42 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
     const auto opf = zip->read("OEBPS/content.opf");
     ASSERT_TRUE(opf);
     EXPECT_NE(opf->find("href=\"images/cover.svg\" media-type=\"image/svg+xml\""), std::string::npos) << *opf;
+  }
+}
+
+// A picture whose declared type is not what its bytes are is typed by its bytes, so reading
+// systems take it: a JPEG declared as a PNG, a PNG declared as a drawing (once refused as an
+// unreadable drawing).
+TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
+  domain::RgbaPicture picture{40, 60, std::vector<std::uint8_t>(40 * 60 * 4, 0x80)};
+  for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 0xff;
+  struct Case {
+    std::string bytes;
+    std::string name;
+    const char* declared;
+    const char* packed;
+  };
+  const std::vector<Case> cases = {
+      {*shrink::encode_jpeg(picture, 90), "cover.png", "image/png", "image/jpeg"},
+      {*domain::encode_png(picture), "cover.svg", "image/svg+xml", "image/png"}};
+  fs::create_directories(folder / "assets");
+  book.metadata.cover_image_asset_id = "cov";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declared);
+    std::ofstream(folder / "assets" / c.name, std::ios::binary | std::ios::trunc) << c.bytes;
+    book.assets = {{"cov", c.name, c.declared, "The harbour", std::nullopt, std::nullopt}};
+    const auto file = write("typed.epub");
+    ASSERT_TRUE(file);
+    // The file keeps the name the book's pages use; epubcheck only warns that it does not fit.
+    const test_support::ToolRun check = epubcheck(*file);
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
+    auto zip = archive::ZipArchive::open_file(*file);
+    ASSERT_TRUE(zip) << zip.error();
+    const auto opf = zip->read("OEBPS/content.opf");
+    ASSERT_TRUE(opf);
+    EXPECT_NE(opf->find("href=\"images/" + c.name + "\" media-type=\"" + c.packed + "\""), std::string::npos)
+        << *opf;
   }
 }
 

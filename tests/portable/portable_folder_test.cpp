@@ -293,8 +293,10 @@ const std::vector<RoundTrip> kRoundTrips = {
      {{"A mostly big text here.", ""}},
      {{"A ", ""}, {"mostly big text here", "14"}, {".", ""}}},
     {{{"Small ", "9"}, {"bold", "b9"}}, {{"Small ", ""}, {"bold", "b"}}, {{"Small ", "9"}, {"bold", "b9"}}},
+    {{{"a", "s"}, {"b", "si"}}, {{"a", "s"}, {"b", "si"}}, {{"a", ""}, {"b", "i"}}},
+    {{{"a ", "i"}, {" b", "b"}}, {{"a ", "i"}, {" b", "b"}}, {{"a ", "i"}, {" b", "b"}}},
     {{{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
-     {{"Rain ", ""}, {"fell ", "i"}, {"hard", ""}},
+     {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
      {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}}},
 };
 

@@ -43,7 +43,7 @@ std::string strip_inline_markup(std::string_view line) {
 std::string escaped_inline_markup(std::string_view line) {
   std::string out;
   for (char c : line) {
-    if (c == '*' || c == '_' || c == '`' || c == '~' || c == '\\') out += '\\';
+    if (c == '*' || c == '_' || c == '`' || c == '~' || c == '\\' || c == '&') out += '\\';
     out += c;
   }
   return out;
@@ -273,8 +273,10 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
       reader.items.push_back(trimmed(raw.substr(2)));
       continue;
     }
+    // One to three digits and ". " ("1\. " is a paragraph's own words).
     const auto dot = line.find(". ");
-    if (line.size() > 2 && line[0] >= '0' && line[0] <= '9' && dot != std::string::npos && dot < 4) {
+    if (line.size() > 2 && dot != std::string::npos && dot >= 1 && dot < 4 &&
+        line.find_first_not_of("0123456789") == dot) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "bullet") reader.flush_markdown_list();
       reader.list_type = "numbered";

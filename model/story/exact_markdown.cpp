@@ -1,0 +1,123 @@
+#include "model/story/exact_markdown.hpp"
+
+#include <array>
+#include <string_view>
+
+namespace sorvel::model {
+namespace {
+
+enum Mark : std::size_t { italic, bold, strike, code, marks };
+using Marks = std::array<bool, marks>;
+
+bool on(const std::optional<bool>& mark) { return mark.value_or(false); }
+Marks shown_marks(const TextRun& run) {
+  return {on(run.italic), on(run.bold), on(run.strikethrough), on(run.code)};
+}
+
+struct Span {
+  std::string text;
+  Marks marks{};
+};
+
+// The Unicode White_Space character that starts `text` or ends it: its length in bytes, or 0.
+std::size_t space_length(std::string_view text, bool at_end) {
+  static constexpr std::string_view kSpaces[] = {
+      "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
+      "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+      "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+  for (std::string_view space : kSpaces) {
+    if (text.size() < space.size()) continue;
+    if (text.substr(at_end ? text.size() - space.size() : 0, space.size()) == space) return space.size();
+  }
+  return 0;
+}
+
+std::string reference(std::string_view utf8) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  char32_t c = b(0);
+  if (utf8.size() == 2) c = ((c & 0x1F) << 6) | (b(1) & 0x3F);
+  if (utf8.size() == 3) c = ((c & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  return "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+void escape_into(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      out += reference(text.substr(i, 1));  // a raw line break would end the line
+      continue;
+    }
+    const bool reference_like = c == '&' && i + 1 < text.size() && text[i + 1] == '#';
+    if (c == '*' || c == '_' || c == '~' || c == '`' || c == '\\' || reference_like) out += '\\';
+    out += c;
+  }
+}
+
+// What stands at a change of marks: closings (the inner first) before openings (the outer
+// first), "*" and "**" side by side (the reader takes "***" as both), so no delimiter meets
+// another of its own character.
+std::string delimiters(const Marks& from, const Marks& to) {
+  static constexpr std::string_view kDelimiter[] = {"*", "**", "~~", "`"};
+  std::string out;
+  for (std::size_t m = 0; m < marks; ++m)
+    if (from[m] && !to[m]) out += kDelimiter[m];
+  for (std::size_t m = marks; m-- > 0;)
+    if (!from[m] && to[m]) out += kDelimiter[m];
+  return out;
+}
+
+// A block marker a reader would see at the start of a line (or of a list item or quote).
+void escape_line_start(std::string& out) {
+  if (out.empty()) return;
+  const char c = out[0];
+  if (c == '#' || c == '-' || c == '+' || c == '>' || c == '!' || c == '=') {
+    out.insert(0, 1, '\\');
+    return;
+  }
+  std::size_t digits = out.find_first_not_of("0123456789");
+  if (digits > 0 && digits != std::string::npos && (out[digits] == '.' || out[digits] == ')'))
+    out.insert(digits, 1, '\\');
+}
+
+}  // namespace
+
+std::string exact_markdown_runs(const std::vector<TextRun>& runs) {
+  std::vector<Span> spans;
+  for (const TextRun& run : runs) {
+    if (run.text.empty()) continue;
+    if (!spans.empty() && spans.back().marks == shown_marks(run))
+      spans.back().text += run.text;
+    else
+      spans.push_back({run.text, shown_marks(run)});
+  }
+  std::string out;
+  Marks now{};
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    std::string_view text = spans[k].text;
+    // The trimming reader keeps a blank at either end of the block only as a reference.
+    std::string lead, trail;
+    if (k == 0)
+      if (const std::size_t n = space_length(text, false))
+        lead = reference(text.substr(0, n)), text.remove_prefix(n);
+    if (k + 1 == spans.size())
+      if (const std::size_t n = space_length(text, true))
+        trail = reference(text.substr(text.size() - n)), text.remove_suffix(n);
+    // Delimiters between two blanks are read as text: the blank before them goes as a reference.
+    if (k + 1 < spans.size() && trail.empty() && !text.empty() && is_blank(text.back()) &&
+        is_blank(spans[k + 1].text.front()))
+      trail = reference(text.substr(text.size() - 1)), text.remove_suffix(1);
+    out += delimiters(now, spans[k].marks);
+    const bool first = out.empty();
+    std::string written = lead;
+    escape_into(written, text);
+    if (first && lead.empty()) escape_line_start(written);
+    out += written + trail;
+    now = spans[k].marks;
+  }
+  out += delimiters(now, Marks{});
+  return out;
+}
+
+}  // namespace sorvel::model

@@ -386,6 +386,47 @@ TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {
   EXPECT_EQ(std::get<model::Paragraph>(nodes[1]).runs, expected.runs);
 }
 
+// A run of exactly 12 pt, and one of 7.25 pt (which RTF's half-points write as 7.5), keep their
+// sizes in an edited paragraph; a copy a word processor saved again with an 11 pt body brings no
+// size onto runs of that body, and its untouched paragraph stays the book's own.
+TEST_F(PortableFolder, AnRtfCopyLosesNoRunSizeAndAddsNoneOfAWordProcessorsBody) {
+  book.sections[0] = chapter("ch-1", "The Storm",
+                             {marked("p1", {{"Twelve", "12"}, {" and ", ""}, {"tiny", "7.25"}, {".", ""}}),
+                              paragraph("p2", "Wind rose.")});
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  auto storm = file_of("001");
+  auto text = slurp(storm);
+  const auto edit = text.find(".\\par");
+  ASSERT_NE(edit, std::string::npos) << text;
+  write_text(storm, text.substr(0, edit) + ", now.\\par" + text.substr(edit + 5));
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto nodes = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  ASSERT_EQ(nodes.size(), 2u) << slurp(storm);
+  EXPECT_EQ(std::get<model::Paragraph>(nodes[0]).runs,
+            std::get<model::Paragraph>(
+                marked("", {{"Twelve", "12"}, {" and ", ""}, {"tiny", "7.25"}, {", now.", ""}}))
+                .runs);
+  EXPECT_EQ(nodes[1], std::get<model::Chapter>(book.sections[0]).nodes[1]);
+
+  write_text(storm,
+             "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Liberation Serif;}}"
+             "{\\stylesheet{\\s0\\fs22 Normal;}}\n"
+             "\\pard\\plain\\s0\\fs22{\\b\\fs36 The Storm}\\par\n"
+             "\\pard\\plain\\s0\\fs22 Wind rose.\\par\n"
+             "\\pard\\plain\\s0\\fs22 Thunder {\\fs30 loud}, {\\fs24 twelve}.\\par\n}");
+  reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  nodes = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0], std::get<model::Chapter>(book.sections[0]).nodes[1]);
+  EXPECT_EQ(std::get<model::Paragraph>(nodes[1]).runs,
+            std::get<model::Paragraph>(
+                marked("", {{"Thunder ", ""}, {"loud", "15"}, {", ", ""}, {"twelve", "12"}, {".", ""}}))
+                .runs);
+}
+
 TEST_F(PortableFolder, FilesChangedOutsideAreNeverDeletedOrTakenOverByTheRefresh) {
   ASSERT_TRUE(connect("markdown", root / "sync"));
   auto calm = file_of("002");

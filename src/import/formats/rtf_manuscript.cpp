@@ -30,16 +30,14 @@ model::ContentNode block_paragraph(const RtfBlock& block, InlineMarks marks) {
 
 Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path,
                                           const std::filesystem::path& staging,
-                                          const ImportProgress& progress, InlineMarks marks) {
+                                          const ImportProgress& progress, InlineMarks marks, RtfSizes sizes) {
   report(progress, "reading", 0);
   auto bytes = read_manuscript_bytes(path);
   if (!bytes) return std::move(bytes).take_error();
   const std::string text = decode_text_lossy(*bytes);
   if (!opens_like_rtf(text)) return make_error(std::string(kNotRtfDocument));
   report(progress, "parsing", 1);
-  // Marks kept: the text is a copy this program wrote, which sizes only the runs with a size.
-  const std::vector<RtfBlock> blocks =
-      read_rtf_blocks(text, marks == InlineMarks::kept ? RtfSizes::against_default : RtfSizes::against_most);
+  const std::vector<RtfBlock> blocks = read_rtf_blocks(text, sizes);
   report(progress, "images", 3);
   ImportedPictures pictures;
   pictures.folder = staging / "assets";

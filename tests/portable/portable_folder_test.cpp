@@ -311,11 +311,20 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   model::BlockQuote quote;
   quote.id = "quote";
   quote.runs = std::get<model::Paragraph>(marked("", {{"Said ", ""}, {"so", "bi"}})).runs;
+  quote.attribution = "Ann";
+  model::Heading heading;
+  heading.id = "heading";
+  heading.text = "Part one";
+  model::SceneBreak page;
+  page.id = "page";
+  page.style_variant = "page";
   std::vector<model::ContentNode> nodes;
   for (std::size_t i = 0; i < kRoundTrips.size(); ++i)
     nodes.push_back(marked("c" + std::to_string(i), kRoundTrips[i].book));
   nodes.push_back(model::ContentNode{list});
   nodes.push_back(model::ContentNode{quote});
+  nodes.push_back(model::ContentNode{heading});
+  nodes.push_back(model::ContentNode{page});
   nodes.push_back(paragraph("old", "Old words."));
   t.book.sections[0] = chapter("ch-1", "The Storm", nodes);
   t.save();
@@ -336,12 +345,12 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   ASSERT_TRUE(reviewed) << reviewed.error();
   auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
   const std::size_t n = kRoundTrips.size();
-  ASSERT_EQ(back.size(), 2 * n + 3) << text;
-  for (std::size_t i = 0; i < n + 2; ++i) EXPECT_EQ(back[i], nodes[i]) << i << "\n" << text;
-  EXPECT_EQ(std::get<model::Paragraph>(back[n + 2]).runs,
+  ASSERT_EQ(back.size(), 2 * n + 5) << text;
+  for (std::size_t i = 0; i < n + 4; ++i) EXPECT_EQ(back[i], nodes[i]) << i << "\n" << text;
+  EXPECT_EQ(std::get<model::Paragraph>(back[n + 4]).runs,
             std::get<model::Paragraph>(paragraph("", "New words.")).runs);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto* pasted = std::get_if<model::Paragraph>(&back[n + 3 + i]);
+    const auto* pasted = std::get_if<model::Paragraph>(&back[n + 5 + i]);
     ASSERT_NE(pasted, nullptr) << i;
     EXPECT_EQ(pasted->runs,
               std::get<model::Paragraph>(marked("", rtf ? kRoundTrips[i].rtf : kRoundTrips[i].markdown)).runs)

@@ -84,8 +84,9 @@ Result<model::Book> parse_outside_revision(const std::string& bytes, PortableFor
   model::Book book;
   std::uint32_t dropped = 0;
   if (format == PortableFormat::markdown) {
-    auto imported = importers::import_markdown(chapter, chapter, work, importers::ChapterSplit::Heading1,
-                                               silent, importers::InlineMarks::kept);
+    // One chapter: a heading of the author's, of any level, stays a heading in it.
+    auto imported = importers::import_markdown(chapter, chapter, work, importers::ChapterSplit::Never, silent,
+                                               importers::InlineMarks::kept);
     if (!imported) return std::move(imported).take_error();
     book = std::move(imported->book);
     dropped = imported->pictures_dropped;
@@ -146,9 +147,11 @@ Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const
                     importers::RtfSizes sizes) {
   Shown shown;
   shown.kind = node.index();
+  const auto* scene_break = std::get_if<model::SceneBreak>(&node);
+  const bool page = scene_break != nullptr && scene_break->style_variant == "page";
   if (std::holds_alternative<model::Paragraph>(node)) {
     shown.paragraphs.push_back(read_back(node, format, language, sizes));
-  } else if (format == PortableFormat::markdown) {
+  } else if (format == PortableFormat::markdown || page) {  // RTF's page break is a block of its own
     shown.markdown = model::story_block_markdown_exact(node, language);
   } else {
     for (auto& block : rtf_in_copy(node, sizes)) {
@@ -166,12 +169,12 @@ struct Outside {
   std::size_t kind = 0;
 };
 
-Outside outside_as_shown(const model::ContentNode& node, PortableFormat format, const std::string& language) {
+Outside outside_as_shown(const model::ContentNode& node, const std::string& language) {
   Outside outside;
   outside.kind = node.index();
   if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
     outside.runs = j::to_value(paragraph->runs);
-  else if (format == PortableFormat::markdown)
+  else
     outside.markdown = model::story_block_markdown_exact(node, language);
   return outside;
 }
@@ -280,6 +283,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   };
   if (entry->settings.format == PortableFormat::rtf && first_paragraph_is(chapter->title))
     review.nodes.erase(review.nodes.begin());
+  if (entry->settings.format == PortableFormat::markdown && !review.nodes.empty()) {
+    const auto* heading = std::get_if<model::Heading>(&review.nodes.front());
+    if (heading != nullptr && heading->level == 1 &&
+        review.current.rfind("# " + heading->text + "\n\n", 0) == 0)
+      review.nodes.erase(review.nodes.begin());
+  }
   if (const auto* stored = std::get_if<model::Chapter>(chapter->section); stored && stored->subtitle) {
     if (first_paragraph_is(*stored->subtitle)) review.nodes.erase(review.nodes.begin());
   }
@@ -292,7 +301,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     std::vector<Shown> shown;
     for (const auto& node : *nodes) shown.push_back(shown_in_copy(node, format, language, sizes));
     std::vector<Outside> outside;
-    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, format, language));
+    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
     std::vector<bool> used(nodes->size(), false);
     std::vector<model::ContentNode> kept;
     std::vector<std::size_t> fresh;  // the blocks of the copy's own

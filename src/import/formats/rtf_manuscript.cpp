@@ -6,6 +6,7 @@
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::importers {
@@ -60,6 +61,12 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path,
       current().nodes.push_back(heading_node(block.text, block.level));
     } else if (!block.text.empty()) {
       current().nodes.push_back(block_paragraph(block, marks));
+    } else if (block.page_break && marks == InlineMarks::kept) {
+      // The folder's copy writes a page break of the book as "\page".
+      model::SceneBreak page;
+      page.id = persistence::new_uuid_v4();
+      page.style_variant = "page";
+      current().nodes.emplace_back(std::move(page));
     }
   }
   if (chapter) sections.emplace_back(std::move(*chapter));

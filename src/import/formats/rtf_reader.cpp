@@ -345,6 +345,11 @@ class RtfScanner {
     const std::u32string& name = word.name;
     if (name == U"par" || name == U"line") {
       end_paragraph();
+    } else if (name == U"page") {
+      end_paragraph();
+      RtfBlock page;
+      page.page_break = true;
+      blocks_.push_back(std::move(page));
     } else if (name == U"pard") {
       bold_ = italic_ = underline_ = heading_ = false;
     } else if (name == U"b") {

@@ -33,7 +33,8 @@ struct RtfBlock {
   std::string text;  // trimmed; empty for a picture block
   RtfPictureField picture;
   bool heading = false;
-  std::uint8_t level = 0;  // 1 to 3 when `heading`
+  std::uint8_t level = 0;   // 1 to 3 when `heading`
+  bool page_break = false;  // a "\page" of its own, with no text
   bool bold = false;
   bool italic = false;
   // The text in runs of its own bold, italic, underline and size (as `RtfSizes` measures it).

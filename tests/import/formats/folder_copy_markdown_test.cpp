@@ -40,20 +40,33 @@ model::ContentNode list(const char* type, std::vector<Runs> items) {
   for (auto& item : items) l.items.push_back(model::ListItem{std::move(item), 0});
   return l;
 }
-model::ContentNode quote(Runs runs) {
+model::ContentNode quote(Runs runs, std::optional<std::string> attribution = std::nullopt) {
   model::BlockQuote q;
   q.runs = std::move(runs);
+  q.attribution = std::move(attribution);
   return q;
 }
+model::ContentNode heading(std::uint8_t level, const std::string& text) {
+  model::Heading h;
+  h.level = level;
+  h.text = text;
+  return h;
+}
+model::ContentNode page_break() {
+  model::SceneBreak b;
+  b.style_variant = "page";
+  return b;
+}
 
-// The chapter's blocks as the folder writes them, read back; ids cleared for the comparison.
+// The blocks of an untitled chapter as the folder writes them, read back as the review reads a
+// copy (one chapter, whatever its headings); ids cleared for the comparison.
 std::vector<model::ContentNode> round_trip(const std::vector<model::ContentNode>& nodes, std::string* text) {
-  *text = "# Copy\n\n";
+  text->clear();
   for (const auto& node : nodes) *text += model::story_block_markdown_exact(node, "en");
   const fs::path folder = make_temp_folder();
   write_text(folder / "Chapter.md", *text);
   auto read = import_markdown(folder / "Chapter.md", folder / "Chapter.md", folder / "staging",
-                              ChapterSplit::Heading1, {}, InlineMarks::kept);
+                              ChapterSplit::Never, {}, InlineMarks::kept);
   fs::remove_all(folder);
   EXPECT_TRUE(read) << read.error();
   if (!read || read->book.sections.size() != 1) return {};
@@ -102,6 +115,12 @@ TEST(FolderCopyMarkdown, ABlockWrittenAndReadBackLosesNoMarkOrCharacter) {
       list("numbered", {{run("one ", "i"), run(" two", "s")}, {run("# three")}}),
       quote({run("Said "), run("so", "bi"), run(" * 2 ")}),
       quote({run("> nested? ")}),
+      quote({run("Said so")}, "Ann Writer"),
+      // Headings of every level stay headings of the chapter; a page break stays one.
+      heading(1, "Part *one*"),
+      heading(4, "Deep"),
+      heading(6, "Deepest"),
+      page_break(),
   });
 }
 

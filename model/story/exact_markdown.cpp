@@ -68,16 +68,20 @@ std::string delimiters(const Marks& from, const Marks& to) {
   return out;
 }
 
-// A block marker a reader would see at the start of a line (or of a list item or quote).
+// A block marker a reader would see at the start of a line (or of a list item or quote): "#" a
+// heading, ">" a quote, "- ", "+ " and "1. " a list item, "--" a break, "![" a picture.
 void escape_line_start(std::string& out) {
   if (out.empty()) return;
+  const auto blank_or_end = [&](std::size_t at) { return at >= out.size() || is_blank(out[at]); };
   const char c = out[0];
-  if (c == '#' || c == '-' || c == '+' || c == '>' || c == '!' || c == '=') {
+  if (c == '#' || c == '>' || ((c == '-' || c == '+') && (blank_or_end(1) || out[1] == c)) ||
+      (c == '!' && out.size() > 1 && out[1] == '[')) {
     out.insert(0, 1, '\\');
     return;
   }
-  std::size_t digits = out.find_first_not_of("0123456789");
-  if (digits > 0 && digits != std::string::npos && (out[digits] == '.' || out[digits] == ')'))
+  const std::size_t digits = out.find_first_not_of("0123456789");
+  if (digits > 0 && digits != std::string::npos && (out[digits] == '.' || out[digits] == ')') &&
+      blank_or_end(digits + 1))
     out.insert(digits, 1, '\\');
 }
 

@@ -13,7 +13,7 @@ namespace sorvel::model {
 
 // Runs of the same shown marks are one span; at each change of marks the delimiters of the marks
 // that change stand together ("**" bold, "*" italic, "~~" struck, "`" code). A block marker at
-// the start ("#", "-", "+", ">", "!", "=", "1.") is escaped too, so no editor shows it as a block.
+// the start ("#", ">", "- ", "+ ", "1. ", "--", "![") is escaped too, so no editor shows a block.
 std::string exact_markdown_runs(const std::vector<TextRun>& runs);
 
 }  // namespace sorvel::model

@@ -127,8 +127,9 @@ TEST(FolderCopyMarkdown, ABlockWrittenAndReadBackLosesNoMarkOrCharacter) {
 // Random runs of the characters and marks that have been trouble, in every block that carries
 // runs; the seed is fixed, so a failure repeats.
 TEST(FolderCopyMarkdown, RandomMarksAndCharactersReadBackAsWritten) {
-  const char* const pieces[] = {"a", "word", " ",   "  ", "*",     "**", "_",  "~",  "~~",     "`", "\\",
-                                "#", "- ",   "1. ", ">",  "&#32;", "&",  "\n", "\t", "\u00A0", "é"};
+  const char* const pieces[] = {"a",   "word", " ",     "  ", "*",  "**", "_",      "~",
+                                "~~",  "`",    "\\",    "#",  "-",  "+ ", "![",     "- ",
+                                "1. ", ">",    "&#32;", "&",  "\n", "\t", "\u00A0", "é"};
   std::mt19937 random(20270102);
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   auto runs = [&] {

@@ -59,10 +59,10 @@ Result<OpenEntry> open_portable_entry(const fs::path& project, const std::string
 // How the RTF copy's run sizes read: as our own writer set them (a group of its own for a sized
 // run, 12 pt ones too), or, in a copy a word processor saved again, against its body size (which
 // it sets on every run).
-importers::RtfSizes copy_sizes(std::string_view bytes) {
+importers::RtfSizes copy_sizes(std::string_view bytes, std::string_view title) {
   if (bytes.substr(0, exporting::kRtfDocumentHeader.size()) == exporting::kRtfDocumentHeader)
     return {importers::RtfSizes::Base::own_group};
-  return {importers::RtfSizes::Base::body, importers::rtf_body_size(bytes)};
+  return {importers::RtfSizes::Base::body, importers::rtf_body_size(bytes, title)};
 }
 
 // Every section the importer found, as the book of the outside revision.
@@ -265,7 +265,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   review.current =
       exporting::render_section_text(*chapter->section, language, exporting::SectionTextFormat::markdown);
 
-  const auto sizes = copy_sizes(**bytes);
+  const auto sizes = copy_sizes(**bytes, chapter->title);
   auto revision = parse_outside_revision(**bytes, entry->settings.format, sizes);
   if (!revision) return std::move(revision).take_error();
   for (const auto& section : revision->sections) {

@@ -521,11 +521,15 @@ std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf, RtfSizes sizes) {
   return RtfScanner(rtf, sizes).run();
 }
 
-std::int32_t rtf_body_size(std::string_view rtf) {
+std::int32_t rtf_body_size(std::string_view rtf, std::string_view title) {
   // Against a body no size is, every run carries the size it is set in.
   std::map<std::int32_t, std::size_t> characters;
+  bool first = true;
   for (const RtfBlock& block : read_rtf_blocks(rtf, {RtfSizes::Base::body, 0})) {
-    if (block.heading) continue;
+    if (block.text.empty()) continue;
+    const bool titles = first && !title.empty() && block.text == title;
+    first = false;
+    if (block.heading || titles) continue;
     for (const model::TextRun& run : block.runs) {
       if (!run.size_pt) continue;
       std::size_t count = 0;

@@ -54,8 +54,8 @@ struct RtfSizes {
 std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf, RtfSizes sizes = {});
 
 // The size most of the document's paragraph text is set in, in half-points (RTF's 24 when none
-// is set).
-std::int32_t rtf_body_size(std::string_view rtf);
+// is set). A first paragraph that reads as `title` is the document's title, not its body.
+std::int32_t rtf_body_size(std::string_view rtf, std::string_view title = {});
 
 // The pictures one import keeps: written into `folder` (none means none can be kept), with
 // the count of those that could not be.

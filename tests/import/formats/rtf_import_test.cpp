@@ -83,6 +83,8 @@ TEST(RtfReader, RunSizesAreMeasuredAgainstTheParagraphTheirOwnGroupOrTheBody) {
   }
   EXPECT_EQ(rtf_body_size(R"({\rtf1 \fs22 Body text {\fs32 Big}\par\pard\plain\fs22 More\par})"), 22);
   EXPECT_EQ(rtf_body_size(R"({\rtf1 Plain {\fs15 small}\par})"), 24);
+  // A title longer than the chapter's text is not its body.
+  EXPECT_EQ(rtf_body_size(R"({\rtf1 {\fs36\b A Long Title}\par\fs22 Rain.\par})", "A Long Title"), 22);
 }
 
 TEST(RtfReader, ReadsTheDocumentAsBlocks) {

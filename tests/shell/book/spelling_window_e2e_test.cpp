@@ -131,8 +131,9 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsThenTakesInAnOuts
   ASSERT_TRUE(wait_book_has(book, "The quick brown fox ran the hill.")) << slurp(book / "book.json");
 }
 
-// A chapter of 150 paragraphs, more than the editor's window of 120 holds: the version taken in
-// (edited at its start and beyond the window) is taken back out whole by one undo.
+// A chapter of 150 paragraphs, more than the editor's window of 120 holds, behind the chapter the
+// room opens on: the version taken in (edited at its start and beyond the window) is taken back
+// out whole by one undo.
 TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
   const fs::path book = new_book("Long Book");
   auto stored = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
@@ -145,7 +146,14 @@ TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
     p.runs.emplace_back().text = "Line " + std::to_string(i) + ".";
     chapter.nodes.emplace_back(std::move(p));
   }
-  stored.sections = {sorvel::model::Section{chapter}};
+  sorvel::model::Chapter opening;
+  opening.id = "opening";
+  opening.title = "Opening";
+  sorvel::model::Paragraph began;
+  began.id = "o1";
+  began.runs.emplace_back().text = "It began.";
+  opening.nodes.emplace_back(std::move(began));
+  stored.sections = {sorvel::model::Section{opening}, sorvel::model::Section{chapter}};
   invoke("save_book",
          "{\"path\":\"" + book.string() + "\",\"book\":" + sorvel::json::write_compact(stored) + "}");
   const fs::path sync = dir_ / "home" / "Synced";
@@ -154,7 +162,7 @@ TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
                                    "\",\"format\":\"markdown\",\"folder\":\"" + sync.string() + "\"}");
   fs::path copy;
   for (const auto& entry : fs::recursive_directory_iterator(sync))
-    if (entry.path().extension() == ".md") copy = entry.path();
+    if (slurp(entry.path()).find("Line 140.") != std::string::npos) copy = entry.path();
   ASSERT_FALSE(copy.empty());
   std::string text = slurp(copy);
   for (const auto& [from, to] : {std::pair<std::string, std::string>{"Line 1.\n", "Line *one* first.\n"},
@@ -179,6 +187,6 @@ TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
   keys("ctrl+z");
   save_and_wait(book / "book.json");
   const auto back = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
-  EXPECT_EQ(std::get<sorvel::model::Chapter>(back.sections.at(0)).nodes, chapter.nodes)
+  EXPECT_EQ(std::get<sorvel::model::Chapter>(back.sections.at(1)).nodes, chapter.nodes)
       << slurp(book / "book.json");
 }

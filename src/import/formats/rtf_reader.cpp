@@ -522,7 +522,7 @@ std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf, RtfSizes sizes) {
 }
 
 std::int32_t rtf_body_size(std::string_view rtf, std::string_view title) {
-  // Against a body no size is, every run carries the size it is set in.
+  // Measured against a body of no size, every run carries the size it is set in.
   std::map<std::int32_t, std::size_t> characters;
   bool first = true;
   for (const RtfBlock& block : read_rtf_blocks(rtf, {RtfSizes::Base::body, 0})) {

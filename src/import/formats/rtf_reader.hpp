@@ -1,6 +1,6 @@
 // A small, forgiving RTF reader: paragraphs with their heading level (styles 1 to 3), the bold
 // and italic in force at their first visible character and their runs of bold, italic,
-// underline and size, and PNG or JPEG pictures. Tables, fields' instructions and every
+// underline and size, page breaks, and PNG or JPEG pictures. Tables, fields' instructions and every
 // ignorable group are passed over; unknown control words are ignored. It never fails: text that
 // is not RTF yields whatever paragraphs it holds.
 #pragma once

@@ -1,7 +1,10 @@
 #include "model/story/exact_markdown.hpp"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
+
+#include "model/story/utf.hpp"
 
 namespace sorvel::model {
 namespace {
@@ -19,25 +22,25 @@ struct Span {
   Marks marks{};
 };
 
-// The Unicode White_Space character that starts `text` or ends it: its length in bytes, or 0.
-std::size_t space_length(std::string_view text, bool at_end) {
-  static constexpr std::string_view kSpaces[] = {
-      "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
-      "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-      "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
-  for (std::string_view space : kSpaces) {
-    if (text.size() < space.size()) continue;
-    if (text.substr(at_end ? text.size() - space.size() : 0, space.size()) == space) return space.size();
-  }
-  return 0;
-}
+std::string reference(char32_t c) { return "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";"; }
 
-std::string reference(std::string_view utf8) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  char32_t c = b(0);
-  if (utf8.size() == 2) c = ((c & 0x1F) << 6) | (b(1) & 0x3F);
-  if (utf8.size() == 3) c = ((c & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-  return "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
+// The White_Space character that starts `text` (or ends it) as a reference, taken off `text`;
+// "" when another character stands there.
+std::string take_space(std::string_view& text, bool at_end) {
+  if (text.empty()) return {};
+  std::size_t at = 0;
+  if (at_end) {
+    at = text.size() - 1;
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  }
+  std::size_t after = at;
+  const char32_t c = utf::next(text, after);
+  if (!utf::is_white_space(c)) return {};
+  if (at_end)
+    text.remove_suffix(text.size() - at);
+  else
+    text.remove_prefix(after);
+  return reference(c);
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -46,7 +49,7 @@ void escape_into(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\n' || c == '\r') {
-      out += reference(text.substr(i, 1));  // a raw line break would end the line
+      out += reference(static_cast<char32_t>(c));  // a raw line break would end the line
       continue;
     }
     const bool reference_like = c == '&' && i + 1 < text.size() && text[i + 1] == '#';
@@ -101,17 +104,11 @@ std::string exact_markdown_runs(const std::vector<TextRun>& runs) {
   for (std::size_t k = 0; k < spans.size(); ++k) {
     std::string_view text = spans[k].text;
     // The trimming reader keeps a blank at either end of the block only as a reference.
-    std::string lead, trail;
-    if (k == 0)
-      if (const std::size_t n = space_length(text, false))
-        lead = reference(text.substr(0, n)), text.remove_prefix(n);
-    if (k + 1 == spans.size())
-      if (const std::size_t n = space_length(text, true))
-        trail = reference(text.substr(text.size() - n)), text.remove_suffix(n);
+    std::string lead = k == 0 ? take_space(text, false) : "";
+    std::string trail = k + 1 == spans.size() ? take_space(text, true) : "";
     // Delimiters between two blanks are read as text: the blank before them goes as a reference.
-    if (k + 1 < spans.size() && trail.empty() && !text.empty() && is_blank(text.back()) &&
-        is_blank(spans[k + 1].text.front()))
-      trail = reference(text.substr(text.size() - 1)), text.remove_suffix(1);
+    if (k + 1 < spans.size() && !text.empty() && is_blank(text.back()) && is_blank(spans[k + 1].text.front()))
+      trail = take_space(text, true);
     out += delimiters(now, spans[k].marks);
     const bool first = out.empty();
     std::string written = lead;

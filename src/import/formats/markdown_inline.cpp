@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "json/utf8/utf8.hpp"
+
 namespace sorvel::importers {
 namespace {
 
@@ -51,21 +53,7 @@ std::optional<std::pair<std::string, std::size_t>> character_reference(std::stri
   if (i == digits_from || i >= text.size() || text[i] != ';') return std::nullopt;
   if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
   std::string utf8;
-  if (value < 0x80) {
-    utf8 += static_cast<char>(value);
-  } else if (value < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (value >> 6));
-    utf8 += static_cast<char>(0x80 | (value & 0x3F));
-  } else if (value < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (value >> 12));
-    utf8 += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (value & 0x3F));
-  } else {
-    utf8 += static_cast<char>(0xF0 | (value >> 18));
-    utf8 += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (value & 0x3F));
-  }
+  json::append_utf8(utf8, static_cast<char32_t>(value));
   return std::pair(std::move(utf8), i + 1 - at);
 }
 

@@ -268,6 +268,12 @@ class RtfScanner {
     return runs;
   }
 
+  static RtfBlock page_break() {
+    RtfBlock page;
+    page.page_break = true;
+    return page;
+  }
+
   void end_paragraph() {
     flush_pending_surrogate();
     std::string text = trimmed_utf8(paragraph_);
@@ -347,9 +353,11 @@ class RtfScanner {
       end_paragraph();
     } else if (name == U"page") {
       end_paragraph();
-      RtfBlock page;
-      page.page_break = true;
-      blocks_.push_back(std::move(page));
+      blocks_.push_back(page_break());
+    } else if (name == U"pagebb") {
+      // A word processor's page break: a property of the paragraph after it.
+      if (!paragraph_.empty()) end_paragraph();
+      blocks_.push_back(page_break());
     } else if (name == U"pard") {
       bold_ = italic_ = underline_ = heading_ = false;
     } else if (name == U"b") {

@@ -34,7 +34,7 @@ struct RtfBlock {
   RtfPictureField picture;
   bool heading = false;
   std::uint8_t level = 0;   // 1 to 3 when `heading`
-  bool page_break = false;  // a "\page" of its own, with no text
+  bool page_break = false;  // a "\page" (or a paragraph's "\pagebb" before it), with no text
   bool bold = false;
   bool italic = false;
   // The text in runs of its own bold, italic, underline and size (as `RtfSizes` measures it).

@@ -17,9 +17,8 @@ std::vector<std::string> story_block_plain_text(const ContentNode& node);
 // unescaped, so a Markdown character in them may change what a Markdown reader sees.
 std::string story_block_markdown(const ContentNode& node, std::string_view language);
 
-// As above, but a paragraph's own "*", "_", "~", "`" and "\\" are escaped with a backslash,
-// adjacent runs of the same marks written as one and blanks kept from between a delimiter and
-// another blank, so a Markdown reader gives its text back exactly.
+// As above, but the runs of paragraphs, list items and quotes as `exact_markdown_runs` writes
+// them, so the manuscript reader gives their text and marks back exactly.
 std::string story_block_markdown_exact(const ContentNode& node, std::string_view language);
 
 // One run in Markdown: its text untouched, then from the inside out between "**" (bold), "*"

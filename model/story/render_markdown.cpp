@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "model/story/exact_markdown.hpp"
 #include "model/story/list_item_lines.hpp"
 #include "model/story/render.hpp"
 #include "model/story/story_text.hpp"
@@ -20,60 +21,6 @@ std::string markdown_of_runs(const std::vector<TextRun>& runs) {
   return out;
 }
 
-std::string escaped_markdown(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '*' || c == '_' || c == '~' || c == '`' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-constexpr const char* kBlanks = " \t\n\r";
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool shows_a_mark(const TextRun& run) {
-  return on(run.bold) || on(run.italic) || on(run.strikethrough) || on(run.code);
-}
-
-bool same_shown_marks(const TextRun& a, const TextRun& b) {
-  return on(a.bold) == on(b.bold) && on(a.italic) == on(b.italic) &&
-         on(a.strikethrough) == on(b.strikethrough) && on(a.code) == on(b.code);
-}
-
-// Two wrapped neighbours of one mark would meet as a doubled delimiter ("*a**b*"), and an empty
-// one as a bare "****": both would read back as text.
-std::string exact_markdown_of_runs(const std::vector<TextRun>& runs) {
-  std::string out;
-  for (std::size_t i = 0; i < runs.size();) {
-    if (runs[i].text.empty()) {
-      ++i;
-      continue;
-    }
-    TextRun joined = runs[i];
-    joined.text = escaped_markdown(runs[i].text);
-    for (++i; i < runs.size() && (runs[i].text.empty() || same_shown_marks(runs[i], joined)); ++i)
-      joined.text += escaped_markdown(runs[i].text);
-    // A delimiter with a blank on both sides is read as text ("** **"): such blanks go outside.
-    const auto begin = joined.text.find_first_not_of(kBlanks);
-    if (!shows_a_mark(joined) || begin == std::string::npos) {
-      out += joined.text;
-      continue;
-    }
-    std::size_t next = i;
-    while (next < runs.size() && runs[next].text.empty()) ++next;
-    const bool blank_before = out.empty() || is_blank(out.back());
-    const bool blank_after =
-        next == runs.size() || (!shows_a_mark(runs[next]) && is_blank(runs[next].text.front()));
-    const std::size_t from = blank_before ? begin : 0;
-    const std::size_t to = blank_after ? joined.text.find_last_not_of(kBlanks) + 1 : joined.text.size();
-    const std::string after = joined.text.substr(to);
-    out += joined.text.substr(0, from);
-    joined.text = joined.text.substr(from, to - from);
-    out += text_run_markdown(joined) + after;
-  }
-  return out;
-}
-
 bool not_empty(const OptionalText& s) { return s && !s->empty(); }
 
 std::string table_line(const std::vector<std::string>& cells) {
@@ -85,7 +32,7 @@ std::string table_line(const std::vector<std::string>& cells) {
   return out + " |\n";
 }
 
-// Texts go in as they are: no Markdown character of the author's is escaped.
+// Texts go in as they are: no Markdown character of the author's is escaped (`exact` aside).
 struct Markdown {
   std::string_view language;
   std::string& out;
@@ -97,7 +44,7 @@ struct Markdown {
   }
   void operator()(const StoryDocumentBlock&) {}  // always on the styled route
   void operator()(const Paragraph& b) {
-    out += (exact ? exact_markdown_of_runs(b.runs) : markdown_of_runs(b.runs)) + "\n\n";
+    out += (exact ? exact_markdown_runs(b.runs) : markdown_of_runs(b.runs)) + "\n\n";
   }
   void operator()(const Heading& b) {
     out += std::string(std::min<std::size_t>(b.level, 6), '#') + " " + b.text + "\n\n";
@@ -106,7 +53,7 @@ struct Markdown {
     out += b.style_variant && *b.style_variant == "page" ? "\f\n\n" : "* * *\n\n";
   }
   void operator()(const BlockQuote& b) {
-    out += "> " + plain_text_of_runs(b.runs) + "\n";
+    out += "> " + (exact ? exact_markdown_runs(b.runs) : plain_text_of_runs(b.runs)) + "\n";
     if (b.attribution) out += "> " + std::string(kDash) + *b.attribution + "\n";
     out += "\n";
   }
@@ -128,7 +75,15 @@ struct Markdown {
   }
   void operator()(const SocialPostBlock& b) { joined_lines(collect_story_block_texts(b, language)); }
   void operator()(const ListBlock& b) {
-    for (std::size_t i = 0; i < b.items.size(); ++i) out += list_item_line(b.list_type, i, b.items[i].runs);
+    for (std::size_t i = 0; i < b.items.size(); ++i) {
+      if (!exact) {
+        out += list_item_line(b.list_type, i, b.items[i].runs);
+        continue;
+      }
+      std::string marker = list_item_line(b.list_type, i, {});  // "- " or "n. " and a line feed
+      marker.pop_back();
+      out += marker + exact_markdown_runs(b.items[i].runs) + "\n";
+    }
     out += "\n";
   }
   void operator()(const TableBlock& b) {

@@ -1,142 +1,16 @@
 // The portable manuscript folder through its commands, on a book made as an author makes one
 // (a new project, chapters saved into it) and a folder of the author's choice.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
-#include <thread>
 
-#include "json/text.hpp"
-#include "model/book/book.hpp"
-#include "model/hash/sha256.hpp"
 #include "model/story/render.hpp"
 #include "src/commands/portable/portable_commands.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
-#include "tests/app/shell_fixture.hpp"
-#include "tests/support/files.hpp"
+#include "tests/portable/portable_fixture.hpp"
 
 namespace sorvel::app::testing {
 namespace {
-
-namespace fs = std::filesystem;
-using test_support::slurp;
-
-constexpr const char* kEvent = "portable-manuscript-status";
-
-model::ContentNode paragraph(const std::string& id, const std::string& text) {
-  model::Paragraph p;
-  p.id = id;
-  p.runs.push_back(model::TextRun{});
-  p.runs.back().text = text;
-  return model::ContentNode{p};
-}
-
-// A paragraph of runs, each with its marks: "b" bold, "i" italic, "u" underline, "s" struck.
-model::ContentNode marked(const std::string& id, std::vector<std::pair<std::string, std::string>> runs) {
-  model::Paragraph p;
-  p.id = id;
-  for (const auto& [text, marks] : runs) {
-    model::TextRun run;
-    run.text = text;
-    if (marks.find('b') != std::string::npos) run.bold = true;
-    if (marks.find('i') != std::string::npos) run.italic = true;
-    if (marks.find('u') != std::string::npos) run.underline = true;
-    if (marks.find('s') != std::string::npos) run.strikethrough = true;
-    if (marks.find('c') != std::string::npos) run.code = true;
-    if (auto digit = marks.find_first_of("0123456789"); digit != std::string::npos)
-      run.size_pt = std::stof(marks.substr(digit));
-    p.runs.push_back(run);
-  }
-  return model::ContentNode{p};
-}
-
-model::Section chapter(const std::string& id, const std::string& title,
-                       std::vector<model::ContentNode> nodes) {
-  model::Chapter c;
-  c.id = id;
-  c.title = title;
-  c.nodes = std::move(nodes);
-  return model::Section{c};
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string js(const std::string& text) {
-  std::string out;
-  json::append_quoted(out, text);
-  return out;
-}
-
-struct PortableFolder : ShellTest {
-  PortableFolder() {
-    root = fs::path(std::getenv("HOME")) / ("portable-" + std::to_string(counter++));
-    fs::create_directories(root / "books");
-    fs::create_directories(root / "sync");
-    auto created =
-        call("create_project", R"({"name":"My Book","parentDir":)" + js((root / "books").string()) + "}");
-    EXPECT_TRUE(created) << created.error();
-    project = json::read_text<json::Value>(created.value()).value()["path"].as_string();
-    book = model::deserialize_book(slurp(fs::path(project) / "book.json")).value();
-    book.sections = {
-        chapter("ch-1", "The Storm", {paragraph("p1", "Rain fell."), paragraph("p2", "Wind rose.")}),
-        chapter("ch-2", "Calm", {paragraph("p3", "Quiet.")})};
-    save();
-  }
-
-  // Saves the book; when a folder is connected, waits for the background refresh's event.
-  void save() {
-    std::size_t before = events.count(kEvent);
-    auto saved =
-        call("save_book", R"({"path":)" + js(project) + R"(,"book":)" + json::write_compact(book) + "}");
-    ASSERT_TRUE(saved) << saved.error();
-    if (!connected) return;
-    for (int i = 0; i < 6000 && events.count(kEvent) == before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GT(events.count(kEvent), before);
-  }
-
-  Answer status() { return call("portable_status", R"({"projectPath":)" + js(project) + "}"); }
-  Answer connect(const char* format, const fs::path& folder) {
-    auto answer = call("portable_configure", R"({"projectPath":)" + js(project) + R"(,"format":")" + format +
-                                                 R"(","folder":)" + js(folder.string()) + "}");
-    connected = connected || answer.ok();
-    return answer;
-  }
-  Answer review(const std::string& key) {
-    return call("portable_review", R"({"projectPath":)" + js(project) + R"(,"key":)" + js(key) + "}");
-  }
-  Answer accept(const std::string& key, const std::string& expected) {
-    return call("portable_accept", R"({"projectPath":)" + js(project) + R"(,"key":)" + js(key) +
-                                       R"(,"expected":)" + js(expected) + "}");
-  }
-  json::Value value(const Answer& answer) { return json::read_text<json::Value>(answer.value()).value(); }
-
-  fs::path book_folder() { return value(status())["folder"].as_string(); }
-  fs::path file_of(const char* prefix) {
-    for (const auto& entry : fs::recursive_directory_iterator(book_folder())) {
-      if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path();
-    }
-    return {};
-  }
-  fs::path settings_file() {
-    return fs::path(std::getenv("XDG_CONFIG_HOME")) / "sorvel" / "portable-manuscripts" /
-           (model::sha256_hex(fs::canonical(project).string()) + ".json");
-  }
-
-  fs::path root;
-  std::string project;
-  model::Book book;
-  bool connected = false;
-  static inline int counter = 0;
-};
-
-const std::string kStorm = R"(["draft-1","ch-1"])";
 
 TEST(PortableJobs, ABodyThatStopsAbnormallyAnswersTheRuntimesOwnText) {
   Runtime runtime(1, 1);
@@ -293,8 +167,10 @@ const std::vector<RoundTrip> kRoundTrips = {
      {{"A mostly big text here.", ""}},
      {{"A ", ""}, {"mostly big text here", "14"}, {".", ""}}},
     {{{"Small ", "9"}, {"bold", "b9"}}, {{"Small ", ""}, {"bold", "b"}}, {{"Small ", "9"}, {"bold", "b9"}}},
+    {{{"a", "s"}, {"b", "si"}}, {{"a", "s"}, {"b", "si"}}, {{"a", ""}, {"b", "i"}}},
+    {{{"a ", "i"}, {" b", "b"}}, {{"a ", "i"}, {" b", "b"}}, {{"a ", "i"}, {" b", "b"}}},
     {{{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
-     {{"Rain ", ""}, {"fell ", "i"}, {"hard", ""}},
+     {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
      {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}}},
 };
 
@@ -309,11 +185,20 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   model::BlockQuote quote;
   quote.id = "quote";
   quote.runs = std::get<model::Paragraph>(marked("", {{"Said ", ""}, {"so", "bi"}})).runs;
+  quote.attribution = "Ann";
+  model::Heading heading;
+  heading.id = "heading";
+  heading.text = "Part one";
+  model::SceneBreak page;
+  page.id = "page";
+  page.style_variant = "page";
   std::vector<model::ContentNode> nodes;
   for (std::size_t i = 0; i < kRoundTrips.size(); ++i)
     nodes.push_back(marked("c" + std::to_string(i), kRoundTrips[i].book));
   nodes.push_back(model::ContentNode{list});
   nodes.push_back(model::ContentNode{quote});
+  nodes.push_back(model::ContentNode{heading});
+  nodes.push_back(model::ContentNode{page});
   nodes.push_back(paragraph("old", "Old words."));
   t.book.sections[0] = chapter("ch-1", "The Storm", nodes);
   t.save();
@@ -334,12 +219,12 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   ASSERT_TRUE(reviewed) << reviewed.error();
   auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
   const std::size_t n = kRoundTrips.size();
-  ASSERT_EQ(back.size(), 2 * n + 3) << text;
-  for (std::size_t i = 0; i < n + 2; ++i) EXPECT_EQ(back[i], nodes[i]) << i << "\n" << text;
-  EXPECT_EQ(std::get<model::Paragraph>(back[n + 2]).runs,
+  ASSERT_EQ(back.size(), 2 * n + 5) << text;
+  for (std::size_t i = 0; i < n + 4; ++i) EXPECT_EQ(back[i], nodes[i]) << i << "\n" << text;
+  EXPECT_EQ(std::get<model::Paragraph>(back[n + 4]).runs,
             std::get<model::Paragraph>(paragraph("", "New words.")).runs);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto* pasted = std::get_if<model::Paragraph>(&back[n + 3 + i]);
+    const auto* pasted = std::get_if<model::Paragraph>(&back[n + 5 + i]);
     ASSERT_NE(pasted, nullptr) << i;
     EXPECT_EQ(pasted->runs,
               std::get<model::Paragraph>(marked("", rtf ? kRoundTrips[i].rtf : kRoundTrips[i].markdown)).runs)
@@ -382,6 +267,47 @@ TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {
                                                          {".", ""}}));
   expected.runs[7].size_pt = 14.5f;
   EXPECT_EQ(std::get<model::Paragraph>(nodes[1]).runs, expected.runs);
+}
+
+// A run of exactly 12 pt, and one of 7.25 pt (which RTF's half-points write as 7.5), keep their
+// sizes in an edited paragraph; a copy a word processor saved again with an 11 pt body brings no
+// size onto runs of that body, and its untouched paragraph stays the book's own.
+TEST_F(PortableFolder, AnRtfCopyLosesNoRunSizeAndAddsNoneOfAWordProcessorsBody) {
+  book.sections[0] = chapter("ch-1", "The Storm",
+                             {marked("p1", {{"Twelve", "12"}, {" and ", ""}, {"tiny", "7.25"}, {".", ""}}),
+                              paragraph("p2", "Wind rose.")});
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  auto storm = file_of("001");
+  auto text = slurp(storm);
+  const auto edit = text.find(".\\par");
+  ASSERT_NE(edit, std::string::npos) << text;
+  write_text(storm, text.substr(0, edit) + ", now.\\par" + text.substr(edit + 5));
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto nodes = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  ASSERT_EQ(nodes.size(), 2u) << slurp(storm);
+  EXPECT_EQ(std::get<model::Paragraph>(nodes[0]).runs,
+            std::get<model::Paragraph>(
+                marked("", {{"Twelve", "12"}, {" and ", ""}, {"tiny", "7.25"}, {", now.", ""}}))
+                .runs);
+  EXPECT_EQ(nodes[1], std::get<model::Chapter>(book.sections[0]).nodes[1]);
+
+  write_text(storm,
+             "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Liberation Serif;}}"
+             "{\\stylesheet{\\s0\\fs22 Normal;}}\n"
+             "\\pard\\plain\\s0\\fs22{\\b\\fs36 The Storm}\\par\n"
+             "\\pard\\plain\\s0\\fs22 Wind rose.\\par\n"
+             "\\pard\\plain\\s0\\fs22 Thunder {\\fs30 loud}, {\\fs24 twelve}.\\par\n}");
+  reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  nodes = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0], std::get<model::Chapter>(book.sections[0]).nodes[1]);
+  EXPECT_EQ(std::get<model::Paragraph>(nodes[1]).runs,
+            std::get<model::Paragraph>(
+                marked("", {{"Thunder ", ""}, {"loud", "15"}, {", ", ""}, {"twelve", "12"}, {".", ""}}))
+                .runs);
 }
 
 TEST_F(PortableFolder, FilesChangedOutsideAreNeverDeletedOrTakenOverByTheRefresh) {

@@ -202,6 +202,10 @@ TEST(ProofSweep, AFaultFoundMoreOftenThanAListShowsIsCountedNotListed) {
             "3 more findings of this kind are not listed, from this one on \u2014 correct those above and "
             "check the book again");
   EXPECT_EQ(findings[2002].message.rfind("1 more finding of this kind is not listed: this one", 0), 0u);
+  // The count is the answer's own field too; a listed finding has none.
+  EXPECT_EQ(findings[2001].unlisted, 3u);
+  EXPECT_EQ(findings[2002].unlisted, 1u);
+  EXPECT_EQ(findings[999].unlisted, std::nullopt);
 }
 
 TEST(ProofSweep, CodeRunsAreSkippedButKeepTheirPlaceAndVolumesAreWalked) {

@@ -3,6 +3,8 @@
 import { Fragment } from "prosemirror-model";
 import { closeHistory } from "prosemirror-history";
 import { docFromBlocks } from "./chapter_doc.js";
+import { historyMeta } from "./chapter_history.js";
+import { kWindowBlocks } from "./chapter_window.js";
 import { flatten } from "./outline.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
@@ -29,14 +31,40 @@ export const acceptedEditMethods = {
   },
 
   // A new version of a whole chapter, taken in from outside the room: made in its text as one
-  // edit, so that one undo takes it back out, and shown. False when the room cannot make it there
-  // (a chapter too long for the editor's window), with nothing changed.
+  // edit, so that one undo takes it back out, and shown. False when the room cannot make it there,
+  // with nothing changed.
   takeChapterVersion(sectionId, nodes) {
     const section = flatten(this.book.sections).find((e) => e.section.id === sectionId)?.section;
     if (!section) return false;
     this.flush(section);
+    if (this.keptFor(section)?.history) return this.takeLongChapterVersion(section, nodes);
     if (!this.takeAcceptedEdit({ sectionId, before: section.nodes || [], precedingId: null, after: nodes })) return false;
     if (section !== this.current) this.select(section);
+    return true;
+  },
+
+  // A chapter longer than the editor's window: its blocks outside the window are records, so the
+  // version is made through the chapter's own history, which one undo puts back whole.
+  takeLongChapterVersion(section, nodes) {
+    if (section !== this.current) this.select(section);
+    const kept = this.keptFor(section);
+    if (!this.view || this.current !== section || nodes.length === 0) return false;
+    // The window stays where it was, as far as the new version reaches.
+    const start = Math.max(0, Math.min(kept.before.length, nodes.length - kWindowBlocks));
+    const state = this.view.state;
+    let tr;
+    try {
+      tr = state.tr.replaceWith(0, state.doc.content.size, docFromBlocks(nodes.slice(start, start + kWindowBlocks)).content);
+    } catch {
+      return false;
+    }
+    kept.history.record(this.chapterNow(kept), Date.now(), true);
+    kept.before = nodes.slice(0, start);
+    kept.after = nodes.slice(start + kWindowBlocks);
+    this.scroller?.sizeSpacers();
+    this.view.dispatch(tr.setMeta(historyMeta, true));
+    this.flush(section);
+    if (!this.scroller && (kept.before.length || kept.after.length)) this.showAgain();
     return true;
   },
 

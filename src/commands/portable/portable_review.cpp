@@ -1,6 +1,9 @@
 #include "src/commands/portable/portable_review.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
 
 #include "model/hash/sha256.hpp"
 #include "model/story/render.hpp"
@@ -53,8 +56,18 @@ Result<OpenEntry> open_portable_entry(const fs::path& project, const std::string
   return OpenEntry{*settings_path, std::move(**settings), *file};
 }
 
+// How the RTF copy's run sizes read: as our own writer set them (a group of its own for a sized
+// run, 12 pt ones too), or, in a copy a word processor saved again, against its body size (which
+// it sets on every run).
+importers::RtfSizes copy_sizes(std::string_view bytes, std::string_view title) {
+  if (bytes.substr(0, exporting::kRtfDocumentHeader.size()) == exporting::kRtfDocumentHeader)
+    return {importers::RtfSizes::Base::own_group};
+  return {importers::RtfSizes::Base::body, importers::rtf_body_size(bytes, title)};
+}
+
 // Every section the importer found, as the book of the outside revision.
-Result<model::Book> parse_outside_revision(const std::string& bytes, PortableFormat format) {
+Result<model::Book> parse_outside_revision(const std::string& bytes, PortableFormat format,
+                                           importers::RtfSizes sizes) {
   fs::path work = fs::temp_directory_path() / p::new_uuid_v4();
   std::error_code ec;
   if (!fs::create_directory(work, ec) || ec) return make_error(p::os_error_text(ec ? ec.value() : EEXIST));
@@ -71,13 +84,15 @@ Result<model::Book> parse_outside_revision(const std::string& bytes, PortableFor
   model::Book book;
   std::uint32_t dropped = 0;
   if (format == PortableFormat::markdown) {
-    auto imported = importers::import_markdown(chapter, chapter, work, importers::ChapterSplit::Heading1,
-                                               silent, importers::InlineMarks::kept);
+    // One chapter: a heading of the author's, of any level, stays a heading in it.
+    auto imported = importers::import_markdown(chapter, chapter, work, importers::ChapterSplit::Never, silent,
+                                               importers::InlineMarks::kept);
     if (!imported) return std::move(imported).take_error();
     book = std::move(imported->book);
     dropped = imported->pictures_dropped;
   } else {
-    auto imported = importers::read_rtf_manuscript(chapter, work, silent, importers::InlineMarks::kept);
+    auto imported =
+        importers::read_rtf_manuscript(chapter, work, silent, importers::InlineMarks::kept, sizes);
     if (!imported) return std::move(imported).take_error();
     book = std::move(imported->book);
     dropped = imported->pictures_dropped;
@@ -96,13 +111,19 @@ const std::vector<model::ContentNode>* section_nodes(const model::Section& secti
   return nullptr;
 }
 
+// A block's RTF as it stands in the copy: in the document's group, after its body size.
+std::vector<importers::RtfBlock> rtf_in_copy(const model::ContentNode& node, importers::RtfSizes sizes) {
+  return importers::read_rtf_blocks(
+      "{\\rtf1\\fs" + std::to_string(sizes.body) + " " + exporting::rtf_content_node(node) + "}", sizes);
+}
+
 // A paragraph of the book as its copy in the folder reads back: what the copy cannot show
 // (links, notes, small capitals, sizes) is not there.
-j::Value read_back(const model::ContentNode& paragraph, PortableFormat format, const std::string& language) {
+j::Value read_back(const model::ContentNode& paragraph, PortableFormat format, const std::string& language,
+                   importers::RtfSizes sizes) {
   std::vector<model::TextRun> runs;
   if (format == PortableFormat::rtf) {
-    for (auto& block : importers::read_rtf_blocks(exporting::rtf_content_node(paragraph),
-                                                  importers::RtfSizes::against_default))
+    for (auto& block : rtf_in_copy(paragraph, sizes))
       runs.insert(runs.end(), block.runs.begin(), block.runs.end());
   } else {
     // Its lines joined and the whole trimmed, as the importer reads a paragraph.
@@ -122,16 +143,18 @@ struct Shown {
   std::size_t kind = 0;
 };
 
-Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const std::string& language) {
+Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const std::string& language,
+                    importers::RtfSizes sizes) {
   Shown shown;
   shown.kind = node.index();
+  const auto* scene_break = std::get_if<model::SceneBreak>(&node);
+  const bool page = scene_break != nullptr && scene_break->style_variant == "page";
   if (std::holds_alternative<model::Paragraph>(node)) {
-    shown.paragraphs.push_back(read_back(node, format, language));
-  } else if (format == PortableFormat::markdown) {
+    shown.paragraphs.push_back(read_back(node, format, language, sizes));
+  } else if (format == PortableFormat::markdown || page) {  // RTF's page break is a block of its own
     shown.markdown = model::story_block_markdown_exact(node, language);
   } else {
-    for (auto& block : importers::read_rtf_blocks(exporting::rtf_content_node(node),
-                                                  importers::RtfSizes::against_default)) {
+    for (auto& block : rtf_in_copy(node, sizes)) {
       if (block.heading || block.text.empty()) return {};  // not read back as paragraphs alone
       shown.paragraphs.push_back(j::to_value(block.runs));
     }
@@ -146,12 +169,12 @@ struct Outside {
   std::size_t kind = 0;
 };
 
-Outside outside_as_shown(const model::ContentNode& node, PortableFormat format, const std::string& language) {
+Outside outside_as_shown(const model::ContentNode& node, const std::string& language) {
   Outside outside;
   outside.kind = node.index();
   if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
     outside.runs = j::to_value(paragraph->runs);
-  else if (format == PortableFormat::markdown)
+  else
     outside.markdown = model::story_block_markdown_exact(node, language);
   return outside;
 }
@@ -166,6 +189,33 @@ std::size_t shown_length(const Shown& shown, const std::vector<Outside>& outside
     if (!outside[at + k].runs || *outside[at + k].runs != shown.paragraphs[k]) return 0;
   }
   return shown.paragraphs.size();
+}
+
+// RTF says a size in half-points, as the writer rounds it.
+long half_points(float points) {
+  return std::lround(std::clamp(static_cast<double>(points), 1.0, 200.0) * 2);
+}
+
+using SizedRun = std::tuple<std::string, bool, bool, bool, long>;
+SizedRun sized_run(const model::TextRun& run) {
+  return {run.text, run.bold.value_or(false), run.italic.value_or(false), run.underline.value_or(false),
+          half_points(*run.size_pt)};
+}
+
+// The sizes of the book's runs, by their text, marks and size as the copy writes it.
+std::map<SizedRun, float> book_sizes(const std::vector<model::ContentNode>& nodes) {
+  std::map<SizedRun, float> sizes;
+  auto add = [&](const std::vector<model::TextRun>& runs) {
+    for (const auto& run : runs)
+      if (run.size_pt && *run.size_pt > 0) sizes.emplace(sized_run(run), *run.size_pt);
+  };
+  for (const auto& node : nodes) {
+    if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) add(paragraph->runs);
+    if (const auto* quote = std::get_if<model::BlockQuote>(&node)) add(quote->runs);
+    if (const auto* list = std::get_if<model::ListBlock>(&node))
+      for (const auto& item : list->items) add(item.runs);
+  }
+  return sizes;
 }
 
 std::string plain_text(const model::Paragraph& paragraph) {
@@ -215,7 +265,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   review.current =
       exporting::render_section_text(*chapter->section, language, exporting::SectionTextFormat::markdown);
 
-  auto revision = parse_outside_revision(**bytes, entry->settings.format);
+  const auto sizes = copy_sizes(**bytes, chapter->title);
+  auto revision = parse_outside_revision(**bytes, entry->settings.format, sizes);
   if (!revision) return std::move(revision).take_error();
   for (const auto& section : revision->sections) {
     review.outside +=
@@ -232,6 +283,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   };
   if (entry->settings.format == PortableFormat::rtf && first_paragraph_is(chapter->title))
     review.nodes.erase(review.nodes.begin());
+  if (entry->settings.format == PortableFormat::markdown && !review.nodes.empty()) {
+    const auto* heading = std::get_if<model::Heading>(&review.nodes.front());
+    if (heading != nullptr && heading->level == 1 &&
+        review.current.rfind("# " + heading->text + "\n\n", 0) == 0)
+      review.nodes.erase(review.nodes.begin());
+  }
   if (const auto* stored = std::get_if<model::Chapter>(chapter->section); stored && stored->subtitle) {
     if (first_paragraph_is(*stored->subtitle)) review.nodes.erase(review.nodes.begin());
   }
@@ -242,11 +299,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   const auto format = entry->settings.format;
   if (const auto* nodes = section_nodes(*chapter->section)) {
     std::vector<Shown> shown;
-    for (const auto& node : *nodes) shown.push_back(shown_in_copy(node, format, language));
+    for (const auto& node : *nodes) shown.push_back(shown_in_copy(node, format, language, sizes));
     std::vector<Outside> outside;
-    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, format, language));
+    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
     std::vector<bool> used(nodes->size(), false);
     std::vector<model::ContentNode> kept;
+    std::vector<std::size_t> fresh;  // the blocks of the copy's own
     for (std::size_t at = 0; at < review.nodes.size();) {
       std::size_t length = 0;
       for (std::size_t i = 0; i < nodes->size() && length == 0; ++i) {
@@ -254,10 +312,27 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         used[i] = true;
         kept.push_back((*nodes)[i]);
       }
-      if (length == 0) kept.push_back(std::move(review.nodes[at])), length = 1;
+      if (length == 0) {
+        fresh.push_back(kept.size());
+        kept.push_back(std::move(review.nodes[at]));
+        length = 1;
+      }
       at += length;
     }
     review.nodes = std::move(kept);
+    // A run of an edited paragraph that is the book's run unchanged keeps the book's exact size
+    // (7.25 pt is written as 7.5, RTF having half-points only).
+    if (format == PortableFormat::rtf) {
+      const auto exact = book_sizes(*nodes);
+      for (const std::size_t i : fresh) {
+        auto* paragraph = std::get_if<model::Paragraph>(&review.nodes[i]);
+        if (paragraph == nullptr) continue;
+        for (auto& run : paragraph->runs) {
+          if (!run.size_pt) continue;
+          if (auto found = exact.find(sized_run(run)); found != exact.end()) run.size_pt = found->second;
+        }
+      }
+    }
   }
   return review;
 }

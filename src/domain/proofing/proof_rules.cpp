@@ -415,6 +415,7 @@ std::vector<ProofFinding> SweepFindings::take() {
   for (auto& t : tallies_) {
     if (t.unlisted == 0) continue;
     t.first.replacement.reset();
+    t.first.unlisted = t.unlisted;
     t.first.message = grouped(t.unlisted) +
                       (t.unlisted == 1 ? " more finding of this kind is not listed: this one"
                                        : " more findings of this kind are not listed, from this one on") +

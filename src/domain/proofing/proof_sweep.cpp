@@ -20,7 +20,8 @@ SORVEL_JSON_RECORD_TABLE(ProofFinding, "ProofFinding", j::RecordOptions{},
                          j::field<&ProofFinding::char_offset>("charOffset"),
                          j::field<&ProofFinding::length>("length"), j::field<&ProofFinding::found>("found"),
                          j::field<&ProofFinding::replacement>("replacement", j::optional, j::omit_absent),
-                         j::field<&ProofFinding::message>("message"));
+                         j::field<&ProofFinding::message>("message"),
+                         j::field<&ProofFinding::unlisted>("unlisted", j::optional, j::omit_absent));
 
 namespace {
 

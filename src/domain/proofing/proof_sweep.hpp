@@ -24,6 +24,9 @@ struct ProofFinding {
   std::string found;
   std::optional<std::string> replacement;
   std::string message;
+  // Only on the finding that stands for the ones a rule found past its listed share: how many
+  // the list leaves out, from this one on, so that no reader need parse the message.
+  std::optional<std::uint64_t> unlisted;
   bool operator==(const ProofFinding&) const = default;
 };
 SORVEL_JSON_RECORD(ProofFinding);

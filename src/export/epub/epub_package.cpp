@@ -6,6 +6,7 @@
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/style/effective_style.hpp"
@@ -163,6 +164,32 @@ PackageFaces package_faces(const model::Book& book, const fs::path& project,
   return faces;
 }
 
+// The bytes a picture is packed as. A social post's picture is made for the package; every other
+// one is the project's file, and an author's drawing goes in rewritten: a reading system would
+// run its scripts and fetch what it links to. The bytes decide: no spelling of the type lets a
+// drawing past, and a raster picture typed as a drawing is packed as the picture it is.
+Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
+                                       const domain::SocialPostPictures& social,
+                                       const model::ImageAsset& image, bool cover) {
+  const auto social_file =
+      std::find_if(social.files.begin(), social.files.end(),
+                   [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
+  auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
+                                                 : read_project_asset(request.project, image.filename);
+  if (!bytes) return make_error("Cannot read asset: " + bytes.error());
+  if (social_file == social.files.end() && !domain::detect_raster_format(*bytes) &&
+      (media_type_for(image) == "image/svg+xml" || domain::svg_document_bytes(*bytes))) {
+    auto safe = domain::sanitised_svg_document(*bytes);
+    if (!safe)
+      return make_error("The drawing " + image.filename +
+                        " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "
+                        "outside itself. Replace it with a drawing that holds everything it shows.");
+    *bytes = std::move(*safe);
+  }
+  if (cover) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
+  return bytes;
+}
+
 // The package of one target, from the book as `prepared_for_epub` left it.
 Result<BuiltPackage> build_package(const EpubPackageRequest& request, const model::Book& numbered_book) {
   // A playlist or cue that points nowhere is the author's first thing to mend.
@@ -258,6 +285,15 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
       break;
     }
 
+  // Each picture's bytes before the package document: its manifest type is what the bytes are.
+  std::vector<std::string> image_bytes;
+  for (model::ImageAsset& image : images) {
+    auto bytes = packed_image_bytes(request, social, image, packed_cover && image.id == packed_cover->id);
+    if (!bytes) return std::move(bytes).take_error();
+    image.mime_type = media_type_of_bytes(*bytes, image.mime_type);
+    image_bytes.push_back(std::move(*bytes));
+  }
+
   // Cue and playlist links cross pages: settled now that every page exists.
   auto qr_images = playlist_pages(book, documents);
   if (!qr_images) return std::move(qr_images).take_error();
@@ -343,30 +379,9 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   if (auto r = add(std::string(kHandwritingFontEntry), subset_epub_font(*handwriting, characters).bytes());
       !r)
     return std::move(r).take_error();
-  for (const model::ImageAsset& image : images) {
-    // A social post's picture is made for the package; every other one is the project's file.
-    const auto social_file =
-        std::find_if(social.files.begin(), social.files.end(),
-                     [&](const domain::EpubPictureFile& file) { return file.name == image.filename; });
-    auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
-                                                   : read_project_asset(request.project, image.filename);
-    if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-    // An author's drawing goes in rewritten: a reading system would run its scripts and fetch
-    // what it links to. The bytes decide too: no spelling of the type lets a drawing past.
-    if (social_file == social.files.end() &&
-        (media_type_for(image) == "image/svg+xml" || domain::svg_document_bytes(*bytes))) {
-      auto safe = domain::sanitised_svg_document(*bytes);
-      if (!safe)
-        return make_error("The drawing " + image.filename +
-                          " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "
-                          "outside itself. Replace it with a drawing that holds everything it shows.");
-      *bytes = std::move(*safe);
-    }
-    if (packed_cover && image.id == packed_cover->id)
-      *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
-    if (auto r = add("OEBPS/images/" + asset_file_name(image.filename), *bytes); !r)
+  for (std::size_t n = 0; n < images.size(); ++n)
+    if (auto r = add("OEBPS/images/" + asset_file_name(images[n].filename), image_bytes[n]); !r)
       return std::move(r).take_error();
-  }
   for (const auto& [name, bytes] : generated)
     if (auto r = add("OEBPS/images/" + name, bytes); !r) return std::move(r).take_error();
   BuiltPackage built;

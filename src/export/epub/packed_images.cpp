@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
@@ -25,6 +27,23 @@ std::string media_type_for(const model::ImageAsset& image) {
   if (name.ends_with(".svg")) return "image/svg+xml";
   if (name.ends_with(".webp")) return "image/webp";
   return "application/octet-stream";
+}
+
+std::string media_type_of_bytes(std::string_view bytes, const std::string& declared) {
+  if (const auto format = domain::detect_raster_format(bytes)) {
+    switch (*format) {
+      case domain::RasterFormat::png:
+        return "image/png";
+      case domain::RasterFormat::jpeg:
+        return "image/jpeg";
+      case domain::RasterFormat::gif:
+        return "image/gif";
+      case domain::RasterFormat::webp:
+        return "image/webp";
+    }
+  }
+  if (domain::svg_document_bytes(bytes)) return "image/svg+xml";
+  return declared;
 }
 
 bool epub_asset_referenced(const std::vector<ChapterDocument>& documents, std::string_view file_name) {

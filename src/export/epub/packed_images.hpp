@@ -13,6 +13,10 @@ namespace sorvel::exporting {
 // The picture's own media type, else the one its file name's extension gives.
 std::string media_type_for(const model::ImageAsset& image);
 
+// The media type the bytes are (PNG, JPEG, GIF, WebP, SVG), whatever the file claims; the
+// declared type for bytes of any other kind. A false type makes reading systems refuse the picture.
+std::string media_type_of_bytes(std::string_view bytes, const std::string& declared);
+
 // Whether a document's text carries "images/" followed by the packed file name.
 bool epub_asset_referenced(const std::vector<ChapterDocument>& documents, std::string_view file_name);
 

@@ -35,7 +35,7 @@ Result<void> write_html_manuscript(const model::Book& book, const std::filesyste
 // Appends one section as Markdown: "# " and its title for every kind that has a heading (a
 // part or volume always, a chapter with a title, front and back matter by their localized
 // titles), a chapter's subtitle, then its blocks; a volume's sections follow in place.
-// `exact`: paragraphs as `story_block_markdown_exact` writes them, for a copy that is read back.
+// `exact`: blocks as `story_block_markdown_exact` writes them, for a copy that is read back.
 void write_sections_markdown(const model::Section& section, std::string_view language, std::string& out,
                              bool exact = false);
 

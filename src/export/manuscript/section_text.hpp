@@ -1,5 +1,5 @@
 // One section of the manuscript as a whole text: Markdown as the Markdown writer gives it (its
-// paragraphs written to read back exactly), or
+// paragraphs, list items and quotes written to read back exactly), or
 // a complete RTF document whose last character is its closing brace.
 #pragma once
 

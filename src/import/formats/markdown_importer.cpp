@@ -43,11 +43,13 @@ std::string strip_inline_markup(std::string_view line) {
 std::string escaped_inline_markup(std::string_view line) {
   std::string out;
   for (char c : line) {
-    if (c == '*' || c == '_' || c == '`' || c == '~' || c == '\\') out += '\\';
+    if (c == '*' || c == '_' || c == '`' || c == '~' || c == '\\' || c == '&') out += '\\';
     out += c;
   }
   return out;
 }
+
+constexpr std::string_view kAttributionDash = "\xE2\x80\x94 ";  // U+2014 and a blank
 
 struct MarkdownImportState {
   MarkdownImportState(ChapterSplit chosen, InlineMarks inline_marks) : split(chosen), marks(inline_marks) {}
@@ -105,11 +107,18 @@ struct MarkdownImportState {
     container().emplace_back(std::move(list));
   }
   void flush_markdown_quote() {
+    // A copy's quote ends with its attribution's own line, after a dash, as its writer puts it.
+    std::optional<std::string> attribution;
+    if (marks == InlineMarks::kept && quote.size() > 1 && quote.back().rfind(kAttributionDash, 0) == 0) {
+      attribution = trimmed(std::string_view(quote.back()).substr(kAttributionDash.size()));
+      quote.pop_back();
+    }
     if (!quote.empty()) {
       const std::string text = joined(quote);
       if (!text.empty()) {
         model::BlockQuote block;
         block.id = persistence::new_uuid_v4();
+        block.attribution = std::move(attribution);
         block.runs = runs_of(text);
         container().emplace_back(std::move(block));
       }
@@ -246,8 +255,19 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
       reader.paragraph.push_back(reader.paragraph_line(raw, true));
       continue;
     }
+    // A copy's page break is its writer's form feed, its headings go down to six levels.
+    if (marks == InlineMarks::kept && raw == "\f") {
+      reader.end_blocks();
+      model::SceneBreak page;
+      page.id = persistence::new_uuid_v4();
+      page.style_variant = "page";
+      reader.container().emplace_back(std::move(page));
+      continue;
+    }
     const std::size_t hashes = raw.find_first_not_of('#');
-    if (hashes >= 1 && hashes <= 3 && hashes < raw.size() && (raw[hashes] == ' ' || raw[hashes] == '\t')) {
+    const std::size_t deepest = marks == InlineMarks::kept ? 6 : 3;
+    if (hashes >= 1 && hashes <= deepest && hashes < raw.size() &&
+        (raw[hashes] == ' ' || raw[hashes] == '\t')) {
       reader.handle_markdown_heading(static_cast<int>(hashes), trimmed(raw.substr(hashes)));
       continue;
     }
@@ -273,8 +293,10 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
       reader.items.push_back(trimmed(raw.substr(2)));
       continue;
     }
+    // One to three digits and ". " ("1\. " is a paragraph's own words).
     const auto dot = line.find(". ");
-    if (line.size() > 2 && line[0] >= '0' && line[0] <= '9' && dot != std::string::npos && dot < 4) {
+    if (line.size() > 2 && dot != std::string::npos && dot >= 1 && dot < 4 &&
+        line.find_first_not_of("0123456789") == dot) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "bullet") reader.flush_markdown_list();
       reader.list_type = "numbered";

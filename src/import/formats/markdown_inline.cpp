@@ -1,7 +1,12 @@
 #include "src/import/formats/markdown_inline.hpp"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+
+#include "json/utf8/utf8.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -21,7 +26,36 @@ bool is_word_byte(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool is_escapable(char c) { return c == '*' || c == '_' || c == '`' || c == '~' || c == '\\'; }
+// As in CommonMark: a backslash keeps any ASCII punctuation after it as text.
+bool is_escapable(char c) {
+  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+// "&#N;" or "&#xH;" at `at`: the character it stands for in UTF-8, and its length; none when it is
+// not a reference to a character.
+std::optional<std::pair<std::string, std::size_t>> character_reference(std::string_view text,
+                                                                       std::size_t at) {
+  if (text.substr(at, 2) != "&#") return std::nullopt;
+  std::size_t i = at + 2;
+  const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+  if (hex) ++i;
+  std::uint32_t value = 0;
+  const std::size_t digits_from = i;
+  for (; i < text.size() && i - digits_from < 7; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'          ? c - '0'
+                      : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                    : -1;
+    if (digit < 0) break;
+    value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
+  }
+  if (i == digits_from || i >= text.size() || text[i] != ';') return std::nullopt;
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  std::string utf8;
+  json::append_utf8(utf8, static_cast<char32_t>(value));
+  return std::pair(std::move(utf8), i + 1 - at);
+}
 
 void add_text(std::vector<Token>& tokens, std::string_view text) {
   if (tokens.empty() || tokens.back().kind) tokens.push_back({std::string(), std::nullopt});
@@ -36,6 +70,11 @@ std::vector<Token> tokenize(std::string_view text) {
     if (c == '\\' && at + 1 < text.size() && is_escapable(text[at + 1])) {
       add_text(tokens, text.substr(at + 1, 1));
       at += 2;
+      continue;
+    }
+    if (auto character = c == '&' ? character_reference(text, at) : std::nullopt) {
+      add_text(tokens, character->first);
+      at += character->second;
       continue;
     }
     if (c != '*' && c != '_' && c != '~' && c != '`') {

@@ -6,6 +6,7 @@
 #include "src/import/formats/package_helpers.hpp"
 #include "src/import/formats/text_importer.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 
 namespace sorvel::importers {
@@ -30,16 +31,14 @@ model::ContentNode block_paragraph(const RtfBlock& block, InlineMarks marks) {
 
 Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path,
                                           const std::filesystem::path& staging,
-                                          const ImportProgress& progress, InlineMarks marks) {
+                                          const ImportProgress& progress, InlineMarks marks, RtfSizes sizes) {
   report(progress, "reading", 0);
   auto bytes = read_manuscript_bytes(path);
   if (!bytes) return std::move(bytes).take_error();
   const std::string text = decode_text_lossy(*bytes);
   if (!opens_like_rtf(text)) return make_error(std::string(kNotRtfDocument));
   report(progress, "parsing", 1);
-  // Marks kept: the text is a copy this program wrote, which sizes only the runs with a size.
-  const std::vector<RtfBlock> blocks =
-      read_rtf_blocks(text, marks == InlineMarks::kept ? RtfSizes::against_default : RtfSizes::against_most);
+  const std::vector<RtfBlock> blocks = read_rtf_blocks(text, sizes);
   report(progress, "images", 3);
   ImportedPictures pictures;
   pictures.folder = staging / "assets";
@@ -62,6 +61,12 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path,
       current().nodes.push_back(heading_node(block.text, block.level));
     } else if (!block.text.empty()) {
       current().nodes.push_back(block_paragraph(block, marks));
+    } else if (block.page_break && marks == InlineMarks::kept) {
+      // The folder's copy writes a page break of the book as "\page".
+      model::SceneBreak page;
+      page.id = persistence::new_uuid_v4();
+      page.style_variant = "page";
+      current().nodes.emplace_back(std::move(page));
     }
   }
   if (chapter) sections.emplace_back(std::move(*chapter));

@@ -25,12 +25,12 @@ struct RtfManuscript {
 };
 
 // Errors: "Cannot read file: …", or `kNotRtfDocument` when the text does not open with "{".
-// With `InlineMarks::kept`, paragraphs keep their runs of bold, italic and underline in place
-// of the whole-paragraph marks.
+// With `InlineMarks::kept`, paragraphs keep their runs of bold, italic, underline and size (as
+// `sizes` measures them) in place of the whole-paragraph marks.
 Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path,
                                           const std::filesystem::path& staging,
                                           const ImportProgress& progress,
-                                          InlineMarks marks = InlineMarks::dropped);
+                                          InlineMarks marks = InlineMarks::dropped, RtfSizes sizes = {});
 
 // The blocks of one RTF text without chapters (headings of every level stay headings); the
 // pictures go through the caller's context.

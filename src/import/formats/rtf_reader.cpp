@@ -174,7 +174,7 @@ class RtfScanner {
   // the second paragraph plain.
   void open_group() {
     fallback_stack_.push_back(fallback_);
-    format_stack_.push_back({bold_, italic_, underline_, size_});
+    format_stack_.push_back({bold_, italic_, underline_, size_, group_size_});
     ++depth_;
   }
 
@@ -186,7 +186,7 @@ class RtfScanner {
       fallback_stack_.pop_back();
     }
     if (!format_stack_.empty()) {
-      std::tie(bold_, italic_, underline_, size_) = format_stack_.back();
+      std::tie(bold_, italic_, underline_, size_, group_size_) = format_stack_.back();
       format_stack_.pop_back();
     }
     if (skipping_ && depth_ == skip_depth_) skipping_ = false;
@@ -202,7 +202,7 @@ class RtfScanner {
     paragraph_ += c;
     marks_.push_back(static_cast<std::uint8_t>((bold_ ? kBold : 0) | (italic_ ? kItalic : 0) |
                                                (underline_ ? kUnderline : 0)));
-    sizes_.push_back(size_);
+    sizes_.push_back(against_.base == RtfSizes::Base::own_group ? group_size_ : size_);
   }
   void clear_paragraph() {
     paragraph_.clear();
@@ -242,12 +242,12 @@ class RtfScanner {
   }
 
   // The trimmed paragraph as runs of one set of marks each. A size of its own is one that differs
-  // from the usual one `against_` names.
+  // from the usual one `against_` names (none for a copy's own groups, whose sizes are kept as set).
   std::vector<model::TextRun> paragraph_runs() const {
     std::vector<model::TextRun> runs;
     const auto [begin, end] = trimmed_bounds(paragraph_);
-    std::int32_t usual = kDefaultSize;
-    if (against_ == RtfSizes::against_most) {
+    std::int32_t usual = against_.base == RtfSizes::Base::body ? against_.body : 0;
+    if (against_.base == RtfSizes::Base::most_of_paragraph) {
       std::map<std::int32_t, std::size_t> counts;
       for (std::size_t i = begin; i < end; ++i) ++counts[sizes_[i]];
       std::size_t most = 0;
@@ -266,6 +266,12 @@ class RtfScanner {
       append_utf8(runs.back().text, paragraph_[i]);
     }
     return runs;
+  }
+
+  static RtfBlock page_break() {
+    RtfBlock page;
+    page.page_break = true;
+    return page;
   }
 
   void end_paragraph() {
@@ -345,6 +351,13 @@ class RtfScanner {
     const std::u32string& name = word.name;
     if (name == U"par" || name == U"line") {
       end_paragraph();
+    } else if (name == U"page") {
+      end_paragraph();
+      blocks_.push_back(page_break());
+    } else if (name == U"pagebb") {
+      // A word processor's page break: a property of the paragraph after it.
+      if (!paragraph_.empty()) end_paragraph();
+      blocks_.push_back(page_break());
     } else if (name == U"pard") {
       bold_ = italic_ = underline_ = heading_ = false;
     } else if (name == U"b") {
@@ -353,6 +366,12 @@ class RtfScanner {
       italic_ = !word.parameter || *word.parameter != 0;
     } else if (name == U"fs") {
       if (word.parameter && *word.parameter > 0) size_ = *word.parameter;
+      // The document's own group is the outermost one: a size set inside another is a run's.
+      if (word.parameter && *word.parameter > 0 && depth_ > 1) group_size_ = *word.parameter;
+    } else if (name == U"plain") {
+      bold_ = italic_ = underline_ = false;
+      size_ = kDefaultSize;
+      group_size_ = 0;
     } else if (name == U"ul") {
       underline_ = !word.parameter || *word.parameter != 0;
     } else if (name == U"ulnone") {
@@ -490,13 +509,14 @@ class RtfScanner {
   static constexpr std::int32_t kDefaultSize = 24;  // half-points, RTF's default
   RtfSizes against_;
   std::int32_t size_ = kDefaultSize;
+  std::int32_t group_size_ = 0;  // the size a group inside the document's set; 0 for none
   std::uint8_t level_ = 0;
   int fallback_ = 1;
   std::vector<int> fallback_stack_;
   std::vector<std::uint8_t> marks_;  // the marks of each character of `paragraph_`
   std::vector<std::int32_t> sizes_;  // and its size
-  // Bold, italic, underline and size of each open group.
-  std::vector<std::tuple<bool, bool, bool, std::int32_t>> format_stack_;
+  // Bold, italic, underline and sizes of each open group.
+  std::vector<std::tuple<bool, bool, bool, std::int32_t, std::int32_t>> format_stack_;
   long depth_ = 0;
   bool skipping_ = false;
   long skip_depth_ = 0;
@@ -507,6 +527,29 @@ class RtfScanner {
 
 std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf, RtfSizes sizes) {
   return RtfScanner(rtf, sizes).run();
+}
+
+std::int32_t rtf_body_size(std::string_view rtf, std::string_view title) {
+  // Measured against a body of no size, every run carries the size it is set in.
+  std::map<std::int32_t, std::size_t> characters;
+  bool first = true;
+  for (const RtfBlock& block : read_rtf_blocks(rtf, {RtfSizes::Base::body, 0})) {
+    if (block.text.empty()) continue;
+    const bool titles = first && !title.empty() && block.text == title;
+    first = false;
+    if (block.heading || titles) continue;
+    for (const model::TextRun& run : block.runs) {
+      if (!run.size_pt) continue;
+      std::size_t count = 0;
+      for (const char c : run.text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+      characters[static_cast<std::int32_t>(*run.size_pt * 2)] += count;
+    }
+  }
+  std::int32_t body = 24;
+  std::size_t most = 0;
+  for (const auto& [size, count] : characters)
+    if (count > most) std::tie(body, most) = std::pair(size, count);
+  return body;
 }
 
 std::optional<model::ContentNode> save_rtf_picture(ImportedPictures& pictures, const RtfPictureField& field) {

@@ -1,6 +1,6 @@
 // A small, forgiving RTF reader: paragraphs with their heading level (styles 1 to 3), the bold
 // and italic in force at their first visible character and their runs of bold, italic,
-// underline and size, and PNG or JPEG pictures. Tables, fields' instructions and every
+// underline and size, page breaks, and PNG or JPEG pictures. Tables, fields' instructions and every
 // ignorable group are passed over; unknown control words are ignored. It never fails: text that
 // is not RTF yields whatever paragraphs it holds.
 #pragma once
@@ -33,20 +33,29 @@ struct RtfBlock {
   std::string text;  // trimmed; empty for a picture block
   RtfPictureField picture;
   bool heading = false;
-  std::uint8_t level = 0;  // 1 to 3 when `heading`
+  std::uint8_t level = 0;   // 1 to 3 when `heading`
+  bool page_break = false;  // a "\page" (or a paragraph's "\pagebb" before it), with no text
   bool bold = false;
   bool italic = false;
-  // The text in runs of its own bold, italic, underline and size (one that differs from the one
-  // `RtfSizes` names).
+  // The text in runs of its own bold, italic, underline and size (as `RtfSizes` measures it).
   std::vector<model::TextRun> runs;
 };
 
-// What a run's own size is measured against: the size most of its paragraph has (a word
-// processor's document sets its body size everywhere), or RTF's default 12 pt (a copy whose
-// writer sizes only the runs that have a size).
-enum class RtfSizes : std::uint8_t { against_most, against_default };
+// What a run's own size is measured against.
+struct RtfSizes {
+  enum class Base : std::uint8_t {
+    most_of_paragraph,  // a manuscript: its word processor set the body size everywhere
+    own_group,          // the folder's own copy: a sized run is a group of its own ("{\fs15 …}"), any size
+    body,               // a copy saved again elsewhere: every size but its body size `body`
+  } base = Base::most_of_paragraph;
+  std::int32_t body = 24;  // half-points
+};
 
-std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf, RtfSizes sizes = RtfSizes::against_most);
+std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf, RtfSizes sizes = {});
+
+// The size most of the document's paragraph text is set in, in half-points (RTF's 24 when none
+// is set). A first paragraph that reads as `title` is the document's title, not its body.
+std::int32_t rtf_body_size(std::string_view rtf, std::string_view title = {});
 
 // The pictures one import keeps: written into `folder` (none means none can be kept), with
 // the count of those that could not be.

@@ -6,13 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <pugixml.hpp>
 #include <set>
 
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/epub/epub_package.hpp"
+#include "src/export/shrink/epub_images.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "tests/export/sample_book_fixture.hpp"
+#include "tests/support/tool_run.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -451,7 +454,8 @@ TEST_F(EpubTextPackage, ADrawnCoverRunsNoScriptInTheReadingSystem) {
 }
 
 // Hostile drawings, each packed without what could run or reach outside whatever spelling its
-// type has, and with what it draws; epubcheck takes each package whose declared type is true.
+// type has, typed by what its bytes are, and with what it draws; epubcheck takes every package.
+// A style that would fetch something, however it is spelt, refuses the drawing as a plain link does.
 TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) {
   struct Case {
     const char* label;
@@ -459,9 +463,10 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
     std::string inner;
     std::vector<std::string> gone;
     std::vector<std::string> kept;
-    bool checked = true;
+    bool refused = false;
   };
   const std::string rect = "<rect id=\"r\" width=\"60\" height=\"90\" fill=\"#246\"/>";
+  const std::string xhtml = "xmlns=\"http://www.w3.org/1999/xhtml\"";
   const std::vector<Case> cases = {
       {"an animated link",
        "image/svg+xml",
@@ -469,22 +474,27 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
        "dur=\"1s\"/>"
        "<set attributeName=\"xlink:href\" to=\"javascript:alert(2)\"/>" +
            rect + "</a>",
-       {"javascript", "<animate", "<set", "<a"},
+       {"<animate", "<set", "<a"},
        {"<g>"}},
       {"an event set by animation",
        "image/svg+xml",
        rect + "<set attributeName=\"onclick\" to=\"alert(1)\"/>",
        {"alert", "<set"},
        {}},
+      {"a style set by animation",
+       "image/svg+xml",
+       rect + "<set attributeName=\"style\" to=\"fill:u\\72l(https://example.org/p.svg#p)\"/>",
+       {"<set"},
+       {}},
       {"a script link",
        "image/svg+xml",
        "<a xlink:href=\" javascript:alert(1)\">" + rect + "</a>",
-       {"javascript", "<a"},
+       {"<a"},
        {"<g>"}},
       {"an outside link",
        "image/svg+xml",
        "<a xlink:href=\"https://example.org/\">" + rect + "</a>",
-       {"example.org", "<a"},
+       {"<a"},
        {"<g>"}},
       {"a tiny handler",
        "image/svg+xml",
@@ -495,23 +505,69 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
        {}},
       {"a foreign page",
        "image/svg+xml",
-       "<foreignObject width=\"60\" height=\"90\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
-       "<script>alert(1)</script></div></foreignObject>" +
-           rect,
-       {"foreignObject", "script", "alert"},
+       "<foreignObject width=\"60\" height=\"90\"><div " + xhtml + "><script>alert(1)</script>" +
+           "<img src=\"https://example.org/t.png\"/></div></foreignObject>" + rect,
+       {"foreignObject", "alert"},
        {}},
+      {"an XHTML picture",
+       "image/svg+xml",
+       "<img " + xhtml + " src=\"https://example.org/t.png\"/>" + rect,
+       {"<img"},
+       {}},
+      {"an XHTML picture in the metadata",
+       "image/svg+xml",
+       "<metadata><h:img xmlns:h=\"http://www.w3.org/1999/xhtml\" "
+       "src=\"https://example.org/t.png\"/></metadata>" +
+           rect,
+       {"img"},
+       {"<metadata"}},
+      {"a page refresh",
+       "image/svg+xml",
+       "<meta " + xhtml + " http-equiv=\"refresh\" content=\"0;url=https://example.org/\"/>" + rect,
+       {"refresh", "<meta"},
+       {}},
+      {"a source on a shape",
+       "image/svg+xml",
+       "<circle r=\"5\" src=\"https://example.org/t.png\"/>" + rect,
+       {"src="},
+       {"<circle"}},
+      {"an escaped address in a style sheet",
+       "image/svg+xml",
+       "<style>rect { fill: u\\72l(https://example.org/p.svg#p) }</style>" + rect,
+       {},
+       {},
+       true},
+      {"an escaped import",
+       "image/svg+xml",
+       "<style>@\\69mport \"https://example.org/a.css\";</style>" + rect,
+       {},
+       {},
+       true},
+      {"an escaped address in a style attribute",
+       "image/svg+xml",
+       "<rect width=\"60\" height=\"90\" style=\"fill:\\75rl(https://example.org/p.svg#p)\"/>",
+       {},
+       {},
+       true},
+      {"a comment inside an escaped address",
+       "image/svg+xml",
+       "<rect width=\"60\" height=\"90\" fill=\"u\\72l(/* paint */https://example.org/p.svg#p)\"/>",
+       {},
+       {},
+       true},
+      {"a set of images",
+       "image/svg+xml",
+       "<style>rect { background-image: image-set(\"https://example.org/t.png\" 1x) }</style>" + rect,
+       {},
+       {},
+       true},
       {"a type with parameters",
        "image/svg+xml; charset=utf-8",
        "<script>alert(1)</script>" + rect,
-       {"script", "alert"},
+       {"alert"},
        {}},
-      {"a type in capitals", "IMAGE/SVG+XML", "<script>alert(1)</script>" + rect, {"script", "alert"}, {}},
-      {"a drawing declared as a raster",
-       "image/png",
-       "<script>alert(1)</script>" + rect,
-       {"script", "alert"},
-       {},
-       false},
+      {"a type in capitals", "IMAGE/SVG+XML", "<script>alert(1)</script>" + rect, {"alert"}, {}},
+      {"a drawing declared as a raster", "image/png", "<script>alert(1)</script>" + rect, {"alert"}, {}},
   };
   fs::create_directories(folder / "assets");
   book.metadata.cover_image_asset_id = "cov";
@@ -522,19 +578,133 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"60\" height=\"90\">"
         << c.inner << "</svg>";
     book.assets = {{"cov", "cover.svg", c.type, "A drawn harbour", std::nullopt, std::nullopt}};
-    const auto file = write("hostile.epub");
-    ASSERT_TRUE(file);
-    if (c.checked) expect_clean(*file);
-    auto zip = archive::ZipArchive::open_file(*file);
+    EpubPackageRequest request;
+    request.book = &book;
+    request.project = folder;
+    request.output = folder / "hostile.epub";
+    fs::remove(request.output);
+    auto written = write_epub_package(request);
+    if (c.refused) {
+      EXPECT_FALSE(fs::exists(request.output));
+      if (written) {
+        ADD_FAILURE() << "packed";
+        continue;
+      }
+      EXPECT_EQ(written.error(),
+                "The drawing cover.svg cannot go into the EPUB: it cannot be read, or it refers to files or "
+                "addresses outside itself. Replace it with a drawing that holds everything it shows.");
+      continue;
+    }
+    ASSERT_TRUE(written) << written.error();
+    expect_clean(request.output);
+    auto zip = archive::ZipArchive::open_file(request.output);
     ASSERT_TRUE(zip) << zip.error();
     const auto packed = zip->read("OEBPS/images/cover.svg");
     ASSERT_TRUE(packed);
     for (const std::string& text : c.gone)
       EXPECT_EQ(packed->find(text), std::string::npos) << text << "\n" << *packed;
+    for (const char* text : {"example.org", "javascript", "script"})
+      EXPECT_EQ(packed->find(text), std::string::npos) << text << "\n" << *packed;
     for (const std::string& text : c.kept)
       EXPECT_NE(packed->find(text), std::string::npos) << text << "\n" << *packed;
     EXPECT_NE(packed->find("<rect"), std::string::npos) << *packed;
+    const auto opf = zip->read("OEBPS/content.opf");
+    ASSERT_TRUE(opf);
+    EXPECT_NE(opf->find("href=\"images/cover.svg\" media-type=\"image/svg+xml\""), std::string::npos) << *opf;
   }
+}
+
+// A picture whose declared type is not what its bytes are is typed by its bytes, so reading
+// systems take it: a JPEG declared as a PNG, a PNG declared as a drawing (once refused as an
+// unreadable drawing).
+TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
+  domain::RgbaPicture picture{40, 60, std::vector<std::uint8_t>(40 * 60 * 4, 0x80)};
+  for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 0xff;
+  struct Case {
+    std::string bytes;
+    std::string name;
+    const char* declared;
+    const char* packed;
+  };
+  const std::vector<Case> cases = {
+      {*shrink::encode_jpeg(picture, 90), "cover.png", "image/png", "image/jpeg"},
+      {*domain::encode_png(picture), "cover.svg", "image/svg+xml", "image/png"}};
+  fs::create_directories(folder / "assets");
+  book.metadata.cover_image_asset_id = "cov";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.declared);
+    std::ofstream(folder / "assets" / c.name, std::ios::binary | std::ios::trunc) << c.bytes;
+    book.assets = {{"cov", c.name, c.declared, "The harbour", std::nullopt, std::nullopt}};
+    const auto file = write("typed.epub");
+    ASSERT_TRUE(file);
+    // The file keeps the name the book's pages use; epubcheck only warns that it does not fit.
+    const test_support::ToolRun check = epubcheck(*file);
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out.find("ERROR"), std::string::npos) << check.out;
+    auto zip = archive::ZipArchive::open_file(*file);
+    ASSERT_TRUE(zip) << zip.error();
+    const auto opf = zip->read("OEBPS/content.opf");
+    ASSERT_TRUE(opf);
+    EXPECT_NE(opf->find("href=\"images/" + c.name + "\" media-type=\"" + c.packed + "\""), std::string::npos)
+        << *opf;
+  }
+}
+
+// The document as a list of lines, one per element (its name and attributes in order) and one
+// per text: what a rewrite may not change. The data of an embedded picture is left to the drawing.
+std::vector<std::string> document_lines(const std::string& text) {
+  pugi::xml_document document;
+  EXPECT_TRUE(document.load_string(text.c_str()));
+  std::vector<std::string> lines;
+  struct Walker : pugi::xml_tree_walker {
+    std::vector<std::string>* lines;
+    bool for_each(pugi::xml_node& node) override {
+      std::string line = node.type() == pugi::node_element ? std::string("<") + node.name() : node.value();
+      for (pugi::xml_attribute attribute : node.attributes()) {
+        std::string value = attribute.value();
+        if (value.starts_with("data:image/png;base64,")) value = "data:image/png;base64,…";
+        line += std::string(" ") + attribute.name() + "=" + value;
+      }
+      lines->push_back(line);
+      return true;
+    }
+  } walker;
+  walker.lines = &lines;
+  document.traverse(walker);
+  return lines;
+}
+
+// An ordinary Inkscape drawing (gradients, a clip path, uses of one shape by either link, an
+// embedded PNG, the editor's notes and metadata) goes in whole: every element, attribute and text,
+// and rsvg-convert draws the packed file pixel for pixel as the author's.
+TEST_F(EpubTextPackage, AnOrdinaryDrawingIsPackedWhole) {
+  const fs::path source = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/pictures/inkscape-harbour.svg";
+  fs::create_directories(folder / "assets");
+  fs::copy_file(source, folder / "assets" / "harbour.svg");
+  book.assets = {{"cov", "harbour.svg", "image/svg+xml", "The harbour at dusk", std::nullopt, std::nullopt}};
+  book.metadata.cover_image_asset_id = "cov";
+  const auto file = write("harbour.epub");
+  ASSERT_TRUE(file);
+  expect_clean(*file);
+  auto zip = archive::ZipArchive::open_file(*file);
+  ASSERT_TRUE(zip) << zip.error();
+  const auto packed = zip->read("OEBPS/images/harbour.svg");
+  ASSERT_TRUE(packed);
+  std::ifstream in(source, std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(document_lines(*packed), document_lines(original));
+
+  std::ofstream(folder / "packed.svg", std::ios::binary) << *packed;
+  const auto draw = [&](const fs::path& svg, const std::string& png) {
+    return test_support::run_tool("rsvg-convert -o " + test_support::shell_quote((folder / png).string()) +
+                                  " " + test_support::shell_quote(svg.string()));
+  };
+  ASSERT_EQ(draw(source, "original.png").status, 0);
+  ASSERT_EQ(draw(folder / "packed.svg", "packed.png").status, 0);
+  const test_support::ToolRun differ = test_support::run_tool(
+      "compare -metric AE " + test_support::shell_quote((folder / "original.png").string()) + " " +
+      test_support::shell_quote((folder / "packed.png").string()) + " null:");
+  EXPECT_EQ(differ.out, "0") << differ.out;
 }
 
 }  // namespace

@@ -48,28 +48,43 @@ std::vector<std::string> sized_runs(std::string_view rtf, RtfSizes sizes) {
   return out;
 }
 
-// A word processor sets its body size on every paragraph; the folder's copy sizes only the runs
-// that have a size of their own, so there the default 12 pt is the usual one.
-TEST(RtfReader, RunSizesAreMeasuredAgainstMostOfTheParagraphOrAgainstTheDefault) {
+// A word processor sets its body size on every paragraph; the folder's own copy sizes a run in a
+// group of its own, whatever its size (12 pt too); a copy saved again elsewhere is measured
+// against its body size.
+TEST(RtfReader, RunSizesAreMeasuredAgainstTheParagraphTheirOwnGroupOrTheBody) {
   using Runs = std::vector<std::string>;
   struct Case {
     std::string rtf;
-    Runs against_most, against_default;
+    Runs most, own_group, body_11pt;
   };
   const std::vector<Case> cases = {
-      {R"({\rtf1 {\fs28 All big}\par})", {"All big"}, {"All big@14.0"}},
+      {R"({\rtf1 {\fs28 All big}\par})", {"All big"}, {"All big@14.0"}, {"All big@14.0"}},
       {R"({\rtf1 A {\fs28 mostly big text here}.\par})",
        {"A @12.0", "mostly big text here", ".@12.0"},
-       {"A ", "mostly big text here@14.0", "."}},
+       {"A ", "mostly big text here@14.0", "."},
+       {"A @12.0", "mostly big text here@14.0", ".@12.0"}},
       {R"({\rtf1 \fs22 Body text {\fs32 Big}\par})",
        {"Body text ", "Big@16.0"},
-       {"Body text @11.0", "Big@16.0"}},
-      {R"({\rtf1 Plain\par})", {"Plain"}, {"Plain"}},
+       {"Body text ", "Big@16.0"},
+       {"Body text ", "Big@16.0"}},
+      {R"({\rtf1 A {\fs24 twelve} and {\fs15 small}\par})",
+       {"A twelve and ", "small@7.5"},
+       {"A ", "twelve@12.0", " and ", "small@7.5"},
+       {"A twelve and @12.0", "small@7.5"}},
+      {R"({\rtf1 \fs22 {\fs30 Big}\plain  default\par})",
+       {"Big@15.0", " default"},
+       {"Big@15.0", " default"},
+       {"Big@15.0", " default@12.0"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(sized_runs(c.rtf, RtfSizes::against_most), c.against_most) << c.rtf;
-    EXPECT_EQ(sized_runs(c.rtf, RtfSizes::against_default), c.against_default) << c.rtf;
+    EXPECT_EQ(sized_runs(c.rtf, {}), c.most) << c.rtf;
+    EXPECT_EQ(sized_runs(c.rtf, {RtfSizes::Base::own_group}), c.own_group) << c.rtf;
+    EXPECT_EQ(sized_runs(c.rtf, {RtfSizes::Base::body, 22}), c.body_11pt) << c.rtf;
   }
+  EXPECT_EQ(rtf_body_size(R"({\rtf1 \fs22 Body text {\fs32 Big}\par\pard\plain\fs22 More\par})"), 22);
+  EXPECT_EQ(rtf_body_size(R"({\rtf1 Plain {\fs15 small}\par})"), 24);
+  // A title longer than the chapter's text is not its body.
+  EXPECT_EQ(rtf_body_size(R"({\rtf1 {\fs36\b A Long Title}\par\fs22 Rain.\par})", "A Long Title"), 22);
 }
 
 TEST(RtfReader, ReadsTheDocumentAsBlocks) {

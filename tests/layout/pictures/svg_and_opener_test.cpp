@@ -85,7 +85,12 @@ TEST(SvgSanitiser, RefusesEveryOutsideReference) {
            std::string("<style>@import url(\"https://example.com/a.css\");</style>"),
            std::string("<style><![CDATA[rect { fill: url(/tmp/paint.svg#p) }]]></style>"),
            std::string("<rect width=\"5\" height=\"5\" style=\"fill: url('http://example.com/g.svg#g')\"/>"),
-           std::string("<rect width=\"5\" height=\"5\" filter=\"url(file:///tmp/f.svg#f)\"/>")}) {
+           std::string("<rect width=\"5\" height=\"5\" filter=\"url(file:///tmp/f.svg#f)\"/>"),
+           // CSS read as CSS reads it: escapes decoded, comments gone.
+           std::string("<style>rect { fill: u\\72l(/tmp/paint.svg#p) }</style>"),
+           std::string("<style>@\\69mport 'https://example.com/a.css';</style>"),
+           std::string("<rect width=\"5\" style=\"fill:\\000075 rl(/**/https://example.com/g#g)\"/>"),
+           std::string("<style>rect { fill: image-set('https://example.com/a.png' 1x) }</style>")}) {
     EXPECT_EQ(code(sanitize_svg_image(svg(size, body))), "imageUnsupported") << body;
   }
   // Not SVG at all.

@@ -3,13 +3,14 @@
 // English dictionary of the new book's language, en-GB), F7 shows its suggestions, the keys take one, and the
 // mark goes; then the proofing sweep finds a doubled word and fixes it; then the manuscript folder is
 // connected, a chapter edited outside is reviewed and taken into the book with its italic and
-// bold, and one undo takes it back out.
+// bold, and one undo takes it back out, in a chapter longer than the editor holds at once too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "json/text.hpp"
 #include "model/book/book.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
 #include "tests/shell/room_fixture.hpp"
@@ -128,4 +129,64 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsThenTakesInAnOuts
   keys("ctrl+z");
   save_and_wait(book / "book.json");
   ASSERT_TRUE(wait_book_has(book, "The quick brown fox ran the hill.")) << slurp(book / "book.json");
+}
+
+// A chapter of 150 paragraphs, more than the editor's window of 120 holds, behind the chapter the
+// room opens on: the version taken in (edited at its start and beyond the window) is taken back
+// out whole by one undo.
+TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
+  const fs::path book = new_book("Long Book");
+  auto stored = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
+  sorvel::model::Chapter chapter;
+  chapter.id = "long";
+  chapter.title = "Long";
+  for (int i = 1; i <= 150; ++i) {
+    sorvel::model::Paragraph p;
+    p.id = "p" + std::to_string(i);
+    p.runs.emplace_back().text = "Line " + std::to_string(i) + ".";
+    chapter.nodes.emplace_back(std::move(p));
+  }
+  sorvel::model::Chapter opening;
+  opening.id = "opening";
+  opening.title = "Opening";
+  sorvel::model::Paragraph began;
+  began.id = "o1";
+  began.runs.emplace_back().text = "It began.";
+  opening.nodes.emplace_back(std::move(began));
+  stored.sections = {sorvel::model::Section{opening}, sorvel::model::Section{chapter}};
+  invoke("save_book",
+         "{\"path\":\"" + book.string() + "\",\"book\":" + sorvel::json::write_compact(stored) + "}");
+  const fs::path sync = dir_ / "home" / "Synced";
+  fs::create_directories(sync);
+  invoke("portable_configure", "{\"projectPath\":\"" + book.string() +
+                                   "\",\"format\":\"markdown\",\"folder\":\"" + sync.string() + "\"}");
+  fs::path copy;
+  for (const auto& entry : fs::recursive_directory_iterator(sync))
+    if (slurp(entry.path()).find("Line 140.") != std::string::npos) copy = entry.path();
+  ASSERT_FALSE(copy.empty());
+  std::string text = slurp(copy);
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"Line 1.\n", "Line *one* first.\n"},
+                                 {"Line 140.\n", "Line **140** last.\n"}}) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+  }
+  std::ofstream(copy, std::ios::trunc) << text;
+
+  open(book, "Long Book");
+  keys("ctrl+alt+o");
+  ASSERT_TRUE(wait_page("panel", "Manuscript folder"));
+  ASSERT_TRUE(wait_page("portableConflicts", "1"));
+  keys("Return");  // "Review" has the keyboard
+  ASSERT_TRUE(wait_page_has("portableReview"));
+  keys("Return");  // "Take this version into the book"
+  ASSERT_TRUE(wait_page_has("portableAccepted"));
+  ASSERT_TRUE(wait_book_has(book, "last.")) << slurp(book / "book.json");
+  ASSERT_NE(slurp(book / "book.json").find("first."), std::string::npos);
+
+  keys("ctrl+z");
+  save_and_wait(book / "book.json");
+  const auto back = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
+  EXPECT_EQ(std::get<sorvel::model::Chapter>(back.sections.at(1)).nodes, chapter.nodes)
+      << slurp(book / "book.json");
 }

@@ -1,11 +1,9 @@
 // The line above the proofing sweep's list: how many findings it lists, and whether more are
 // counted at its end.
 
-// A rule found too often ends its part of the list with one finding that counts the rest, and
-// says so; having no fix does not tell it, since no scene break found has one.
-const kCountsTheRest = /^\d[\d,]* more findings? of this kind (?:is|are) not listed/;
-
-export const countsTheRest = (finding) => kCountsTheRest.test(finding.message ?? "");
+// A rule found too often ends its part of the list with one finding that counts the rest: the
+// back end says so in its `unlisted` field, whatever words its message has.
+const countsTheRest = (finding) => (finding.unlisted ?? 0) > 0;
 
 export function proofHeadline(findings) {
   const counted = findings.filter(countsTheRest).length;

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <memory>
 #include <pugixml.hpp>
+#include <unordered_map>
 #include <vector>
 
+#include "src/domain/layout/pictures/svg_style_reach.hpp"
+#include "src/domain/layout/pictures/svg_vocabulary.hpp"
 #include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::domain {
@@ -37,19 +40,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   return text;
-}
-
-// A CSS text or attribute value may point only inside the document ("url(#id)"); any other
-// address, and any imported style sheet, would make the renderer fetch it.
-bool css_reaches_outside(std::string_view css) {
-  const std::string lower = lower_ascii(css);
-  if (lower.find("@import") != std::string::npos) return true;
-  for (auto at = lower.find("url("); at != std::string::npos; at = lower.find("url(", at + 4)) {
-    std::string_view rest = trim(std::string_view(lower).substr(at + 4));
-    if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) rest.remove_prefix(1);
-    if (rest.empty() || rest.front() != '#') return true;
-  }
-  return false;
 }
 
 std::string base64_of(const std::string& bytes) {
@@ -120,13 +110,17 @@ bool is_animation(std::string_view name) {
          name == "animateMotion";
 }
 
-// An animation that rewrites a link or an event attribute, or sets any attribute to something a
-// reading system would run, turns a harmless drawing into a script link.
-bool animation_runs_script(pugi::xml_node element) {
+// An animation that rewrites a link, a style or an event attribute, or sets any attribute to
+// something a reading system would run or fetch, turns a harmless drawing into a script link.
+bool animation_runs_or_reaches_out(pugi::xml_node element) {
   const std::string target = lower_ascii(local_name(trim(element.attribute("attributeName").value())));
-  if (target == "href" || starts_with_nocase(target, "on")) return true;
-  for (const char* value : {"values", "to", "from", "by"})
-    if (runs_script(element.attribute(value).value())) return true;
+  if (target == "href" || target == "src" || target == "style" || target == "base" ||
+      starts_with_nocase(target, "on"))
+    return true;
+  for (const char* value : {"values", "to", "from", "by"}) {
+    const std::string_view text = element.attribute(value).value();
+    if (runs_script(text) || css_reaches_outside(text)) return true;
+  }
   return false;
 }
 
@@ -136,30 +130,110 @@ bool is_removed_element(std::string_view name) {
          name == "iframe" || name == "embed" || name == "object" || name == "audio" || name == "video";
 }
 
-void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element) {
+// The namespaces in scope while the tree is walked: each prefix's declarations, innermost last.
+class Namespaces {
+ public:
+  void enter(pugi::xml_node element) { declarations(element, true); }
+  void leave(pugi::xml_node element) { declarations(element, false); }
+  // The namespace a prefix names here ("" for the default); nothing for a prefix never declared.
+  std::optional<std::string_view> of(std::string_view prefix) const {
+    if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
+    auto found = scopes_.find(std::string(prefix));
+    if (found == scopes_.end() || found->second.empty()) {
+      if (prefix.empty()) return "";
+      // Many drawings use the link prefix without declaring it; it can mean nothing else.
+      if (prefix == "xlink") return xlink_namespace;
+      return std::nullopt;
+    }
+    return std::string_view(found->second.back());
+  }
+
+ private:
+  void declarations(pugi::xml_node element, bool entering) {
+    for (pugi::xml_attribute attribute : element.attributes()) {
+      const std::string_view name = attribute.name();
+      if (name != "xmlns" && !name.starts_with("xmlns:")) continue;
+      auto& stack = scopes_[std::string(name == "xmlns" ? std::string_view() : name.substr(6))];
+      if (entering)
+        stack.emplace_back(attribute.value());
+      else if (!stack.empty())
+        stack.pop_back();
+    }
+  }
+  std::unordered_map<std::string, std::vector<std::string>> scopes_;
+};
+
+std::string_view prefix_of(std::string_view qualified) {
+  auto colon = qualified.find(':');
+  return colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon);
+}
+
+bool is_declaration(std::string_view qualified) {
+  return qualified == "xmlns" || qualified.starts_with("xmlns:");
+}
+
+enum class Verdict { keep, remove, refuse };
+
+// By allow-list: an SVG element that draws (no namespace counts as SVG), or an editor's note;
+// anything else (an XHTML picture or refresh, MathML, XML Events) is taken out with what it holds.
+Verdict element_verdict(pugi::xml_node element, const Namespaces& names) {
   const std::string_view name = local_name(element.name());
-  const bool picture = name == "image" || name == "feImage";
+  // An inclusion would bring an outside file in: the drawing cannot be packed without it.
+  if (name == "include") return Verdict::refuse;
+  if (is_removed_element(name)) return Verdict::remove;
+  const std::optional<std::string_view> uri = names.of(prefix_of(element.name()));
+  if (!uri) return Verdict::remove;
+  if (uri->empty() || *uri == svg_namespace) {
+    if (!svg_drawing_element(name)) return Verdict::remove;
+    return is_animation(name) && animation_runs_or_reaches_out(element) ? Verdict::remove : Verdict::keep;
+  }
+  return editor_namespace(*uri) ? Verdict::keep : Verdict::remove;
+}
+
+// An address that stays in the drawing.
+bool inside_address(std::string_view value) {
+  value = trim(value);
+  return !value.empty() && value.front() == '#';
+}
+
+void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Namespaces& names) {
+  const std::string_view name = local_name(element.name());
+  const std::optional<std::string_view> element_uri = names.of(prefix_of(element.name()));
+  const bool drawn = element_uri && (element_uri->empty() || *element_uri == svg_namespace);
+  const bool picture = drawn && (name == "image" || name == "feImage");
   std::vector<pugi::xml_attribute> dropped;
   for (pugi::xml_attribute attribute : element.attributes()) {
     const std::string_view qualified = attribute.name();
+    if (is_declaration(qualified)) continue;
     const std::string_view local = local_name(qualified);
+    const std::string_view prefix = prefix_of(qualified);
+    const std::optional<std::string_view> uri =
+        prefix.empty() ? std::optional<std::string_view>("") : names.of(prefix);
+    const bool editors = uri && editor_namespace(*uri);
     if (starts_with_nocase(local, "on") || qualified == "xml:base") {
       dropped.push_back(attribute);
+    } else if (!uri || !(uri->empty() || *uri == xlink_namespace || prefix == "xml" || editors)) {
+      // An attribute of another namespace (XML Events, XHTML) means nothing to a drawing.
+      dropped.push_back(attribute);
+    } else if (editors) {
+      continue;
     } else if (local == "href") {
-      std::string_view value = trim(attribute.value());
       if (picture)
         resolve_picture_reference(budget, attribute);
-      else if (name == "a")
+      else if (name == "a" || !drawn)
         dropped.push_back(attribute);
-      else if (value.empty() || value.front() != '#')
-        resolve_svg_linked_picture(budget, value);
+      else if (!inside_address(attribute.value()))
+        resolve_svg_linked_picture(budget, trim(attribute.value()));
+    } else if (local == "src") {
+      // No drawing element has a source; on one it could only be a way out.
+      dropped.push_back(attribute);
     } else if (css_reaches_outside(attribute.value())) {
       resolve_svg_linked_picture(budget, attribute.value());
     }
   }
   // A picture is not clickable, so a link in it is only a way out or into a script: it becomes a
   // plain group, which draws the same and which a package's check takes for no link.
-  if (name == "a") {
+  if (drawn && name == "a") {
     for (pugi::xml_attribute attribute : element.attributes()) {
       const std::string_view qualified = attribute.name();
       const std::string_view local = local_name(qualified);
@@ -172,33 +246,46 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element) {
     element.set_name((std::string(qualified.substr(0, qualified.size() - 1)) + "g").c_str());
   }
   for (auto attribute : dropped) element.remove_attribute(attribute);
-  if (name == "style") {
+  if (drawn && name == "style") {
     for (pugi::xml_node text : element.children())
       if (css_reaches_outside(text.value())) resolve_svg_linked_picture(budget, text.value());
   }
 }
 
-// Walks the tree without recursion: a hostile file may nest elements very deeply.
-void sanitise_tree(SvgPictureBudget& budget, pugi::xml_node root) {
-  std::vector<pugi::xml_node> pending{root};
+// Walks the tree without recursion: a hostile file may nest elements very deeply. Each element
+// is judged with the namespaces its own declarations bring into scope.
+bool sanitise_tree(SvgPictureBudget& budget, pugi::xml_node root) {
+  Namespaces names;
+  struct Step {
+    pugi::xml_node element;
+    bool leaving;
+  };
+  std::vector<Step> pending{{root, false}};
   while (!pending.empty() && !budget.refused.load()) {
-    pugi::xml_node element = pending.back();
+    const Step step = pending.back();
     pending.pop_back();
-    std::vector<pugi::xml_node> removed;
-    for (pugi::xml_node child : element.children()) {
-      if (child.type() != pugi::node_element) continue;
-      const std::string_view name = local_name(child.name());
-      if (name == "include") {
-        resolve_svg_linked_picture(budget, child.attribute("href").value());
-      } else if (is_removed_element(name) || (is_animation(name) && animation_runs_script(child))) {
-        removed.push_back(child);
-      } else {
-        sanitise_element(budget, child);
-        pending.push_back(child);
-      }
+    if (step.leaving) {
+      names.leave(step.element);
+      continue;
     }
-    for (auto child : removed) element.remove_child(child);
+    names.enter(step.element);
+    const Verdict verdict = element_verdict(step.element, names);
+    if (verdict == Verdict::refuse) {
+      budget.refused = true;
+      break;
+    }
+    if (verdict == Verdict::remove) {
+      names.leave(step.element);
+      if (step.element == root) return false;
+      step.element.parent().remove_child(step.element);
+      continue;
+    }
+    sanitise_element(budget, step.element, names);
+    pending.push_back({step.element, true});
+    for (pugi::xml_node child = step.element.last_child(); child; child = child.previous_sibling())
+      if (child.type() == pugi::node_element) pending.push_back({child, false});
   }
+  return !budget.refused.load();
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -215,9 +302,7 @@ std::optional<std::string> sanitised_document(std::string_view bytes, SvgPicture
     return std::nullopt;
   pugi::xml_node root = document.document_element();
   if (local_name(root.name()) != "svg") return std::nullopt;
-  sanitise_element(budget, root);
-  sanitise_tree(budget, root);
-  if (budget.refused.load()) return std::nullopt;
+  if (!sanitise_tree(budget, root)) return std::nullopt;
   StringWriter writer;
   document.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return std::move(writer.text);

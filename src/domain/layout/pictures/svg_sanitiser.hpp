@@ -18,9 +18,11 @@ namespace sorvel::domain {
 // refused for what it references) / "imageTooLarge" (input, rendered size or PNG past the limits).
 std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes);
 
-// The rewritten document itself, for a package that carries the drawing as a drawing: no
-// script, no event attribute, no DTD, embedded pictures as PNG; nothing for a document that
-// cannot be read, is past the size limit, or refers to anything outside itself.
+// The rewritten document itself, for a package that carries the drawing as a drawing: only the
+// elements of a static drawing and the editors' notes, no script, no event attribute, no
+// animation of a link or style, no DTD, embedded pictures as PNG; nothing for a document that
+// cannot be read, is past the size limit, or refers to anything outside itself (its styles read
+// as CSS reads them).
 std::optional<std::string> sanitised_svg_document(std::string_view bytes);
 // Whether the bytes are an SVG document, whatever the file's declared type says.
 bool svg_document_bytes(std::string_view bytes);

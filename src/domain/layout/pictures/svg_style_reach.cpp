@@ -1,0 +1,99 @@
+#include "src/domain/layout/pictures/svg_style_reach.hpp"
+
+#include <cctype>
+
+namespace sorvel::domain {
+namespace {
+
+char32_t hex_value(char c) {
+  return static_cast<char32_t>(c <= '9' ? c - '0' : (std::tolower(static_cast<unsigned char>(c)) - 'a') + 10);
+}
+
+bool css_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// What a "url(" or "src(" names may stay: a place in the drawing, or a picture it carries.
+bool names_inside(std::string_view argument) {
+  while (!argument.empty() && css_space(argument.front())) argument.remove_prefix(1);
+  if (!argument.empty() && (argument.front() == '"' || argument.front() == '\'')) argument.remove_prefix(1);
+  if (argument.starts_with("#")) return argument.size() > 1;
+  for (std::string_view type : {"data:image/png", "data:image/jpeg", "data:image/gif", "data:image/webp"})
+    if (argument.starts_with(type) && argument.size() > type.size() &&
+        (argument[type.size()] == ';' || argument[type.size()] == ','))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+std::string css_as_read(std::string_view css) {
+  std::string out;
+  out.reserve(css.size());
+  std::size_t i = 0;
+  while (i < css.size()) {
+    if (css.substr(i, 2) == "/*") {
+      // An unclosed comment runs to the end of the text.
+      const std::size_t end = css.find("*/", i + 2);
+      if (end == std::string_view::npos) break;
+      i = end + 2;
+      continue;
+    }
+    if (css[i] != '\\') {
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(css[i])));
+      ++i;
+      continue;
+    }
+    ++i;
+    if (i == css.size()) break;
+    if (std::isxdigit(static_cast<unsigned char>(css[i]))) {
+      char32_t code = 0;
+      for (int digits = 0; digits < 6 && i < css.size() && std::isxdigit(static_cast<unsigned char>(css[i]));
+           ++digits, ++i)
+        code = code * 16 + hex_value(css[i]);
+      // One blank after the digits ends the escape and is part of it.
+      if (css.substr(i, 2) == "\r\n")
+        i += 2;
+      else if (i < css.size() && css_space(css[i]))
+        ++i;
+      const std::size_t start = out.size();
+      append_utf8(out, code);
+      for (std::size_t k = start; k < out.size(); ++k)
+        out[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[k])));
+    } else if (css[i] == '\n' || css[i] == '\r' || css[i] == '\f') {
+      ++i;  // a line continued inside a string
+    } else {
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(css[i])));
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool css_reaches_outside(std::string_view css) {
+  const std::string read = css_as_read(css);
+  if (read.find("@import") != std::string::npos || read.find("image-set(") != std::string::npos) return true;
+  for (std::string_view function : {"url(", "src("})
+    for (auto at = read.find(function); at != std::string::npos; at = read.find(function, at + 1))
+      if (!names_inside(std::string_view(read).substr(at + function.size()))) return true;
+  return false;
+}
+
+}  // namespace sorvel::domain

@@ -1,0 +1,142 @@
+// The portable folder's tests' book: a new project made as an author makes one (chapters saved
+// into it) and a folder of the author's choice, driven through the commands.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+#include "model/hash/sha256.hpp"
+#include "tests/app/shell_fixture.hpp"
+#include "tests/support/files.hpp"
+
+namespace sorvel::app::testing {
+
+namespace fs = std::filesystem;
+using test_support::slurp;
+
+inline constexpr const char* kEvent = "portable-manuscript-status";
+
+inline model::ContentNode paragraph(const std::string& id, const std::string& text) {
+  model::Paragraph p;
+  p.id = id;
+  p.runs.push_back(model::TextRun{});
+  p.runs.back().text = text;
+  return model::ContentNode{p};
+}
+
+// A paragraph of runs, each with its marks: "b" bold, "i" italic, "u" underline, "s" struck.
+inline model::ContentNode marked(const std::string& id,
+                                 std::vector<std::pair<std::string, std::string>> runs) {
+  model::Paragraph p;
+  p.id = id;
+  for (const auto& [text, marks] : runs) {
+    model::TextRun run;
+    run.text = text;
+    if (marks.find('b') != std::string::npos) run.bold = true;
+    if (marks.find('i') != std::string::npos) run.italic = true;
+    if (marks.find('u') != std::string::npos) run.underline = true;
+    if (marks.find('s') != std::string::npos) run.strikethrough = true;
+    if (marks.find('c') != std::string::npos) run.code = true;
+    if (auto digit = marks.find_first_of("0123456789"); digit != std::string::npos)
+      run.size_pt = std::stof(marks.substr(digit));
+    p.runs.push_back(run);
+  }
+  return model::ContentNode{p};
+}
+
+inline model::Section chapter(const std::string& id, const std::string& title,
+                              std::vector<model::ContentNode> nodes) {
+  model::Chapter c;
+  c.id = id;
+  c.title = title;
+  c.nodes = std::move(nodes);
+  return model::Section{c};
+}
+
+inline void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+inline std::string js(const std::string& text) {
+  std::string out;
+  json::append_quoted(out, text);
+  return out;
+}
+
+struct PortableFolder : ShellTest {
+  PortableFolder() {
+    root = fs::path(std::getenv("HOME")) / ("portable-" + std::to_string(counter++));
+    fs::create_directories(root / "books");
+    fs::create_directories(root / "sync");
+    auto created =
+        call("create_project", R"({"name":"My Book","parentDir":)" + js((root / "books").string()) + "}");
+    EXPECT_TRUE(created) << created.error();
+    project = json::read_text<json::Value>(created.value()).value()["path"].as_string();
+    book = model::deserialize_book(slurp(fs::path(project) / "book.json")).value();
+    book.sections = {
+        chapter("ch-1", "The Storm", {paragraph("p1", "Rain fell."), paragraph("p2", "Wind rose.")}),
+        chapter("ch-2", "Calm", {paragraph("p3", "Quiet.")})};
+    save();
+  }
+
+  // Saves the book; when a folder is connected, waits for the background refresh's event.
+  void save() {
+    std::size_t before = events.count(kEvent);
+    auto saved =
+        call("save_book", R"({"path":)" + js(project) + R"(,"book":)" + json::write_compact(book) + "}");
+    ASSERT_TRUE(saved) << saved.error();
+    if (!connected) return;
+    for (int i = 0; i < 6000 && events.count(kEvent) == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(events.count(kEvent), before);
+  }
+
+  Answer status() { return call("portable_status", R"({"projectPath":)" + js(project) + "}"); }
+  Answer connect(const char* format, const fs::path& folder) {
+    auto answer = call("portable_configure", R"({"projectPath":)" + js(project) + R"(,"format":")" + format +
+                                                 R"(","folder":)" + js(folder.string()) + "}");
+    connected = connected || answer.ok();
+    return answer;
+  }
+  Answer review(const std::string& key) {
+    return call("portable_review", R"({"projectPath":)" + js(project) + R"(,"key":)" + js(key) + "}");
+  }
+  Answer accept(const std::string& key, const std::string& expected) {
+    return call("portable_accept", R"({"projectPath":)" + js(project) + R"(,"key":)" + js(key) +
+                                       R"(,"expected":)" + js(expected) + "}");
+  }
+  json::Value value(const Answer& answer) { return json::read_text<json::Value>(answer.value()).value(); }
+
+  fs::path book_folder() { return value(status())["folder"].as_string(); }
+  fs::path file_of(const char* prefix) {
+    for (const auto& entry : fs::recursive_directory_iterator(book_folder())) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path();
+    }
+    return {};
+  }
+  fs::path settings_file() {
+    return fs::path(std::getenv("XDG_CONFIG_HOME")) / "sorvel" / "portable-manuscripts" /
+           (model::sha256_hex(fs::canonical(project).string()) + ".json");
+  }
+
+  fs::path root;
+  std::string project;
+  model::Book book;
+  bool connected = false;
+  static inline int counter = 0;
+};
+
+inline const std::string kStorm = R"(["draft-1","ch-1"])";
+
+}  // namespace sorvel::app::testing

@@ -1,0 +1,41 @@
+// The manuscript folder's RTF copy saved again by LibreOffice Writer, as an author who opens it
+// there and saves it: every block of the chapter reads back as the book's own, its sizes and page
+// break with it.
+#include <gtest/gtest.h>
+
+#include "tests/portable/portable_fixture.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::app::testing {
+namespace {
+
+TEST_F(PortableFolder, AChapterSavedAgainByLibreOfficeComesBackAsTheBookHasIt) {
+  if (test_support::run("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is needed";
+  model::SceneBreak page;
+  page.id = "page";
+  page.style_variant = "page";
+  book.sections[0] = chapter(
+      "ch-1", "The Storm",
+      {marked("p1", {{"Rain ", ""}, {"fell", "i14"}, {" and ", ""}, {"tiny", "7.25"}, {" twelve", "12"}}),
+       marked("p2", {{"Wind ", ""}, {"rose", "bu"}, {".", ""}}), model::ContentNode{page},
+       paragraph("p3", "After.")});
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  const auto storm = file_of("001");
+  const fs::path work = root / "lo";
+  fs::create_directories(work);
+  fs::copy_file(storm, work / "storm.rtf");
+  test_support::run("cd '" + work.string() + "' && HOME='" + (work / "home").string() +
+                    "' timeout 120 soffice --headless --convert-to rtf --outdir out storm.rtf");
+  const std::string saved = slurp(work / "out" / "storm.rtf");
+  ASSERT_NE(saved.find("LibreOffice"), std::string::npos) << saved;
+  write_text(storm, saved);
+
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto nodes = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  EXPECT_EQ(nodes, std::get<model::Chapter>(book.sections[0]).nodes) << saved;
+}
+
+}  // namespace
+}  // namespace sorvel::app::testing

@@ -174,8 +174,9 @@ TEST(PrintTables, TenColumnsPrintEveryCellApartWithinTheMeasure) {
   }
   for (const auto& [a, one] : page.boxes)
     for (const auto& [b, other] : page.boxes)
-      if (&one != &other && std::abs(one.y_min - other.y_min) < 1.0 && one.x_min < other.x_min)
+      if (&one != &other && std::abs(one.y_min - other.y_min) < 1.0 && one.x_min < other.x_min) {
         EXPECT_GT(other.x_min - one.x_max, 1.0) << a << " | " << b;
+      }
   EXPECT_NEAR(page.first("Year").x_min, page.first("1600").x_min, 0.5);
   EXPECT_NEAR(page.first("Dutch").x_min, page.first("983").x_min, 0.5);
   const auto text = test_support::run("pdftotext -layout -f " + std::to_string(number) + " -l " +

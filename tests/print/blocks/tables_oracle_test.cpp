@@ -188,6 +188,34 @@ TEST(PrintTables, TenColumnsPrintEveryCellApartWithinTheMeasure) {
     test_support::run("cp '" + printed.pdf.string() + "' " + keep);
 }
 
+// Sixty small tables of one to five rows one after another end at every height of a page: each caption prints on the
+// page of its table's last row, never alone at the head of the next.
+TEST(PrintTables, ACaptionStaysOnThePageOfItsTablesLastRow) {
+  std::vector<model::ContentNode> blocks;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i) + "x";
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(i % 5), {"Row" + n, "12"});
+    rows.push_back({"Last" + n, "31"});
+    blocks.push_back(table_node({"Port", "Ships"}, rows, "Caption" + n));
+  }
+  const test_support::PrintedBlocks printed("table-captions", blocks);
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  std::vector<std::string> pages;
+  for (std::size_t p = 1; p <= printed.exported->pages.size(); ++p)
+    pages.push_back(test_support::run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
+                                      " '" + printed.pdf.string() + "' -"));
+  const auto page_of = [&](const std::string& words) {
+    for (std::size_t p = 0; p < pages.size(); ++p)
+      if (pages[p].find(words) != std::string::npos) return static_cast<int>(p + 1);
+    return 0;
+  };
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i) + "x";
+    EXPECT_GT(page_of("Last" + n), 0) << n;
+    EXPECT_EQ(page_of("Caption" + n), page_of("Last" + n)) << n;
+  }
+}
+
 // Whether the rendered page has ink (darker than light grey) in the box, given in points.
 bool inked(const test_support::RenderedPage& page, double x0, double y0, double x1, double y1) {
   const double scale = 144.0 / 72.0;

@@ -342,9 +342,25 @@ void draw_table_block(PdfWriterContext& context, const model::TableBlock& table,
     start_new_page(context);
     if (repeats) draw_table_header(context, layout, header_row, size_pt);
   };
-  for (const auto& cells : rows) {
+  // The caption is kept with the last row: never alone at the head of the next page.
+  const float caption_size = 0.85f * body_size_pt;
+  const std::string caption = table.caption ? "  " + *table.caption : std::string();
+  float caption_height = 0;
+  if (table.caption) {
+    const bool one_line =
+        measure_text_width(context, {}, caption, d::face_italic, caption_size) <= context.content_width_mm();
+    const std::size_t lines =
+        one_line ? 1
+                 : std::max<std::size_t>(layout_wrapped_block(context, caption, caption_size, d::face_italic,
+                                                              context.content_width_mm())
+                                             .size(),
+                                         1);
+    caption_height = static_cast<float>(lines) * context.line_height(caption_size);
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto& cells = rows[r];
     const std::size_t k = line_count(cells);
-    const float height = static_cast<float>(k) * layout.line;
+    const float height = static_cast<float>(k) * layout.line + (r + 1 == rows.size() ? caption_height : 0);
     if (height <= row_room && context.cursor_y_mm - height < limit) turn_page();
     std::size_t done = 0;
     while (done < k) {
@@ -358,8 +374,7 @@ void draw_table_block(PdfWriterContext& context, const model::TableBlock& table,
   }
   if (layout.rules.frame) horizontal_rule(context, layout, context.cursor_y_mm + 0.3f * layout.line);
 
-  if (table.caption)
-    draw_wrapped_left_text(context, "  " + *table.caption, 0.85f * body_size_pt, d::face_italic);
+  if (table.caption) draw_wrapped_left_text(context, caption, caption_size, d::face_italic);
   // Half the book typography's body size, in a Large Print edition too.
   context.cursor_y_mm -= 0.5f * context.profile_base_size_pt() * mm_per_pt;
 }

@@ -1,0 +1,117 @@
+// A non-fiction author's book in the real window under a virtual display, by real keys: notes
+// placed at the cursor, citations set by the book's style, and the citation check leading back to
+// the place it names. The book is the small history of tests/fixtures/nonfiction.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "json/text.hpp"
+#include "model/book/book.hpp"
+// After the model: Xlib defines macros (Bool, None...) that its headers would meet.
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+namespace model = sorvel::model;
+namespace json = sorvel::json;
+
+namespace {
+
+const fs::path kFixture = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/nonfiction";
+
+class NonFiction : public WritingRoom {
+ protected:
+  // A new book made by the program, its chapters the fixture's, set in a 6 × 9 in design.
+  fs::path history_book(const std::string& title) {
+    const fs::path book = new_book(title);
+    auto stored = json::parse(slurp(book / "book.json"));
+    auto chapters = json::parse(slurp(kFixture / "chapters.json"));
+    EXPECT_TRUE(stored && chapters);
+    if (!stored || !chapters) return book;
+    stored->as_object()["sections"] = std::move(*chapters);
+    auto made = model::deserialize_book_value(*stored);
+    EXPECT_TRUE(made) << "the fixture is a book: " << (made ? "" : made.error());
+    if (!made) return book;
+    model::StyleProfile style;
+    style.id = "history";
+    style.name = "History";
+    style.typography.body_font_family = "Gelasio";
+    style.typography.heading_font_family = "Gelasio";
+    style.typography.base_font_size_pt = 11;
+    style.page_settings.trim_width_in = 6;
+    style.page_settings.trim_height_in = 9;
+    style.chapter_start_new_page = true;
+    made->style_profiles = {style};
+    made->active_style_profile_id = style.id;
+    std::ofstream(book / "book.json", std::ios::binary | std::ios::trunc) << model::write_book(*made);
+    return book;
+  }
+  std::string pdf_text(const fs::path& book, const std::string& options = "-layout") {
+    const fs::path pdf = dir_ / "book.pdf";
+    invoke("export_pdf",
+           "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + pdf.string() + "\"}");
+    return run("pdftotext " + options + " " + quoted(pdf.string()) + " -");
+  }
+};
+
+const model::Chapter& chapter_of(const model::Book& book, std::size_t index) {
+  static const model::Chapter none;
+  const auto* chapter =
+      index < book.sections.size() ? std::get_if<model::Chapter>(&book.sections[index]) : nullptr;
+  EXPECT_NE(chapter, nullptr) << "no chapter at " << index;
+  return chapter ? *chapter : none;
+}
+
+}  // namespace
+
+// Ctrl+Alt+F at the cursor (the Edit menu's "Insert a footnote at the cursor", as Insert a block
+// → Footnote): the mark stands in the sentence where the cursor was, the note after its paragraph,
+// and the PDF prints the note at the foot of the page with its number, not "[*]" in the body.
+TEST_F(NonFiction, AFootnoteInsertedAtTheCursorHasItsMarkThereAndPrintsAtThePageFoot) {
+  const fs::path book = history_book("Tolls of the Sound");
+  open(book, "Tolls of the Sound");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End Left");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Sound Toll Registers, vol. 2.");
+  shot("nonfiction-footnote.png");
+  save_and_wait(book / "book.json");
+  stop();
+
+  auto saved = model::deserialize_book(slurp(book / "book.json"));
+  ASSERT_TRUE(saved);
+  const model::Chapter& ledgers = chapter_of(*saved, 0);
+  ASSERT_EQ(ledgers.nodes.size(), 2u);
+  const auto* paragraph = std::get_if<model::Paragraph>(&ledgers.nodes[0]);
+  const auto* note = std::get_if<model::FootnoteNode>(&ledgers.nodes[1]);
+  ASSERT_TRUE(paragraph && note);
+  ASSERT_EQ(paragraph->runs.size(), 3u);
+  EXPECT_EQ(paragraph->runs[0].text, "The clerks at the Sound wrote down every ship that paid its toll");
+  EXPECT_EQ(paragraph->runs[1].text, "1");
+  EXPECT_EQ(paragraph->runs[1].footnote_ref, note->id);
+  EXPECT_EQ(paragraph->runs[2].text, ".");
+  EXPECT_EQ(note->marker, "1");
+  ASSERT_EQ(note->content.size(), 1u);
+  EXPECT_EQ(note->content[0].text, "Sound Toll Registers, vol. 2.");
+
+  const std::string text = pdf_text(book);
+  const std::size_t body = text.find("paid its"), foot = text.find("[1] Sound Toll Registers, vol. 2.");
+  ASSERT_NE(body, std::string::npos) << text;
+  EXPECT_NE(foot, std::string::npos) << text;
+  EXPECT_GT(foot, body);
+  EXPECT_LT(foot, text.find('\f', body)) << "on the page of its mark";
+  EXPECT_EQ(text.find("[*]"), std::string::npos) << text;
+  // In the page's lowest fifth, where the foot is (pdftotext -bbox: the page's height, the word's top).
+  const std::string boxes = pdf_text(book, "-bbox -f 1 -l 1");
+  std::smatch page, word;
+  ASSERT_TRUE(std::regex_search(boxes, page, std::regex(R"re(<page width="[\d.]+" height="([\d.]+)")re")))
+      << boxes;
+  ASSERT_TRUE(std::regex_search(boxes, word, std::regex(R"re(yMin="([\d.]+)"[^>]*>Registers,<)re"))) << boxes;
+  EXPECT_GT(std::stod(word[1]), 0.8 * std::stod(page[1]));
+}

@@ -510,7 +510,10 @@ export class Room {
           }
           kept.state = state;
           this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on
-          if (tr.docChanged && !tr.getMeta(windowMeta)) this.changed();
+          if (tr.docChanged && !tr.getMeta(windowMeta)) {
+            this.changed();
+            this.followPlacedCitations();
+          }
           if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
         },
       });

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
@@ -43,6 +44,7 @@ class NonFiction : public WritingRoom {
     style.typography.body_font_family = "Gelasio";
     style.typography.heading_font_family = "Gelasio";
     style.typography.base_font_size_pt = 11;
+    style.typography.line_height_multiplier = 1.35f;
     style.page_settings.trim_width_in = 6;
     style.page_settings.trim_height_in = 9;
     style.chapter_start_new_page = true;
@@ -51,6 +53,15 @@ class NonFiction : public WritingRoom {
     std::ofstream(book / "book.json", std::ios::binary | std::ios::trunc) << model::write_book(*made);
     return book;
   }
+  // The book's citation style, as the Sources panel saves it.
+  void set_style(const fs::path& book, const std::string& style) {
+    const std::string path = json::write_compact(json::Value(book.string()));
+    auto apparatus = json::parse(invoke("apparatus_get", "{\"projectPath\":" + path + "}"));
+    ASSERT_TRUE(apparatus);
+    apparatus->as_object()["style"] = json::Value(style);
+    invoke("apparatus_save",
+           "{\"projectPath\":" + path + ",\"apparatus\":" + json::write_compact(*apparatus) + "}");
+  }
   std::string pdf_text(const fs::path& book, const std::string& options = "-layout") {
     const fs::path pdf = dir_ / "book.pdf";
     invoke("export_pdf",
@@ -58,6 +69,17 @@ class NonFiction : public WritingRoom {
     return run("pdftotext " + options + " " + quoted(pdf.string()) + " -");
   }
 };
+
+// The text with every run of white space made one space, so that a wrapped line reads on.
+std::string flat(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\f';
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : c;
+  }
+  return out;
+}
 
 const model::Chapter& chapter_of(const model::Book& book, std::size_t index) {
   static const model::Chapter none;
@@ -114,4 +136,61 @@ TEST_F(NonFiction, AFootnoteInsertedAtTheCursorHasItsMarkThereAndPrintsAtThePage
       << boxes;
   ASSERT_TRUE(std::regex_search(boxes, word, std::regex(R"re(yMin="([\d.]+)"[^>]*>Registers,<)re"))) << boxes;
   EXPECT_GT(std::stod(word[1]), 0.8 * std::stod(page[1]));
+}
+
+// Under Chicago notes a citation from the Sources panel stands in the sentence as a mark, never
+// as its note's words pasted there; the PDF prints its number there and the note at the foot, and
+// under author-date the same citation reads "(Kowalski 2004, 103)" a space after its word. Ctrl+Z
+// takes the citation away with its record, Ctrl+Y brings both back.
+TEST_F(NonFiction, ACitationIsAMarkSetByTheStyleAndOneUndoTakesItsRecordAway) {
+  const fs::path book = history_book("Tolls of the Sound");
+  invoke("apparatus_import_sources",
+         "{\"projectPath\":" + json::write_compact(json::Value(book.string())) +
+             ",\"text\":" + json::write_compact(json::Value(slurp(kFixture / "sources.bib"))) + "}");
+  set_style(book, "chicago-note");
+  const fs::path book_json = book / "book.json", apparatus = book / "apparatus.json";
+  open(book, "Tolls of the Sound");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End Left");
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  keys("Tab Return");  // "Cite here" of the first source, Kowalski's
+  ASSERT_TRUE(wait_page("citeForm", "1"));
+  type("103");
+  for (int i = 0; i < 300 && slurp(apparatus).find("\"locator\": \"103\"") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  keys("Return");
+  ASSERT_TRUE(wait_page("cited", "1"));
+  shot("nonfiction-citation.png");
+  save_and_wait(book_json);
+
+  auto saved = model::deserialize_book(slurp(book_json));
+  ASSERT_TRUE(saved);
+  const auto* paragraph = std::get_if<model::Paragraph>(&chapter_of(*saved, 0).nodes[0]);
+  ASSERT_TRUE(paragraph);
+  ASSERT_EQ(paragraph->runs.size(), 3u) << slurp(book_json);
+  EXPECT_EQ(paragraph->runs[1].text, "*");
+  ASSERT_TRUE(paragraph->runs[1].citation_ref);
+  EXPECT_EQ(slurp(book_json).find("Baltic Grain Trade"), std::string::npos) << "no note words in the text";
+
+  std::string text = flat(pdf_text(book));
+  EXPECT_NE(text.find("toll1."), std::string::npos) << text;
+  EXPECT_NE(text.find("[1] Jan Kowalski, The Baltic Grain Trade (Gdańsk: Harbour Press, 2004), 103."),
+            std::string::npos)
+      << text;
+  set_style(book, "chicago-author-date");
+  text = flat(pdf_text(book));
+  EXPECT_NE(text.find("toll (Kowalski 2004, 103)."), std::string::npos) << text;
+
+  // One Ctrl+Z takes the citation out of the text and its record out of the apparatus.
+  const std::string id = *paragraph->runs[1].citation_ref;
+  keys("ctrl+z");
+  EXPECT_TRUE(wait_page("citationRecords", "0"));
+  EXPECT_EQ(slurp(apparatus).find(id), std::string::npos);
+  keys("ctrl+y");
+  EXPECT_TRUE(wait_page("citationRecords", "1"));
+  EXPECT_NE(slurp(apparatus).find(id), std::string::npos);
+  save_and_wait(book_json);
+  stop();
+  EXPECT_NE(slurp(book_json).find(id), std::string::npos);
 }

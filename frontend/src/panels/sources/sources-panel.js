@@ -129,9 +129,9 @@ export async function mount(container, context) {
     event.preventDefault();
     clearTimeout(previewTimer);
     await showPreview();
-    const id = citing.id;
+    const record = { ...citing };
     citing = null;
-    context.insertCitation(id, preview.textContent);
+    context.insertCitation(record.id, preview.textContent, { record, noteStyle: apparatus.style === "chicago-note" });
   });
 
   // ---- adding a source by hand ----

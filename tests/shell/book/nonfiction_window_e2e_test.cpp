@@ -194,3 +194,31 @@ TEST_F(NonFiction, ACitationIsAMarkSetByTheStyleAndOneUndoTakesItsRecordAway) {
   stop();
   EXPECT_NE(slurp(book_json).find(id), std::string::npos);
 }
+
+// A citation whose source left the library: the check in the Sources panel names the chapter it
+// stands in and how it reads there, never the source's raw id, and its "Go to" opens that chapter
+// with the citation selected.
+TEST_F(NonFiction, TheCitationCheckNamesThePlaceAndGoesThere) {
+  const fs::path book = history_book("Tolls of the Sound");
+  invoke("apparatus_save",
+         "{\"projectPath\":" + json::write_compact(json::Value(book.string())) +
+             ",\"apparatus\":{\"version\":2,\"style\":\"chicago-author-date\",\"citations\":[{"
+             "\"id\":\"nf-cite-brandt\",\"sourceId\":\"bf774ea0-5c1e-4f7a-9d1b-2a6c3e8f0a11\","
+             "\"locator\":\"103\",\"suppressAuthor\":false}]}}");
+  open(book, "Tolls of the Sound");
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  ASSERT_TRUE(focus_on("Check citations and index"));
+  keys("Return");
+  ASSERT_TRUE(focus_on("Go to"));
+  const std::string said = ask_page("document.querySelector('.apparatus-findings').textContent");
+  EXPECT_NE(said.find("A citation in 'Ships by Flag' (shown as \u201c(Brandt 2011, 103)\u201d)"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("bf774ea0"), std::string::npos) << said;
+  shot("nonfiction-citation-check.png");
+  keys("Return");
+  EXPECT_TRUE(wait_page("chapter", "Chapter 3: Ships by Flag"));
+  EXPECT_EQ(selected_text(), " (Brandt 2011, 103)");
+  stop();
+}

@@ -36,6 +36,24 @@ function contributors(text) {
   });
 }
 
+// The first place of the text that carries the citation or index mark `id`, as the room selects
+// it (a run of a block's runs, or of a footnote's content); null when the text has none.
+function placeInText(book, id) {
+  const walk = (sections) => {
+    for (const section of sections || []) {
+      const inner = section.kind === "Volume" ? walk(section.sections) : null;
+      if (inner) return inner;
+      for (const node of section.nodes || []) {
+        const runs = Array.isArray(node.runs) ? node.runs : Array.isArray(node.content) ? node.content : null;
+        const at = runs ? runs.findIndex((r) => r.citationRef === id || r.indexRef === id) : -1;
+        if (at >= 0) return { sectionId: section.id, nodeId: node.id, runIndex: at, charOffset: 0, length: runs[at].text.length };
+      }
+    }
+    return null;
+  };
+  return walk(book?.sections);
+}
+
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
   const { line, say, step } = statusLine();
@@ -239,8 +257,13 @@ export async function mount(container, context) {
     if (!(await context.save())) return say("Save the book first: the check reads it from disk.", "bad");
     const found = await step("Checking citations, sources and index marks…", () => invoke("apparatus_check", { projectPath }));
     if (!found) return;
-    findings.replaceChildren(...found.map((f) => el("li", { class: f.severity === "error" ? "status bad" : "status info" },
-      `${f.severity === "error" ? "Problem" : "Note"}: ${f.message}`)));
+    findings.replaceChildren(...found.map((f) => {
+      const place = f.targetId ? placeInText(context.book, f.targetId) : null;
+      return el("li", { class: f.severity === "error" ? "status bad" : "status info" },
+        `${f.severity === "error" ? "Problem" : "Note"}: ${f.message}`,
+        place && context.goToText ? el("button", { type: "button", class: "finding-go", title: "Show this place in the text",
+          onclick: () => context.goToText(place) }, "Go to") : null);
+    }));
     say(found.length ? `${found.length} finding${found.length === 1 ? "" : "s"}.` : "Everything is in order.", found.length ? "info" : "ok");
   } }, "Check citations and index");
 

@@ -2,6 +2,8 @@
 // given the context it works through; and a citation a panel hands back, put at the cursor.
 import { el } from "./form.js";
 import { schema } from "./schema.js";
+import { citationShown, restyleBlocks, restyleDoc } from "./citation_marks.js";
+import { flatten, hasText } from "./outline.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -124,14 +126,43 @@ export const panelMethods = {
     const mark = schema.marks.extra.create({ keys: { citationRef: citationId } });
     const { state } = this.view;
     const { $from } = state.selection;
-    let shown = noteStyle || !text ? "*" : text;
     const before = $from.parent.textBetween(Math.max(0, $from.parentOffset - 1), $from.parentOffset, "", " ");
-    if (!noteStyle && before && !/[\s([{"'\u2018\u201c\u00ab\u2013\u2014/-]/u.test(before)) shown = ` ${shown}`;
+    const shown = citationShown(noteStyle ? null : text, before);
     this.view.dispatch(state.tr.replaceSelectionWith(schema.text(shown, [mark]), false).scrollIntoView());
     if (record) (this.placedCitations ??= new Map()).set(citationId, { record, section: this.current, inText: true });
     this.view.focus();
     this.status("Citation added.");
     document.body.dataset.cited = String(Number(document.body.dataset.cited || 0) + 1);
+  },
+
+  // Every citation of the book shown as the book's style now sets them (`textFor`: citation id →
+  // the in-text citation, null under notes): in the open chapter one step that Ctrl+Z takes back,
+  // in the others their kept text or their records.
+  restyleCitations(textFor) {
+    if (this.view) {
+      const tr = restyleDoc(this.view.state, textFor);
+      if (tr) this.view.dispatch(tr);
+    }
+    let changed = false;
+    for (const { section } of flatten(this.book.sections)) {
+      if (!hasText(section) || this.pending.has(section)) continue;
+      const kept = this.states.get(section);
+      if (!kept) {
+        const nodes = restyleBlocks(section.nodes || [], textFor);
+        if (nodes !== section.nodes) { section.nodes = nodes; changed = true; }
+        continue;
+      }
+      for (const side of ["before", "after"]) {
+        const blocks = restyleBlocks(kept[side], textFor);
+        if (blocks !== kept[side]) { kept[side] = blocks; kept.flushed = null; changed = true; }
+      }
+      if (section !== this.current) {
+        const tr = restyleDoc(kept.state, textFor);
+        if (tr) { kept.state = kept.state.apply(tr); changed = true; }
+        this.flush(section);
+      }
+    }
+    if (changed) this.changed();
   },
 
   // A citation placed in this sitting and taken away by Ctrl+Z takes its record out of the

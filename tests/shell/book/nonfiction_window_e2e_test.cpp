@@ -190,9 +190,23 @@ TEST_F(NonFiction, ACitationIsAMarkSetByTheStyleAndOneUndoTakesItsRecordAway) {
   keys("ctrl+y");
   EXPECT_TRUE(wait_page("citationRecords", "1"));
   EXPECT_NE(slurp(apparatus).find(id), std::string::npos);
+
+  // The style chosen in the panel (its first control; author-date now, APA next) shows the citation
+  // in the text anew.
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  ASSERT_TRUE(wait_focus("SELECT#citation-style"));
+  keys("Down");
+  ASSERT_TRUE(wait_page("restyled", "1"));
+  keys("Escape");
   save_and_wait(book_json);
   stop();
-  EXPECT_NE(slurp(book_json).find(id), std::string::npos);
+  saved = model::deserialize_book(slurp(book_json));
+  ASSERT_TRUE(saved);
+  paragraph = std::get_if<model::Paragraph>(&chapter_of(*saved, 0).nodes[0]);
+  ASSERT_TRUE(paragraph && paragraph->runs.size() == 3u) << slurp(book_json);
+  EXPECT_EQ(paragraph->runs[1].text, " (Kowalski, 2004, p. 103)");
+  EXPECT_EQ(paragraph->runs[1].citation_ref, id);
 }
 
 // A citation whose source left the library: the check in the Sources panel names the chapter it

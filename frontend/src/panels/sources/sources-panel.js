@@ -7,6 +7,7 @@ import { claimsView } from "./claims-view.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { askYesNo } from "../../ui/ask.js";
 import { refusalWords } from "../../ui/refusal-words.js";
+import { citationIds } from "../../room/citation_marks.js";
 
 export const title = "Sources";
 
@@ -70,8 +71,27 @@ export async function mount(container, context) {
     ...styles.map(([value, label]) => el("option", { value }, label)));
   style.addEventListener("change", async () => {
     apparatus.style = style.value;
-    if (await save("Saving the citation style…")) say(`Citations now follow ${style.selectedOptions[0].textContent}.`, "ok");
+    if (!(await save("Saving the citation style…"))) return;
+    await restyleText();
+    say(`Citations now follow ${style.selectedOptions[0].textContent}.`, "ok");
   });
+  // The citations in the text shown as the new style sets them: marks under notes, else each one's
+  // in-text citation as the book will print it.
+  async function restyleText() {
+    if (!context.room?.restyleCitations) return;
+    context.currentSection?.();  // the open chapter's latest text is in the book
+    const texts = new Map();
+    for (const id of citationIds(context.book.sections)) {
+      if (apparatus.style === "chicago-note") texts.set(id, null);
+      else {
+        const text = await invoke("apparatus_preview_citation", { projectPath, citationId: id }).catch(() => undefined);
+        if (typeof text === "string") texts.set(id, text);
+      }
+    }
+    context.room.restyleCitations((id) => texts.get(id));
+    // For whoever drives the window: the citations shown anew.
+    document.body.dataset.restyled = String(Number(document.body.dataset.restyled || 0) + 1);
+  }
 
   // ---- the list of sources ----
   const list = el("ul", { class: "source-list", "aria-label": "Sources" });

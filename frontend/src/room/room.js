@@ -173,8 +173,30 @@ export class Room {
         onclick: () => this.command(toggleMark(schema.marks[mark])) }, labels[mark]));
     }
     bar.append(el("button", { type: "button", title: "Link", onmousedown: (e) => e.preventDefault(), onclick: () => this.link() }, "Link"));
-    const insert = el("select", { "aria-label": "Insert a block", title: "Insert a block after the cursor",
-      onchange: (e) => { if (e.target.value) this.insertBlock(e.target.value); e.target.value = ""; } },
+    // Chosen with the mouse, a kind is inserted at once; by keys, the arrows only move through the
+    // list (each move is a change) and Return inserts the kind shown, so that passing a kind on the
+    // way to another never inserts it.
+    let keyed = false;
+    const insert = el("select", { "aria-label": "Insert a block", title: "Insert a block after the cursor (by keys: arrows, then Return)",
+      onkeydown: (e) => {
+        if (e.key === "Enter" && insert.value) {
+          e.preventDefault();
+          const kind = insert.value;
+          insert.value = "";
+          keyed = false;
+          this.insertBlock(kind);
+        } else if (e.key === "Escape") {
+          insert.value = "";
+          keyed = false;
+        } else if (e.key !== "Tab") keyed = true;
+      },
+      onblur: () => { insert.value = ""; keyed = false; },
+      onmousedown: () => { keyed = false; },
+      onchange: (e) => {
+        if (keyed) return;
+        if (e.target.value) this.insertBlock(e.target.value);
+        e.target.value = "";
+      } },
       el("option", { value: "" }, "Insert a block…"),
       ...Object.keys(blockKinds).filter((k) => k !== "paragraph").map((k) => el("option", { value: k }, kindLabel(k))));
     bar.append(insert);

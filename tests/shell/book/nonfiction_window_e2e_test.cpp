@@ -138,6 +138,35 @@ TEST_F(NonFiction, AFootnoteInsertedAtTheCursorHasItsMarkThereAndPrintsAtThePage
   EXPECT_GT(std::stod(word[1]), 0.8 * std::stod(page[1]));
 }
 
+// The toolbar's Insert a block → Footnote, chosen from its list by keys (the kinds passed on the
+// way inserting nothing), places the note the same way: its mark at the cursor, the note after the
+// paragraph, and no other block.
+TEST_F(NonFiction, InsertABlockFootnotePutsItsMarkAtTheCursor) {
+  const fs::path book = history_book("Tolls of the Sound");
+  open(book, "Tolls of the Sound");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End Left");
+  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
+  // Footnote is the fifteenth kind after the list's first line; the arrows pass the others by.
+  for (int i = 0; i < 15; ++i) keys("Down");
+  keys("Return");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Elsinore copy.");
+  save_and_wait(book / "book.json");
+  stop();
+  auto saved = model::deserialize_book(slurp(book / "book.json"));
+  ASSERT_TRUE(saved);
+  const model::Chapter& ledgers = chapter_of(*saved, 0);
+  ASSERT_EQ(ledgers.nodes.size(), 2u);
+  const auto* paragraph = std::get_if<model::Paragraph>(&ledgers.nodes[0]);
+  const auto* note = std::get_if<model::FootnoteNode>(&ledgers.nodes[1]);
+  ASSERT_TRUE(paragraph && note) << slurp(book / "book.json");
+  ASSERT_EQ(paragraph->runs.size(), 3u);
+  EXPECT_EQ(paragraph->runs[1].footnote_ref, note->id);
+  ASSERT_EQ(note->content.size(), 1u);
+  EXPECT_EQ(note->content[0].text, "Elsinore copy.");
+}
+
 // Under Chicago notes a citation from the Sources panel stands in the sentence as a mark, never
 // as its note's words pasted there; the PDF prints its number there and the note at the foot, and
 // under author-date the same citation reads "(Kowalski 2004, 103)" a space after its word. Ctrl+Z

@@ -95,24 +95,23 @@ TEST(ApparatusChecks, EveryKindInItsOrder) {
 // chapter the citation stands in and how it reads there, never that raw id.
 TEST(ApparatusChecks, ACitationWhoseSourceIsGoneIsNamedByItsPlaceAndTextNotARawId) {
   model::Book book;
-  model::TextRun cited = run("c1");
+  model::TextRun cited = run("c1"), marked = run("c3");
   cited.text = " (Brandt 2011, 103) ";
+  marked.text = "*";  // a note's mark says nothing of the citation
   book.sections = {chapter("ch", "The Herring Trade", {cited}),
-                   chapter("ch2", "Ledgers", {run("c2"), run("c2")})};
+                   chapter("ch2", "Ledgers", {run("c2"), run("c2")}), chapter("ch3", "Tolls", {marked})};
   model::ApparatusFile a;
-  a.citations = {{"c1", "bf774ea0-5c1e", {}, {}, {}, {}, false},
-                 {"c2", "bf774ea0-5c1e", {}, {}, {}, {}, false}};
+  for (const char* id : {"c1", "c2", "c3"})
+    a.citations.push_back({id, "bf774ea0-5c1e", {}, {}, {}, {}, false});
   const auto findings = check_apparatus(book, a);
-  ASSERT_EQ(findings.size(), 2u);
+  ASSERT_EQ(findings.size(), 3u);
+  const std::string tail = " points at a source that is no longer in your library; it will print nothing.";
   EXPECT_EQ(findings[0].message,
-            "A citation in 'The Herring Trade' (shown as \u201c(Brandt 2011, 103)\u201d) points at a source "
-            "that is "
-            "no longer in your library; it will print nothing.");
+            "A citation in 'The Herring Trade' (shown as \u201c(Brandt 2011, 103)\u201d)" + tail);
   EXPECT_EQ(*findings[0].target_id, "c1");
   EXPECT_EQ(findings[1].message,
-            "A citation used in 2 places, first in 'Ledgers' (shown as \u201cx\u201d) points at a source "
-            "that is no "
-            "longer in your library; it will print nothing.");
+            "A citation used in 2 places, first in 'Ledgers' (shown as \u201cx\u201d)" + tail);
+  EXPECT_EQ(findings[2].message, "A citation in 'Tolls'" + tail);
   for (const auto& finding : findings) EXPECT_EQ(finding.message.find("bf774ea0"), std::string::npos);
 }
 

@@ -134,7 +134,9 @@ std::vector<ApparatusFinding> check_apparatus(const model::Book& book,
       where = use->second.count == 1 ? "A citation in '" + use->second.first_section + "'"
                                      : "A citation used in " + std::to_string(use->second.count) +
                                            " places, first in '" + use->second.first_section + "'";
-      if (!use->second.first_text.empty()) where += " (shown as \u201c" + use->second.first_text + "\u201d)";
+      // A note's mark ("*") says nothing of the citation: the place is enough then.
+      const std::string& shown = use->second.first_text;
+      if (!shown.empty() && shown != "*") where += " (shown as \u201c" + shown + "\u201d)";
     }
     add("dangling_citation", "error",
         where + " points at a source that is no longer in your library; it will print nothing.", c.id);

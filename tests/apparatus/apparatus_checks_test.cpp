@@ -65,9 +65,8 @@ TEST(ApparatusChecks, EveryKindInItsOrder) {
       "no longer in the apparatus; it will print nothing.",
       "dangling_citation|error|lonely|A citation in 'Member' points at a reference that is no longer in the "
       "apparatus; it will print nothing.",
-      "dangling_citation|error|lost|A citation points at source 'nowhere', which is no longer in your "
-      "library; it "
-      "will print nothing.",
+      "dangling_citation|error|lost|A citation that nothing in the book uses points at a source that is no "
+      "longer in your library; it will print nothing.",
       "orphaned_index_mark|error|m2|The index entry 'Ostia' has no marked text left in the book; the passage "
       "it "
       "marked was deleted, so it cannot be given a page.",
@@ -92,6 +91,30 @@ TEST(ApparatusChecks, EveryKindInItsOrder) {
   EXPECT_EQ(got, expected);
 }
 
+// A source removed from the library leaves only its id in the citation: the author is told the
+// chapter the citation stands in and how it reads there, never that raw id.
+TEST(ApparatusChecks, ACitationWhoseSourceIsGoneIsNamedByItsPlaceAndTextNotARawId) {
+  model::Book book;
+  model::TextRun cited = run("c1"), marked = run("c3");
+  cited.text = " (Brandt 2011, 103) ";
+  marked.text = "*";  // a note's mark says nothing of the citation
+  book.sections = {chapter("ch", "The Herring Trade", {cited}),
+                   chapter("ch2", "Ledgers", {run("c2"), run("c2")}), chapter("ch3", "Tolls", {marked})};
+  model::ApparatusFile a;
+  for (const char* id : {"c1", "c2", "c3"})
+    a.citations.push_back({id, "bf774ea0-5c1e", {}, {}, {}, {}, false});
+  const auto findings = check_apparatus(book, a);
+  ASSERT_EQ(findings.size(), 3u);
+  const std::string tail = " points at a source that is no longer in your library; it will print nothing.";
+  EXPECT_EQ(findings[0].message,
+            "A citation in 'The Herring Trade' (shown as \u201c(Brandt 2011, 103)\u201d)" + tail);
+  EXPECT_EQ(*findings[0].target_id, "c1");
+  EXPECT_EQ(findings[1].message,
+            "A citation used in 2 places, first in 'Ledgers' (shown as \u201cx\u201d)" + tail);
+  EXPECT_EQ(findings[2].message, "A citation in 'Tolls'" + tail);
+  for (const auto& finding : findings) EXPECT_EQ(finding.message.find("bf774ea0"), std::string::npos);
+}
+
 TEST(ApparatusChecks, ChapterWithBlankTitleIsNamedByIdAndFindingsWriteAsJson) {
   model::Book book;
   book.sections = {chapter("chapter-7", " ", {run("x")})};
@@ -103,7 +126,8 @@ TEST(ApparatusChecks, ChapterWithBlankTitleIsNamedByIdAndFindingsWriteAsJson) {
       write_apparatus_findings({{"uncited_source", "warning", "'a\"b'", std::nullopt}}),
       "[{\"kind\":\"uncited_source\",\"severity\":\"warning\",\"message\":\"'a\\\"b'\",\"targetId\":null}]");
   // A finding is a record: what is written reads back as the same finding, a null target as none.
-  const std::vector<ApparatusFinding> written = {findings[0], {"uncited_source", "warning", "m", std::nullopt}};
+  const std::vector<ApparatusFinding> written = {findings[0],
+                                                 {"uncited_source", "warning", "m", std::nullopt}};
   auto parsed = json::parse(write_apparatus_findings(written));
   ASSERT_TRUE(parsed);
   auto read = json::read_value<std::vector<ApparatusFinding>>(*parsed);

@@ -183,6 +183,29 @@ TEST(RenderApparatus, ParentheticalStylesReplaceTheTextAndAddNoNotes) {
   EXPECT_EQ(std::get<model::Paragraph>(c.nodes[0]).runs[0].text, "(Smith, 2001, p. 12)");
 }
 
+// A citation put right after a word ("miss" then the cursor) would print glued to it, whatever
+// the run held when it was inserted; after a space, a bracket or a dash it stands as it is.
+TEST(RenderApparatus, AParentheticalCitationNeverPrintsGluedToTheWordBeforeIt) {
+  model::ApparatusFile a;
+  a.style = model::CitationStyle::ChicagoAuthorDate;
+  a.sources = {source("s1", "Tides", "Brandt")};
+  a.citations = {{"c1", "s1", "103", {}, {}, {}, false}};
+  for (const auto& [before, expected] :
+       std::vector<std::pair<std::string, std::string>>{{"the counts miss", " (Brandt 2001, 103)"},
+                                                        {"the counts miss ", "(Brandt 2001, 103)"},
+                                                        {"as shown (", "(Brandt 2001, 103)"},
+                                                        {"the counts miss\u00a0", "(Brandt 2001, 103)"},
+                                                        {"", "(Brandt 2001, 103)"}}) {
+    std::vector<model::Section> sections = {
+        chapter("one", {run(before), run("Johannes Brandt, Tides", "c1")})};
+    if (before.empty()) sections = {chapter("one", {run("Johannes Brandt, Tides", "c1")})};
+    ApparatusRenderState state;
+    render_apparatus(sections, a, state, english());
+    const auto& runs = std::get<model::Paragraph>(std::get<model::Chapter>(sections[0]).nodes[0]).runs;
+    EXPECT_EQ(runs.back().text, expected) << before;
+  }
+}
+
 TEST(Bibliography, CitedSourcesOnceInSortOrder) {
   model::ApparatusFile a;
   a.style = model::CitationStyle::Apa;
@@ -369,15 +392,16 @@ TEST(IndexMarkLinkTargets, EachMarkLinksToItsSectionAnchorAndTheLastPlaceWins) {
 TEST(IndexOrdinalLabels, EachMarkNumberedByItsPlaceAndTheLastPlaceWins) {
   EXPECT_TRUE(index_ordinal_labels({}).empty());
   const PageLabelMap expected{{"a", "1"}, {"twice", "4"}, {"b", "3"}};
-  EXPECT_EQ(index_ordinal_labels({{"a", "ch-1"}, {"twice", "ch-1"}, {"b", "ch-2"}, {"twice", "ch-3"}}), expected);
+  EXPECT_EQ(index_ordinal_labels({{"a", "ch-1"}, {"twice", "ch-1"}, {"b", "ch-2"}, {"twice", "ch-3"}}),
+            expected);
 }
 
 TEST(IndexSection, LetterHeadingsGroupByTheMainTermsLetter) {
   const auto entry = [](std::string term, std::optional<std::string> sub = std::nullopt) {
     return ApparatusIndexEntry{std::move(term), {}, {}, {}, std::move(sub), {}};
   };
-  const std::vector<ApparatusIndexEntry> entries = {entry("a"), entry("A"), entry("ap"), entry("ap", "bis"),
-                                                    entry("...1848"), entry("\u00dfe")};
+  const std::vector<ApparatusIndexEntry> entries = {entry("a"),         entry("A"),       entry("ap"),
+                                                    entry("ap", "bis"), entry("...1848"), entry("\u00dfe")};
   model::IndexSettings settings;
   const std::vector<model::ContentNode> nodes = index_nodes(entries, settings, {});
   std::vector<std::string> ids;
@@ -392,8 +416,10 @@ TEST(IndexSection, LetterHeadingsGroupByTheMainTermsLetter) {
 
   settings.letter_headings = false;
   std::vector<std::string> plain;
-  for (const auto& node : index_nodes(entries, settings, {})) plain.push_back(std::get<model::Paragraph>(node).id);
-  EXPECT_EQ(plain, (std::vector<std::string>{"index-0", "index-1", "index-2", "index-3", "index-4", "index-5"}));
+  for (const auto& node : index_nodes(entries, settings, {}))
+    plain.push_back(std::get<model::Paragraph>(node).id);
+  EXPECT_EQ(plain,
+            (std::vector<std::string>{"index-0", "index-1", "index-2", "index-3", "index-4", "index-5"}));
 }
 
 }  // namespace

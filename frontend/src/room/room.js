@@ -173,8 +173,30 @@ export class Room {
         onclick: () => this.command(toggleMark(schema.marks[mark])) }, labels[mark]));
     }
     bar.append(el("button", { type: "button", title: "Link", onmousedown: (e) => e.preventDefault(), onclick: () => this.link() }, "Link"));
-    const insert = el("select", { "aria-label": "Insert a block", title: "Insert a block after the cursor",
-      onchange: (e) => { if (e.target.value) this.insertBlock(e.target.value); e.target.value = ""; } },
+    // Chosen with the mouse, a kind is inserted at once; by keys, the arrows only move through the
+    // list (each move is a change) and Return inserts the kind shown, so that passing a kind on the
+    // way to another never inserts it.
+    let keyed = false;
+    const insert = el("select", { "aria-label": "Insert a block", title: "Insert a block after the cursor (by keys: arrows, then Return)",
+      onkeydown: (e) => {
+        if (e.key === "Enter" && insert.value) {
+          e.preventDefault();
+          const kind = insert.value;
+          insert.value = "";
+          keyed = false;
+          this.insertBlock(kind);
+        } else if (e.key === "Escape") {
+          insert.value = "";
+          keyed = false;
+        } else if (e.key !== "Tab") keyed = true;
+      },
+      onblur: () => { insert.value = ""; keyed = false; },
+      onmousedown: () => { keyed = false; },
+      onchange: (e) => {
+        if (keyed) return;
+        if (e.target.value) this.insertBlock(e.target.value);
+        e.target.value = "";
+      } },
       el("option", { value: "" }, "Insert a block…"),
       ...Object.keys(blockKinds).filter((k) => k !== "paragraph").map((k) => el("option", { value: k }, kindLabel(k))));
     bar.append(insert);
@@ -223,6 +245,7 @@ export class Room {
     this.lastKeyAt = performance.now();
     const mod = e.ctrlKey || e.metaKey;
     if (mod && e.key.toLowerCase() === "s") { e.preventDefault(); this.save(true); }
+    else if (mod && e.altKey && !e.shiftKey && e.code === "KeyF") { e.preventDefault(); this.insertFootnote(); }
     else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true, e.shiftKey ? "book" : undefined); }
     else if (e.key === "F10" && !mod && !e.altKey) { e.preventDefault(); this.bar.focus(); }
     else if (e.key === "F1" || (mod && e.key === "/")) { e.preventDefault(); this.showShortcuts(); }
@@ -509,7 +532,10 @@ export class Room {
           }
           kept.state = state;
           this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on
-          if (tr.docChanged && !tr.getMeta(windowMeta)) this.changed();
+          if (tr.docChanged && !tr.getMeta(windowMeta)) {
+            this.changed();
+            this.followPlacedCitations();
+          }
           if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
         },
       });
@@ -636,6 +662,7 @@ export class Room {
 
   insertBlock(kind) {
     if (!this.view) return;
+    if (kind === "Footnote") return this.insertFootnote();
     const block = newBlock(kind, newId());
     const node = proseKinds.has(kind) ? docFromBlocks([block]).firstChild : schema.nodes.card.create({ block });
     const { state } = this.view;
@@ -647,6 +674,31 @@ export class Room {
     this.view.focus();
     const cards = this.editorPlace.querySelectorAll(`.card[data-kind="${kind}"]`);
     cards[cards.length - 1]?.querySelector("input, textarea, select")?.focus();
+  }
+
+  // A footnote is placed where the cursor is: its numbered mark in the text (one step with the
+  // note, so one undo takes both away), the note itself after the paragraph, ready for its words.
+  // A note without a mark would print in the body instead of at the page's foot.
+  insertFootnote() {
+    if (!this.view) return;
+    const { state } = this.view;
+    const $at = state.selection.$to;
+    if ($at.depth < 1 || !$at.parent.isTextblock) {
+      this.status("Put the cursor in the text where the note's mark goes, then insert the footnote.");
+      return this.view.focus();
+    }
+    const before = new Set();
+    state.doc.nodesBetween(0, $at.pos, (node) => {
+      const ref = node.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys.footnoteRef;
+      if (ref) before.add(ref);
+    });
+    const id = newId(), marker = String(before.size + 1);
+    const mark = schema.text(marker, [schema.marks.extra.create({ keys: { footnoteRef: id } })]);
+    const tr = state.tr.insert($at.pos, mark);
+    const at = tr.mapping.map($at.after(1));
+    tr.insert(at, schema.nodes.card.create({ block: { ...newBlock("Footnote", id), marker } }));
+    this.view.dispatch(tr.scrollIntoView());
+    this.view.nodeDOM(at)?.querySelector("textarea")?.focus();
   }
 
   async choosePicture() {

@@ -2,6 +2,8 @@
 // given the context it works through; and a citation a panel hands back, put at the cursor.
 import { el } from "./form.js";
 import { schema } from "./schema.js";
+import { citationShown, restyleBlocks, restyleDoc } from "./citation_marks.js";
+import { flatten, hasText } from "./outline.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -23,7 +25,7 @@ export const panelMethods = {
       save: () => this.save(false),              // resolves true once the book on disk is current
       currentSection: () => { this.flush(); return this.current; },
       insertSection: (section) => { dialog.close(); this.insertSection(section); },
-      insertCitation: (citationId, text) => { dialog.close(); this.insertCitation(citationId, text); },
+      insertCitation: (citationId, text, how) => { dialog.close(); this.insertCitation(citationId, text, how); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
       takeAcceptedEdits: (patches) => this.takeAcceptedEdits(patches),  // edits the book on disk took, made in the text
       takeChapterVersion: (sectionId, nodes) => this.takeChapterVersion(sectionId, nodes),  // an undoable edit; false: not made
@@ -115,15 +117,81 @@ export const panelMethods = {
     for (const listener of this.dock?.listeners ?? []) listener(this.current);
   },
 
-  // A citation at the cursor: its text shows the citation as the book will print it, and the run
-  // carries the citation's id, which the exports resolve in the book's style.
-  insertCitation(citationId, text) {
+  // A citation at the cursor: a mark that the exports set in the book's style (a note number
+  // under notes, else the in-text citation, which the run shows as it reads now, a space apart from
+  // the word before it), never the words of its note pasted into the sentence. The run carries the
+  // citation's id, which the exports resolve.
+  insertCitation(citationId, text, { record = null, noteStyle = false } = {}) {
     if (!this.view) return this.status("Open a chapter and put the cursor where the citation goes, then cite again.");
     const mark = schema.marks.extra.create({ keys: { citationRef: citationId } });
     const { state } = this.view;
-    this.view.dispatch(state.tr.replaceSelectionWith(schema.text(text || "[citation]", [mark]), false).scrollIntoView());
+    const { $from } = state.selection;
+    const before = $from.parent.textBetween(Math.max(0, $from.parentOffset - 1), $from.parentOffset, "", " ");
+    const shown = citationShown(noteStyle ? null : text, before);
+    this.view.dispatch(state.tr.replaceSelectionWith(schema.text(shown, [mark]), false).scrollIntoView());
+    if (record) (this.placedCitations ??= new Map()).set(citationId, { record, section: this.current, inText: true });
     this.view.focus();
     this.status("Citation added.");
     document.body.dataset.cited = String(Number(document.body.dataset.cited || 0) + 1);
+  },
+
+  // Every citation of the book shown as the book's style now sets them (`textFor`: citation id →
+  // the in-text citation, null under notes): in the open chapter one step that Ctrl+Z takes back,
+  // in the others their kept text or their records.
+  restyleCitations(textFor) {
+    if (this.view) {
+      const tr = restyleDoc(this.view.state, textFor);
+      if (tr) this.view.dispatch(tr);
+    }
+    let changed = false;
+    for (const { section } of flatten(this.book.sections)) {
+      if (!hasText(section) || this.pending.has(section)) continue;
+      const kept = this.states.get(section);
+      if (!kept) {
+        const nodes = restyleBlocks(section.nodes || [], textFor);
+        if (nodes !== section.nodes) { section.nodes = nodes; changed = true; }
+        continue;
+      }
+      for (const side of ["before", "after"]) {
+        const blocks = restyleBlocks(kept[side], textFor);
+        if (blocks !== kept[side]) { kept[side] = blocks; kept.flushed = null; changed = true; }
+      }
+      if (section !== this.current) {
+        const tr = restyleDoc(kept.state, textFor);
+        if (tr) { kept.state = kept.state.apply(tr); changed = true; }
+        this.flush(section);
+      }
+    }
+    if (changed) this.changed();
+  },
+
+  // A citation placed in this sitting and taken away by Ctrl+Z takes its record out of the
+  // apparatus with it, and Ctrl+Y brings both back: no record is left that nothing cites.
+  followPlacedCitations() {
+    if (!this.placedCitations?.size || !this.view) return;
+    const present = new Set();
+    this.view.state.doc.descendants((node) => {
+      const ref = node.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys.citationRef;
+      if (ref) present.add(ref);
+    });
+    const turned = [];
+    for (const [id, placed] of this.placedCitations) {
+      if (placed.section !== this.current || present.has(id) === placed.inText) continue;
+      placed.inText = present.has(id);
+      turned.push(id);
+    }
+    if (!turned.length) return;
+    const projectPath = this.path;
+    this.citationRecords = (this.citationRecords ?? Promise.resolve()).then(async () => {
+      const apparatus = await sorvel.invoke("apparatus_get", { projectPath });
+      for (const id of turned) {
+        const placed = this.placedCitations.get(id);
+        apparatus.citations = apparatus.citations.filter((c) => c.id !== id);
+        if (placed.inText) apparatus.citations.push(placed.record);
+      }
+      await sorvel.invoke("apparatus_save", { projectPath, apparatus });
+      // For whoever drives the window: the records the apparatus now holds.
+      document.body.dataset.citationRecords = String(apparatus.citations.length);
+    }).catch((error) => this.status(`The citation records could not be updated: ${error?.message ?? error}`, "bad"));
   },
 };

@@ -45,7 +45,8 @@ export const schema = new Schema({
     // kept as the run's own keys and shown as a faint underline where it matters.
     extra: {
       attrs: { keys: {} }, inclusive: false,
-      toDOM: (mark) => ["span", { class: mark.attrs.keys.footnoteRef || mark.attrs.keys.endnoteRef ? "run-extra noted" : "run-extra" }, 0],
+      toDOM: (mark) => ["span", { class: mark.attrs.keys.footnoteRef || mark.attrs.keys.endnoteRef ? "run-extra noted"
+        : mark.attrs.keys.citationRef ? "run-extra cited" : "run-extra" }, 0],
     },
   },
 });

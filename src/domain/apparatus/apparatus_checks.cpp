@@ -25,6 +25,7 @@ using model::utf::trim;
 struct CitedUse {
   std::string first_section;
   std::size_t count = 0;
+  std::string first_text;  // what the text shows where it is first used
 };
 
 struct TextScan {
@@ -57,7 +58,8 @@ void scan_sections(const std::vector<model::Section>& sections, TextScan& scan) 
               if (!runs) continue;
               for (const model::TextRun& run : runs->runs) {
                 if (run.citation_ref) {
-                  auto [it, fresh] = scan.cited.try_emplace(*run.citation_ref, CitedUse{label, 0});
+                  auto [it, fresh] = scan.cited.try_emplace(*run.citation_ref,
+                                                            CitedUse{label, 0, std::string(trim(run.text))});
                   if (fresh) scan.cited_order.push_back(*run.citation_ref);
                   ++it->second.count;
                 }
@@ -122,12 +124,22 @@ std::vector<ApparatusFinding> check_apparatus(const model::Book& book,
             " points at a reference that is no longer in the apparatus; it will print nothing.",
         id);
   }
+  // The source is gone, so its own id is all the record keeps of it: the author is told where the
+  // citation stands and how it reads there instead.
   for (const model::Citation& c : apparatus.citations) {
     if (source_ids.count(c.source_id)) continue;
+    const auto use = scan.cited.find(c.id);
+    std::string where = "A citation that nothing in the book uses";
+    if (use != scan.cited.end()) {
+      where = use->second.count == 1 ? "A citation in '" + use->second.first_section + "'"
+                                     : "A citation used in " + std::to_string(use->second.count) +
+                                           " places, first in '" + use->second.first_section + "'";
+      // A note's mark ("*") says nothing of the citation: the place is enough then.
+      const std::string& shown = use->second.first_text;
+      if (!shown.empty() && shown != "*") where += " (shown as \u201c" + shown + "\u201d)";
+    }
     add("dangling_citation", "error",
-        "A citation points at source '" + c.source_id +
-            "', which is no longer in your library; it will print nothing.",
-        c.id);
+        where + " points at a source that is no longer in your library; it will print nothing.", c.id);
   }
   for (const model::IndexMark& m : apparatus.index_marks) {
     if (m.see || scan.marked.count(m.id)) continue;

@@ -5,10 +5,12 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "src/domain/apparatus/inline_markup.hpp"
 #include "src/domain/apparatus/node_runs.hpp"
@@ -39,13 +41,29 @@ struct Lookup {
   }
 };
 
+// Whether a parenthetical citation after this text would touch its last word: not after white
+// space, an opening bracket or quotation mark, or nothing.
+bool glued_to(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t start = text.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  const std::string_view last = text.substr(start);
+  if (last.size() == 1 && std::strchr(" \t\n([{\"'/-", last[0])) return false;
+  for (const char* open :
+       {"\u00a0", "\u2002", "\u2003", "\u2009", "\u202f", "\u2018", "\u201c", "\u00ab", "\u2014", "\u2013"})
+    if (last == open) return false;
+  return true;
+}
+
 // Runs the citation pass over one section's blocks, then appends its notes.
 void render_nodes(const std::string& section_id, std::vector<model::ContentNode>& nodes,
                   const model::ApparatusFile& apparatus, const Lookup& lookup, ApparatusRenderState& state,
                   const refs::CitationTerms& terms) {
   std::vector<model::ContentNode> notes;
   for (model::ContentNode& node : nodes) {
+    const model::TextRun* before = nullptr;
     for (model::TextRun* listed : node_text_runs(node)) {
+      const model::TextRun* previous = std::exchange(before, listed);
       model::TextRun& run = *listed;
       if (run.index_ref) state.index_occurrences.emplace_back(*run.index_ref, section_id);
       if (!run.citation_ref || run.footnote_ref || run.endnote_ref || apparatus.citations.empty()) continue;
@@ -55,6 +73,8 @@ void render_nodes(const std::string& section_id, std::vector<model::ContentNode>
       state.cited_in_text = true;
       if (apparatus.style != model::CitationStyle::ChicagoNote) {
         run.text = refs::format_citation(*source, *citation, apparatus.style, terms);
+        // A citation put right after a word ("miss" and the cursor) stands a space apart from it.
+        if (!run.text.empty() && previous && glued_to(previous->text)) run.text.insert(0, " ");
         continue;
       }
       const std::string number = std::to_string(++state.note_counter);
@@ -385,7 +405,8 @@ void index_mark_link_targets(const std::vector<std::pair<std::string, std::strin
 
 PageLabelMap index_ordinal_labels(const std::vector<std::pair<std::string, std::string>>& marks) {
   PageLabelMap labels;
-  for (std::size_t n = 0; n < marks.size(); ++n) labels.insert_or_assign(marks[n].first, std::to_string(n + 1));
+  for (std::size_t n = 0; n < marks.size(); ++n)
+    labels.insert_or_assign(marks[n].first, std::to_string(n + 1));
   return labels;
 }
 
@@ -398,10 +419,12 @@ std::optional<model::Book> append_apparatus_back_matter(const model::Book& book,
   model::Book copy = book;
   ApparatusRenderState state;
   render_apparatus(copy.sections, apparatus, state, terms);
-  if (!state.cited_in_text && apparatus.index_marks.empty() && build_bibliography_entries(apparatus, terms).empty())
+  if (!state.cited_in_text && apparatus.index_marks.empty() &&
+      build_bibliography_entries(apparatus, terms).empty())
     return std::nullopt;
   if (page_maps) {
-    append_apparatus_sections(copy.sections, apparatus, state, terms, page_maps->labels, page_maps->page_numbers, {});
+    append_apparatus_sections(copy.sections, apparatus, state, terms, page_maps->labels,
+                              page_maps->page_numbers, {});
     return copy;
   }
   const PageLabelMap labels = index_ordinal_labels(state.index_occurrences);

@@ -29,21 +29,46 @@ TEST(TableWidths, EveryUnicodeSpaceSplitsTheWidestWordAsASpaceDoes) {
 
 // Without a font a character is 0.45 em wide: at 10 pt, 1.5875 mm. Both columns are wider than
 // half the room, so they share it by their natural widths; the first is then raised to its one
-// long word, and the two are scaled down together to the room, the first below that word.
-TEST(TableWidths, AColumnRaisedToItsLongestWordIsScaledDownWithTheOthers) {
+// long word, and the excess comes out of the second column's slack, never below a word.
+TEST(TableWidths, AColumnRaisedToItsLongestWordKeepsItAndTheOthersGiveWay) {
   PdfWriterContext context;
   context.page_width_mm = 60;
   model::TableBlock table;
-  table.rows = {{std::string(30, 'w'), "a remark of some length that will have to wrap in its column"}};
+  table.rows = {{std::string(20, 'w'), "a remark of some length that will have to wrap in its column"}};
   const auto widths = table_column_widths(context, table, 10);
   ASSERT_EQ(widths.size(), 2u);
   const float em = 10 * 0.35277778f, character = 0.45f * em;
   const float room = 60 - em;
-  const float natural0 = 30 * character + 0.01f, natural1 = 60 * character + 0.01f;
-  const float raised0 = 30 * character, shared1 = natural1 * room / (natural0 + natural1);
   EXPECT_NEAR(widths[0] + widths[1], room, 0.01);
-  EXPECT_NEAR(widths[0], raised0 * room / (raised0 + shared1), 0.01);
-  EXPECT_LT(widths[0], raised0);
+  EXPECT_NEAR(widths[0], 20 * character, 0.01);
+  EXPECT_GE(widths[1], 6 * character);
+}
+
+// Ten columns whose widest words do not fit side by side at one em apart: the gap narrows to half
+// an em, the size drops, and no column is left narrower than the widest word at the size it gets.
+TEST(TableWidths, ATableTooWideForItsWordsIsSetSmallerWithNarrowerGaps) {
+  PdfWriterContext context;
+  context.page_width_mm = 110;
+  model::TableBlock table;
+  for (int c = 0; c < 10; ++c) table.headers.push_back("Column" + std::to_string(c));
+  table.rows = {std::vector<std::string>(10, "1600")};
+  const auto fit = fit_table(context, table, 11);
+  ASSERT_EQ(fit.widths.size(), 10u);
+  EXPECT_LT(fit.size_pt, 11.0f);
+  EXPECT_GE(fit.size_pt, 0.7f * 11);
+  EXPECT_NEAR(fit.gap_mm, 0.5f * fit.size_pt * 0.35277778f, 1e-4);
+  float total = 9 * fit.gap_mm;
+  for (float width : fit.widths) {
+    EXPECT_GE(width + 1e-3f, 7 * 0.45f * fit.size_pt * 0.35277778f);
+    total += width;
+  }
+  EXPECT_LE(total, 110.01f);
+  // A table that fits keeps its size and its one-em gaps.
+  table.headers.resize(2);
+  for (auto& row : table.rows) row.resize(2);
+  const auto small = fit_table(context, table, 11);
+  EXPECT_EQ(small.size_pt, 11.0f);
+  EXPECT_NEAR(small.gap_mm, 11 * 0.35277778f, 1e-4);
 }
 
 }  // namespace

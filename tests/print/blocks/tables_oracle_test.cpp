@@ -58,8 +58,8 @@ double width(const WordBox& box) { return box.x_max - box.x_min; }
 
 TEST(PrintTables, NaturalWidthsThatFitAreKeptAndTheTableStandsFlushLeft) {
   const test_support::PrintedBlocks printed(
-      "table-natural", {table_node({"Day", "Tide"}, {{"Monday", "6:11"}, {"Wednesday", "7:12"}},
-                                   "Tides of the week")});
+      "table-natural",
+      {table_node({"Day", "Tide"}, {{"Monday", "6:11"}, {"Wednesday", "7:12"}}, "Tides of the week")});
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const Page page = page_of(printed, "Wednesday");
   const WordBox day = page.first("Day"), tide = page.first("Tide"), wednesday = page.first("Wednesday");
@@ -78,7 +78,8 @@ TEST(PrintTables, ALongColumnTakesTheRoomTheShortOnesLeave) {
   std::string remark;
   for (int i = 0; i < 40; ++i) remark += "swell" + std::to_string(i) + " ";
   const test_support::PrintedBlocks printed(
-      "table-wide", {table_node({"No", "Remark", "Depth"}, {{"1", remark + "calm", "12"}, {"2", "Fog", "140"}})});
+      "table-wide",
+      {table_node({"No", "Remark", "Depth"}, {{"1", remark + "calm", "12"}, {"2", "Fog", "140"}})});
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const Page page = page_of(printed, "swell0");
   const WordBox remark_head = page.first("Remark"), depth = page.first("Depth");
@@ -148,6 +149,73 @@ TEST(PrintTables, AHeaderRunningOverAPageKeepsToEachPagesLeftMargin) {
   EXPECT_LT(left_of(verso), 1.2 * 72 - 20);
 }
 
+// Ten columns whose bold headers are wider together than the measure: the figures stand whole
+// and apart, header words too long for their column break with a hyphen, and no two words of a
+// line run into each other.
+TEST(PrintTables, TenColumnsPrintEveryCellApartWithinTheMeasure) {
+  const std::vector<std::string> headers{"Year",   "Dutch",  "English", "Danish",  "Swedish",
+                                         "German", "French", "Spanish", "Italian", "Portuguese"};
+  const std::vector<std::vector<std::string>> rows{
+      {"1600", "983", "1,204", "310", "275", "1,890", "2,410", "1,122", "906", "388"},
+      {"1650", "1,377", "2,950", "402", "351", "2,214", "3,008", "1,310", "1,047", "415"}};
+  const test_support::PrintedBlocks printed("table-ten-columns",
+                                            {table_node(headers, rows, "Ships by flag")});
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int number = printed.page_with("1,377");
+  ASSERT_GT(number, 0);
+  const Page page{test_support::every_word_box(printed.pdf.string(), number)};
+  for (const auto& row : rows) {
+    std::vector<WordBox> cells;
+    for (const auto& cell : row) cells.push_back(page.first(cell));
+    for (std::size_t c = 1; c < cells.size(); ++c) {
+      EXPECT_NEAR(cells[c].y_min, cells[0].y_min, 1.0) << row[c] << " stands on its row";
+      EXPECT_GT(cells[c].x_min - cells[c - 1].x_max, 2.0) << row[c - 1] << " | " << row[c];
+    }
+  }
+  for (const auto& [a, one] : page.boxes)
+    for (const auto& [b, other] : page.boxes)
+      if (&one != &other && std::abs(one.y_min - other.y_min) < 1.0 && one.x_min < other.x_min) {
+        EXPECT_GT(other.x_min - one.x_max, 1.0) << a << " | " << b;
+      }
+  EXPECT_NEAR(page.first("Year").x_min, page.first("1600").x_min, 0.5);
+  EXPECT_NEAR(page.first("Dutch").x_min, page.first("983").x_min, 0.5);
+  const auto text = test_support::run("pdftotext -layout -f " + std::to_string(number) + " -l " +
+                                      std::to_string(number) + " '" + printed.pdf.string() + "' -");
+  EXPECT_NE(text.find("Port-"), std::string::npos) << text;
+  EXPECT_EQ(text.find("1600983"), std::string::npos) << text;
+  EXPECT_EQ(text.find("YearDutch"), std::string::npos) << text;
+  if (const char* keep = std::getenv("NONFIC_KEEP"))
+    test_support::run("cp '" + printed.pdf.string() + "' " + keep);
+}
+
+// Sixty small tables of one to five rows one after another end at every height of a page: each caption prints on the
+// page of its table's last row, never alone at the head of the next.
+TEST(PrintTables, ACaptionStaysOnThePageOfItsTablesLastRow) {
+  std::vector<model::ContentNode> blocks;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i) + "x";
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(i % 5), {"Row" + n, "12"});
+    rows.push_back({"Last" + n, "31"});
+    blocks.push_back(table_node({"Port", "Ships"}, rows, "Caption" + n));
+  }
+  const test_support::PrintedBlocks printed("table-captions", blocks);
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  std::vector<std::string> pages;
+  for (std::size_t p = 1; p <= printed.exported->pages.size(); ++p)
+    pages.push_back(test_support::run("pdftotext -f " + std::to_string(p) + " -l " + std::to_string(p) +
+                                      " '" + printed.pdf.string() + "' -"));
+  const auto page_of = [&](const std::string& words) {
+    for (std::size_t p = 0; p < pages.size(); ++p)
+      if (pages[p].find(words) != std::string::npos) return static_cast<int>(p + 1);
+    return 0;
+  };
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i) + "x";
+    EXPECT_GT(page_of("Last" + n), 0) << n;
+    EXPECT_EQ(page_of("Caption" + n), page_of("Last" + n)) << n;
+  }
+}
+
 // Whether the rendered page has ink (darker than light grey) in the box, given in points.
 bool inked(const test_support::RenderedPage& page, double x0, double y0, double x1, double y1) {
   const double scale = 144.0 / 72.0;
@@ -176,7 +244,8 @@ TEST(PrintTables, EachStyleDrawsItsOwnRules) {
     const auto pixels = test_support::rendered_page(printed.pdf.string(), number, 144);
     const WordBox day = page.first("Day"), monday = page.first("Monday"), wednesday = page.first("Wednesday");
     const WordBox tide = page.first("Tide"), late = page.first("7:12");
-    EXPECT_EQ(inked(pixels, day.x_min + 1, day.y_max + 0.5, wednesday.x_max, monday.y_min - 0.5), c.header_rule)
+    EXPECT_EQ(inked(pixels, day.x_min + 1, day.y_max + 0.5, wednesday.x_max, monday.y_min - 0.5),
+              c.header_rule)
         << "rule under the header";
     const double gap_middle = tide.x_min - kEm / 2;
     EXPECT_EQ(inked(pixels, gap_middle - 1.5, monday.y_min, gap_middle + 1.5, monday.y_max), c.column_rule)

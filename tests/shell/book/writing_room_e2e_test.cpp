@@ -259,12 +259,12 @@ TEST_F(WritingRoom, ASourceIsCitedFromTheSourcesPanel) {
   keys("Return");
   ASSERT_TRUE(wait_page("cited", "1"));  // the citation is in the chapter
   save_and_wait(book_json);
-  const std::string note = "Ann Smith, The Harbour (Bristol: Tide Press, 2001), 12.";
-  for (int i = 0; i < 300 && slurp(book_json).find(note) == std::string::npos; ++i)
+  for (int i = 0; i < 300 && slurp(book_json).find("\"citationRef\"") == std::string::npos; ++i)
     std::this_thread::sleep_for(100ms);
+  // Under the default notes style the text holds the citation's mark; its note is the export's.
   const std::string saved = slurp(book_json);
-  EXPECT_NE(saved.find(note), std::string::npos) << saved;
-  EXPECT_NE(saved.find("\"citationRef\""), std::string::npos);
+  EXPECT_NE(saved.find("\"citationRef\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("Ann Smith, The Harbour"), std::string::npos) << saved;
   stop();
 }
 

@@ -7,6 +7,7 @@ import { claimsView } from "./claims-view.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { askYesNo } from "../../ui/ask.js";
 import { refusalWords } from "../../ui/refusal-words.js";
+import { citationIds } from "../../room/citation_marks.js";
 
 export const title = "Sources";
 
@@ -36,6 +37,24 @@ function contributors(text) {
   });
 }
 
+// The first place of the text that carries the citation or index mark `id`, as the room selects
+// it (a run of a block's runs, or of a footnote's content); null when the text has none.
+function placeInText(book, id) {
+  const walk = (sections) => {
+    for (const section of sections || []) {
+      const inner = section.kind === "Volume" ? walk(section.sections) : null;
+      if (inner) return inner;
+      for (const node of section.nodes || []) {
+        const runs = Array.isArray(node.runs) ? node.runs : Array.isArray(node.content) ? node.content : null;
+        const at = runs ? runs.findIndex((r) => r.citationRef === id || r.indexRef === id) : -1;
+        if (at >= 0) return { sectionId: section.id, nodeId: node.id, runIndex: at, charOffset: 0, length: runs[at].text.length };
+      }
+    }
+    return null;
+  };
+  return walk(book?.sections);
+}
+
 export async function mount(container, context) {
   const { invoke, projectPath } = context;
   const { line, say, step } = statusLine();
@@ -52,8 +71,27 @@ export async function mount(container, context) {
     ...styles.map(([value, label]) => el("option", { value }, label)));
   style.addEventListener("change", async () => {
     apparatus.style = style.value;
-    if (await save("Saving the citation style…")) say(`Citations now follow ${style.selectedOptions[0].textContent}.`, "ok");
+    if (!(await save("Saving the citation style…"))) return;
+    await restyleText();
+    say(`Citations now follow ${style.selectedOptions[0].textContent}.`, "ok");
   });
+  // The citations in the text shown as the new style sets them: marks under notes, else each one's
+  // in-text citation as the book will print it.
+  async function restyleText() {
+    if (!context.room?.restyleCitations) return;
+    context.currentSection?.();  // the open chapter's latest text is in the book
+    const texts = new Map();
+    for (const id of citationIds(context.book.sections)) {
+      if (apparatus.style === "chicago-note") texts.set(id, null);
+      else {
+        const text = await invoke("apparatus_preview_citation", { projectPath, citationId: id }).catch(() => undefined);
+        if (typeof text === "string") texts.set(id, text);
+      }
+    }
+    context.room.restyleCitations((id) => texts.get(id));
+    // For whoever drives the window: the citations shown anew.
+    document.body.dataset.restyled = String(Number(document.body.dataset.restyled || 0) + 1);
+  }
 
   // ---- the list of sources ----
   const list = el("ul", { class: "source-list", "aria-label": "Sources" });
@@ -129,9 +167,9 @@ export async function mount(container, context) {
     event.preventDefault();
     clearTimeout(previewTimer);
     await showPreview();
-    const id = citing.id;
+    const record = { ...citing };
     citing = null;
-    context.insertCitation(id, preview.textContent);
+    context.insertCitation(record.id, preview.textContent, { record, noteStyle: apparatus.style === "chicago-note" });
   });
 
   // ---- adding a source by hand ----
@@ -239,8 +277,13 @@ export async function mount(container, context) {
     if (!(await context.save())) return say("Save the book first: the check reads it from disk.", "bad");
     const found = await step("Checking citations, sources and index marks…", () => invoke("apparatus_check", { projectPath }));
     if (!found) return;
-    findings.replaceChildren(...found.map((f) => el("li", { class: f.severity === "error" ? "status bad" : "status info" },
-      `${f.severity === "error" ? "Problem" : "Note"}: ${f.message}`)));
+    findings.replaceChildren(...found.map((f) => {
+      const place = f.targetId ? placeInText(context.book, f.targetId) : null;
+      return el("li", { class: f.severity === "error" ? "status bad" : "status info" },
+        `${f.severity === "error" ? "Problem" : "Note"}: ${f.message}`,
+        place && context.goToText ? el("button", { type: "button", class: "finding-go", title: "Show this place in the text",
+          onclick: () => context.goToText(place) }, "Go to") : null);
+    }));
     say(found.length ? `${found.length} finding${found.length === 1 ? "" : "s"}.` : "Everything is in order.", found.length ? "info" : "ok");
   } }, "Check citations and index");
 

@@ -29,7 +29,7 @@ export function panelForKey(panels, e) {
   return panels.find((panel) => panel.key === e.code) || null;
 }
 
-// `room` gives the commands: close, save, showDetails, toggleFind, addSection, undo, redo,
+// `room` gives the commands: close, save, showDetails, toggleFind, addSection, insertFootnote, undo, redo,
 // exportPrintPdf, showPanel, showShortcuts, focusBinder.
 export function roomMenus(room, panels) {
   const menus = new Map(kMenus.map((name) => [name, []]));
@@ -54,6 +54,8 @@ export function roomMenus(room, panels) {
   add("Edit", { label: "Find in the whole book…", shortcut: "Ctrl+Shift+F", run: () => room.toggleFind(true, "book") });
   add("Edit", { separator: true });
   add("Edit", { label: "Add a chapter", shortcut: "Ctrl+Shift+N", run: () => room.addSection("chapter") });
+  add("Edit", { label: "Insert a footnote at the cursor", shortcut: "Ctrl+Alt+F", id: "insert-footnote",
+    run: () => room.insertFootnote() });
   add("Edit", { label: "Go to the outline", shortcut: "F6", run: () => room.focusBinder() });
   add("Export", { label: "Print PDF…", id: "export-print-pdf", title: "Typeset the book for print and save it as a PDF",
     run: () => room.exportPrintPdf() });

@@ -11,10 +11,24 @@
 
 namespace sorvel::print {
 
-// The column widths (mm) for the header and rows at the size: cells measured unbroken, a column
-// never narrower than its widest word unless the whole table must shrink to the room.
+// The column widths (mm) for the header and rows at the size with `gap_mm` between columns
+// (one em when negative): cells measured unbroken, a column never narrower than its widest word
+// while the widest words fit the room together; when they cannot, each column gets a share of
+// the room by its widest word and its words are broken inside to fit.
 std::vector<float> table_column_widths(const PdfWriterContext& context, const model::TableBlock& table,
-                                       float size_pt);
+                                       float size_pt, float gap_mm = -1);
+
+// How a table is set: its columns, the size its cells are set at and the gap between columns.
+struct TableFit {
+  std::vector<float> widths;
+  float size_pt = 0;
+  float gap_mm = 0;
+};
+
+// The table at the size with one em between columns when its widest words fit the measure; else
+// with the gap narrowed to half an em, then the size lowered step by step to seven tenths of
+// it, so that cells stand apart instead of running into their neighbours.
+TableFit fit_table(const PdfWriterContext& context, const model::TableBlock& table, float size_pt);
 
 void draw_table_block(PdfWriterContext& context, const model::TableBlock& table, float size_pt);
 

@@ -391,6 +391,13 @@ TEST(IndexSection, LetterHeadingsGroupByTheMainTermsLetter) {
   EXPECT_EQ(lone.runs[0].text, "a");
 
   settings.letter_headings = false;
+  // A sub-entry marked without its main term gets the term's line above it, or it would read as
+  // a term of its own.
+  std::vector<std::string> lines;
+  for (const auto& node : index_nodes({entry("Elsinore", "toll station"), entry("Elsinore", "castle"), entry("Sound")},
+                                      settings, {}))
+    lines.push_back(std::get<model::Paragraph>(node).runs.at(0).text);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Elsinore", "\u2003toll station", "\u2003castle", "Sound"}));
   std::vector<std::string> plain;
   for (const auto& node : index_nodes(entries, settings, {})) plain.push_back(std::get<model::Paragraph>(node).id);
   EXPECT_EQ(plain, (std::vector<std::string>{"index-0", "index-1", "index-2", "index-3", "index-4", "index-5"}));

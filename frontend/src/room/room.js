@@ -19,6 +19,7 @@ import { AppBar } from "./bar/app_bar.js";
 import { panelForKey, roomMenus, shortcut, shortcutSheet } from "./bar/room_menus.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
+import { addToIndex, indexMenu } from "./index_marks.js";
 import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
@@ -128,6 +129,7 @@ export class Room {
     this.find = new FindBar(this);
     this.findBar = this.find.element;
     this.editorPlace = el("div", { class: "editor-place" });
+    this.editorPlace.addEventListener("contextmenu", (e) => indexMenu(this, e));
     this.inspector = el("aside", { class: "inspector", "aria-label": "Inspector" });
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
@@ -173,6 +175,8 @@ export class Room {
         onclick: () => this.command(toggleMark(schema.marks[mark])) }, labels[mark]));
     }
     bar.append(el("button", { type: "button", title: "Link", onmousedown: (e) => e.preventDefault(), onclick: () => this.link() }, "Link"));
+    bar.append(el("button", { type: "button", class: "add-to-index", title: "Add to the index (the selected words)",
+      "aria-label": "Add to the index", onmousedown: (e) => e.preventDefault(), onclick: () => addToIndex(this) }, "Index"));
     const insert = el("select", { "aria-label": "Insert a block", title: "Insert a block after the cursor",
       onchange: (e) => { if (e.target.value) this.insertBlock(e.target.value); e.target.value = ""; } },
       el("option", { value: "" }, "Insert a block…"),

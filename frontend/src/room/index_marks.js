@@ -7,8 +7,6 @@ import { newId } from "./ids.js";
 import { el } from "../ui/panel-kit.js";
 import { refusalWords } from "../ui/refusal-words.js";
 
-const sorvel = window.__SORVEL__;
-
 // The term (the selected words to begin with) and an optional sub-entry; null when cancelled.
 function askTerm(selected) {
   return new Promise((resolve) => {
@@ -42,7 +40,7 @@ function askTerm(selected) {
 
 // Every run of the range gets the mark's id beside the keys it already carries (its notes,
 // citations, style), which one extra mark holds together.
-function markRange(view, from, to, id) {
+export function markRange(view, from, to, id) {
   const { tr } = view.state;
   view.state.doc.nodesBetween(from, to, (node, pos) => {
     if (!node.isText) return;
@@ -66,9 +64,10 @@ export async function addToIndex(room) {
   const mark = { id: newId(), entry: answer.entry, seeAlso: [], principal: false };
   if (answer.subentry) mark.subentry = answer.subentry;
   try {
-    const apparatus = await sorvel.invoke("apparatus_get", { projectPath: room.path });
+    const { invoke } = window.__SORVEL__;
+    const apparatus = await invoke("apparatus_get", { projectPath: room.path });
     apparatus.indexMarks = [...(apparatus.indexMarks ?? []), mark];
-    await sorvel.invoke("apparatus_save", { projectPath: room.path, apparatus });
+    await invoke("apparatus_save", { projectPath: room.path, apparatus });
   } catch (e) {
     room.status(`The index term could not be kept: ${refusalWords(e)}`, "bad");
     return view.focus();

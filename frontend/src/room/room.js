@@ -175,13 +175,13 @@ export class Room {
         onclick: () => this.command(toggleMark(schema.marks[mark])) }, labels[mark]));
     }
     bar.append(el("button", { type: "button", title: "Link", onmousedown: (e) => e.preventDefault(), onclick: () => this.link() }, "Link"));
-    bar.append(el("button", { type: "button", class: "add-to-index", title: "Add to the index (the selected words)",
-      "aria-label": "Add to the index", onmousedown: (e) => e.preventDefault(), onclick: () => addToIndex(this) }, "Index"));
     const insert = el("select", { "aria-label": "Insert a block", title: "Insert a block after the cursor",
       onchange: (e) => { if (e.target.value) this.insertBlock(e.target.value); e.target.value = ""; } },
       el("option", { value: "" }, "Insert a block…"),
       ...Object.keys(blockKinds).filter((k) => k !== "paragraph").map((k) => el("option", { value: k }, kindLabel(k))));
     bar.append(insert);
+    bar.append(el("button", { type: "button", class: "add-to-index", title: "Add to the index (the selected words)",
+      "aria-label": "Add to the index", onmousedown: (e) => e.preventDefault(), onclick: () => addToIndex(this) }, "Index"));
     return bar;
   }
 

@@ -65,7 +65,8 @@ std::uint32_t block_to_nodes(std::vector<model::ContentNode>& nodes, const Impor
                              std::optional<std::string>& current_list);
 
 // A quotation set apart: a quotation style ("Quote", "Block Text"), or a paragraph indented
-// from the left by at least a centimetre. List items are never quotations.
+// from the left by at least a centimetre without a hanging first line. List items are never
+// quotations.
 constexpr std::int64_t kQuotationIndentTwips = 567;
 bool is_block_quotation(const ImportedParagraph& paragraph);
 

@@ -43,6 +43,7 @@ struct ImportedParagraph {
   bool page_break_before = false;
   std::optional<ListReference> list_ref;
   std::optional<std::int64_t> indent_left;     // twips, as written on the paragraph itself
+  bool hanging_indent = false;                 // its first line hangs out to the left
   std::optional<std::string> picture_caption;  // a caption paragraph that belongs to its last picture
 
   std::string text() const {

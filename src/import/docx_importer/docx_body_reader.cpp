@@ -135,6 +135,8 @@ struct BodyReader {
       auto left = attribute("left");
       if (!left) left = attribute("start");
       if (left) paragraph->indent_left = parse_signed(*left);
+      const auto hanging = attribute("hanging");
+      paragraph->hanging_indent = hanging && parse_signed(*hanging).value_or(0) > 0;
     } else if (in_paragraph_properties && paragraph && name == "pageBreakBefore") {
       if (on_off(e)) paragraph->page_break_before = true;
     } else if (in_run_properties && run && name == "sz") {

@@ -304,9 +304,10 @@ TEST_F(DocxImport, QuotationsAndCaptionsAsWordWritesThem) {
       {paragraph("Said the king.", "Quote"), {"block_quote"}, ""},
       {paragraph("Said the king.", "IntenseQuote"), {"block_quote"}, ""},
       {indented(R"(w:left="720")", "Set in."), {"block_quote"}, ""},
-      {indented(R"(w:start="567" w:hanging="200")", "Set in."), {"block_quote"}, ""},
-      // A first line set in, or a slight indent, is prose.
+      {indented(R"(w:start="567")", "Set in."), {"block_quote"}, ""},
+      // A first line set in, a slight indent, or a hanging one (a bibliography's entry) is prose.
       {indented(R"(w:firstLine="720")", "Prose."), {"paragraph"}, ""},
+      {indented(R"(w:left="720" w:hanging="720")", "Brandt, J. The Sound. 2011."), {"paragraph"}, ""},
       {indented(R"(w:left="200")", "Prose."), {"paragraph"}, ""},
       // Word's captions sit below the table or picture they name.
       {table + paragraph("Table 1: Ships", "Caption"), {"Table"}, "Table 1: Ships"},

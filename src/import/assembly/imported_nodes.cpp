@@ -267,7 +267,8 @@ bool is_block_quotation(const ImportedParagraph& paragraph) {
   if (paragraph.style_id && kStyles.count(*paragraph.style_id)) return true;
   // Set in from the left by hand, as a quotation is typed without a style; a first-line indent
   // alone is ordinary prose, and a hanging one a list such as a bibliography.
-  return paragraph.indent_left && *paragraph.indent_left >= kQuotationIndentTwips && !paragraph.hanging_indent;
+  return paragraph.indent_left && *paragraph.indent_left >= kQuotationIndentTwips &&
+         !paragraph.hanging_indent;
 }
 
 std::string cell_text(const ImportedCell& cell) {

@@ -185,14 +185,15 @@ TEST(HtmlBlocks, NoteMarkersAreRaisedAndLinkedBothWays) {
   std::string html;
   for (const model::ContentNode& node : std::vector<model::ContentNode>{text, note, endnote})
     html += html_content_node(node, "en");
-  EXPECT_EQ(html,
-            "<p>Tolls<sup id=\"fnref-n_221\"><a class=\"noteref\" href=\"#fn-n_221\" role=\"doc-noteref\">"
-            "1</a></sup> and dues<sup id=\"enref-e2\"><a class=\"noteref\" href=\"#en-e2\" "
-            "role=\"doc-noteref\">2</a></sup></p>\n"
-            "<aside class=\"footnote\" id=\"fn-n_221\"><sup><a href=\"#fnref-n_221\" role=\"doc-backlink\">1</a>"
-            "</sup> Sound Toll Registers.</aside>\n"
-            "<aside class=\"endnote\" id=\"en-e2\"><sup><a href=\"#enref-e2\" role=\"doc-backlink\">2</a></sup> "
-            "Elsinore.</aside>\n");
+  EXPECT_EQ(
+      html,
+      "<p>Tolls<sup id=\"fnref-n_221\"><a class=\"noteref\" href=\"#fn-n_221\" role=\"doc-noteref\">"
+      "1</a></sup> and dues<sup id=\"enref-e2\"><a class=\"noteref\" href=\"#en-e2\" "
+      "role=\"doc-noteref\">2</a></sup></p>\n"
+      "<aside class=\"footnote\" id=\"fn-n_221\"><sup><a href=\"#fnref-n_221\" role=\"doc-backlink\">1</a>"
+      "</sup> Sound Toll Registers.</aside>\n"
+      "<aside class=\"endnote\" id=\"en-e2\"><sup><a href=\"#enref-e2\" role=\"doc-backlink\">2</a></sup> "
+      "Elsinore.</aside>\n");
 }
 
 // Each joiner renders its elements one after another with nothing between them.

@@ -22,6 +22,8 @@ struct ImportError {
   enum class Kind { Io, Zip, Xml, Failed, TrackedChanges };
   Kind kind = Kind::Failed;
   std::string detail;
+  // The picture that stopped the import, as the author knows it (its description, its entry).
+  std::optional<std::string> picture = std::nullopt;
 
   // "IO error: …", "ZIP error: …", "XML parse error: …", "Import failed: …", "Tracked changes: …".
   std::string text() const;

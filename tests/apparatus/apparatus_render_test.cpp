@@ -378,6 +378,25 @@ TEST(IndexSection, BibliographyTitleFollowsTheStyle) {
   EXPECT_EQ(std::get<model::BackMatterBlock>(listed->sections[1]).id, kBibliographySectionId);
 }
 
+// A sub-entry marked without its main term gets the term's line above it, or it would read as a
+// term of its own.
+TEST(IndexSection, ASubEntryStandsUnderItsTermEvenWhenTheTermHasNoMarkOfItsOwn) {
+  const auto entry = [](std::string term, std::optional<std::string> sub = std::nullopt) {
+    return ApparatusIndexEntry{std::move(term), {"4"}, {}, {"m"}, std::move(sub), {}};
+  };
+  model::IndexSettings settings;
+  settings.letter_headings = false;
+  std::vector<std::string> lines;
+  for (const auto& node : index_nodes(
+           {entry("Elsinore", "toll station"), entry("Elsinore", "castle"), entry("Sound")}, settings, {})) {
+    std::string line;
+    for (const auto& run : std::get<model::Paragraph>(node).runs) line += run.text;
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Elsinore", "\u2003toll station, 4", "\u2003castle, 4", "Sound, 4"}));
+}
+
 TEST(IndexMarkLinkTargets, EachMarkLinksToItsSectionAnchorAndTheLastPlaceWins) {
   std::unordered_map<std::string, std::string> targets{{"kept", "section_a.xhtml#idx-kept"}};
   index_mark_link_targets({}, targets);

@@ -167,6 +167,35 @@ TEST(HtmlFragments, MarksNestFromTheInsideOut) {
   EXPECT_EQ(text_run_html(odd), "z");
 }
 
+// A note's number is raised and leads to the note, whose number leads back; an id the author's
+// file holds cannot end the attribute.
+TEST(HtmlBlocks, NoteMarkersAreRaisedAndLinkedBothWays) {
+  model::TextRun call = run("1");
+  call.footnote_ref = std::string("n\"1");
+  model::TextRun later = run("2");
+  later.endnote_ref = std::string("e2");
+  later.superscript = true;
+  model::Paragraph text;
+  text.runs = {run("Tolls"), call, run(" and dues"), later};
+  model::FootnoteNode note{"n\"1", "1", {run("Sound Toll Registers.")}};
+  model::EndnoteNode endnote;
+  endnote.id = "e2";
+  endnote.marker = "2";
+  endnote.content = "Elsinore.";
+  std::string html;
+  for (const model::ContentNode& node : std::vector<model::ContentNode>{text, note, endnote})
+    html += html_content_node(node, "en");
+  EXPECT_EQ(
+      html,
+      "<p>Tolls<sup id=\"fnref-n_221\"><a class=\"noteref\" href=\"#fn-n_221\" role=\"doc-noteref\">"
+      "1</a></sup> and dues<sup id=\"enref-e2\"><a class=\"noteref\" href=\"#en-e2\" "
+      "role=\"doc-noteref\">2</a></sup></p>\n"
+      "<aside class=\"footnote\" id=\"fn-n_221\"><sup><a href=\"#fnref-n_221\" role=\"doc-backlink\">1</a>"
+      "</sup> Sound Toll Registers.</aside>\n"
+      "<aside class=\"endnote\" id=\"en-e2\"><sup><a href=\"#enref-e2\" role=\"doc-backlink\">2</a></sup> "
+      "Elsinore.</aside>\n");
+}
+
 // Each joiner renders its elements one after another with nothing between them.
 TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
   model::TextMessage message;

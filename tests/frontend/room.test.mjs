@@ -14,6 +14,7 @@ import { moveWindow } from "../../frontend/src/room/chapter_window.js";
 import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/chapter_history.js";
 import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/find.js";
 import { history, undo } from "prosemirror-history";
+import { markRange } from "../../frontend/src/room/index_marks.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -394,4 +395,15 @@ test("the page beside the text leaves its status and picture alone while the aut
   }
   assert.equal(status.textContent, "Waiting for a pause in typing…");
   assert.equal(box.querySelector(".typeset-page").childNodes[0], picture, "the page was drawn again while typing");
+});
+
+test("words added to the index keep the note and citation references they carry", () => {
+  const block = { kind: "paragraph", id: "p1", runs: [{ text: "The toll " }, { text: "1", footnoteRef: "n1" },
+    { text: " at Elsinore", citationRef: "c1" }, { text: " ended." }] };
+  const view = { state: EditorState.create({ doc: docFromBlocks([block]) }), dispatch(tr) { this.state = this.state.apply(tr); } };
+  // From "toll" through "Elsinore".
+  markRange(view, 5, 23, "m1");
+  assert.deepEqual(blocksFromDoc(view.state.doc)[0].runs, [
+    { text: "The " }, { text: "toll ", indexRef: "m1" }, { text: "1", footnoteRef: "n1", indexRef: "m1" },
+    { text: " at Elsinore", citationRef: "c1", indexRef: "m1" }, { text: " ended." }]);
 });

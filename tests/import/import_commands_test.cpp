@@ -755,7 +755,10 @@ TEST_F(ImportCommands, AReaderFailingPartWayLeavesTheProjectUntouched) {
   const struct {
     std::string source, format, error;
   } cases[] = {
-      {"broken.docx", "docx", "IMPORT_FAILED:broken.docx"},
+      {"broken.docx", "docx",
+       "broken.docx could not be imported: its picture word/media/b.png is missing from the file or damaged. "
+       "Save it "
+       "again from the program that made it, with its pictures, then import it."},
       {"Broken.scriv", "scriv", "SCRIVENER_BINDER_DAMAGED"},
       {"loose", "portable", "That folder's book references images it does not contain: gone.png."},
   };

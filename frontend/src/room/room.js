@@ -19,6 +19,7 @@ import { AppBar } from "./bar/app_bar.js";
 import { panelForKey, roomMenus, shortcut, shortcutSheet } from "./bar/room_menus.js";
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
+import { addToIndex, indexMenu } from "./index_marks.js";
 import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
@@ -128,6 +129,7 @@ export class Room {
     this.find = new FindBar(this);
     this.findBar = this.find.element;
     this.editorPlace = el("div", { class: "editor-place" });
+    this.editorPlace.addEventListener("contextmenu", (e) => indexMenu(this, e));
     this.inspector = el("aside", { class: "inspector", "aria-label": "Inspector" });
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
@@ -200,6 +202,8 @@ export class Room {
       el("option", { value: "" }, "Insert a block…"),
       ...Object.keys(blockKinds).filter((k) => k !== "paragraph").map((k) => el("option", { value: k }, kindLabel(k))));
     bar.append(insert);
+    bar.append(el("button", { type: "button", class: "add-to-index", title: "Add to the index (the selected words)",
+      "aria-label": "Add to the index", onmousedown: (e) => e.preventDefault(), onclick: () => addToIndex(this) }, "Index"));
     return bar;
   }
 

@@ -345,6 +345,14 @@ std::vector<model::ContentNode> index_nodes(const std::vector<ApparatusIndexEntr
         letter = std::move(l);
       }
     }
+    // A sub-entry whose main term has no line of its own would stand under no term: the term
+    // is printed alone above it.
+    if (entry.subentry && (i == 0 || entries[i - 1].term != entry.term)) {
+      model::Paragraph term;
+      term.id = "index-" + std::to_string(i) + "-term";
+      term.runs.emplace_back().text = entry.term;
+      nodes.emplace_back(std::move(term));
+    }
     model::Paragraph p;
     p.id = "index-" + std::to_string(i);
     const auto plain = [&](std::string text) {

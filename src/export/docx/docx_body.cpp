@@ -9,6 +9,7 @@
 #include "src/export/common/sections.hpp"
 #include "src/export/docx/docx_normal_texts.hpp"
 #include "src/export/docx/docx_package.hpp"
+#include "src/export/docx/docx_table.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -170,6 +171,7 @@ std::string docx_node_markup(const model::ContentNode& node, const DocxExportCon
     if (context.images.count(image->asset_id)) return docx_image_paragraph(context, *image);
     return lines_paragraphs(node);
   }
+  if (auto* table = std::get_if<model::TableBlock>(&node)) return docx_table(*table);
   if (auto* verse = std::get_if<model::VerseBlock>(&node)) {
     std::string out = texts_docx_normal(verse->lines);
     if (verse->attribution) out += plain_paragraph("Normal", "\u2014 " + *verse->attribution);

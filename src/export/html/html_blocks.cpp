@@ -106,12 +106,16 @@ struct NodeHtml {
     return out + "</tbody></table>\n";
   }
   std::string operator()(const model::FootnoteNode& n) const {
-    return "<aside class=\"footnote\"><sup>" + escape_html(n.marker) + "</sup> " + runs_html(n.content) +
-           "</aside>\n";
+    return note_open("footnote", "fn", n.id, n.marker) + runs_html(n.content) + "</aside>\n";
   }
   std::string operator()(const model::EndnoteNode& n) const {
-    return "<aside class=\"endnote\"><sup>" + escape_html(n.marker) + "</sup> " + escape_html(n.content) +
-           "</aside>\n";
+    return note_open("endnote", "en", n.id, n.marker) + escape_html(n.content) + "</aside>\n";
+  }
+  // The note's opening with its number, which leads back to where the text calls it.
+  static std::string note_open(const char* css, const std::string& kind, const std::string& id,
+                               const std::string& marker) {
+    return std::string("<aside class=\"") + css + "\" id=\"" + note_anchor(kind, id) + "\"><sup><a href=\"#" +
+           note_anchor(kind + "ref", id) + "\" role=\"doc-backlink\">" + escape_html(marker) + "</a></sup> ";
   }
   std::string operator()(const model::EpigraphBlock& b) const {
     std::string out = "<blockquote class=\"epigraph\"><p>" + runs_html(b.runs) + "</p>";

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "src/domain/style/exporter_steps.hpp"
+#include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -34,7 +35,12 @@ std::string escape_html_attribute(std::string_view text) {
   return out;
 }
 
+std::string note_anchor(std::string_view kind, std::string_view note_id) {
+  return std::string(kind) + "-" + id_token(note_id);
+}
+
 std::string text_run_html(const model::TextRun& run) {
+  const bool note = run.footnote_ref || run.endnote_ref;
   std::string out = escape_html(run.text);
   if (run.bold.value_or(false)) out = wrap(std::move(out), "<strong>", "</strong>");
   if (run.italic.value_or(false)) out = wrap(std::move(out), "<em>", "</em>");
@@ -42,12 +48,19 @@ std::string text_run_html(const model::TextRun& run) {
   if (run.strikethrough.value_or(false)) out = wrap(std::move(out), "<s>", "</s>");
   if (run.small_caps.value_or(false))
     out = wrap(std::move(out), "<span style=\"font-variant:small-caps\">", "</span>");
-  if (run.superscript.value_or(false)) out = wrap(std::move(out), "<sup>", "</sup>");
+  if (run.superscript.value_or(false) && !note) out = wrap(std::move(out), "<sup>", "</sup>");
   if (run.subscript.value_or(false)) out = wrap(std::move(out), "<sub>", "</sub>");
   if (run.code.value_or(false)) out = wrap(std::move(out), "<code>", "</code>");
   if (run.size_pt && std::isfinite(*run.size_pt) && *run.size_pt > 0) {
     const float size = std::clamp(*run.size_pt, 1.0f, 200.0f);
     out = "<span style=\"font-size:" + shortest_number(size) + "pt\">" + out + "</span>";
+  }
+  if (note) {
+    // Raised and linked to its note, which links back here.
+    const std::string kind = run.footnote_ref ? "fn" : "en";
+    const std::string& id = run.footnote_ref ? *run.footnote_ref : *run.endnote_ref;
+    out = "<sup id=\"" + note_anchor(kind + "ref", id) + "\"><a class=\"noteref\" href=\"#" +
+          note_anchor(kind, id) + "\" role=\"doc-noteref\">" + out + "</a></sup>";
   }
   return out;
 }
@@ -65,7 +78,8 @@ std::string list_items_html(const std::vector<model::ListItem>& items) {
 }
 
 std::string text_message_html(std::string_view sender, std::string_view text) {
-  return "<p class=\"text-message\"><strong>" + escape_html(sender) + ":</strong> " + escape_html(text) + "</p>";
+  return "<p class=\"text-message\"><strong>" + escape_html(sender) + ":</strong> " + escape_html(text) +
+         "</p>";
 }
 
 std::string messages_html(const std::vector<model::TextMessage>& messages) {
@@ -75,8 +89,8 @@ std::string messages_html(const std::vector<model::TextMessage>& messages) {
 }
 
 std::string timeline_entry_html(std::string_view label, std::string_view text) {
-  return "<p class=\"timeline-entry\"><strong>" + escape_html(label) + "</strong> \u2014 " + escape_html(text) +
-         "</p>";
+  return "<p class=\"timeline-entry\"><strong>" + escape_html(label) + "</strong> \u2014 " +
+         escape_html(text) + "</p>";
 }
 
 std::string timeline_entries_html(const std::vector<model::TimelineEntry>& entries) {

@@ -17,8 +17,12 @@ std::string escape_html(std::string_view text);
 // escape_html, then '"' as "&quot;" and "'" as "&#39;": for attribute values.
 std::string escape_html_attribute(std::string_view text);
 
+// The id of a note ("fn", "en") or of its reference ("fnref", "enref") in the document.
+std::string note_anchor(std::string_view kind, std::string_view note_id);
+
 // The run's escaped text inside its marks, strong innermost and code outermost, then a font
-// size span (kept within 1 to 200 pt) when the run has a positive finite size.
+// size span (kept within 1 to 200 pt) when the run has a positive finite size. A note reference
+// is raised and links to its note.
 std::string text_run_html(const model::TextRun& run);
 std::string runs_html(const std::vector<model::TextRun>& runs);
 

@@ -1,6 +1,7 @@
 #include "src/import/assembly/imported_nodes.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
@@ -212,6 +213,7 @@ std::vector<model::ContentNode> paragraph_to_nodes(const ImportedParagraph& para
       if (i < paragraph.image_descriptions.size() && !paragraph.image_descriptions[i].empty())
         image.alt_text = paragraph.image_descriptions[i];
       if (!text_beside) image.placement_hint = "block";
+      if (i + 1 == paragraph.image_refs.size()) image.caption = paragraph.picture_caption;
       nodes.emplace_back(std::move(image));
     }
     return nodes;
@@ -242,6 +244,14 @@ std::vector<model::ContentNode> paragraph_to_nodes(const ImportedParagraph& para
   std::vector<model::ContentNode> notes;
   auto runs = runs_to_text_runs(paragraph.runs, context, notes);
   if (runs.empty()) return nodes;
+  if (is_block_quotation(paragraph)) {
+    model::BlockQuote quote;
+    quote.id = persistence::new_uuid_v4();
+    quote.runs = std::move(runs);
+    nodes.emplace_back(std::move(quote));
+    for (auto& note : notes) nodes.push_back(std::move(note));
+    return nodes;
+  }
   model::Paragraph out;
   out.id = persistence::new_uuid_v4();
   out.runs = std::move(runs);
@@ -249,6 +259,16 @@ std::vector<model::ContentNode> paragraph_to_nodes(const ImportedParagraph& para
   nodes.emplace_back(std::move(out));
   for (auto& note : notes) nodes.push_back(std::move(note));
   return nodes;
+}
+
+bool is_block_quotation(const ImportedParagraph& paragraph) {
+  static const std::set<std::string> kStyles = {"Quote", "IntenseQuote", "BlockText", "Quotations"};
+  if (paragraph.list_ref) return false;
+  if (paragraph.style_id && kStyles.count(*paragraph.style_id)) return true;
+  // Set in from the left by hand, as a quotation is typed without a style; a first-line indent
+  // alone is ordinary prose, and a hanging one a list such as a bibliography.
+  return paragraph.indent_left && *paragraph.indent_left >= kQuotationIndentTwips &&
+         !paragraph.hanging_indent;
 }
 
 std::string cell_text(const ImportedCell& cell) {
@@ -271,6 +291,7 @@ std::uint32_t block_to_nodes(std::vector<model::ContentNode>& nodes, const Impor
     if (!any_text) return 0;
     model::TableBlock out;
     out.id = persistence::new_uuid_v4();
+    out.caption = table->caption;
     const auto& first = *rows.front();
     const bool all_bold = std::all_of(first.cells.begin(), first.cells.end(), [](const ImportedCell& cell) {
       return cell.has_text && !cell.has_non_bold_text;

@@ -64,6 +64,12 @@ std::uint32_t block_to_nodes(std::vector<model::ContentNode>& nodes, const Impor
                              const PictureMap& pictures, AssemblyContext& context,
                              std::optional<std::string>& current_list);
 
+// A quotation set apart: a quotation style ("Quote", "Block Text"), or a paragraph indented
+// from the left by at least a centimetre without a hanging first line. List items are never
+// quotations.
+constexpr std::int64_t kQuotationIndentTwips = 567;
+bool is_block_quotation(const ImportedParagraph& paragraph);
+
 // A table cell's text: its paragraph texts joined with spaces, trimmed.
 std::string cell_text(const ImportedCell& cell);
 

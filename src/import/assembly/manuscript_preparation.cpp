@@ -78,6 +78,14 @@ Result<void> check_manuscript_format(const std::filesystem::path& source, const 
 }
 
 std::string import_error_from_reader(const ImportError& error, const std::filesystem::path& source) {
+  // A code alone would not tell the author which picture to mend, so this one is said in words.
+  if (error.picture) {
+    const auto name = last_path_component(source);
+    return json::replace_invalid_utf8(name.value_or("The manuscript")) +
+           " could not be imported: its picture " + json::replace_invalid_utf8(*error.picture) +
+           " is missing from the file or damaged. Save it again from the program that made it, with its "
+           "pictures, then import it.";
+  }
   switch (error.kind) {
     case ImportError::Kind::TrackedChanges:
       return error.text();

@@ -21,7 +21,7 @@ struct ImportedRun {
   std::string text;
   bool bold = false, italic = false, underline = false, strikethrough = false;
   bool small_caps = false, superscript = false, subscript = false, code = false;
-  std::optional<std::string> color;          // "#RRGGBB"
+  std::optional<std::string> color;              // "#RRGGBB"
   std::optional<std::string> link_relationship;  // inside a hyperlink element
   std::optional<std::string> link_target;        // inside a HYPERLINK field
   std::optional<std::string> footnote_id, endnote_id;
@@ -42,6 +42,9 @@ struct ImportedParagraph {
   bool drop_cap = false;
   bool page_break_before = false;
   std::optional<ListReference> list_ref;
+  std::optional<std::int64_t> indent_left;     // twips, as written on the paragraph itself
+  bool hanging_indent = false;                 // its first line hangs out to the left
+  std::optional<std::string> picture_caption;  // a caption paragraph that belongs to its last picture
 
   std::string text() const {
     std::string out;
@@ -63,6 +66,7 @@ struct ImportedTableRow {
 
 struct ImportedTable {
   std::vector<ImportedTableRow> rows;
+  std::optional<std::string> caption;  // from a caption paragraph beside it
 };
 
 // A paragraph read inside a table cell adds its trimmed text (when there is any) and what its

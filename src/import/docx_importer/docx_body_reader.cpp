@@ -24,6 +24,13 @@ std::optional<std::uint32_t> parse_number(std::string_view text) {
   return value;
 }
 
+std::optional<std::int64_t> parse_signed(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 // Blank after trimming Unicode white space, as a table cell judges its runs.
 bool is_blank(std::string_view text) { return trimmed(text).empty(); }
 
@@ -124,6 +131,12 @@ struct BodyReader {
       // Only ever set: a later frame without a drop cap does not take it away.
       const auto drop = attribute("dropCap");
       if (drop == "drop" || drop == "margin") paragraph->drop_cap = true;
+    } else if (in_paragraph_properties && paragraph && name == "ind") {
+      auto left = attribute("left");
+      if (!left) left = attribute("start");
+      if (left) paragraph->indent_left = parse_signed(*left);
+      const auto hanging = attribute("hanging");
+      paragraph->hanging_indent = hanging && parse_signed(*hanging).value_or(0) > 0;
     } else if (in_paragraph_properties && paragraph && name == "pageBreakBefore") {
       if (on_off(e)) paragraph->page_break_before = true;
     } else if (in_run_properties && run && name == "sz") {

@@ -17,10 +17,23 @@ std::string optional_part(archive::ZipArchive& package, std::string_view name) {
   return "";
 }
 
+// How the author knows a picture: its description where the document gives one, and its entry.
+std::string picture_name(const std::vector<ImportedBlock>& blocks, const std::string& id,
+                         const std::string& path) {
+  for (const auto& block : blocks) {
+    const auto* p = std::get_if<ImportedParagraph>(&block);
+    if (!p) continue;
+    for (std::size_t i = 0; i < p->image_refs.size() && i < p->image_descriptions.size(); ++i)
+      if (p->image_refs[i] == id && !p->image_descriptions[i].empty())
+        return "\xE2\x80\x9C" + p->image_descriptions[i] + "\xE2\x80\x9D (" + path + ")";
+  }
+  return path;
+}
+
 // Every picture relationship of the document, written into the assets folder.
 ImportResult<std::map<std::string, model::ImageAsset>> extract_docx_images(
     archive::ZipArchive& package, const std::map<std::string, std::string>& relationships,
-    const std::filesystem::path& assets) {
+    const std::vector<ImportedBlock>& blocks, const std::filesystem::path& assets) {
   std::map<std::string, model::ImageAsset> pictures;
   for (const auto& [id, target] : relationships) {
     if (target.find("://") != std::string::npos) continue;
@@ -30,7 +43,10 @@ ImportResult<std::map<std::string, model::ImageAsset>> extract_docx_images(
                                                      : target.find_first_not_of('/'))
                                  : "word/" + target;
     auto staged = stage_package_picture(package, path, assets);
-    if (auto* failure = std::get_if<ImportError>(&staged)) return std::move(*failure);
+    if (auto* failure = std::get_if<ImportError>(&staged)) {
+      failure->picture = picture_name(blocks, id, path);
+      return std::move(*failure);
+    }
     if (auto& picture = std::get<std::optional<model::ImageAsset>>(staged))
       pictures[id] = std::move(*picture);
   }
@@ -97,7 +113,8 @@ ImportResult<model::Book> import_docx(const std::filesystem::path& source,
   // The pictures come from a second opening of the file, as the reading of its text is done.
   auto reopened = open_package(source);
   if (auto* failure = std::get_if<ImportError>(&reopened)) return *failure;
-  auto pictures = extract_docx_images(std::get<archive::ZipArchive>(reopened), parts.relationships, assets);
+  auto pictures =
+      extract_docx_images(std::get<archive::ZipArchive>(reopened), parts.relationships, parts.blocks, assets);
   if (auto* failure = std::get_if<ImportError>(&pictures)) return *failure;
   parts.pictures = std::move(std::get<0>(pictures));
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "src/import/assembly/figure_captions.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
+#include "src/import/assembly/title_block.hpp"
 #include "src/import/assembly/title_from_filename.hpp"
 #include "src/import/formats/package_helpers.hpp"
 #include "src/persistence/files/uuid.hpp"
@@ -99,6 +101,27 @@ std::string lower_text_of(const std::vector<model::ContentNode>& nodes) {
   return lower_unicode(joined);
 }
 
+// Pages that open a book when they stand before its first chapter; elsewhere a preface reads as
+// an unnumbered chapter and acknowledgements as back matter.
+std::optional<std::string> opening_page_role(std::string_view heading) {
+  const std::string t = lower_unicode(trimmed(heading));
+  if (t == "preface") return "preface";
+  if (t == "foreword") return "foreword";
+  if (t == "acknowledgements" || t == "acknowledgments") return "acknowledgements";
+  return std::nullopt;
+}
+
+// The role of a heading in the pages before the first chapter.
+std::optional<std::string> front_page_role(std::string_view heading) {
+  if (auto role = front_matter_role_from_heading(heading)) return role;
+  return opening_page_role(heading);
+}
+
+bool opens_with_role_heading(const std::vector<const ImportedBlock*>& group) {
+  const auto* p = std::get_if<ImportedParagraph>(group.front());
+  return p && styled_first_level(*p) && front_page_role(trimmed(p->text()));
+}
+
 struct FrontPage {
   model::FrontMatterBlock block;
   bool role_from_text = false;
@@ -113,7 +136,7 @@ std::optional<FrontPage> front_matter_page_from_group(const std::vector<const Im
     const auto* p = std::get_if<ImportedParagraph>(group.front());
     if (p && styled_first_level(*p)) {
       const std::string title = trimmed(p->text());
-      if (auto role = front_matter_role_from_heading(title)) {
+      if (auto role = front_page_role(title)) {
         page.block.role = *role;
         page.block.title = title;
         start = 1;
@@ -172,9 +195,10 @@ std::vector<model::Section> front_matter_pages(const std::vector<const ImportedB
       continue;
     }
     blanks = 0;
-    if (styled_first_level(*p) && front_matter_role_from_heading(trimmed(p->text()))) {
+    if (styled_first_level(*p) && front_page_role(trimmed(p->text()))) {
       close_group();
-    } else if (!groups.back().empty()) {
+    } else if (!groups.back().empty() && !opens_with_role_heading(groups.back())) {
+      // A change of style parts unnamed pages; the text under a role heading is its page's.
       const auto* previous = std::get_if<ImportedParagraph>(groups.back().back());
       if (previous && previous->style_id && p->style_id && *previous->style_id != *p->style_id &&
           *previous->style_id != "Normal" && *p->style_id != "Normal")
@@ -247,7 +271,7 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
     const auto* p = std::get_if<ImportedParagraph>(&blocks[i]);
     if (!p || !styled_first_level(*p)) continue;
     const std::string text = trimmed(p->text());
-    if (!text.empty() && !front_matter_role_from_heading(text) && !is_back_matter_heading(text)) {
+    if (!text.empty() && !front_page_role(text) && !is_back_matter_heading(text)) {
       first_real_heading = i;
       break;
     }
@@ -257,6 +281,7 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
     const auto* p = std::get_if<ImportedParagraph>(&blocks[i]);
     if (!p || !is_heading_paragraph(*p, context, body_size)) continue;
     if (front_matter_role_from_heading(trimmed(p->text()))) continue;
+    if (i < first_real_heading && styled_first_level(*p) && opening_page_role(trimmed(p->text()))) continue;
     if (p->style_id == "Title" && i < first_real_heading) continue;
     first_chapter = i;
   }
@@ -376,6 +401,8 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
 model::Book assemble_imported_document(DocumentParts parts, const std::filesystem::path& source,
                                        ChapterSplit split) {
   const bool drop_caps = merge_drop_caps(parts.blocks);
+  const TitleBlock title_block = take_title_block(parts.blocks);
+  attach_captions(parts.blocks);
   AssemblyContext context;
   context.numbering = &parts.numbering;
   context.relationships = &parts.relationships;
@@ -384,8 +411,9 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
   convert_notes(parts.footnotes, parts.endnotes, context);
   auto sections = split_into_sections(parts.blocks, parts.pictures, context);
 
-  // The title the package's properties give, else the file name's.
-  std::string title = parts.properties.title.value_or(title_from_filename(source_file_stem(source)));
+  // The title the package's properties give, else the title block's, else the file name's.
+  std::string title = parts.properties.title.value_or(
+      title_block.title.value_or(title_from_filename(source_file_stem(source))));
   if (title.empty()) title = "Imported Book";
 
   std::vector<model::ImageAsset> assets;
@@ -410,9 +438,15 @@ model::Book assemble_imported_document(DocumentParts parts, const std::filesyste
   }
   // The package's author where the text names none: a copyright line is the author's own word,
   // while a word processor may fill in the account that saved the file.
+  if (book.metadata.author_name.empty() && title_block.author)
+    book.metadata.author_name = *title_block.author;
   if (book.metadata.author_name.empty() && parts.properties.creator)
     book.metadata.author_name = *parts.properties.creator;
-  if (parts.properties.description) book.metadata.description = parts.properties.description;
+  if (title_block.subtitle) book.metadata.subtitle = title_block.subtitle;
+  if (parts.properties.description)
+    book.metadata.description = parts.properties.description;
+  else if (title_block.abstract)
+    book.metadata.description = title_block.abstract;
 
   // A tall picture opening the title page is the cover.
   for (const auto& section : book.sections) {

@@ -168,10 +168,14 @@ TEST_F(DocxImport, RefusesWhatItCannotTake) {
       {"bomb.docx", make_zip({{.name = "word/document.xml", .content = zeros}}),
        "IMPORT_CANNOT_READ:bomb.docx"},
       {"missing-picture.docx",
-       make_zip({{.name = "word/document.xml", .content = document("")},
-                 {.name = "word/_rels/document.xml.rels",
-                  .content = R"(<Relationships><Relationship Id="r" Target="media/gone.png"/></Relationships>)"}}),
-       "IMPORT_FAILED:missing-picture.docx"},
+       make_zip(
+           {{.name = "word/document.xml", .content = document("")},
+            {.name = "word/_rels/document.xml.rels",
+             .content = R"(<Relationships><Relationship Id="r" Target="media/gone.png"/></Relationships>)"}}),
+       // The author is told which picture to mend, not only that the import failed.
+       "missing-picture.docx could not be imported: its picture word/media/gone.png is missing from the file "
+       "or "
+       "damaged. Save it again from the program that made it, with its pictures, then import it."},
   };
   for (const auto& c : cases) {
     const auto stage = root() / ("stage-" + c.name);
@@ -195,7 +199,10 @@ TEST_F(DocxImport, APictureThatCannotBeReadNamesTheCause) {
     std::string answer;
   };
   const std::vector<Case> cases = {
-      {"media/gone.png", {}, "Import failed: Could not read image word/media/gone.png: entry not found in ZIP: word/media/gone.png"},
+      {"media/gone.png",
+       {},
+       "Import failed: Could not read image word/media/gone.png: entry not found in ZIP: "
+       "word/media/gone.png"},
       // A name flagged as UTF-8 that is not stops the search for any non-ASCII name.
       {"media/\u00e9.png",
        {{.name = "word/media/\xff.png", .content = kPng, .flags = 0x0800}},
@@ -234,13 +241,12 @@ TEST_F(DocxImport, StylesAndAManuscriptNotTitledByItsFileNameWhenItsPropertiesNa
   // Formatting that lives in the paragraph and character styles, known by identifier only: a
   // style whose display name reads "heading 1" is no heading.
   const std::string styles =
-      R"(<w:styles><w:style w:type="paragraph" w:styleId="Quote"><w:rPr><w:i/><w:color w:val="336699"/></w:rPr></w:style>)"
+      R"(<w:styles><w:style w:type="paragraph" w:styleId="Aside"><w:rPr><w:i/><w:color w:val="336699"/></w:rPr></w:style>)"
       R"(<w:style w:type="paragraph" w:styleId="berschrift1"><w:name w:val="heading 1"/></w:style>)"
       R"(<w:style w:type="character" w:styleId="Caps"><w:rPr><w:smallCaps/><w:vertAlign w:val="superscript"/></w:rPr></w:style></w:styles>)";
-  const std::string body =
-      paragraph("Not a chapter", "berschrift1") +
-      R"(<w:p><w:pPr><w:pStyle w:val="Quote"/></w:pPr><w:r><w:t>Said </w:t></w:r>)"
-      R"(<w:r><w:rPr><w:rStyle w:val="Caps"/></w:rPr><w:t>she</w:t></w:r></w:p>)";
+  const std::string body = paragraph("Not a chapter", "berschrift1") +
+                           R"(<w:p><w:pPr><w:pStyle w:val="Aside"/></w:pPr><w:r><w:t>Said </w:t></w:r>)"
+                           R"(<w:r><w:rPr><w:rStyle w:val="Caps"/></w:rPr><w:t>she</w:t></w:r></w:p>)";
   const std::string core =
       R"(<cp:coreProperties xmlns:cp="cp" xmlns:dc="dc"><dc:title> The Long Night </dc:title>)"
       R"(<dc:creator>Ada Quill</dc:creator><dc:description> A winter
@@ -283,6 +289,58 @@ TEST_F(DocxImport, StylesAndAManuscriptNotTitledByItsFileNameWhenItsPropertiesNa
 }
 
 // A source that cannot be opened is a reading failure, not a package of another kind.
+// Quotations and captions as Word writes them: by style, or a quotation indented by hand.
+TEST_F(DocxImport, QuotationsAndCaptionsAsWordWritesThem) {
+  const auto indented = [](const std::string& ind, const std::string& text) {
+    return "<w:p><w:pPr><w:ind " + ind + "/></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+  };
+  const std::string table = "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>1600</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
+  struct Case {
+    std::string body;
+    std::vector<std::string> kinds;
+    std::string caption;  // of the one picture or table
+  };
+  const std::vector<Case> cases = {
+      {paragraph("Said the king.", "Quote"), {"block_quote"}, ""},
+      {paragraph("Said the king.", "IntenseQuote"), {"block_quote"}, ""},
+      {indented(R"(w:left="720")", "Set in."), {"block_quote"}, ""},
+      {indented(R"(w:start="567")", "Set in."), {"block_quote"}, ""},
+      // A first line set in, a slight indent, or a hanging one (a bibliography's entry) is prose.
+      {indented(R"(w:firstLine="720")", "Prose."), {"paragraph"}, ""},
+      {indented(R"(w:left="720" w:hanging="720")", "Brandt, J. The Sound. 2011."), {"paragraph"}, ""},
+      {indented(R"(w:left="200")", "Prose."), {"paragraph"}, ""},
+      // Word's captions sit below the table or picture they name.
+      {table + paragraph("Table 1: Ships", "Caption"), {"Table"}, "Table 1: Ships"},
+      {R"(<w:p><w:r><w:drawing><a:blip r:embed="rId7"/></w:drawing></w:r></w:p>)" +
+           paragraph("Map", "Caption"),
+       {"image"},
+       "Map"},
+      // A caption above its table, as a table caption or with nothing before it to take it.
+      {paragraph("Ships", "TableCaption") + table, {"Table"}, "Ships"},
+      {paragraph("Ships", "Caption") + table, {"Table"}, "Ships"},
+      // A caption with nothing to name stays the author's paragraph.
+      {paragraph("Alone", "Caption"), {"paragraph"}, ""},
+  };
+  for (const auto& c : cases) {
+    const auto source =
+        write("quotes.docx", make_zip({{.name = "word/document.xml", .content = document(c.body)},
+                                       {.name = "word/_rels/document.xml.rels", .content = kRelationships},
+                                       {.name = "word/media/image1.PNG", .content = kPng}}));
+    auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
+    ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+    const auto& nodes = std::get<model::Chapter>(std::get<model::Book>(result).sections.at(0)).nodes;
+    std::vector<std::string> kinds;
+    for (const auto& node : nodes) kinds.push_back(model::content_node_kind(node));
+    EXPECT_EQ(kinds, c.kinds) << c.body;
+    if (c.caption.empty() || nodes.empty()) continue;
+    if (const auto* image = std::get_if<model::ImageNode>(&nodes[0])) {
+      EXPECT_EQ(image->caption, c.caption);
+    } else {
+      EXPECT_EQ(std::get<model::TableBlock>(nodes[0]).caption, c.caption);
+    }
+  }
+}
+
 TEST_F(DocxImport, AnUnopenableSourceIsAReadingFailure) {
   const auto folder = root() / "folder.docx";
   std::filesystem::create_directories(folder);

@@ -101,7 +101,8 @@ TEST_F(PandocOracle, PackagesWrittenByPandocReadAsPandocReadsThem) {
       EXPECT_LT(at, plain.size()) << "not read by pandoc: " << text;
     }
   }
-  EXPECT_EQ(paragraphs, 5u);
+  // In the DOCX the quoted line is a block quotation; the ODT reader keeps it a paragraph.
+  EXPECT_EQ(paragraphs, format == "docx" ? 4u : 5u);
   const auto& one = std::get<model::Chapter>(book.sections[0]);
   EXPECT_TRUE(std::any_of(one.nodes.begin(), one.nodes.end(),
                           [](const auto& n) { return std::holds_alternative<model::FootnoteNode>(n); }));

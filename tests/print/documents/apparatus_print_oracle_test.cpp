@@ -166,6 +166,12 @@ TEST_F(PrintApparatus, TheIndexNamesThePagesItsMarksLandedOnBetweenTheBibliograp
   const std::string& index = pages[index_page];
   EXPECT_NE(index.find("Harbour, " + labels[0] + ", " + labels[1]), std::string::npos) << index;
   EXPECT_NE(index.find("lanterns, " + labels[2]), std::string::npos) << index;
+  // The sub-entry is set in under its term, not flush with it as a term of its own.
+  const auto column = [&](const std::string& text) {
+    const auto at = index.find(text);
+    return at == std::string::npos ? std::string::npos : at - (index.rfind('\n', at) + 1);
+  };
+  EXPECT_GT(column("lanterns, "), column("Harbour, ")) << index;
   EXPECT_NE(index.find("Port. See Harbour"), std::string::npos) << index;
   EXPECT_EQ(index.find("Quay"), std::string::npos) << index;
   EXPECT_NE(index.find("H\n"), std::string::npos) << "letter heading\n" << index;

@@ -304,6 +304,10 @@ void draw_paragraph_block(Composition& composition, const model::Paragraph& para
     style.left_indent_mm = em_mm(composition, list.hanging_indent_em);
     style.first_line_indent_mm = -style.left_indent_mm;
   }
+  // An index sub-entry opens with an em space, which the start of a line would swallow: it is
+  // set in by an em instead, under its term.
+  if (list.flush_left && !paragraph.runs.empty() && paragraph.runs.front().text.starts_with("\u2003"))
+    style.left_indent_mm = em_mm(composition, 1);
   apply_keep_rules(composition.book, paragraph.pro_layout, style);
   // Recorded with its first line, on the page the keep rules send it to.
   anchor_at_next_line(context, paragraph.id);

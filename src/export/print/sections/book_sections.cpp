@@ -178,8 +178,9 @@ class SectionComposer {
     const model::Chapter* chapter = nullptr;    // a chapter as it is set (its design applied)
     std::optional<d::EffectiveChapter> design;  // that chapter's design, when it has one
     std::string layout;
-    bool placed = false;  // its layout places the opening
-    bool spread = false;  // art across a facing spread opens it
+    bool placed = false;      // its layout places the opening
+    bool spread = false;      // art across a facing spread opens it
+    bool opens_body = false;  // the first chapter: page 1, on a page of its own
   };
 
   // How one section begins and what it holds: steps 4 to 19 of the walk, for a top-level section
@@ -223,7 +224,8 @@ class SectionComposer {
   }
 
   // The page label of the section's first page, and a chapter's first page for the page facts.
-  void record_section_page(const std::string& id, const SectionStart& start, const model::StyleProfile& profile) {
+  void record_section_page(const std::string& id, const SectionStart& start,
+                           const model::StyleProfile& profile) {
     record_page_label(id, profile);
     if (start.chapter && c_.chapter_start_pages.emplace(start.chapter->id, context_.page_count).second)
       c_.chapter_start_order.push_back(start.chapter->id);
@@ -240,7 +242,8 @@ class SectionComposer {
       draw_opener_background(context_, *start.chapter, c_.book.assets, c_.pictures.project());
       // The background belongs to the page's opening: a map plate, which wants a page with
       // nothing drawn on it, still takes this one.
-      if (start.layout == "map_plate") context_.opening_operations = context_.current_layer().operation_count();
+      if (start.layout == "map_plate")
+        context_.opening_operations = context_.current_layer().operation_count();
     }
     return section_body(section, start, fresh);
   }
@@ -249,7 +252,8 @@ class SectionComposer {
   // a left-hand one when art across a facing spread opens it; the main matter begins at the first
   // chapter; its start is recorded, and only then is its style put in force, its opener
   // background drawn and the section composed. A volume asks no side of its sections beyond the
-  // spread's: neither the book's right-hand chapter start nor a section's own side adds a page.
+  // spread's and page 1's: neither the book's right-hand chapter start nor a section's own side
+  // adds a page.
   Result<void> volume_section(const model::Section& section) {
     const std::string& id = exporting::section_id(section);
     SectionStart start;
@@ -259,7 +263,11 @@ class SectionComposer {
     // The opening page, and the page before it left empty when the spread would open on a
     // right-hand page.
     start_section_page(true);
-    if (start.spread) fix_side(id, PageStart::verso);
+    // Page 1 stands on a right-hand page in a volume as well.
+    if (start.spread)
+      fix_side(id, PageStart::verso);
+    else if (start.opens_body)
+      fix_side(id, PageStart::recto);
     context_.in_matter_section = std::holds_alternative<model::FrontMatterBlock>(section) ||
                                  std::holds_alternative<model::BackMatterBlock>(section);
     // The section's own profile: its page label is in its digits, as its folios are.
@@ -309,6 +317,13 @@ class SectionComposer {
       start.spread = c_.artwork && c_.artwork->section_has_spread_art(set.id);
       opening.start =
           chapter_start(set.begin_on, c_.book.export_settings.print.recto_chapter_start.value_or(false));
+      // The main matter's first page, folio 1, is a right-hand page at every trim, as in any
+      // printed book, whatever the pages before it came to; unless the chapter asks for a
+      // left-hand page itself.
+      if (!context_.in_body_matter && opening.start != PageStart::verso) {
+        opening.start = PageStart::recto;
+        start.opens_body = true;
+      }
       // A "blank" chapter draws nothing of its opening: it takes a page only where a side or
       // the style asks for one, like any other chapter.
       opening.show_folio = set.show_page_number.value_or(true) && !blank_layout(set.layout);
@@ -344,7 +359,7 @@ class SectionComposer {
   // (the contents pointing a page early) and its side and opener background would be lost.
   bool new_page_needed(const model::Section&, SectionStart& start) {
     if (start.chapter)
-      start.opening.own_page = start.placed || chapter_wants_own_page(*start.chapter);
+      start.opening.own_page = start.placed || start.opens_body || chapter_wants_own_page(*start.chapter);
     return page_wanted(start.opening);
   }
 
@@ -388,8 +403,8 @@ class SectionComposer {
     return chosen_style_ ? *chosen_style_ : c_.book_style;
   }
 
-  // Step 10: the main matter begins at the first chapter, whose page is folio 1, whichever side
-  // it stands on.
+  // Step 10: the main matter begins at the first chapter, whose page is folio 1 (a right-hand
+  // page: its side was fixed above).
   void start_body(const Opening& opening, const model::StyleProfile& profile) {
     if (!opening.chapter || context_.in_body_matter) return;
     context_.in_body_matter = true;
@@ -491,11 +506,10 @@ class SectionComposer {
     use_style_fonts(c_, c_.style_in_force);
     last_opened_chapter_ = false;
     const bool new_page_first = composed_ && (context_.plate_page || !page_takes_opening());
-    return draw_contents_pages(context_, c_.book, c_.artwork, c_.running_heads_shown, c_.page_numbers_shown,
-                               context_.finishing.page_number_position, context_.large_print,
-                               c_.toc_page_labels,
-                               c_.book.export_settings.print.recto_chapter_start.value_or(false),
-                               new_page_first);
+    return draw_contents_pages(
+        context_, c_.book, c_.artwork, c_.running_heads_shown, c_.page_numbers_shown,
+        context_.finishing.page_number_position, context_.large_print, c_.toc_page_labels,
+        c_.book.export_settings.print.recto_chapter_start.value_or(false), new_page_first);
   }
 
   // Art across a facing spread opens a front or back matter section, a part or a volume on a
@@ -513,8 +527,7 @@ class SectionComposer {
   // Nothing carried from the page or section before: no note running on, no layer left open, no
   // passage being set.
   bool nothing_carried() {
-    return context_.carried_note_lines.empty() &&
-           context_.open_passages.empty() && !context_.open_layer_name;
+    return context_.carried_note_lines.empty() && context_.open_passages.empty() && !context_.open_layer_name;
   }
 
   ChapterBounds entry_bounds() {
@@ -626,14 +639,16 @@ class SectionComposer {
         section_has_heading_title(section, c_.book.metadata.language, title_page || titled_page);
     // ... and with the author, once: below the title unless the page's own lines name them.
     const std::string& author = c_.book.metadata.author_name;
-    const bool author_line = titled_page && headed && !model::utf::is_blank(author) && !lines_name(front.nodes, author);
+    const bool author_line =
+        titled_page && headed && !model::utf::is_blank(author) && !lines_name(front.nodes, author);
     const float author_size = base_ * 1.1f;
     const auto below = [&]() { below_matter_heading(front.nodes); };
     const auto heading = [&]() -> Result<void> {
       if (headed) {
         if (auto drawn = section_title(section, title_page || titled_page); !drawn) return drawn;
       }
-      if (author_line) draw_wrapped_aligned_text(context_, author, author_size, d::face_regular, {}, "center");
+      if (author_line)
+        draw_wrapped_aligned_text(context_, author, author_size, d::face_regular, {}, "center");
       if (!title_page) below();
       return {};
     };
@@ -641,7 +656,8 @@ class SectionComposer {
       const auto title_height = matter_title_height(headed, section);
       const auto heading_height = [&](bool as_title_page) {
         return title_height(as_title_page) +
-               (author_line ? wrapped_aligned_text_height(context_, author, author_size, d::face_regular, {}) : 0.0f);
+               (author_line ? wrapped_aligned_text_height(context_, author, author_size, d::face_regular, {})
+                            : 0.0f);
       };
       return placed_opening(layout, front.nodes, heading, heading_height, options, below);
     }

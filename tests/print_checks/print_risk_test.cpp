@@ -34,9 +34,9 @@ TEST(PrintRiskRecorder, ParagraphFragmentsAcrossPages) {
   record_paragraph_lines(c, 5, 0, {});
   EXPECT_TRUE(c.fragments.empty());
   record_paragraph_lines(c, 5, 3, {});
-  record_paragraph_lines(c, 7, 3, {1});      // first line alone at the foot of page 7
-  record_paragraph_lines(c, 9, 3, {2});      // last line alone at the head of page 10
-  record_paragraph_lines(c, 12, 4, {0, 4});  // nothing on page 12, all on page 13
+  record_paragraph_lines(c, 7, 3, {1});        // first line alone at the foot of page 7
+  record_paragraph_lines(c, 9, 3, {2});        // last line alone at the head of page 10
+  record_paragraph_lines(c, 12, 4, {0, 4});    // nothing on page 12, all on page 13
   EXPECT_EQ(c.fragments, (std::vector<ParagraphFragment>{{3, 3, 5, true, true},
                                                          {1, 3, 7, true, false},
                                                          {2, 3, 8, false, true},
@@ -65,8 +65,7 @@ TEST(PrintRisk, MarginsByPageCountBleedAndBinding) {
 
   auto bled = paperback(120, 0.375, 0.3);
   bled.bleed = true;
-  EXPECT_EQ(kinds(build_print_risk_report(none, bled, {}, {})),
-            (std::vector<std::pair<K, std::uint32_t>>{{K::safe_margin, 1}}));
+  EXPECT_EQ(kinds(build_print_risk_report(none, bled, {}, {})), (std::vector<std::pair<K, std::uint32_t>>{{K::safe_margin, 1}}));
   EXPECT_TRUE(kinds(build_print_risk_report(none, paperback(120, 0.375, 0.3), {}, {})).empty());
 
   auto hardback = paperback(900, 0.1, 0.5);
@@ -75,22 +74,18 @@ TEST(PrintRisk, MarginsByPageCountBleedAndBinding) {
   EXPECT_TRUE(report.pages.empty());
   ASSERT_EQ(report.checks_not_run.size(), 4u);
   EXPECT_EQ(report.checks_not_run[0].check, K::gutter_creep);
-  EXPECT_EQ(
-      print_risk_report_to_json(report),
-      "{\"verdict\":\"clear\",\"pages\":[],\"checksRun\":[\"bleed\",\"safe-margin\",\"widow\",\"orphan\","
-      "\"unreadable-picture\"],"
-      "\"checksNotRun\":[{\"check\":\"gutter-creep\",\"reason\":\"no-published-figure\"},{\"check\":\"image-"
-      "dpi\","
-      "\"reason\":\"no-published-figure\"},{\"check\":\"ink-coverage\",\"reason\":\"no-published-figure\"},"
-      "{\"check\":\"hairline\",\"reason\":\"no-published-figure\"}],\"pageCount\":900,\"anyUnverified\":"
-      "false,"
-      "\"ratesAsOf\":\"2026-08\"}");
+  EXPECT_EQ(print_risk_report_to_json(report),
+            "{\"verdict\":\"clear\",\"pages\":[],\"checksRun\":[\"bleed\",\"safe-margin\",\"widow\",\"orphan\","
+            "\"unreadable-picture\"],"
+            "\"checksNotRun\":[{\"check\":\"gutter-creep\",\"reason\":\"no-published-figure\"},{\"check\":\"image-dpi\","
+            "\"reason\":\"no-published-figure\"},{\"check\":\"ink-coverage\",\"reason\":\"no-published-figure\"},"
+            "{\"check\":\"hairline\",\"reason\":\"no-published-figure\"}],\"pageCount\":900,\"anyUnverified\":false,"
+            "\"ratesAsOf\":\"2026-08\"}");
 }
 
 TEST(PrintRisk, InsideMarginBands) {
-  const std::vector<std::pair<std::uint32_t, double>> bands = {{150, 0.375}, {151, 0.5},   {300, 0.5},
-                                                               {301, 0.625}, {500, 0.625}, {501, 0.75},
-                                                               {700, 0.75},  {701, 0.875}, {900, 0.875}};
+  const std::vector<std::pair<std::uint32_t, double>> bands = {
+      {150, 0.375}, {151, 0.5}, {300, 0.5}, {301, 0.625}, {500, 0.625}, {501, 0.75}, {700, 0.75}, {701, 0.875}, {900, 0.875}};
   for (auto [pages, inches] : bands) EXPECT_EQ(required_inside_margin_in(pages), inches) << pages;
 }
 
@@ -109,9 +104,8 @@ TEST(PrintRisk, PicturesInkHairlinesAndLoneLines) {
   record_bleed_page(c, 9);
   // A full page of solid black (4.0 ink) and a picture whose file could not be read.
   auto report = build_print_risk_report(t, paperback(120), c, {std::nullopt, ImageInk{4.0, 152.4 * 228.6}});
-  EXPECT_EQ(kinds(report),
-            (std::vector<std::pair<K, std::uint32_t>>{
-                {K::image_dpi, 4}, {K::hairline, 6}, {K::ink_coverage, 6}, {K::widow, 6}, {K::bleed, 9}}));
+  EXPECT_EQ(kinds(report), (std::vector<std::pair<K, std::uint32_t>>{
+                               {K::image_dpi, 4}, {K::hairline, 6}, {K::ink_coverage, 6}, {K::widow, 6}, {K::bleed, 9}}));
   const auto& dpi = report.pages[0].findings[0];
   EXPECT_EQ(dpi.measured, 150);
   EXPECT_EQ(dpi.subject, "low");

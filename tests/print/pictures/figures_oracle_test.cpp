@@ -63,9 +63,9 @@ std::vector<model::ContentNode> figures_of(const std::vector<Figure>& figures) {
 void add_pictures(model::Book& book, const std::string& tag, const std::vector<Figure>& figures,
                   bool transparent = false) {
   for (const auto& f : figures) {
-    test_support::add_png_asset(
-        book, project_of(tag), f.asset,
-        transparent ? transparent_png(f.width, f.height) : test_support::banded_png(f.width, f.height));
+    test_support::add_png_asset(book, project_of(tag), f.asset,
+                                transparent ? transparent_png(f.width, f.height)
+                                            : test_support::banded_png(f.width, f.height));
   }
 }
 
@@ -87,8 +87,8 @@ std::vector<Listed> listed_images(const fs::path& pdf) {
     std::istringstream fields(line);
     Listed row;
     std::string num, color, comp, bpc, enc, interp, object, id;
-    if (fields >> row.page >> num >> row.type >> row.width >> row.height >> color >> comp >> bpc >> enc >>
-        interp >> object >> id >> row.x_ppi)
+    if (fields >> row.page >> num >> row.type >> row.width >> row.height >> color >> comp >> bpc >> enc >> interp >>
+        object >> id >> row.x_ppi)
       out.push_back(row);
   }
   return out;
@@ -143,12 +143,9 @@ TEST(Figures, SizesFollowTheWidthShareAndNeverEnlargeWithoutOne) {
   const double text_width = drawn_mm(6000, full->x_ppi);
   EXPECT_GT(text_width, 80);
 
-  const std::map<std::uint32_t, double> expected_mm{{600, 50.8},
-                                                    {601, 601 / 300.0 * 25.4},
-                                                    {602, 602 / 300.0 * 25.4},
-                                                    {603, 0.10 * text_width},
-                                                    {604, 0.80 * text_width},
-                                                    {605, 0.50 * text_width}};
+  const std::map<std::uint32_t, double> expected_mm{
+      {600, 50.8}, {601, 601 / 300.0 * 25.4}, {602, 602 / 300.0 * 25.4},
+      {603, 0.10 * text_width}, {604, 0.80 * text_width}, {605, 0.50 * text_width}};
   for (const auto& [width, mm] : expected_mm) {
     const Listed* row = by_width(rows, width);
     ASSERT_NE(row, nullptr) << width;
@@ -164,8 +161,7 @@ TEST(Figures, AlignmentPlacesBlockPicturesAndPortraitsStayCentredAndRound) {
       {"right", 301, 150, [](auto& i) { i.align = "right"; }},
       {"centre", 302, 150, {}},
       // A portrait is cut to its centred square, at most 165 pt wide, centred whatever `align` says.
-      {"portrait", 1200, 1600,
-       [](auto& i) {
+      {"portrait", 1200, 1600, [](auto& i) {
          i.display_style = "portrait";
          i.align = "left";
        }},
@@ -254,8 +250,8 @@ TEST(Figures, TheCaptionFollowsThePicturesAlignmentBelowItsRoom) {
   ASSERT_TRUE(words.count("Rightcaption"));
   const auto& caption = words.at("Rightcaption");
   double page_height_pt = 0;
-  std::sscanf(run("pdfinfo '" + printed.pdf.string() + "' | grep 'Page size'").c_str(),
-              "Page size: %*f x %lf", &page_height_pt);
+  std::sscanf(run("pdfinfo '" + printed.pdf.string() + "' | grep 'Page size'").c_str(), "Page size: %*f x %lf",
+              &page_height_pt);
   // Set flush right with the picture, starting below the picture and its 2 mm.
   EXPECT_NEAR(caption.x_max * kMmPerPt, picture.x + picture.width, 0.5);
   EXPECT_GT((page_height_pt - caption.y_min) * kMmPerPt, 0);

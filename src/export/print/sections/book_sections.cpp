@@ -178,8 +178,8 @@ class SectionComposer {
     const model::Chapter* chapter = nullptr;    // a chapter as it is set (its design applied)
     std::optional<d::EffectiveChapter> design;  // that chapter's design, when it has one
     std::string layout;
-    bool placed = false;      // its layout places the opening
-    bool spread = false;      // art across a facing spread opens it
+    bool placed = false;  // its layout places the opening
+    bool spread = false;  // art across a facing spread opens it
     bool opens_body = false;  // the first chapter: page 1, on a page of its own
   };
 
@@ -224,8 +224,7 @@ class SectionComposer {
   }
 
   // The page label of the section's first page, and a chapter's first page for the page facts.
-  void record_section_page(const std::string& id, const SectionStart& start,
-                           const model::StyleProfile& profile) {
+  void record_section_page(const std::string& id, const SectionStart& start, const model::StyleProfile& profile) {
     record_page_label(id, profile);
     if (start.chapter && c_.chapter_start_pages.emplace(start.chapter->id, context_.page_count).second)
       c_.chapter_start_order.push_back(start.chapter->id);
@@ -242,8 +241,7 @@ class SectionComposer {
       draw_opener_background(context_, *start.chapter, c_.book.assets, c_.pictures.project());
       // The background belongs to the page's opening: a map plate, which wants a page with
       // nothing drawn on it, still takes this one.
-      if (start.layout == "map_plate")
-        context_.opening_operations = context_.current_layer().operation_count();
+      if (start.layout == "map_plate") context_.opening_operations = context_.current_layer().operation_count();
     }
     return section_body(section, start, fresh);
   }
@@ -506,10 +504,11 @@ class SectionComposer {
     use_style_fonts(c_, c_.style_in_force);
     last_opened_chapter_ = false;
     const bool new_page_first = composed_ && (context_.plate_page || !page_takes_opening());
-    return draw_contents_pages(
-        context_, c_.book, c_.artwork, c_.running_heads_shown, c_.page_numbers_shown,
-        context_.finishing.page_number_position, context_.large_print, c_.toc_page_labels,
-        c_.book.export_settings.print.recto_chapter_start.value_or(false), new_page_first);
+    return draw_contents_pages(context_, c_.book, c_.artwork, c_.running_heads_shown, c_.page_numbers_shown,
+                               context_.finishing.page_number_position, context_.large_print,
+                               c_.toc_page_labels,
+                               c_.book.export_settings.print.recto_chapter_start.value_or(false),
+                               new_page_first);
   }
 
   // Art across a facing spread opens a front or back matter section, a part or a volume on a
@@ -527,7 +526,8 @@ class SectionComposer {
   // Nothing carried from the page or section before: no note running on, no layer left open, no
   // passage being set.
   bool nothing_carried() {
-    return context_.carried_note_lines.empty() && context_.open_passages.empty() && !context_.open_layer_name;
+    return context_.carried_note_lines.empty() &&
+           context_.open_passages.empty() && !context_.open_layer_name;
   }
 
   ChapterBounds entry_bounds() {
@@ -639,16 +639,14 @@ class SectionComposer {
         section_has_heading_title(section, c_.book.metadata.language, title_page || titled_page);
     // ... and with the author, once: below the title unless the page's own lines name them.
     const std::string& author = c_.book.metadata.author_name;
-    const bool author_line =
-        titled_page && headed && !model::utf::is_blank(author) && !lines_name(front.nodes, author);
+    const bool author_line = titled_page && headed && !model::utf::is_blank(author) && !lines_name(front.nodes, author);
     const float author_size = base_ * 1.1f;
     const auto below = [&]() { below_matter_heading(front.nodes); };
     const auto heading = [&]() -> Result<void> {
       if (headed) {
         if (auto drawn = section_title(section, title_page || titled_page); !drawn) return drawn;
       }
-      if (author_line)
-        draw_wrapped_aligned_text(context_, author, author_size, d::face_regular, {}, "center");
+      if (author_line) draw_wrapped_aligned_text(context_, author, author_size, d::face_regular, {}, "center");
       if (!title_page) below();
       return {};
     };
@@ -656,8 +654,7 @@ class SectionComposer {
       const auto title_height = matter_title_height(headed, section);
       const auto heading_height = [&](bool as_title_page) {
         return title_height(as_title_page) +
-               (author_line ? wrapped_aligned_text_height(context_, author, author_size, d::face_regular, {})
-                            : 0.0f);
+               (author_line ? wrapped_aligned_text_height(context_, author, author_size, d::face_regular, {}) : 0.0f);
       };
       return placed_opening(layout, front.nodes, heading, heading_height, options, below);
     }

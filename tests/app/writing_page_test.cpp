@@ -29,9 +29,10 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
-// A US Letter page is 612 × 792 points exactly: drawn at two pixels a point, 1224 × 1584, and
-// 215.9 mm wide, not the sizes single-precision millimetres drifted to.
-TEST_F(ShellTest, AUsLetterPageIsDrawnAtItsExactSize) {
+// Every built-in trim is drawn at two pixels a point and measured in its exact millimetres
+// (612 × 792 points for US Letter, 228.6 mm for a 6 × 9 page), not the sizes single-precision
+// arithmetic drifted to (228.59999, 177.79999).
+TEST_F(ShellTest, EveryBuiltInTrimIsDrawnAndMeasuredAtItsExactSize) {
   auto created = call("create_sample_project", "{}");
   ASSERT_TRUE(created.ok()) << created.error();
   const std::string project = json::parse(created.value())->find("path")->as_string();
@@ -43,18 +44,27 @@ TEST_F(ShellTest, AUsLetterPageIsDrawnAtItsExactSize) {
                             ->as_object()
                             .find("pageSettings")
                             ->as_object();
-  page_settings.insert_or_assign("trimWidthIn", json::Value(8.5));
-  page_settings.insert_or_assign("trimHeightIn", json::Value(11.0));
-  auto drawn =
-      call("writing_page", "{\"projectPath\":" + quoted(project) + ",\"book\":" + json::write_compact(book) +
-                               ",\"revision\":\"letter\",\"page\":1}");
-  ASSERT_TRUE(drawn.ok()) << drawn.error();
-  auto record = json::parse(drawn.value());
-  ASSERT_TRUE(record.ok());
-  EXPECT_EQ(record->find("width")->as_double(), 1224);
-  EXPECT_EQ(record->find("height")->as_double(), 1584);
-  EXPECT_NE(drawn.value().find("\"widthMm\":215.9,"), std::string::npos);
-  EXPECT_NE(drawn.value().find("\"heightMm\":279.4,"), std::string::npos);
+  struct Trim {
+    double width_in, height_in, width_mm, height_mm;
+  };
+  for (const Trim& trim : {Trim{5, 8, 127, 203.2}, Trim{5.25, 8, 133.35, 203.2}, Trim{5.5, 8.5, 139.7, 215.9},
+                           Trim{6, 9, 152.4, 228.6}, Trim{7, 10, 177.8, 254}, Trim{8, 10, 203.2, 254},
+                           Trim{8.5, 8.5, 215.9, 215.9}, Trim{8.5, 11, 215.9, 279.4}}) {
+    const std::string name = std::to_string(trim.width_in) + "x" + std::to_string(trim.height_in);
+    SCOPED_TRACE(name);
+    page_settings.insert_or_assign("trimWidthIn", json::Value(trim.width_in));
+    page_settings.insert_or_assign("trimHeightIn", json::Value(trim.height_in));
+    auto drawn = call("writing_page", "{\"projectPath\":" + quoted(project) +
+                                          ",\"book\":" + json::write_compact(book) +
+                                          ",\"revision\":" + quoted(name) + ",\"page\":1}");
+    ASSERT_TRUE(drawn.ok()) << drawn.error();
+    auto record = json::parse(drawn.value());
+    ASSERT_TRUE(record.ok());
+    EXPECT_EQ(record->find("width")->as_double(), trim.width_in * 144);
+    EXPECT_EQ(record->find("height")->as_double(), trim.height_in * 144);
+    EXPECT_EQ(record->find("widthMm")->as_double(), trim.width_mm);
+    EXPECT_EQ(record->find("heightMm")->as_double(), trim.height_mm);
+  }
 }
 
 TEST_F(ShellTest, WritingPageDrawsThePageOfTheBookTheEditorHolds) {

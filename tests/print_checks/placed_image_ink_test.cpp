@@ -1,6 +1,6 @@
 // The ink a placed picture adds to the print-risk report: read from the project's assets in any
-// format the picture decoder reads (a GIF here); an asset the book does not hold, or a file that
-// is no picture, adds no ink over no area, so its page still has a coverage of 0.
+// format the picture decoder reads (a GIF and an SVG drawing here); an asset the book does not hold, or a
+// file that is no picture, adds no ink over no area, so its page still has a coverage of 0.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,6 +25,9 @@ TEST(PlacedImageInk, AGifPictureAddsItsInkAndAnUnreadableOneNoneOverNoArea) {
   fs::create_directories(root / "assets");
   std::ofstream(root / "assets" / "night.gif", std::ios::binary) << kBlackGif;
   std::ofstream(root / "assets" / "torn.png", std::ios::binary) << "not a picture";
+  std::ofstream(root / "assets" / "ink.svg", std::ios::binary)
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><rect width=\"4\" "
+         "height=\"4\"/></svg>";
   model::Book book;
   model::ImageAsset asset;
   asset.id = "night";
@@ -33,12 +36,19 @@ TEST(PlacedImageInk, AGifPictureAddsItsInkAndAnUnreadableOneNoneOverNoArea) {
   asset.id = "torn";
   asset.filename = "torn.png";
   book.assets.push_back(asset);
+  asset.id = "drawing";
+  asset.filename = "ink.svg";
+  book.assets.push_back(asset);
   domain::ImagePlacementRecord placed{"night", 20, 10, 3, 1, 1};
   domain::ImagePlacementRecord unknown{"elsewhere", 20, 10, 3, 1, 1};
   domain::ImagePlacementRecord torn{"torn", 20, 10, 3, 1, 1};
-  const auto inks = placed_image_ink({placed, unknown, torn}, book, root.string());
+  domain::ImagePlacementRecord drawing{"drawing", 20, 10, 3, 13, 13};
+  const auto inks = placed_image_ink({placed, unknown, torn, drawing}, book, root.string());
   fs::remove_all(root);
-  ASSERT_EQ(inks.size(), 3u);
+  ASSERT_EQ(inks.size(), 4u);
+  // A black drawing prints four full inks, as the figure that now prints it shows.
+  ASSERT_TRUE(inks[3].has_value());
+  EXPECT_GT(inks[3]->mean_ink, 3.9);
   ASSERT_TRUE(inks[0].has_value()) << "a GIF is decoded as the print decodes it";
   EXPECT_GT(inks[0]->mean_ink, 0.9);
   EXPECT_DOUBLE_EQ(inks[0]->area_mm2, 200);

@@ -75,7 +75,8 @@ TEST(PrintRisk, MarginsByPageCountBleedAndBinding) {
   ASSERT_EQ(report.checks_not_run.size(), 4u);
   EXPECT_EQ(report.checks_not_run[0].check, K::gutter_creep);
   EXPECT_EQ(print_risk_report_to_json(report),
-            "{\"verdict\":\"clear\",\"pages\":[],\"checksRun\":[\"bleed\",\"safe-margin\",\"widow\",\"orphan\"],"
+            "{\"verdict\":\"clear\",\"pages\":[],\"checksRun\":[\"bleed\",\"safe-margin\",\"widow\",\"orphan\","
+            "\"unreadable-picture\"],"
             "\"checksNotRun\":[{\"check\":\"gutter-creep\",\"reason\":\"no-published-figure\"},{\"check\":\"image-dpi\","
             "\"reason\":\"no-published-figure\"},{\"check\":\"ink-coverage\",\"reason\":\"no-published-figure\"},"
             "{\"check\":\"hairline\",\"reason\":\"no-published-figure\"}],\"pageCount\":900,\"anyUnverified\":false,"

@@ -127,7 +127,9 @@ export async function mount(container, context) {
       where.textContent = `${spreadWords(records, first.count)}${sample ? " (a sample passage: the book has no text yet)" : ""}`;
       say("");
       drawn++;
-      Object.assign(document.body.dataset, { designPreview: "shown", designDrawn: String(drawn) });
+      // For the window's tests: the spread's pages, left and right (0 for none), and the chapter's.
+      Object.assign(document.body.dataset, { designPreview: "shown", designDrawn: String(drawn),
+        designSpread: records.map((record) => record?.page ?? 0).join(" "), designChapterPage: String(first.page) });
     } catch (error) {
       if (mine !== drawing || String(error?.message ?? error) === kSuperseded) return;
       say(refusalWords(error), "bad");

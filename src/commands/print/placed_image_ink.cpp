@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 
@@ -13,9 +13,10 @@ namespace d = sorvel::domain;
 std::optional<d::ImageInk> image_ink_coverage(const std::filesystem::path& image, double area_mm2) {
   auto bytes = persistence::read_file(image, persistence::FileKind::Asset);
   if (!bytes) return std::nullopt;
-  auto pixels = d::decode_raster_rgba(*bytes);
+  // Decoded as the print decodes it: a TIFF or SVG figure prints, so its ink counts.
+  auto pixels = print::decode_picture(*bytes);
   if (!pixels) return std::nullopt;
-  auto mean = d::mean_ink_of_pixels(pixels->pixels.data(), std::size_t{pixels->width} * pixels->height, 4);
+  auto mean = d::mean_ink_of_pixels(pixels->rgba.data(), std::size_t{pixels->width} * pixels->height, 4);
   if (!mean) return std::nullopt;
   return d::ImageInk{*mean, area_mm2};
 }

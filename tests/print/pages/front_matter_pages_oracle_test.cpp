@@ -3,6 +3,7 @@
 // unless `beginOn` asks for a side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "tests/print/printed_blocks.hpp"
@@ -88,6 +89,49 @@ TEST(FrontMatterPages, ATitlePageAfterAHalfTitleTakesTheNextPageUnlessItAsksForA
         title = p;
     }
     EXPECT_EQ(title, begin_on ? 3 : 2) << begin_on.value_or("unset");
+  }
+}
+
+// Page 1 of the main matter is a right-hand page at every trim, as in any printed book. Title,
+// copyright and part page fill pages 1 to 3; the first chapter, which once opened on the part
+// page's back (a left-hand page 1), leaves it empty and opens on page 5. With a dedication the
+// part page is the fourth and the chapter the fifth, as before: no page is added.
+TEST(FrontMatterPages, TheFirstChapterIsPageOneOnARightHandPageAtEveryTrim) {
+  struct Case {
+    float width_in, height_in;
+    bool dedication;
+  };
+  for (const Case& c :
+       {Case{5.25f, 8, false}, Case{5.5f, 8.5f, false}, Case{6, 9, false}, Case{6, 9, true}}) {
+    const std::string name =
+        std::to_string(c.width_in) + "x" + std::to_string(c.height_in) + (c.dedication ? "-dedication" : "");
+    SCOPED_TRACE(name);
+    // The marker in the second paragraph: the first may open with a drop capital.
+    PrintedBlocks printed(
+        "first-recto-" + name,
+        {test_support::paragraph("opening", "It was morning."),
+         test_support::paragraph("marker", "Quillopening")},
+        [&](model::Book& book) {
+          book.export_settings.print.page_settings.trim_width_in = c.width_in;
+          book.export_settings.print.page_settings.trim_height_in = c.height_in;
+          if (!c.dedication) return;
+          model::FrontMatterBlock dedication;
+          dedication.id = "fm-dedication";
+          dedication.role = "dedication";
+          dedication.title = "Dedication";
+          dedication.nodes.push_back(test_support::paragraph("dedication-words", "Quillfor"));
+          auto before_part = std::find_if(
+              book.sections.begin(), book.sections.end(),
+              [](const model::Section& section) { return std::holds_alternative<model::Part>(section); });
+          book.sections.insert(before_part, dedication);
+        });
+    ASSERT_TRUE(printed.exported) << printed.exported.error();
+    EXPECT_EQ(printed.page_with("Quillopening"), 5);
+    EXPECT_EQ(last_line(printed, 5), "1");
+    EXPECT_EQ(printed.page_with("The Coast"), c.dedication ? 4 : 3);
+    if (c.dedication) {
+      EXPECT_EQ(printed.page_with("Quillfor"), 3);
+    }
   }
 }
 

@@ -32,6 +32,12 @@ TEST(PageBoxes, ANamedTrimSizeGivesExactBoxesWithAndWithoutBleed) {
   for (const Case& c : {
            Case{8.5f, 11, 0, {"/MediaBox [ 0 0 612 792 ]", "/TrimBox [ 0 0 612 792 ]"}},
            Case{6, 9, 0, {"/MediaBox [ 0 0 432 648 ]", "/TrimBox [ 0 0 432 648 ]"}},
+           Case{5, 8, 0, {"/MediaBox [ 0 0 360 576 ]", "/TrimBox [ 0 0 360 576 ]"}},
+           Case{5.25f, 8, 0, {"/MediaBox [ 0 0 378 576 ]", "/TrimBox [ 0 0 378 576 ]"}},
+           Case{5.5f, 8.5f, 0, {"/MediaBox [ 0 0 396 612 ]", "/TrimBox [ 0 0 396 612 ]"}},
+           Case{7, 10, 0, {"/MediaBox [ 0 0 504 720 ]", "/TrimBox [ 0 0 504 720 ]"}},
+           Case{8, 10, 0, {"/MediaBox [ 0 0 576 720 ]", "/TrimBox [ 0 0 576 720 ]"}},
+           Case{8.5f, 8.5f, 0, {"/MediaBox [ 0 0 612 612 ]", "/TrimBox [ 0 0 612 612 ]"}},
            // An eighth of an inch of bleed: nine points on the outer edges, the trim moving with the side.
            Case{8.5f,
                 11,

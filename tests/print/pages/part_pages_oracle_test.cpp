@@ -95,11 +95,10 @@ TEST(PartPages, OnlyThePagesLeftEmptyAreBlank) {
         EXPECT_FALSE(pages[i].label.empty()) << "page " << number;
       }
     }
-    if (!recto) {
-      EXPECT_EQ(blanks, 0u);
-    }
-    // The chapter after the part opens on the next page, or on the next right-hand one.
-    const std::size_t opening = static_cast<std::size_t>(part) + (recto && part % 2 == 1 ? 2 : 1);
+    // The book's one chapter is page 1: it opens on the next right-hand page after the part,
+    // with right-hand starts or without, and only the page that reaches it is left empty.
+    EXPECT_EQ(blanks, part % 2 == 1 ? 1u : 0u);
+    const std::size_t opening = static_cast<std::size_t>(part) + (part % 2 == 1 ? 2 : 1);
     ASSERT_LE(opening, pages.size());
     EXPECT_TRUE(pages[opening - 1].opens_section);
     EXPECT_FALSE(pages[opening - 1].blank);

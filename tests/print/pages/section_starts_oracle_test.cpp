@@ -174,9 +174,9 @@ TEST(SectionStarts, AChapterRunsOnUnlessItOrItsStyleAsksForAPage) {
     ASSERT_TRUE(printed.exported) << c.name << ": " << printed.exported.error();
     const int first = printed.page_with(chapter_of(book, "chapter-1").title);
     const int second = printed.page_with(chapter_of(book, "chapter-2").title);
-    // Only a side or the style asks a chapter for a page: the first one, too, runs on below the
-    // copyright page.
-    EXPECT_EQ(first, c.new_page ? 3 : 2) << c.name;
+    // Only a side or the style asks a chapter for a page; the first, page 1, takes the next
+    // right-hand page, the third, rather than run on below the copyright page.
+    EXPECT_EQ(first, 3) << c.name;
     if (c.pages_after < 0) {
       EXPECT_GT(second, first) << c.name;
       EXPECT_EQ(second % 2, 1) << c.name;
@@ -283,19 +283,21 @@ TEST(SectionStarts, AVolumeOpensEachOfItsSectionsOnTheNextPage) {
   const auto& exported = *printed.exported;
   const int volume_page = static_cast<int>(front) + 1;
   EXPECT_EQ(printed.page_with("Quillvolume"), volume_page);
-  // The first chapter on the volume page's back, a left-hand page; the next included one on
-  // the page after.
-  EXPECT_EQ(printed.page_with("Departure"), volume_page + 1);
-  EXPECT_EQ(printed.page_with("Landfall"), volume_page + 2);
+  // The first chapter, page 1, on the right-hand page after the volume page's back, which is
+  // left empty; the next included one on the page after.
+  EXPECT_EQ(printed.page_with("Departure"), volume_page + 2);
+  EXPECT_EQ(printed.page_with("Landfall"), volume_page + 3);
   EXPECT_EQ(printed.page_with("Omitted"), 0);
-  EXPECT_EQ(exported.pages.size(), static_cast<std::size_t>(volume_page + 2));
-  for (const auto& page : exported.pages) EXPECT_FALSE(page.blank);
+  EXPECT_EQ(exported.pages.size(), static_cast<std::size_t>(volume_page + 3));
+  for (std::size_t i = 0; i < exported.pages.size(); ++i)
+    EXPECT_EQ(exported.pages[i].blank, i + 1 == static_cast<std::size_t>(volume_page + 1))
+        << "page " << i + 1;
   EXPECT_EQ(exported.places.section_pages.at(std::get<model::Chapter>(volume.sections[0]).id),
-            static_cast<std::uint32_t>(volume_page + 1));
+            static_cast<std::uint32_t>(volume_page + 2));
   EXPECT_EQ(exported.places.section_pages.count(left_out.id), 0u);
   EXPECT_EQ(exported.facts.section_labels.at(std::get<model::Chapter>(volume.sections[0]).id), "1");
   EXPECT_EQ(exported.facts.section_labels.at(std::get<model::Chapter>(volume.sections[2]).id), "2");
-  EXPECT_EQ(last_line(printed.text(volume_page + 2, true)), "2");
+  EXPECT_EQ(last_line(printed.text(volume_page + 3, true)), "2");
 }
 
 // The running heads name a chapter by its title, not by the shorter name the outline shows.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
@@ -574,15 +575,20 @@ TEST_F(PrintArtwork, AChapterAfterAPartOpensOnThePartPagesBackWithItsArtAndFolio
     }
     return false;
   };
-  for (const auto& [chapter, part_title] :
-       {std::pair<std::string, std::string>{"chapter-1", "The Coast"}, {"chapter-2", "The Open Sea"}}) {
+  // The second chapter opens on its part page's back; the first, page 1, on the right-hand page
+  // after the back of its part page, which is left empty.
+  for (const auto& [chapter, part_title, after] :
+       {std::tuple<std::string, std::string, std::uint32_t>{"chapter-1", "The Coast", 2},
+        {"chapter-2", "The Open Sea", 1}}) {
     SCOPED_TRACE(chapter);
     const auto range = exported->facts.chapter_ranges.find("chapter/" + chapter);
     ASSERT_NE(range, exported->facts.chapter_ranges.end());
     const std::uint32_t opening = range->second.first;
-    ASSERT_GT(opening, 1u);
-    EXPECT_NE(page_text(opening - 1).find(part_title), std::string::npos)
-        << "the part page comes just before";
+    ASSERT_GT(opening, after);
+    EXPECT_NE(page_text(opening - after).find(part_title), std::string::npos) << "the part page comes before";
+    if (after == 2) {
+      EXPECT_TRUE(exported->pages[opening - 2].blank) << "the part page's back is left empty";
+    }
     const auto& record = exported->pages[opening - 1];
     EXPECT_FALSE(record.blank);
     ASSERT_FALSE(record.label.empty());

@@ -2,6 +2,7 @@
 // pixels and resolution each picture prints at, qpdf's uncompressed page streams for where it
 // stands, pdftoppm for what the paper shows through it.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <unistd.h>
 #include <webp/encode.h>
 
@@ -16,6 +17,7 @@
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
+#include "src/domain/print_checks/risk/print_risk_report.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/print/printed_blocks.hpp"
@@ -553,6 +555,119 @@ TEST(Figures, GifAndWebpPicturesPrintTheirPixels) {
   EXPECT_TRUE(near(colour_at(first, 0.25), {255, 0, 0}));
   EXPECT_TRUE(near(colour_at(first, 0.75), {0, 255, 0}));
   EXPECT_TRUE(near(colour_at(second, 0.5), {0, 0, 255}));
+}
+
+// An 8 × 8 TIFF of one colour, written by libtiff itself.
+void write_tiff(const fs::path& path, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  TIFF* file = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  TIFFSetField(file, TIFFTAG_IMAGEWIDTH, 8);
+  TIFFSetField(file, TIFFTAG_IMAGELENGTH, 8);
+  TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(file, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(file, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, 8);
+  std::vector<std::uint8_t> row;
+  for (int x = 0; x < 8; ++x) row.insert(row.end(), {r, g, b});
+  for (std::uint32_t y = 0; y < 8; ++y) ASSERT_EQ(TIFFWriteScanline(file, row.data(), y, 0), 1);
+  TIFFClose(file);
+}
+
+void add_asset_file(model::Book& book, const std::string& id, const std::string& name,
+                    const std::string& type) {
+  model::ImageAsset asset;
+  asset.id = id;
+  asset.filename = name;
+  asset.mime_type = type;
+  book.assets.push_back(asset);
+}
+
+// An SVG is drawn at 300 dpi, so that it prints at its own size as sharp as a picture should; a
+// TIFF prints its pixels. Both once printed as a blank place.
+TEST(Figures, SvgAndTiffPicturesPrintTheirPixels) {
+  const std::string tag = "figure-svg-tiff";
+  // 96 × 48 at the renderer's 96 dpi: an inch by half an inch, red then green.
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"96\" height=\"48\">"
+      "<rect width=\"48\" height=\"48\" fill=\"#ff0000\"/><rect x=\"48\" width=\"48\" height=\"48\" "
+      "fill=\"#00ff00\"/></svg>";
+  const std::vector<Figure> figures{{"drawing", 300, 150, {}},
+                                    {"scan", 8, 8, [](auto& i) { i.width_pct = 50; }}};
+  test_support::PrintedBlocks printed(tag, figures_of(figures), [&](model::Book& book) {
+    const fs::path assets = project_of(tag) / "assets";
+    fs::create_directories(assets);
+    std::ofstream(assets / "drawing.svg", std::ios::binary) << svg;
+    write_tiff(assets / "scan.tif", 0, 0, 255);
+    add_asset_file(book, "drawing", "drawing.svg", "image/svg+xml");
+    add_asset_file(book, "scan", "scan.tif", "image/tiff");
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  const Listed* drawing = by_width(rows, 300);
+  ASSERT_NE(drawing, nullptr) << run("pdfimages -list '" + printed.pdf.string() + "'");
+  EXPECT_EQ(drawing->height, 150u);
+  EXPECT_NEAR(drawing->x_ppi, 300, 1);
+  ASSERT_NE(by_width(rows, 8), nullptr);
+  const int page = drawing->page;
+  ASSERT_EQ(by_width(rows, 8)->page, page);
+  const auto placed = placements_on(printed.pdf, page);
+  ASSERT_EQ(placed.size(), 2u);
+  const auto rendered = test_support::rendered_page(printed.pdf.string(), page, 36);
+  ASSERT_GT(rendered.width, 0u);
+  const double px_per_mm = 36 / 25.4;
+  const auto colour_at = [&](const Placement& p, double across) {
+    const auto* pixel =
+        rendered.at(static_cast<std::size_t>((p.x + p.width * across) * px_per_mm),
+                    rendered.height - static_cast<std::size_t>((p.y + p.height / 2) * px_per_mm));
+    return std::vector<int>{pixel[0], pixel[1], pixel[2]};
+  };
+  const Placement& first = placed[0].y > placed[1].y ? placed[0] : placed[1];
+  const Placement& second = placed[0].y > placed[1].y ? placed[1] : placed[0];
+  EXPECT_NEAR(first.width, 25.4, 0.1);
+  const auto near = [](const std::vector<int>& got, std::vector<int> wanted) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (std::abs(got[i] - wanted[i]) > 8) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(colour_at(first, 0.25), {255, 0, 0}));
+  EXPECT_TRUE(near(colour_at(first, 0.75), {0, 255, 0}));
+  EXPECT_TRUE(near(colour_at(second, 0.5), {0, 0, 255}));
+}
+
+// A picture that cannot be printed (a damaged file, a drawing that reaches outside itself, a file
+// gone) is named in the print-risk report on its page, where it once left a blank place unsaid.
+TEST(Figures, APictureThatCannotBePrintedIsNamedInThePrintRiskReport) {
+  const std::string tag = "figure-unreadable";
+  const std::string png = test_support::banded_png(40, 40);
+  const std::vector<Figure> figures{
+      {"fine", 40, 40, {}}, {"broken", 0, 0, {}}, {"outside", 0, 0, {}}, {"gone", 0, 0, {}}};
+  auto collector = domain::begin_print_risk_measurement();
+  test_support::PrintedBlocks printed(tag, figures_of(figures), [&](model::Book& book) {
+    const fs::path assets = project_of(tag) / "assets";
+    fs::create_directories(assets);
+    std::ofstream(assets / "fine.png", std::ios::binary) << png;
+    std::ofstream(assets / "broken.png", std::ios::binary) << png.substr(0, png.size() / 2);
+    std::ofstream(assets / "outside.svg", std::ios::binary)
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "width=\"10\" height=\"10\"><image xlink:href=\"/etc/passwd.png\" width=\"10\" "
+           "height=\"10\"/></svg>";
+    add_asset_file(book, "fine", "fine.png", "image/png");
+    add_asset_file(book, "broken", "broken.png", "image/png");
+    add_asset_file(book, "outside", "outside.svg", "image/svg+xml");
+    add_asset_file(book, "gone", "gone.png", "image/png");
+  });
+  domain::take_print_risk_collector();
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto report = domain::evaluate_print_risks({}, {}, *collector, {});
+  std::set<std::string> named;
+  for (const auto& page : report.pages)
+    for (const auto& finding : page.findings)
+      if (finding.check == domain::PrintRiskCheck::unreadable_picture && finding.page >= 1)
+        named.insert(finding.subject.value_or(""));
+  EXPECT_EQ(named, (std::set<std::string>{"broken", "outside", "gone"}));
+  EXPECT_EQ(report.verdict, "findings");
 }
 
 TEST(Figures, MatsAndBordersAreToldToThePrintRiskCheck) {

@@ -1,5 +1,6 @@
 // The print preview docked beside the text, in the real window under a virtual display, driven
-// by real key events: it follows the open chapter and the author's typing, and turns its pages.
+// by real key events: it follows the open chapter and the author's typing, and turns its pages;
+// and the design screen's spread, whose page 1 stands on the right at every trim.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,6 +66,37 @@ TEST_F(PrintPreview, FollowsTheTypingAndTurnsItsPagesByKeys) {
   save_and_wait(book / "book.json");
   stop();
   EXPECT_NE(slurp(book / "book.json").find("Quillfeather wrote here."), std::string::npos);
+}
+
+// The design screen opens on the spread of the sample book's first chapter, page 1: the
+// right-hand page, at the book's own trim and at 5.25 × 8 and 5.5 × 8.5 in, chosen by typing in
+// the trim list. It once stood on the left, on the back of the part page.
+TEST_F(PrintPreview, TheDesignScreenShowsPageOneOnTheRightAtEveryTrim) {
+  const fs::path book = project(invoke("create_sample_project", "{}"));
+  open(book, "The Specimen Book");
+  keys("ctrl+alt+d");
+  ASSERT_TRUE(wait_page("panel", "Design", 180s));
+  ASSERT_TRUE(wait_page("designDrawn", "1", 180s));
+  const auto page_one_on_the_right = [&](const std::string& trim) {
+    const std::string chapter = page_says("designChapterPage");
+    ASSERT_FALSE(chapter.empty()) << trim;
+    const int page = std::stoi(chapter);
+    EXPECT_EQ(page % 2, 1) << trim << ": page 1 is page " << page << " of the book";
+    EXPECT_EQ(page_says("designSpread"), std::to_string(page - 1) + " " + chapter) << trim;
+  };
+  page_one_on_the_right("the book's own trim");
+  int drawn = 1;
+  for (const char* trim : {"5.2", "5.5"}) {
+    ASSERT_TRUE(focus_on("design-trim"));
+    // The list's type-ahead forgets the letters typed into it a moment before.
+    std::this_thread::sleep_for(1500ms);
+    type(trim);
+    ASSERT_TRUE(wait_page("designDrawn", std::to_string(++drawn), 180s));
+    page_one_on_the_right(trim);
+  }
+  shot("design-page-one.png");
+  keys("Escape");
+  stop();
 }
 
 }  // namespace

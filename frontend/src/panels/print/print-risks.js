@@ -5,6 +5,7 @@
 import { counted } from "../../ui/counted.js";
 
 export const kRiskWords = {
+  "unreadable-picture": "Picture that cannot be printed",
   "bleed": "Art reaches the edge but the book has no bleed",
   "safe-margin": "Outside margin below the printer's minimum",
   "gutter-creep": "Inside margin too small for the page count",
@@ -16,8 +17,10 @@ export const kRiskWords = {
 };
 
 // Most serious first.
-const kOrder = ["bleed", "safe-margin", "gutter-creep", "image-dpi", "ink-coverage", "hairline", "widow", "orphan"];
-const kSerious = new Set(["bleed", "safe-margin", "gutter-creep"]);
+const kOrder = ["unreadable-picture", "bleed", "safe-margin", "gutter-creep", "image-dpi", "ink-coverage", "hairline",
+  "widow", "orphan"];
+const kSerious = new Set(["unreadable-picture", "bleed", "safe-margin", "gutter-creep"]);
+const kPictureChecks = new Set(["image-dpi", "unreadable-picture"]);
 export const kShownPerKind = 3;
 
 const kRangesShown = 8;
@@ -46,9 +49,13 @@ const figure = (n) => String(Number(Number(n).toFixed(3)));
 const amount = (n, unit) => (unit === "lines" ? counted(figure(n), "line") : `${figure(n)} ${unit}`);
 // Ink is measured as a share of one full ink (four full inks reach 4): a printer's percentage.
 const percent = (n) => `${Number((Number(n) * 100).toFixed(1))}%`;
-const findingWords = (r) => (r.unit === "fraction"
-  ? `${percent(r.measured)} ink coverage, at most ${percent(r.required)} allowed`
-  : `${amount(r.measured, r.unit)}, needs ${amount(r.required, r.unit)}`);
+const findingWords = (check, r) => {
+  if (check === "unreadable-picture")
+    return "its file cannot be read as a picture, so its place prints blank. Save it again as PNG or JPEG and place it again";
+  return r.unit === "fraction"
+    ? `${percent(r.measured)} ink coverage, at most ${percent(r.required)} allowed`
+    : `${amount(r.measured, r.unit)}, needs ${amount(r.required, r.unit)}`;
+};
 
 // `assets`: the book's pictures, so that a picture is named by its file rather than its id.
 export function riskGroups(report, assets = []) {
@@ -56,7 +63,7 @@ export function riskGroups(report, assets = []) {
   const kinds = new Map();
   for (const page of report.pages ?? []) {
     for (const f of page.findings ?? []) {
-      const subject = f.subject ? (named.get(f.subject) ?? (f.check === "image-dpi" ? "a picture" : f.subject)) : "";
+      const subject = f.subject ? (named.get(f.subject) ?? (kPictureChecks.has(f.check) ? "a picture" : f.subject)) : "";
       const key = JSON.stringify([subject, f.measured, f.required, f.unit]);
       if (!kinds.has(f.check)) kinds.set(f.check, new Map());
       const rows = kinds.get(f.check);
@@ -68,7 +75,7 @@ export function riskGroups(report, assets = []) {
   const rank = (check) => (kOrder.includes(check) ? kOrder.indexOf(check) : kOrder.length);
   return [...kinds.entries()].sort(([a], [b]) => rank(a) - rank(b)).map(([check, rows]) => {
     const lines = [...rows.values()].map((r) =>
-      `${pagesWords(r.pages)}${r.subject ? ` (${r.subject})` : ""}: ${findingWords(r)}.`);
+      `${pagesWords(r.pages)}${r.subject ? ` (${r.subject})` : ""}: ${findingWords(check, r)}.`);
     // A page with several pictures of a kind is still one page.
     const count = new Set([...rows.values()].flatMap((r) => r.pages)).size;
     return { check, serious: kSerious.has(check), title: `${kRiskWords[check] ?? check}: ${counted(count, "page")}`,

@@ -132,9 +132,11 @@ Result<RenderedPage> render_writing_page(const PrintLayout& layout, const model:
 
   std::string out = "\"page\":" + std::to_string(page) + ",\"count\":" + std::to_string(count) +
                     ",\"width\":" + std::to_string(picture->width_px) + ",\"widthMm\":";
-  append_f32(out, static_cast<float>(size.width) * 25.4f / 72.0f);
+  // Reckoned in double from the page's points and only then written at single precision: in float
+  // a 6 × 9 in page came out 228.59999 mm high.
+  append_f32(out, size.width * 25.4 / 72.0);
   out += ",\"heightMm\":";
-  append_f32(out, static_cast<float>(size.height) * 25.4f / 72.0f);
+  append_f32(out, size.height * 25.4 / 72.0);
   out += ",\"height\":" + std::to_string(picture->height_px) + ",\"png\":";
   json::append_quoted(out, exporting::base64_encode(picture->png));
   out += ",\"items\":";

@@ -3,14 +3,18 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include <variant>
 
 #include "src/domain/layout/pictures/cmyk_pixels.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/tiff_pictures.hpp"
 
 namespace sorvel::print {
 
@@ -88,6 +92,30 @@ std::string damaged(domain::RasterFormat format) {
   return format == domain::RasterFormat::gif ? "the GIF file is damaged" : "the WebP file is damaged";
 }
 
+constexpr const char* kNotAPicture = "it is not a PNG, JPEG, GIF, WebP, TIFF or SVG picture";
+
+std::string svg_refusal(const std::string& code) {
+  return code == "imageTooLarge" ? "the SVG drawing is too large to print"
+                                 : "the SVG drawing cannot be read, or refers to files outside itself";
+}
+
+// An SVG, once sanitised, is drawn at the print's 300 dpi where the renderer reads it at 96, so
+// that the figure stands at the size the drawing gives itself and prints as sharp as a picture
+// of that size should; a drawing too large for the pictures' limits is drawn as large as they allow.
+std::variant<domain::PreparedSvg, std::string> svg_for_print(std::string_view bytes) {
+  auto prepared = domain::prepare_svg_drawing(bytes);
+  auto* svg = std::get_if<domain::PreparedSvg>(&prepared);
+  if (!svg) return prepared;
+  const double w = svg->width, h = svg->height;
+  if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) return std::string("imageUnsupported");
+  double scale = std::min(300.0 / 96.0, domain::max_picture_side / std::max(w, h));
+  const auto side = [](double v) { return std::max(1.0, std::round(v)); };
+  while (side(w * scale) * side(h * scale) > static_cast<double>(domain::max_picture_pixels)) scale *= 0.99;
+  svg->width = w * scale;
+  svg->height = h * scale;
+  return prepared;
+}
+
 }  // namespace
 
 Result<PictureSize> read_picture_size(std::string_view bytes) {
@@ -108,7 +136,19 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
     if (!size) return make_error(damaged(*format));
     return PictureSize{size->width, size->height};
   }
-  return make_error("it is not a PNG, JPEG, GIF or WebP picture");
+  if (domain::tiff_bytes(bytes)) {
+    auto size = domain::tiff_pixel_size(bytes);
+    if (!size) return std::move(size).take_error();
+    return PictureSize{size->width, size->height};
+  }
+  if (domain::svg_document_bytes(bytes)) {
+    auto svg = svg_for_print(bytes);
+    if (auto* code = std::get_if<std::string>(&svg)) return make_error(svg_refusal(*code));
+    const auto& drawing = std::get<domain::PreparedSvg>(svg);
+    return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing.width))),
+                       static_cast<std::uint32_t>(std::max(1.0, std::round(drawing.height)))};
+  }
+  return make_error(kNotAPicture);
 }
 
 Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
@@ -155,7 +195,22 @@ Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
     out.rgba = std::move(picture->pixels);
     return out;
   }
-  return make_error("it is not a PNG, JPEG, GIF or WebP picture");
+  if (domain::tiff_bytes(bytes)) {
+    auto picture = domain::decode_tiff(bytes, kMaxPicturePixels);
+    if (!picture) return std::move(picture).take_error();
+    out.width = picture->width;
+    out.height = picture->height;
+    out.rgba = std::move(picture->pixels);
+    return out;
+  }
+  if (domain::svg_document_bytes(bytes)) {
+    auto svg = svg_for_print(bytes);
+    if (auto* code = std::get_if<std::string>(&svg)) return make_error(svg_refusal(*code));
+    auto drawn = domain::draw_prepared_svg(std::get<domain::PreparedSvg>(svg));
+    if (auto* code = std::get_if<std::string>(&drawn)) return make_error(svg_refusal(*code));
+    return decode_picture(std::get<domain::ReencodedPicture>(drawn).png);
+  }
+  return make_error(kNotAPicture);
 }
 
 }  // namespace sorvel::print

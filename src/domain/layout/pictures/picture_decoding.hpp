@@ -1,5 +1,6 @@
-// The book's pictures (PNG, JPEG, GIF and WebP) decoded for print, with their size read from the header
-// first so that a picture too large to print is refused before any pixel is allocated.
+// The book's pictures (PNG, JPEG, GIF, WebP, TIFF and SVG) decoded for print, with their size read
+// from the header first so that a picture too large to print is refused before any pixel is
+// allocated. An SVG is sanitised and drawn at 300 dpi; its size is the drawing's at that resolution.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,8 @@ struct PictureSize {
 // Width and height from the file's header; an error for any other kind of file.
 Result<PictureSize> read_picture_size(std::string_view bytes);
 
-// Straight-alpha RGBA pixels (JPEG pictures are opaque; a GIF gives its first frame).
+// Straight-alpha RGBA pixels (JPEG pictures are opaque; a GIF gives its first frame, a TIFF its
+// first image).
 Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes);
 
 }  // namespace sorvel::print

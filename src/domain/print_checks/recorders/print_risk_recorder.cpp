@@ -50,4 +50,8 @@ void record_paragraph_lines(PrintRiskCollector& collector, std::uint32_t start_p
 
 void record_bleed_page(PrintRiskCollector& collector, std::uint32_t page) { collector.bleed_pages.push_back(page); }
 
+void record_unreadable_picture(PrintRiskCollector& collector, std::string asset_id, std::uint32_t page) {
+  collector.unreadable_pictures.push_back({std::move(asset_id), page});
+}
+
 }  // namespace sorvel::domain

@@ -26,6 +26,12 @@ struct HairlineRecord {
   std::uint32_t page = 0;
 };
 
+// A picture the book places whose file could not be read or decoded for print.
+struct UnreadablePictureRecord {
+  std::string asset_id;
+  std::uint32_t page = 0;
+};
+
 struct ParagraphFragment {
   std::uint32_t lines_here = 0;
   std::uint32_t total_lines = 0;
@@ -40,6 +46,7 @@ struct PrintRiskCollector {
   std::vector<HairlineRecord> hairlines;
   std::vector<ParagraphFragment> fragments;
   std::vector<std::uint32_t> bleed_pages;
+  std::vector<UnreadablePictureRecord> unreadable_pictures;
 };
 
 // The hairline subjects the composition records, with their widths; no other rule is reported.
@@ -63,5 +70,6 @@ void record_hairline(PrintRiskCollector& collector, std::string subject, double 
 void record_paragraph_lines(PrintRiskCollector& collector, std::uint32_t start_page, std::uint32_t total_lines,
                             const std::vector<std::uint32_t>& breaks);
 void record_bleed_page(PrintRiskCollector& collector, std::uint32_t page);
+void record_unreadable_picture(PrintRiskCollector& collector, std::string asset_id, std::uint32_t page);
 
 }  // namespace sorvel::domain

@@ -91,6 +91,9 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
   } else {
     not_run.push_back({K::hairline});
   }
+  // Always run: a picture that cannot be printed needs no figure from the printer to be named.
+  for (const auto& picture : measured.unreadable_pictures)
+    add(K::unreadable_picture, picture.page, 0, 0, "", picture.asset_id);
   for (const auto& fragment : measured.fragments) {
     if (fragment.total_lines <= 2 || fragment.lines_here != 1) continue;
     if (fragment.is_first && !fragment.is_last) add(K::orphan, fragment.page, 1, 2, "lines");
@@ -105,7 +108,7 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
     if (report.pages.empty() || report.pages.back().page != finding.page) report.pages.push_back({finding.page, {}});
     report.pages.back().findings.push_back(std::move(finding));
   }
-  for (std::uint8_t k = 0; k < 8; ++k) {
+  for (std::uint8_t k = 0; k <= static_cast<std::uint8_t>(K::unreadable_picture); ++k) {
     const K check = static_cast<K>(k);
     if (std::none_of(not_run.begin(), not_run.end(), [&](const auto& s) { return s.check == check; }))
       report.checks_run.push_back(check);

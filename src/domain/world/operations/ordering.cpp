@@ -132,7 +132,7 @@ bool index_entry_order(const IndexEntryKey& a, const IndexEntryKey& b) {
 }
 
 SORVEL_JSON_ENUM_WORDS(PrintRiskCheck, "bleed", "safe-margin", "gutter-creep", "image-dpi", "ink-coverage",
-                       "hairline", "widow", "orphan");
+                       "hairline", "widow", "orphan", "unreadable-picture");
 
 std::string_view print_risk_check_name(PrintRiskCheck check) {
   switch (check) {
@@ -152,6 +152,8 @@ std::string_view print_risk_check_name(PrintRiskCheck check) {
       return "Widow";
     case PrintRiskCheck::orphan:
       return "Orphan";
+    case PrintRiskCheck::unreadable_picture:
+      return "UnreadablePicture";
   }
   return "";
 }

@@ -131,7 +131,9 @@ enum class PrintRiskCheck : std::uint8_t {
   ink_coverage,
   hairline,
   widow,
-  orphan
+  orphan,
+  // A placed picture whose file cannot be printed: its place would be blank without a word.
+  unreadable_picture
 };
 SORVEL_JSON_ENUM(PrintRiskCheck);
 

@@ -226,7 +226,11 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
   PaperColour paper = paper_of(context);
   auto found = fetch(paper);
   if (!found) return make_error(found.error());
-  if (!found.value()) return false;
+  if (!found.value()) {
+    // Its place stays blank, and the print-risk report says so.
+    record_unreadable_picture(context, image.asset_id);
+    return false;
+  }
   PlacedPicture picture = **found;
   const std::optional<WrapSide> wrap_side = request.wrap_side;
 

@@ -57,6 +57,11 @@ void record_picture(PdfWriterContext& context, const std::string& asset_id, floa
                             {asset_id, width_mm, height_mm, context.page_count, pixel_width, pixel_height});
 }
 
+void record_unreadable_picture(PdfWriterContext& context, const std::string& asset_id) {
+  if (context.risk_recorder)
+    d::record_unreadable_picture(*context.risk_recorder, asset_id, context.page_count);
+}
+
 void record_page_in_bleed(PdfWriterContext& context) {
   if (context.risk_recorder) domain::record_bleed_page(*context.risk_recorder, context.page_count);
 }

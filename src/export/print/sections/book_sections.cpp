@@ -180,6 +180,7 @@ class SectionComposer {
     std::string layout;
     bool placed = false;  // its layout places the opening
     bool spread = false;  // art across a facing spread opens it
+    bool opens_body = false;  // the first chapter: page 1, on a page of its own
   };
 
   // How one section begins and what it holds: steps 4 to 19 of the walk, for a top-level section
@@ -249,7 +250,8 @@ class SectionComposer {
   // a left-hand one when art across a facing spread opens it; the main matter begins at the first
   // chapter; its start is recorded, and only then is its style put in force, its opener
   // background drawn and the section composed. A volume asks no side of its sections beyond the
-  // spread's: neither the book's right-hand chapter start nor a section's own side adds a page.
+  // spread's and page 1's: neither the book's right-hand chapter start nor a section's own side
+  // adds a page.
   Result<void> volume_section(const model::Section& section) {
     const std::string& id = exporting::section_id(section);
     SectionStart start;
@@ -259,7 +261,11 @@ class SectionComposer {
     // The opening page, and the page before it left empty when the spread would open on a
     // right-hand page.
     start_section_page(true);
-    if (start.spread) fix_side(id, PageStart::verso);
+    // Page 1 stands on a right-hand page in a volume as well.
+    if (start.spread)
+      fix_side(id, PageStart::verso);
+    else if (start.opens_body)
+      fix_side(id, PageStart::recto);
     context_.in_matter_section = std::holds_alternative<model::FrontMatterBlock>(section) ||
                                  std::holds_alternative<model::BackMatterBlock>(section);
     // The section's own profile: its page label is in its digits, as its folios are.
@@ -309,6 +315,13 @@ class SectionComposer {
       start.spread = c_.artwork && c_.artwork->section_has_spread_art(set.id);
       opening.start =
           chapter_start(set.begin_on, c_.book.export_settings.print.recto_chapter_start.value_or(false));
+      // The main matter's first page, folio 1, is a right-hand page at every trim, as in any
+      // printed book, whatever the pages before it came to; unless the chapter asks for a
+      // left-hand page itself.
+      if (!context_.in_body_matter && opening.start != PageStart::verso) {
+        opening.start = PageStart::recto;
+        start.opens_body = true;
+      }
       // A "blank" chapter draws nothing of its opening: it takes a page only where a side or
       // the style asks for one, like any other chapter.
       opening.show_folio = set.show_page_number.value_or(true) && !blank_layout(set.layout);
@@ -344,7 +357,7 @@ class SectionComposer {
   // (the contents pointing a page early) and its side and opener background would be lost.
   bool new_page_needed(const model::Section&, SectionStart& start) {
     if (start.chapter)
-      start.opening.own_page = start.placed || chapter_wants_own_page(*start.chapter);
+      start.opening.own_page = start.placed || start.opens_body || chapter_wants_own_page(*start.chapter);
     return page_wanted(start.opening);
   }
 
@@ -388,8 +401,8 @@ class SectionComposer {
     return chosen_style_ ? *chosen_style_ : c_.book_style;
   }
 
-  // Step 10: the main matter begins at the first chapter, whose page is folio 1, whichever side
-  // it stands on.
+  // Step 10: the main matter begins at the first chapter, whose page is folio 1 (a right-hand
+  // page: its side was fixed above).
   void start_body(const Opening& opening, const model::StyleProfile& profile) {
     if (!opening.chapter || context_.in_body_matter) return;
     context_.in_body_matter = true;

@@ -2,6 +2,7 @@
 // given the context it works through; and a citation a panel hands back, put at the cursor.
 import { el } from "./form.js";
 import { schema } from "./schema.js";
+import { keepEarlyKeys } from "../ui/early_keys.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -16,6 +17,7 @@ export const panelMethods = {
       // The close comes after the panel it opened may have drawn itself (`openPanel`).
       if (document.body.dataset.panel === panel.title) delete document.body.dataset.panel;
     });
+    keepEarlyKeys(dialog);
     this.host.append(dialog);
     dialog.showModal();
     const context = {

@@ -172,3 +172,17 @@ TEST_F(WritingRoom, AWorldSnapshotIsReviewedAndRestoredFromTheWorldScreen) {
   shot("world-snapshot-restored.png");
   stop();
 }
+
+// A snapshot the program keeps by itself says why in words, not by its stored reason: here the
+// one that sharing a page with the series leaves.
+TEST_F(WritingRoom, ASnapshotTheProgramKeepsSaysWhyInWords) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Harbour\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  invoke("snapshot_project", "{\"projectPath\":\"" + book.string() + "\",\"reason\":\"shared-promote\"}");
+  open(book, "Harbour");
+  keys("ctrl+alt+h");
+  ASSERT_TRUE(wait_page("panel", "Snapshots"));
+  EXPECT_EQ(ask_page("[...document.querySelectorAll('.snapshot-why')].map((e) => e.textContent).join('|')"),
+            "Before the page was shared with the series");
+}

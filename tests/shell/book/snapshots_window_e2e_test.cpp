@@ -92,6 +92,10 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   // The first backup says so, and the look into the folder that follows does not clear it.
   ASSERT_TRUE(wait_page_has("backupSaid"));
   EXPECT_NE(page_value("backupSaid").find("its first backup"), std::string::npos) << page_value("backupSaid");
+  // The folder by its name, not its path.
+  EXPECT_NE(page_value("backupSaid").find("in the folder “" + backups.filename().string() + "”."),
+            std::string::npos)
+      << page_value("backupSaid");
   shot("backups-panel.png");
 
   // The backup restored as a copy beside the book, under the name the window proposes: on the

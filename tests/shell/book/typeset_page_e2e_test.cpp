@@ -75,20 +75,24 @@ TEST_F(WritingRoom, TwoClicksOnAMenuWhileTheWindowIsBusyLeaveItOpen) {
   keys("ctrl+alt+i");
   ASSERT_TRUE(wait_page("dock", "Typeset page"));
   Box exports;
-  std::sscanf(ask_page("(() => { const r = document.querySelector('[data-menu=Export]').getBoundingClientRect(); "
-                       "return [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()")
-                  .c_str(),
-              "%d,%d,%d,%d", &exports.left, &exports.top, &exports.right, &exports.bottom);
+  std::sscanf(
+      ask_page("(() => { const r = document.querySelector('[data-menu=Export]').getBoundingClientRect(); "
+               "return [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()")
+          .c_str(),
+      "%d,%d,%d,%d", &exports.left, &exports.top, &exports.right, &exports.bottom);
   ASSERT_GT(exports.right, exports.left);
-  ask_page("(setTimeout(() => { const t = performance.now(); while (performance.now() - t < 2500); }, 300), '')");
+  ask_page(
+      "(setTimeout(() => { const t = performance.now(); while (performance.now() - t < 2500); }, 300), '')");
   std::this_thread::sleep_for(600ms);
   const std::string at = std::to_string(exports.x(0.5)) + " " + std::to_string(exports.y(0.5));
   run(environment() + "xdotool mousemove --sync " + at + " click 1 sleep 0.3 click 1");
   std::this_thread::sleep_for(3s);
-  EXPECT_EQ(ask_page("String(document.querySelector('[data-menu=Export]').getAttribute('aria-expanded'))"), "true");
+  EXPECT_EQ(ask_page("String(document.querySelector('[data-menu=Export]').getAttribute('aria-expanded'))"),
+            "true");
   shot("export-menu-after-docking.png");
   // Once it is shown, a click on its button closes it as before.
   run(environment() + "xdotool click 1");
   std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(ask_page("String(document.querySelector('[data-menu=Export]').getAttribute('aria-expanded'))"), "false");
+  EXPECT_EQ(ask_page("String(document.querySelector('[data-menu=Export]').getAttribute('aria-expanded'))"),
+            "false");
 }

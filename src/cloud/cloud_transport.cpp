@@ -57,6 +57,7 @@ struct Exchange {
   bool body_cut = false;
   int upload_fd = -1;
   bool upload_failed = false;
+  bool upload_started = false;  // some of the snapshot left for the service
   // The snapshot download: once a success status and all its headers are in, `open_sink` checks
   // the headers and creates the file (or answers why not) before the first byte of the body is
   // kept; the body then goes to `sink_fd` instead of `body`.
@@ -152,6 +153,7 @@ size_t on_read(char* buffer, size_t size, size_t count, void* user) {
       x->upload_failed = true;
       return CURL_READFUNC_ABORT;
     }
+    if (got > 0) x->upload_started = true;
     return static_cast<size_t>(got);
   }
 }
@@ -305,7 +307,8 @@ CloudOutcome<std::string> file_sha256(const std::filesystem::path& path) {
 }  // namespace
 
 CloudOutcome<CloudBookMetadata> put_cloud_snapshot(const CloudUploadRequest& request,
-                                                   const CloudTransport& transport) {
+                                                   const CloudTransport& transport, bool* may_be_kept) {
+  if (may_be_kept) *may_be_kept = false;
   for (const auto* id : {&request.operation_id, &request.project_id})
     if (auto checked = require_cloud_identifier(*id); !checked) return checked.error();
   auto url = cloud_book_url(request.backend, request.cloud_book_id, true, transport.hosts);
@@ -328,7 +331,11 @@ CloudOutcome<CloudBookMetadata> put_cloud_snapshot(const CloudUploadRequest& req
   if (!client) return client.error();
   Exchange x;
   x.upload_fd = archive.file.fd();
-  if (!perform(*client, http, x)) return cloud_network_error();
+  const bool performed = perform(*client, http, x);
+  // Cut off once the book was on its way, or answered by anything but a refusal, the service
+  // may have kept it.
+  if (may_be_kept) *may_be_kept = x.upload_started && (!performed || x.status < 400 || x.status >= 500);
+  if (!performed) return cloud_network_error();
   auto answer = metadata_answer(x);
   if (!answer) return answer.error();
   UploadFacts sent{request.cloud_book_id, request.project_id, request.sha256, request.size,

@@ -39,9 +39,12 @@ struct CloudUploadRequest {
   std::uint64_t size = 0;
 };
 
-// PUT of the snapshot, streamed from its file; answers the confirmed revision.
+// PUT of the snapshot, streamed from its file; answers the confirmed revision. On a failure,
+// `may_be_kept` says whether the service may hold the book all the same (some of it was sent and
+// the service did not refuse it).
 CloudOutcome<CloudBookMetadata> put_cloud_snapshot(const CloudUploadRequest& request,
-                                                   const CloudTransport& transport);
+                                                   const CloudTransport& transport,
+                                                   bool* may_be_kept = nullptr);
 
 // The book's current metadata, which must be `revision`, then its snapshot into `destination`
 // (a new file), checked by headers, byte count and SHA-256 read back from the disk.

@@ -116,7 +116,7 @@ std::string without_doubled_extension(const std::string& path, const std::vector
   return path;
 }
 
-void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* pending = static_cast<Pending*>(data);
   std::string answer = "null";
   if (response == GTK_RESPONSE_ACCEPT) {
@@ -141,7 +141,27 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   }
   pending->done(app::Answer(std::move(answer)));
   delete pending;
-  g_object_unref(dialog);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// Once mapped (when the chooser has taken the size it remembers), the dialog is made to fit the
+// work area of its screen, with a margin, and centred on it.
+void fit_on_screen(GtkWidget* widget, gpointer) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  GdkWindow* shown = gtk_widget_get_window(widget);
+  if (!shown) return;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(shown), shown);
+  if (!monitor) return;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  constexpr int kMargin = 40;
+  int width = 0, height = 0;
+  gtk_window_get_size(window, &width, &height);
+  const int fit_width = std::min(width, area.width - 2 * kMargin);
+  const int fit_height = std::min(height, area.height - 2 * kMargin);
+  if (fit_width == width && fit_height == height) return;
+  gtk_window_resize(window, fit_width, fit_height);
+  gtk_window_move(window, area.x + (area.width - fit_width) / 2, area.y + (area.height - fit_height) / 2);
 }
 
 void show_file_dialog(GtkWindow* parent, JSCValue* args, DialogDone done, bool save) {
@@ -155,8 +175,12 @@ void show_file_dialog(GtkWindow* parent, JSCValue* args, DialogDone done, bool s
                                       : pending->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
   const std::string title = text_of(options, "title", save ? "Save" : "Open");
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(title.c_str(), parent, action, save ? "_Save" : "_Open", "_Cancel");
+  // The chooser itself rather than a native one, whose size cannot be set: left to itself it
+  // opens taller than a screen of 800 pixels.
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(title.c_str(), parent, action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                  save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, pending->multiple);
   if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -177,9 +201,10 @@ void show_file_dialog(GtkWindow* parent, JSCValue* args, DialogDone done, bool s
   }
   pending->extensions = add_filters(chooser, options);
   if (options) g_object_unref(options);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(on_file_response), pending);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  g_signal_connect_after(dialog, "map", G_CALLBACK(fit_on_screen), nullptr);
+  gtk_widget_show(dialog);
 }
 
 }  // namespace

@@ -354,6 +354,16 @@ TEST(NarrationDecoding, AnInputOutputErrorAfterTheSoundEndsTheStream) {
   EXPECT_EQ(taken.frames, 800u);
 }
 
+// A file that is no recording is refused in words, not in the decoder's own.
+TEST_F(NarrationFilesTest, AFileThatIsNoRecordingIsRefusedInWords) {
+  const fs::path take = root() / "take 3.mp3";
+  std::ofstream(take, std::ios::binary) << std::string(4096, '\x5a');
+  const auto decoded = decode_audio_file(take);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error().find("Invalid data"), std::string::npos) << decoded.error();
+  EXPECT_NE(decoded.error().find("cannot be read as a recording"), std::string::npos) << decoded.error();
+}
+
 TEST_F(NarrationFilesTest, MoreThanTwoChannelsAndLinkedTargetsAreRefused) {
   DecodedAudio three{std::vector<float>(300, 0.0f), 44'100, 3};
   auto refused = encode_master(three, root() / "out", "x", model::kDefaultNarrationSettings);

@@ -24,7 +24,8 @@ import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
-  knownByNumber, removeSection, sectionHeading, sectionKinds, sectionLabel, sectionTitle } from "./outline.js";
+  knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline.js";
+import { addKindControl } from "./add_kind.js";
 import { kindControl } from "./section_kind.js";
 import { applyPageLook } from "./page_look.js";
 import { acceptedEditMethods } from "./accepted_edits.js";
@@ -116,11 +117,10 @@ export class Room {
 
   build() {
     this.binderList = el("ul", { class: "binder-list", role: "tree", "aria-label": "Outline" });
-    const addKind = el("select", { "aria-label": "Kind of section to add", title: "Kind of section to add" },
-      ...sectionKinds.map((k) => el("option", { value: k }, sectionLabel({ kind: k }))));
+    const addKind = addKindControl();
     this.binder = el("nav", { class: "binder", "aria-label": "Binder" },
       el("h2", {}, "Outline"), this.binderList,
-      el("div", { class: "binder-add" }, addKind,
+      el("div", { class: "binder-add" }, addKind.element,
         el("button", { type: "button", id: "add-section", title: "Add after the selected section (Ctrl+Shift+N)",
           onclick: () => this.addSection(addKind.value) }, "Add")),
       el("p", { class: "hint" }, "Alt+↑ / Alt+↓ move · F2 renames · Delete removes · F6 next area"));

@@ -4,6 +4,7 @@ import { el } from "./form.js";
 import { schema } from "./schema.js";
 import { citationShown, restyleBlocks, restyleDoc } from "./citation_marks.js";
 import { flatten, hasText } from "./outline.js";
+import { keepEarlyKeys } from "../ui/early_keys.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -18,6 +19,7 @@ export const panelMethods = {
       // The close comes after the panel it opened may have drawn itself (`openPanel`).
       if (document.body.dataset.panel === panel.title) delete document.body.dataset.panel;
     });
+    keepEarlyKeys(dialog);
     this.host.append(dialog);
     dialog.showModal();
     const context = {

@@ -4,6 +4,7 @@
 // A list the page draws itself, not a <select>: a choice redraws the inspector, and the web
 // view's own pop-up list can outlive the control it belongs to, which takes the page down with it.
 import { el } from "./form.js";
+import { placeList } from "./place_list.js";
 
 const kKinds = [["chapter", "Chapter"], ["Part", "Part (a divider page)"], ["front_matter", "Front matter"], ["back_matter", "Back matter"]];
 
@@ -49,6 +50,7 @@ export function kindControl(section, onKind) {
   const open = () => {
     list.hidden = false;
     button.setAttribute("aria-expanded", "true");
+    placeList(list);
     list.focus();
   };
   // A choice: applied once the list is closed and the keyboard is back on the button.

@@ -144,6 +144,15 @@ export function mountPortable(place, { session, invoke, projectPath }) {
       say(`The World is now ${world.name || "the portable copy"}. The World it replaced was kept as a snapshot named “pre-import”.`, "good");
       button.focus();
     }));
+    // Every review can be left as it came: nothing is read into the World until the author says so.
+    const cancel = el("button", { type: "button", id: "portable-import-cancel" }, "Cancel");
+    cancel.addEventListener("click", () => {
+      importReview.replaceChildren();
+      delete document.body.dataset.worldPortableReview;
+      mark("import-cancelled");
+      say("Nothing was changed.");
+      button.focus();
+    });
     const blockers = [...identityNotes(review)];
     if (review.unsupportedFields.length)
       blockers.push(el("p", { class: "bad" }, "This copy was written by a newer version and holds parts this version would lose: ",
@@ -156,7 +165,8 @@ export function mountPortable(place, { session, invoke, projectPath }) {
       el("p", {}, `${count(review.assets, "media file", "media files")} (${size(review.assetBytes)}): `
         + `${review.addedAssets.toLocaleString()} new, ${review.replacedAssets.toLocaleString()} replacing files already here. `
         + "Other files in the World’s media folder stay."),
-      ...(sourceNotes[format]?.(review) ?? []), ...mediaNotes(review), ...blockers, replace);
+      ...(sourceNotes[format]?.(review) ?? []), ...mediaNotes(review), ...blockers,
+      el("div", { class: "row" }, replace, cancel));
     // The review in words, for the window tests that read the page's state.
     document.body.dataset.worldPortableReview = importReview.textContent;
     mark("import-reviewed");

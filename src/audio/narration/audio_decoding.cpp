@@ -119,25 +119,29 @@ Result<DecodedAudio> decode_audio_file(const fs::path& path) {
   const std::string hint = path.extension().empty() ? std::string() : "take" + path.extension().string();
   const int status = (*codecs)->decode(opened.file.fd(), hint.empty() ? nullptr : hint.c_str(), collect,
                                        &collecting, message, sizeof message);
-  const std::string reason = message;
+  // The decoder's own words ("Invalid data found when processing input") say nothing to an
+  // author; what they mean for the recording is said instead.
   switch (status) {
     case kSorvelDecodeOk:
       break;
     case kSorvelDecodeNotAudio:
-      return make_error(name + " is not an audio file Sorvel can read (" + reason +
-                        "). Sorvel reads WAV, MP3, M4A/AAC and FLAC.");
+      return make_error(name +
+                        " cannot be read as a recording: it is damaged, or it is not a sound file. "
+                        "Sorvel reads WAV, MP3, M4A/AAC and FLAC.");
     case kSorvelDecodeNoTrack:
       return make_error(name + " contains no audio track.");
     case kSorvelDecodeNoParameters:
       return make_error(name + " contains no audio Sorvel can decode.");
     case kSorvelDecodeNoDecoder:
-      return make_error(name + " uses an audio format Sorvel cannot decode (" + reason + ").");
+      return make_error(name +
+                        " is recorded in a sound format Sorvel cannot play. "
+                        "Sorvel reads WAV, MP3, M4A/AAC and FLAC.");
     case kSorvelDecodeReadFailed:
-      return make_error(name + " could not be read (" + reason + ").");
+      return make_error(name + " cannot be read to its end: the recording is damaged or cut short.");
     case kSorvelDecodeStopped:
       return make_error(collecting.problem);
     default:
-      return make_error(name + " could not be decoded (" + reason + ").");
+      return make_error(name + " cannot be read: the recording is damaged.");
   }
   if (collecting.audio.samples.empty())
     return make_error(name + ": decoded to no audio at all. The file is empty or damaged.");

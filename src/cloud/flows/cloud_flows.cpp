@@ -110,7 +110,9 @@ CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, c
 
   auto record_size = followed_size(record_file);
   Pending record;
-  if (!record_size || !record_size->has_value()) {
+  const bool fresh =
+      !record_size || !record_size->has_value();  // no earlier attempt may have reached the cloud
+  if (fresh) {
     // A new preparation: a snapshot without a record is left over from an attempt cut short.
     if (auto left = followed_size(snapshot); left && left->has_value()) {
       if (::unlink(snapshot.c_str()) != 0) return system_text();
@@ -169,11 +171,19 @@ CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, c
     if (*digest != record.sha256) return cloud_error_from_text(std::string(kIntegrity));
   }
 
-  CloudUploadRequest request{*backend,           input.token,  input.cloud_book_id, input.operation_id,
-                             record.project_id,  record.title, snapshot,          record.sha256,
-                             input.base_revision, record.size};
-  auto confirmed = put_cloud_snapshot(request, context.transport);
-  if (!confirmed) return confirmed.error();
+  CloudUploadRequest request{
+      *backend,     input.token, input.cloud_book_id, input.operation_id,  record.project_id,
+      record.title, snapshot,    record.sha256,       input.base_revision, record.size};
+  bool may_be_kept = false;
+  auto confirmed = put_cloud_snapshot(request, context.transport, &may_be_kept);
+  if (!confirmed) {
+    // An earlier attempt may have reached the cloud unless the service refused this one; when
+    // nothing of it can be waiting there (a sign-in that fails), nothing is kept waiting here.
+    const auto status = confirmed.error().status;
+    const bool refused = status && *status >= 400 && *status < 500;
+    if (!may_be_kept && (fresh || refused)) fs::remove_all(*operation, ec);
+    return confirmed.error();
+  }
   record.receipt = *confirmed;
   if (auto kept = preserve_cloud_retry_state(record_file, record); !kept) return kept.error();
   std::error_code ignored;
@@ -222,8 +232,8 @@ CloudOutcome<CloudUpdateResult> update_local_book_from_cloud(const CloudContext&
     return cloud_error_from_text("Cloud book identity changed.");
   const std::string reason =
       input.protectLocalEdits == false ? "pre-cloud-update" : "pre-cloud-update-conflict";
-  auto replaced = p::cloud_update::replace_local_book(input.projectPath, download->archive, false, input.projectId,
-                                                      input.expectedFingerprint, reason);
+  auto replaced = p::cloud_update::replace_local_book(input.projectPath, download->archive, false,
+                                                      input.projectId, input.expectedFingerprint, reason);
   if (!replaced) return cloud_error_from_text(replaced.error());
   (void)p::update_recent_projects(context.data_folder, input.projectPath, replaced->manifest, 100);
   return CloudUpdateResult{
@@ -269,6 +279,12 @@ CloudOutcome<CloudRestoreResult> restore_cloud_book(const CloudContext& context,
   if (!fingerprint) return ca::local_error_to_cloud_error(fingerprint.error());
   return CloudRestoreResult{p::path_display_text(unpacked->path), unpacked->manifest, unpacked->book,
                             download->cloud, *fingerprint};
+}
+
+bool cloud_upload_waiting(const fs::path& data_folder, const UploadInput& input) {
+  auto operation = cloud_operation_dir(data_folder, input.account_id, input.operation_id);
+  std::error_code ec;
+  return operation && fs::exists(*operation / "operation.json", ec);
 }
 
 CloudOutcome<CloudOk> discard_cloud_operation(const fs::path& data_folder, const DiscardInput& input) {

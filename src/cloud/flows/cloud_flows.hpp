@@ -73,6 +73,8 @@ struct CloudContext {
 };
 
 CloudOutcome<CloudUploadResult> upload_cloud_book(const CloudContext& context, const UploadInput& input);
+// Whether that upload's operation is still kept for backing up again (it may have reached the cloud).
+bool cloud_upload_waiting(const std::filesystem::path& data_folder, const UploadInput& input);
 CloudOutcome<CloudUpdateResult> update_local_book_from_cloud(const CloudContext& context,
                                                              const UpdateInput& input);
 CloudOutcome<CloudRestoreResult> restore_cloud_book(const CloudContext& context, const RestoreInput& input);

@@ -61,8 +61,14 @@ app::Answer cloud_upload_snapshot(app::Call& call) {
   auto input = call.arg<cs::UploadInput>("input");
   auto context = cloud_context();
   if (!context) return reject(context.error());
-  return on_pool(call, "Cloud sync was interrupted. Your local book is safe.",
-                 [input, context = *context] { return answer_of(cs::upload_cloud_book(context, input)); });
+  return on_pool(call, "Cloud sync was interrupted. Your local book is safe.", [input, context = *context] {
+    auto uploaded = cs::upload_cloud_book(context, input);
+    if (uploaded || !cs::cloud_upload_waiting(context.data_folder, input)) return answer_of(uploaded);
+    // The front end keeps the operation for backing up again only when it says so.
+    json::Value refused = cs::cloud_error_value(uploaded.error());
+    refused.as_object().insert_or_assign("retry", json::Value(true));
+    return app::Answer(make_error(json::write_compact(refused)));
+  });
 }
 
 app::Answer cloud_update_snapshot(app::Call& call) {

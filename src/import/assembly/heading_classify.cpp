@@ -144,7 +144,7 @@ struct FrontMatterHeading {
 };
 
 constexpr FrontMatterHeading kFrontMatterHeadings[] = {
-    {"copyright", "copyright"}, {"kopirett", "copyright"}, {"colophon", "copyright"}, {"kolofon", "copyright"},
+    {"copyright", "copyright"}, {"uncopyright", "copyright"}, {"kopirett", "copyright"}, {"colophon", "copyright"}, {"kolofon", "copyright"},
     {"colofon", "copyright"}, {"ophavsret", "copyright"}, {"créditos", "copyright"}, {"impressum", "copyright"},
     {"opphavsrett", "copyright"}, {"upphovsrätt", "copyright"}, {"urheberrecht", "copyright"},
     {"auteursrecht", "copyright"}, {"copyright page", "copyright"}, {"ficha técnica", "copyright"},

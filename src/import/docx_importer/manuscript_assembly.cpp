@@ -352,6 +352,10 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
       continue;
     }
 
+    // A page such as a colophon or a copyright notice after the chapters have begun stays at the
+    // back, as an EPUB's does.
+    const bool front_page_at_the_end =
+        (chapter || !chapters.empty()) && front_matter_role_from_heading(*title);
     if (back_matter) back.push_back(std::move(*back_matter)), back_matter.reset();
     if (chapter) chapters.push_back(std::move(*chapter)), chapter.reset();
     current_list.reset();
@@ -363,7 +367,7 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
       part.part_number = ++part_counter;
       chapters.emplace_back(std::move(part));
       after_part = true;
-    } else if (is_back_matter_heading(*title)) {
+    } else if (is_back_matter_heading(*title) || front_page_at_the_end) {
       model::BackMatterBlock section;
       section.id = persistence::new_uuid_v4();
       section.role = back_matter_role_from_heading(*title);

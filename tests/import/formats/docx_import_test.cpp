@@ -127,6 +127,28 @@ TEST_F(DocxImport, AFrontMatterHeadingAloneStillMakesItsPage) {
             (std::vector<std::string>{"front Dedication 0", "front Epigraph 1", "chapter Chapter One 1"}));
 }
 
+// A colophon and a copyright notice after the chapters stay at the back, as an EPUB's do.
+TEST_F(DocxImport, AColophonAndAnUncopyrightAfterTheChaptersStayAtTheBack) {
+  const std::string body = paragraph("Chapter One", "Heading1") + paragraph("It began.") +
+                           paragraph("Colophon", "Heading1") + paragraph("Set in 1813.") +
+                           paragraph("Uncopyright", "Heading1") + paragraph("Do good.");
+  const auto source = write("Back.docx", make_zip({{.name = "word/document.xml", .content = document(body)},
+                                                   {.name = "word/styles.xml", .content = kStyles}}));
+  auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  std::vector<std::string> outline;
+  for (const auto& section : std::get<model::Book>(result).sections) {
+    if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
+      outline.push_back("back " + back->title.value_or("") + " [" + back->role + "]");
+    else if (const auto* chapter = std::get_if<model::Chapter>(&section))
+      outline.push_back("chapter " + chapter->title);
+    else
+      outline.push_back("other");
+  }
+  EXPECT_EQ(outline, (std::vector<std::string>{"chapter Chapter One", "back Colophon [colophon]",
+                                               "back Uncopyright [uncopyright]"}));
+}
+
 // A front-matter page is classed by the text of all its blocks, its notes among them.
 TEST_F(DocxImport, ANoteOfAFrontPageCountsTowardsItsRole) {
   for (const std::string kind : {"footnote", "endnote"}) {

@@ -366,3 +366,37 @@ TEST_F(CloudWindow, ASeriesBookIsRestoredOnAnotherComputerBackInItsSeries) {
 }
 
 }  // namespace
+
+// A backup tried while the service cannot be reached (here nothing listens where it would be)
+// sends none of the book: no backup is left waiting, neither in the panel nor on the shelf card.
+TEST_F(CloudWindow, ABackupThatNeverReachedTheCloudLeavesNothingWaiting) {
+  setenv("SORVEL_CLOUD_CONNECT_TO", "api.sorvel.app:443:127.0.0.1:9", 1);
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("new-name"));
+  type("Harbour");
+  keys("Tab");
+  type("Ann Writer");
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open"));
+  keys("ctrl+shift+n F6");
+  type("The keeper lit the lamp.");
+
+  keys("ctrl+alt+u");
+  ASSERT_TRUE(wait_page("panel", "Cloud backup"));
+  sign_in("cloud");
+  ASSERT_TRUE(focus_on("cloud-upload"));
+  keys("Return");
+  EXPECT_NE(wait_page_holds("cloudSaid", "could not be reached").find("could not be reached"),
+            std::string::npos);
+  EXPECT_TRUE(wait_page("cloud", "never")) << page_value("cloudSaid");
+  shot("cloud-unreachable.png");
+  EXPECT_EQ(ask_page("String(document.getElementById('cloud-discard').hidden)"), "true");
+  // Nor is a prepared copy left behind in the program's data.
+  const std::string left = run("find " + quoted((dir_ / "home").string()) + " -name operation.json");
+  EXPECT_EQ(left, "") << left;
+
+  keys("Escape");
+  ASSERT_TRUE(focus_on("← Shelf"));
+  keys("Return");
+  EXPECT_TRUE(wait_page("shelfCloud", "Harbour: Never backed up to the cloud"));
+}

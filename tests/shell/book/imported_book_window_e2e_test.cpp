@@ -162,7 +162,8 @@ TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
 
   const model::Book made = saved(book);
   EXPECT_EQ(made.metadata.author_name, "Mara Quill-Hart");
-  EXPECT_EQ(made.metadata.description.value_or(""), "A keeper\u2019s daughter keeps the light through one winter.");
+  EXPECT_EQ(made.metadata.description.value_or(""),
+            "A keeper\u2019s daughter keeps the light through one winter.");
   EXPECT_EQ(made.metadata.title, "The Harbour Light");
   ASSERT_TRUE(made.metadata.cover_image_asset_id) << slurp(book / "book.json");
   bool cover_kept = false;
@@ -416,4 +417,28 @@ TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
   const std::string verdict = run(sorvel::test_support::epubcheck_command(out) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << verdict;
   EXPECT_NE(verdict.find("No errors or warnings detected"), std::string::npos) << verdict;
+}
+
+// A DOCX whose colophon and uncopyright follow its chapters offers them in the review as back
+// matter, as an EPUB's are, not as chapters.
+TEST_F(ImportedBook, ADocxsColophonAfterItsChaptersIsOfferedAsBackMatter) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  const fs::path markdown = dir_ / "harbour.md", docx = dir_ / "pp.docx";
+  std::ofstream(markdown) << "# I\n\nThe light turned over the water all night.\n\n"
+                             "# II\n\nMorning came grey across the harbour.\n\n"
+                             "# Colophon\n\nSet in a plain face.\n\n"
+                             "# Uncopyright\n\nThis edition is dedicated to the public domain.\n";
+  int status = 0;
+  const std::string made = run(
+      "pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
+  ASSERT_EQ(status, 0) << made;
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, docx));
+  EXPECT_EQ(
+      ask_page(
+          "[...document.querySelectorAll('[id^=import-kind-]')].map((s) => "
+          "s.closest('li').textContent.includes('Colophon') || "
+          "s.closest('li').textContent.includes('Uncopyright') ? s.value : '').filter(Boolean).join('|')"),
+      "back_matter|back_matter");
+  shot("import-review-docx-colophon.png");
 }

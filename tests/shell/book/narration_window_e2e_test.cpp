@@ -89,3 +89,49 @@ TEST_F(WritingRoom, ANameAndHowItIsSaidAreKeptInThePronunciationSheet) {
   ASSERT_TRUE(wait_page("pronunciations", "0"));
   stop();
 }
+
+// A file that is no recording is refused in words; a take of a second or two, mastered, is below
+// the loudness rule once its room tone is added, and the check says why.
+TEST_F(WritingRoom, AShortMasteredTakeSaysWhyItIsTooQuietAndANonRecordingIsRefusedInWords) {
+  fs::create_directories(dir_ / "books");
+  const fs::path speech = dir_ / "speech.wav", take = dir_ / "short-take.wav", broken = dir_ / "broken.wav";
+  ASSERT_EQ(std::system(("espeak-ng -w '" + speech.string() + "' 'Yes.'").c_str()), 0);
+  ASSERT_EQ(std::system(("sox -D '" + speech.string() + "' -r 44100 '" + take.string() +
+                         "' silence 1 1 0.01% gain -n -16 2>/dev/null")
+                            .c_str()),
+            0);
+  std::ofstream(broken, std::ios::binary) << std::string(4096, 'Z');
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Lantern\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  open(book, "Lantern");
+  keys("ctrl+shift+n F6");
+  type("Yes.");
+  save_and_wait(book / "book.json");
+
+  keys("ctrl+alt+n");
+  ASSERT_TRUE(wait_page("panel", "Narration"));
+  ASSERT_TRUE(focus_on("narration-choose"));
+  keys("Return");
+  choose_in_dialog("Choose a take", broken);
+  ASSERT_TRUE(wait_page_has("panelSaid"));
+  for (int i = 0; i < 100 && page_value("panelSaid").find("broken.wav") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_NE(page_value("panelSaid").find("cannot be read as a recording"), std::string::npos)
+      << page_value("panelSaid");
+  EXPECT_EQ(page_value("panelSaid").find("Invalid data"), std::string::npos);
+
+  ASSERT_TRUE(focus_on("narration-choose"));
+  keys("Return");
+  choose_in_dialog("Choose a take", take);
+  ASSERT_TRUE(wait_page("narrationTakes", "1"));
+  ASSERT_TRUE(focus_on("narration-master"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("narrationMastered", "1"));
+  for (int i = 0; i < 100 && ask_page("document.getElementById('narration-why')?.textContent ?? ''").empty();
+       ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_NE(ask_page("document.getElementById('narration-why')?.textContent ?? ''").find("room tone"),
+            std::string::npos);
+  shot("narration-short-master.png");
+  stop();
+}

@@ -92,6 +92,10 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   // The first backup says so, and the look into the folder that follows does not clear it.
   ASSERT_TRUE(wait_page_has("backupSaid"));
   EXPECT_NE(page_value("backupSaid").find("its first backup"), std::string::npos) << page_value("backupSaid");
+  // The folder by its name, not its path.
+  EXPECT_NE(page_value("backupSaid").find("in the folder “" + backups.filename().string() + "”."),
+            std::string::npos)
+      << page_value("backupSaid");
   shot("backups-panel.png");
 
   // The backup restored as a copy beside the book, under the name the window proposes: on the
@@ -171,4 +175,18 @@ TEST_F(WritingRoom, AWorldSnapshotIsReviewedAndRestoredFromTheWorldScreen) {
   EXPECT_NE(slurp(book / "world-snapshots/index.json").find("pre-restore"), std::string::npos);
   shot("world-snapshot-restored.png");
   stop();
+}
+
+// A snapshot the program keeps by itself says why in words, not by its stored reason: here the
+// one that sharing a page with the series leaves.
+TEST_F(WritingRoom, ASnapshotTheProgramKeepsSaysWhyInWords) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Harbour\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  invoke("snapshot_project", "{\"projectPath\":\"" + book.string() + "\",\"reason\":\"shared-promote\"}");
+  open(book, "Harbour");
+  keys("ctrl+alt+h");
+  ASSERT_TRUE(wait_page("panel", "Snapshots"));
+  EXPECT_EQ(ask_page("[...document.querySelectorAll('.snapshot-why')].map((e) => e.textContent).join('|')"),
+            "Before the page was shared with the series");
 }

@@ -94,6 +94,9 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsThenTakesInAnOuts
   ASSERT_TRUE(focus_on("portable-connect"));
   keys("Return");
   ASSERT_TRUE(wait_page("portable", "connected"));
+  // The folder is named by its name, not its path.
+  EXPECT_EQ(ask_page("document.getElementById('portable-where').textContent"),
+            "Copies of every draft are kept in the folder “Spelling Book” as Markdown.");
   fs::path copy;
   for (const auto& entry : fs::recursive_directory_iterator(sync))
     if (entry.path().extension() == ".md") copy = entry.path();
@@ -109,6 +112,9 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsThenTakesInAnOuts
   ASSERT_TRUE(wait_page("portableConflicts", "1"));
   keys("Return");  // "Review" has the keyboard
   ASSERT_TRUE(wait_page_has("portableReview"));
+  // The review names the file as the author knows it, without the code that keeps books apart.
+  EXPECT_EQ(ask_page("document.querySelector('.portable-review h3').textContent"),
+            "Draft 1/001 - New chapter.md");
   shot("portable-review.png");
   keys("Return");  // "Take this version into the book"
   ASSERT_TRUE(wait_page_has("portableAccepted"));

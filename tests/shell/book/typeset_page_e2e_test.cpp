@@ -61,3 +61,38 @@ TEST_F(WritingRoom, TheTypesetPageFollowsTheTextAndLeadsBackToIt) {
   EXPECT_NE(page_value("focus").find("Chapter text"), std::string::npos) << page_value("focus");
   stop();
 }
+
+// Right after docking the page, the window can be busy for a moment, and an author who clicked
+// the Export menu and saw nothing clicks it again: both clicks arrive together, and the menu
+// stays open. (The page is kept busy here by a loop of its own, for as long as such a moment.)
+TEST_F(WritingRoom, TwoClicksOnAMenuWhileTheWindowIsBusyLeaveItOpen) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Lantern\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  open(book, "Lantern");
+  keys("ctrl+shift+n F6");
+  type("The lamp was lit at dusk.");
+  keys("ctrl+alt+i");
+  ASSERT_TRUE(wait_page("dock", "Typeset page"));
+  Box exports;
+  std::sscanf(
+      ask_page("(() => { const r = document.querySelector('[data-menu=Export]').getBoundingClientRect(); "
+               "return [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()")
+          .c_str(),
+      "%d,%d,%d,%d", &exports.left, &exports.top, &exports.right, &exports.bottom);
+  ASSERT_GT(exports.right, exports.left);
+  ask_page(
+      "(setTimeout(() => { const t = performance.now(); while (performance.now() - t < 2500); }, 300), '')");
+  std::this_thread::sleep_for(600ms);
+  const std::string at = std::to_string(exports.x(0.5)) + " " + std::to_string(exports.y(0.5));
+  run(environment() + "xdotool mousemove --sync " + at + " click 1 sleep 0.3 click 1");
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(ask_page("String(document.querySelector('[data-menu=Export]').getAttribute('aria-expanded'))"),
+            "true");
+  shot("export-menu-after-docking.png");
+  // Once it is shown, a click on its button closes it as before.
+  run(environment() + "xdotool click 1");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(ask_page("String(document.querySelector('[data-menu=Export]').getAttribute('aria-expanded'))"),
+            "false");
+}

@@ -172,6 +172,39 @@ TEST_F(WorldPortable, AnAuthorReplacesANewBooksWorldWithAWordStoryBible) {
       << read->entities[0].body;
 }
 
+// The story bible's review left by its Cancel: the World the author already has stays as it was,
+// and nothing is kept as replaced.
+TEST_F(WorldPortable, AStoryBibleReviewLeftByCancelLeavesTheWorldAsItWas) {
+  const fs::path markdown = dir_ / "bible.md", docx = dir_ / "Harbour Bible.docx";
+  std::ofstream(markdown) << "# The Harbour\n\nKessen keeps its lights all winter.\n";
+  int status = 0;
+  const std::string made = run(
+      "pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
+  ASSERT_EQ(status, 0) << made;
+
+  const fs::path book = new_book("Kept Book");
+  ASSERT_TRUE(open_with_new_world(book, "Kept Book"));
+  add_entry("Ada Marrow", "character", 1);
+  const fs::path world = book / "world.json";
+  for (int i = 0; i < 300 && saved_entries(world) != 1; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(saved_entries(world), 1u);
+  const std::string before = slurp(world);
+
+  ASSERT_TRUE(show_portable());
+  ASSERT_TRUE(focus_on("portable-import-docx"));
+  keys("Return");
+  choose_in_dialog("Choose the Word story bible", docx);
+  ASSERT_TRUE(wait_page("worldPortable", "import-reviewed")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(wait_focus("BUTTON#portable-import-apply"));
+  ASSERT_TRUE(focus_on("portable-import-cancel"));
+  shot("world-story-bible-cancel.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPortable", "import-cancelled"));
+  EXPECT_TRUE(wait_focus("BUTTON#portable-import-docx"));
+  EXPECT_EQ(ask_page("document.getElementById('portable-import-review').textContent"), "");
+  EXPECT_EQ(slurp(world), before);
+}
+
 // A Scrivener project chosen from the Portable copy tab by its .scrivx file: the review says in
 // words which documents become entries, and the World becomes its research and character sheets,
 // not the manuscript of its Draft.

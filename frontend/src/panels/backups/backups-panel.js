@@ -3,7 +3,7 @@
 // never writes over a book).
 import { ago, backUpNow, backupSettings, kSchedules, saveBackupSettings } from "./backup-kit.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
-import { refusalWords } from "../../ui/refusal-words.js";
+import { fileName, refusalWords } from "../../ui/refusal-words.js";
 import { askText } from "../../ui/ask.js";
 import { bookDate } from "../../ui/book-dates.js";
 import { restoredName } from "../../shelf/card-title.js";
@@ -83,7 +83,7 @@ export async function mount(container, context) {
     const made = await step("Backing up the book…", () => backUpNow(invoke, projectPath));
     if (!made) return;
     const result = typeof made === "string" ? JSON.parse(made) : made;
-    const words = `Backed up “${result.bookName}”: ${result.entries?.length === 1 ? "its first backup" : `${result.entries?.length ?? 1} backups`} in ${folder.value.trim()}.`;
+    const words = `Backed up “${result.bookName}”: ${result.entries?.length === 1 ? "its first backup" : `${result.entries?.length ?? 1} backups`} in the folder “${fileName(folder.value.trim())}”.`;
     say(words, "ok");
     document.body.dataset.backupSaid = words;  // for the window's tests
     await refresh();
@@ -106,7 +106,9 @@ export async function mount(container, context) {
       el("label", { for: "backup-folder" }, "Backup folder"), folder,
       el("button", { type: "button", onclick: choose }, "Choose…"),
       el("label", { for: "backup-schedule" }, "Back up"), schedule),
-    el("div", { class: "review-actions" }, el("button", { type: "button", class: "primary", id: "backup-now", onclick: now }, "Back up now")),
+    el("div", { class: "review-actions" }, el("button", { type: "button", class: "primary", id: "backup-now", onclick: now }, "Back up now"),
+      el("button", { type: "button", id: "backup-open", onclick: () => folder.value.trim() && step("Opening the folder…",
+        () => invoke("plugin:shell|open", { path: folder.value.trim() })) }, "Open the backup folder")),
     summary, list, line);
   folder.focus();
   await refresh();

@@ -273,8 +273,9 @@ export async function mount(container, context) {
       await draw();
     } catch (error) {
       const r = reason(error);
-      // A refusal by the service ends the operation; a lost connection keeps it for a retry.
-      if (r.code !== "network_error" && r.code !== "local_cloud_error") {
+      // Only an upload that may have reached the cloud is kept for a retry; a refusal, or a
+      // failure before any of the book was sent (a sign-in that fails), leaves nothing waiting.
+      if (r.retry !== true) {
         await invoke("cloud_discard_pending_snapshot", { input: { accountId: state.accountId,
           operationId: state.operationId } }).catch(() => {});
         state.operationId = null;

@@ -103,7 +103,19 @@ export async function mount(container, context) {
       el("p", { id: "narration-verdict" }, verdict),
       el("ul", { class: "narration-checks" }, ...result.checks.map((c) => el("li", { class: c.passed ? "ok" : "bad" },
         `${c.passed ? "✓" : "✗"} ${kRuleNames[c.rule] ?? c.rule}: ${c.measured} (needs ${c.required})` +
-        (!c.passed && c.fixableByMastering ? " — mastering fixes this" : "")))));
+        (!c.passed && c.fixableByMastering && take.state !== "mastered" ? " — mastering fixes this" : "")))),
+      ...masterTooQuiet(take, result));
+  }
+
+  // A master is levelled to its target before its room tone is added; in a take of a few seconds,
+  // the two seconds of near silence at its ends bring the whole file below the loudness rule.
+  function masterTooQuiet(take, result) {
+    const rms = result.checks.find((c) => c.rule === "rms");
+    const seconds = result.measurement?.durationSecs ?? 0;
+    if (take.state !== "mastered" || !rms || rms.passed || (result.measurement?.rmsDb ?? 0) > -23 || seconds > 60) return [];
+    return [el("p", { id: "narration-why", class: "hint" }, `This take is short (${Math.round(seconds)} s): the speech was ` +
+      "levelled to the target, but the room tone added before and after it, two seconds of near silence, brings the " +
+      "loudness of the whole file below the rule. A longer take, or this one recorded with the next passage, meets it.")];
   }
 
   async function master() {
@@ -120,7 +132,7 @@ export async function mount(container, context) {
 
   const recorder = narrationRecorder({ invoke, projectPath, chosen: () => chosen,
     chosenTitle: () => scripts.find((s) => s.index === chosen)?.title || "Untitled",
-    kept: async (saved) => { record = saved; draw(); await check(); } });
+    kept: async (saved, index) => { record = saved; chosen = index ?? chosen; draw(); await check(); } });
   container.append(el("h2", {}, "Narration"),
     el("p", { class: "hint" }, "Choose a chapter, import its take, check it against the audiobook retailer's rules, " +
       "then master it: the MP3 goes into the book's exports folder, under narration."),

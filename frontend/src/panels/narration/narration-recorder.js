@@ -73,11 +73,15 @@ export function narrationRecorder({ invoke, projectPath, chosen, chosenTitle, ke
       el("option", { value: d.id, selected: d.isDefault }, d.isDefault ? `${d.label} (the system's choice)` : d.label)));
   }
 
+  // The chapter a take is for is the one chosen when its recording began: the chapter list keeps
+  // the keyboard while recording, and an arrow key there would otherwise file the take elsewhere.
+  let recordingFor = null;
   async function start() {
     const ok = await step("Opening the microphone…", () =>
       invoke("narration_record_start", { deviceId: devices.value || null }).then(() => true));
     if (!ok) return;
-    say(`Recording for “${chosenTitle()}”. Pause whenever you like.`, "ok");
+    recordingFor = { index: chosen(), title: chosenTitle() };
+    say(`Recording for “${recordingFor.title}”. Pause whenever you like.`, "ok");
     watch();
   }
   async function pauseOrResume() {
@@ -94,17 +98,20 @@ export function narrationRecorder({ invoke, projectPath, chosen, chosenTitle, ke
   }
   async function throwAway() {
     await step("Throwing the take away…", () => invoke("narration_record_cancel"));
+    recordingFor = null;
     show(null);
     say("The take was thrown away.", "ok");
   }
   async function keepTake() {
+    const taking = recordingFor ?? { index: chosen(), title: chosenTitle() };
     const saved = await step("Saving the take and measuring it…", () =>
-      invoke("narration_record_finish", { projectPath, scriptIndex: chosen() }));
+      invoke("narration_record_finish", { projectPath, scriptIndex: taking.index }));
     const after = await invoke("narration_record_state").catch(() => null);
     show(after);
     if (!saved) return;
-    kept(saved);
-    say(`The take is kept for “${chosenTitle()}”.`, "ok");
+    recordingFor = null;
+    kept(saved, taking.index);
+    say(`The take is kept for “${taking.title}”.`, "ok");
   }
   // The test sends its level to a channel of its own while it listens; the meter follows it.
   async function testMicrophone() {

@@ -5,6 +5,11 @@
 // taken into the book (made in the text as one edit, which one undo takes back out; saved, then
 // `portable_accept`). A file changed outside is never written over: it waits here for review.
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { fileName } from "../../ui/refusal-words.js";
+
+// A file of the folder as the author knows it: the folders and files there carry a short code
+// that keeps two of one name apart ("001 - Arrival - 3fa2b1c4.md"), which says nothing to them.
+const shownPath = (path) => String(path ?? "").replace(/ - [0-9a-f]{8}(?=\/|\.[^./]+$|$)/g, "");
 
 export const title = "Manuscript folder";
 export const menu = "Book";
@@ -43,7 +48,7 @@ export async function mount(container, context) {
     document.body.dataset.portable = connected ? "connected" : "disconnected";
     document.body.dataset.portableConflicts = String(status.conflicts.length);
     if (status.message) say(status.message, "bad");
-    where.textContent = connected ? `Copies of every draft are kept in ${status.folder} as ${status.format === "rtf" ? "RTF" : "Markdown"}.`
+    where.textContent = connected ? `Copies of every draft are kept in the folder “${fileName(shownPath(status.folder))}” as ${status.format === "rtf" ? "RTF" : "Markdown"}.`
       : "No copies are kept yet.";
     if (connected) {
       folder.value = status.folder.replace(/\/[^/]*$/, "");
@@ -57,7 +62,7 @@ export async function mount(container, context) {
     conflicts.replaceChildren(...status.conflicts.map((c) => {
       const open = el("button", { type: "button", class: "portable-review-open" }, "Review");
       open.addEventListener("click", () => showReview(c));
-      return el("li", {}, el("span", {}, `Changed outside Sorvel: ${c.path}`), open);
+      return el("li", {}, el("span", {}, `Changed outside Sorvel: ${shownPath(c.path)}`), open);
     }));
   }
 
@@ -66,7 +71,7 @@ export async function mount(container, context) {
     if (!found) return;
     const take = el("button", { type: "button", id: "portable-accept" }, "Take this version into the book");
     take.addEventListener("click", () => accept(conflict, found));
-    review.replaceChildren(el("h3", {}, conflict.path),
+    review.replaceChildren(el("h3", {}, shownPath(conflict.path)),
       el("div", { class: "portable-compare" },
         el("div", {}, el("h4", {}, "In the book"), el("pre", {}, found.current)),
         el("div", {}, el("h4", {}, "In the folder"), el("pre", {}, found.outside))),
@@ -96,7 +101,7 @@ export async function mount(container, context) {
     document.body.dataset.portableAccepted = conflict.key;
     review.replaceChildren();
     draw(status);
-    context.status(`The edit of “${conflict.path}” is now in the book.`);
+    context.status(`The edit of “${shownPath(conflict.path)}” is now in the book.`);
     if (inText) context.backToText();
     else await context.reopen();
   }

@@ -61,6 +61,7 @@ const day = (stamp, language) => {
 export function sharedPages({ invoke, books, say, step }) {
   const bookChoice = el("select", { id: "shared-book", "aria-label": "Book of the series" });
   const pageChoice = el("select", { id: "shared-page", "aria-label": "Back-matter page" });
+  const pageHint = el("p", { class: "hint", id: "shared-page-hint", hidden: true });
   const list = el("ul", { class: "shared-blocks", id: "shared-blocks", "aria-label": "Shared pages of the series" });
   const promote = el("button", { type: "button", id: "shared-promote", onclick: () => share() }, "Share this page…");
   const push = el("button", { type: "button", id: "shared-push", title: "Give the shared page this page’s text", onclick: () => update() }, "Update the shared page");
@@ -82,7 +83,11 @@ export function sharedPages({ invoke, books, say, step }) {
       const state = !page.sharedBlockId ? "not shared"
         : block ? `shared as “${block.name}”` : "its shared page was deleted";
       return el("option", { value: page.id }, `${sectionTitle(page)} (${state})`);
-    }) : [el("option", { value: "" }, entry ? "No back-matter page yet: add one in the book’s outline" : "Add a book to the series first")]));
+    }) : [el("option", { value: "" }, entry ? "No back-matter page yet" : "No book yet")]));
+    // What to do about it, in a line of its own: the closed list shows only its start.
+    pageHint.textContent = pages.length ? "" : entry ? "Add a back-matter page in the book’s outline, then share it here."
+      : "Add a book to the series first.";
+    pageHint.hidden = !pageHint.textContent;
     if (keep && pages.some((p) => p.id === keep)) pageChoice.value = keep;
     const page = chosenPage();
     document.body.dataset.sharedPage = entry ? `${entry.title}: ${page ? sectionTitle(page) : ""}` : "";
@@ -239,7 +244,7 @@ export function sharedPages({ invoke, books, say, step }) {
     el("h4", {}, "Shared pages"),
     el("p", { class: "hint" }, "A page kept once for the whole series, such as your author bio: share it from one book, add it to the others, and bring them all up to date when it changes."),
     row(el("label", {}, "Book ", bookChoice)),
-    row(el("label", {}, "Page ", pageChoice)),
+    row(el("label", {}, "Page ", pageChoice)), pageHint,
     el("div", { class: "shared-actions" }, promote, push, detach),
     list, syncAll);
   return { element, refresh };

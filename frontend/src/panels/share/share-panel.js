@@ -12,8 +12,9 @@ export const key = "KeyV";  // Ctrl+Alt+V
 
 const sorvel = window.__SORVEL__;
 
-// The hosted session while it lasts: the hub, the invitation, the guests by id, and the panel
-// drawn now (to redraw when something changes).
+// The hosted session while it lasts: the hub, the invitation, the guests by id in the order they
+// came (a guest who left keeps a greyed row until the panel is opened again, so no row moves
+// under the pointer), and the panel drawn now (to redraw when something changes).
 let live = null;
 let listening = false;
 let redraw = () => {};
@@ -24,7 +25,7 @@ function tellPage() {
   if (live) {
     body.collabCode = live.invitation.code;
     body.collabPort = String(live.invitation.port ?? "");
-    body.collabGuests = String(live.guests.size);
+    body.collabGuests = String(present());
     body.collabVersion = String(live.hub.version);
     body.collabText = live.hub.kept()?.state.doc.textContent.slice(0, 400) ?? "";
   } else {
@@ -32,12 +33,14 @@ function tellPage() {
   }
 }
 
+const present = () => [...live.guests.values()].filter((g) => !g.gone).length;
+
 function listen() {
   if (listening) return;
   listening = true;
   sorvel.listen("collab-guest-joined", (e) => {
     if (!live) return;
-    live.guests.set(e.payload.guestId, { name: e.payload.name, away: false });
+    live.guests.set(e.payload.guestId, { name: e.payload.name, away: false, gone: "", confirming: false });
     live.note = `${e.payload.name} joined.`;
     // The newcomer starts from the chapter as it is now.
     sorvel.invoke("collab_host_send", { payload: live.hub.snapshot(), to: e.payload.guestId }).catch(() => {});
@@ -45,16 +48,17 @@ function listen() {
   });
   sorvel.listen("collab-guest-resumed", (e) => {
     const guest = live?.guests.get(e.payload.guestId);
-    if (!guest) return;
+    if (!guest || guest.gone) return;
     guest.away = false;
     live.note = `${guest.name} is back.`;
     changed();
   });
   sorvel.listen("collab-guest-left", (e) => {
     const guest = live?.guests.get(e.payload.guestId);
-    if (!guest) return;
-    live.guests.delete(e.payload.guestId);
-    live.note = `${guest.name} left.`;
+    if (!guest || guest.gone) return;
+    guest.gone = guest.sending ? "sent away" : "left";
+    guest.confirming = false;
+    live.note = guest.sending ? `${guest.name} was sent away.` : `${guest.name} left.`;
     changed();
   });
   sorvel.listen("collab-guest-op", (e) => {
@@ -122,12 +126,18 @@ async function start(room, section, { name, relay, token, code }) {
 
 export async function mount(container, context) {
   listen();
+  container.classList.add("share-panel");
   const { line, say, step } = statusLine();
   const room = context.room;
+  // Opened again: the rows of guests who have gone are let go.
+  if (live) for (const [id, guest] of live.guests) if (guest.gone) live.guests.delete(id);
   const draw = () => {
+    // The control that had the keyboard has it again once the panel is drawn anew.
+    const had = container.contains(document.activeElement) ? document.activeElement.dataset.keep : undefined;
     container.replaceChildren();
-    if (!live) return drawStart();
-    drawHosting();
+    if (!live) drawStart();
+    else drawHosting();
+    if (had) container.querySelector(`[data-keep="${had}"]`)?.focus();
   };
   redraw = () => {
     if (container.isConnected) draw();
@@ -185,13 +195,7 @@ export async function mount(container, context) {
   function drawHosting() {
     const inv = live.invitation;
     const guests = el("ul", { id: "share-guests", class: "proof-list", "aria-label": "Guests" });
-    for (const [id, guest] of live.guests) {
-      const kick = el("button", { type: "button", class: "share-kick", "aria-label": `Send ${guest.name} away` },
-        "Send away");
-      kick.addEventListener("click", () =>
-        step(`Sending ${guest.name} away…`, () => sorvel.invoke("collab_host_kick", { guestId: id })));
-      guests.append(el("li", {}, `${guest.name}${guest.away ? " (reconnecting)" : ""} `, kick));
-    }
+    for (const [id, guest] of live.guests) guests.append(guestRow(id, guest));
     if (!live.guests.size) guests.append(el("li", {}, "No guests yet."));
     const stop = el("button", { type: "button", id: "share-stop" }, "Stop sharing");
     stop.addEventListener("click", async () => {
@@ -208,9 +212,38 @@ export async function mount(container, context) {
       el("p", {}, "Invitation code: ", el("strong", { id: "share-invite-code" }, inv.code)),
       el("p", {}, where),
       el("label", {}, "Invitation link ", el("input", { id: "share-link", readonly: true, value: inv.link })),
-      el("h4", {}, `Guests (${live.guests.size} of 8)`), guests,
+      el("h4", {}, `Guests (${present()} of 8)`), guests,
+      // Drawn when empty too, so a note that comes does not move the button below it.
+      el("p", { class: "status info", role: "status", id: "share-note" }, live.note || "\u00a0"),
       stop, line);
-    if (live.note) stop.before(el("p", { class: "status info", role: "status" }, live.note));
+  }
+
+  // A guest's row. Sending a guest away is asked twice, and the first button of the question
+  // ("Keep") stands where "Send away…" was, so a second click meant for something else keeps them.
+  function guestRow(id, guest) {
+    const row = el("li", { class: guest.gone ? "share-guest gone" : "share-guest", "data-guest": id });
+    const state = guest.gone ? ` (${guest.gone})` : guest.away ? " (reconnecting)" : "";
+    row.append(el("span", { class: "share-guest-name" }, `${guest.name}${state}`), " ");
+    if (guest.gone) return row;
+    const again = () => { guest.confirming = !guest.confirming; redraw(); };
+    if (!guest.confirming) {
+      const kick = el("button", { type: "button", class: "share-kick", "data-keep": `kick-${id}`,
+        "aria-label": `Send ${guest.name} away…` }, "Send away…");
+      kick.addEventListener("click", again);
+      row.append(kick);
+      return row;
+    }
+    const keep = el("button", { type: "button", class: "share-keep", "data-keep": `kick-${id}` }, "Keep");
+    keep.addEventListener("click", again);
+    const send = el("button", { type: "button", class: "share-kick-confirm", "data-keep": `send-${id}` },
+      `Send ${guest.name} away`);
+    send.addEventListener("click", async () => {
+      guest.sending = true;
+      const sent = await step(`Sending ${guest.name} away…`, () => sorvel.invoke("collab_host_kick", { guestId: id }));
+      if (sent === undefined) guest.sending = false;
+    });
+    row.append(keep, " ", send);
+    return row;
   }
 
   draw();

@@ -19,6 +19,8 @@ const reasonWords = {
   "gutter-fix": "Before the margin fix", "shared-sync": "Before a shared passage was updated",
   "pre-cloud-update": "Before a cloud version came in", "pre-cloud-update-conflict": "Before a cloud version came in",
   "pre-cloud-restore": "Before a kept cloud version was put back",
+  "shared-promote": "Before the page was shared with the series", "shared-detach": "Before the page stopped being shared",
+  "also-by-sync": "Before the “Also by” page was brought up to date",
 };
 export const reasonText = (reason) => reasonWords[reason] ?? reason;
 

@@ -7,6 +7,13 @@ import { el } from "../form.js";
 // `menus`: [{ name, items: [{ label, run, shortcut?, id?, title?, separator? }] }], in the bar's
 // order. Menus without commands are left out.
 // `afterCommand` is called when a command leaves the focus nowhere (in its closed menu).
+// When the input of an event happened, on the clock of performance.now() (the time it was handled
+// when the event's own time cannot be on that clock).
+function clickedAt(event) {
+  const now = performance.now();
+  return event.timeStamp > 0 && event.timeStamp <= now ? event.timeStamp : now;
+}
+
 export class AppBar {
   constructor(menus, { afterCommand } = {}) {
     this.menus = menus;
@@ -41,7 +48,13 @@ export class AppBar {
         });
         list.append(entry);
       }
-      button.addEventListener("click", () => (this.open?.button === button ? this.close(true) : this.show(button, list, 0)));
+      button.addEventListener("click", (e) => {
+        if (this.open?.button !== button) return this.show(button, list, 0);
+        // A click made before the menu could be seen is a second try at opening it, not a wish to
+        // close it: while the page is busy (as right after docking a panel) both clicks arrive
+        // together, and the second would take away the menu the first opened.
+        if (clickedAt(e) >= (this.open.seenAt ?? Infinity)) this.close(true);
+      });
       button.addEventListener("keydown", (e) => this.buttonKey(e, button, list));
       list.addEventListener("keydown", (e) => this.menuKey(e, button, list));
       this.buttons.push(button);
@@ -56,7 +69,8 @@ export class AppBar {
 
   show(button, list, at) {
     if (this.open && this.open.button !== button) this.close(false);
-    this.open = { button, list };
+    const open = (this.open = { button, list, seenAt: undefined });
+    requestAnimationFrame(() => setTimeout(() => { open.seenAt = performance.now(); }, 0));
     this.rove(button);
     button.setAttribute("aria-expanded", "true");
     list.hidden = false;

@@ -93,8 +93,9 @@ TEST(SvgSanitiser, RefusesEveryOutsideReference) {
         std::string("<rect width=\"5\" style=\"fill:\\000075 rl(/**/https://example.com/g#g)\"/>"),
         std::string("<style>rect { fill: image-set('https://example.com/a.png' 1x) }</style>"),
         std::string("<style>rect { fill: image('https://example.com/a.png') }</style>"),
-        // Inside an unquoted address a comment is part of it: a file "/**/".
+        // Inside an address a comment is part of it: a file "/**/".
         std::string("<rect width=\"5\" height=\"5\" fill=\"url(/**/#g)\"/>"),
+        std::string("<rect width=\"5\" height=\"5\" fill=\"url('/**/#g')\"/>"),
         // The style's character data is one text to CSS, whatever splits it in the file.
         std::string("<style>@imp<!-- x -->ort 'https://example.com/a.css';</style>"),
         std::string("<style>@imp<?x y?>ort 'https://example.com/a.css';</style>"),

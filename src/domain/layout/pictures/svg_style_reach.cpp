@@ -48,16 +48,24 @@ std::string css_as_read(std::string_view css) {
   std::string out;
   out.reserve(css.size());
   std::size_t i = 0;
-  // Inside an unquoted "url(" a "/*" is part of the address, as CSS reads it.
+  // Inside a string or an unquoted "url(" a "/*" is part of the text, as CSS reads it.
   bool in_bare_url = false;
+  char quote = 0;
   while (i < css.size()) {
     if (in_bare_url && css[i] == ')') in_bare_url = false;
-    if (!in_bare_url && out.ends_with("url(")) {
+    if (!in_bare_url && quote == 0 && out.ends_with("url(")) {
       std::size_t next = i;
       while (next < css.size() && css_space(css[next])) ++next;
       in_bare_url = next < css.size() && css[next] != '"' && css[next] != '\'' && css[next] != ')';
     }
-    if (!in_bare_url && css.substr(i, 2) == "/*") {
+    if (!in_bare_url) {
+      // A string ends at its own quote, or unclosed at the end of its line.
+      if (quote == 0 && (css[i] == '"' || css[i] == '\''))
+        quote = css[i];
+      else if (quote != 0 && (css[i] == quote || css[i] == '\n'))
+        quote = 0;
+    }
+    if (!in_bare_url && quote == 0 && css.substr(i, 2) == "/*") {
       // An unclosed comment runs to the end of the text.
       const std::size_t end = css.find("*/", i + 2);
       if (end == std::string_view::npos) break;

@@ -7,8 +7,8 @@
 
 namespace sorvel::domain {
 
-// The text with its comments gone (but for a "/*" inside an unquoted "url(", which is part of
-// the address), its escapes decoded and its ASCII letters lowered: "u\72l(",
+// The text with its comments gone (but for a "/*" inside a string or an unquoted "url(", which
+// is part of it), its escapes decoded and its ASCII letters lowered: "u\72l(",
 // "\75rl(" and "@\69mport" read as CSS reads them.
 std::string css_as_read(std::string_view css);
 

@@ -6,6 +6,7 @@
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/pictures/bitmap_pictures.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
@@ -164,18 +165,12 @@ PackageFaces package_faces(const model::Book& book, const fs::path& project,
   return faces;
 }
 
-// The raster kinds a reading system need not show, told by their signatures.
-std::optional<std::string_view> unshown_raster_kind(std::string_view bytes) {
-  if (bytes.starts_with("BM")) return "BMP";
-  if (bytes.starts_with("II*\0") || bytes.starts_with("MM\0*")) return "TIFF";
-  return std::nullopt;
-}
-
 // The bytes a picture is packed as. A social post's picture is made for the package; every other
 // one is the project's file, and an author's drawing goes in rewritten: a reading system would
 // run its scripts and fetch what it links to. The bytes decide: whatever is not a PNG, JPEG, GIF
-// or WebP by its bytes goes in rewritten as a drawing or not at all, so no spelling of the type
-// lets a drawing past, and a raster picture typed as a drawing is packed as the picture it is.
+// or WebP (or a BMP or TIFF, made PNG) by its bytes goes in rewritten as a drawing or not at all,
+// so no spelling of the type lets a drawing past, and a raster picture typed as a drawing is
+// packed as the picture it is.
 Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
                                        const domain::SocialPostPictures& social,
                                        const model::ImageAsset& image, bool cover) {
@@ -186,22 +181,28 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
                                                  : read_project_asset(request.project, image.filename);
   if (!bytes) return make_error("Cannot read asset: " + bytes.error());
   if (social_file == social.files.end() && !domain::detect_raster_format(*bytes)) {
-    if (const auto kind = unshown_raster_kind(*bytes))
-      return make_error("The picture " + image.filename + " cannot go into the EPUB: it is a " +
-                        std::string(*kind) +
-                        " picture, which reading systems do not show. Save it as PNG or JPEG and "
-                        "put it in again.");
-    auto safe = domain::sanitised_svg_document(*bytes);
-    if (!safe && media_type_for(image) != "image/svg+xml" && !domain::svg_document_bytes(*bytes) &&
-        std::string_view(*bytes).substr(0, 512).find('<') == std::string_view::npos)
-      return make_error("The picture " + image.filename +
-                        " cannot go into the EPUB: it is not a PNG, JPEG, GIF or WebP picture, nor a "
-                        "drawing. Replace it with a picture in one of these formats.");
-    if (!safe)
-      return make_error("The drawing " + image.filename +
-                        " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "
-                        "outside itself. Replace it with a drawing that holds everything it shows.");
-    *bytes = std::move(*safe);
+    // A BMP or TIFF picture goes in as the PNG it shows: the package may not carry either.
+    if (const auto kind = domain::bitmap_kind(*bytes)) {
+      auto png = domain::bitmap_as_png(*bytes);
+      if (!png)
+        return make_error("The picture " + image.filename + " cannot go into the EPUB: it is a " +
+                          std::string(*kind) +
+                          " picture that cannot be read, or one past 8192 pixels a side. Save it as PNG "
+                          "or JPEG and put it in again.");
+      *bytes = std::move(*png);
+    } else {
+      auto safe = domain::sanitised_svg_document(*bytes);
+      if (!safe && media_type_for(image) != "image/svg+xml" && !domain::svg_document_bytes(*bytes) &&
+          std::string_view(*bytes).substr(0, 512).find('<') == std::string_view::npos)
+        return make_error("The picture " + image.filename +
+                          " cannot go into the EPUB: it is not a PNG, JPEG, GIF, WebP, BMP or TIFF "
+                          "picture, nor a drawing. Replace it with a picture in one of these formats.");
+      if (!safe)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "
+                          "outside itself. Replace it with a drawing that holds everything it shows.");
+      *bytes = std::move(*safe);
+    }
   }
   if (cover) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
   return bytes;

@@ -685,9 +685,10 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
   }
 }
 
-// A file that is not a picture a reading system shows is refused in words, never packed under the
-// PNG type it was declared with.
-TEST_F(EpubTextPackage, AFileThatIsNoShownPictureIsNotPackedUnderAFalseType) {
+// A BMP or TIFF picture, which an EPUB may not carry, goes in as the PNG it shows; a file that is
+// no picture, or a BMP past the size limits, is refused in words. None is packed under the PNG
+// type it was declared with.
+TEST_F(EpubTextPackage, ABitmapPictureIsPackedAsPngAndNoOtherFileUnderAFalseType) {
   fs::create_directories(folder / "assets");
   const fs::path made = folder / "made";
   const auto drawn = [&](const std::string& format) {
@@ -698,28 +699,49 @@ TEST_F(EpubTextPackage, AFileThatIsNoShownPictureIsNotPackedUnderAFalseType) {
     std::ifstream in(made, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
+  // The same BMP claiming 30,000 pixels a side.
+  std::string bomb = drawn("bmp");
+  for (std::size_t at : {18u, 22u}) bomb.replace(at, 4, std::string("\x30\x75\0\0", 4));
   const std::string refused = "The picture cover.png cannot go into the EPUB: ";
   const std::pair<std::string, std::string> cases[] = {
-      {drawn("bmp"), refused +
-                         "it is a BMP picture, which reading systems do not show. Save it as PNG or JPEG "
-                         "and put it in again."},
-      {drawn("tiff"), refused + "it is a TIFF picture, which reading systems do not show. Save it as PNG or "
-                                "JPEG and put it in again."},
+      {drawn("bmp"), ""},
+      {drawn("tiff"), ""},
+      {bomb, refused + "it is a BMP picture that cannot be read, or one past 8192 pixels a side. Save it as "
+                       "PNG or JPEG and put it in again."},
       {"plain words", refused +
-                          "it is not a PNG, JPEG, GIF or WebP picture, nor a drawing. Replace it with a "
-                          "picture in one of these formats."}};
+                          "it is not a PNG, JPEG, GIF, WebP, BMP or TIFF picture, nor a drawing. Replace "
+                          "it with a picture in one of these formats."}};
   book.metadata.cover_image_asset_id = "cov";
   book.assets = {{"cov", "cover.png", "image/png", "The harbour", std::nullopt, std::nullopt}};
   for (const auto& [bytes, message] : cases) {
+    SCOPED_TRACE(message);
     std::ofstream(folder / "assets" / "cover.png", std::ios::binary | std::ios::trunc) << bytes;
     EpubPackageRequest request;
     request.book = &book;
     request.project = folder;
-    request.output = folder / "false.epub";
+    request.output = folder / "bitmap.epub";
+    fs::remove(request.output);
     auto written = write_epub_package(request);
-    ASSERT_FALSE(written) << message;
-    EXPECT_EQ(written.error(), message);
-    EXPECT_FALSE(fs::exists(request.output));
+    if (!message.empty()) {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.error(), message);
+      EXPECT_FALSE(fs::exists(request.output));
+      continue;
+    }
+    ASSERT_TRUE(written) << written.error();
+    expect_clean(request.output);
+    auto zip = archive::ZipArchive::open_file(request.output);
+    ASSERT_TRUE(zip) << zip.error();
+    const auto opf = zip->read("OEBPS/content.opf");
+    ASSERT_TRUE(opf);
+    EXPECT_NE(opf->find("href=\"images/cover.png\" media-type=\"image/png\""), std::string::npos) << *opf;
+    const auto packed = zip->read("OEBPS/images/cover.png");
+    ASSERT_TRUE(packed);
+    const auto pixels = domain::decode_raster_rgba(*packed);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels->pixels.begin(), pixels->pixels.begin() + 4),
+              (std::vector<std::uint8_t>{0x22, 0x44, 0x66, 0xff}));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/layout/pictures/bitmap_pictures.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
@@ -166,8 +167,10 @@ PackageFaces package_faces(const model::Book& book, const fs::path& project,
 
 // The bytes a picture is packed as. A social post's picture is made for the package; every other
 // one is the project's file, and an author's drawing goes in rewritten: a reading system would
-// run its scripts and fetch what it links to. The bytes decide: no spelling of the type lets a
-// drawing past, and a raster picture typed as a drawing is packed as the picture it is.
+// run its scripts and fetch what it links to. The bytes decide: whatever is not a PNG, JPEG, GIF
+// or WebP (or a BMP or TIFF, made PNG) by its bytes goes in rewritten as a drawing or not at all,
+// so no spelling of the type lets a drawing past, and a raster picture typed as a drawing is
+// packed as the picture it is.
 Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
                                        const domain::SocialPostPictures& social,
                                        const model::ImageAsset& image, bool cover) {
@@ -177,14 +180,29 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
   auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
                                                  : read_project_asset(request.project, image.filename);
   if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-  if (social_file == social.files.end() && !domain::detect_raster_format(*bytes) &&
-      (media_type_for(image) == "image/svg+xml" || domain::svg_document_bytes(*bytes))) {
-    auto safe = domain::sanitised_svg_document(*bytes);
-    if (!safe)
-      return make_error("The drawing " + image.filename +
-                        " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "
-                        "outside itself. Replace it with a drawing that holds everything it shows.");
-    *bytes = std::move(*safe);
+  if (social_file == social.files.end() && !domain::detect_raster_format(*bytes)) {
+    // A BMP or TIFF picture goes in as the PNG it shows: the package may not carry either.
+    if (const auto kind = domain::bitmap_kind(*bytes)) {
+      auto png = domain::bitmap_as_png(*bytes);
+      if (!png)
+        return make_error("The picture " + image.filename + " cannot go into the EPUB: it is a " +
+                          std::string(*kind) +
+                          " picture that cannot be read, or one past 8192 pixels a side. Save it as PNG "
+                          "or JPEG and put it in again.");
+      *bytes = std::move(*png);
+    } else {
+      auto safe = domain::sanitised_svg_document(*bytes);
+      if (!safe && media_type_for(image) != "image/svg+xml" && !domain::svg_document_bytes(*bytes) &&
+          std::string_view(*bytes).substr(0, 512).find('<') == std::string_view::npos)
+        return make_error("The picture " + image.filename +
+                          " cannot go into the EPUB: it is not a PNG, JPEG, GIF, WebP, BMP or TIFF "
+                          "picture, nor a drawing. Replace it with a picture in one of these formats.");
+      if (!safe)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "
+                          "outside itself. Replace it with a drawing that holds everything it shows.");
+      *bytes = std::move(*safe);
+    }
   }
   if (cover) *bytes = shrink_cover_image(std::move(*bytes), request.reworked_pictures);
   return bytes;
@@ -285,15 +303,6 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
       break;
     }
 
-  // Each picture's bytes before the package document: its manifest type is what the bytes are.
-  std::vector<std::string> image_bytes;
-  for (model::ImageAsset& image : images) {
-    auto bytes = packed_image_bytes(request, social, image, packed_cover && image.id == packed_cover->id);
-    if (!bytes) return std::move(bytes).take_error();
-    image.mime_type = media_type_of_bytes(*bytes, image.mime_type);
-    image_bytes.push_back(std::move(*bytes));
-  }
-
   // Cue and playlist links cross pages: settled now that every page exists.
   auto qr_images = playlist_pages(book, documents);
   if (!qr_images) return std::move(qr_images).take_error();
@@ -327,6 +336,16 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // Every emoji picture is settled now; named without the "images/" every key starts with.
   for (const auto& [path, png] : emoji_images)
     generated.emplace_back(path.starts_with("images/") ? path.substr(7) : path, png);
+  // Each picture's bytes after every earlier check, before the package document: its manifest type is what
+  // the bytes are.
+  std::vector<std::string> image_bytes;
+  for (model::ImageAsset& image : images) {
+    auto bytes = packed_image_bytes(request, social, image, packed_cover && image.id == packed_cover->id);
+    if (!bytes) return std::move(bytes).take_error();
+    image.mime_type = media_type_of_bytes(*bytes, image.mime_type);
+    image_bytes.push_back(std::move(*bytes));
+  }
+
   // The designs' inline style blocks, now that the pages' texts are final.
   chapter_design_style_element(documents, fonts, mark_inserted);
   PackageContents contents;

@@ -464,6 +464,7 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
     std::vector<std::string> gone;
     std::vector<std::string> kept;
     bool refused = false;
+    std::string whole = {};  // the file itself, for one that is not a drawing around `inner`
   };
   const std::string rect = "<rect id=\"r\" width=\"60\" height=\"90\" fill=\"#246\"/>";
   const std::string xhtml = "xmlns=\"http://www.w3.org/1999/xhtml\"";
@@ -566,7 +567,40 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
        "<script>alert(1)</script>" + rect,
        {"alert"},
        {}},
+      // CSS reads a style's character data as one text, whatever splits it in the file.
+      {"an import split by a comment",
+       "image/svg+xml",
+       "<style>@imp<!-- x -->ort \"https://example.org/a.css\";</style>" + rect,
+       {},
+       {},
+       true},
+      {"an address split by a comment",
+       "image/svg+xml",
+       "<style>rect { fill: ur<!-- -->l(https://example.org/p.svg#p) }</style>" + rect,
+       {},
+       {},
+       true},
+      {"an import split by an element",
+       "image/svg+xml",
+       "<style>@imp<tspan/>ort \"https://example.org/a.css\";</style>" + rect,
+       {},
+       {},
+       true},
       {"a type in capitals", "IMAGE/SVG+XML", "<script>alert(1)</script>" + rect, {"alert"}, {}},
+      {"a badly formed drawing declared as a JPEG",
+       "image/jpeg",
+       "<script>alert(1)</script><rect",
+       {},
+       {},
+       true},
+      {"a foreign root holding a drawing",
+       "image/png",
+       "",
+       {},
+       {},
+       true,
+       "<x xmlns=\"urn:x\"><svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"90\">"
+       "<svg:script>alert(1)</svg:script><svg:rect width=\"60\" height=\"90\"/></svg:svg></x>"},
       {"a drawing declared as a raster", "image/png", "<script>alert(1)</script>" + rect, {"alert"}, {}},
   };
   fs::create_directories(folder / "assets");
@@ -574,9 +608,10 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     std::ofstream(folder / "assets" / "cover.svg", std::ios::binary | std::ios::trunc)
-        << "\xEF\xBB\xBF<svg xmlns=\"http://www.w3.org/2000/svg\" "
-           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"60\" height=\"90\">"
-        << c.inner << "</svg>";
+        << (c.whole.empty() ? "\xEF\xBB\xBF<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"60\" height=\"90\">" +
+                                  c.inner + "</svg>"
+                            : c.whole);
     book.assets = {{"cov", "cover.svg", c.type, "A drawn harbour", std::nullopt, std::nullopt}};
     EpubPackageRequest request;
     request.book = &book;
@@ -650,11 +685,72 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
   }
 }
 
+// A BMP or TIFF picture, which an EPUB may not carry, goes in as the PNG it shows; a file that is
+// no picture, or a BMP past the size limits, is refused in words. None is packed under the PNG
+// type it was declared with.
+TEST_F(EpubTextPackage, ABitmapPictureIsPackedAsPngAndNoOtherFileUnderAFalseType) {
+  fs::create_directories(folder / "assets");
+  const fs::path made = folder / "made";
+  const auto drawn = [&](const std::string& format) {
+    EXPECT_EQ(test_support::run_tool("convert -size 4x4 xc:#246 " + format + ":" +
+                                     test_support::shell_quote(made.string()))
+                  .status,
+              0);
+    std::ifstream in(made, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  // The same BMP claiming 30,000 pixels a side.
+  std::string bomb = drawn("bmp");
+  for (std::size_t at : {18u, 22u}) bomb.replace(at, 4, std::string("\x30\x75\0\0", 4));
+  const std::string refused = "The picture cover.png cannot go into the EPUB: ";
+  const std::pair<std::string, std::string> cases[] = {
+      {drawn("bmp"), ""},
+      {drawn("tiff"), ""},
+      {bomb, refused + "it is a BMP picture that cannot be read, or one past 8192 pixels a side. Save it as "
+                       "PNG or JPEG and put it in again."},
+      {"plain words", refused +
+                          "it is not a PNG, JPEG, GIF, WebP, BMP or TIFF picture, nor a drawing. Replace "
+                          "it with a picture in one of these formats."}};
+  book.metadata.cover_image_asset_id = "cov";
+  book.assets = {{"cov", "cover.png", "image/png", "The harbour", std::nullopt, std::nullopt}};
+  for (const auto& [bytes, message] : cases) {
+    SCOPED_TRACE(message);
+    std::ofstream(folder / "assets" / "cover.png", std::ios::binary | std::ios::trunc) << bytes;
+    EpubPackageRequest request;
+    request.book = &book;
+    request.project = folder;
+    request.output = folder / "bitmap.epub";
+    fs::remove(request.output);
+    auto written = write_epub_package(request);
+    if (!message.empty()) {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.error(), message);
+      EXPECT_FALSE(fs::exists(request.output));
+      continue;
+    }
+    ASSERT_TRUE(written) << written.error();
+    expect_clean(request.output);
+    auto zip = archive::ZipArchive::open_file(request.output);
+    ASSERT_TRUE(zip) << zip.error();
+    const auto opf = zip->read("OEBPS/content.opf");
+    ASSERT_TRUE(opf);
+    EXPECT_NE(opf->find("href=\"images/cover.png\" media-type=\"image/png\""), std::string::npos) << *opf;
+    const auto packed = zip->read("OEBPS/images/cover.png");
+    ASSERT_TRUE(packed);
+    const auto pixels = domain::decode_raster_rgba(*packed);
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(pixels->width, 4u);
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels->pixels.begin(), pixels->pixels.begin() + 4),
+              (std::vector<std::uint8_t>{0x22, 0x44, 0x66, 0xff}));
+  }
+}
+
 // The document as a list of lines, one per element (its name and attributes in order) and one
-// per text: what a rewrite may not change. The data of an embedded picture is left to the drawing.
+// per text, blank texts too: what a rewrite may not change. The data of an embedded picture is
+// left to the drawing.
 std::vector<std::string> document_lines(const std::string& text) {
   pugi::xml_document document;
-  EXPECT_TRUE(document.load_string(text.c_str()));
+  EXPECT_TRUE(document.load_string(text.c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
   std::vector<std::string> lines;
   struct Walker : pugi::xml_tree_walker {
     std::vector<std::string>* lines;
@@ -675,8 +771,9 @@ std::vector<std::string> document_lines(const std::string& text) {
 }
 
 // An ordinary Inkscape drawing (gradients, a clip path, uses of one shape by either link, an
-// embedded PNG, the editor's notes and metadata) goes in whole: every element, attribute and text,
-// and rsvg-convert draws the packed file pixel for pixel as the author's.
+// embedded PNG, the editor's notes and metadata, two words in spans a blank apart) goes in whole:
+// every element, attribute and text, and rsvg-convert draws the packed file pixel for pixel, alpha
+// and all, as the author's.
 TEST_F(EpubTextPackage, AnOrdinaryDrawingIsPackedWhole) {
   const fs::path source = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/pictures/inkscape-harbour.svg";
   fs::create_directories(folder / "assets");
@@ -701,10 +798,16 @@ TEST_F(EpubTextPackage, AnOrdinaryDrawingIsPackedWhole) {
   };
   ASSERT_EQ(draw(source, "original.png").status, 0);
   ASSERT_EQ(draw(folder / "packed.svg", "packed.png").status, 0);
-  const test_support::ToolRun differ = test_support::run_tool(
-      "compare -metric AE " + test_support::shell_quote((folder / "original.png").string()) + " " +
-      test_support::shell_quote((folder / "packed.png").string()) + " null:");
-  EXPECT_EQ(differ.out, "0") << differ.out;
+  const auto pixels = [&](const char* png) {
+    std::ifstream file(folder / png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return domain::decode_raster_rgba(bytes);
+  };
+  const auto original_pixels = pixels("original.png");
+  const auto packed_pixels = pixels("packed.png");
+  ASSERT_TRUE(original_pixels && packed_pixels);
+  EXPECT_EQ(packed_pixels->width, original_pixels->width);
+  EXPECT_TRUE(packed_pixels->pixels == original_pixels->pixels);
 }
 
 }  // namespace

@@ -72,25 +72,37 @@ TEST(SvgSanitiser, RefusesEveryOutsideReference) {
   const std::string png = base64(*encode_png(filled(2, 2, {0, 0, 255, 255})));
   const std::string inner_svg = base64(svg("width=\"2\" height=\"2\"", ""));
   const std::string size = "width=\"10\" height=\"10\"";
-  for (const std::string& body : {
-           std::string("<image width=\"5\" height=\"5\" href=\"file:///etc/passwd\"/>"),
-           std::string("<image width=\"5\" height=\"5\" xlink:href=\"https://example.com/a.png\"/>"),
-           std::string("<image width=\"5\" height=\"5\" href=\"picture.png\"/>"),
-           std::string("<image width=\"5\" height=\"5\" href=\"data:image/svg+xml;base64,") + inner_svg + "\"/>",
-           std::string("<image width=\"5\" height=\"5\" href=\"data:IMAGE/PNG;base64,") + png + "\"/>",
-           std::string("<image width=\"5\" height=\"5\" href=\"data:image/png;base64,bm90IGEgcGljdHVyZQ==\"/>"),
-           std::string("<filter id=\"f\"><feImage href=\"/etc/hostname\"/></filter>"),
-           std::string("<use href=\"other.svg#shape\"/>"),
-           std::string("<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"/etc/passwd\" parse=\"text\"/>"),
-           std::string("<style>@import url(\"https://example.com/a.css\");</style>"),
-           std::string("<style><![CDATA[rect { fill: url(/tmp/paint.svg#p) }]]></style>"),
-           std::string("<rect width=\"5\" height=\"5\" style=\"fill: url('http://example.com/g.svg#g')\"/>"),
-           std::string("<rect width=\"5\" height=\"5\" filter=\"url(file:///tmp/f.svg#f)\"/>"),
-           // CSS read as CSS reads it: escapes decoded, comments gone.
-           std::string("<style>rect { fill: u\\72l(/tmp/paint.svg#p) }</style>"),
-           std::string("<style>@\\69mport 'https://example.com/a.css';</style>"),
-           std::string("<rect width=\"5\" style=\"fill:\\000075 rl(/**/https://example.com/g#g)\"/>"),
-           std::string("<style>rect { fill: image-set('https://example.com/a.png' 1x) }</style>")}) {
+  for (const std::string& body :
+       {std::string("<image width=\"5\" height=\"5\" href=\"file:///etc/passwd\"/>"),
+        std::string("<image width=\"5\" height=\"5\" xlink:href=\"https://example.com/a.png\"/>"),
+        std::string("<image width=\"5\" height=\"5\" href=\"picture.png\"/>"),
+        std::string("<image width=\"5\" height=\"5\" href=\"data:image/svg+xml;base64,") + inner_svg + "\"/>",
+        std::string("<image width=\"5\" height=\"5\" href=\"data:IMAGE/PNG;base64,") + png + "\"/>",
+        std::string("<image width=\"5\" height=\"5\" href=\"data:image/png;base64,bm90IGEgcGljdHVyZQ==\"/>"),
+        std::string("<filter id=\"f\"><feImage href=\"/etc/hostname\"/></filter>"),
+        std::string("<use href=\"other.svg#shape\"/>"),
+        std::string(
+            "<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"/etc/passwd\" parse=\"text\"/>"),
+        std::string("<style>@import url(\"https://example.com/a.css\");</style>"),
+        std::string("<style><![CDATA[rect { fill: url(/tmp/paint.svg#p) }]]></style>"),
+        std::string("<rect width=\"5\" height=\"5\" style=\"fill: url('http://example.com/g.svg#g')\"/>"),
+        std::string("<rect width=\"5\" height=\"5\" filter=\"url(file:///tmp/f.svg#f)\"/>"),
+        // CSS read as CSS reads it: escapes decoded, comments gone.
+        std::string("<style>rect { fill: u\\72l(/tmp/paint.svg#p) }</style>"),
+        std::string("<style>@\\69mport 'https://example.com/a.css';</style>"),
+        std::string("<rect width=\"5\" style=\"fill:\\000075 rl(/**/https://example.com/g#g)\"/>"),
+        std::string("<style>rect { fill: image-set('https://example.com/a.png' 1x) }</style>"),
+        std::string("<style>rect { fill: image('https://example.com/a.png') }</style>"),
+        // Inside an address a comment is part of it: a file "/**/".
+        std::string("<rect width=\"5\" height=\"5\" fill=\"url(/**/#g)\"/>"),
+        std::string("<rect width=\"5\" height=\"5\" fill=\"url('/**/#g')\"/>"),
+        // The style's character data is one text to CSS, whatever splits it in the file.
+        std::string("<style>@imp<!-- x -->ort 'https://example.com/a.css';</style>"),
+        std::string("<style>@imp<?x y?>ort 'https://example.com/a.css';</style>"),
+        std::string("<style>@imp<![CDATA[ort 'https://example.com/a.css';]]></style>"),
+        std::string("<style>rect { fill: ur<!-- -->l(/tmp/paint.svg#p) }</style>"),
+        std::string("<style>rect { fill: u\\<![CDATA[72l(/tmp/paint.svg#p) }]]></style>"),
+        std::string("<style>@imp<tspan/>ort 'https://example.com/a.css';</style>")}) {
     EXPECT_EQ(code(sanitize_svg_image(svg(size, body))), "imageUnsupported") << body;
   }
   // Not SVG at all.
@@ -114,6 +126,48 @@ TEST(SvgSanitiser, InsideReferencesScriptsAndEntitiesDoNotStopARendering) {
           "<text>&secret;&c;&c;&c;</text>"));
   ASSERT_EQ(picture.width, 8u);
   EXPECT_EQ(at(picture, 4, 4), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+}
+
+// What a harmless drawing draws survives its rewriting: the blank between two spans, the words of
+// a link in a text, a filter's picture of another element, and a namespace Illustrator declares
+// through an entity of its DTD.
+TEST(SvgSanitiser, AHarmlessDrawingKeepsWhatItDraws) {
+  const std::string text = "<text x=\"1\" y=\"9\">";
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> kept;
+  };
+  const std::vector<Case> cases = {
+      {svg("width=\"90\" height=\"10\"", text + "<tspan>Harbour</tspan> <tspan>Lights</tspan></text>"),
+       {"<tspan>Harbour</tspan> <tspan>Lights</tspan>"}},
+      {svg("width=\"90\" height=\"10\"",
+           text + "See <a xlink:href=\"https://example.org/\">the harbour</a></text>"),
+       {"See <tspan>the harbour</tspan></text>"}},
+      {svg("width=\"9\" height=\"9\"",
+           "<a href=\"https://example.org/\"><rect width=\"9\" height=\"9\"/></a>"),
+       {"<g><rect"}},
+      {svg("width=\"9\" height=\"9\"",
+           "<filter id=\"f\"><feImage xlink:href=\"#c\"/></filter><circle id=\"c\" "
+           "r=\"3\"/><rect width=\"9\" height=\"9\" filter=\"url(#f)\"/>"),
+       {"<feImage xlink:href=\"#c\"/>"}},
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+       "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n\t<!ENTITY ns_svg "
+       "\"http://www.w3.org/2000/svg\">\n"
+       "\t<!ENTITY ns_xlink \"http://www.w3.org/1999/xlink\">\n]>\n<svg xmlns=\"&ns_svg;\" "
+       "xmlns:xlink=\"&ns_xlink;\" "
+       "width=\"9\" height=\"9\"><rect width=\"9\" height=\"9\" fill=\"#246\"/></svg>",
+       {"xmlns=\"http://www.w3.org/2000/svg\"", "xmlns:xlink=\"http://www.w3.org/1999/xlink\"", "<rect"}}};
+  for (const Case& c : cases) {
+    const auto packed = sanitised_svg_document(c.bytes);
+    ASSERT_TRUE(packed) << c.bytes;
+    for (const std::string& kept : c.kept) EXPECT_NE(packed->find(kept), std::string::npos) << *packed;
+    EXPECT_EQ(packed->find("example.org"), std::string::npos) << *packed;
+    EXPECT_EQ(code(sanitize_svg_image(c.bytes)), "ok") << c.bytes;
+  }
+  // Only a plain text entity names a namespace; an outside one leaves the drawing foreign, refused.
+  EXPECT_FALSE(
+      sanitised_svg_document("<!DOCTYPE svg [<!ENTITY ns SYSTEM \"file:///etc/hostname\">]>"
+                             "<svg xmlns=\"&ns;\" width=\"9\" height=\"9\"/>"));
 }
 
 TEST(SvgSanitiser, SizesPastTheLimits) {

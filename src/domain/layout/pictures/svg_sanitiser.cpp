@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "src/domain/layout/pictures/svg_entities.hpp"
 #include "src/domain/layout/pictures/svg_style_reach.hpp"
 #include "src/domain/layout/pictures/svg_vocabulary.hpp"
 #include "src/platform/shared_libraries.hpp"
@@ -196,6 +197,21 @@ bool inside_address(std::string_view value) {
   return !value.empty() && value.front() == '#';
 }
 
+// The node after this one in document order, within the tree of `top`; nothing past its end.
+pugi::xml_node next_in_tree(pugi::xml_node node, pugi::xml_node top) {
+  if (node.first_child()) return node.first_child();
+  for (; node && node != top; node = node.parent())
+    if (node.next_sibling()) return node.next_sibling();
+  return {};
+}
+
+bool in_text(pugi::xml_node element) {
+  for (pugi::xml_node parent = element.parent(); parent.type() == pugi::node_element;
+       parent = parent.parent())
+    if (local_name(parent.name()) == "text") return true;
+  return false;
+}
+
 void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Namespaces& names) {
   const std::string_view name = local_name(element.name());
   const std::optional<std::string_view> element_uri = names.of(prefix_of(element.name()));
@@ -218,8 +234,11 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
     } else if (editors) {
       continue;
     } else if (local == "href") {
-      if (picture)
+      // A filter's picture may be another element of the drawing.
+      if (picture && !(name == "feImage" && inside_address(attribute.value())))
         resolve_picture_reference(budget, attribute);
+      else if (picture)
+        continue;
       else if (name == "a" || !drawn)
         dropped.push_back(attribute);
       else if (!inside_address(attribute.value()))
@@ -232,7 +251,8 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
     }
   }
   // A picture is not clickable, so a link in it is only a way out or into a script: it becomes a
-  // plain group, which draws the same and which a package's check takes for no link.
+  // plain group, which draws the same and which a package's check takes for no link; inside a
+  // text, where a group draws nothing, a span of the text.
   if (drawn && name == "a") {
     for (pugi::xml_attribute attribute : element.attributes()) {
       const std::string_view qualified = attribute.name();
@@ -243,12 +263,20 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
           dropped.push_back(attribute);
     }
     const std::string_view qualified = element.name();
-    element.set_name((std::string(qualified.substr(0, qualified.size() - 1)) + "g").c_str());
+    element.set_name(
+        (std::string(qualified.substr(0, qualified.size() - 1)) + (in_text(element) ? "tspan" : "g"))
+            .c_str());
   }
   for (auto attribute : dropped) element.remove_attribute(attribute);
   if (drawn && name == "style") {
-    for (pugi::xml_node text : element.children())
-      if (css_reaches_outside(text.value())) resolve_svg_linked_picture(budget, text.value());
+    // CSS reads all the character data as one text, however comments, processing instructions,
+    // CDATA sections or elements split it in the file: it is judged and written back as that text.
+    std::string css;
+    for (pugi::xml_node node = element.first_child(); node; node = next_in_tree(node, element))
+      if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) css += node.value();
+    while (element.first_child()) element.remove_child(element.first_child());
+    if (!css.empty()) element.append_child(pugi::node_pcdata).set_value(css.c_str());
+    if (css_reaches_outside(css)) resolve_svg_linked_picture(budget, css);
   }
 }
 
@@ -295,12 +323,31 @@ struct StringWriter : pugi::xml_writer {
   }
 };
 
-// The rewritten document: no DTD, no processing instruction (style sheets), no comment.
+// A namespace declared through an entity of the DTD ("xmlns="&ns_svg;"", as Illustrator writes
+// it) takes the entity's text: the DTD itself is not kept.
+void resolve_declared_entities(pugi::xml_node root, std::string_view bytes) {
+  const auto entities = internal_text_entities(bytes);
+  if (entities.empty()) return;
+  for (pugi::xml_node node = root; node; node = next_in_tree(node, root)) {
+    if (node.type() != pugi::node_element) continue;
+    for (pugi::xml_attribute attribute : node.attributes()) {
+      const std::string_view value = trim(attribute.value());
+      if (!is_declaration(attribute.name()) || !value.starts_with('&') || !value.ends_with(';')) continue;
+      const auto found = entities.find(std::string(value.substr(1, value.size() - 2)));
+      if (found != entities.end()) attribute.set_value(found->second.c_str());
+    }
+  }
+}
+
+// The rewritten document: no DTD, no processing instruction (style sheets), no comment. Blank
+// text stays: between two spans of a text it is a space that is drawn.
 std::optional<std::string> sanitised_document(std::string_view bytes, SvgPictureBudget& budget) {
   pugi::xml_document document;
-  if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto))
+  if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata,
+                            pugi::encoding_auto))
     return std::nullopt;
   pugi::xml_node root = document.document_element();
+  resolve_declared_entities(root, bytes);
   if (local_name(root.name()) != "svg") return std::nullopt;
   if (!sanitise_tree(budget, root)) return std::nullopt;
   StringWriter writer;

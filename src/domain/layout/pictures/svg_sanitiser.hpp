@@ -20,7 +20,8 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
 
 // The rewritten document itself, for a package that carries the drawing as a drawing: only the
 // elements of a static drawing and the editors' notes, no script, no event attribute, no
-// animation of a link or style, no DTD, embedded pictures as PNG; nothing for a document that
+// animation of a link or style, no DTD (a namespace it names through a plain entity written out),
+// embedded pictures as PNG, every text kept with its blanks; nothing for a document that
 // cannot be read, is past the size limit, or refers to anything outside itself (its styles read
 // as CSS reads them).
 std::optional<std::string> sanitised_svg_document(std::string_view bytes);

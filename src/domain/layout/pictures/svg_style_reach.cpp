@@ -48,8 +48,24 @@ std::string css_as_read(std::string_view css) {
   std::string out;
   out.reserve(css.size());
   std::size_t i = 0;
+  // Inside a string or an unquoted "url(" a "/*" is part of the text, as CSS reads it.
+  bool in_bare_url = false;
+  char quote = 0;
   while (i < css.size()) {
-    if (css.substr(i, 2) == "/*") {
+    if (in_bare_url && css[i] == ')') in_bare_url = false;
+    if (!in_bare_url && quote == 0 && out.ends_with("url(")) {
+      std::size_t next = i;
+      while (next < css.size() && css_space(css[next])) ++next;
+      in_bare_url = next < css.size() && css[next] != '"' && css[next] != '\'' && css[next] != ')';
+    }
+    if (!in_bare_url) {
+      // A string ends at its own quote, or unclosed at the end of its line.
+      if (quote == 0 && (css[i] == '"' || css[i] == '\''))
+        quote = css[i];
+      else if (quote != 0 && (css[i] == quote || css[i] == '\n'))
+        quote = 0;
+    }
+    if (!in_bare_url && quote == 0 && css.substr(i, 2) == "/*") {
       // An unclosed comment runs to the end of the text.
       const std::size_t end = css.find("*/", i + 2);
       if (end == std::string_view::npos) break;
@@ -89,7 +105,8 @@ std::string css_as_read(std::string_view css) {
 
 bool css_reaches_outside(std::string_view css) {
   const std::string read = css_as_read(css);
-  if (read.find("@import") != std::string::npos || read.find("image-set(") != std::string::npos) return true;
+  for (std::string_view fetching : {"@import", "image-set(", "image("})
+    if (read.find(fetching) != std::string::npos) return true;
   for (std::string_view function : {"url(", "src("})
     for (auto at = read.find(function); at != std::string::npos; at = read.find(function, at + 1))
       if (!names_inside(std::string_view(read).substr(at + function.size()))) return true;

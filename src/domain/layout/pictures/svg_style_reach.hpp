@@ -7,11 +7,12 @@
 
 namespace sorvel::domain {
 
-// The text with its comments gone, its escapes decoded and its ASCII letters lowered: "u\72l(",
+// The text with its comments gone (but for a "/*" inside a string or an unquoted "url(", which
+// is part of it), its escapes decoded and its ASCII letters lowered: "u\72l(",
 // "\75rl(" and "@\69mport" read as CSS reads them.
 std::string css_as_read(std::string_view css);
 
-// True for any "@import", any "image-set(", and any "url(" or "src(" that names neither a
+// True for any "@import", any "image-set(" or "image(", and any "url(" or "src(" that names neither a
 // "#fragment" nor an embedded raster picture ("data:image/png", jpeg, gif or webp).
 bool css_reaches_outside(std::string_view css);
 

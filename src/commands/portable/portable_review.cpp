@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "model/hash/sha256.hpp"
+#include "model/story/exact_markdown.hpp"
 #include "model/story/render.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "src/export/manuscript/section_text.hpp"
@@ -126,8 +127,10 @@ j::Value read_back(const model::ContentNode& paragraph, PortableFormat format, c
     for (auto& block : rtf_in_copy(paragraph, sizes))
       runs.insert(runs.end(), block.runs.begin(), block.runs.end());
   } else {
-    // Its lines joined and the whole trimmed, as the importer reads a paragraph.
+    // Its lines joined and the whole trimmed, as the importer reads a paragraph; an empty one
+    // has a line of its own.
     std::string text = model::story_block_markdown_exact(paragraph, language);
+    if (importers::trimmed(text) == model::kExactEmptyParagraph) return j::to_value(runs);
     std::replace(text.begin(), text.end(), '\n', ' ');
     runs = importers::markdown_inline_runs(importers::trimmed(text));
   }
@@ -218,6 +221,18 @@ std::map<SizedRun, float> book_sizes(const std::vector<model::ContentNode>& node
   return sizes;
 }
 
+// What the Markdown copy writes before a chapter's blocks: its title line and subtitle.
+std::string section_head(const model::Section& section, const std::string& language) {
+  model::Section head = section;
+  std::visit(
+      [](auto& s) {
+        if constexpr (requires { s.nodes.clear(); }) s.nodes.clear();
+      },
+      static_cast<std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
+                               model::Volume>&>(head));
+  return exporting::render_section_text(head, language, exporting::SectionTextFormat::markdown);
+}
+
 std::string plain_text(const model::Paragraph& paragraph) {
   std::string text;
   for (const auto& run : paragraph.runs) text += run.text;
@@ -284,9 +299,11 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   if (entry->settings.format == PortableFormat::rtf && first_paragraph_is(chapter->title))
     review.nodes.erase(review.nodes.begin());
   if (entry->settings.format == PortableFormat::markdown && !review.nodes.empty()) {
+    // The title line as written (an untitled chapter has none, its own first heading stays).
     const auto* heading = std::get_if<model::Heading>(&review.nodes.front());
     if (heading != nullptr && heading->level == 1 &&
-        review.current.rfind("# " + heading->text + "\n\n", 0) == 0)
+        section_head(*chapter->section, language)
+                .rfind("# " + model::exact_markdown_text(heading->text) + "\n\n", 0) == 0)
       review.nodes.erase(review.nodes.begin());
   }
   if (const auto* stored = std::get_if<model::Chapter>(chapter->section); stored && stored->subtitle) {

@@ -172,6 +172,7 @@ const std::vector<RoundTrip> kRoundTrips = {
     {{{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
      {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
      {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}}},
+    {{{"  Led, one\ntwo ", ""}}, {{"  Led, one\ntwo ", ""}}, {{"  Led, one\ntwo ", ""}}},
 };
 
 // Each case twice in the copy: the book's own paragraph, untouched, and a pasted copy of it that

@@ -127,6 +127,11 @@ std::string escape_rtf(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const auto c = static_cast<unsigned char>(text[at]);
+    if (c == '\n') {
+      out += "\\line ";  // a raw line feed is no text in RTF: a word processor drops it
+      ++at;
+      continue;
+    }
     if (c < 0x80) {
       if (c == '\\' || c == '{' || c == '}') out += '\\';
       out += static_cast<char>(c);

@@ -77,14 +77,19 @@ void escape_line_start(std::string& out) {
   if (out.empty()) return;
   const auto blank_or_end = [&](std::size_t at) { return at >= out.size() || is_blank(out[at]); };
   const char c = out[0];
-  if (c == '#' || c == '>' || ((c == '-' || c == '+') && (blank_or_end(1) || out[1] == c)) ||
+  if (c == '#' || c == '>' || c == '|' || ((c == '-' || c == '+') && (blank_or_end(1) || out[1] == c)) ||
       (c == '!' && out.size() > 1 && out[1] == '[')) {
     out.insert(0, 1, '\\');
     return;
   }
+  // The reader's numbered item: a digit first and ". " within the first four characters ("3a. ").
+  const std::size_t dot = out.find(". ");
+  if (c >= '0' && c <= '9' && dot < 4) {
+    out.replace(dot, 1, reference(U'.'));
+    return;
+  }
   const std::size_t digits = out.find_first_not_of("0123456789");
-  if (digits > 0 && digits != std::string::npos && (out[digits] == '.' || out[digits] == ')') &&
-      blank_or_end(digits + 1))
+  if (digits > 0 && digits != std::string::npos && out[digits] == ')' && blank_or_end(digits + 1))
     out.insert(digits, 1, '\\');
 }
 
@@ -119,6 +124,12 @@ std::string exact_markdown_runs(const std::vector<TextRun>& runs) {
   }
   out += delimiters(now, Marks{});
   return out;
+}
+
+std::string exact_markdown_text(std::string_view text) {
+  TextRun run;
+  run.text = std::string(text);
+  return exact_markdown_runs({run});
 }
 
 }  // namespace sorvel::model

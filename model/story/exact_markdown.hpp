@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/story/story.hpp"
@@ -13,7 +14,16 @@ namespace sorvel::model {
 
 // Runs of the same shown marks are one span; at each change of marks the delimiters of the marks
 // that change stand together ("**" bold, "*" italic, "~~" struck, "`" code). A block marker at
-// the start ("#", ">", "- ", "+ ", "1. ", "--", "![") is escaped too, so no editor shows a block.
+// the start ("#", ">", "|", "- ", "+ ", "1. ", "--", "![") is escaped too, so no editor shows a
+// block; the "." of a numbered item's ". " is written as a reference ("1&#46; "), as the reader
+// takes "1\. " for an item too.
 std::string exact_markdown_runs(const std::vector<TextRun>& runs);
+
+// An empty paragraph's line: a lone backslash, which a paragraph's own backslash never is
+// (it is written doubled).
+inline constexpr std::string_view kExactEmptyParagraph = "\\";
+
+// A text without marks (a title, heading, attribution or verse line) written the same way.
+std::string exact_markdown_text(std::string_view text);
 
 }  // namespace sorvel::model

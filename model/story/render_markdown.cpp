@@ -23,6 +23,29 @@ std::string markdown_of_runs(const std::vector<TextRun>& runs) {
 
 bool not_empty(const OptionalText& s) { return s && !s->empty(); }
 
+// A verse line of the exact copy: a "|" of its own escaped, so the line is not a table's.
+std::string exact_verse_line(std::string_view line) {
+  std::string out;
+  for (const char c : exact_markdown_text(line)) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// "```", or "~~~" for code that has a line of its own starting with "```" (which would end it).
+std::string code_fence(std::string_view code) {
+  for (std::size_t start = 0; start <= code.size();) {
+    std::size_t end = code.find('\n', start);
+    if (end == std::string_view::npos) end = code.size();
+    const std::string_view line = code.substr(start, end - start);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string_view::npos && line.substr(first, 3) == "```") return "~~~";
+    start = end + 1;
+  }
+  return "```";
+}
+
 std::string table_line(const std::vector<std::string>& cells) {
   std::string out = "| ";
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -44,24 +67,33 @@ struct Markdown {
   }
   void operator()(const StoryDocumentBlock&) {}  // always on the styled route
   void operator()(const Paragraph& b) {
-    out += (exact ? exact_markdown_runs(b.runs) : markdown_of_runs(b.runs)) + "\n\n";
+    if (!exact) {
+      out += markdown_of_runs(b.runs) + "\n\n";
+      return;
+    }
+    const std::string written = exact_markdown_runs(b.runs);
+    out += (written.empty() ? std::string(kExactEmptyParagraph) : written) + "\n\n";
   }
   void operator()(const Heading& b) {
-    out += std::string(std::min<std::size_t>(b.level, 6), '#') + " " + b.text + "\n\n";
+    out += std::string(std::min<std::size_t>(b.level, 6), '#') + " " + text(b.text) + "\n\n";
   }
   void operator()(const SceneBreak& b) {
     out += b.style_variant && *b.style_variant == "page" ? "\f\n\n" : "* * *\n\n";
   }
   void operator()(const BlockQuote& b) {
     out += "> " + (exact ? exact_markdown_runs(b.runs) : plain_text_of_runs(b.runs)) + "\n";
-    if (b.attribution) out += "> " + std::string(kDash) + *b.attribution + "\n";
+    if (b.attribution) out += "> " + std::string(kDash) + text(*b.attribution) + "\n";
     out += "\n";
   }
   void operator()(const ImageNode& b) { picture("Image", b.alt_text, b.caption); }
   void operator()(const MapNode& b) { picture("Map", b.alt_text, b.caption); }
   void operator()(const VerseBlock& b) {
-    line_block(b.lines);
-    if (b.attribution) out += std::string(kDash) + *b.attribution + "\n";
+    if (exact) {
+      for (const auto& line : b.lines) out += "| " + exact_verse_line(line) + "\n";
+    } else {
+      line_block(b.lines);
+    }
+    if (b.attribution) out += std::string(kDash) + text(*b.attribution) + "\n";
     out += "\n";
   }
   void operator()(const TextConversation& b) {
@@ -151,7 +183,8 @@ struct Markdown {
   }
   void operator()(const RedactedBlock& b) { out += join_text_parts(b) + "\n\n"; }
   void operator()(const CodeBlockNode& b) {
-    out += "```" + b.language.value_or("") + "\n" + b.code + "\n```\n\n";
+    const std::string fence = exact ? code_fence(b.code) : "```";
+    out += fence + b.language.value_or("") + "\n" + b.code + "\n" + fence + "\n\n";
   }
   void operator()(const StatBlockNode& b) {
     if (b.title) out += "**" + *b.title + "**\n\n";
@@ -178,6 +211,9 @@ struct Markdown {
     if (b.dateline) out += "*" + *b.dateline + "*\n\n";
     out += markdown_of_runs(b.runs) + "\n\n";
   }
+
+  // A text of the author's: as it is, or as the exact copy escapes it.
+  std::string text(std::string_view t) const { return exact ? exact_markdown_text(t) : std::string(t); }
 
   void picture(const char* what, const OptionalText& alt, const OptionalText& caption) {
     out +=

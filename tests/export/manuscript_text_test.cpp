@@ -11,7 +11,8 @@ namespace sorvel::exporting {
 namespace {
 
 TEST(Rtf, EscapesBracesBackslashesAndWritesUtf16UnitsSigned) {
-  EXPECT_EQ(escape_rtf("{a\\b}\n"), "\\{a\\\\b\\}\n");
+  // A raw line feed is no text in RTF (a word processor drops it): it is written as "\line".
+  EXPECT_EQ(escape_rtf("{a\\b}\n\t"), "\\{a\\\\b\\}\\line \t");
   EXPECT_EQ(escape_rtf("\xc3\xa9"), "\\u233?");
   EXPECT_EQ(escape_rtf("\xe2\x80\x94"), "\\u8212?");
   EXPECT_EQ(escape_rtf("\xef\xbf\xbd"), "\\u-3?");

@@ -172,10 +172,12 @@ const std::vector<RoundTrip> kRoundTrips = {
     {{{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
      {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
      {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}}},
+    {{{"  Led, one\ntwo ", ""}}, {{"  Led, one\ntwo ", ""}}, {{"  Led, one\ntwo ", ""}}},
 };
 
 // Each case twice in the copy: the book's own paragraph, untouched, and a pasted copy of it that
-// comes back as a new paragraph; with an untouched list and quote and one edited paragraph.
+// comes back as a new paragraph; with an untouched list, quote, heading, page break, verse, code
+// block and empty paragraph, and one edited paragraph.
 void PortableRoundTrip(PortableFolder& t, const char* format) {
   model::ListBlock list;
   list.id = "list";
@@ -192,6 +194,16 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   model::SceneBreak page;
   page.id = "page";
   page.style_variant = "page";
+  model::VerseBlock verse;
+  verse.id = "verse";
+  verse.lines = {"Roses are red", "  violets blue"};
+  verse.attribution = "Anon";
+  model::CodeBlockNode code;
+  code.id = "code";
+  code.code = "x = 1\ny = 2";
+  code.language = "py";
+  model::Paragraph empty;
+  empty.id = "empty";
   std::vector<model::ContentNode> nodes;
   for (std::size_t i = 0; i < kRoundTrips.size(); ++i)
     nodes.push_back(marked("c" + std::to_string(i), kRoundTrips[i].book));
@@ -199,6 +211,9 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   nodes.push_back(model::ContentNode{quote});
   nodes.push_back(model::ContentNode{heading});
   nodes.push_back(model::ContentNode{page});
+  nodes.push_back(model::ContentNode{verse});
+  nodes.push_back(model::ContentNode{code});
+  nodes.push_back(model::ContentNode{empty});
   nodes.push_back(paragraph("old", "Old words."));
   t.book.sections[0] = chapter("ch-1", "The Storm", nodes);
   t.save();
@@ -219,12 +234,13 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   ASSERT_TRUE(reviewed) << reviewed.error();
   auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
   const std::size_t n = kRoundTrips.size();
-  ASSERT_EQ(back.size(), 2 * n + 5) << text;
-  for (std::size_t i = 0; i < n + 4; ++i) EXPECT_EQ(back[i], nodes[i]) << i << "\n" << text;
-  EXPECT_EQ(std::get<model::Paragraph>(back[n + 4]).runs,
+  const std::size_t edited = nodes.size() - 1;
+  ASSERT_EQ(back.size(), edited + 1 + n) << text;
+  for (std::size_t i = 0; i < edited; ++i) EXPECT_EQ(back[i], nodes[i]) << i << "\n" << text;
+  EXPECT_EQ(std::get<model::Paragraph>(back[edited]).runs,
             std::get<model::Paragraph>(paragraph("", "New words.")).runs);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto* pasted = std::get_if<model::Paragraph>(&back[n + 5 + i]);
+    const auto* pasted = std::get_if<model::Paragraph>(&back[edited + 1 + i]);
     ASSERT_NE(pasted, nullptr) << i;
     EXPECT_EQ(pasted->runs,
               std::get<model::Paragraph>(marked("", rtf ? kRoundTrips[i].rtf : kRoundTrips[i].markdown)).runs)
@@ -239,6 +255,59 @@ TEST_F(PortableFolder, AMarkdownCopyReadsBackAsTheBooksRunsAndKeepsUntouchedBloc
 
 TEST_F(PortableFolder, AnRtfCopyReadsBackAsTheBooksRunsAndKeepsUntouchedBlocks) {
   PortableRoundTrip(*this, "rtf");
+}
+
+// Chapters whose title or subtitle looks like content (marks, a list marker, blanks at its ends,
+// a line feed), and an untitled one that opens with a heading of level 1: with one paragraph
+// edited, the copy reads back as the book's blocks, no title or subtitle among them.
+void TitlesAndSubtitlesAreNotContent(PortableFolder& t, const char* format) {
+  struct Case {
+    std::string title;
+    std::optional<std::string> subtitle;
+    bool opens_with_heading = false;
+  };
+  const std::vector<Case> cases = {
+      {"Ch ", std::nullopt},      {"", std::nullopt, true}, {"Ch", "A *b*"},
+      {"Ch", "1. The Beginning"}, {"Ch", "  lead"},         {"One\n# Two", "Me\n# You"},
+  };
+  model::Heading opening;
+  opening.id = "opening";
+  opening.level = 1;
+  opening.text = "Opening";
+  t.book.sections.clear();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::vector<model::ContentNode> nodes = {paragraph("x", "Kept."), paragraph("old", "Old words.")};
+    if (cases[i].opens_with_heading) nodes.insert(nodes.begin(), model::ContentNode{opening});
+    t.book.sections.push_back(chapter("ch-" + std::to_string(i), cases[i].title, nodes));
+    std::get<model::Chapter>(t.book.sections.back()).subtitle = cases[i].subtitle;
+  }
+  t.save();
+  ASSERT_TRUE(t.connect(format, t.root / "sync"));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto file = t.file_of(("00" + std::to_string(i + 1)).c_str());
+    std::string text = slurp(file);
+    const auto old_at = text.find("Old words.");
+    ASSERT_NE(old_at, std::string::npos) << text;
+    write_text(file, text.replace(old_at, 10, "New words."));
+    auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
+    auto expected = std::get<model::Chapter>(t.book.sections[i]).nodes;
+    ASSERT_EQ(back.size(), expected.size()) << i << "\n" << text;
+    for (std::size_t k = 0; k + 1 < expected.size(); ++k)
+      EXPECT_EQ(back[k], expected[k]) << i << "\n" << text;
+    EXPECT_EQ(std::get<model::Paragraph>(back.back()).runs,
+              std::get<model::Paragraph>(paragraph("", "New words.")).runs)
+        << i;
+  }
+}
+
+TEST_F(PortableFolder, AMarkdownCopysTitleAndSubtitleAreNotReadAsContent) {
+  TitlesAndSubtitlesAreNotContent(*this, "markdown");
+}
+
+TEST_F(PortableFolder, AnRtfCopysTitleAndSubtitleAreNotReadAsContent) {
+  TitlesAndSubtitlesAreNotContent(*this, "rtf");
 }
 
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {

@@ -1,6 +1,6 @@
 // The manuscript folder's RTF copy saved again by LibreOffice Writer, as an author who opens it
-// there and saves it: every block of the chapter reads back as the book's own, its sizes and page
-// break with it.
+// there and saves it: every block of the chapter reads back as the book's own, its sizes, page
+// break, blanks, line feed, tab, links and empty paragraph with it.
 #include <gtest/gtest.h>
 
 #include "tests/portable/portable_fixture.hpp"
@@ -14,11 +14,19 @@ TEST_F(PortableFolder, AChapterSavedAgainByLibreOfficeComesBackAsTheBookHasIt) {
   model::SceneBreak page;
   page.id = "page";
   page.style_variant = "page";
+  // Blanks LibreOffice writes in forms of its own (a double blank, a tab) beside a link it drops.
+  model::ContentNode spaced = marked("p5", {{"End.  Next ", ""}, {"site", ""}});
+  std::get<model::Paragraph>(spaced).runs[1].href = "https://example.org";
+  model::ContentNode tabbed = marked("p6", {{"a\tb ", ""}, {"site", ""}});
+  std::get<model::Paragraph>(tabbed).runs[1].href = "https://example.org";
+  model::Paragraph empty;
+  empty.id = "empty";
   book.sections[0] = chapter(
       "ch-1", "The Storm",
       {marked("p1", {{"Rain ", ""}, {"fell", "i14"}, {" and ", ""}, {"tiny", "7.25"}, {" twelve", "12"}}),
        marked("p2", {{"Wind ", ""}, {"rose", "bu"}, {".", ""}}), model::ContentNode{page},
-       paragraph("p3", "After.")});
+       paragraph("p3", "After."), paragraph("p4", "  Led, one\ntwo "), spaced, tabbed,
+       model::ContentNode{empty}});
   save();
   ASSERT_TRUE(connect("rtf", root / "sync"));
   const auto storm = file_of("001");

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "model/hash/sha256.hpp"
+#include "model/story/exact_markdown.hpp"
 #include "model/story/render.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "src/export/manuscript/section_text.hpp"
@@ -61,8 +62,34 @@ Result<OpenEntry> open_portable_entry(const fs::path& project, const std::string
 // it sets on every run).
 importers::RtfSizes copy_sizes(std::string_view bytes, std::string_view title) {
   if (bytes.substr(0, exporting::kRtfDocumentHeader.size()) == exporting::kRtfDocumentHeader)
-    return {importers::RtfSizes::Base::own_group};
-  return {importers::RtfSizes::Base::body, importers::rtf_body_size(bytes, title)};
+    return {importers::RtfSizes::Base::own_group, 24, true};
+  return {importers::RtfSizes::Base::body, importers::rtf_body_size(bytes, title), true};
+}
+
+// LibreOffice writes each blank of a run of blanks as U+2006 and a blank: the author's blanks.
+void undo_word_processor_spacing(std::vector<model::TextRun>& runs) {
+  static constexpr std::string_view kSixPerEm = "\xE2\x80\x86 ";
+  for (auto& run : runs) {
+    for (std::size_t at = run.text.find(kSixPerEm); at != std::string::npos;
+         at = run.text.find(kSixPerEm, at))
+      run.text.erase(at, kSixPerEm.size() - 1);
+  }
+}
+void undo_word_processor_spacing(model::Book& book) {
+  auto in_nodes = [](std::vector<model::ContentNode>& nodes) {
+    for (auto& node : nodes) {
+      if (auto* paragraph = std::get_if<model::Paragraph>(&node))
+        undo_word_processor_spacing(paragraph->runs);
+      if (auto* quote = std::get_if<model::BlockQuote>(&node)) undo_word_processor_spacing(quote->runs);
+      if (auto* list = std::get_if<model::ListBlock>(&node))
+        for (auto& item : list->items) undo_word_processor_spacing(item.runs);
+    }
+  };
+  for (auto& section : book.sections) {
+    if (auto* chapter = std::get_if<model::Chapter>(&section)) in_nodes(chapter->nodes);
+    if (auto* front = std::get_if<model::FrontMatterBlock>(&section)) in_nodes(front->nodes);
+    if (auto* back = std::get_if<model::BackMatterBlock>(&section)) in_nodes(back->nodes);
+  }
 }
 
 // Every section the importer found, as the book of the outside revision.
@@ -95,6 +122,7 @@ Result<model::Book> parse_outside_revision(const std::string& bytes, PortableFor
         importers::read_rtf_manuscript(chapter, work, silent, importers::InlineMarks::kept, sizes);
     if (!imported) return std::move(imported).take_error();
     book = std::move(imported->book);
+    if (sizes.base == importers::RtfSizes::Base::body) undo_word_processor_spacing(book);
     dropped = imported->pictures_dropped;
   }
   // A picture the importer could not take in would vanish from the chapter on acceptance.
@@ -126,8 +154,10 @@ j::Value read_back(const model::ContentNode& paragraph, PortableFormat format, c
     for (auto& block : rtf_in_copy(paragraph, sizes))
       runs.insert(runs.end(), block.runs.begin(), block.runs.end());
   } else {
-    // Its lines joined and the whole trimmed, as the importer reads a paragraph.
+    // Its lines joined and the whole trimmed, as the importer reads a paragraph; an empty one
+    // has a line of its own.
     std::string text = model::story_block_markdown_exact(paragraph, language);
+    if (importers::trimmed(text) == model::kExactEmptyParagraph) return j::to_value(runs);
     std::replace(text.begin(), text.end(), '\n', ' ');
     runs = importers::markdown_inline_runs(importers::trimmed(text));
   }
@@ -155,7 +185,9 @@ Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const
     shown.markdown = model::story_block_markdown_exact(node, language);
   } else {
     for (auto& block : rtf_in_copy(node, sizes)) {
-      if (block.heading || block.text.empty()) return {};  // not read back as paragraphs alone
+      // Not read back as paragraphs alone (an empty one, the space after a heading, is one).
+      if (block.heading || block.page_break || !std::holds_alternative<std::monostate>(block.picture))
+        return {};
       shown.paragraphs.push_back(j::to_value(block.runs));
     }
   }
@@ -216,6 +248,19 @@ std::map<SizedRun, float> book_sizes(const std::vector<model::ContentNode>& node
       for (const auto& item : list->items) add(item.runs);
   }
   return sizes;
+}
+
+// What the copy writes before a chapter's blocks: its title and subtitle.
+std::string section_head(const model::Section& section, const std::string& language,
+                         exporting::SectionTextFormat format = exporting::SectionTextFormat::markdown) {
+  model::Section head = section;
+  std::visit(
+      [](auto& s) {
+        if constexpr (requires { s.nodes.clear(); }) s.nodes.clear();
+      },
+      static_cast<std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock, model::Part,
+                               model::Volume>&>(head));
+  return exporting::render_section_text(head, language, format);
 }
 
 std::string plain_text(const model::Paragraph& paragraph) {
@@ -281,15 +326,32 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     const auto* paragraph = std::get_if<model::Paragraph>(&review.nodes.front());
     return paragraph != nullptr && plain_text(*paragraph) == text;
   };
-  if (entry->settings.format == PortableFormat::rtf && first_paragraph_is(chapter->title))
-    review.nodes.erase(review.nodes.begin());
-  if (entry->settings.format == PortableFormat::markdown && !review.nodes.empty()) {
+  if (entry->settings.format == PortableFormat::rtf) {
+    // The paragraphs the title and subtitle are written as (the space after the title too), as
+    // long as they read as written, blanks at their ends aside (a word processor keeps the blank
+    // before the first paragraph as its text).
+    std::size_t head = 0;
+    for (const auto& block : importers::read_rtf_blocks(
+             section_head(*chapter->section, language, exporting::SectionTextFormat::rtf), sizes)) {
+      if (block.page_break) continue;
+      const auto* paragraph =
+          head < review.nodes.size() ? std::get_if<model::Paragraph>(&review.nodes[head]) : nullptr;
+      if (paragraph == nullptr ||
+          importers::trimmed(plain_text(*paragraph)) != importers::trimmed(block.text))
+        break;
+      ++head;
+    }
+    review.nodes.erase(review.nodes.begin(), review.nodes.begin() + static_cast<std::ptrdiff_t>(head));
+  } else if (!review.nodes.empty()) {
+    // The title line as written (an untitled chapter has none, its own first heading stays).
     const auto* heading = std::get_if<model::Heading>(&review.nodes.front());
     if (heading != nullptr && heading->level == 1 &&
-        review.current.rfind("# " + heading->text + "\n\n", 0) == 0)
+        section_head(*chapter->section, language)
+                .rfind("# " + model::exact_markdown_text(heading->text) + "\n\n", 0) == 0)
       review.nodes.erase(review.nodes.begin());
   }
-  if (const auto* stored = std::get_if<model::Chapter>(chapter->section); stored && stored->subtitle) {
+  if (const auto* stored = std::get_if<model::Chapter>(chapter->section);
+      stored && stored->subtitle && entry->settings.format == PortableFormat::markdown) {
     if (first_paragraph_is(*stored->subtitle)) review.nodes.erase(review.nodes.begin());
   }
 

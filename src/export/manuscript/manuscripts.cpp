@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "model/story/exact_markdown.hpp"
 #include "model/story/render.hpp"
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
@@ -105,10 +106,12 @@ std::string yaml_quote(std::string_view text) {
 // Every section, at any depth, heads with one "#".
 void write_sections_markdown(const model::Section& section, std::string_view language, std::string& out,
                              bool exact) {
-  if (auto title = html_section_title(section, language)) out += "# " + *title + "\n\n";
+  // The copy read back escapes them like a paragraph, so its reader sees them as written.
+  auto text = [exact](const std::string& t) { return exact ? model::exact_markdown_text(t) : t; };
+  if (auto title = html_section_title(section, language)) out += "# " + text(*title) + "\n\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
-    out += *chapter->subtitle + "\n\n";
+    out += text(*chapter->subtitle) + "\n\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
     for (const model::Section& inner : volume->sections) write_sections_markdown(inner, language, out, exact);
     return;
@@ -124,6 +127,11 @@ std::string escape_rtf(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const auto c = static_cast<unsigned char>(text[at]);
+    if (c == '\n') {
+      out += "\\line ";  // a raw line feed is no text in RTF: a word processor drops it
+      ++at;
+      continue;
+    }
     if (c < 0x80) {
       if (c == '\\' || c == '{' || c == '}') out += '\\';
       out += static_cast<char>(c);

@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "json/utf8/ascii_case.hpp"
+#include "model/story/exact_markdown.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/assembly/title_from_filename.hpp"
@@ -62,6 +63,11 @@ struct MarkdownImportState {
   bool need_chapter = false;
   std::vector<std::string> paragraph, quote, items;
   bool quote_open = false;
+  // A copy's verse lines ("| ", its attribution after them) and fenced code, as blocks of their own.
+  std::vector<std::string> verse;
+  std::optional<std::string> verse_attribution;
+  std::optional<std::string> code_language;  // set while a copy's code block is open
+  std::vector<std::string> code;
   std::string list_type;
   std::uint32_t chapter_counter = 0, part_counter = 0;
   std::vector<ImageReference> images;
@@ -84,6 +90,13 @@ struct MarkdownImportState {
   std::vector<model::TextRun> runs_of(std::string text) const {
     if (marks == InlineMarks::kept) return markdown_inline_runs(text);
     return {plain_run(std::move(text))};
+  }
+  // A text that carries no marks (a heading, an attribution): a copy's escapes read back.
+  std::string text_of(std::string text) const {
+    if (marks == InlineMarks::dropped) return text;
+    std::string out;
+    for (const auto& run : markdown_inline_runs(text)) out += run.text;
+    return out;
   }
   // A paragraph line as the paragraph keeps it: stripped of its marks, or kept for the runs.
   std::string paragraph_line(std::string_view raw, bool fenced) const {
@@ -110,7 +123,7 @@ struct MarkdownImportState {
     // A copy's quote ends with its attribution's own line, after a dash, as its writer puts it.
     std::optional<std::string> attribution;
     if (marks == InlineMarks::kept && quote.size() > 1 && quote.back().rfind(kAttributionDash, 0) == 0) {
-      attribution = trimmed(std::string_view(quote.back()).substr(kAttributionDash.size()));
+      attribution = text_of(trimmed(std::string_view(quote.back()).substr(kAttributionDash.size())));
       quote.pop_back();
     }
     if (!quote.empty()) {
@@ -125,10 +138,30 @@ struct MarkdownImportState {
     }
     quote_open = false;
   }
+  void flush_verse() {
+    if (verse.empty()) return;
+    model::VerseBlock block;
+    block.id = persistence::new_uuid_v4();
+    for (auto& line : verse) block.lines.push_back(text_of(std::move(line)));
+    block.attribution = std::move(verse_attribution);
+    verse.clear();
+    verse_attribution.reset();
+    container().emplace_back(std::move(block));
+  }
+  void flush_code() {
+    model::CodeBlockNode block;
+    block.id = persistence::new_uuid_v4();
+    for (std::size_t i = 0; i < code.size(); ++i) block.code += (i > 0 ? "\n" : "") + code[i];
+    if (!code_language->empty()) block.language = std::move(*code_language);
+    code.clear();
+    code_language.reset();
+    container().emplace_back(std::move(block));
+  }
   void end_blocks() {
     flush_markdown_paragraph();
     flush_markdown_list();
     flush_markdown_quote();
+    flush_verse();
   }
 
   void close_markdown_division() {
@@ -147,7 +180,8 @@ struct MarkdownImportState {
     preface_pending = false;
   }
 
-  void handle_markdown_heading(int level, const std::string& text) {
+  void handle_markdown_heading(int level, const std::string& written) {
+    const std::string text = text_of(written);
     const bool divides =
         ((split == ChapterSplit::Automatic || split == ChapterSplit::Heading1) && level == 1) ||
         (split == ChapterSplit::Heading2 && level == 2);
@@ -187,6 +221,19 @@ struct MarkdownImportState {
 
 bool only_of(std::string_view text, char c) {
   return !text.empty() && text.find_first_not_of(c) == std::string_view::npos;
+}
+
+// A copy's verse line: "|" and a blank, then text whose own "|" are escaped (a table's are not).
+std::optional<std::string_view> verse_line(std::string_view raw) {
+  if (raw != "|" && raw.rfind("| ", 0) != 0) return std::nullopt;
+  const std::string_view text = raw.substr(std::min<std::size_t>(raw.size(), 2));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\')
+      ++i;
+    else if (text[i] == '|')
+      return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace
@@ -243,10 +290,27 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
   }
 
   bool fence = false;
+  char fence_char = 0;
+  const bool copy = marks == InlineMarks::kept;
   for (std::size_t i = first; i < lines.size(); ++i) {
     const std::string_view raw = lines[i];
     const std::string line = trimmed(raw);
-    if (line.size() >= 3 && (line.rfind("```", 0) == 0 || line.rfind("~~~", 0) == 0)) {
+    const bool fence_line = line.size() >= 3 && (line.rfind("```", 0) == 0 || line.rfind("~~~", 0) == 0);
+    if (copy && reader.code_language) {
+      // A copy's code block ends at a fence of its own kind only, and keeps its lines as written.
+      if (fence_line && line[0] == fence_char)
+        reader.flush_code();
+      else
+        reader.code.emplace_back(raw);
+      continue;
+    }
+    if (copy && fence_line) {
+      reader.end_blocks();
+      fence_char = line[0];
+      reader.code_language = trimmed(std::string_view(line).substr(3));
+      continue;
+    }
+    if (fence_line) {
       fence = !fence;
       continue;
     }
@@ -286,6 +350,25 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
       continue;
     }
     if (reader.quote_open) reader.flush_markdown_quote();
+    if (copy) {
+      if (auto verse = verse_line(raw)) {
+        reader.flush_markdown_paragraph();
+        reader.flush_markdown_list();
+        reader.verse.emplace_back(*verse);
+        continue;
+      }
+      if (!reader.verse.empty() && raw.rfind(kAttributionDash, 0) == 0) {
+        reader.verse_attribution = reader.text_of(trimmed(raw.substr(kAttributionDash.size())));
+        reader.flush_verse();
+        continue;
+      }
+      reader.flush_verse();
+      if (line == model::kExactEmptyParagraph) {
+        reader.end_blocks();
+        reader.container().push_back(paragraph_node({}));
+        continue;
+      }
+    }
     if (raw.rfind("- ", 0) == 0 || raw.rfind("* ", 0) == 0) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "numbered") reader.flush_markdown_list();
@@ -293,10 +376,9 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
       reader.items.push_back(trimmed(raw.substr(2)));
       continue;
     }
-    // One to three digits and ". " ("1\. " is a paragraph's own words).
+    // A digit first and an early ". " ("3a. item"); the copy writes a paragraph's as "1&#46; ".
     const auto dot = line.find(". ");
-    if (line.size() > 2 && dot != std::string::npos && dot >= 1 && dot < 4 &&
-        line.find_first_not_of("0123456789") == dot) {
+    if (line.size() > 2 && line[0] >= '0' && line[0] <= '9' && dot < 4) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "bullet") reader.flush_markdown_list();
       reader.list_type = "numbered";
@@ -326,6 +408,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
     reader.flush_markdown_list();
     reader.paragraph.push_back(reader.paragraph_line(raw, false));
   }
+  if (reader.code_language) reader.flush_code();  // a copy's fence left open ends with the text
   reader.end_blocks();
   reader.close_markdown_division();
 

@@ -59,7 +59,7 @@ Result<RtfManuscript> read_rtf_manuscript(const std::filesystem::path& path,
       chapter = new_chapter(block.text, ++chapters_started);
     } else if (block.heading && (block.level == 2 || block.level == 3)) {
       current().nodes.push_back(heading_node(block.text, block.level));
-    } else if (!block.text.empty()) {
+    } else if (!block.text.empty() || (sizes.exact && !block.page_break)) {
       current().nodes.push_back(block_paragraph(block, marks));
     } else if (block.page_break && marks == InlineMarks::kept) {
       // The folder's copy writes a page break of the book as "\page".

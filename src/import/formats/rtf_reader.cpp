@@ -119,8 +119,7 @@ class RtfScanner {
   std::vector<RtfBlock> run() {
     while (at_ < s_.size()) step();
     flush_pending_surrogate();
-    const std::string rest = trimmed_utf8(paragraph_);
-    if (!rest.empty()) push_paragraph(rest);
+    if (!trimmed_utf8(paragraph_).empty()) push_paragraph(paragraph_text());
     return std::move(blocks_);
   }
 
@@ -230,6 +229,17 @@ class RtfScanner {
     put(U'\uFFFD');
   }
 
+  std::pair<std::size_t, std::size_t> bounds() const {
+    return against_.exact ? std::pair<std::size_t, std::size_t>(0, paragraph_.size())
+                          : trimmed_bounds(paragraph_);
+  }
+  std::string paragraph_text() const {
+    const auto [begin, end] = bounds();
+    std::string out;
+    for (std::size_t i = begin; i < end; ++i) append_utf8(out, paragraph_[i]);
+    return out;
+  }
+
   void push_paragraph(std::string text) {
     RtfBlock block;
     block.text = std::move(text);
@@ -245,7 +255,7 @@ class RtfScanner {
   // from the usual one `against_` names (none for a copy's own groups, whose sizes are kept as set).
   std::vector<model::TextRun> paragraph_runs() const {
     std::vector<model::TextRun> runs;
-    const auto [begin, end] = trimmed_bounds(paragraph_);
+    const auto [begin, end] = bounds();
     std::int32_t usual = against_.base == RtfSizes::Base::body ? against_.body : 0;
     if (against_.base == RtfSizes::Base::most_of_paragraph) {
       std::map<std::int32_t, std::size_t> counts;
@@ -276,8 +286,8 @@ class RtfScanner {
 
   void end_paragraph() {
     flush_pending_surrogate();
-    std::string text = trimmed_utf8(paragraph_);
-    if (!text.empty() || heading_) push_paragraph(std::move(text));
+    std::string text = paragraph_text();
+    if (!text.empty() || heading_ || against_.exact) push_paragraph(std::move(text));
     clear_paragraph();
     visible_ = false;
     heading_ = false;
@@ -349,10 +359,14 @@ class RtfScanner {
 
   void control_word(const ControlWord& word) {
     const std::u32string& name = word.name;
-    if (name == U"par" || name == U"line") {
+    if (name == U"line" && against_.exact) {
+      add_visible(U'\n');
+    } else if (name == U"tab" && against_.exact) {
+      add_visible(U'\t');
+    } else if (name == U"par" || name == U"line") {
       end_paragraph();
     } else if (name == U"page") {
-      end_paragraph();
+      if (!paragraph_.empty() || !against_.exact) end_paragraph();
       blocks_.push_back(page_break());
     } else if (name == U"pagebb") {
       // A word processor's page break: a property of the paragraph after it.
@@ -360,6 +374,7 @@ class RtfScanner {
       blocks_.push_back(page_break());
     } else if (name == U"pard") {
       bold_ = italic_ = underline_ = heading_ = false;
+      if (against_.exact && trimmed_utf8(paragraph_).empty()) clear_paragraph();
     } else if (name == U"b") {
       bold_ = !word.parameter || *word.parameter != 0;
     } else if (name == U"i") {
@@ -436,8 +451,8 @@ class RtfScanner {
 
   void picture() {
     flush_pending_surrogate();
-    if (std::string text = trimmed_utf8(paragraph_); !text.empty()) {
-      push_paragraph(std::move(text));
+    if (!trimmed_utf8(paragraph_).empty()) {
+      push_paragraph(paragraph_text());
       clear_paragraph();
       visible_ = false;
     }

@@ -49,6 +49,10 @@ struct RtfSizes {
     body,               // a copy saved again elsewhere: every size but its body size `body`
   } base = Base::most_of_paragraph;
   std::int32_t body = 24;  // half-points
+  // A copy read back exactly: blanks at a paragraph's ends kept, "\line" a line feed in it, "\tab"
+  // a tab, and an empty paragraph a block of its own (blanks before a "\pard" are between
+  // paragraphs).
+  bool exact = false;
 };
 
 std::vector<RtfBlock> read_rtf_blocks(std::string_view rtf, RtfSizes sizes = {});

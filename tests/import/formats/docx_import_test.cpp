@@ -586,6 +586,24 @@ TEST_F(DocxImport, MarkdownBookTitleComesFromTheFileName) {
   }
 }
 
+// A numbered item is a line that starts with a digit and has its first ". " within its first four
+// characters, whatever stands between them; the item is what follows that ". ".
+TEST_F(DocxImport, MarkdownNumberedItemsStartWithADigitAndAnEarlyDot) {
+  const auto source =
+      write("Numbers.md", "# Chapter 1\n1. one\n3a. two\n1\\. three\n\n1.5 litres. Text\n\n12345. Text\n");
+  auto imported = import_markdown(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(imported) << imported.error();
+  const auto& chapter = std::get<model::Chapter>(imported->book.sections.at(0));
+  ASSERT_EQ(chapter.nodes.size(), 3u);
+  const auto& list = std::get<model::ListBlock>(chapter.nodes[0]);
+  EXPECT_EQ(list.list_type, "numbered");
+  std::vector<std::string> items;
+  for (const auto& item : list.items) items.push_back(item.runs.at(0).text);
+  EXPECT_EQ(items, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[1]).runs.at(0).text, "1.5 litres. Text");
+  EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[2]).runs.at(0).text, "12345. Text");
+}
+
 TEST_F(DocxImport, MarkdownDivisionHeadingsOpenTheirKindOfPage) {
   const auto source = write("Divisions.md",
                             "# Dedication\nFor you.\n\n# Part One\nOpening.\n\n# Chapter 1\nText.\n\n"

@@ -52,6 +52,18 @@ model::ContentNode heading(std::uint8_t level, const std::string& text) {
   h.text = text;
   return h;
 }
+model::ContentNode verse(std::vector<std::string> lines, std::optional<std::string> attribution) {
+  model::VerseBlock v;
+  v.lines = std::move(lines);
+  v.attribution = std::move(attribution);
+  return v;
+}
+model::ContentNode code(const std::string& text, std::optional<std::string> language) {
+  model::CodeBlockNode c;
+  c.code = text;
+  c.language = std::move(language);
+  return c;
+}
 model::ContentNode page_break() {
   model::SceneBreak b;
   b.style_variant = "page";
@@ -104,7 +116,12 @@ TEST(FolderCopyMarkdown, ABlockWrittenAndReadBackLosesNoMarkOrCharacter) {
       paragraph({run("* not a list")}),
       paragraph({run("+ not a list")}),
       paragraph({run("1. not a list")}),
+      paragraph({run("3a. not a list")}),
+      paragraph({run("1\\. not a list")}),
       paragraph({run("12) not a list")}),
+      paragraph({run("| not verse")}),
+      paragraph({run("\\")}),
+      paragraph({}),
       paragraph({run("> not a quote")}),
       paragraph({run("---")}),
       paragraph({run("***")}),
@@ -116,16 +133,25 @@ TEST(FolderCopyMarkdown, ABlockWrittenAndReadBackLosesNoMarkOrCharacter) {
       quote({run("Said "), run("so", "bi"), run(" * 2 ")}),
       quote({run("> nested? ")}),
       quote({run("Said so")}, "Ann Writer"),
+      quote({run("Said so")}, "  Ann *W* "),
+      quote({run("Said so")}, "Me\n# You"),
       // Headings of every level stay headings of the chapter; a page break stays one.
       heading(1, "Part *one*"),
       heading(4, "Deep"),
       heading(6, "Deepest"),
+      heading(3, " x "),
+      heading(2, "One\n# Two"),
       page_break(),
+      // Verse and code stay their own kinds, every character of them.
+      verse({"Roses are red", "  violets | blue ", "", "- *so* \\ &#32;"}, "  Anon\n"),
+      verse({"One line"}, std::nullopt),
+      code("x = 1\ny = 2\n", "py"),
+      code("```\n  *not* a fence end\n", std::nullopt),
   });
 }
 
 // Random runs of the characters and marks that have been trouble, in every block that carries
-// runs; the seed is fixed, so a failure repeats.
+// runs or texts; the seed is fixed, so a failure repeats.
 TEST(FolderCopyMarkdown, RandomMarksAndCharactersReadBackAsWritten) {
   const char* const pieces[] = {"a",   "word", " ",     "  ", "*",  "**", "_",      "~",
                                 "~~",  "`",    "\\",    "#",  "-",  "+ ", "![",     "- ",
@@ -150,11 +176,18 @@ TEST(FolderCopyMarkdown, RandomMarksAndCharactersReadBackAsWritten) {
     }
     return out;
   };
+  auto text = [&] {
+    std::string out;
+    for (const auto& r : runs()) out += r.text;
+    return out;
+  };
   std::vector<model::ContentNode> nodes;
   for (int i = 0; i < 300; ++i) {
     nodes.push_back(paragraph(runs()));
     nodes.push_back(list(i % 2 ? "bullet" : "numbered", {runs(), runs()}));
-    nodes.push_back(quote(runs()));
+    nodes.push_back(quote(runs(), text()));
+    nodes.push_back(verse({text(), text()}, text()));
+    nodes.push_back(heading(static_cast<std::uint8_t>(1 + pick(6)), text()));
   }
   expect_read_back_as_written(nodes);
 }

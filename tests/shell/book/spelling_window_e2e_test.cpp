@@ -178,6 +178,29 @@ TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
     text.replace(at, from.size(), to);
   }
   std::ofstream(copy, std::ios::trunc) << text;
+  // The version the review offers, as the book must hold it once taken in: every block, the two
+  // edited ones new, the others the book's own (a block doubled or lost anywhere shows).
+  const std::string project =
+      "{\"projectPath\":" + sorvel::json::write_compact(sorvel::json::Value(book.string()));
+  const auto status =
+      sorvel::json::read_text<sorvel::json::Value>(invoke("portable_status", project + "}")).value();
+  ASSERT_EQ(status["conflicts"].size(), 1u);
+  const std::string key = sorvel::json::write_compact(status["conflicts"][0]["key"]);
+  const auto review = sorvel::json::read_text<sorvel::json::Value>(
+                          invoke("portable_review", project + ",\"key\":" + key + "}"))
+                          .value();
+  auto reviewed = sorvel::json::read_value<std::vector<sorvel::model::ContentNode>>(review["nodes"]).value();
+  ASSERT_EQ(reviewed.size(), chapter.nodes.size());
+  // A new block's id is the review's own, made afresh each time.
+  auto without_new_ids = [&](std::vector<sorvel::model::ContentNode> nodes) {
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      std::visit(
+          [&](auto& block) {
+            if (block.id != "p" + std::to_string(i + 1)) block.id.clear();
+          },
+          nodes[i]);
+    return nodes;
+  };
 
   open(book, "Long Book");
   keys("ctrl+alt+o");
@@ -188,7 +211,10 @@ TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
   keys("Return");  // "Take this version into the book"
   ASSERT_TRUE(wait_page_has("portableAccepted"));
   ASSERT_TRUE(wait_book_has(book, "last.")) << slurp(book / "book.json");
-  ASSERT_NE(slurp(book / "book.json").find("first."), std::string::npos);
+  const auto taken = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
+  EXPECT_EQ(without_new_ids(std::get<sorvel::model::Chapter>(taken.sections.at(1)).nodes),
+            without_new_ids(reviewed))
+      << slurp(book / "book.json");
 
   keys("ctrl+z");
   save_and_wait(book / "book.json");

@@ -13,6 +13,7 @@ import { canonicalMediaLink, closeMediaPlayer, isSupportedMediaLink, mediaServic
   playerOpen } from "./media_links.js";
 import { localSpeechPanel, memoTranscriber } from "./voice_transcribe.js";
 import { voiceRecorder } from "./voice_recorder.js";
+import { boardsSection } from "./entry_boards.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
 
@@ -63,7 +64,8 @@ export function entryPage(entry, context) {
       onclick: () => openEntryChangeHistory(context.screen) }, "Merges and deletions…")) : null;
   return [heading, kindLine, changes, el("div", { class: "entry-columns" },
     el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
-    el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), linksSection(entry, context, edit),
+    el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), boardsSection(entry, context),
+      linksSection(entry, context, edit),
       memosSection(entry, context, edit), section("Record a voice note", voiceRecorder(entry, context, edit)), modelSection(entry, context, edit), presenceSection(entry, context, edit),
       plateSection(entry, context)))];
 }

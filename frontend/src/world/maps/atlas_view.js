@@ -4,7 +4,7 @@
 // layers shown and hidden; a picture chosen for the map. Every change goes through the session;
 // the drawing is redrawn from the World each time.
 import { errorText } from "../session.js";
-import { html, svg, safeColour, num, labelled, requestEntry, say, pointList, reportBox, afterLayout, fill } from "../draw.js";
+import { html, svg, safeColour, num, labelled, requestEntry, say, pointList, reportBox, afterLayout, fill, backEnd } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as atlas from "./atlas_model.js";
 
@@ -17,13 +17,6 @@ const kTools = [
 ];
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
-
-// The back end, as the World screen's window offers it (a test may hand the session its own).
-function backEnd(session) {
-  const bridge = globalThis.window?.__SORVEL__;
-  return session.invoke ?? bridge?.invoke?.bind(bridge)
-    ?? (() => Promise.reject(new Error("Sorvel's window is not there to read pictures.")));
-}
 
 // The width and height of a picture given as a data URL; nothing when it cannot be shown.
 function naturalSize(url) {

@@ -223,6 +223,16 @@ test("the encyclopedia finds entries by any of their words and reads relations f
   assert.deepEqual(entryRelations(world, "c").map((r) => r.words), ["forged by"]);
 });
 
+test("the author's own kind of relation reads on the far side in their words, the way round they wrote it", () => {
+  const world = { entities: [{ id: "a", name: "Ada" }, { id: "b", name: "Bram" }], relations: [
+    { id: "r1", from: "a", to: "b", kind: "custom", label: "mentor of" },
+    { id: "r2", from: "a", to: "b", kind: "apprentice_keeper" },
+    { id: "r3", from: "a", to: "b", kind: "custom", label: "mentor of", inverseLabel: "taught by" },
+    { id: "r4", from: "a", to: "b", kind: "custom" }] };
+  assert.deepEqual(entryRelations(world, "b").map((r) => [r.words, r.reversed]),
+    [["mentor of", true], ["apprentice keeper", true], ["taught by", false], ["related to", false]]);
+});
+
 test("an entry is chosen by any part of its names, spaces and letter case aside, names that begin with it first", () => {
   const entities = [{ id: "r", name: "Gull Rock" }, { id: "c", name: "Gull Cove", aliases: ["the Cove"] },
     { id: "w", name: "Rowan Marsh" }, { id: "a", name: "Ada Marrow" }];

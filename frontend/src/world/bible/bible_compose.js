@@ -61,6 +61,7 @@ function entryBody(world, entry, horizon) {
   const related = (world.relations ?? []).filter((r) => visibleAt({ firstVisibleIn: relationFirstBook(world, r) }, horizon)).flatMap((r) => {
     const words = relationWords(r);
     if (r.from === entry.id) return [`${words.forward[0].toUpperCase()}${words.forward.slice(1)} ${nameOf(world, r.to)}`];
+    if (r.to === entry.id && words.backReversed) return [`${nameOf(world, r.from)} ${words.back} ${entry.name || "this entry"}`];
     if (r.to === entry.id) return [`${words.back[0].toUpperCase()}${words.back.slice(1)} ${nameOf(world, r.from)}`];
     return [];
   });

@@ -100,3 +100,29 @@ export function entryPicker({ id, label, placeholder = "Type a name…", entitie
     focus() { input.focus(); },
   };
 }
+
+// A search field that narrows a list of entries (`select`) to those whose names hold what is
+// typed, the first of them chosen: a long list is searched by any part of a name, spaces and
+// all, which the list's own type-ahead cannot do. `optionWords(entry)` gives an option's words;
+// `blank`, when given, is the words of a first option that chooses none (kept while nothing is typed).
+export function searchedSelect({ id, label: fieldLabel, select, entities, exclude = () => new Set(),
+  optionWords = (e) => e.name || "Unnamed entry", blank = "" }) {
+  const search = el("input", { type: "search", id, autocomplete: "off", "aria-label": fieldLabel, placeholder: "Find by name…",
+    "aria-controls": select.id });
+  const draw = () => {
+    const query = search.value;
+    const found = entryChoices(entities(), query, exclude());
+    const before = select.value;
+    select.replaceChildren(...(blank && !query.trim() ? [el("option", { value: "" }, blank)] : []),
+      ...found.map((e) => el("option", { value: e.id }, optionWords(e))));
+    if (query.trim()) select.value = found[0]?.id ?? "";
+    else if ([...select.options].some((o) => o.value === before)) select.value = before;
+    document.body.dataset.entryChoices = found.map((e) => e.name).join("|");
+  };
+  search.addEventListener("input", draw);
+  // Enter in the field takes the first found, as if it had been chosen in the list.
+  search.addEventListener("keydown", (e) => {
+    if (e.key === "Enter" && search.value.trim()) { e.preventDefault(); select.focus(); }
+  });
+  return { node: search, redraw: draw };
+}

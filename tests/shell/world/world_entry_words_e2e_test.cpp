@@ -59,7 +59,7 @@ TEST_F(EntryWords, RelationsAreFoundByNameUndoneAndReadInTheAuthorsWordsAndTheRe
   ASSERT_TRUE(focus_on("relation-find", "Tab", 120));
   type("ull r");
   ASSERT_TRUE(wait_page("entryChoices", "Gull Rock"));
-  keys("Tab");
+  keys("Return");  // the first found is taken: on to the list, which holds it
   ASSERT_TRUE(wait_focus("SELECT#relation-other"));
   keys("Tab Return");
   ASSERT_TRUE(wait_world(world, "\"to\": \"rock\"")) << slurp(world);

@@ -201,7 +201,8 @@ function relationsSection(entry, context) {
   const label = el("input", { id: "relation-label", autocomplete: "off", "aria-label": "In your own words (optional)",
     placeholder: "in your own words (optional)" });
   const said = el("p", { class: "status bad", role: "status" });
-  const form = el("form", { class: "inline-form relation-form" }, el("span", {}, `${entry.name || "This entry"} is`), kind, find.node, other, label,
+  // The search comes first, so the kind, the other entry and the words follow one another by Tab.
+  const form = el("form", { class: "inline-form relation-form" }, find.node, el("span", {}, `${entry.name || "This entry"} is`), kind, other, label,
     el("button", { type: "submit", id: "relation-add" }, "Add the relation"));
   const listed = [rows.length ? el("ul", { class: "relations" }, ...rows) : el("p", { class: "hint" }, "Not related to any other entry yet."), undo];
   if (!candidates.length) return section("Relations", ...listed, el("p", { class: "hint" }, "Relations join entries: make another entry first."));

@@ -1,9 +1,9 @@
 // A series of two books, the first with a World of its own (an entry with a picture), in the
 // real window by keys. From the World screen: "Series World…" finds the book in its series and
-// moves its World into the series, after which the screen shows the shared World; "Build the
-// Bible…" makes the Bible of the World and both books' chapters, and "Export the bible…" writes
-// it with its picture. From the shelf: the companion step starts the series World and builds its
-// Bible in place, then makes the companion book.
+// moves its World into the series, after which the screen shows the shared World, where a
+// finding of the checks is set aside for the whole series; "Build the Bible…" makes the Bible of the World
+// and both books' chapters, and "Export the bible…" writes it with its picture. From the shelf: the companion
+// step starts the series World and builds its Bible in place, then makes the companion book.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +37,8 @@ constexpr const char* kTidesWorld = R"({"schemaVersion":37,"id":"w-tides","name"
 "entities":[{"id":"ada","kind":"character","name":"Ada Marrow","image":"ada.png","summary":"Keeper of the lamp.",
 "fields":{"Eyes":"grey as the sea"},"createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"},
 {"id":"cove","kind":"place","name":"Gull Cove","body":"A cove full of gulls.",
-"createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"}],
+"createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"},
+{"id":"rope","kind":"","name":"Old Rope","createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"}],
 "relations":[{"id":"r1","from":"ada","to":"cove","kind":"located_in"}]})";
 
 // What the Bible of a World file holds, in words: "" when it has a composition, a section for
@@ -130,7 +131,16 @@ TEST_F(SeriesWorldAndBible, TheWorldScreenMovesTheBooksWorldIntoItsSeriesAndBuil
   // The screen now shows the shared World: what is typed is kept there, not in the book.
   ASSERT_TRUE(wait_page("worldScope", "series"));
   keys("Escape");
-  ASSERT_TRUE(wait_page("worldEntries", "2"));
+  ASSERT_TRUE(wait_page("worldEntries", "3"));
+
+  // A finding of the checks set aside for the whole series, kept in the shared World.
+  keys("alt+8");
+  ASSERT_TRUE(wait_page("worldSection", "Checks"));
+  ASSERT_TRUE(wait_page("worldChecks", "1"));
+  ASSERT_TRUE(focus_on("finding-set-aside-0", "Tab", 120));
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldChecks", "0"));
+  EXPECT_TRUE(wait_world(shared, "\"decision\": \"dismissed\"")) << slurp(shared);
 
   keys("alt+5");
   ASSERT_TRUE(wait_page("worldSection", "Series bible"));

@@ -1,9 +1,10 @@
 // A series of two books, the first with a World of its own (an entry with a picture), in the
 // real window by keys. From the World screen: "Series World…" finds the book in its series and
 // moves its World into the series, after which the screen shows the shared World, where a
-// finding of the checks is set aside for the whole series; "Build the Bible…" makes the Bible of the World
-// and both books' chapters, and "Export the bible…" writes it with its picture. From the shelf: the companion
-// step starts the series World and builds its Bible in place, then makes the companion book.
+// finding of the checks is set aside for the whole series; "Build the Bible…" makes the Bible of
+// the World and both books' chapters, and "Export the bible…" writes it with its picture. From
+// the shelf: the companion step starts the series World and builds its Bible in place, then makes
+// the companion book.
 #include <gtest/gtest.h>
 
 #include <filesystem>

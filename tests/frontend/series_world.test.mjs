@@ -23,8 +23,11 @@ test("a book's World moves into the series and is given back", async () => {
     assets: [{ path: "world/a.png", state: "same", originalBytes: 1, currentBytes: 1 },
       { path: "world/b.png", state: "replace", originalBytes: 1, currentBytes: 2 }], missingMedia: [] };
   const answers = {
-    series_list: () => [{ id: "s1", name: "Saga", books: [{ projectPath: "/books/Dawn" }, { projectPath: "/books/Dusk" }],
-      worldPath: moved ? "/books/Saga.sorvelworld" : null }],
+    // As the back end answers: the list names and counts; each series' books and World come from series_get.
+    series_list: () => [{ id: "s0", name: "Other", bookCount: 1 }, { id: "s1", name: "Saga", bookCount: 2 }],
+    series_get: ({ seriesId }) => (seriesId === "s0" ? { id: "s0", name: "Other", books: [{ projectPath: "/books/Else" }] }
+      : { id: "s1", name: "Saga", books: [{ projectPath: "/books/Dawn/" }, { projectPath: "/books/Dusk" }],
+        worldPath: moved ? "/books/Saga.sorvelworld" : null }),
     world_series_seed_choices: () => [{ projectPath: "/books/Dawn", title: "Dawn", available: true, reason: null },
       { projectPath: "/books/Dusk", title: "Dusk", available: false, reason: "The required file is missing: /books/Dusk/world.json" }],
     world_prepare_series_transfer: () => transferReview,

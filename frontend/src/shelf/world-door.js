@@ -42,6 +42,13 @@ export function showWorld(lookup, { hide, projectPath = "", onClose = () => {} }
   screen = openWorld(view, {
     session, invoke: sorvel.invoke, projectPath, scope: lookup.scope, title: lookup.bookTitle ?? "",
     seriesName: lookup.seriesName ?? "", note: lookupNote(lookup), branchLabel: lookup.branchLabel ?? null,
+    reopen: projectPath ? async () => {
+      const next = await worldOfBook(projectPath);
+      if (!next?.world) return;
+      const closing = screen;
+      closing.destroy();
+      showWorld(next, { hide, projectPath, onClose });
+    } : null,
     onClose: () => {
       screen = null;
       view.hidden = true;

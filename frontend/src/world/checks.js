@@ -2,6 +2,9 @@
 // each with the way to the entry or event it is about. Nothing is changed here.
 import { el } from "./dom.js";
 import { entryById } from "./entries/entries.js";
+import { errorText } from "./session.js";
+import { seriesOfBook } from "./series_world.js";
+import { newId } from "../room/ids.js";
 
 const kLimits = { languages: 20, lexemes: 10000, accounts: 500, archived: 10000, layout: 10000 };
 
@@ -56,20 +59,47 @@ export function worldFindings(world) {
   return findings;
 }
 
-// The checks as a list; `context.open(section, target)` goes to what a finding is about.
+// Whether the World's shared decisions set this finding aside.
+const setAside = (world, finding) => (world.assistanceDecisions ?? [])
+  .some((d) => d.findingId === finding.id && d.decision === "dismissed");
+
+// The checks as a list; `context.open(section, target)` goes to what a finding is about. In a
+// series' shared World a finding can be set aside for every book of the series: the decision is
+// kept in the World (`world_series_decisions_save`), against the World as it was reviewed.
 export function mountChecks(container, context) {
   const { session } = context;
+  const shared = context.scope === "series" || context.scope === "both";
+  const status = el("p", { class: "status info", role: "status", "aria-live": "polite" });
+  async function putAside(finding) {
+    try {
+      if (context.screen && !(await context.screen.save())) throw new Error("The World could not be saved first.");
+      const series = await seriesOfBook(context.invoke, context.projectPath);
+      if (!series) throw new Error("This book is no longer in a series.");
+      const decision = { id: newId(), worldId: session.world.id, scope: "series", scopeId: series.id, findingId: finding.id,
+        reason: "Set aside by the author for the whole series.", decision: "dismissed" };
+      const saved = await context.invoke("world_series_decisions_save", { seriesId: series.id, expected: session.world,
+        decisions: [...(session.world.assistanceDecisions ?? []), decision] });
+      session.adopt(saved);
+      status.textContent = `Set aside for every book of “${series.name}”: ${finding.words}`;
+      status.className = "status ok";
+    } catch (error) {
+      status.textContent = errorText(error);
+      status.className = "status bad";
+    }
+  }
   const draw = () => {
-    const findings = worldFindings(session.world);
+    const findings = worldFindings(session.world).filter((f) => !setAside(session.world, f));
     document.body.dataset.worldChecks = String(findings.length);
     const items = findings.map((f, i) => el("li", { class: "finding" }, el("span", {}, f.words), " ",
       f.section ? el("button", { type: "button", class: "small", id: `finding-${i}`,
         onclick: () => context.open(f.section, f.target || undefined) },
-      f.section === "Timeline" ? "Go to the timeline" : f.section === "Maps" ? "Go to the map" : "Go to the entry") : null));
+      f.section === "Timeline" ? "Go to the timeline" : f.section === "Maps" ? "Go to the map" : "Go to the entry") : null,
+      shared && context.projectPath ? el("button", { type: "button", class: "small", id: `finding-set-aside-${i}`,
+        onclick: () => putAside(f) }, "Set aside for the series") : null));
     container.replaceChildren(el("div", { class: "world-checks" }, el("h2", {}, "Checks"),
       findings.length ? el("p", {}, findings.length === 1 ? "One thing needs a look." : `${findings.length} things need a look.`)
         : el("p", { class: "world-empty", id: "checks-clear" }, "Nothing in this World needs a look."),
-      items.length ? el("ol", { class: "findings", id: "world-findings" }, ...items) : null));
+      items.length ? el("ol", { class: "findings", id: "world-findings" }, ...items) : null, status));
   };
   draw();
   const unlisten = session.onChange(() => draw());

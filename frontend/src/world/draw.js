@@ -44,6 +44,13 @@ function round(value) {
   return Number.isFinite(value) ? Math.round(value * 100) / 100 : 0;
 }
 
+// The back end, as the World screen's window offers it (a test may hand the session its own).
+export function backEnd(session) {
+  const bridge = globalThis.window?.__SORVEL__;
+  return session.invoke ?? bridge?.invoke?.bind(bridge)
+    ?? (() => Promise.reject(new Error("Sorvel's window is not there to read pictures.")));
+}
+
 // A labelled form control.
 export function labelled(label, control) {
   return html("label", { class: "map-field" }, html("span", {}, label), control);

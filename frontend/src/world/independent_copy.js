@@ -16,8 +16,19 @@ export function openIndependentCopy(screen) {
   const dialog = el("dialog", { class: "panel independent-copy", "aria-label": "Make an independent copy" });
   const line = el("p", { class: "status info", role: "status", "aria-live": "polite" });
   const say = (text, kind = "info") => { line.textContent = text; line.className = `status ${kind}`; };
-  const destination = el("input", { id: "copy-destination", size: 60,
-    "aria-label": "The other World's file (its world.json)", placeholder: "for example /home/me/Documents/Other Book.bookproj/world.json" });
+  const destination = el("input", { id: "copy-destination", size: 50, "aria-label": "The other book, or the other World's folder",
+    placeholder: "Choose the other book…" });
+  // The other book's folder (or a World's own folder) is chosen, not typed; the World file in it is
+  // the back end's business.
+  const choose = el("button", { type: "button", id: "copy-destination-choose", onclick: async () => {
+    const picked = await invoke("plugin:dialog|open", { options: { title: "Choose the book or World to copy into", directory: true } })
+      .catch((error) => { say(errorText(error), "bad"); return null; });
+    if (typeof picked === "string" && picked) { destination.value = picked; say(""); }
+  } }, "Choose…");
+  const destinationFile = () => {
+    const chosen = destination.value.trim().replace(/[/\\]+$/, "");
+    return /\.json$/i.test(chosen) ? chosen : `${chosen}/world.json`;
+  };
   const notes = el("input", { type: "checkbox", id: "copy-notes" });
   const entries = (session.world.entities ?? []).map((entry) => ({ entry,
     box: el("input", { type: "checkbox", value: entry.id, "aria-label": entry.name || "Unnamed entry" }) }));
@@ -31,7 +42,7 @@ export function openIndependentCopy(screen) {
 
   const request = () => ({ operationId, entries: entries.filter((e) => e.box.checked).map((e) => e.entry.id),
     references: { ...choices }, includeNotes: notes.checked });
-  const args = () => ({ sourceFile, destinationFile: destination.value.trim(), request: request() });
+  const args = () => ({ sourceFile, destinationFile: destinationFile(), request: request() });
 
   async function review() {
     if (!request().entries.length) return say("Choose at least one entry to copy.", "bad");
@@ -81,7 +92,7 @@ export function openIndependentCopy(screen) {
       const undo = el("button", { type: "button", id: "undo-independent-copy" }, "Undo this copy");
       undo.addEventListener("click", async () => {
         try {
-          await invoke("world_undo_independent_copy", { destinationFile: destination.value.trim(), operationId: copied });
+          await invoke("world_undo_independent_copy", { destinationFile: destinationFile(), operationId: copied });
           reviewArea.replaceChildren();
           say(`The copy was taken out of ${seen.destinationName} again.`, "ok");
         } catch (error) {
@@ -98,11 +109,12 @@ export function openIndependentCopy(screen) {
   const reviewButton = el("button", { type: "button", class: "primary", id: "review-independent-copy", onclick: review }, "Review the copy…");
   dialog.append(el("div", { class: "panel-body" }, el("h2", {}, "Make an independent copy"),
     el("p", {}, "The chosen entries are copied into another World with identities of their own: later changes on either side stay on that side."),
-    el("label", { for: "copy-destination" }, "Copy into the World at "), destination, picker,
+    el("label", { for: "copy-destination" }, "Copy into the World of "), destination, choose, picker,
     el("label", {}, notes, " Copy the note cards attached to these entries"),
     el("div", { class: "review-actions" }, reviewButton), reviewArea, line),
   el("button", { type: "button", onclick: () => dialog.close() }, "Close"));
-  dialog.addEventListener("close", () => dialog.remove());
+  const opener = document.activeElement;
+  dialog.addEventListener("close", () => { dialog.remove(); if (opener?.isConnected) opener.focus?.(); });
   document.body.append(dialog);
   dialog.showModal();
   destination.focus();

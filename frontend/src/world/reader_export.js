@@ -5,6 +5,7 @@
 import { el } from "./dom.js";
 import { errorText } from "./session.js";
 import { frontPageChoices, frontPageMatches, placeOnFrontPage } from "./reader_front_page.js";
+import { kindHeading, kRelationKinds } from "./entries/words.js";
 
 // Every fixed text of the reader page, in the author's language (English here).
 export const kReaderLabels = {
@@ -22,6 +23,53 @@ export const kReaderLabels = {
     member_of: "member of", has_member: "has member", located_in: "located in", contains: "contains",
     rules: "rules", ruled_by: "ruled by", serves: "serves", served_by: "served by", made: "made", made_by: "made by" },
 };
+
+// The words of every kind of entry and relation the World uses, the author's own kinds among them:
+// the reader shows a kind by its word in these lists, else by its stored key ("located_in").
+export function kindWords(world) {
+  const kinds = { ...kReaderLabels.kinds };
+  for (const entry of world.entities ?? []) {
+    const kind = String(entry.kind ?? "");
+    if (kind && !kinds[kind]) kinds[kind] = kindHeading(kind);
+  }
+  const relations = { ...kReaderLabels.relations };
+  for (const [kind, forward] of kRelationKinds) if (!relations[kind]) relations[kind] = forward;
+  for (const relation of world.relations ?? []) {
+    const kind = String(relation.kind ?? "");
+    if (kind && !relations[kind]) relations[kind] = kind.replaceAll("_", " ");
+  }
+  return { kinds, relations };
+}
+
+// What a finding's reference (an identifier the author never sees) names, in words: a map, a pin
+// or a feature on a map, a board or a card on it, an event, a page block.
+export function referenceWords(world, id) {
+  const quoted = (text, fallback) => (String(text ?? "").trim() ? `“${text}”` : fallback);
+  const entryName = (entityId) => (world.entities ?? []).find((e) => e.id === entityId)?.name;
+  for (const map of world.maps ?? []) {
+    const named = quoted(map.name, "a map");
+    if (map.id === id) return `The map ${named}`;
+    const pin = (map.pins ?? []).find((p) => p.id === id);
+    if (pin) return `The pin ${quoted(pin.label || entryName(pin.entity), "without a name")} on ${named}`;
+    for (const [list, word] of [[map.routes, "route"], [map.regions, "region"], [map.layers, "layer"]]) {
+      const found = (list ?? []).find((x) => x.id === id);
+      if (found) return `The ${word} ${quoted(found.name, "without a name")} on ${named}`;
+    }
+  }
+  for (const board of world.boards ?? []) {
+    const named = quoted(board.name, "a board");
+    if (board.id === id) return `The board ${named}`;
+    const card = (board.nodes ?? []).find((n) => n.id === id);
+    if (card) return `The card ${quoted(entryName(card.entityId) || card.text, "without words")} on ${named}`;
+  }
+  const event = (world.events ?? []).find((e) => e.id === id);
+  if (event) return `The event ${quoted(event.title, "without a title")}`;
+  for (const page of world.wikiPages ?? []) {
+    const block = (page.blocks ?? []).find((b) => b.id === id || b.sourceId === id);
+    if (block) return `A block of the page ${quoted(entryName(page.entryId), "of the whole World")}`;
+  }
+  return "Something that is no longer in this World";
+}
 
 // What each finding means, in the author's words.
 const kFindings = {
@@ -157,7 +205,7 @@ export function mountReaderExport(container, { session, invoke, projectPath = ""
   const args = () => {
     const chosenNow = selection();
     return { worldFile: session.worldFile, expected: world(), expectedLabel: null, selection: chosenNow,
-      labels: { ...kReaderLabels, prompts: factTerms(world(), chosenNow.entryIds) } };
+      labels: { ...kReaderLabels, ...kindWords(world()), prompts: factTerms(world(), chosenNow.entryIds) } };
   };
   const say = (text, kind = "info") => { status.textContent = text; status.className = `status ${kind}`; };
   // What the export is doing, for the window's tests: checking, ready, blocked, writing, saved, failed.
@@ -167,7 +215,8 @@ export function mountReaderExport(container, { session, invoke, projectPath = ""
     if (issue.page === "assets" || issue.code.startsWith("image")) return `The picture “${issue.reference}”`;
     if (entry && issue.code.startsWith("entry")) return `The entry “${entry.name}”`;
     if (issue.code === "unclassifiedFact") return `“${issue.reference}” on ${entry ? `“${entry.name}”` : "a page"}`;
-    return issue.reference ? `“${issue.reference}”` : "Something on a page";
+    if (entry) return `The entry “${entry.name}”`;
+    return issue.reference ? referenceWords(world(), issue.reference) : "Something on a page";
   };
 
   function showFindings(result) {

@@ -42,8 +42,24 @@ export function restoreWords(review) {
   return lines;
 }
 
-// `screen` is the World screen: `invoke` and the book it was opened from (`context.projectPath`).
-export function openSeriesWorld(screen) {
+// One folder named two ways: trailing separators aside.
+const sameFolder = (a, b) => String(a ?? "").replace(/[/\\]+$/, "") === String(b ?? "").replace(/[/\\]+$/, "");
+
+// The series that lists the book of `projectPath`, as `series_get` gives it (its books and its
+// World); null when no series lists it. `series_list` names each series and counts its books.
+export async function seriesOfBook(invoke, projectPath) {
+  for (const entry of (await invoke("series_list", {})) ?? []) {
+    const series = await invoke("series_get", { seriesId: entry.id });
+    if ((series?.books ?? []).some((b) => sameFolder(b.projectPath, projectPath))) return series;
+  }
+  return null;
+}
+
+// `screen`: the World screen (its `invoke`, the book it was opened from as `context.projectPath`,
+// `save()` and `reopen()`), or, from the shelf, `{ invoke }` with `seriesId` naming the series.
+// `onChanged` hears of a series World started or given back; `onClosed` of the dialog closed
+// (by default the keys go back to where it was opened from).
+export function openSeriesWorld(screen, { seriesId = "", onChanged = () => {}, onClosed = null } = {}) {
   const { invoke } = screen;
   const projectPath = screen.context?.projectPath ?? "";
   const dialog = el("dialog", { class: "panel series-world", "aria-label": "The series World" });
@@ -70,7 +86,7 @@ export function openSeriesWorld(screen) {
         { label: `Move the World of “${choice.title}” into the series`, request: { ...from, promote: true }, choice });
     }
     const radios = options.map((option, index) => {
-      const radio = el("input", { type: "radio", name: "series-world-start", value: String(index) });
+      const radio = el("input", { type: "radio", name: "series-world-start", value: String(index), id: `series-world-start-${index}` });
       if (option.choice && !option.choice.available) radio.disabled = true;
       if (index === 0) radio.checked = true;
       return el("label", { class: "series-world-option" }, radio, ` ${option.label}`,
@@ -85,12 +101,17 @@ export function openSeriesWorld(screen) {
       const go = el("button", { type: "button", class: "primary", id: "confirm-series-world" },
         request.promote ? "Move it into the series" : "Start the series World");
       go.addEventListener("click", async () => {
+        // What the screen shows is what moves or is copied: it is saved first.
+        if (screen.save && !(await screen.save())) return say("The World could not be saved, so the series World was not started.", "bad");
         const done = await attempt(() => (request.promote
           ? invoke("world_promote_to_series", { projectPath: request.sourceProject, seriesId: series.id, review: seen })
           : invoke("world_apply_series_transfer", { review: seen })));
         if (!done) return;
         review.replaceChildren();
-        say(`The series “${series.name}” now has its shared World “${done.name}”.`, "ok");
+        say(`The series “${series.name}” now has its shared World “${done.name}”; every book of the series opens it.`, "ok");
+        document.body.dataset.seriesWorld = "started";
+        onChanged();
+        await screen.reopen?.();
         await show();
       });
       showReview("Review the series World", transferWords(seen), [go]);
@@ -98,6 +119,7 @@ export function openSeriesWorld(screen) {
     });
     body.replaceChildren(el("fieldset", {}, el("legend", {}, `How should the World of “${series.name}” begin?`), ...radios),
       el("div", { class: "review-actions" }, reviewButton));
+    radios[0].querySelector("input").focus();
   }
 
   async function restoreOffer(series) {
@@ -122,6 +144,8 @@ export function openSeriesWorld(screen) {
         if (!done) return;
         review.replaceChildren();
         say(`“${seen.bookTitle}” has its World “${done.name}” back.`, "ok");
+        document.body.dataset.seriesWorld = "restored";
+        onChanged();
         await show();
       });
       const lines = restoreWords(seen);
@@ -133,16 +157,21 @@ export function openSeriesWorld(screen) {
   }
 
   async function show() {
-    const list = await attempt(() => invoke("series_list", {}));
-    if (!list) return;
-    const series = list.find((s) => (s.books ?? []).some((b) => b.projectPath === projectPath));
+    const series = await attempt(() => (seriesId ? invoke("series_get", { seriesId }) : seriesOfBook(invoke, projectPath)));
+    if (series === undefined) return;
     if (!series) return body.replaceChildren(el("p", {}, "This book is not in a series, so there is no series World to start."));
     return series.worldPath ? restoreOffer(series) : start(series);
   }
 
   dialog.append(el("div", { class: "panel-body" }, el("h2", {}, "The series World"), body, review, line),
     el("button", { type: "button", onclick: () => dialog.close() }, "Close"));
-  dialog.addEventListener("close", () => dialog.remove());
+  // Closed, the keys go back to where the dialog was opened from.
+  const opener = document.activeElement;
+  dialog.addEventListener("close", () => {
+    dialog.remove();
+    if (onClosed) onClosed();
+    else if (opener?.isConnected) opener.focus?.();
+  });
   document.body.append(dialog);
   dialog.showModal();
   return show();

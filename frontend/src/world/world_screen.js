@@ -41,11 +41,13 @@ export const kSections = [
 
 export class WorldScreen {
   constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "",
-    branchLabel = null }) {
+    branchLabel = null, reopen = null }) {
     this.host = host;
     this.session = session;
     this.onClose = onClose;
     this.invoke = invoke;
+    // Shows the book's World again as the back end now finds it (after the series World is started).
+    this.reopenWorld = reopen;
     // `memory`: what a section keeps while another is shown (the entry last opened).
     this.context = { session, invoke, projectPath, scope, seriesName, branchLabel, memory: {}, status: (text, kind) => this.status(text, kind),
       open: (section, target) => this.show(section, target), screen: this };
@@ -64,6 +66,7 @@ export class WorldScreen {
     this.titleBefore = document.title;
     this.showTitle();
     document.body.dataset.world = "open";
+    document.body.dataset.worldScope = scope;
     document.body.dataset.worldShown = String(Number(document.body.dataset.worldShown || 0) + 1);
   }
 
@@ -239,6 +242,14 @@ export class WorldScreen {
     }
     this.destroy();
     this.onClose();
+  }
+
+  // The book's World is now another file (the series' shared World): the screen shows that one.
+  async reopen() {
+    if (!this.reopenWorld) return;
+    clearTimeout(this.timer);
+    this.timer = null;
+    await this.reopenWorld();
   }
 
   // A restored World replaces the one on screen; it is what the file now holds.

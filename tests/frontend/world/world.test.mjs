@@ -9,6 +9,7 @@ import { openWorld } from "../../../frontend/src/world/main.js";
 import { kSections } from "../../../frontend/src/world/world_screen.js";
 import { dayOfDate, formatDay, prepareCalendar } from "../../../frontend/src/world/timeline/calendar.js";
 import { entryRelations, groupEntries } from "../../../frontend/src/world/entries/entries.js";
+import { entryChoices, entryNamed } from "../../../frontend/src/world/entries/entry_picker.js";
 
 const hostile = [
   `<img src=x onerror="globalThis.pwned=1">`,
@@ -220,4 +221,32 @@ test("the encyclopedia finds entries by any of their words and reads relations f
   assert.deepEqual(groupEntries(world, "FISHERS").flatMap((g) => g.entries.map((e) => e.id)), ["b"]);
   assert.deepEqual(entryRelations(world, "a").map((r) => [r.words, r.otherId]), [["located in", "b"], ["made", "c"]]);
   assert.deepEqual(entryRelations(world, "c").map((r) => r.words), ["forged by"]);
+});
+
+test("the author's own kind of relation reads on the far side in their words, the way round they wrote it", () => {
+  const world = { entities: [{ id: "a", name: "Ada" }, { id: "b", name: "Bram" }], relations: [
+    { id: "r1", from: "a", to: "b", kind: "custom", label: "mentor of" },
+    { id: "r2", from: "a", to: "b", kind: "apprentice_keeper" },
+    { id: "r3", from: "a", to: "b", kind: "custom", label: "mentor of", inverseLabel: "taught by" },
+    { id: "r4", from: "a", to: "b", kind: "custom" }] };
+  assert.deepEqual(entryRelations(world, "b").map((r) => [r.words, r.reversed]),
+    [["mentor of", true], ["apprentice keeper", true], ["taught by", false], ["related to", false]]);
+});
+
+test("an entry is chosen by any part of its names, spaces and letter case aside, names that begin with it first", () => {
+  const entities = [{ id: "r", name: "Gull Rock" }, { id: "c", name: "Gull Cove", aliases: ["the Cove"] },
+    { id: "w", name: "Rowan Marsh" }, { id: "a", name: "Ada Marrow" }];
+  const names = (query, exclude) => entryChoices(entities, query, exclude).map((e) => e.name);
+  for (const [query, expected] of [
+    ["", ["Ada Marrow", "Gull Cove", "Gull Rock", "Rowan Marsh"]],
+    ["gull c", ["Gull Cove"]],
+    ["  GULL   cove ", ["Gull Cove"]],
+    ["the cove", ["Gull Cove"]],
+    ["ro", ["Rowan Marsh", "Ada Marrow", "Gull Rock"]],
+    ["ma", ["Ada Marrow", "Rowan Marsh"]],
+    ["gulls", []],
+  ]) assert.deepEqual(names(query), expected, query);
+  assert.deepEqual(names("gull", new Set(["c"])), ["Gull Rock"]);
+  assert.equal(entryNamed(entities, "gull  COVE")?.id, "c");
+  assert.equal(entryNamed([...entities, { id: "c2", name: "Gull Cove" }], "Gull Cove"), null);
 });

@@ -6,6 +6,9 @@ import { installDocument } from "../fake_dom.mjs";
 import { createWorldSession } from "../../../frontend/src/world/session.js";
 import { openWorld } from "../../../frontend/src/world/main.js";
 import { bibleMarkdown, markdownBlockText } from "../../../frontend/src/world/bible/bible_markdown.js";
+import { bibleSources, composeBible } from "../../../frontend/src/world/bible/bible_compose.js";
+import { sha256Hex } from "../../../frontend/src/world/bible/sha256.js";
+import { createHash } from "node:crypto";
 
 function bibleWorld() {
   return { id: "w", name: "Coast", createdAt: "c", updatedAt: "u", entities: [],
@@ -89,4 +92,32 @@ test("the Markdown view shows the bible as the export writes it, and follows the
   body.dispatch("input");
   assert.match(view.textContent, /## Tides\n\nHigh \\\*and\\\* low\n/);
   screen.destroy();
+});
+
+test("a picture's digest is SHA-256 at every length that ends a block differently", () => {
+  for (const n of [0, 1, 55, 56, 63, 64, 65, 1000]) {
+    const bytes = Uint8Array.from({ length: n }, (_, i) => (i * 31 + 7) & 255);
+    assert.equal(sha256Hex(bytes), createHash("sha256").update(bytes).digest("hex"), `${n} bytes`);
+  }
+});
+
+test("a Bible up to Book 1 leaves out what comes later and records each section's sources as its composition", () => {
+  const world = { id: "w", entities: [{ id: "ada", kind: "character", name: "Ada", fields: { Eyes: "grey", Fate: "drowns" },
+    factPositions: { Fate: 2 } }, { id: "bram", kind: "character", name: "Bram", seriesPresence: { firstBook: 2 } }],
+  relations: [{ id: "r1", from: "ada", to: "bram", kind: "sibling_of" }] };
+  const books = [{ id: "b1", position: 1, title: "Dawn", scenes: [{ id: "c1", title: "Lamp" }] },
+    { id: "b2", position: 2, title: "Dusk", scenes: [{ id: "c1", title: "Storm" }] }];
+  const offered = bibleSources(world, books);
+  const previous = { sections: [{ id: "mine", title: "Notes", body: "kept" }, { id: "old", title: "Old", origin: "generated",
+    derivation: { horizon: null, sources: [] } }] };
+  const bible = composeBible(world, offered, new Set(offered.map((s) => s.key)), { horizon: 1, horizonLabel: "After Book 1", previous, now: "t" });
+  assert.deepEqual(bible.sections.map((s) => s.title), ["Ada", "Book 1: Dawn", "Notes"]);
+  assert.match(bible.sections[0].body, /Eyes: grey/);
+  assert.doesNotMatch(bible.sections[0].body, /drowns|Bram/);
+  assert.deepEqual(bible.composition.sources.map((s) => s.source), [{ kind: "entry", id: "ada" }, { kind: "scene", id: "c1", bookId: "b1" }]);
+  assert.deepEqual(bible.composition.sources[1].firstVisibleIn, 1);
+  for (const section of bible.sections.filter((s) => s.origin === "generated")) {
+    assert.equal(section.derivation.horizon, 1);
+    assert.deepEqual(section.sourceIds, section.derivation.sources.map((s) => s.id));
+  }
 });

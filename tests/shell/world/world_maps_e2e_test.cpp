@@ -227,7 +227,7 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
     ASSERT_TRUE(wait_page("worldSection", section));
     EXPECT_GE(walk_inside(section, 80), 12u) << section;
   }
-  // The pin given an entry (chosen by its first letter), then clicked: the entry opens.
+  // The pin given an entry (found by its first letter), then clicked: the entry opens.
   keys("alt+6");
   ASSERT_TRUE(wait_page("worldSection", "Maps"));
   ASSERT_TRUE(wait_page("atlasPins", "1"));
@@ -237,6 +237,8 @@ TEST_F(WorldMaps, APinARouteAndTwoLinkedCardsAreSavedAsExactlyThoseRecords) {
   click(pin.x(0.5), pin.y(0.4));
   ASSERT_TRUE(focus_on("pin-entry"));
   keys("g");
+  ASSERT_TRUE(wait_page("entryChoices", "Greyhaven"));
+  keys("Return");
   keys("ctrl+s");
   for (int i = 0;
        i < 300 && slurp(book / "world.json").find("\"entity\": \"e-harbour\"") == std::string::npos; ++i)

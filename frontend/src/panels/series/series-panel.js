@@ -10,6 +10,8 @@ import { builtInDesigns, designModel } from "../../room/main.js";
 import { el } from "../../ui/panel-kit.js";
 import { sharedPages } from "./shared-pages.js";
 import { refusalWords } from "../../ui/refusal-words.js";
+import { openSeriesWorld } from "../../world/series_world.js";
+import { openBibleBuilder } from "../../world/bible/bible_builder.js";
 
 const kHorizonHeading = "How far this guide goes";
 const kHorizonLine = "This guide covers the series up to";
@@ -56,8 +58,11 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
   const companionFolder = el("input", { id: "companion-folder", autocomplete: "off", "aria-label": "Companion goes into" });
   const rebuild = el("input", { type: "checkbox", id: "companion-rebuild" });
   const review = el("div", { class: "import-review", id: "companion-review", hidden: "" });
+  // What the companion still needs (the series World, its Bible), offered here on the shelf.
+  const needs = el("div", { class: "review-actions", id: "companion-needs" });
   const renameTo = el("input", { id: "series-rename-name", autocomplete: "off", "aria-label": "New name of the series" });
   const asking = el("div", { class: "series-confirm", id: "series-confirm", role: "alertdialog", hidden: "" });
+  const companionButton = el("button", { type: "submit", id: "companion-review-button" }, "Review the companion");
   let series = null;  // the chosen series as the back end has it
   let prepared = null;  // the companion review waiting for the author
 
@@ -265,12 +270,28 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
     event.preventDefault();
     if (!series) return say("Choose a series first.", "bad");
     await dropReview();
+    needs.replaceChildren();
     const lookup = await step("Finding the series World…", () => invoke("world_for_series", { seriesId: series.id }));
     if (!lookup) return;
     if (!lookup.world || !lookup.worldFile) {
-      return say("This series has no World yet. Give it one from the World screen, then build its companion.", "bad");
+      needs.replaceChildren(el("button", { type: "button", id: "companion-start-world", onclick: () =>
+        openSeriesWorld({ invoke }, { seriesId: series.id, onChanged: () => {
+          needs.replaceChildren();
+          say("The series World is started. Review the companion again: its Bible comes next.");
+        }, onClosed: () => (needs.firstChild ?? companionButton).focus() }) }, "Start the series World…"));
+      needs.querySelector("button").focus();
+      return say("This series has no World yet: start it here, then build its Bible.", "bad");
     }
-    if (!lookup.world.bible) return say("The series World has no saved Bible yet. Build it on the World’s Bible page first.", "bad");
+    if (!lookup.world.bible?.composition || !lookup.world.bible.horizonLabel?.trim()) {
+      needs.replaceChildren(el("button", { type: "button", id: "companion-build-bible", onclick: () =>
+        openBibleBuilder({ invoke, worldFile: lookup.worldFile, world: lookup.world, branchLabel: lookup.branchLabel ?? null,
+          owner: { kind: "series", seriesId: series.id },
+          save: (world) => invoke("world_save", { worldFile: lookup.worldFile, world }),
+          onBuilt: () => { needs.replaceChildren(); say("The Bible is built. Review the companion now."); companionButton.focus(); } }) },
+      "Build the Bible…"));
+      needs.querySelector("button").focus();
+      return say("The series World has no Bible yet: build it here, then review the companion.", "bad");
+    }
     const first = ordered()[0];
     if (!first) return say("Add a book to the series first: the companion takes its design.", "bad");
     const opened = await step("Reading the first book’s design…", () =>
@@ -348,7 +369,8 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
           row(el("label", {}, "Name ", companionName)),
           row(el("label", {}, "Folder ", companionFolder)),
           el("label", { class: "series-check" }, rebuild, " Rebuild the companion already in that folder"),
-          el("button", { type: "submit", id: "companion-review-button" }, "Review the companion")),
+          companionButton),
+        needs,
         review,
         shared.element)),
     said);

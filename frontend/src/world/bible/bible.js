@@ -1,12 +1,23 @@
 // The series bible: its sections as the World keeps them, those the author wrote editable, those
-// made from the World shown as they were made; and a section of the author's own added.
+// made from the World shown as they were made; a section of the author's own added; and the Bible
+// built from the World and its books ("Build the Bible…").
 import { el, field } from "../dom.js";
 import { newId } from "../../room/ids.js";
 import { bibleExportRow } from "./bible_export.js";
+import { openBibleBuilder } from "./bible_builder.js";
 
-export function mountBible(container, { session, scope, seriesName, invoke, projectPath }) {
+export function mountBible(container, { session, scope, seriesName, invoke, projectPath, screen, branchLabel = null }) {
   const exportRow = bibleExportRow({ session, invoke, projectPath });
   const stopListening = session.onChange(() => exportRow.refresh());
+  const buildButton = el("button", { type: "button", id: "bible-build-open", class: "primary", onclick: () => openBibleBuilder({
+    invoke, worldFile: session.worldFile, world: session.world, branchLabel,
+    owner: projectPath ? { kind: "book", projectPath } : null,
+    save: async (world) => {
+      session.change((w) => { w.bible = world.bible; });
+      if (screen && !(await screen.save())) throw new Error(`The World could not be saved: ${screen.lastError}`);
+    },
+    onBuilt: () => draw("bible-build-open"),
+  }) }, "Build the Bible…");
   const draw = (focusId) => {
     const bible = session.world.bible ?? null;
     const sections = bible?.sections ?? [];
@@ -14,6 +25,7 @@ export function mountBible(container, { session, scope, seriesName, invoke, proj
       el("p", { class: "hint" }, scope === "series" || scope === "both"
         ? `What readers and collaborators of ${seriesName ? `“${seriesName}”` : "the series"} should know, section by section.`
         : "What readers and collaborators should know of the World, section by section."),
+      el("div", { class: "review-actions" }, buildButton),
       bible?.horizonLabel ? el("p", {}, `Written as of ${bible.horizonLabel}.`) : null,
       bible?.updatedAt ? el("p", { class: "hint" }, `Last changed ${new Date(bible.updatedAt).toLocaleString()}.`) : null,
       sections.length ? el("ol", { class: "bible-sections" }, ...sections.map((s, i) => sectionItem(s, i)))

@@ -5,10 +5,20 @@ import { newId } from "../../room/ids.js";
 
 export const kCardW = 180;
 export const kCardH = 72;
+// An entry card is drawn at the size the World reader gives it, with room for the entry's picture.
+export const kEntryCardW = 216;
+export const kEntryCardH = 112;
+
+function defaultSize(node) {
+  if (node.kind === "junction") return [16, 16];
+  if (node.kind === "entity") return [kEntryCardW, kEntryCardH];
+  return [kCardW, kCardH];
+}
 
 export function cardBox(node) {
-  const w = Number.isFinite(node.w) && node.w > 0 ? node.w : node.kind === "junction" ? 16 : kCardW;
-  const h = Number.isFinite(node.h) && node.h > 0 ? node.h : node.kind === "junction" ? 16 : kCardH;
+  const [dw, dh] = defaultSize(node);
+  const w = Number.isFinite(node.w) && node.w > 0 ? node.w : dw;
+  const h = Number.isFinite(node.h) && node.h > 0 ? node.h : dh;
   const x = Number.isFinite(node.x) ? node.x : 0, y = Number.isFinite(node.y) ? node.y : 0;
   return { minX: x, minY: y, maxX: x + w, maxY: y + h, id: node.id };
 }
@@ -44,6 +54,22 @@ export function addCard(board, at, text = "") {
   if (text) node.text = text;
   (board.nodes ??= []).push(node);
   return node;
+}
+
+// A card that stands for an entry of the World (its name and picture are the entry's own), with
+// its top left corner at `at`.
+export function addEntryCard(board, at, entityId) {
+  const node = { id: newId(), kind: "entity", x: Math.round(at.x), y: Math.round(at.y), entityId };
+  (board.nodes ??= []).push(node);
+  return node;
+}
+
+// A free place for a new card: to the right of the cards already on the board, on their top line,
+// far enough for words along a link between them.
+export function placeAfterCards(board) {
+  const boxes = (board.nodes ?? []).map(cardBox);
+  if (!boxes.length) return { x: 0, y: 0 };
+  return { x: Math.max(...boxes.map((b) => b.maxX)) + 160, y: Math.min(...boxes.map((b) => b.minY)) };
 }
 
 export function moveCard(board, id, to) {
@@ -85,6 +111,16 @@ export function deleteCard(board, id) {
 
 export function deleteEdge(board, id) {
   board.edges = (board.edges ?? []).filter((e) => e.id !== id);
+}
+
+// The words written along a link; none when they are blank.
+export function setEdgeLabel(board, id, label) {
+  const edge = board.edges?.find((e) => e.id === id);
+  if (!edge) return false;
+  const words = String(label ?? "").trim();
+  if (words) edge.label = words;
+  else delete edge.label;
+  return true;
 }
 
 // The rooms inside a board (the boards that name it as their parent) and the one it lies in.

@@ -5,8 +5,11 @@
 // shown and changed like the board itself (renamed or deleted on the right). With "Draw"
 // on (D), a drag on the ground draws a line in the chosen pen; cards ticked on the right are
 // gathered into a named group. The board opens at the view it keeps (`pan`, `zoom`) and keeps the
-// one the author moves to.
-import { html, svg, safeColour, num, labelled, say, pointList, requestEntry, reportBox, afterLayout, fill } from "../draw.js";
+// one the author moves to. An entry card stands for an entry of the World (made with "Add an entry
+// card", or from the entry's page) and shows its name and picture; words can be written along any
+// link of the chosen card.
+import { html, svg, safeColour, num, labelled, say, pointList, requestEntry, reportBox, afterLayout, fill, backEnd } from "../draw.js";
+import { entryPicker } from "../entries/entry_picker.js";
 import { attachZoom } from "../zoom.js";
 import * as model from "./board_model.js";
 import { cardIndex } from "./hit.js";
@@ -15,7 +18,10 @@ const kTones = { teal: "#2a9d8f", blue: "#3a6ea5", violet: "#7b5ea7", rose: "#c0
 const kWeights = { fine: 1.5, regular: 2.5, bold: 4 };
 
 export function mountBoard(container, session, boardId, { go = () => {} } = {}) {
-  const state = { chosen: null, moment: "", drawing: false, pen: "#3a6ea5", grouped: new Set() };
+  const state = { chosen: null, moment: "", drawing: false, pen: "#3a6ea5", grouped: new Set(), addingEntry: false };
+  // The entries' pictures as the back end gave them (data URLs), by picture name; "" while read.
+  const pictures = new Map();
+  let alive = true;
   const boards = () => session.world.boards ?? [];
   const board = () => boards().find((b) => b.id === boardId);
   const change = (fn) => session.change((world) => { const b = (world.boards ?? []).find((x) => x.id === boardId); if (b) fn(b); });
@@ -26,6 +32,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   const rooms = html("div", { class: "map-toolbar", role: "navigation", "aria-label": "Rooms and moments" });
   const toolbar = html("div", { class: "map-toolbar", role: "toolbar", "aria-label": "Board tools" },
     html("button", { type: "button", id: "board-add-card", title: "Add a card in the middle of the view (N)", onclick: () => addAtCentre() }, "Add a card"),
+    html("button", { type: "button", id: "board-add-entry", title: "Add a card that stands for an entry of the World (E)", onclick: () => showEntryAdder() }, "Add an entry card"),
     html("button", { type: "button", id: "board-draw", "aria-pressed": "false", title: "Draw lines on the board by dragging (D)", onclick: () => setDrawing(!state.drawing) }, "Draw"),
     labelled("Pen", html("select", { id: "board-pen", onchange: (e) => { state.pen = e.target.value; } },
       ...Object.entries({ "#3a6ea5": "Blue", "#b5452f": "Red", "#2a9d8f": "Green", "#2b2118": "Black" }).map(([value, words]) => html("option", { value }, words)))),
@@ -76,25 +83,33 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     for (const s of content.strokes ?? [])
       items.push(svg("polyline", { class: "board-stroke", points: pointList((s.points ?? []).map(([x, y]) => [num(x), num(y)])), fill: "none",
         stroke: safeColour(s.color, "#333333"), "stroke-width": Math.min(64, Math.max(0.5, num(s.width, 2))), "stroke-linecap": "round" }));
+    const labels = [];
     for (const e of content.edges ?? []) {
       const from = byId.get(e.from), to = byId.get(e.to);
       if (!from || !to) continue;
-      items.push(edgeMark(e, model.cardBox(from), model.cardBox(to)));
+      items.push(edgeMark(e, model.cardBox(from), model.cardBox(to), labels));
     }
     for (const n of content.nodes ?? []) items.push(cardMark(n));
+    // A link's words lie over the cards, on a halo of the board's paper, so a short link between
+    // two cards still shows them whole.
+    items.push(...labels);
     layer.replaceChildren(...items);
     drawRooms(b);
     drawSide(b, content);
     reportBox("boardStage", stage);
     document.body.dataset.boardCards = String(content.nodes?.length ?? 0);
     document.body.dataset.boardLinks = String(content.edges?.length ?? 0);
+    const entryCards = (content.nodes ?? []).filter((n) => n.kind === "entity");
+    document.body.dataset.boardEntryCards = String(entryCards.length);
+    document.body.dataset.boardEntryPictures = String(layer.querySelectorAll(".board-card-picture").length);
+    document.body.dataset.boardLabels = (content.edges ?? []).map((e) => e.label).filter(Boolean).join("|");
     document.body.dataset.boardStrokes = String(content.strokes?.length ?? 0);
     document.body.dataset.boardGroups = String(content.groups?.length ?? 0);
     document.body.dataset.boardMoments = String(b.experience?.moments?.length ?? 0);
     document.body.dataset.boardMoment = state.moment ? content.name ?? "" : "";
   }
 
-  function edgeMark(e, a, b) {
+  function edgeMark(e, a, b, labels) {
     const ax = (a.minX + a.maxX) / 2, ay = (a.minY + a.maxY) / 2, bx = (b.minX + b.maxX) / 2, by = (b.minY + b.maxY) / 2;
     const [sx, sy] = edgeOf(a, bx, by), [tx, ty] = edgeOf(b, ax, ay);
     const look = e.appearance ?? {};
@@ -105,7 +120,11 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
       "stroke-dasharray": look.pattern === "dashed" ? "8 6" : look.pattern === "dotted" ? "2 5" : undefined,
       "marker-end": look.arrows === "none" ? undefined : "url(#board-arrow-end)",
       "marker-start": look.arrows === "both" ? "url(#board-arrow-start)" : undefined }));
-    if (e.label) g.append(svg("text", { x: (sx + tx) / 2, y: (sy + ty) / 2 - 6, "font-size": 12, "text-anchor": "middle", fill: "#3a3a3a" }, e.label));
+    if (e.label) {
+      labels.push(svg("text", { class: "board-edge-label", x: (sx + tx) / 2, y: (sy + ty) / 2 - 6, "font-size": 12, "text-anchor": "middle",
+        fill: "#3a3a3a", stroke: safeColour(ground.getAttribute("fill"), "#fbfaf6"), "stroke-width": 4, "paint-order": "stroke",
+        "stroke-linejoin": "round" }, e.label));
+    }
     return g;
   }
 
@@ -121,8 +140,17 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     else if (n.shape === "diamond") g.append(svg("polygon", { points: pointList([[w / 2, 0], [w, h / 2], [w / 2, h], [0, h / 2]]), fill, stroke: edge, "stroke-width": width }));
     else g.append(svg("rect", { width: w, height: h, rx: 6, fill, stroke: edge, "stroke-width": width }));
     const words = cardWords(n);
-    const lines = wrap(words, Math.max(8, Math.floor(w / 7.5)), Math.max(1, Math.floor((h - 8) / 16)));
-    lines.forEach((line, i) => g.append(svg("text", { x: 8, y: 20 + i * 16, "font-size": 13, fill: "#2b2118" }, line)));
+    const entry = n.kind === "entity" ? entryOf(n) : null;
+    const picture = entry?.image ? pictureOf(entry.image) : "";
+    const side = picture ? Math.max(0, Math.min(h - 16, w / 2 - 8)) : 0;
+    if (picture && side > 0) {
+      g.append(svg("image", { class: "board-card-picture", href: picture, x: 8, y: (h - side) / 2, width: side, height: side,
+        preserveAspectRatio: "xMidYMid slice" }));
+    }
+    const left = side > 0 ? side + 16 : 8;
+    const lines = wrap(words, Math.max(8, Math.floor((w - left) / 7.5)), Math.max(1, Math.floor((h - (entry ? 24 : 8)) / 16)));
+    lines.forEach((line, i) => g.append(svg("text", { x: left, y: 20 + i * 16, "font-size": 13, "font-weight": entry ? 600 : undefined, fill: "#2b2118" }, line)));
+    if (entry?.kind) g.append(svg("text", { x: left, y: h - 10, "font-size": 11, fill: "#5a6a7a" }, entry.kind));
     if (n.image) g.append(svg("text", { x: 8, y: h - 8, "font-size": 11, fill: "#6b6b6b" }, "Picture"));
     g.append(svg("title", {}, words || "An empty card"));
     g.addEventListener("pointerdown", (e) => startCardDrag(e, n.id, g, box));
@@ -131,11 +159,25 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   }
 
   function cardWords(n) {
-    if (n.kind === "entity") {
-      const entry = (session.world.entities ?? []).find((en) => en.id === n.entityId);
-      return entry?.name || n.text || "An entry";
-    }
+    if (n.kind === "entity") return entryOf(n)?.name || n.text || "An entry no longer in this World";
     return n.text || n.caption || "";
+  }
+
+  function entryOf(n) {
+    return n.entityId ? (session.world.entities ?? []).find((en) => en.id === n.entityId) ?? null : null;
+  }
+
+  // The picture of that name, read from the World's pictures once; "" until it has been read (the
+  // board is drawn again then) or when it cannot be read.
+  function pictureOf(name) {
+    if (pictures.has(name)) return pictures.get(name);
+    pictures.set(name, "");
+    Promise.resolve().then(() => backEnd(session)("world_read_map_image", { worldFile: session.worldFile, name })).then((url) => {
+      if (typeof url !== "string" || !url.startsWith("data:image/")) return;
+      pictures.set(name, url);
+      if (alive) redraw();
+    }, () => {});
+    return "";
   }
 
   function drawRooms(b) {
@@ -163,6 +205,9 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
           : labelled("Words", html("textarea", { id: "card-text", rows: "3", onchange: (e) => editContent((bb) => model.setCardText(bb, n.id, e.target.value)) }, n.text ?? "")),
         others.length ? html("div", { class: "map-row" }, labelled("Link to", target),
           html("button", { type: "button", id: "card-link", onclick: () => link(n.id, target.value) }, "Link")) : null,
+        linksOf(n, content),
+        n.kind === "entity" && entryOf(n) ? html("button", { type: "button", id: "card-open-entry", onclick: () => requestEntry(container, session, n.entityId) },
+          `Open “${cardWords(n)}”`) : null,
         html("button", { type: "button", id: "card-delete", onclick: () => removeCard(n.id) }, "Delete the card"));
     }
     for (const id of [...state.grouped]) if (!nodes.some((x) => x.id === id)) state.grouped.delete(id);
@@ -175,6 +220,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
     const groups = content.groups ?? [];
     const strokes = content.strokes ?? [];
     fill(side, 
+      state.addingEntry ? entryAdder.section : null,
       state.moment ? momentEditor(b, content) : momentKeeper(b),
       chosen,
       grouping,
@@ -188,6 +234,59 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
       html("ul", { class: "map-list" }, ...nodes.map((x, i) => html("li", {}, html("button", { type: "button", id: `card-item-${i}`, class: x.id === state.chosen ? "link chosen" : "link",
         onclick: () => { state.chosen = x.id; redraw(); } }, cardWords(x) || "An empty card")))),
       html("p", { class: "hint" }, [count(content.edges, "link"), count(content.groups, "group"), count(content.strokes, "drawn line")].join(" · ")));
+  }
+
+  // The links of the chosen card, each with the words written along it and a way to take it off.
+  function linksOf(n, content) {
+    const byId = new Map((content.nodes ?? []).map((x) => [x.id, x]));
+    const edges = (content.edges ?? []).filter((e) => e.from === n.id || e.to === n.id);
+    if (!edges.length) return null;
+    return html("div", { class: "board-links" }, html("h4", {}, "Its links"),
+      html("ul", { class: "map-list" }, ...edges.map((e, i) => {
+        const other = byId.get(e.from === n.id ? e.to : e.from);
+        const towards = `${e.from === n.id ? "To" : "From"} ${other ? cardWords(other) || "an empty card" : "a card"}`;
+        const words = html("input", { type: "text", id: `link-label-${i}`, value: e.label ?? "", placeholder: "Words along the link",
+          "aria-label": `Words along the link ${towards.toLowerCase()}` });
+        words.addEventListener("change", () => {
+          editContent((bb) => model.setEdgeLabel(bb, e.id, words.value));
+          say(status, words.value.trim() ? `The link reads “${words.value.trim()}”.` : "The link carries no words now.");
+        });
+        return html("li", {}, html("span", {}, towards), words,
+          html("button", { type: "button", class: "small", id: `link-delete-${i}`, onclick: () => {
+            editContent((bb) => model.deleteEdge(bb, e.id));
+            say(status, "Link taken off.");
+          } }, "Take off"));
+      })));
+  }
+
+  // "Add an entry card": an entry chosen by its name becomes a card beside the others.
+  const entryAdder = (() => {
+    const picker = entryPicker({ id: "board-entry-name", label: "The entry the card stands for", placeholder: "An entry's name…",
+      entities: () => session.world.entities ?? [] });
+    const add = () => {
+      const entry = (session.world.entities ?? []).find((e) => e.id === picker.value);
+      if (!entry) { say(status, "Choose the entry by its name first."); picker.focus(); return; }
+      let card = null;
+      editContent((bb) => { card = model.addEntryCard(bb, model.placeAfterCards(bb), entry.id); });
+      state.chosen = card?.id ?? null;
+      picker.clear();
+      redraw();
+      say(status, `“${entry.name || "The entry"}” is on the board. Link it to another card on the right.`);
+      picker.focus();
+    };
+    const section = html("section", { class: "map-chosen", "aria-label": "Add an entry card" }, html("h3", {}, "Add an entry card"),
+      html("p", { class: "hint" }, (session.world.entities ?? []).length ? "Type a name, choose the entry, then add its card."
+        : "This World has no entries yet: make them in the encyclopedia first."),
+      html("div", { class: "map-row" }, picker.node,
+        html("button", { type: "button", id: "board-entry-add", onclick: add }, "Add the card"),
+        html("button", { type: "button", onclick: () => { state.addingEntry = false; redraw(); stage.focus(); } }, "Done")));
+    return { section, focus: () => picker.focus() };
+  })();
+
+  function showEntryAdder() {
+    state.addingEntry = true;
+    redraw();
+    entryAdder.focus();
   }
 
   // "Keep as a moment": the board as it is now, named and tied to a day or an event of the World.
@@ -349,6 +448,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
   stage.addEventListener("keydown", (e) => {
     if (e.ctrlKey || e.metaKey) return;
     if (e.key === "n" || e.key === "N") { e.preventDefault(); addAtCentre(); return; }
+    if ((e.key === "e" || e.key === "E") && !e.altKey) { e.preventDefault(); showEntryAdder(); return; }
     if ((e.key === "d" || e.key === "D") && !e.altKey) { e.preventDefault(); setDrawing(!state.drawing); return; }
     if ((e.key === "Delete" || e.key === "Backspace") && state.chosen) { e.preventDefault(); removeCard(state.chosen); return; }
     if (e.altKey && state.chosen && e.key.startsWith("Arrow")) {
@@ -405,7 +505,7 @@ export function mountBoard(container, session, boardId, { go = () => {} } = {}) 
       return { group, box: { x: drawn.x - room, y: drawn.y - room, w: drawn.width + 2 * room, h: drawn.height + 2 * room },
         ground: safeColour(content.ground?.color ?? b.ground?.color, "#fbfaf6") };
     },
-    unmount() { unlisten(); view.destroy(); container.replaceChildren(); },
+    unmount() { alive = false; unlisten(); view.destroy(); container.replaceChildren(); },
   };
 }
 

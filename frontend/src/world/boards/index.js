@@ -6,7 +6,8 @@ import { newBoard, roomsInside } from "./board_model.js";
 import { makeDrawingPlate, platePanel } from "../plates.js";
 
 // `context` (the World screen's, when it gives one) lets a board be made into a plate for the book.
-export function mountBoards(container, session, _target, context = null) {
+// `target`, when it names a board of the World, is the board shown first.
+export function mountBoards(container, session, target, context = null) {
   let open = null;
   let mounted = null;
   const list = html("nav", { class: "map-picker", "aria-label": "The World's boards" });
@@ -66,7 +67,8 @@ export function mountBoards(container, session, _target, context = null) {
     drawList();
   });
   drawList();
-  if (boards()[0]) show(boards()[0].id);
+  const first = boards().find((b) => b.id === target) ?? boards()[0];
+  if (first) show(first.id);
   else place.replaceChildren(html("p", { class: "world-empty" }, "Make a board on the left; it is shown here."));
   return { unmount() { unlisten(); mounted?.unmount(); container.replaceChildren(); delete document.body.dataset.boardOpen; } };
 }

@@ -44,13 +44,16 @@ export const entryById = (world, id) => (world.entities ?? []).find((e) => e.id 
 
 export const entryName = (world, id) => entryById(world, id)?.name || "an entry no longer in this World";
 
-// The relations of an entry both ways: [{ relation, otherId, words, outgoing }].
+// The relations of an entry both ways: [{ relation, otherId, words, outgoing, reversed }]; a
+// reversed relation reads "OTHER words THIS ENTRY".
 export function entryRelations(world, id) {
   const out = [];
   for (const relation of world.relations ?? []) {
     const words = relationWords(relation);
     if (relation.from === id) out.push({ relation, otherId: relation.to, words: words.forward, outgoing: true });
-    if (relation.to === id && relation.from !== id) out.push({ relation, otherId: relation.from, words: words.back, outgoing: false });
+    if (relation.to === id && relation.from !== id) {
+      out.push({ relation, otherId: relation.from, words: words.back, outgoing: false, reversed: words.backReversed });
+    }
   }
   return out;
 }

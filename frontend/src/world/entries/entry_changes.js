@@ -6,6 +6,7 @@
 import { el } from "../dom.js";
 import { errorText } from "../session.js";
 import { blockerWords, capital, defaultOption, manuscriptWords, optionWords, placeWords, rewriteWords } from "./entry_change_words.js";
+import { searchedSelect } from "./entry_picker.js";
 
 const kMerge = { read: "world_read_entry_merge", prepare: "world_prepare_entry_merge", apply: "world_apply_entry_merge" };
 const kDelete = { read: "world_read_entry_delete", prepare: "world_prepare_entry_delete", apply: "world_apply_entry_delete" };
@@ -71,6 +72,9 @@ export function openEntryMerge(screen, entry) {
   const others = (session.world.entities ?? []).filter((e) => e.id !== entry.id).sort(byName);
   const other = el("select", { id: "merge-other", "aria-label": "The entry to merge with" },
     ...others.map((e) => el("option", { value: e.id }, e.kind ? `${name(e)} (${e.kind})` : name(e))));
+  const find = searchedSelect({ id: "merge-find", label: "Find the entry to merge with by name", select: other,
+    entities: () => session.world.entities ?? [], exclude: () => new Set([entry.id]),
+    optionWords: (e) => (e.kind ? `${name(e)} (${e.kind})` : name(e)) });
   const keepThis = el("input", { type: "radio", name: "merge-keep", id: "merge-keep-this", checked: true });
   const keepOther = el("input", { type: "radio", name: "merge-keep", id: "merge-keep-other" });
   const reviewArea = el("div", { class: "entry-change-review", id: "entry-merge-review" });
@@ -156,7 +160,7 @@ export function openEntryMerge(screen, entry) {
   const reviewButton = el("button", { type: "button", class: "primary", id: "entry-merge-review-button", onclick: () => review(true) }, "Review the merge…");
   [other, keepThis, keepOther].forEach((c) => c.addEventListener("change", () => reviewArea.replaceChildren()));
   dialog.append(el("div", { class: "panel-body" }, el("h2", {}, `Merge “${name(entry)}” with another entry`),
-    others.length ? [el("label", { for: "merge-other" }, "Merge with "), other,
+    others.length ? [el("label", { for: "merge-find" }, "Find "), find.node, el("label", { for: "merge-other" }, " Merge with "), other,
       el("fieldset", { class: "merge-keep" }, el("legend", {}, "Which entry stays"),
         el("label", {}, keepThis, ` Keep “${name(entry)}”`), el("label", {}, keepOther, " Keep the entry chosen above")),
       el("div", { class: "review-actions" }, reviewButton)]

@@ -5,7 +5,7 @@ import { el, field } from "../dom.js";
 import { errorText } from "../session.js";
 import { addRelation, bookNumbers, entryById, entryName, entryRelations, kindProperties, removeRelation,
   splitList, touch } from "./entries.js";
-import { kPropertyTypes, kRelationKinds } from "./words.js";
+import { kPropertyTypes, kRelationKinds, relationWords } from "./words.js";
 import { newId } from "../../room/ids.js";
 import { exportDesign, exportPicture, kPlateSizes, makePlate } from "../plates.js";
 import { openEntryChangeHistory, openEntryDelete, openEntryMerge } from "./entry_changes.js";
@@ -13,6 +13,8 @@ import { canonicalMediaLink, closeMediaPlayer, isSupportedMediaLink, mediaServic
   playerOpen } from "./media_links.js";
 import { localSpeechPanel, memoTranscriber } from "./voice_transcribe.js";
 import { voiceRecorder } from "./voice_recorder.js";
+import { boardsSection } from "./entry_boards.js";
+import { searchedSelect } from "./entry_picker.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
 
@@ -63,7 +65,8 @@ export function entryPage(entry, context) {
       onclick: () => openEntryChangeHistory(context.screen) }, "Merges and deletions…")) : null;
   return [heading, kindLine, changes, el("div", { class: "entry-columns" },
     el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
-    el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), linksSection(entry, context, edit),
+    el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), boardsSection(entry, context),
+      linksSection(entry, context, edit),
       memosSection(entry, context, edit), section("Record a voice note", voiceRecorder(entry, context, edit)), modelSection(entry, context, edit), presenceSection(entry, context, edit),
       plateSection(entry, context)))];
 }
@@ -157,16 +160,35 @@ function propertiesSection(entry, context, edit) {
 function relationsSection(entry, context) {
   const { session } = context;
   const world = session.world;
-  const rows = entryRelations(world, entry.id).map(({ relation, otherId, words, outgoing }, i) => el("li", { class: "relation" },
-    outgoing ? relationEditor(relation, i, session) : el("span", { class: "relation-words" }, words), " ",
-    entryById(world, otherId)
-      ? el("button", { type: "button", class: "link", onclick: () => context.select(otherId) }, entryName(world, otherId))
-      : el("span", { class: "missing" }, entryName(world, otherId)),
+  const memory = context.memory ?? {};
+  const otherLink = (otherId) => (entryById(world, otherId)
+    ? el("button", { type: "button", class: "link", onclick: () => context.select(otherId) }, entryName(world, otherId))
+    : el("span", { class: "missing" }, entryName(world, otherId)));
+  const rows = entryRelations(world, entry.id).map(({ relation, otherId, words, outgoing, reversed }, i) => el("li", { class: "relation" },
+    outgoing ? [relationEditor(relation, i, session), " ", otherLink(otherId)]
+      : reversed ? [otherLink(otherId), el("span", { class: "relation-words" }, ` ${words} ${entry.name || "this entry"}`)]
+        : [el("span", { class: "relation-words" }, words), " ", otherLink(otherId)],
     outgoing ? null : el("span", { class: "hint" }, " (set on the other entry)"),
-    el("button", { type: "button", class: "small", title: "Remove this relation", onclick: () => {
+    el("button", { type: "button", class: "small", id: `relation-remove-${i}`, title: "Remove this relation", onclick: () => {
+      const at = (session.world.relations ?? []).findIndex((r) => r.id === relation.id);
       session.change((w) => removeRelation(w, relation.id));
-      context.redraw("relation-other");
+      memory.removedRelation = { entryId: entry.id, relation: structuredClone(relation), at,
+        words: outgoing ? `${words} ${entryName(world, otherId)}` : `${entryName(world, otherId)} ${relationWords(relation).forward} ${entry.name}` };
+      context.redraw("relation-undo");
     } }, "Remove")));
+  // The relation last removed on this page can be put back as it was, where it was.
+  const removed = memory.removedRelation?.entryId === entry.id ? memory.removedRelation : null;
+  const undo = removed ? el("p", { class: "status info", role: "status" }, `The relation “${removed.words}” is removed. `,
+    el("button", { type: "button", class: "small", id: "relation-undo", onclick: () => {
+      session.change((w) => {
+        const list = [...(w.relations ?? [])];
+        list.splice(Math.min(Math.max(removed.at, 0), list.length), 0, removed.relation);
+        w.relations = list;
+      });
+      delete memory.removedRelation;
+      context.status(`The relation “${removed.words}” is back.`, "ok");
+      context.redraw("relation-other");
+    } }, "Undo")) : null;
   const kind = el("select", { id: "relation-kind", "aria-label": "How they are related" },
     ...[...kRelationKinds].sort((a, b) => (a[0] === "custom" ? -1 : b[0] === "custom" ? 1 : 0))
       .map(([k, forward]) => el("option", { value: k }, forward)));
@@ -174,13 +196,16 @@ function relationsSection(entry, context) {
     .sort((a, b) => String(a.name).localeCompare(String(b.name)));
   const other = el("select", { id: "relation-other", "aria-label": "The other entry" },
     el("option", { value: "" }, "the other entry…"), ...candidates.map((e) => el("option", { value: e.id }, e.name || "Unnamed entry")));
+  const find = searchedSelect({ id: "relation-find", label: "Find the other entry by name", select: other, blank: "the other entry…",
+    entities: () => session.world.entities ?? [], exclude: () => new Set([entry.id]) });
   const label = el("input", { id: "relation-label", autocomplete: "off", "aria-label": "In your own words (optional)",
     placeholder: "in your own words (optional)" });
   const said = el("p", { class: "status bad", role: "status" });
-  const form = el("form", { class: "inline-form relation-form" }, el("span", {}, `${entry.name || "This entry"} is`), kind, other, label,
+  // The search comes first, so the kind, the other entry and the words follow one another by Tab.
+  const form = el("form", { class: "inline-form relation-form" }, find.node, el("span", {}, `${entry.name || "This entry"} is`), kind, other, label,
     el("button", { type: "submit", id: "relation-add" }, "Add the relation"));
-  const listed = rows.length ? el("ul", { class: "relations" }, ...rows) : el("p", { class: "hint" }, "Not related to any other entry yet.");
-  if (!candidates.length) return section("Relations", listed, el("p", { class: "hint" }, "Relations join entries: make another entry first."));
+  const listed = [rows.length ? el("ul", { class: "relations" }, ...rows) : el("p", { class: "hint" }, "Not related to any other entry yet."), undo];
+  if (!candidates.length) return section("Relations", ...listed, el("p", { class: "hint" }, "Relations join entries: make another entry first."));
   form.addEventListener("submit", (e) => {
     e.preventDefault();
     if (!other.value) { said.textContent = "Choose the other entry."; return other.focus(); }
@@ -188,14 +213,17 @@ function relationsSection(entry, context) {
     context.status("The relation is on both pages.", "ok");
     context.redraw("relation-other");
   });
-  return section("Relations", listed, form, said);
+  return section("Relations", ...listed, form, said);
 }
 
 // How a relation set on this entry reads, changed in place: its kind and the author's own words.
 function relationEditor(relation, i, session) {
+  // A kind of the author's own (from an import) is offered as itself, in words, not as "related to".
+  const own = relation.kind && !kRelationKinds.some(([k]) => k === relation.kind) ? relation.kind : "";
   const kind = el("select", { id: `relation-kind-${i}`, "aria-label": "How they are related" },
-    ...kRelationKinds.map(([k, forward]) => el("option", { value: k }, forward)));
-  kind.value = kRelationKinds.some(([k]) => k === relation.kind) ? relation.kind : "custom";
+    ...kRelationKinds.map(([k, forward]) => el("option", { value: k }, forward)),
+    own ? el("option", { value: own }, own.replaceAll("_", " ")) : null);
+  kind.value = own || relation.kind || "custom";
   const words = el("input", { id: `relation-label-${i}`, autocomplete: "off", value: relation.label ?? "",
     "aria-label": "In your own words", placeholder: "in your own words", size: "14" });
   const change = (fn) => session.change((w) => {
@@ -206,7 +234,13 @@ function relationEditor(relation, i, session) {
   words.addEventListener("input", () => change((r) => {
     if (words.value.trim()) r.label = words.value.trim(); else delete r.label;
   }));
-  return el("span", { class: "relation-edit" }, kind, words);
+  // The author's words as the other entry's page reads them ("apprentice of" for "mentor of").
+  const inverse = el("input", { id: `relation-inverse-${i}`, autocomplete: "off", value: relation.inverseLabel ?? "",
+    "aria-label": "As the other entry's page reads it", placeholder: "seen from the other side", size: "14" });
+  inverse.addEventListener("input", () => change((r) => {
+    if (inverse.value.trim()) r.inverseLabel = inverse.value.trim(); else delete r.inverseLabel;
+  }));
+  return el("span", { class: "relation-edit" }, kind, words, inverse);
 }
 
 // The entry's picture, kept in the World's pictures folder.

@@ -13,14 +13,18 @@ export const kRelationKinds = [
 ];
 const kRelationWords = new Map(kRelationKinds.map(([kind, forward, back]) => [kind, { forward, back }]));
 
-// How a relation reads from its `from` entry, and from its `to` entry.
+// How a relation reads from its `from` entry, and from its `to` entry. A kind of the author's own
+// (their words on "related to", or a kind not in the list) has no known other side: unless the
+// author wrote it (`inverseLabel`), the far side reads the words the way round they were written,
+// "Ada mentor of Bram" (`backReversed`), never "related to".
 export function relationWords(relation) {
-  const known = kRelationWords.get(relation.kind);
+  const known = relation.kind === "custom" ? null : kRelationWords.get(relation.kind);
   const plain = String(relation.kind || "related").replaceAll("_", " ");
-  return {
-    forward: relation.label || known?.forward || plain,
-    back: relation.inverseLabel || known?.back || `${plain} (from the other side)`,
-  };
+  const forward = relation.label || known?.forward || (relation.kind === "custom" ? "related to" : plain);
+  if (relation.inverseLabel) return { forward, back: relation.inverseLabel, backReversed: false };
+  if (known) return { forward, back: known.back, backReversed: false };
+  if (relation.kind === "custom" && !relation.label) return { forward, back: "related to", backReversed: false };
+  return { forward, back: forward, backReversed: true };
 }
 
 export const kBlockKinds = [

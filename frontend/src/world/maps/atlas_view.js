@@ -4,9 +4,10 @@
 // layers shown and hidden; a picture chosen for the map. Every change goes through the session;
 // the drawing is redrawn from the World each time.
 import { errorText } from "../session.js";
-import { html, svg, safeColour, num, labelled, requestEntry, say, pointList, reportBox, afterLayout, fill } from "../draw.js";
+import { html, svg, safeColour, num, labelled, requestEntry, say, pointList, reportBox, afterLayout, fill, backEnd } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as atlas from "./atlas_model.js";
+import { entryPicker } from "../entries/entry_picker.js";
 
 const kTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a pin to move it; click a pin to open its entry" },
@@ -17,13 +18,6 @@ const kTools = [
 ];
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
-
-// The back end, as the World screen's window offers it (a test may hand the session its own).
-function backEnd(session) {
-  const bridge = globalThis.window?.__SORVEL__;
-  return session.invoke ?? bridge?.invoke?.bind(bridge)
-    ?? (() => Promise.reject(new Error("Sorvel's window is not there to read pictures.")));
-}
 
 // The width and height of a picture given as a data URL; nothing when it cannot be shown.
 function naturalSize(url) {
@@ -45,8 +39,10 @@ export function mountAtlas(container, session, mapId) {
   const toolButtons = kTools.map((t) =>
     html("button", { type: "button", class: "map-tool", "data-tool": t.id, title: `${t.hint} (${t.key.toUpperCase()})`,
       "aria-pressed": "false", onclick: () => setTool(t.id) }, t.name));
-  const finish = html("button", { type: "button", id: "atlas-finish", title: "Finish the route or region (F)", onclick: () => finishDraft(), hidden: true }, "Finish");
-  const cancel = html("button", { type: "button", onclick: () => { state.draft = []; redraw(); }, hidden: true }, "Cancel");
+  // Shown greyed until a route or region has a point: had they appeared with the first point, the
+  // tools would have taken a second row and the map moved down under the author's next click.
+  const finish = html("button", { type: "button", id: "atlas-finish", title: "Finish the route or region (F)", onclick: () => finishDraft(), disabled: true }, "Finish");
+  const cancel = html("button", { type: "button", id: "atlas-cancel", onclick: () => { state.draft = []; redraw(); }, disabled: true }, "Cancel");
   const zoomIn = html("button", { type: "button", title: "Zoom in (+)", onclick: () => view.by(1.25) }, "Zoom in");
   const zoomOut = html("button", { type: "button", title: "Zoom out (−)", onclick: () => view.by(0.8) }, "Zoom out");
   const fit = html("button", { type: "button", title: "Whole map (0)", onclick: () => fitAll() }, "Whole map");
@@ -103,12 +99,14 @@ export function mountAtlas(container, session, mapId) {
     const draft = state.draft.length ? [svg(state.tool === "region" ? "polygon" : "polyline", { class: "atlas-draft",
       points: pointList(state.draft.map(at)), fill: state.tool === "region" ? "#3a7ca5" : "none", "fill-opacity": 0.15,
       stroke: "#222", "stroke-width": 2 / k, "stroke-dasharray": `${6 / k} ${4 / k}`, "pointer-events": "none" }),
-      ...state.draft.map((p) => { const [x, y] = at(p); return svg("circle", { cx: x, cy: y, r: 4 / k, fill: "#222", "pointer-events": "none" }); })] : [];
+      ...state.draft.map((p) => { const [x, y] = at(p); return svg("circle", { class: "atlas-draft-point", cx: x, cy: y, r: 4 / k, fill: "#222", "pointer-events": "none" }); })] : [];
     marks.replaceChildren(ground, ...(picture.hasAttribute("href") ? [picture] : []), ...regions, ...routes, ...regionNames, ...draft, ...pins);
     drawCross();
     drawScale();
     drawSide(m);
-    finish.hidden = cancel.hidden = !(state.tool === "route" || state.tool === "region") || !state.draft.length;
+    finish.disabled = cancel.disabled = !(state.tool === "route" || state.tool === "region") || !state.draft.length;
+    const dots = marks.querySelectorAll(".atlas-draft-point");
+    if (dots.length) reportBox("atlasDraftLast", dots[dots.length - 1]);
     reportBox("mapStage", stage);
     if (pins.length) reportBox("atlasPin", pins[0].firstChild);  // where the first pin's head is drawn
     document.body.dataset.atlasPins = String(m.pins?.length ?? 0);
@@ -120,11 +118,18 @@ export function mountAtlas(container, session, mapId) {
     const g = svg("g", { class: chosen ? "atlas-pin chosen" : "atlas-pin", "data-mark": "pin", transform: `translate(${x},${y}) scale(${1 / k})` });
     g.append(svg("path", { d: "M0,0 C-9,-14 -9,-26 0,-26 C9,-26 9,-14 0,0 Z", fill: chosen ? "#d1495b" : "#7a2e2e", stroke: "#fff", "stroke-width": 1.5 }),
       svg("circle", { cx: 0, cy: -18, r: 3.5, fill: "#fff" }));
-    if (pin.label) g.append(svg("text", { x: 10, y: -14, class: "atlas-pin-label", "font-size": 14 }, pin.label));
-    const title = svg("title", {}, pin.label || "A pin");
+    const name = pinName(pin);
+    if (name) g.append(svg("text", { x: 10, y: -14, class: "atlas-pin-label", "font-size": 14 }, name));
+    const title = svg("title", {}, name || "A pin");
     g.append(title);
     g.addEventListener("pointerdown", (e) => startPinDrag(e, pin.id));
     return g;
+  }
+
+  // A pin's words: its own name, else the name of the entry it stands for ("" for neither).
+  function pinName(pin) {
+    if (pin.label) return pin.label;
+    return pin.entity ? (session.world.entities ?? []).find((e) => e.id === pin.entity)?.name ?? "" : "";
   }
 
   function drawCross() {
@@ -155,7 +160,6 @@ export function mountAtlas(container, session, mapId) {
 
   // ---- the side panel: layers, the chosen pin, pins, regions and routes, the scale ----
   function drawSide(m) {
-    const entries = session.world.entities ?? [];
     const layers = m.layers ?? [];
     const layerList = html("ul", { class: "map-list" }, ...layers.map((l, i) =>
       html("li", {}, html("label", {}, html("input", { type: "checkbox", id: `layer-shown-${i}`, checked: !l.hidden,
@@ -176,27 +180,25 @@ export function mountAtlas(container, session, mapId) {
     const pin = (m.pins ?? []).find((p) => p.id === state.selected);
     const chosen = pin ? html("section", { class: "map-chosen", "aria-label": "The chosen pin" },
       html("h3", {}, "The chosen pin"),
-      labelled("Name", html("input", { type: "text", id: "pin-label", value: pin.label ?? "", onchange: (e) => change((mm) => {
+      labelled("Name", html("input", { type: "text", id: "pin-label", value: pin.label ?? "", placeholder: pinName(pin) || "The pin's name",
+        onchange: (e) => change((mm) => {
         const p = mm.pins?.find((x) => x.id === pin.id);
         if (!p) return;
         if (e.target.value) p.label = e.target.value; else delete p.label;
       }) })),
-      labelled("Entry", html("select", { id: "pin-entry", onchange: (e) => change((mm) => {
-        const p = mm.pins?.find((x) => x.id === pin.id);
-        if (!p) return;
-        if (e.target.value) p.entity = e.target.value; else delete p.entity;
-      }) }, html("option", { value: "" }, "No entry"), ...entries.map((en) => {
-        const o = html("option", { value: en.id }, en.name || "Unnamed entry");
-        if (en.id === pin.entity) o.selected = true;
-        return o;
-      }))),
+      labelled("Entry", pinEntry(pin).node),
       html("div", { class: "map-row" },
         pin.entity ? html("button", { type: "button", id: "pin-open", onclick: () => requestEntry(container, session, pin.entity) }, "Open its entry") : null,
+        pin.entity ? html("button", { type: "button", id: "pin-entry-off", onclick: () => change((mm) => {
+          const p = mm.pins?.find((x) => x.id === pin.id);
+          if (p) delete p.entity;
+        }) }, "No entry") : null,
         html("button", { type: "button", id: "pin-delete", onclick: () => deleteChosen() }, "Delete the pin"))) : null;
 
-    const pinList = html("ul", { class: "map-list" }, ...(m.pins ?? []).map((p, i) =>
+    const byName = [...(m.pins ?? [])].sort((a, b) => (pinName(a) || "\uffff").localeCompare(pinName(b) || "\uffff"));
+    const pinList = html("ul", { class: "map-list" }, ...byName.map((p, i) =>
       html("li", {}, html("button", { type: "button", id: `pin-item-${i}`, class: p.id === state.selected ? "link chosen" : "link",
-        onclick: () => { state.selected = p.id; redraw(); } }, p.label || "Unnamed pin"))));
+        onclick: () => { state.selected = p.id; redraw(); } }, pinName(p) || "Unnamed pin"))));
     const lengths = (m.routes ?? []).map((r) => {
       const length = atlas.lineLength(m, r.points ?? []);
       return html("li", {}, `${r.name || "A route"}${length ? `: ${atlas.distanceWords(length)}` : ""}`);
@@ -271,6 +273,22 @@ export function mountAtlas(container, session, mapId) {
     } catch (error) {
       say(status, errorText(error), "bad");
     }
+  }
+
+  // The chosen pin's entry, found by typing its name; one picker kept while the same pin is chosen,
+  // so the side drawn again keeps what is being typed.
+  let pinPicker = null;
+  function pinEntry(pin) {
+    if (pinPicker?.pinId === pin.id) {
+      if (document.activeElement !== pinPicker.input) pinPicker.input.value = pin.entity ? pinName({ entity: pin.entity }) : "";
+      return pinPicker;
+    }
+    const picker = entryPicker({ id: "pin-entry", label: "The entry the pin stands for", placeholder: "No entry: type a name…",
+      entities: () => session.world.entities ?? [],
+      onPick: (entry) => change((mm) => { const p = mm.pins?.find((x) => x.id === pin.id); if (p) p.entity = entry.id; }) });
+    picker.input.value = pin.entity ? pinName({ entity: pin.entity }) : "";
+    pinPicker = { ...picker, node: picker.node, input: picker.input, pinId: pin.id };
+    return pinPicker;
   }
 
   // ---- tools ----

@@ -1,9 +1,10 @@
 // A small stand-in for the browser's document, enough for the World screen's code under node:
-// elements, text nodes, attributes, events, focus and simple selectors (tag, #id, .class,
-// [attr] and [attr="value"], comma lists). Setting innerHTML or outerHTML fails the test: pages
+// elements, text nodes, attributes, classList, events, focus and simple selectors (tag, #id,
+// .class, [attr] and [attr="value"], comma lists). Setting innerHTML or outerHTML fails the test: pages
 // must build their nodes and put texts in as text.
 class Node {
   constructor(doc) { this.ownerDocument = doc; this.parentNode = null; this.childNodes = []; }
+  get parentElement() { return this.parentNode instanceof Element ? this.parentNode : null; }
   get isConnected() { let n = this; while (n.parentNode) n = n.parentNode; return n === this.ownerDocument.root; }
   append(...nodes) { for (const n of nodes) this.insert(n, null); }
   prepend(...nodes) { const first = this.childNodes[0] ?? null; for (const n of nodes) this.insert(n, first); }
@@ -66,6 +67,21 @@ class Element extends Node {
   set id(v) { this.setAttribute("id", v); }
   get className() { return this.getAttribute("class") ?? ""; }
   set className(v) { this.setAttribute("class", v); }
+  // Kept in the class attribute, so selectors see what it changes.
+  get classList() {
+    const names = () => this.className.split(/\s+/).filter(Boolean);
+    const set = (list) => this.setAttribute("class", list.join(" "));
+    return {
+      contains: (name) => names().includes(name),
+      add: (...added) => set([...new Set([...names(), ...added])]),
+      remove: (...removed) => set(names().filter((n) => !removed.includes(n))),
+      toggle: (name, force) => {
+        const on = force ?? !names().includes(name);
+        if (on) set([...new Set([...names(), name])]); else set(names().filter((n) => n !== name));
+        return on;
+      },
+    };
+  }
   get hidden() { return this.attributes.has("hidden"); }
   set hidden(v) { if (v) this.setAttribute("hidden", ""); else this.removeAttribute("hidden"); }
   get tabIndex() { return Number(this.getAttribute("tabindex") ?? 0); }
@@ -127,7 +143,7 @@ export function installDocument() {
     for (const fn of [...(doc.listeners.get("keydown") ?? [])]) fn(event);
   };
   globalThis.document = doc;
-  globalThis.window = globalThis.window ?? { confirm: () => true };
+  globalThis.window = globalThis.window ?? { confirm: () => true, innerHeight: 800 };
   globalThis.CSS = { escape: (s) => String(s).replace(/["\\]/g, "\\$&") };
   return doc;
 }

@@ -338,20 +338,24 @@ TEST_F(ImportedBook, AKindChosenWithTheMouseKeepsThePageAndTheSection) {
   stop();
 }
 
-// The DOCX road: the review shows what the file's name gave ("pp") and lets the author set the
-// title and the author and make the imprint front matter before the book is made; the chapters
-// are numbered from the first one after it and keep no title that only repeats the number. The
-// book, which the DOCX gives no cover, is given one in Book details, and its EPUB carries it.
+// The DOCX road: the review shows the title and author of the file's title block (which makes no
+// section of its own) and lets the author set them and make the imprint front matter before the
+// book is made; the chapters are numbered from the first one after it and keep no title that only
+// repeats the number. The book, which the DOCX gives no cover, is given one in Book details, and
+// its EPUB carries it.
 TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
   const fs::path books = dir_ / "books";
   fs::create_directories(books);
   const fs::path docx = novel_docx(dir_);
   ASSERT_NO_FATAL_FAILURE(import_to_review(books, docx));
   shot("import-review-docx.png");
-  // The title page the reading made first, then the imprint, made front matter by its letter.
-  ASSERT_TRUE(focus_on("import-kind-1", "shift+Tab"));
+  EXPECT_EQ(ask_page("document.getElementById('import-title').value"), "The Harbour Light");
+  EXPECT_EQ(ask_page("document.getElementById('import-author').value"), "Mara Quill");
+  // The imprint, the first section, made front matter by its letter.
+  ASSERT_TRUE(focus_on("import-kind-0", "shift+Tab"));
   keys("f");
   ASSERT_TRUE(focus_on("import-author", "shift+Tab"));
+  keys("ctrl+a");
   type("Mara Quill");
   ASSERT_TRUE(focus_on("import-title", "shift+Tab"));
   keys("ctrl+a");
@@ -365,8 +369,8 @@ TEST_F(ImportedBook, ADocxIsTitledAndSettledInTheReview) {
   const model::Book made = saved(book);
   EXPECT_EQ(made.metadata.title, "The Harbour Light");
   EXPECT_EQ(made.metadata.author_name, "Mara Quill");
-  ASSERT_EQ(made.sections.size(), 5u) << slurp(book / "book.json");
-  const auto* imprint = std::get_if<model::FrontMatterBlock>(&made.sections[1]);
+  ASSERT_EQ(made.sections.size(), 4u) << slurp(book / "book.json");
+  const auto* imprint = std::get_if<model::FrontMatterBlock>(&made.sections[0]);
   ASSERT_TRUE(imprint) << slurp(book / "book.json");
   EXPECT_EQ(imprint->title.value_or(""), "Imprint");
   std::vector<std::string> titles;

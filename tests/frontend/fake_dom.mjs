@@ -5,6 +5,7 @@
 class Node {
   constructor(doc) { this.ownerDocument = doc; this.parentNode = null; this.childNodes = []; }
   get isConnected() { let n = this; while (n.parentNode) n = n.parentNode; return n === this.ownerDocument.root; }
+  get parentElement() { return this.parentNode?.nodeType === 1 ? this.parentNode : null; }
   append(...nodes) { for (const n of nodes) this.insert(n, null); }
   prepend(...nodes) { const first = this.childNodes[0] ?? null; for (const n of nodes) this.insert(n, first); }
   replaceChildren(...nodes) { for (const c of [...this.childNodes]) c.remove(); this.append(...nodes); }
@@ -66,6 +67,20 @@ class Element extends Node {
   set id(v) { this.setAttribute("id", v); }
   get className() { return this.getAttribute("class") ?? ""; }
   set className(v) { this.setAttribute("class", v); }
+  // Read from and written to the class attribute, as a page's is.
+  get classList() {
+    const names = () => this.className.split(/\s+/).filter(Boolean);
+    const set = (list) => { this.className = list.join(" "); };
+    return {
+      contains: (name) => names().includes(name),
+      add: (...added) => set([...new Set([...names(), ...added])]),
+      remove: (...removed) => set(names().filter((name) => !removed.includes(name))),
+      toggle: (name, on = !names().includes(name)) => {
+        set(on ? [...new Set([...names(), name])] : names().filter((n) => n !== name));
+        return on;
+      },
+    };
+  }
   get hidden() { return this.attributes.has("hidden"); }
   set hidden(v) { if (v) this.setAttribute("hidden", ""); else this.removeAttribute("hidden"); }
   get tabIndex() { return Number(this.getAttribute("tabindex") ?? 0); }

@@ -166,6 +166,49 @@ TEST_F(BackupCommands, ABackupComesBackAsANamedCopyAndReadsAsABook) {
   EXPECT_EQ(again.rfind("Invalid manifest: There is already something at ", 0), 0u) << again;
 }
 
+// A restored copy keeps the book's title, and once kept its project id too: its backups joined
+// the original's ten, so backing up the copy pruned the original's, and its shelf card showed the
+// original's last backup as its own.
+TEST_F(BackupCommands, BackingUpARestoredCopyNeverPrunesTheOriginalsBackups) {
+  std::vector<std::string> originals;
+  for (int i = 0; i < 3; ++i) {
+    auto made = ok(call("backup_run_project", run_args("2025-03-04T09:0" + std::to_string(i) + ":00Z")));
+    originals.push_back(made["entries"][0]["folder"].as_string());
+  }
+  const fs::path copy = root() / "Tide copy.bookproj";
+  const std::string first = originals.front();
+  ok(call("backup_restore_copy", R"({"target":)" + quoted(target_.string()) + R"(,"folder":)" +
+                                     quoted(first) + R"(,"destination":)" + quoted(copy.string()) +
+                                     R"(,"name":"Tide, restored"})"));
+  EXPECT_NE(read_text(copy / "manifest.json"), read_text(project_ / "manifest.json"));
+  const fs::path original = project_;
+  project_ = copy;
+  for (int i = 0; i < 12; ++i) {
+    char now[32];
+    std::snprintf(now, sizeof now, "2025-03-04T10:%02d:00Z", i);
+    ok(call("backup_run_project", run_args(now)));
+  }
+  for (const std::string& folder : originals) EXPECT_TRUE(fs::exists(target_ / folder)) << folder;
+
+  const std::string listing = R"({"target":)" + quoted(target_.string()) + R"(,"bookName":"The Tide")";
+  auto own = ok(call("backup_list", listing + R"(,"projectPath":)" + quoted(original.string()) + "}"));
+  ASSERT_EQ(own.as_array().size(), 3u);
+  EXPECT_EQ(own[0]["folder"].as_string(), originals.back());
+  EXPECT_EQ(
+      ok(call("backup_list", listing + R"(,"projectPath":)" + quoted(copy.string()) + "}")).as_array().size(),
+      10u);
+  auto status =
+      ok(call("backup_status", listing + R"(,"now":"N","projectPath":)" + quoted(original.string()) + "}"));
+  EXPECT_EQ(status["count"].as_uint(), 3u);
+  auto shelf =
+      call("backup_shelf_statuses",
+           R"({"target":)" + quoted(target_.string()) + R"(,"names":["The Tide","The Tide"],"paths":[)" +
+               quoted(original.string()) + "," + quoted(copy.string()) + R"(],"now":"N"})");
+  ASSERT_TRUE(shelf);
+  EXPECT_EQ(*shelf, R"({"books":[{"lastBackupAt":"2025-03-04T09:02:00+00:00","count":3},)"
+                    R"({"lastBackupAt":"2025-03-04T10:11:00+00:00","count":10}]})");
+}
+
 TEST_F(BackupCommands, ArchivesOfOneBookNeverReplaceEachOther) {
   const std::string args = R"({"projectPath":)" + quoted(project_.string()) + R"(,"outputDir":)" +
                            quoted((root() / "out/deep").string()) + "}";

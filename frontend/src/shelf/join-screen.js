@@ -5,6 +5,7 @@
 import { el, statusLine } from "../ui/panel-kit.js";
 import { SharedChapter } from "../room/main.js";
 import { refusalWords } from "../ui/refusal-words.js";
+import { keepEarlyKeys } from "../ui/early_keys.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -48,6 +49,12 @@ function listen() {
 // Shows the join screen in `place` (the shelf is hidden meanwhile); `onClose` brings the shelf back.
 export function showJoin(place, onClose) {
   listen();
+  // The invitation code typed right after a click into its field: on a busy page the first
+  // letters come before the click and would be lost.
+  if (!place.dataset.keepsEarlyKeys) {
+    keepEarlyKeys(place);
+    place.dataset.keepsEarlyKeys = "yes";
+  }
   const { line, say, step } = statusLine();
   line.id = "join-status";
   const address = el("input", { id: "join-address", autocomplete: "off", "aria-label": "Invitation link or address",

@@ -417,7 +417,7 @@ async function card(entry, status) {
       el("strong", { class: "card-title" }, shown),
       el("span", { class: "card-author" }, author),
       el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : facts(status, counts)),
-      el("span", { class: "card-backup", "data-title": missing ? "" : title }),
+      el("span", { class: "card-backup", "data-title": missing ? "" : title, "data-path": missing ? "" : entry.path }),
       el("span", { class: "card-cloud", "data-path": missing ? "" : entry.path }),
       el("span", { class: "card-series", "data-path": missing ? "" : entry.path }),
       el("details", { class: "where" }, el("summary", {}, "Where it is"), el("span", {}, entry.path))),
@@ -429,13 +429,15 @@ async function card(entry, status) {
       el("button", { type: "button", onclick: () => forgetBook(entry) }, "Remove from shelf")));
 }
 
-// Each card says when its book was last backed up into the author's backup folder.
+// Each card says when its book was last backed up into the author's backup folder; a book's
+// backups are told by its folder's id, so a restored copy of the same title claims none of them.
 async function showBackupStatuses(list) {
   const { folder } = backupSettings();
   const spans = [...list.querySelectorAll(".card-backup")].filter((span) => span.dataset.title);
   if (!folder || !spans.length) return;
   const answer = await sorvel.invoke("backup_shelf_statuses",
-    { target: folder, names: spans.map((span) => span.dataset.title), now: new Date().toISOString() }).catch(() => null);
+    { target: folder, names: spans.map((span) => span.dataset.title), paths: spans.map((span) => span.dataset.path),
+      now: new Date().toISOString() }).catch(() => null);
   if (!answer) return;
   spans.forEach((span, i) => {
     const book = answer.books[i];
@@ -443,6 +445,9 @@ async function showBackupStatuses(list) {
       : book.lastBackupAt ? `Backed up ${ago(book.lastBackupAt)} (${book.count} kept)` : "Not backed up yet";
     span.classList.toggle("stale", !book.lastBackupAt || Boolean(answer.unreachableSince));
   });
+  // What the cards say of their backups ("TITLE: WORDS|…"), for whoever drives the window.
+  document.body.dataset.shelfBackups = spans
+    .map((span) => `${span.closest(".book").querySelector(".card-title").textContent}: ${span.textContent}`).join("|");
 }
 
 // Each card says how the book stands with the cloud, from this device's records alone.

@@ -11,6 +11,7 @@
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/folder_walks.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
+#include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/project_files.hpp"
 #include "src/persistence/projects/project_folders.hpp"
@@ -106,32 +107,43 @@ Result<ProjectBackupResult> run_project_backup(const fs::path& project, const fs
   return ProjectBackupResult{std::move(book_name), std::move(*entries)};
 }
 
-// One listing for every name; the count is capped at the number kept per book.
+// One listing for every name; the count is capped at the number kept per book. Where the caller
+// gives each book's folder (`paths`, beside `names`), a book counts only the backups carrying its
+// project id, so a restored copy of the same title claims none of the original's.
 ShelfBackupStatuses shelf_backup_statuses(const fs::path& target, const std::vector<std::string>& names,
-                                          const std::string& now) {
+                                          const std::vector<std::string>& paths, const std::string& now) {
   ShelfBackupStatuses statuses;
   // A folder that is not there cannot be listed (the listing itself takes it for empty).
   auto there = p::followed_metadata(target);
   auto entries = there && there->has_value() ? p::list_folder(target)
                                              : Result<std::vector<p::FolderEntry>>(make_error("missing"));
-  std::vector<std::pair<std::string, std::string>> found;  // slug, takenAt
+  struct Found {
+    std::string slug, taken_at;
+    std::optional<std::string> project_id;
+  };
+  std::vector<Found> found;
   if (entries) {
     for (const auto& entry : *entries) {
       if (entry.type != p::EntryType::Folder) continue;
       auto backup = p::backup_entry_from_dir_entry(target / entry.name);
       if (!backup) continue;
-      found.emplace_back(std::move(backup->name), std::move(backup->time));
+      found.push_back({std::move(backup->name), std::move(backup->time),
+                       paths.empty() ? std::nullopt : p::folder_project_id(target / entry.name)});
     }
   } else {
     statuses.unreachable_since = now;
   }
-  for (const std::string& name : names) {
-    const std::string slug = p::backup_slug(name);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string slug = p::backup_slug(names[i]);
+    const std::optional<std::string> id =
+        i < paths.size() && !paths[i].empty() ? p::folder_project_id(paths[i]) : std::nullopt;
     ShelfBookBackupStatus book;
-    for (const auto& [s, taken] : found) {
-      if (s != slug) continue;
+    for (const Found& backup : found) {
+      if (backup.slug != slug) continue;
+      if (id && backup.project_id != id) continue;
       ++book.count;
-      if (!book.last_backup_at || taken > *book.last_backup_at) book.last_backup_at = taken;
+      if (!book.last_backup_at || backup.taken_at > *book.last_backup_at)
+        book.last_backup_at = backup.taken_at;
     }
     book.count = std::min<std::uint64_t>(book.count, p::kBackupsKeptPerBook);
     statuses.books.push_back(std::move(book));
@@ -139,7 +151,10 @@ ShelfBackupStatuses shelf_backup_statuses(const fs::path& target, const std::vec
   return statuses;
 }
 
-// The copy stays where it was made even when its manifest then cannot be read or renamed.
+// The copy stays where it was made even when its manifest then cannot be read or renamed. It is
+// a new book beside the one backed up, so it takes a project id of its own: sharing the
+// original's, its backups would be listed as the original's and prune them from its ten (and the
+// library and the cloud would take the two for one book).
 Result<RestoredBackupCopy> restore_backup_as_copy(const fs::path& target, const std::string& folder,
                                                   const fs::path& destination, const std::string& name) {
   if (auto copied = text_of(p::restore_backup_copy(target, folder, destination)); !copied)
@@ -147,13 +162,12 @@ Result<RestoredBackupCopy> restore_backup_as_copy(const fs::path& target, const 
   auto manifest = p::resolve_project_files_locked(destination);
   if (!manifest) return make_error(manifest.error_text());
   const std::string trimmed = p::trim_unicode_space(name);
-  if (!trimmed.empty()) {
-    manifest->name = trimmed;
-    if (auto written = p::write_file_atomically(destination / p::kManifestFile,
-                                                model::write_project_manifest(*manifest));
-        !written)
-      return make_error(p::format_project_error(p::ProjectError::io(written.error())));
-  }
+  if (!trimmed.empty()) manifest->name = trimmed;
+  manifest->project_id = p::new_uuid_v4();
+  if (auto written =
+          p::write_file_atomically(destination / p::kManifestFile, model::write_project_manifest(*manifest));
+      !written)
+    return make_error(p::format_project_error(p::ProjectError::io(written.error())));
   return RestoredBackupCopy{p::path_display_text(destination), std::move(*manifest)};
 }
 
@@ -174,27 +188,40 @@ app::Answer backup_run_project(app::Call& call) {
       on_pool<ProjectBackupResult>(call, [=] { return run_project_backup(project, target, now); }));
 }
 
+std::optional<std::string_view> view_of(const std::optional<std::string>& id) {
+  return id ? std::optional<std::string_view>(*id) : std::nullopt;
+}
+
 app::Answer backup_list(app::Call& call) {
   fs::path target = path_arg(call, "target");
   auto book_name = call.arg<std::string>("bookName");
-  return record_or_error(on_pool<std::vector<p::BackupListing>>(
-      call, [=]() -> Result<std::vector<p::BackupListing>> { return p::list_backups(target, book_name); }));
+  auto project = call.optional_arg<std::string>("projectPath");
+  return record_or_error(
+      on_pool<std::vector<p::BackupListing>>(call, [=]() -> Result<std::vector<p::BackupListing>> {
+        const auto id = project && !project->empty() ? p::folder_project_id(*project) : std::nullopt;
+        return p::list_backups(target, book_name, view_of(id));
+      }));
 }
 
 app::Answer backup_status(app::Call& call) {
   fs::path target = path_arg(call, "target");
   auto book_name = call.arg<std::string>("bookName");
   auto now = call.arg<std::string>("now");
-  return record_or_error(on_pool<p::BackupStatus>(
-      call, [=]() -> Result<p::BackupStatus> { return p::backup_status_for_book(target, book_name, now); }));
+  auto project = call.optional_arg<std::string>("projectPath");
+  return record_or_error(on_pool<p::BackupStatus>(call, [=]() -> Result<p::BackupStatus> {
+    const auto id = project && !project->empty() ? p::folder_project_id(*project) : std::nullopt;
+    return p::backup_status_for_book(target, book_name, now, view_of(id));
+  }));
 }
 
 app::Answer backup_shelf_statuses(app::Call& call) {
   fs::path target = path_arg(call, "target");
   auto names = call.arg<std::vector<std::string>>("names");
+  auto paths = call.optional_arg<std::vector<std::string>>("paths").value_or(std::vector<std::string>{});
   auto now = call.arg<std::string>("now");
-  return record_or_error(on_pool<ShelfBackupStatuses>(
-      call, [=]() -> Result<ShelfBackupStatuses> { return shelf_backup_statuses(target, names, now); }));
+  return record_or_error(on_pool<ShelfBackupStatuses>(call, [=]() -> Result<ShelfBackupStatuses> {
+    return shelf_backup_statuses(target, names, paths, now);
+  }));
 }
 
 app::Answer backup_read_book(app::Call& call) {

@@ -95,10 +95,12 @@ std::uint64_t backup_size(const fs::path& root) {
   return total;
 }
 
-std::optional<BackupListing> read_backup_entry(std::string_view slug, const fs::path& folder,
-                                               const std::string& name) {
+std::optional<BackupListing> read_backup_entry(std::string_view slug,
+                                               std::optional<std::string_view> project_id,
+                                               const fs::path& folder, const std::string& name) {
   auto backup = backup_entry_from_dir_entry(folder);
   if (!backup || backup->name != slug) return std::nullopt;
+  if (project_id && folder_project_id(folder) != *project_id) return std::nullopt;
   return BackupListing{name, std::move(backup->time), backup_size(folder)};
 }
 
@@ -254,14 +256,24 @@ bool is_dated_backup(const fs::path& folder) {
   return false;
 }
 
-std::vector<BackupListing> list_backups(const fs::path& target, std::string_view book_name) {
+std::optional<std::string> folder_project_id(const fs::path& folder) {
+  const fs::path manifest_path = folder / "manifest.json";
+  OpenOutcome opened = open_for_reading(manifest_path, Links::Follow, size_cap(FileKind::Manifest));
+  if (opened.problem != OpenProblem::None) return std::nullopt;
+  auto manifest = read_project_manifest_stream(opened.file, manifest_path);
+  if (!manifest) return std::nullopt;
+  return std::move(manifest->project_id);
+}
+
+std::vector<BackupListing> list_backups(const fs::path& target, std::string_view book_name,
+                                        std::optional<std::string_view> project_id) {
   const std::string slug = backup_slug(book_name);
   std::vector<BackupListing> list;
   auto entries = list_folder(target);
   if (!entries) return list;
   for (const FolderEntry& entry : *entries) {
     if (!is_plain_folder(entry)) continue;
-    if (auto found = read_backup_entry(slug, target / entry.name, entry.name))
+    if (auto found = read_backup_entry(slug, project_id, target / entry.name, entry.name))
       list.push_back(std::move(*found));
   }
   // Newest first by instant; equal instants keep the listing order.
@@ -274,15 +286,15 @@ std::vector<BackupListing> list_backups(const fs::path& target, std::string_view
   return list;
 }
 
-BackupStatus backup_status_for_book(const fs::path& target, std::string_view book_name,
-                                    std::string_view now) {
+BackupStatus backup_status_for_book(const fs::path& target, std::string_view book_name, std::string_view now,
+                                    std::optional<std::string_view> project_id) {
   BackupStatus status;
   auto there = followed_metadata(target);
   if (!there || !there->has_value()) {
     status.unreachable_since = std::string(now);
     return status;
   }
-  auto list = list_backups(target, book_name);
+  auto list = list_backups(target, book_name, project_id);
   status.count = list.size();
   if (!list.empty()) status.last_backup_at = list.front().taken_at;
   return status;
@@ -290,7 +302,11 @@ BackupStatus backup_status_for_book(const fs::path& target, std::string_view boo
 
 void prune_backups(const fs::path& target, std::string_view book_name, const fs::path& project) {
   remove_leftover_prunings(target);
-  auto list = list_backups(target, book_name);
+  // A project whose manifest does not read prunes nothing: it cannot tell its backups from those
+  // of another book of its title.
+  const std::optional<std::string> id = folder_project_id(project);
+  if (!id) return;
+  auto list = list_backups(target, book_name, *id);
   const std::set<std::string> own = recorded_backups(target);
   std::set<std::string> pruned;
   std::size_t kept = 0;
@@ -350,7 +366,8 @@ ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, co
     }
   }
   prune_backups(*canonical_target, book_name, *canonical_project);
-  return list_backups(*canonical_target, book_name);
+  const std::optional<std::string> id = folder_project_id(*canonical_project);
+  return list_backups(*canonical_target, book_name, id ? std::optional<std::string_view>(*id) : std::nullopt);
 }
 
 namespace {

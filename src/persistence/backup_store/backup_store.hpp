@@ -46,12 +46,21 @@ std::optional<std::string> backup_stamp(std::string_view now);
 // folder of the same dated form is found where the backup's copy of the project would be.
 bool is_dated_backup(const std::filesystem::path& folder);
 
+// The book a folder holds, by the project id of its manifest (a project folder or one backup of
+// it); none when the manifest does not read. A book's backups are those of its slug that carry
+// its id, so a book of the same title, or a restored copy, never shares its list or its ten.
+std::optional<std::string> folder_project_id(const std::filesystem::path& folder);
+
 ProjectResult<std::vector<BackupListing>> run_backup(const std::filesystem::path& project,
                                                      const std::filesystem::path& target,
                                                      std::string_view book_name, std::string_view now);
-std::vector<BackupListing> list_backups(const std::filesystem::path& target, std::string_view book_name);
+// With a `project_id`, only the backups carrying it are the book's; without one, every backup of
+// the slug (as callers that know only the name always had it).
+std::vector<BackupListing> list_backups(const std::filesystem::path& target, std::string_view book_name,
+                                        std::optional<std::string_view> project_id = std::nullopt);
 BackupStatus backup_status_for_book(const std::filesystem::path& target, std::string_view book_name,
-                                    std::string_view now);
+                                    std::string_view now,
+                                    std::optional<std::string_view> project_id = std::nullopt);
 ProjectResult<std::filesystem::path> resolve_backup_folder(const std::filesystem::path& target,
                                                            std::string_view folder);
 // The dated backup copied into a temporary folder beside `destination`, then renamed into place.
@@ -62,9 +71,9 @@ ProjectResult<std::filesystem::path> restore_backup_copy(const std::filesystem::
 // project loaded (the manifest and styles read with it are dropped).
 ProjectResult<model::Book> read_backup_book(const std::filesystem::path& target, std::string_view folder);
 
-// Keeps the ten newest backups of the book; older ones go only when the store made them and the
-// project does not lie inside them. Each goes by a rename out of the listing first, so a kill
-// never leaves a half-deleted backup under its dated name.
+// Keeps the ten newest backups of the book (those carrying the project's id); older ones go only
+// when the store made them and the project does not lie inside them. Each goes by a rename out of the listing
+// first, so a kill never leaves a half-deleted backup under its dated name.
 void prune_backups(const std::filesystem::path& target, std::string_view book_name,
                    const std::filesystem::path& project);
 

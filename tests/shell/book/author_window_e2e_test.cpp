@@ -80,7 +80,8 @@ void Author::inside(const std::string& where) {
   EXPECT_LE(sw, w) << where << ": the page scrolls sideways (" << extent << ")";
   const Focus f = parse_focus(page_value("focus"));
   EXPECT_FALSE(f.name.empty()) << where << ": nothing has the focus";
-  EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= w && f.bottom <= h && f.right > f.left && f.bottom > f.top)
+  EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= w && f.bottom <= h && f.right > f.left &&
+              f.bottom > f.top)
       << where << ": " << page_value("focus") << " is not inside the window";
   EXPECT_EQ(page_value("sideways"), "") << where << ": " << f.name << " sits in a box that scrolls sideways";
 }
@@ -248,6 +249,18 @@ TEST_F(Author, EveryControlOfTheShelfAndTheRoomIsInsideTheWindow) {
   keys("F1");
   ASSERT_TRUE(wait_focus("BUTTON# Close@"));  // the sheet is open: its Close button has the focus
   inside("the shortcut sheet");
+  // No word of the sheet is split over two lines or cut off at its edge ("Strikethroug" over "h"
+  // once, beside a long pair of keys).
+  EXPECT_EQ(
+      ask_page(
+          "(() => { const sheet = document.querySelector('dialog.shortcuts').getBoundingClientRect();"
+          " const cut = []; for (const node of document.querySelectorAll('dialog.shortcuts dd,"
+          " dialog.shortcuts kbd')) { const text = node.firstChild; if (!text || text.nodeType !== 3)"
+          " continue; for (const m of text.data.matchAll(/\\S+/g)) { const r = document.createRange();"
+          " r.setStart(text, m.index); r.setEnd(text, m.index + m[0].length); const boxes ="
+          " r.getClientRects(); if (boxes.length > 1 || boxes[0].right > sheet.right) cut.push(m[0]); } }"
+          " return cut.join(' '); })()"),
+      "");
   shot("room-shortcuts.png");
   stop();
 }

@@ -134,6 +134,38 @@ bool is_folio(const std::string& line) { return only_of(line, "0123456789") || o
 // A chapter's number spelt as its title.
 bool is_roman_numeral(const std::string& line) { return only_of(line, "IVXLC"); }
 
+// What a print of the novel must be to sell: its title page names the book and its author once
+// and carries no folio; page 1, the first chapter, stands on a right-hand page (an odd page of the
+// file); each chapter, counted from the first after the imprint, is headed by its number once
+// ("CHAPTER 1", never with "I" beside it). Answers the first chapter's page.
+int expect_sellable_print(const fs::path& pdf, const std::string& trim) {
+  SCOPED_TRACE(trim);
+  const std::vector<std::string> first = page_lines(pdf, 1);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "Mara Quill-Hart"), 1) << joined(first);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "The Harbour Light"), 1) << joined(first);
+  for (const auto& line : first)
+    EXPECT_FALSE(is_folio(line)) << "the title page carries a folio:\n" << joined(first);
+  std::vector<std::string> openings;
+  int opening = 0;
+  for (int page = 2; page <= page_count(pdf); ++page) {
+    const std::vector<std::string> lines = page_lines(pdf, page);
+    const auto number = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.starts_with("CHAPTER "); });
+    if (number == lines.end()) continue;
+    if (openings.empty()) {
+      opening = page;
+      EXPECT_EQ(page % 2, 1) << "page 1 is page " << page << " of the file, a left-hand page";
+      EXPECT_EQ(lines.back(), "1") << joined(lines);
+    }
+    openings.push_back(*number);
+    for (const auto& line : lines)
+      EXPECT_FALSE(is_roman_numeral(line)) << "page " << page << " shows its number twice:\n"
+                                           << joined(lines);
+  }
+  EXPECT_EQ(openings, (std::vector<std::string>{"CHAPTER 1", "CHAPTER 2", "CHAPTER 3"}));
+  return opening;
+}
+
 }  // namespace
 
 TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
@@ -233,25 +265,33 @@ TEST_F(ImportedBook, TheReviewSettlesTheBookAndItKeepsItsCover) {
   invoke("export_pdf", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + pdf.string() + "\"}");
   const std::string checked = run("qpdf --check " + quoted(pdf.string()) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << checked;
-  // A title page prints the book's title above its own lines (here the author's name), each once.
-  const std::vector<std::string> first = page_lines(pdf, 1);
-  EXPECT_EQ(std::count(first.begin(), first.end(), "Mara Quill"), 1) << joined(first);
-  EXPECT_EQ(std::count(first.begin(), first.end(), "The Harbour Light"), 1) << joined(first);
-  for (const auto& line : first)
-    EXPECT_FALSE(is_folio(line)) << "the title page carries a folio:\n" << joined(first);
-  // The chapters are counted from the first one after the imprint.
-  std::vector<std::string> openings;
-  for (int page = 2; page <= page_count(pdf); ++page) {
-    const std::vector<std::string> lines = page_lines(pdf, page);
-    const auto number = std::find_if(lines.begin(), lines.end(),
-                                     [](const std::string& l) { return l.starts_with("CHAPTER "); });
-    if (number == lines.end()) continue;
-    openings.push_back(*number);
-    for (const auto& line : lines)
-      EXPECT_FALSE(is_roman_numeral(line)) << "page " << page << " shows its number twice:\n"
-                                           << joined(lines);
+  expect_sellable_print(pdf, "the book's own trim");
+
+  // At 6 × 9 and 5.25 × 8 in, set in the book's print settings, the same holds; the title page and
+  // the first chapter's opening are drawn for the record.
+  const struct {
+    double width, height;
+    const char* name;
+  } trims[] = {{6, 9, "6x9"}, {5.25, 8, "5.25x8"}};
+  for (const auto& trim : trims) {
+    model::Book trimmed = saved(book);
+    trimmed.export_settings.print.page_settings.trim_width_in = trim.width;
+    trimmed.export_settings.print.page_settings.trim_height_in = trim.height;
+    std::ofstream(book / "book.json", std::ios::trunc) << model::write_book(trimmed);
+    const fs::path at = book / "exports" / ("harbour-" + std::string(trim.name) + ".pdf");
+    invoke("export_pdf",
+           "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + at.string() + "\"}");
+    const std::string size = run("pdfinfo " + quoted(at.string()));
+    EXPECT_NE(size.find(std::to_string(static_cast<int>(trim.width * 72))), std::string::npos) << size;
+    const int opening = expect_sellable_print(at, trim.name);
+    const fs::path shots = kShots;
+    fs::create_directories(shots);
+    for (const auto& [page, what] : {std::pair{1, "title-page"}, std::pair{opening, "chapter-opening"}}) {
+      const std::string n = std::to_string(page);
+      run("pdftoppm -png -r 90 -singlefile -f " + n + " -l " + n + " " + quoted(at.string()) + " " +
+          quoted((shots / ("novel-" + std::string(what) + "-" + trim.name)).string()));
+    }
   }
-  EXPECT_EQ(openings, (std::vector<std::string>{"CHAPTER 1", "CHAPTER 2", "CHAPTER 3"}));
 }
 
 // Passing "Part" on the way to "Front matter" by the arrows applies nothing until the choice is

@@ -124,6 +124,11 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   ASSERT_TRUE(two_cards()) << shelf;
   EXPECT_NE(shelf.find("Harbour (restored from the backup of "), std::string::npos) << shelf;
   EXPECT_TRUE(shelf.starts_with("Harbour: ") || shelf.find("|Harbour: ") != std::string::npos) << shelf;
+  // The copy keeps the book's title, yet its card claims none of the original's backups.
+  ASSERT_TRUE(wait_page_has("shelfBackups"));
+  const std::string said = page_value("shelfBackups");
+  EXPECT_NE(said.find("Harbour: Backed up "), std::string::npos) << said;
+  EXPECT_NE(said.find(": Not backed up yet"), std::string::npos) << said;
   shot("backup-restored-on-shelf.png");
   stop();
 }

@@ -62,7 +62,7 @@ export async function mount(container, context) {
     // folder field's change, as the button takes the focus) must not clear what the backup said.
     const look = (command, args) => invoke(command, args).catch((error) => { summary.textContent = refusalWords(error); return null; });
     summary.textContent = "Looking in the backup folder…";
-    const status = await look("backup_status", { target, bookName: bookName(), now: new Date().toISOString() });
+    const status = await look("backup_status", { target, bookName: bookName(), projectPath, now: new Date().toISOString() });
     if (!status) return;
     if (status.unreachableSince) {
       summary.textContent = "The backup folder cannot be reached. Connect its disk, or choose another folder.";
@@ -72,7 +72,7 @@ export async function mount(container, context) {
     summary.textContent = status.lastBackupAt
       ? `Last backup ${ago(status.lastBackupAt)}; ${status.count} kept (the newest ${status.keepPerBook} are kept).`
       : "This book has no backup in this folder yet.";
-    const entries = await look("backup_list", { target, bookName: bookName() });
+    const entries = await look("backup_list", { target, bookName: bookName(), projectPath });
     if (entries) draw(entries);
   }
 

@@ -95,10 +95,16 @@ export function shortcutGroups(panels) {
   ];
 }
 
+// "Ctrl+Shift+2 / Ctrl+Shift+3" as one key each, so that a long pair of keys goes on two lines
+// instead of taking the width its description needs.
+function chords(keys) {
+  return keys.split(/( \/ | or )/).map((part, i) => (i % 2 ? part : el("kbd", {}, part)));
+}
+
 export function shortcutSheet(panels) {
   const dialog = el("dialog", { class: "shortcuts", "aria-label": "Keyboard shortcuts" });
   const groups = shortcutGroups(panels).map(([name, rows]) => el("section", {}, el("h3", {}, name),
-    el("dl", {}, ...rows.flatMap(([key, what]) => [el("dt", {}, el("kbd", {}, key)), el("dd", {}, what)]))));
+    el("dl", {}, ...rows.flatMap(([key, what]) => [el("dt", {}, ...chords(key)), el("dd", {}, what)]))));
   const list = el("div", { class: "shortcut-list" }, el("div", { class: "shortcut-groups" }, ...groups));
   dialog.append(el("h2", {}, "Keyboard shortcuts"), list,
     el("button", { type: "button", class: "close", onclick: () => dialog.close() }, "Close"));

@@ -10,6 +10,7 @@
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/world_reader/images/picture_conversion.hpp"
 #include "tests/support/ink_jpeg.hpp"
 #include "tests/support/picture_bytes.hpp"
 
@@ -134,6 +135,31 @@ TEST(RasterPictures, SizeLimitsAndUnreadableBytes) {
         Case{encode_png(solid(4, 4, 1))->substr(0, 40), "imageUnsupported"},
         Case{std::string(32'000'001, 'x'), "imageTooLarge"}})
     EXPECT_EQ(code(reencode_raster_as_png(c.bytes)), c.code);
+}
+
+// A drawing in print keeps to the World reader's rules and render budget, priced at the 300 dpi
+// print draws it at: a noise of a thousand octaves once took as long to print as its number said.
+TEST(RasterPictures, AnSvgTooCostlyToDrawIsRefusedForPrintBeforeItIsDrawn) {
+  const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+  const std::string noise =
+      head +
+      "width=\"300\" height=\"300\"><filter id=\"f\"><feTurbulence baseFrequency=\"0.05\" "
+      "numOctaves=\"1000\"/></filter><rect width=\"300\" height=\"300\" filter=\"url(#f)\"/></svg>";
+  // Within the budget at the size it gives itself, past it at three times that size.
+  const std::string flood =
+      head +
+      "width=\"2000\" height=\"2000\" viewBox=\"0 0 2000 2000\"><filter id=\"f\"><feFlood "
+      "flood-color=\"red\"/></filter><rect width=\"2000\" height=\"2000\" filter=\"url(#f)\"/></svg>";
+  for (const std::string* svg : {&noise, &flood}) {
+    EXPECT_EQ(print::read_picture_size(*svg).error(), print::kSvgTooCostly);
+    EXPECT_EQ(print::decode_picture(*svg).error(), print::kSvgTooCostly);
+  }
+  EXPECT_TRUE(exporting::world_reader::art::sanitize_svg_image(flood));
+  const std::string plain = head + "width=\"96\" height=\"48\"><rect width=\"96\" height=\"48\"/></svg>";
+  const auto drawn = print::decode_picture(plain);
+  ASSERT_TRUE(drawn) << drawn.error();
+  EXPECT_EQ(drawn->width, 300u);
+  EXPECT_EQ(drawn->height, 150u);
 }
 
 // Print-ready CMYK artwork is converted, by the cover's decoder and the book pictures' alike, in

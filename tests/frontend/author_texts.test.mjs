@@ -90,11 +90,15 @@ test("print risks come most serious first, alike findings on one line, the rest 
   // A picture that prints blank comes before everything else, named by its file.
   const lost = riskGroups({ pages: [{ page: 7, findings: [
     { check: "image-dpi", subject: "asset-1", measured: 100, required: 300, unit: "dpi" },
-    { check: "unreadable-picture", subject: "asset-1", measured: 0, required: 0, unit: "" }] }] },
-  [{ id: "asset-1", filename: "map.svg" }]);
+    { check: "unreadable-picture", subject: "asset-1", measured: 0, required: 0, unit: "" }] },
+  // A finding that says why is shown in its own words.
+  { page: 8, findings: [{ check: "unreadable-picture", subject: "asset-2", measured: 0, required: 0, unit: "",
+    reason: "its drawing is too costly to draw, so its place prints blank. Save it again as PNG and place it again" }] }] },
+  [{ id: "asset-1", filename: "map.svg" }, { id: "asset-2", filename: "noise.svg" }]);
   assert.deepEqual(lost.map((g) => [g.check, g.serious]), [["unreadable-picture", true], ["image-dpi", false]]);
-  assert.equal(lost[0].title, "Picture that cannot be printed: 1 page");
-  assert.deepEqual(lost[0].shown, ["Page 7 (map.svg): its file cannot be read as a picture, so its place prints blank. Save it again as PNG or JPEG and place it again."]);
+  assert.equal(lost[0].title, "Picture that cannot be printed: 2 pages");
+  assert.deepEqual(lost[0].shown, ["Page 7 (map.svg): its file cannot be read as a picture, so its place prints blank. Save it again as PNG or JPEG and place it again.",
+    "Page 8 (noise.svg): its drawing is too costly to draw, so its place prints blank. Save it again as PNG and place it again."]);
   assert.equal(pagesWords([9, 3, 4, 5]), "Pages 3–5 and 9");
   assert.equal(pagesWords([1, 3, 5, 7, 9, 11, 13, 15, 17, 19]), "Pages 1, 3, 5, 7, 9, 11, 13, 15 and 2 more pages");
 });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <tiffio.h>
+#include <unistd.h>
 #include <webp/encode.h>
 
 #include <array>
@@ -10,6 +12,8 @@
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/world_reader/images/picture_conversion.hpp"
+#include "tests/support/command_output.hpp"
 #include "tests/support/ink_jpeg.hpp"
 #include "tests/support/picture_bytes.hpp"
 
@@ -134,6 +138,89 @@ TEST(RasterPictures, SizeLimitsAndUnreadableBytes) {
         Case{encode_png(solid(4, 4, 1))->substr(0, 40), "imageUnsupported"},
         Case{std::string(32'000'001, 'x'), "imageTooLarge"}})
     EXPECT_EQ(code(reencode_raster_as_png(c.bytes)), c.code);
+}
+
+// A 4 × 2 CMYK TIFF in separate planes, red ink on the left half and half black on the right,
+// written by libtiff itself (ImageMagick writes its inks side by side).
+std::string ink_planes_tiff(const std::filesystem::path& path) {
+  TIFF* file = TIFFOpen(path.c_str(), "w");
+  if (!file) return "";
+  TIFFSetField(file, TIFFTAG_IMAGEWIDTH, 4);
+  TIFFSetField(file, TIFFTAG_IMAGELENGTH, 2);
+  TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(file, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+  TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+  TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, 2);
+  const std::array<std::array<std::uint16_t, 4>, 2> halves{{{0, 65535, 65535, 0}, {0, 0, 0, 32896}}};
+  for (std::uint16_t plane = 0; plane < 4; ++plane)
+    for (std::uint32_t y = 0; y < 2; ++y) {
+      std::array<std::uint16_t, 4> row{};
+      for (int x = 0; x < 4; ++x) row[x] = halves[x / 2][plane];
+      TIFFWriteScanline(file, row.data(), y, plane);
+    }
+  TIFFClose(file);
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Press artwork in CMYK prints in the colour its inks make, as a CMYK JPEG does: 16 bits a sample
+// (ImageMagick's default for such work, which libtiff's RGBA reader refuses) or 8, inks side by side
+// or in planes of their own.
+TEST(RasterPictures, ACmykTiffIsReadAsTheColourItsInkMakes) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("sorvel-ink-tiff-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto made = [&](const std::string& name, const std::string& depth) {
+    const auto path = folder / name;
+    test_support::run(
+        "convert -size 2x2 'xc:cmyk(0,255,255,0)' -size 2x2 'xc:cmyk(0,0,0,128)' +append -depth " + depth +
+        " '" + path.string() + "'");
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"16-bit inks side by side", made("wide.tif", "16")},
+      {"8-bit inks side by side", made("narrow.tif", "8")},
+      {"16-bit ink planes", ink_planes_tiff(folder / "planes.tif")}};
+  for (const auto& [name, tiff] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(tiff.empty());
+    auto picture = print::decode_picture(tiff);
+    ASSERT_TRUE(picture) << picture.error();
+    ASSERT_EQ(picture->width, 4u);
+    for (const auto& [x, rgb] : {std::pair{0, std::array<int, 3>{255, 0, 0}}, {3, {127, 127, 127}}}) {
+      const std::uint8_t* pixel = &picture->rgba[std::size_t(x) * 4 + 4 * 4];  // second row
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], rgb[c], 2) << "at " << x;
+      EXPECT_EQ(pixel[3], 255);
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A drawing in print keeps to the World reader's rules and render budget, priced at the 300 dpi
+// print draws it at: a noise of a thousand octaves once took as long to print as its number said.
+TEST(RasterPictures, AnSvgTooCostlyToDrawIsRefusedForPrintBeforeItIsDrawn) {
+  const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+  const std::string noise =
+      head +
+      "width=\"300\" height=\"300\"><filter id=\"f\"><feTurbulence baseFrequency=\"0.05\" "
+      "numOctaves=\"1000\"/></filter><rect width=\"300\" height=\"300\" filter=\"url(#f)\"/></svg>";
+  // Within the budget at the size it gives itself, past it at three times that size.
+  const std::string flood =
+      head +
+      "width=\"2000\" height=\"2000\" viewBox=\"0 0 2000 2000\"><filter id=\"f\"><feFlood "
+      "flood-color=\"red\"/></filter><rect width=\"2000\" height=\"2000\" filter=\"url(#f)\"/></svg>";
+  for (const std::string* svg : {&noise, &flood}) {
+    EXPECT_EQ(print::read_picture_size(*svg).error(), print::kSvgTooCostly);
+    EXPECT_EQ(print::decode_picture(*svg).error(), print::kSvgTooCostly);
+  }
+  EXPECT_TRUE(exporting::world_reader::art::sanitize_svg_image(flood));
+  const std::string plain = head + "width=\"96\" height=\"48\"><rect width=\"96\" height=\"48\"/></svg>";
+  const auto drawn = print::decode_picture(plain);
+  ASSERT_TRUE(drawn) << drawn.error();
+  EXPECT_EQ(drawn->width, 300u);
+  EXPECT_EQ(drawn->height, 150u);
 }
 
 // Print-ready CMYK artwork is converted, by the cover's decoder and the book pictures' alike, in

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -63,9 +64,9 @@ std::vector<model::ContentNode> figures_of(const std::vector<Figure>& figures) {
 void add_pictures(model::Book& book, const std::string& tag, const std::vector<Figure>& figures,
                   bool transparent = false) {
   for (const auto& f : figures) {
-    test_support::add_png_asset(book, project_of(tag), f.asset,
-                                transparent ? transparent_png(f.width, f.height)
-                                            : test_support::banded_png(f.width, f.height));
+    test_support::add_png_asset(
+        book, project_of(tag), f.asset,
+        transparent ? transparent_png(f.width, f.height) : test_support::banded_png(f.width, f.height));
   }
 }
 
@@ -87,8 +88,8 @@ std::vector<Listed> listed_images(const fs::path& pdf) {
     std::istringstream fields(line);
     Listed row;
     std::string num, color, comp, bpc, enc, interp, object, id;
-    if (fields >> row.page >> num >> row.type >> row.width >> row.height >> color >> comp >> bpc >> enc >> interp >>
-        object >> id >> row.x_ppi)
+    if (fields >> row.page >> num >> row.type >> row.width >> row.height >> color >> comp >> bpc >> enc >>
+        interp >> object >> id >> row.x_ppi)
       out.push_back(row);
   }
   return out;
@@ -143,9 +144,12 @@ TEST(Figures, SizesFollowTheWidthShareAndNeverEnlargeWithoutOne) {
   const double text_width = drawn_mm(6000, full->x_ppi);
   EXPECT_GT(text_width, 80);
 
-  const std::map<std::uint32_t, double> expected_mm{
-      {600, 50.8}, {601, 601 / 300.0 * 25.4}, {602, 602 / 300.0 * 25.4},
-      {603, 0.10 * text_width}, {604, 0.80 * text_width}, {605, 0.50 * text_width}};
+  const std::map<std::uint32_t, double> expected_mm{{600, 50.8},
+                                                    {601, 601 / 300.0 * 25.4},
+                                                    {602, 602 / 300.0 * 25.4},
+                                                    {603, 0.10 * text_width},
+                                                    {604, 0.80 * text_width},
+                                                    {605, 0.50 * text_width}};
   for (const auto& [width, mm] : expected_mm) {
     const Listed* row = by_width(rows, width);
     ASSERT_NE(row, nullptr) << width;
@@ -161,7 +165,8 @@ TEST(Figures, AlignmentPlacesBlockPicturesAndPortraitsStayCentredAndRound) {
       {"right", 301, 150, [](auto& i) { i.align = "right"; }},
       {"centre", 302, 150, {}},
       // A portrait is cut to its centred square, at most 165 pt wide, centred whatever `align` says.
-      {"portrait", 1200, 1600, [](auto& i) {
+      {"portrait", 1200, 1600,
+       [](auto& i) {
          i.display_style = "portrait";
          i.align = "left";
        }},
@@ -250,8 +255,8 @@ TEST(Figures, TheCaptionFollowsThePicturesAlignmentBelowItsRoom) {
   ASSERT_TRUE(words.count("Rightcaption"));
   const auto& caption = words.at("Rightcaption");
   double page_height_pt = 0;
-  std::sscanf(run("pdfinfo '" + printed.pdf.string() + "' | grep 'Page size'").c_str(), "Page size: %*f x %lf",
-              &page_height_pt);
+  std::sscanf(run("pdfinfo '" + printed.pdf.string() + "' | grep 'Page size'").c_str(),
+              "Page size: %*f x %lf", &page_height_pt);
   // Set flush right with the picture, starting below the picture and its 2 mm.
   EXPECT_NEAR(caption.x_max * kMmPerPt, picture.x + picture.width, 0.5);
   EXPECT_GT((page_height_pt - caption.y_min) * kMmPerPt, 0);
@@ -636,37 +641,81 @@ TEST(Figures, SvgAndTiffPicturesPrintTheirPixels) {
   EXPECT_TRUE(near(colour_at(second, 0.5), {0, 0, 255}));
 }
 
-// A picture that cannot be printed (a damaged file, a drawing that reaches outside itself, a file
-// gone) is named in the print-risk report on its page, where it once left a blank place unsaid.
+// A PNG whose header claims `width` × `height` pixels over the data of one.
+std::string png_header_claiming(std::uint32_t width, std::uint32_t height) {
+  std::string png = test_support::banded_png(1, 1);
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  const std::uint32_t crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17));  // "IHDR" and its 13 bytes
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  return png;
+}
+
+// A picture that cannot be printed is named in the print-risk report on its page, with why and
+// what to do, where it once left a blank place unsaid or said one thing for every cause.
 TEST(Figures, APictureThatCannotBePrintedIsNamedInThePrintRiskReport) {
   const std::string tag = "figure-unreadable";
   const std::string png = test_support::banded_png(40, 40);
-  const std::vector<Figure> figures{
-      {"fine", 40, 40, {}}, {"broken", 0, 0, {}}, {"outside", 0, 0, {}}, {"gone", 0, 0, {}}};
+  const std::string svg_head =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" ";
+  struct Cause {
+    std::string asset, file, bytes, words;  // no bytes: no file
+  };
+  const std::vector<Cause> causes{
+      {"broken", "broken.png", png.substr(0, png.size() / 2),
+       "its file cannot be read as a picture, so its place prints blank. Save it again as PNG or JPEG and "
+       "place it "
+       "again"},
+      {"outside", "outside.svg",
+       svg_head + "width=\"10\" height=\"10\"><image xlink:href=\"/etc/passwd.png\" width=\"10\" "
+                  "height=\"10\"/></svg>",
+       "its drawing refers to files outside itself, or cannot be read, so its place prints blank. Save it "
+       "again as "
+       "PNG and place it again"},
+      // Each octave of the noise is drawn over the whole filter region: a thousand of them once
+      // kept the print busy for as long as the number allowed.
+      {"turbulence", "turbulence.svg",
+       svg_head + "width=\"30\" height=\"30\"><filter id=\"f\"><feTurbulence baseFrequency=\"0.05\" "
+                  "numOctaves=\"1000\"/></filter><rect width=\"30\" height=\"30\" filter=\"url(#f)\"/></svg>",
+       "its drawing is too costly to draw, so its place prints blank. Save it again as PNG and place it "
+       "again"},
+      {"huge", "huge.png", png_header_claiming(9000, 8000),
+       "it is too large to print: 9000 \u00d7 8000 pixels (at most 64 megapixels). Scale it down and place "
+       "it "
+       "again"},
+      {"gone", "gone.png", "",
+       "the picture's file is missing from the book, so its place prints blank. Place the picture again"},
+      {"stranger", "", "",
+       "the book has no such picture, so its place prints blank. Place the picture again"},
+  };
+  std::vector<Figure> figures{{"fine", 40, 40, {}}};
+  for (const auto& cause : causes) figures.push_back({cause.asset, 0, 0, {}});
   auto collector = domain::begin_print_risk_measurement();
   test_support::PrintedBlocks printed(tag, figures_of(figures), [&](model::Book& book) {
     const fs::path assets = project_of(tag) / "assets";
     fs::create_directories(assets);
     std::ofstream(assets / "fine.png", std::ios::binary) << png;
-    std::ofstream(assets / "broken.png", std::ios::binary) << png.substr(0, png.size() / 2);
-    std::ofstream(assets / "outside.svg", std::ios::binary)
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-           "width=\"10\" height=\"10\"><image xlink:href=\"/etc/passwd.png\" width=\"10\" "
-           "height=\"10\"/></svg>";
     add_asset_file(book, "fine", "fine.png", "image/png");
-    add_asset_file(book, "broken", "broken.png", "image/png");
-    add_asset_file(book, "outside", "outside.svg", "image/svg+xml");
-    add_asset_file(book, "gone", "gone.png", "image/png");
+    for (const auto& cause : causes) {
+      if (!cause.bytes.empty()) std::ofstream(assets / cause.file, std::ios::binary) << cause.bytes;
+      if (!cause.file.empty())
+        add_asset_file(book, cause.asset, cause.file,
+                       cause.file.ends_with(".svg") ? "image/svg+xml" : "image/png");
+    }
   });
   domain::take_print_risk_collector();
   ASSERT_TRUE(printed.exported) << printed.exported.error();
   const auto report = domain::evaluate_print_risks({}, {}, *collector, {});
-  std::set<std::string> named;
+  std::map<std::string, std::string> named, wanted;
+  for (const auto& cause : causes) wanted[cause.asset] = cause.words;
   for (const auto& page : report.pages)
     for (const auto& finding : page.findings)
       if (finding.check == domain::PrintRiskCheck::unreadable_picture && finding.page >= 1)
-        named.insert(finding.subject.value_or(""));
-  EXPECT_EQ(named, (std::set<std::string>{"broken", "outside", "gone"}));
+        named[finding.subject.value_or("")] = finding.reason.value_or("");
+  EXPECT_EQ(named, wanted);
   EXPECT_EQ(report.verdict, "findings");
 }
 

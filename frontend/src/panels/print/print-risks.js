@@ -50,8 +50,9 @@ const amount = (n, unit) => (unit === "lines" ? counted(figure(n), "line") : `${
 // Ink is measured as a share of one full ink (four full inks reach 4): a printer's percentage.
 const percent = (n) => `${Number((Number(n) * 100).toFixed(1))}%`;
 const findingWords = (check, r) => {
+  // The finding says why the picture prints blank; a report made before it did has one text for all.
   if (check === "unreadable-picture")
-    return "its file cannot be read as a picture, so its place prints blank. Save it again as PNG or JPEG and place it again";
+    return r.reason ?? "its file cannot be read as a picture, so its place prints blank. Save it again as PNG or JPEG and place it again";
   return r.unit === "fraction"
     ? `${percent(r.measured)} ink coverage, at most ${percent(r.required)} allowed`
     : `${amount(r.measured, r.unit)}, needs ${amount(r.required, r.unit)}`;
@@ -64,10 +65,11 @@ export function riskGroups(report, assets = []) {
   for (const page of report.pages ?? []) {
     for (const f of page.findings ?? []) {
       const subject = f.subject ? (named.get(f.subject) ?? (kPictureChecks.has(f.check) ? "a picture" : f.subject)) : "";
-      const key = JSON.stringify([subject, f.measured, f.required, f.unit]);
+      const key = JSON.stringify([subject, f.measured, f.required, f.unit, f.reason]);
       if (!kinds.has(f.check)) kinds.set(f.check, new Map());
       const rows = kinds.get(f.check);
-      if (!rows.has(key)) rows.set(key, { pages: [], subject, measured: f.measured, required: f.required, unit: f.unit });
+      if (!rows.has(key))
+        rows.set(key, { pages: [], subject, measured: f.measured, required: f.required, unit: f.unit, reason: f.reason });
       const row = rows.get(key);
       if (!row.pages.includes(page.page)) row.pages.push(page.page);
     }

@@ -15,6 +15,7 @@
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/pictures/tiff_pictures.hpp"
+#include "src/export/world_reader/images/picture_conversion.hpp"
 
 namespace sorvel::print {
 
@@ -95,24 +96,16 @@ std::string damaged(domain::RasterFormat format) {
 constexpr const char* kNotAPicture = "it is not a PNG, JPEG, GIF, WebP, TIFF or SVG picture";
 
 std::string svg_refusal(const std::string& code) {
-  return code == "imageTooLarge" ? "the SVG drawing is too large to print"
-                                 : "the SVG drawing cannot be read, or refers to files outside itself";
+  return code == "imageTooLarge" ? kSvgTooCostly : kSvgRefersOutside;
 }
 
-// An SVG, once sanitised, is drawn at the print's 300 dpi where the renderer reads it at 96, so
-// that the figure stands at the size the drawing gives itself and prints as sharp as a picture
-// of that size should; a drawing too large for the pictures' limits is drawn as large as they allow.
-std::variant<domain::PreparedSvg, std::string> svg_for_print(std::string_view bytes) {
-  auto prepared = domain::prepare_svg_drawing(bytes);
-  auto* svg = std::get_if<domain::PreparedSvg>(&prepared);
-  if (!svg) return prepared;
-  const double w = svg->width, h = svg->height;
-  if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0) return std::string("imageUnsupported");
-  double scale = std::min(300.0 / 96.0, domain::max_picture_side / std::max(w, h));
-  const auto side = [](double v) { return std::max(1.0, std::round(v)); };
-  while (side(w * scale) * side(h * scale) > static_cast<double>(domain::max_picture_pixels)) scale *= 0.99;
-  svg->width = w * scale;
-  svg->height = h * scale;
+// An SVG is drawn at the print's 300 dpi where the renderer reads it at 96, so that the figure
+// stands at the size the drawing gives itself and prints as sharp as a picture of that size
+// should; a drawing too large for the pictures' limits is drawn as large as they allow. It passes
+// the World reader's rules and render budget at that size, so that no drawing's cost is unbounded.
+Result<domain::PreparedSvg> svg_for_print(std::string_view bytes) {
+  auto prepared = exporting::world_reader::art::check_svg_picture(bytes, {300.0 / 96.0, true});
+  if (!prepared) return make_error(svg_refusal(prepared.error()));
   return prepared;
 }
 
@@ -142,11 +135,10 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
     return PictureSize{size->width, size->height};
   }
   if (domain::svg_document_bytes(bytes)) {
-    auto svg = svg_for_print(bytes);
-    if (auto* code = std::get_if<std::string>(&svg)) return make_error(svg_refusal(*code));
-    const auto& drawing = std::get<domain::PreparedSvg>(svg);
-    return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing.width))),
-                       static_cast<std::uint32_t>(std::max(1.0, std::round(drawing.height)))};
+    auto drawing = svg_for_print(bytes);
+    if (!drawing) return std::move(drawing).take_error();
+    return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->width))),
+                       static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->height)))};
   }
   return make_error(kNotAPicture);
 }
@@ -205,8 +197,8 @@ Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
   }
   if (domain::svg_document_bytes(bytes)) {
     auto svg = svg_for_print(bytes);
-    if (auto* code = std::get_if<std::string>(&svg)) return make_error(svg_refusal(*code));
-    auto drawn = domain::draw_prepared_svg(std::get<domain::PreparedSvg>(svg));
+    if (!svg) return std::move(svg).take_error();
+    auto drawn = domain::draw_prepared_svg(*svg);
     if (auto* code = std::get_if<std::string>(&drawn)) return make_error(svg_refusal(*code));
     return decode_picture(std::get<domain::ReencodedPicture>(drawn).png);
   }

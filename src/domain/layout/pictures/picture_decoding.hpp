@@ -14,6 +14,11 @@ namespace sorvel::print {
 // The most pixels one picture of the book may have in print (a full 600 dpi spread is ~40 Mpx).
 inline constexpr std::uint64_t kMaxPicturePixels = 64'000'000;
 
+// The refusals of an SVG, which the print risks tell apart.
+inline constexpr const char* kSvgRefersOutside =
+    "the SVG drawing cannot be read, or refers to files outside itself";
+inline constexpr const char* kSvgTooCostly = "the SVG drawing is too large or too costly to draw";
+
 struct PictureSize {
   std::uint32_t width = 0, height = 0;
 };

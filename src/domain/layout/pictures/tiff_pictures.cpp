@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
+#include "src/domain/layout/pictures/cmyk_pixels.hpp"
 #include "src/platform/shared_libraries.hpp"
 
 namespace sorvel::domain {
@@ -19,6 +21,10 @@ struct TiffLibrary {
   decltype(&TIFFClose) close = nullptr;
   decltype(&TIFFSetErrorHandler) set_error_handler = nullptr;
   decltype(&TIFFSetWarningHandler) set_warning_handler = nullptr;
+  decltype(&TIFFGetFieldDefaulted) get_field_defaulted = nullptr;
+  decltype(&TIFFIsTiled) is_tiled = nullptr;
+  decltype(&TIFFScanlineSize64) scanline_size = nullptr;
+  decltype(&TIFFReadScanline) read_scanline = nullptr;
 };
 
 Result<void> load_tiff_library(TiffLibrary& l) {
@@ -28,7 +34,10 @@ Result<void> load_tiff_library(TiffLibrary& l) {
           {function_slot("TIFFClientOpen", l.client_open), function_slot("TIFFGetField", l.get_field),
            function_slot("TIFFReadRGBAImageOriented", l.read_rgba), function_slot("TIFFClose", l.close),
            function_slot("TIFFSetErrorHandler", l.set_error_handler),
-           function_slot("TIFFSetWarningHandler", l.set_warning_handler)}))
+           function_slot("TIFFSetWarningHandler", l.set_warning_handler),
+           function_slot("TIFFGetFieldDefaulted", l.get_field_defaulted),
+           function_slot("TIFFIsTiled", l.is_tiled), function_slot("TIFFScanlineSize64", l.scanline_size),
+           function_slot("TIFFReadScanline", l.read_scanline)}))
     return make_error("libtiff could not be loaded");
   // A damaged file is answered in words of our own; the library's go nowhere.
   l.set_error_handler(nullptr);
@@ -92,6 +101,52 @@ Result<PixelSize> size_of(const TiffLibrary& tiff, TIFF* file) {
   return PixelSize{width, height};
 }
 
+// Press artwork in CMYK, 8 or 16 bits a sample, in strips with its inks side by side or in planes
+// of their own: libtiff's RGBA reader refuses the 16-bit kind, so these are read a row at a time
+// and their inks turned to RGB as a CMYK JPEG's are. Nothing when the picture is of another kind.
+std::optional<Result<RgbaPicture>> read_ink_tiff(const TiffLibrary& tiff, TIFF* file, PixelSize size) {
+  std::uint16_t photometric = 0, bits = 0, samples = 0, planar = 0, inkset = 0;
+  if (!tiff.get_field(file, TIFFTAG_PHOTOMETRIC, &photometric) || photometric != PHOTOMETRIC_SEPARATED)
+    return std::nullopt;
+  tiff.get_field_defaulted(file, TIFFTAG_BITSPERSAMPLE, &bits);
+  tiff.get_field_defaulted(file, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  tiff.get_field_defaulted(file, TIFFTAG_PLANARCONFIG, &planar);
+  tiff.get_field_defaulted(file, TIFFTAG_INKSET, &inkset);
+  if (inkset != INKSET_CMYK || samples < 4 || (bits != 8 && bits != 16) || tiff.is_tiled(file))
+    return std::nullopt;
+  const bool planes = planar == PLANARCONFIG_SEPARATE;
+  const std::uint64_t row_bytes = tiff.scanline_size(file);
+  const std::uint64_t bytes_per_sample = bits / 8;
+  const std::uint64_t wanted = std::uint64_t{size.width} * bytes_per_sample * (planes ? 1 : samples);
+  if (row_bytes < wanted) return make_error("the TIFF file is damaged");
+  std::vector<std::uint8_t> line(row_bytes);
+  std::vector<std::uint8_t> inks(std::size_t{size.width} * 4);
+  RgbaPicture picture{size.width, size.height,
+                      std::vector<std::uint8_t>(std::size_t{size.width} * size.height * 4)};
+  // The top byte of a 16-bit sample, which libtiff hands over in the machine's order.
+  const auto sample = [&](std::uint64_t index) -> std::uint8_t {
+    if (bits == 8) return line[index];
+    std::uint16_t value;
+    std::memcpy(&value, &line[index * 2], 2);
+    return static_cast<std::uint8_t>(value >> 8);
+  };
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    for (std::uint16_t plane = 0; plane < (planes ? 4 : 1); ++plane) {
+      if (tiff.read_scanline(file, line.data(), y, plane) < 0) return make_error("the TIFF file is damaged");
+      for (std::uint32_t x = 0; x < size.width; ++x) {
+        if (planes)
+          inks[std::size_t{x} * 4 + plane] = sample(x);
+        else
+          for (int ink = 0; ink < 4; ++ink)
+            inks[std::size_t{x} * 4 + ink] = sample(std::uint64_t{x} * samples + ink);
+      }
+    }
+    ink_row_to_rgb(inks.data(), size.width, false, picture.pixels.data() + std::size_t{y} * size.width * 4,
+                   4);
+  }
+  return picture;
+}
+
 }  // namespace
 
 bool tiff_bytes(std::string_view bytes) {
@@ -117,6 +172,7 @@ Result<RgbaPicture> decode_tiff(std::string_view bytes, std::uint64_t max_pixels
   if (!size) return std::move(size).take_error();
   const std::uint64_t pixels = std::uint64_t{size->width} * size->height;
   if (pixels == 0 || pixels > max_pixels) return make_error("the TIFF picture has too many pixels to print");
+  if (auto inks = read_ink_tiff(tiff, open->get(), *size)) return std::move(*inks);
   std::vector<std::uint32_t> raster(pixels);
   if (!tiff.read_rgba(open->get(), size->width, size->height, raster.data(), ORIENTATION_TOPLEFT, 1))
     return make_error("the TIFF file is damaged");

@@ -26,12 +26,13 @@ void record_image_placement(PrintRiskCollector& collector, ImagePlacementRecord 
   collector.images.push_back(std::move(record));
 }
 
-void record_hairline(PrintRiskCollector& collector, std::string subject, double width_pt, std::uint32_t page) {
+void record_hairline(PrintRiskCollector& collector, std::string subject, double width_pt,
+                     std::uint32_t page) {
   collector.hairlines.push_back({std::move(subject), width_pt, page});
 }
 
-void record_paragraph_lines(PrintRiskCollector& collector, std::uint32_t start_page, std::uint32_t total_lines,
-                            const std::vector<std::uint32_t>& breaks) {
+void record_paragraph_lines(PrintRiskCollector& collector, std::uint32_t start_page,
+                            std::uint32_t total_lines, const std::vector<std::uint32_t>& breaks) {
   if (total_lines == 0) return;
   std::uint32_t page = start_page, previous = 0;
   bool first = true;
@@ -48,10 +49,13 @@ void record_paragraph_lines(PrintRiskCollector& collector, std::uint32_t start_p
   collector.fragments.push_back({total_lines - before, total_lines, page, first, true});
 }
 
-void record_bleed_page(PrintRiskCollector& collector, std::uint32_t page) { collector.bleed_pages.push_back(page); }
+void record_bleed_page(PrintRiskCollector& collector, std::uint32_t page) {
+  collector.bleed_pages.push_back(page);
+}
 
-void record_unreadable_picture(PrintRiskCollector& collector, std::string asset_id, std::uint32_t page) {
-  collector.unreadable_pictures.push_back({std::move(asset_id), page});
+void record_unreadable_picture(PrintRiskCollector& collector, std::string asset_id, std::uint32_t page,
+                               std::string reason) {
+  collector.unreadable_pictures.push_back({std::move(asset_id), page, std::move(reason)});
 }
 
 }  // namespace sorvel::domain

@@ -30,6 +30,7 @@ struct HairlineRecord {
 struct UnreadablePictureRecord {
   std::string asset_id;
   std::uint32_t page = 0;
+  std::string reason;  // why its place prints blank, in the report's words
 };
 
 struct ParagraphFragment {
@@ -50,10 +51,10 @@ struct PrintRiskCollector {
 };
 
 // The hairline subjects the composition records, with their widths; no other rule is reported.
-inline constexpr const char* kPhotographEdge = "the photograph's hairline edge";           // 0.4 pt
-inline constexpr const char* kBubbleOutline = "a conversation bubble's outline";           // 0.4 pt
+inline constexpr const char* kPhotographEdge = "the photograph's hairline edge";            // 0.4 pt
+inline constexpr const char* kBubbleOutline = "a conversation bubble's outline";            // 0.4 pt
 inline constexpr const char* kShadowHairline = "the hairline an image's shadow prints as";  // 0.4 pt
-inline constexpr const char* kThinBorder = "an image's thin border";                       // 0.75 pt
+inline constexpr const char* kThinBorder = "an image's thin border";                        // 0.75 pt
 
 // A fresh collector in this thread's slot (replacing any there); the caller keeps a reference.
 std::shared_ptr<PrintRiskCollector> begin_print_risk_measurement();
@@ -67,9 +68,10 @@ void record_hairline(PrintRiskCollector& collector, std::string subject, double 
 // One record per page the paragraph's lines stand on. `breaks` is its break list: the ascending
 // line indexes before which a new page begins (how many of its lines lie before each page's
 // end); the paragraph starts on `start_page`. Nothing for a paragraph of no lines.
-void record_paragraph_lines(PrintRiskCollector& collector, std::uint32_t start_page, std::uint32_t total_lines,
-                            const std::vector<std::uint32_t>& breaks);
+void record_paragraph_lines(PrintRiskCollector& collector, std::uint32_t start_page,
+                            std::uint32_t total_lines, const std::vector<std::uint32_t>& breaks);
 void record_bleed_page(PrintRiskCollector& collector, std::uint32_t page);
-void record_unreadable_picture(PrintRiskCollector& collector, std::string asset_id, std::uint32_t page);
+void record_unreadable_picture(PrintRiskCollector& collector, std::string asset_id, std::uint32_t page,
+                               std::string reason);
 
 }  // namespace sorvel::domain

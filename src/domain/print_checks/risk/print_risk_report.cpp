@@ -8,20 +8,21 @@
 namespace sorvel::domain {
 namespace j = sorvel::json;
 
-SORVEL_JSON_RECORD_TABLE(PrintRiskFinding, "PrintRiskFinding", j::RecordOptions{},
-                         j::field<&PrintRiskFinding::check>("check"), j::field<&PrintRiskFinding::page>("page"),
-                         j::field<&PrintRiskFinding::measured>("measured"),
-                         j::field<&PrintRiskFinding::required>("required"), j::field<&PrintRiskFinding::unit>("unit"),
-                         j::field<&PrintRiskFinding::subject>("subject"),
-                         j::field<&PrintRiskFinding::source>("source"),
-                         j::field<&PrintRiskFinding::verified>("verified"));
-SORVEL_JSON_RECORD_TABLE(PrintRiskPage, "PrintRiskPage", j::RecordOptions{}, j::field<&PrintRiskPage::page>("page"),
+SORVEL_JSON_RECORD_TABLE(
+    PrintRiskFinding, "PrintRiskFinding", j::RecordOptions{}, j::field<&PrintRiskFinding::check>("check"),
+    j::field<&PrintRiskFinding::page>("page"), j::field<&PrintRiskFinding::measured>("measured"),
+    j::field<&PrintRiskFinding::required>("required"), j::field<&PrintRiskFinding::unit>("unit"),
+    j::field<&PrintRiskFinding::subject>("subject"), j::field<&PrintRiskFinding::source>("source"),
+    j::field<&PrintRiskFinding::verified>("verified"), j::field<&PrintRiskFinding::reason>("reason"));
+SORVEL_JSON_RECORD_TABLE(PrintRiskPage, "PrintRiskPage", j::RecordOptions{},
+                         j::field<&PrintRiskPage::page>("page"),
                          j::field<&PrintRiskPage::findings>("findings"));
 SORVEL_JSON_RECORD_TABLE(PrintRiskSkippedCheck, "PrintRiskSkippedCheck", j::RecordOptions{},
                          j::field<&PrintRiskSkippedCheck::check>("check"),
                          j::field<&PrintRiskSkippedCheck::reason>("reason"));
 SORVEL_JSON_RECORD_TABLE(PrintRiskReport, "PrintRiskReport", j::RecordOptions{},
-                         j::field<&PrintRiskReport::verdict>("verdict"), j::field<&PrintRiskReport::pages>("pages"),
+                         j::field<&PrintRiskReport::verdict>("verdict"),
+                         j::field<&PrintRiskReport::pages>("pages"),
                          j::field<&PrintRiskReport::checks_run>("checksRun"),
                          j::field<&PrintRiskReport::checks_not_run>("checksNotRun"),
                          j::field<&PrintRiskReport::page_count>("pageCount"),
@@ -48,8 +49,10 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
   std::vector<PrintRiskFinding> findings;
   std::vector<PrintRiskSkippedCheck> not_run;
   auto add = [&](K check, std::uint32_t page, double value, double required, const char* unit,
-                 std::optional<std::string> subject = std::nullopt) {
-    findings.push_back({check, page, value, required, unit, std::move(subject), thresholds.source, thresholds.verified});
+                 std::optional<std::string> subject = std::nullopt,
+                 std::optional<std::string> reason = std::nullopt) {
+    findings.push_back({check, page, value, required, unit, std::move(subject), thresholds.source,
+                        thresholds.verified, std::move(reason)});
   };
 
   if (!book.bleed) {
@@ -62,7 +65,8 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
     not_run.push_back({K::gutter_creep});
   else if (*inside > book.margin_inside_in + 0.0001)
     add(K::gutter_creep, 1, book.margin_inside_in, *inside, "in");
-  if (outside > book.margin_outside_in + 0.0001) add(K::safe_margin, 1, book.margin_outside_in, outside, "in");
+  if (outside > book.margin_outside_in + 0.0001)
+    add(K::safe_margin, 1, book.margin_outside_in, outside, "in");
   if (!thresholds.min_image_dpi) not_run.push_back({K::image_dpi});
   if (!thresholds.max_ink_coverage) not_run.push_back({K::ink_coverage});
 
@@ -80,7 +84,8 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
   }
   if (thresholds.max_ink_coverage) {
     for (const auto& [page, total] : coverage) {
-      if (total > *thresholds.max_ink_coverage) add(K::ink_coverage, page, total, *thresholds.max_ink_coverage, "fraction");
+      if (total > *thresholds.max_ink_coverage)
+        add(K::ink_coverage, page, total, *thresholds.max_ink_coverage, "fraction");
     }
   }
   if (thresholds.min_hairline_pt) {
@@ -93,7 +98,7 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
   }
   // Always run: a picture that cannot be printed needs no figure from the printer to be named.
   for (const auto& picture : measured.unreadable_pictures)
-    add(K::unreadable_picture, picture.page, 0, 0, "", picture.asset_id);
+    add(K::unreadable_picture, picture.page, 0, 0, "", picture.asset_id, picture.reason);
   for (const auto& fragment : measured.fragments) {
     if (fragment.total_lines <= 2 || fragment.lines_here != 1) continue;
     if (fragment.is_first && !fragment.is_last) add(K::orphan, fragment.page, 1, 2, "lines");
@@ -105,7 +110,8 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
   });
   PrintRiskReport report;
   for (auto& finding : findings) {
-    if (report.pages.empty() || report.pages.back().page != finding.page) report.pages.push_back({finding.page, {}});
+    if (report.pages.empty() || report.pages.back().page != finding.page)
+      report.pages.push_back({finding.page, {}});
     report.pages.back().findings.push_back(std::move(finding));
   }
   for (std::uint8_t k = 0; k <= static_cast<std::uint8_t>(K::unreadable_picture); ++k) {
@@ -120,7 +126,8 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
   return report;
 }
 
-std::optional<double> mean_ink_of_pixels(const std::uint8_t* pixels, std::size_t pixel_count, unsigned channels) {
+std::optional<double> mean_ink_of_pixels(const std::uint8_t* pixels, std::size_t pixel_count,
+                                         unsigned channels) {
   if (pixel_count == 0 || channels < 3) return std::nullopt;
   double total = 0;
   for (std::size_t i = 0; i < pixel_count; ++i) {

@@ -34,6 +34,7 @@ struct PrintRiskFinding {
   std::optional<std::string> subject;
   std::string source;
   bool verified = false;
+  std::optional<std::string> reason;  // a picture that prints blank: why, and what to do
   bool operator==(const PrintRiskFinding&) const = default;
 };
 SORVEL_JSON_RECORD(PrintRiskFinding);
@@ -97,7 +98,8 @@ PrintRiskReport build_print_risk_report(const PrintRiskThresholds& thresholds, c
 
 // The mean of c + m + y + k over 8-bit pixels of `channels` bytes each (RGB first); none
 // without pixels.
-std::optional<double> mean_ink_of_pixels(const std::uint8_t* pixels, std::size_t pixel_count, unsigned channels);
+std::optional<double> mean_ink_of_pixels(const std::uint8_t* pixels, std::size_t pixel_count,
+                                         unsigned channels);
 
 std::string print_risk_report_to_json(const PrintRiskReport& report);
 

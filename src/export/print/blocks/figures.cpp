@@ -15,6 +15,7 @@
 #include "src/export/print/blocks/wrap/wrap_region.hpp"
 #include "src/export/print/blocks/wrap/wrapped_figure.hpp"
 #include "src/export/print/checks/check_recording.hpp"
+#include "src/export/print/pictures/blank_reasons.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 #include "src/export/print/pictures/reworked_picture.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -34,8 +35,8 @@ constexpr float kThinBorderOffsetMm = 0.375f / pt_per_mm;
 constexpr float kRoundedCornerMm = 3.175f;  // 9 pt
 
 // The caption broken at the width as the body face sets it; blank text has no lines.
-std::vector<std::string> caption_lines(const PdfWriterContext& context, const std::string& caption, float size_pt,
-                                       bool italic, float width_mm) {
+std::vector<std::string> caption_lines(const PdfWriterContext& context, const std::string& caption,
+                                       float size_pt, bool italic, float width_mm) {
   // No width to break at: the whole caption on one line.
   if (!(width_mm > 0)) return {caption};
   return wrap_body_text(context, caption, characters_per_line(width_mm, size_pt), width_mm,
@@ -93,7 +94,8 @@ Result<std::optional<PlacedPicture>> folder_picture(const std::filesystem::path&
 }
 
 void record_hairline(PdfWriterContext& context, const char* subject, double width_pt) {
-  if (records_risks(context)) d::record_hairline(*context.risk_recorder, subject, width_pt, context.page_count);
+  if (records_risks(context))
+    d::record_hairline(*context.risk_recorder, subject, width_pt, context.page_count);
 }
 
 std::vector<pw::PdfPoint> box(float x, float y, float width, float height, float radius = 0) {
@@ -166,8 +168,8 @@ void draw_image_border(PdfWriterContext& context, ImageBorderStyle style, float 
       pw::layer_set_color(layer, pw::PaintTarget::outline, pw::RgbColor{0.4f, 0.4f, 0.4f});
       pw::layer_add_operation(layer, "w", {pw::PdfObject(0.75)});
       pw::layer_add_polygon(layer,
-                            {box(x - kThinBorderOffsetMm, y - kThinBorderOffsetMm, width + 2 * kThinBorderOffsetMm,
-                                 height + 2 * kThinBorderOffsetMm)},
+                            {box(x - kThinBorderOffsetMm, y - kThinBorderOffsetMm,
+                                 width + 2 * kThinBorderOffsetMm, height + 2 * kThinBorderOffsetMm)},
                             pw::PaintMode::stroke, pw::WindingRule::non_zero);
       pw::layer_add_operation(layer, "Q");
       break;
@@ -176,7 +178,8 @@ void draw_image_border(PdfWriterContext& context, ImageBorderStyle style, float 
       pw::layer_add_operation(layer, "q");
       pw::layer_set_color(layer, pw::PaintTarget::outline, pw::RgbColor{0.8f, 0.8f, 0.8f});
       pw::layer_add_operation(layer, "w", {pw::PdfObject(0.4)});
-      pw::layer_add_polygon(layer, {box(x, y, width, height)}, pw::PaintMode::stroke, pw::WindingRule::non_zero);
+      pw::layer_add_polygon(layer, {box(x, y, width, height)}, pw::PaintMode::stroke,
+                            pw::WindingRule::non_zero);
       pw::layer_add_operation(layer, "Q");
       break;
     case ImageBorderStyle::rounded: {
@@ -191,15 +194,17 @@ void draw_image_border(PdfWriterContext& context, ImageBorderStyle style, float 
   set_fill_color(context, context.default_color);
 }
 
-Result<void> place_picture(PdfWriterContext& context, const std::string& asset_id, const PlacedPicture& picture,
-                           float x, float bottom, float width, float height, bool recorded) {
+Result<void> place_picture(PdfWriterContext& context, const std::string& asset_id,
+                           const PlacedPicture& picture, float x, float bottom, float width, float height,
+                           bool recorded) {
   pw::ImagePlacement placement;
   placement.x_pt = x * pt_per_mm;
   placement.y_pt = bottom * pt_per_mm;
   placement.dpi = 72;
   placement.scale_x = width * pt_per_mm / static_cast<float>(picture.width);
   placement.scale_y = height * pt_per_mm / static_cast<float>(picture.height);
-  if (auto added = pw::add_image_to_layer(*context.document, context.layer_ref(), picture.image, placement); !added)
+  if (auto added = pw::add_image_to_layer(*context.document, context.layer_ref(), picture.image, placement);
+      !added)
     return make_error("The picture could not be placed: " + added.error().display_text());
   if (recorded) record_picture(context, asset_id, width, height, picture.width, picture.height);
   return {};
@@ -213,22 +218,26 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
   // A picture the book's assets do not name draws nothing. Its file is read through the pass's
   // picture source, the guarded and cached reader of the project folder's assets.
   const model::ImageAsset* asset = model::find_asset_by_id(request.book.assets, image.asset_id);
-  if (!asset) return false;
+  if (!asset) {
+    record_unreadable_picture(context, image.asset_id, unknown_picture_words());
+    return false;
+  }
   // The file lies in the request's project folder: the pass's own (or none named) is read
   // through the pass's picture source.
   const bool pass_folder =
       request.project_folder.empty() || request.project_folder == composition.pictures.project();
   const auto fetch = [&](PaperColour on) {
-    return pass_folder
-               ? figure_picture(composition, image.asset_id, portrait, on)
-               : folder_picture(request.project_folder, *asset, portrait, on);
+    return pass_folder ? figure_picture(composition, image.asset_id, portrait, on)
+                       : folder_picture(request.project_folder, *asset, portrait, on);
   };
   PaperColour paper = paper_of(context);
   auto found = fetch(paper);
   if (!found) return make_error(found.error());
   if (!found.value()) {
     // Its place stays blank, and the print-risk report says so.
-    record_unreadable_picture(context, image.asset_id);
+    record_unreadable_picture(context, image.asset_id,
+                              pass_folder ? composition.pictures.blank_reason(image.asset_id)
+                                          : asset_file_blank_reason(request.project_folder, asset->filename));
     return false;
   }
   PlacedPicture picture = **found;
@@ -249,8 +258,8 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
   const float natural_height = static_cast<float>(picture.height) * kMmPer300DpiPixel;
   const float available = portrait ? std::min(text_width, kPortraitWidthMm) : text_width;
   const float bottom_limit = context.margin_bottom_mm + context.note_reserve_mm;
-  const float max_height = std::max(
-      context.page_height_mm - context.margin_top_mm - bottom_limit - 5 - caption_reserve, 1.0f);
+  const float max_height =
+      std::max(context.page_height_mm - context.margin_top_mm - bottom_limit - 5 - caption_reserve, 1.0f);
   const float scale = figure_scale(natural_width, natural_height, available, max_height, image.width_pct);
   const float width = natural_width * scale, height = natural_height * scale;
 
@@ -284,7 +293,8 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
     const float top = context.cursor_y_mm - depth;
     const float bottom = top - height;
     // A wrapped picture is not among the placements the resolution check reads.
-    if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height, false); !placed)
+    if (auto placed = place_picture(context, image.asset_id, picture, x, bottom, width, height, false);
+        !placed)
       return make_error(placed.error());
     if (const auto border = image_border_style(image.border_style))
       draw_image_border(context, *border, x, bottom, width, height);

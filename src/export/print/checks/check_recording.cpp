@@ -57,9 +57,9 @@ void record_picture(PdfWriterContext& context, const std::string& asset_id, floa
                             {asset_id, width_mm, height_mm, context.page_count, pixel_width, pixel_height});
 }
 
-void record_unreadable_picture(PdfWriterContext& context, const std::string& asset_id) {
+void record_unreadable_picture(PdfWriterContext& context, const std::string& asset_id, std::string reason) {
   if (context.risk_recorder)
-    d::record_unreadable_picture(*context.risk_recorder, asset_id, context.page_count);
+    d::record_unreadable_picture(*context.risk_recorder, asset_id, context.page_count, std::move(reason));
 }
 
 void record_page_in_bleed(PdfWriterContext& context) {

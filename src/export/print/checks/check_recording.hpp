@@ -54,8 +54,8 @@ void record_set_line(PdfWriterContext& context, const SetLine& line);
 void record_paragraph_pages(PdfWriterContext& context, const std::vector<std::uint32_t>& line_pages);
 void record_picture(PdfWriterContext& context, const std::string& asset_id, float width_mm, float height_mm,
                     std::uint32_t pixel_width, std::uint32_t pixel_height);
-// A placed picture left blank on the current page: its file could not be read or decoded.
-void record_unreadable_picture(PdfWriterContext& context, const std::string& asset_id);
+// A placed picture left blank on the current page, with why in the print risks' words.
+void record_unreadable_picture(PdfWriterContext& context, const std::string& asset_id, std::string reason);
 // The current page prints up to its edges (a full-bleed plate, an opener background, artwork),
 // which a book without bleed cannot trim cleanly.
 void record_page_in_bleed(PdfWriterContext& context);

@@ -3,8 +3,9 @@
 #include <system_error>
 
 #include "model/hash/sha256.hpp"
-#include "src/export/print/pictures/converted_pictures.hpp"
 #include "src/domain/layout/pictures/picture_decoding.hpp"
+#include "src/export/print/pictures/blank_reasons.hpp"
+#include "src/export/print/pictures/converted_pictures.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_pictures.hpp"
 
@@ -37,8 +38,11 @@ Result<std::optional<std::string>> asset_file_bytes(const std::filesystem::path&
 }
 
 // The bytes when their picture has pixels within the limit: an error past the limit, nothing for
-// a picture of no pixels; bytes that give no size are left to the decoder.
-Result<std::optional<std::string>> within_pixel_limit(std::optional<std::string> bytes, const std::string& shown) {
+// a picture of no pixels; bytes that give no size are left to the decoder. Past the limit,
+// `blank_reason` is given the print risks' words.
+Result<std::optional<std::string>> within_pixel_limit(std::optional<std::string> bytes,
+                                                      const std::string& shown,
+                                                      std::string* blank_reason = nullptr) {
   if (!bytes) return bytes;
   auto size = read_picture_size(*bytes);
   if (!size) return bytes;  // an unreadable picture leaves its place empty
@@ -47,9 +51,8 @@ Result<std::optional<std::string>> within_pixel_limit(std::optional<std::string>
   if (size->width == 0 || size->height == 0) return std::optional<std::string>{};
   const std::uint64_t pixels = static_cast<std::uint64_t>(size->width) * size->height;
   if (pixels > kMaxPicturePixels) {
-    return make_error("The picture " + shown + " is too large to print: " + std::to_string(size->width) +
-                      " \u00d7 " + std::to_string(size->height) + " pixels (at most " +
-                      std::to_string(kMaxPicturePixels / 1'000'000) + " megapixels). Scale it down and place it again.");
+    if (blank_reason) *blank_reason = "it " + too_large_to_print(size->width, size->height);
+    return make_error("The picture " + shown + " " + too_large_to_print(size->width, size->height) + ".");
   }
   return bytes;
 }
@@ -73,6 +76,22 @@ std::optional<pdfwriter::RgbaImage> load_project_asset_picture(const std::filesy
   auto decoded = decode_picture(*bytes);
   if (!decoded) return std::nullopt;
   return std::move(decoded.value());
+}
+
+std::string asset_file_blank_reason(const std::filesystem::path& project, const std::string& file_name) {
+  auto read = asset_file_bytes(project, file_name, file_name);
+  if (!read) return unreadable_picture_words();
+  if (!read.value()) {
+    std::error_code missing;
+    return std::filesystem::exists(project / "assets" / file_name, missing) ? unreadable_picture_words()
+                                                                            : missing_picture_file_words();
+  }
+  std::string too_large;
+  auto bytes = within_pixel_limit(std::move(read.value()), file_name, &too_large);
+  if (!too_large.empty()) return too_large;
+  if (!bytes || !bytes.value()) return unreadable_picture_words();
+  auto decoded = decode_picture(**bytes);
+  return decoded ? unreadable_picture_words() : decoder_refusal_words(decoded.error());
 }
 
 std::optional<pdfwriter::RgbaImage> load_asset_picture_by_id(const model::Book& book,
@@ -110,8 +129,28 @@ void PictureSource::read_files_now(const std::vector<std::string>& asset_ids) {
 Result<std::optional<std::string>> PictureSource::checked_bytes(const std::string& id) {
   auto bytes = file_bytes(id);
   if (!bytes) return make_error(bytes.error());
-  if (!bytes.value()) return bytes;
-  return within_pixel_limit(std::move(bytes.value()), picture_name(*asset_for(id)));
+  if (!bytes.value()) {
+    if (const model::ImageAsset* asset = asset_for(id)) {
+      std::error_code missing;
+      const bool there = std::filesystem::exists(project_ / "assets" / asset->filename, missing);
+      blank_reasons_[id] = there ? unreadable_picture_words() : missing_picture_file_words();
+    }
+    return bytes;
+  }
+  std::string too_large;
+  auto checked = within_pixel_limit(std::move(bytes.value()), picture_name(*asset_for(id)), &too_large);
+  if (!too_large.empty()) blank_reasons_[id] = std::move(too_large);
+  return checked;
+}
+
+void PictureSource::refused(const std::string& asset_id, const std::string& decoder_error) {
+  blank_reasons_[asset_id] = decoder_refusal_words(decoder_error);
+}
+
+std::string PictureSource::blank_reason(const std::string& asset_id) const {
+  if (!asset_for(asset_id)) return unknown_picture_words();
+  const auto found = blank_reasons_.find(asset_id);
+  return found == blank_reasons_.end() ? unreadable_picture_words() : found->second;
 }
 
 Result<void> PictureSource::check(const std::vector<std::string>& asset_ids) {
@@ -138,7 +177,10 @@ Result<std::optional<PlacedPicture>> PictureSource::picture(const std::string& a
     return std::optional<PlacedPicture>(std::move(placed));
   }
   auto pixels = decode_picture(**bytes);
-  if (!pixels) return std::optional<PlacedPicture>{};
+  if (!pixels) {
+    refused(asset_id, pixels.error());
+    return std::optional<PlacedPicture>{};
+  }
   auto image = pdfwriter::image_xobject_with_alpha(*pixels);
   if (!image) return std::optional<PlacedPicture>{};
   PlacedPicture placed{*image, pixels->width, pixels->height};
@@ -215,11 +257,17 @@ Result<std::optional<pdfwriter::RgbaImage>> PictureSource::pixels(const std::str
   if (Ahead* ahead = settled_ahead(asset_id)) {
     Result<pdfwriter::RgbaImage> decoded = std::move(ahead->decoded);
     settled_.erase(asset_id);
-    if (!decoded) return std::optional<pdfwriter::RgbaImage>{};
+    if (!decoded) {
+      refused(asset_id, decoded.error());
+      return std::optional<pdfwriter::RgbaImage>{};
+    }
     return std::optional<pdfwriter::RgbaImage>(std::move(decoded.value()));
   }
   auto decoded = decode_picture(**bytes);
-  if (!decoded) return std::optional<pdfwriter::RgbaImage>{};
+  if (!decoded) {
+    refused(asset_id, decoded.error());
+    return std::optional<pdfwriter::RgbaImage>{};
+  }
   return std::optional<pdfwriter::RgbaImage>(std::move(decoded.value()));
 }
 

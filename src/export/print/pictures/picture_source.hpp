@@ -45,6 +45,9 @@ std::optional<pdfwriter::RgbaImage> load_asset_picture_by_id(const model::Book& 
 std::optional<std::string> read_project_asset_picture_bytes(const std::filesystem::path& project,
                                                             const std::string& file_name);
 
+// Why load_project_asset_picture gives nothing for the file, in the print risks' words.
+std::string asset_file_blank_reason(const std::filesystem::path& project, const std::string& file_name);
+
 class PictureSource {
  public:
   static constexpr std::size_t kDefaultBudgetBytes = 96u << 20;
@@ -95,6 +98,9 @@ class PictureSource {
   // compositions; nothing when the file cannot be read.
   std::optional<std::string> content_hash(const std::string& asset_id);
 
+  // Why the picture's place prints blank, in the print risks' words, once it has given nothing.
+  std::string blank_reason(const std::string& asset_id) const;
+
   // The project folder the pictures are read from.
   const std::filesystem::path& project() const { return project_; }
   std::size_t cached_bytes() const { return cached_bytes_; }
@@ -109,6 +115,7 @@ class PictureSource {
   const model::ImageAsset* asset_for(const std::string& asset_id) const;
   Result<std::optional<std::string>> file_bytes(const std::string& asset_id);
   void remember(const std::string& asset_id, PlacedPicture picture, std::size_t bytes);
+  void refused(const std::string& asset_id, const std::string& decoder_error);
 
   std::filesystem::path project_;
   std::vector<model::ImageAsset> assets_;
@@ -118,6 +125,7 @@ class PictureSource {
   std::list<std::string> ages_;  // most recently used first
   std::map<std::string, std::optional<std::string>> prefetched_;
   std::map<std::string, std::optional<std::string>> hashes_;
+  std::map<std::string, std::string> blank_reasons_;
   // A picture decoded ahead: its pixels, and what was made from them beside.
   struct Ahead {
     Result<pdfwriter::RgbaImage> decoded;

@@ -96,7 +96,7 @@ Result<ConvertedPicture> reencode_raster_image(std::string_view bytes) {
   return ConvertedPicture{std::move(picture.png), picture.decoded_bytes};
 }
 
-Result<std::string> sanitize_svg_image(std::string_view bytes) {
+Result<domain::PreparedSvg> check_svg_picture(std::string_view bytes, SvgCanvas canvas) {
   if (bytes.size() > kSvgPictureBytes) return make_error("imageTooLarge");
   if (!valid_utf8(bytes)) return make_error("imageUnsupported");
   if (bytes.find("<!DOCTYPE") != std::string_view::npos) return make_error("imageUnsupported");
@@ -113,17 +113,35 @@ Result<std::string> sanitize_svg_image(std::string_view bytes) {
   // and re-encoded on the way, before anything is priced.
   auto read = domain::prepare_svg_drawing(bytes);
   if (auto* code = std::get_if<std::string>(&read)) return make_error(*code);
-  const domain::PreparedSvg& prepared = std::get<domain::PreparedSvg>(read);
-  // The canvas is the size the renderer gives the picture.
-  const double width = std::max(1.0, std::round(prepared.width));
-  const double height = std::max(1.0, std::round(prepared.height));
-  if (!std::isfinite(width) || !std::isfinite(height)) return make_error("imageTooLarge");
+  domain::PreparedSvg prepared = std::get<domain::PreparedSvg>(std::move(read));
+  const double own_width = prepared.width, own_height = prepared.height;
+  if (!std::isfinite(own_width) || !std::isfinite(own_height)) return make_error("imageTooLarge");
+  double scale = canvas.scale;
+  const auto side = [](double v) { return std::max(1.0, std::round(v)); };
+  if (canvas.fit && own_width > 0 && own_height > 0) {
+    scale = std::min(scale, domain::max_picture_side / std::max(own_width, own_height));
+    while (side(own_width * scale) * side(own_height * scale) >
+           static_cast<double>(domain::max_picture_pixels))
+      scale *= 0.99;
+  }
+  // The canvas is the size the renderer is asked to draw the picture at, and the cost is priced there.
+  prepared.width = own_width * scale;
+  prepared.height = own_height * scale;
+  const double width = side(prepared.width);
+  const double height = side(prepared.height);
   if (auto pixels = check_image_size(width, height); !pixels) return std::move(pixels).take_error();
   const std::uint64_t memory = prepared.embedded_bytes + static_cast<std::uint64_t>(width * height * 4);
   if (memory > 256'000'000) return make_error("imageTooLarge");
-  if (auto cost = check_render_cost(root, width, height, memory); !cost) return std::move(cost).take_error();
+  if (auto cost = check_render_cost(root, width, height, memory, scale); !cost)
+    return std::move(cost).take_error();
+  return prepared;
+}
+
+Result<std::string> sanitize_svg_image(std::string_view bytes) {
+  auto prepared = check_svg_picture(bytes);
+  if (!prepared) return std::move(prepared).take_error();
   // Drawn onto a cairo canvas of that size.
-  auto drawn = domain::draw_prepared_svg(prepared);
+  auto drawn = domain::draw_prepared_svg(*prepared);
   if (auto* code = std::get_if<std::string>(&drawn)) return make_error(*code);
   return std::move(std::get<domain::ReencodedPicture>(drawn).png);
 }

@@ -11,6 +11,7 @@
 
 #include "json/result.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 
@@ -25,6 +26,16 @@ struct ConvertedPicture {
 Result<std::string> read_image_or_svg(std::string_view bytes);
 Result<ConvertedPicture> reencode_raster_image(std::string_view bytes);
 Result<std::string> sanitize_svg_image(std::string_view bytes);
+
+// The size an SVG is drawn at: `scale` times the size it gives itself; with `fit`, made smaller
+// until it keeps within the pictures' side and pixel limits rather than refused.
+struct SvgCanvas {
+  double scale = 1.0;
+  bool fit = false;
+};
+
+// An SVG passed by every rule and priced at the canvas it is to be drawn on, ready to draw there.
+Result<domain::PreparedSvg> check_svg_picture(std::string_view bytes, SvgCanvas canvas = {});
 
 // The pixel count when both sides are 1 to 8192 and the count at most 32,000,000; else
 // "imageTooLarge" (the raster decoder's own rule).

@@ -307,7 +307,6 @@ std::string referenced_id(std::string_view value) {
   return inner.starts_with("#") ? std::string(inner.substr(1)) : std::string{};
 }
 
-
 // The stroke's half width added round a stroked shape's box.
 double stroke_margin(pugi::xml_node e) {
   const std::string stroke = property(e, "stroke");
@@ -446,7 +445,11 @@ struct Walk {
       Affine ct = parse_transform(child.attribute("transform").value());
       const std::string_view child_name = local_name(child.name());
       if (child_name == "use" || child_name == "svg")
-        ct = ct * Affine{1, 0, 0, 1, length(child.attribute("x").value(), width),
+        ct = ct * Affine{1,
+                         0,
+                         0,
+                         1,
+                         length(child.attribute("x").value(), width),
                          length(child.attribute("y").value(), height)};
       unite(content_box(child, depth + 1), ct);
     }
@@ -510,9 +513,9 @@ struct Walk {
       surface_work = saturating_add(surface_work, canvas * filter_pixel_cost(primitive, t));
       if (surface_work > kWorkBudget) return too_large();
     }
-    surface_memory = saturating_add(surface_memory, primitives.empty()
-                                                        ? 8 * canvas
-                                                        : 4 * canvas * (2 + 4 * static_cast<double>(primitives.size())));
+    surface_memory = saturating_add(
+        surface_memory,
+        primitives.empty() ? 8 * canvas : 4 * canvas * (2 + 4 * static_cast<double>(primitives.size())));
     if (surface_memory > kMemoryBudget) return too_large();
     return true;
   }
@@ -608,8 +611,8 @@ struct Walk {
 
   Result<void> drawn(pugi::xml_node element, std::string_view name, const Affine& t) {
     // A text's outlines are paths of their own, within the text's box.
-    std::optional<Box> box =
-        name == "text" ? std::optional<Box>(text_box(element, width, height)) : shape_box(element, name, width, height);
+    std::optional<Box> box = name == "text" ? std::optional<Box>(text_box(element, width, height))
+                                            : shape_box(element, name, width, height);
     if (!box) return {};
     std::optional<Box> seen = device_box(*box, t);
     if (!seen) return too_large();
@@ -623,7 +626,7 @@ struct Walk {
 }  // namespace
 
 Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
-                               std::uint64_t memory) {
+                               std::uint64_t memory, double scale) {
   Walk walk;
   walk.width = canvas_width;
   walk.height = canvas_height;
@@ -638,7 +641,7 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
     for (pugi::xml_node child : at.children())
       if (child.type() == pugi::node_element) pending.push_back(child);
   }
-  Affine t;
+  Affine t{scale, 0, 0, scale, 0, 0};
   const std::vector<double> view = numbers(root.attribute("viewBox").value());
   if (view.size() == 4 && view[2] > 0 && view[3] > 0)
     t = Affine{canvas_width / view[2], 0, 0, canvas_height / view[3], 0, 0} *

@@ -33,8 +33,9 @@ Result<void> check_svg_document(const pugi::xml_node& document);
 
 // The budget of the drawing alone: at most 100,000 nodes visited, 256,000,000 of pixel work and
 // 256,000,000 bytes of canvas, layer and pattern memory (starting from `memory`); layers are priced
-// at their own bounding box and again at the canvas size, where the renderer makes them.
+// at their own bounding box and again at the canvas size, where the renderer makes them. A drawing
+// without a viewBox is drawn at `scale` times its own units.
 Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
-                               std::uint64_t memory);
+                               std::uint64_t memory, double scale = 1.0);
 
 }  // namespace sorvel::exporting::world_reader::art

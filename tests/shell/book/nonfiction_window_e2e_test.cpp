@@ -265,3 +265,90 @@ TEST_F(NonFiction, TheCitationCheckNamesThePlaceAndGoesThere) {
   EXPECT_EQ(selected_text(), " (Brandt 2011, 103)");
   stop();
 }
+
+// A chapter moved in the binder (Alt+Down) goes back with Ctrl+Z there and moves again with
+// Ctrl+Y; the book saved holds the order the binder shows.
+TEST_F(NonFiction, CtrlZInTheBinderTakesBackAMovedChapter) {
+  const fs::path book = history_book("Tolls of the Sound");
+  open(book, "Tolls of the Sound");
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  const auto first_in_binder = [&](const std::string& title) {
+    for (int i = 0; i < 100 && page_value("binder").rfind(title + "@", 0) != 0; ++i)
+      std::this_thread::sleep_for(100ms);
+    return page_value("binder").rfind(title + "@", 0) == 0;
+  };
+  keys("alt+Down");
+  ASSERT_TRUE(first_in_binder("The Herring Trade")) << page_value("binder");
+  keys("ctrl+z");
+  EXPECT_TRUE(first_in_binder("The Ledgers")) << page_value("binder");
+  keys("ctrl+y");
+  EXPECT_TRUE(first_in_binder("The Herring Trade")) << page_value("binder");
+  keys("ctrl+z");
+  EXPECT_TRUE(first_in_binder("The Ledgers")) << page_value("binder");
+  save_and_wait(book / "book.json");
+  stop();
+  auto saved = model::deserialize_book(slurp(book / "book.json"));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(chapter_of(*saved, 0).id, "nf-ledgers");
+  EXPECT_EQ(chapter_of(*saved, 1).id, "nf-herring");
+}
+
+// A table's cell typed in, then undone and done again: the card shows the cell the book holds.
+TEST_F(NonFiction, ATableCellUndoneAndRedoneShowsWhatTheBookHolds) {
+  const fs::path book = history_book("Tolls of the Sound");
+  open(book, "Tolls of the Sound");
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  keys("Down Down");
+  ASSERT_TRUE(wait_page("chapter", "Chapter 3: Ships by Flag"));
+  ASSERT_TRUE(focus_on("Row 1, cell 2"));
+  keys("End");
+  type("7");
+  const std::string cell = "document.querySelector('.card input[aria-label=\"Row 1, cell 2\"]').value";
+  EXPECT_EQ(ask_page(cell), "9837");
+  // The chapter's own undo and redo, from the text.
+  keys("F6");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+z");
+  for (int i = 0; i < 50 && ask_page(cell) != "983"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(cell), "983");
+  keys("ctrl+y");
+  for (int i = 0; i < 50 && ask_page(cell) != "9837"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(cell), "9837");
+  save_and_wait(book / "book.json");
+  stop();
+  auto saved = model::deserialize_book(slurp(book / "book.json"));
+  ASSERT_TRUE(saved);
+  const auto* table = std::get_if<model::TableBlock>(&chapter_of(*saved, 2).nodes[1]);
+  ASSERT_TRUE(table) << slurp(book / "book.json");
+  EXPECT_EQ(table->rows[0][1], "9837");
+}
+
+// Words added to the index and then undone (Ctrl+Z) leave no index term behind in the apparatus;
+// Ctrl+Y brings the term back with the words' mark.
+TEST_F(NonFiction, AnIndexTermUndoneLeavesNoRecordThatNothingInTheTextMarks) {
+  const fs::path book = history_book("Tolls of the Sound");
+  const fs::path apparatus = book / "apparatus.json";
+  open(book, "Tolls of the Sound");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End Left ctrl+shift+Left");
+  keys("Menu");
+  ASSERT_TRUE(wait_page("indexMenu", "open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("indexDialog", "open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("indexMarked", "1"));
+  EXPECT_NE(slurp(apparatus).find("\"entry\": \"toll\""), std::string::npos) << slurp(apparatus);
+  keys("ctrl+z");
+  EXPECT_TRUE(wait_page("indexRecords", "0"));
+  EXPECT_EQ(slurp(apparatus).find("\"entry\": \"toll\""), std::string::npos) << slurp(apparatus);
+  keys("ctrl+y");
+  EXPECT_TRUE(wait_page("indexRecords", "1"));
+  EXPECT_NE(slurp(apparatus).find("\"entry\": \"toll\""), std::string::npos) << slurp(apparatus);
+  save_and_wait(book / "book.json");
+  stop();
+  EXPECT_NE(slurp(book / "book.json").find("\"indexRef\""), std::string::npos);
+}

@@ -553,7 +553,8 @@ export class Room {
       const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir,
-        context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId) },
+        context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
+          pictureName: (assetId) => this.pictureName(assetId) },
         onChange: (state, tr) => {
           if (kept.history && tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(historyMeta)) {
             kept.history.record(this.chapterNow(kept, kept.state), tr.time);
@@ -700,8 +701,8 @@ export class Room {
     if (node.isTextblock) tr.setSelection(TextSelection.create(tr.doc, at + 1));
     this.view.dispatch(tr.scrollIntoView());
     this.view.focus();
-    const cards = this.editorPlace.querySelectorAll(`.card[data-kind="${kind}"]`);
-    cards[cards.length - 1]?.querySelector("input, textarea, select")?.focus();
+    // Into the block just made, wherever other cards of its kind stand.
+    if (!node.isTextblock) this.view.nodeDOM(at)?.querySelector("input, textarea, select, .picture-field button")?.focus();
   }
 
   // A footnote is placed where the cursor is: its numbered mark in the text (one step with the
@@ -746,6 +747,13 @@ export class Room {
       this.status(refusalWords(error), "bad");
     }
     return null;
+  }
+
+  // The name of the picture's file, as the author chose it; null for an identifier the book does
+  // not hold.
+  pictureName(assetId) {
+    const asset = assetId && this.book.assets?.find((a) => a.id === assetId);
+    return asset?.filename ?? null;
   }
 
   // A picture of the book's assets folder as the window shows it (the asset scheme serves that

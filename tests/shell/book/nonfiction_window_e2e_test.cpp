@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -351,4 +352,101 @@ TEST_F(NonFiction, AnIndexTermUndoneLeavesNoRecordThatNothingInTheTextMarks) {
   save_and_wait(book / "book.json");
   stop();
   EXPECT_NE(slurp(book / "book.json").find("\"indexRef\""), std::string::npos);
+}
+
+// Insert a block → Table in a chapter that has a table further on: the keys go into the new
+// table, not the one after it.
+TEST_F(NonFiction, AnInsertedBlockTakesTheKeysItselfWhereAnotherOfItsKindFollows) {
+  const fs::path book = history_book("Tolls of the Sound");
+  open(book, "Tolls of the Sound");
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  keys("Down Down Return");
+  ASSERT_TRUE(wait_page("chapter", "Chapter 3: Ships by Flag"));
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home");
+  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
+  for (int i = 0; i < 14; ++i) keys("Down");  // Table
+  keys("Return");
+  EXPECT_EQ(
+      ask_page(
+          "String([...document.querySelectorAll('.card')].indexOf(document.activeElement.closest('.card')))"),
+      "0");
+  type("Flag");
+  save_and_wait(book / "book.json");
+  stop();
+  auto saved = model::deserialize_book(slurp(book / "book.json"));
+  ASSERT_TRUE(saved);
+  const auto& nodes = chapter_of(*saved, 2).nodes;
+  ASSERT_EQ(nodes.size(), 3u);
+  const auto* made = std::get_if<model::TableBlock>(&nodes[1]);
+  const auto* kept = std::get_if<model::TableBlock>(&nodes[2]);
+  ASSERT_TRUE(made && kept) << slurp(book / "book.json");
+  EXPECT_EQ(made->headers, std::vector<std::string>{"Flag"});
+  EXPECT_EQ(kept->id, "nf-flags-t1");
+  EXPECT_EQ(kept->headers.front(), "Year");
+}
+
+// A picture's card shows the picture (its thumbnail and its file's name, never the identifier
+// the book keeps it under); its looks are lists of words, and "More fields" opens to a click.
+TEST_F(NonFiction, APicturesCardShowsThePictureAndOffersItsLooksInWords) {
+  const fs::path book = history_book("Tolls of the Sound");
+  fs::create_directories(book / "assets");
+  int status = 0;
+  const std::string drawn = run(
+      "convert -size 120x80 xc:steelblue " + quoted((book / "assets" / "sound-map.png").string()), &status);
+  ASSERT_EQ(status, 0) << drawn;
+  auto stored = json::parse(slurp(book / "book.json"));
+  ASSERT_TRUE(stored);
+  auto asset = json::parse(R"({"id":"a7c3e9f0-map","filename":"sound-map.png","mimeType":"image/png"})");
+  auto image =
+      json::parse(R"({"kind":"image","id":"nf-map","assetId":"a7c3e9f0-map","caption":"The Sound"})");
+  ASSERT_TRUE(asset && image);
+  stored->as_object()["assets"] = json::Value(json::Array{*asset});
+  auto& first = stored->as_object()["sections"].as_array()[0].as_object()["nodes"].as_array();
+  first.push_back(*image);
+  std::ofstream(book / "book.json", std::ios::binary | std::ios::trunc) << json::write_compact(*stored);
+
+  open(book, "Tolls of the Sound");
+  const std::string card = "document.querySelector('.card[data-kind=\"image\"]')";
+  const std::string said = ask_page(card + ".textContent");
+  EXPECT_NE(said.find("sound-map.png"), std::string::npos) << said;
+  EXPECT_EQ(ask_page("String([..." + card +
+                     ".querySelectorAll('input')].some((i) => i.value.includes('a7c3e9f0')))"),
+            "false");
+  EXPECT_EQ(ask_page("String(" + card + ".querySelector('.picture-preview').naturalWidth)"), "120");
+
+  // "More fields" clicked with the mouse opens, in the card and in the inspector.
+  const auto opens_to_a_click = [&](const std::string& details) {
+    std::istringstream at(
+        ask_page("(() => { const r = " + details +
+                 ".querySelector('summary').getBoundingClientRect();"
+                 " return Math.round(r.left + 20) + ' ' + Math.round(r.top + r.height / 2); })()"));
+    int x = 0, y = 0;
+    if (!(at >> x >> y)) return false;
+    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1");
+    for (int i = 0; i < 50; ++i) {
+      if (ask_page("String(" + details + ".open)") == "true") return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  };
+  EXPECT_TRUE(opens_to_a_click(card + ".querySelector('details.more')"));
+  EXPECT_TRUE(opens_to_a_click("document.querySelector('.inspector details.more')"));
+  shot("nonfiction-picture-card.png");
+  const std::string looks =
+      "[...document.querySelectorAll('.card[data-kind=\"image\"] [data-key=KEY] option')]"
+      ".map((o) => o.textContent).join('|')";
+  const auto options = [&](const std::string& key) {
+    std::string script = looks;
+    script.replace(script.find("KEY"), 3, key);
+    return ask_page(script);
+  };
+  EXPECT_EQ(options("captionStyle"), "—|Italic|Upright");
+  EXPECT_EQ(options("displayStyle"), "—|Plain|Photograph|Portrait");
+  EXPECT_EQ(options("borderStyle"), "—|No border|A thin line|A shadow|Rounded corners");
+  EXPECT_EQ(options("align"), "—|Left|Centred|Right");
+  stop();
 }

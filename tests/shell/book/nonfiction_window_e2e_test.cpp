@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -448,5 +449,29 @@ TEST_F(NonFiction, APicturesCardShowsThePictureAndOffersItsLooksInWords) {
   EXPECT_EQ(options("displayStyle"), "—|Plain|Photograph|Portrait");
   EXPECT_EQ(options("borderStyle"), "—|No border|A thin line|A shadow|Rounded corners");
   EXPECT_EQ(options("align"), "—|Left|Centred|Right");
+  stop();
+}
+
+// The print panel's cover wrap checklist speaks to the author: what the spine and the barcode
+// area carry in words, one count of pages throughout, and the wrap's file by its name.
+TEST_F(NonFiction, TheCoverWrapChecklistSaysInWordsWhatThePrinterGets) {
+  const fs::path book = history_book("Tolls of the Sound");
+  open(book, "Tolls of the Sound");
+  keys("ctrl+alt+6");
+  ASSERT_TRUE(wait_page("panel", "Print"));
+  ASSERT_TRUE(wait_page("printChecklist", "shown", 120s));
+  shot("nonfiction-cover-checklist.png");
+  const std::string said = ask_page("document.querySelector('.print-checklist').textContent");
+  for (const char* word : {"tooFewPages", "noArt", "tooNarrow", "noText", "doesNotFit"})
+    EXPECT_EQ(said.find(word), std::string::npos) << word << " in " << said;
+  EXPECT_NE(said.find("The spine is left blank"), std::string::npos) << said;
+  // Every count of pages the checklist gives is the same count.
+  std::set<std::string> counts;
+  const std::regex pages(R"((\d+) pages(?! or more))");
+  for (auto it = std::sregex_iterator(said.begin(), said.end(), pages); it != std::sregex_iterator(); ++it)
+    counts.insert((*it)[1]);
+  EXPECT_EQ(counts.size(), 1u) << said;
+  const std::string file = ask_page("document.querySelector('#cover-wrap-path').value");
+  EXPECT_EQ(file, "cover-wrap.pdf");
   stop();
 }

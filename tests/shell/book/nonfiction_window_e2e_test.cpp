@@ -475,3 +475,17 @@ TEST_F(NonFiction, TheCoverWrapChecklistSaysInWordsWhatThePrinterGets) {
   EXPECT_EQ(file, "cover-wrap.pdf");
   stop();
 }
+
+// One count of the book's words on the shelf and in the room, by the one rule: the author's
+// words, not a table's cell separators nor the notes' markers.
+TEST_F(NonFiction, TheShelfAndTheRoomCountTheSameWords) {
+  const fs::path book = history_book("Tolls of the Sound");
+  const std::string counts = invoke("book_counts_for_shelf", "{\"projectPath\":\"" + book.string() + "\"}");
+  EXPECT_NE(counts.find("\"words\":102,"), std::string::npos) << counts;
+  open(book, "Tolls of the Sound");
+  EXPECT_TRUE(wait_page("bookWords", "102"));
+  stop();
+  start_on_shelf();
+  EXPECT_TRUE(wait_page("shelf", "Tolls of the Sound: 102 words \u00b7 3 chapters \u00b7 Not exported yet"));
+  stop();
+}

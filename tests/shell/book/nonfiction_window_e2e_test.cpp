@@ -489,3 +489,45 @@ TEST_F(NonFiction, TheShelfAndTheRoomCountTheSameWords) {
   EXPECT_TRUE(wait_page("shelf", "Tolls of the Sound: 102 words \u00b7 3 chapters \u00b7 Not exported yet"));
   stop();
 }
+
+// The design screen's "Footnote numbers" numbers the notes of the whole book: a note added in
+// the first chapter, then "1, 2, 3… through the book" chosen, and the print and the e-book count
+// the second chapter's notes on from it (2, 3, 4), where "As written" keeps their own 1, 2, 3.
+TEST_F(NonFiction, TheDesignsFootnoteNumbersCountThroughTheBookInPrintAndEbook) {
+  const fs::path book = history_book("Tolls of the Sound");
+  open(book, "Tolls of the Sound");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End Left");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Sound Toll Registers.");
+  keys("ctrl+alt+d");
+  ASSERT_TRUE(wait_page("panel", "Design"));
+  ASSERT_TRUE(focus_on("design-noteNumbering"));
+  keys("Down");
+  for (int i = 0;
+       i < 300 && slurp(book / "book.json").find("\"noteNumbering\": \"continuous\"") == std::string::npos;
+       ++i) {
+    if (i % 20 == 0) keys("ctrl+s");
+    std::this_thread::sleep_for(100ms);
+  }
+  shot("nonfiction-note-numbers.png");
+  EXPECT_NE(slurp(book / "book.json").find("\"noteNumbering\": \"continuous\""), std::string::npos);
+  keys("Escape");
+  save_and_wait(book / "book.json");
+  stop();
+
+  const std::string text = flat(pdf_text(book));
+  EXPECT_NE(text.find("[4] Scanned at"), std::string::npos) << text;
+  EXPECT_NE(text.find("busses2,3,4"), std::string::npos) << text;
+  const fs::path epub = dir_ / "book.epub";
+  invoke("export_epub",
+         "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + epub.string() + "\"}");
+  // One EPUB a store, each in a folder of its own beside the file asked for.
+  const fs::path generic = dir_ / "generic" / "book.epub";
+  const std::string chapters = run("unzip -p " + quoted(generic.string()) + " '*.xhtml'");
+  const std::size_t note = chapters.find("Scanned at");
+  ASSERT_NE(note, std::string::npos) << run("unzip -l " + quoted(generic.string()) + " 2>&1");
+  const std::string before = chapters.substr(note > 200 ? note - 200 : 0, std::min<std::size_t>(note, 200));
+  EXPECT_NE(before.find(">4<"), std::string::npos) << before;
+}

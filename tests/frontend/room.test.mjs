@@ -358,10 +358,13 @@ test("words are the pieces of text between white space, as the book's counts tak
     { kind: "block_quote", id: "q", runs: [{ text: "Two words" }], attribution: "Ann Smith" },
     { kind: "image", id: "i", assetId: "a1", altText: "a cat", caption: "Our cat" },
     { kind: "CodeBlock", id: "c", code: "int main() {}" },
+    { kind: "Table", id: "t", headers: ["Year", "Dutch"], rows: [["1600", "983"]], caption: "Passages by flag" },
+    { kind: "Footnote", id: "n", marker: "12", content: [{ text: "Elsinore " }, { text: "ledger", italic: true }] },
   ];
-  // 5 (a no-break space parts words too) + 3 (the break's stars) + 0 + (2 + the dash + 2) +
-  // ("[Image:" + 2 + the caption's 2)
-  assert.equal(blocksWords(blocks), 5 + 3 + 0 + 5 + 5);
+  // The author's words only: 5 (a no-break space parts words too), none for a scene break, the
+  // quotation's 2 (not its attribution), none for a picture or code, a table's cells (not its
+  // caption nor any separator between them), a note's words (not its marker).
+  assert.equal(blocksWords(blocks), 5 + 0 + 0 + 2 + 0 + 0 + 4 + 2);
   assert.equal(countWords("  "), 0);
   assert.equal(countWords("l’été\tdéjà\u3000fini"), 3);
 });

@@ -59,6 +59,11 @@ export const flipbooks = [["", "None"], ["butterfly", "A butterfly"], ["racing-c
 
 export const flipbookSides = [["right", "Right-hand pages"], ["left", "Left-hand pages"], ["both", "Every page"]];
 
+// How the footnotes are numbered in print and in the e-book, for the whole book: as the text has
+// them, one count through the book, or a count afresh in each chapter.
+export const noteNumberings = [["", "As written in the text"], ["continuous", "1, 2, 3… through the book"],
+  ["per_chapter", "From 1 again in each chapter"]];
+
 // The profile the book is set in: the active one, or the first when the active id names none.
 export function activeProfile(book) {
   const profiles = book?.styleProfiles ?? [];
@@ -187,6 +192,17 @@ export const adjustments = {
       const profile = activeProfile(book);
       if (id) profile.sceneBreakOrnamentId = id;
       else delete profile.sceneBreakOrnamentId;
+    },
+  },
+  noteNumbering: {
+    get: (book) => {
+      const value = (activeProfile(book).noteNumbering ?? "").trim();
+      return noteNumberings.some(([k]) => k === value) ? value : "";
+    },
+    set: (book, value) => {
+      const profile = activeProfile(book);
+      if (noteNumberings.some(([k]) => k === value && k)) profile.noteNumbering = value;
+      else delete profile.noteNumbering;
     },
   },
   sceneBreakText: {

@@ -5,7 +5,7 @@
 // the book a moment later, like an edit to the text.
 import { el } from "../room/form.js";
 import { builtInDesigns } from "./designs.js";
-import { activeProfile, adjust, adjustments, applyDesign, bodyFonts, chapterNumbers, curatedFontId, firstChapter, flipbooks, flipbookSides, folioPlaces,
+import { activeProfile, adjust, adjustments, applyDesign, bodyFonts, chapterNumbers, curatedFontId, firstChapter, flipbooks, flipbookSides, folioPlaces, noteNumberings,
   hasDesign, headingFonts, headWords, openings, ornaments, specimenSections, thumbnailBook, trimSizes } from "./design_model.js";
 import { kSuperseded, pageAsker, refusalWords, Spread, spreadRecords, spreadWords } from "../preview/spread.js";
 
@@ -48,6 +48,8 @@ function adjustForm() {
     el("fieldset", {}, el("legend", {}, "Scene breaks"),
       select("ornament", "Ornament", ornaments),
       el("label", {}, "Text ", el("input", { name: "sceneBreakText", id: "design-sceneBreakText", "aria-label": "Scene-break text", size: "8" }))),
+    el("fieldset", {}, el("legend", {}, "Notes"),
+      select("noteNumbering", "Footnote numbers", noteNumberings)),
     el("fieldset", {}, el("legend", {}, "Running heads and page numbers"),
       select("runningHeads", "Running heads", yesNo),
       select("headLeft", "Left-hand pages", headWords), select("headRight", "Right-hand pages", headWords),

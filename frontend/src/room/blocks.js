@@ -31,6 +31,20 @@ const redactedRanges = f("redactedRanges", "list", { style: true, fields: [f("st
 const figures = f("figures", "list", { fields: [id, f("assetId", "text"), f("altText", "opt"), f("caption", "opt"),
   f("date", "opt"), f("annotation", "opt")] });
 const spacing = [f("spaceBeforeEm", "num"), f("spaceAfterEm", "num")];
+// A picture's looks, each a choice of the words the exports compare against (a word stored by
+// another program is kept and offered beside them).
+const sides = ["left", "center", "right"];
+const picture = {
+  placementHint: f("placementHint", "choice", { words: ["block", "inline"],
+    labels: { block: "On a line of its own", inline: "Within the line of text" } }),
+  captionStyle: f("captionStyle", "choice", { words: ["italic", "normal"], labels: { italic: "Italic", normal: "Upright" } }),
+  displayStyle: f("displayStyle", "choice", { words: ["plain", "photograph", "portrait"] }),
+  borderStyle: f("borderStyle", "choice", { words: ["none", "thin", "shadow", "rounded"],
+    labels: { none: "No border", thin: "A thin line", shadow: "A shadow", rounded: "Rounded corners" } }),
+  align: f("align", "choice", { words: sides }),
+  wrap: f("wrap", "choice", { words: sides, labels: { left: "Picture at the left, text beside it",
+    center: "Picture in the middle, text on both sides", right: "Picture at the right, text beside it" } }),
+};
 const destination = [id, f("url", "text"), f("label", "opt"), f("provider", "opt")];
 
 export const blockKinds = {
@@ -54,9 +68,9 @@ export const blockKinds = {
   heading: [id, f("level", "int"), f("text", "text"), f("runs", "optruns"), ...spacing, f("textAlign", "opt")],
   scene_break: [id, f("styleVariant", "opt"), f("ornamentAssetId", "opt"), ...spacing],
   block_quote: [id, f("attribution", "opt"), f("runs", "runs")],
-  image: [id, f("assetId", "picture"), f("altText", "opt"), f("placementHint", "opt"), f("caption", "opt"),
-    f("captionStyle", "opt"), f("displayStyle", "opt"), f("borderStyle", "opt"), f("widthPct", "num"),
-    f("align", "opt"), f("wrap", "opt"), f("wrapXPercent", "num"), f("wrapGapEm", "num"),
+  image: [id, f("assetId", "picture"), f("altText", "opt"), picture.placementHint, f("caption", "opt"),
+    picture.captionStyle, picture.displayStyle, picture.borderStyle, f("widthPct", "num"),
+    picture.align, picture.wrap, f("wrapXPercent", "num"), f("wrapGapEm", "num"),
     f("wrapDepthLines", "num"), ...spacing],
   Map: [f("worldMapSource", "kept"), f("purpose", "opt"), id, f("assetId", "picture"), f("layout", "opt"),
     f("fit", "opt"), f("scale", "num"), f("offsetXPct", "num"), f("offsetYPct", "num"), f("rotation", "int"),

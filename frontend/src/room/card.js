@@ -41,9 +41,13 @@ export class CardView {
 
   update(node) {
     if (node.type !== this.node.type) return false;
-    const fromForm = node.attrs.block === this.emitted;
+    // The form already shows what it handed over; anything else (undo, redo, find and replace)
+    // is drawn again. What was handed over counts once: a redo brings back that same record,
+    // which the form, drawn again by the undo before it, no longer shows.
+    const shown = node.attrs.block === this.node.attrs.block || node.attrs.block === this.emitted;
+    this.emitted = null;
     this.node = node;
-    if (!fromForm) this.render();  // undo, redo, find and replace
+    if (!shown) this.render();
     return true;
   }
 

@@ -50,23 +50,27 @@ function control(field, value, set, context) {
       return row(label(), el("input", { id, value: value ?? "", oninput: (e) =>
         set(field.type === "opt" && e.target.value === "" ? undefined : e.target.value) }));
     case "picture": {
-      // The picture itself, as the book holds it, under its identifier.
+      // The picture as the author knows it: a thumbnail and its file's name, never the
+      // identifier the book keeps it under.
       const preview = el("img", { class: "picture-preview", alt: "", hidden: true });
+      const name = el("span", { class: "picture-name" });
       const show = (assetId) => {
         const url = context?.pictureUrl?.(assetId);
         preview.hidden = !url;
         if (url) preview.src = url;
         else preview.removeAttribute("src");
+        const file = context?.pictureName?.(assetId);
+        name.textContent = file ?? (assetId ? "A picture this book does not hold" : "No picture yet");
       };
       preview.addEventListener("error", () => { preview.hidden = true; });
       show(value);
-      const input = el("input", { id, value: value ?? "", oninput: (e) => { set(e.target.value); show(e.target.value); } });
-      return row(label(), el("div", { class: "picture-field" }, input,
-        context?.choosePicture ? el("button", { type: "button", title: "Choose a picture file for this block",
-          onclick: async () => {
-            const assetId = await context.choosePicture();
-            if (assetId) { input.value = assetId; set(assetId); show(assetId); }
-          } }, "Choose a picture…") : "", preview));
+      const choose = context?.choosePicture ? el("button", { type: "button", id, title: "Choose a picture file for this block",
+        onclick: async () => {
+          const assetId = await context.choosePicture();
+          if (assetId) { set(assetId); show(assetId); }
+        } }, "Choose a picture…") : "";
+      return row(el(choose ? "label" : "span", choose ? { for: id } : { class: "label" }, fieldLabel(field)),
+        el("div", { class: "picture-field" }, preview, name, choose));
     }
     case "long": case "optlong":
       return row(label(), el("textarea", { id, rows: 3, class: field.mono ? "mono" : null, value: value ?? "",
@@ -111,7 +115,7 @@ function control(field, value, set, context) {
       const options = [...(field.required ? [] : [""]), ...field.words];
       if (value !== undefined && !options.includes(value)) options.push(value);
       const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value) },
-        ...options.map((w) => el("option", { value: w }, w === "" ? "—" : valueWords(w))));
+        ...options.map((w) => el("option", { value: w }, w === "" ? "—" : field.labels?.[w] ?? valueWords(w))));
       select.value = value ?? "";
       return row(label(), select);
     }

@@ -73,7 +73,10 @@ export async function addToIndex(room) {
     return view.focus();
   }
   // The dialog held the keys, so the words are where they were.
-  if (room.view === view) markRange(view, from, to, mark.id);
+  if (room.view === view) {
+    markRange(view, from, to, mark.id);
+    (room.placedIndexMarks ??= new Map()).set(mark.id, { record: mark, section: room.current, inText: true });
+  }
   view.focus();
   const shown = mark.subentry ? `${mark.entry}, ${mark.subentry}` : mark.entry;
   room.status(`\u201C${shown}\u201D is in the index.`);

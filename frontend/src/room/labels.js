@@ -18,6 +18,9 @@ const kLabels = {
   altText: "Description for readers who cannot see it", caption: "Caption", assetId: "Picture",
   textDirection: "Text direction", lineHeightMultiplier: "Line height (times the type size)", styleVariant: "Style",
   attribution: "Attribution", level: "Level", text: "Text", widthPct: "Width (% of the text)",
+  placementHint: "Placement", captionStyle: "Caption set in", displayStyle: "Shown as", borderStyle: "Border", align: "Alignment",
+  wrap: "Text around it", wrapXPercent: "Wrapped picture's place (% across)", wrapGapEm: "Gap to the text (em)",
+  wrapDepthLines: "Text beside it (lines)",
 };
 
 // Words for the values of a choice.

@@ -95,30 +95,51 @@ export function countWords(text) {
   return n;
 }
 
-const runsWords = (runs) => countWords((runs || []).map((r) => r.text).join(""));
-const optional = (text) => (text && text.trim() ? text : "");
+const runsText = (runs) => (runs || []).map((r) => r.text ?? "").join("");
+const texts = (list, key) => (list || []).map((item) => (key ? item?.[key] : item)).filter((t) => typeof t === "string");
+const figureTexts = (figures) => (figures || []).flatMap((f) => texts([f.caption, f.annotation]));
+const trackTexts = (track) => texts([track.title, track.artist, track.version, track.note]);
+// Kinds whose running text is one text: a word whose letters carry two styles, or a note's mark
+// beside its word, is one word.
+const runKinds = new Set(["paragraph", "block_quote", "Footnote", "Epigraph", "Flashback", "DreamSequence", "Excerpt",
+  "Redacted", "NewsArticle"]);
 
-// One block's words. Headings, code and stat blocks count none; a scene break counts the three
-// stars it reads as, a picture its "[Image]" mark with its description and caption; the texts of
-// other blocks are counted one by one.
-export function blockWords(block) {
+// The texts of a block its words are counted in, as the book's counts take them everywhere (the
+// shelf, the drafts, the re-import's review): the author's words only, never a label, a table's
+// cell separators, a note's marker or a picture's placeholder.
+export function blockTextParts(block) {
   switch (block.kind) {
-    case "heading": case "CodeBlock": case "StatBlock": return 0;
-    case "paragraph": return runsWords(block.runs);
-    case "block_quote": return runsWords(block.runs) + (block.attribution !== undefined && block.attribution !== null ? 1 + countWords(block.attribution) : 0);
-    case "scene_break": return block.styleVariant === "page" ? 0 : 3;
-    case "image": return 1 + countWords(optional(block.altText)) + countWords(optional(block.caption));
-    default: {
-      let n = 0;
-      const add = (value, key = "") => {
-        if (typeof value === "string") { if (key !== "kind" && key !== "id" && !key.endsWith("Id")) n += countWords(value); }
-        else if (Array.isArray(value)) value.forEach((v) => add(v, key));
-        else if (value && typeof value === "object") for (const [k, v] of Object.entries(value)) add(v, k);
-      };
-      add(block);
-      return n;
-    }
+    case "heading": return [block.text ?? ""];
+    case "List": return (block.items || []).map((item) => runsText(item.runs));
+    case "StoryDocument": return [runsText(block.runs), ...texts(block.fields, "value"), ...figureTexts(block.figures),
+      ...texts(block.entries, "text"), ...texts(block.prompts)];
+    case "TextConversation": return (block.messages || []).flatMap((m) => texts([m.replyTo, m.text]));
+    case "WrittenNote": case "DiaryEntry": return [runsText(block.runs), ...figureTexts(block.figures), ...texts(block.annotations)];
+    case "SocialPost": return [runsText(block.runs), ...figureTexts(block.figures), ...texts(block.comments, "text")];
+    case "Letter": return [runsText(block.runs), ...texts(block.thread, "text")];
+    default: break;
   }
+  if (runKinds.has(block.kind)) return [runsText(block.kind === "Footnote" ? block.content : block.runs)];
+  switch (block.kind) {
+    case "Playlist": return [...texts([block.title, block.intro]),
+      ...(block.groups || []).flatMap((g) => [...texts([g.title, g.note]), ...(g.tracks || []).flatMap(trackTexts)]),
+      ...(block.tracks || []).flatMap(trackTexts)];
+    case "ListeningCue": return texts([block.caption]);
+    case "Verse": case "Song": return texts(block.lines);
+    case "Sign": return texts([block.text]);
+    case "Table": return [...texts(block.headers), ...(block.rows || []).flatMap((row) => texts(row))];
+    case "Endnote": return texts([block.content]);
+    case "Timeline": return texts(block.entries, "text");
+    case "CodeBlock": return texts([block.code]);
+    case "Recipe": return [...texts(block.ingredients, "text"), ...texts(block.steps)];
+    default: return [];  // a scene break, a picture, a map
+  }
+}
+
+// One block's words. Headings, code and stat blocks count none.
+export function blockWords(block) {
+  if (block.kind === "heading" || block.kind === "CodeBlock" || block.kind === "StatBlock") return 0;
+  return blockTextParts(block).reduce((n, text) => n + countWords(text), 0);
 }
 
 export const blocksWords = (blocks) => (blocks || []).reduce((n, b) => n + blockWords(b), 0);

@@ -26,6 +26,7 @@ import { schema } from "./schema.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline.js";
 import { addKindControl } from "./add_kind.js";
+import { OutlineHistory } from "./outline_history.js";
 import { kindControl } from "./section_kind.js";
 import { applyPageLook } from "./page_look.js";
 import { acceptedEditMethods } from "./accepted_edits.js";
@@ -394,7 +395,7 @@ export class Room {
         document.removeEventListener("pointerup", up);
         const target = over;
         mark(null);
-        if (dragging && target && placeBefore(this.book, moved, target)) this.outlineChanged(moved);
+        if (dragging && target) this.moveInOutline(moved, (book) => placeBefore(book, moved, target));
       };
       document.addEventListener("pointermove", move);
       document.addEventListener("pointerup", up);
@@ -406,9 +407,15 @@ export class Room {
   binderKey(e, section) {
     const entries = flatten(this.book.sections);
     const at = entries.findIndex((x) => x.section === section);
+    const mod = e.ctrlKey || e.metaKey;
+    const key = e.key.toLowerCase();
     if (e.altKey && (e.key === "ArrowUp" || e.key === "ArrowDown")) {
       e.preventDefault();
-      if (moveSection(this.book, section, e.key === "ArrowUp" ? -1 : 1)) this.outlineChanged(section);
+      this.moveInOutline(section, (book) => moveSection(book, section, e.key === "ArrowUp" ? -1 : 1));
+    } else if (mod && !e.altKey && (key === "z" || key === "y")) {
+      e.preventDefault();
+      e.stopPropagation();
+      this.undoInOutline(key === "y" || e.shiftKey ? 1 : -1);
     } else if (e.key === "ArrowUp" || e.key === "ArrowDown") {
       e.preventDefault();
       const next = entries[at + (e.key === "ArrowUp" ? -1 : 1)];
@@ -429,6 +436,7 @@ export class Room {
     this.flush();
     this.tellSectionWords(undefined, false);  // what was typed counts before the text moves
     const moved = changeKind(this.book, section, kind);
+    this.outlineHistory?.clear();
     this.states.delete(section);
     this.current = null;
     this.select(section);
@@ -437,6 +445,20 @@ export class Room {
     this.status(moved ? `“${sectionTitle(section)}” is a part now; its text is in the chapter after it.`
       : `“${sectionTitle(section)}” is ${sectionLabel(section).replace(/ \d+$/, "").toLowerCase()} now.`);
     this.host.querySelector("#section-kind")?.focus();
+  }
+
+  // A move in the binder, which Ctrl+Z there takes back.
+  moveInOutline(section, move) {
+    this.outlineHistory ??= new OutlineHistory();
+    if (this.outlineHistory.move(this.book, move)) this.outlineChanged(section);
+  }
+
+  undoInOutline(step) {
+    if (!this.outlineHistory?.step(this.book, step)) {
+      return this.status(step < 0 ? "There is no move in the binder to undo." : "There is no move in the binder to redo.");
+    }
+    this.outlineChanged(this.current);
+    this.status(step < 0 ? "The move is undone." : "The move is done again.");
   }
 
   outlineChanged(focus) {
@@ -455,6 +477,7 @@ export class Room {
     const entry = flatten(this.book.sections).find((e) => e.section === this.current);
     if (entry) entry.list.splice(entry.index + 1, 0, section);
     else this.book.sections.push(section);
+    this.outlineHistory?.clear();
     this.select(section);
     this.outlineChanged(section);
     this.status(`Added ${sectionLabel(section).toLowerCase()} “${sectionTitle(section)}”.`);
@@ -494,6 +517,7 @@ export class Room {
     const entries = flatten(this.book.sections);
     const at = entries.findIndex((e) => e.section === section);
     removeSection(this.book, section);
+    this.outlineHistory?.clear();
     this.states.delete(section);
     const rest = flatten(this.book.sections);
     this.current = null;
@@ -529,7 +553,8 @@ export class Room {
       const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir,
-        context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId) },
+        context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
+          pictureName: (assetId) => this.pictureName(assetId) },
         onChange: (state, tr) => {
           if (kept.history && tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(historyMeta)) {
             kept.history.record(this.chapterNow(kept, kept.state), tr.time);
@@ -538,7 +563,7 @@ export class Room {
           this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on
           if (tr.docChanged && !tr.getMeta(windowMeta)) {
             this.changed();
-            this.followPlacedCitations();
+            this.followPlacedRecords();
           }
           if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
         },
@@ -676,8 +701,8 @@ export class Room {
     if (node.isTextblock) tr.setSelection(TextSelection.create(tr.doc, at + 1));
     this.view.dispatch(tr.scrollIntoView());
     this.view.focus();
-    const cards = this.editorPlace.querySelectorAll(`.card[data-kind="${kind}"]`);
-    cards[cards.length - 1]?.querySelector("input, textarea, select")?.focus();
+    // Into the block just made, wherever other cards of its kind stand.
+    if (!node.isTextblock) this.view.nodeDOM(at)?.querySelector("input, textarea, select, .picture-field button")?.focus();
   }
 
   // A footnote is placed where the cursor is: its numbered mark in the text (one step with the
@@ -722,6 +747,13 @@ export class Room {
       this.status(refusalWords(error), "bad");
     }
     return null;
+  }
+
+  // The name of the picture's file, as the author chose it; null for an identifier the book does
+  // not hold.
+  pictureName(assetId) {
+    const asset = assetId && this.book.assets?.find((a) => a.id === assetId);
+    return asset?.filename ?? null;
   }
 
   // A picture of the book's assets folder as the window shows it (the asset scheme serves that

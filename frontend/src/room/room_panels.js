@@ -8,6 +8,14 @@ import { keepEarlyKeys } from "../ui/early_keys.js";
 
 const sorvel = window.__SORVEL__;
 
+// The records the room places in the apparatus from the text, each followed through undo: the
+// map of those placed in this sitting, the run key that points at one, the apparatus list, the
+// page data that tells their count, and the words of a failure.
+const placedKinds = [
+  { placed: "placedCitations", key: "citationRef", list: "citations", shown: "citationRecords", what: "citation records" },
+  { placed: "placedIndexMarks", key: "indexRef", list: "indexMarks", shown: "indexRecords", what: "index marks" },
+];
+
 export const panelMethods = {
   showPanel(panel) {
     if (panel.docked) return this.toggleDock(panel);
@@ -167,33 +175,41 @@ export const panelMethods = {
     if (changed) this.changed();
   },
 
-  // A citation placed in this sitting and taken away by Ctrl+Z takes its record out of the
-  // apparatus with it, and Ctrl+Y brings both back: no record is left that nothing cites.
-  followPlacedCitations() {
-    if (!this.placedCitations?.size || !this.view) return;
+  // A citation or index mark placed in this sitting and taken away by Ctrl+Z takes its record
+  // out of the apparatus with it, and Ctrl+Y brings both back: no record is left that nothing in
+  // the text points at.
+  followPlacedRecords() {
+    if (!this.view) return;
+    for (const kind of placedKinds) this.followPlaced(kind);
+  },
+
+  followPlaced({ placed: placedName, key, list, shown, what }) {
+    const placedRecords = this[placedName];
+    if (!placedRecords?.size) return;
     const present = new Set();
     this.view.state.doc.descendants((node) => {
-      const ref = node.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys.citationRef;
+      const ref = node.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys[key];
       if (ref) present.add(ref);
     });
     const turned = [];
-    for (const [id, placed] of this.placedCitations) {
+    for (const [id, placed] of placedRecords) {
       if (placed.section !== this.current || present.has(id) === placed.inText) continue;
       placed.inText = present.has(id);
       turned.push(id);
     }
     if (!turned.length) return;
     const projectPath = this.path;
-    this.citationRecords = (this.citationRecords ?? Promise.resolve()).then(async () => {
+    // One queue for both kinds: each change reads the apparatus the one before it saved.
+    this.apparatusRecords = (this.apparatusRecords ?? Promise.resolve()).then(async () => {
       const apparatus = await sorvel.invoke("apparatus_get", { projectPath });
       for (const id of turned) {
-        const placed = this.placedCitations.get(id);
-        apparatus.citations = apparatus.citations.filter((c) => c.id !== id);
-        if (placed.inText) apparatus.citations.push(placed.record);
+        const placed = placedRecords.get(id);
+        apparatus[list] = (apparatus[list] ?? []).filter((r) => r.id !== id);
+        if (placed.inText) apparatus[list].push(placed.record);
       }
       await sorvel.invoke("apparatus_save", { projectPath, apparatus });
       // For whoever drives the window: the records the apparatus now holds.
-      document.body.dataset.citationRecords = String(apparatus.citations.length);
-    }).catch((error) => this.status(`The citation records could not be updated: ${error?.message ?? error}`, "bad"));
+      document.body.dataset[shown] = String(apparatus[list].length);
+    }).catch((error) => this.status(`The ${what} could not be updated: ${error?.message ?? error}`, "bad"));
   },
 };

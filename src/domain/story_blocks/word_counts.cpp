@@ -2,9 +2,8 @@
 
 #include <type_traits>
 
-#include "model/story/render.hpp"
 #include "model/story/utf.hpp"
-#include "src/domain/story_blocks/plain_texts.hpp"
+#include "src/domain/story_blocks/block_text_pieces.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -50,10 +49,9 @@ std::uint64_t content_node_word_count(const model::ContentNode& node) {
       std::holds_alternative<model::StatBlockNode>(node)) {
     return 0;
   }
-  std::vector<std::string> parts = collect_story_block_text_parts(node, "");
-  if (parts.empty()) parts = model::story_block_plain_text(node);
+  // The author's words only: no table's cell separators, note marks or picture labels.
   std::uint64_t total = 0;
-  for (const std::string& part : parts) total += words_in(part);
+  for (const std::string& part : content_node_text_parts(node)) total += words_in(part);
   return total;
 }
 

@@ -4,54 +4,13 @@
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "src/archive/zip_reader.hpp"
+#include "src/domain/story_blocks/block_text_pieces.hpp"
 #include "src/import/formats/package_helpers.hpp"
 
 namespace sorvel::importers {
 namespace {
 
-using Pieces = std::vector<std::string>;
-
-void add(Pieces& out, const json::Value& value) {
-  if (value.is_string()) out.push_back(value.as_string());
-}
-
-void add_member(Pieces& out, const json::Value& object, const char* key) {
-  if (object.is_object())
-    if (const auto* member = object.find(key)) add(out, *member);
-}
-
-const json::Array& array_of(const json::Value& object, const char* key) {
-  static const json::Array none;
-  if (!object.is_object()) return none;
-  const auto* member = object.find(key);
-  return member && member->is_array() ? member->as_array() : none;
-}
-
-void add_runs(Pieces& out, const json::Value& object, const char* key = "runs") {
-  for (const auto& run : array_of(object, key)) add_member(out, run, "text");
-}
-
-void add_each(Pieces& out, const json::Value& object, const char* list, const char* key) {
-  for (const auto& item : array_of(object, list)) add_member(out, item, key);
-}
-
-void add_strings(Pieces& out, const json::Value& object, const char* list) {
-  for (const auto& item : array_of(object, list)) add(out, item);
-}
-
-void add_track(Pieces& out, const json::Value& track) {
-  for (const char* key : {"title", "artist", "version", "note"}) add_member(out, track, key);
-}
-
-bool is_run_block(std::string_view kind) {
-  for (std::string_view run_kind :
-       {"paragraph", "block_quote", "Epigraph", "Flashback", "DreamSequence", "Excerpt", "Redacted",
-        "WrittenNote", "Letter", "DiaryEntry", "NewsArticle"})
-    if (kind == run_kind) return true;
-  return false;
-}
-
-std::string joined(const Pieces& pieces) {
+std::string joined(const std::vector<std::string>& pieces) {
   std::string out;
   for (const auto& piece : pieces) out += piece;
   return out;
@@ -62,15 +21,13 @@ std::optional<std::string> text_of(const model::OptionalText& title) {
   return std::optional<std::string>(title);
 }
 
-Pieces pieces_of(const json::Value& value);
-
 std::string id_of(const json::Value& value) { return value["id"].is_string() ? value["id"].as_string() : ""; }
 
 void add_blocks(CommentTargets& targets, const std::string& section_id,
                 const std::vector<model::ContentNode>& nodes) {
   for (const auto& node : nodes) {
     const json::Value value = model::write_content_node(node);
-    std::string text = joined(pieces_of(value));
+    std::string text = joined(domain::block_text_pieces(value));
     if (model::utf::is_blank(text)) continue;
     auto normalized = collapse_whitespace(text);
     targets.blocks.push_back({section_id, id_of(value), std::move(text), std::move(normalized)});
@@ -149,75 +106,6 @@ std::vector<ManuscriptComment> read_package_comments(const std::filesystem::path
 }
 
 }  // namespace
-
-namespace {
-
-Pieces pieces_of(const json::Value& value) {
-  const std::string kind = value["kind"].is_string() ? value["kind"].as_string() : "";
-  Pieces out;
-  if (kind == "Playlist") {
-    add_member(out, value, "title");
-    add_member(out, value, "intro");
-    for (const auto& group : array_of(value, "groups")) {
-      add_member(out, group, "title");
-      add_member(out, group, "note");
-      for (const auto& track : array_of(group, "tracks")) add_track(out, track);
-    }
-    for (const auto& track : array_of(value, "tracks")) add_track(out, track);
-  } else if (kind == "ListeningCue") {
-    add_member(out, value, "caption");
-  } else if (kind == "StoryDocument") {
-    add_runs(out, value);
-    add_each(out, value, "entries", "text");
-    add_strings(out, value, "prompts");
-    for (const auto& field : array_of(value, "fields")) {
-      add_member(out, field, "label");
-      add_member(out, field, "value");
-    }
-  } else if (is_run_block(kind)) {
-    add_runs(out, value);
-  } else if (kind == "heading" || kind == "Sign") {
-    add_member(out, value, "text");
-  } else if (kind == "Verse" || kind == "Song") {
-    add_strings(out, value, "lines");
-  } else if (kind == "TextConversation") {
-    add_each(out, value, "messages", "text");
-  } else if (kind == "SocialPost") {
-    add_runs(out, value);
-    const auto* show = value.find("showComments");
-    if (!show || !show->is_bool() || show->as_bool()) add_each(out, value, "comments", "text");
-  } else if (kind == "List") {
-    for (const auto& item : array_of(value, "items")) add_runs(out, item);
-  } else if (kind == "Table") {
-    add_strings(out, value, "headers");
-    for (const auto& row : array_of(value, "rows"))
-      if (row.is_array())
-        for (const auto& cell : row.as_array()) add(out, cell);
-  } else if (kind == "Footnote") {
-    add_runs(out, value, "content");
-  } else if (kind == "Endnote") {
-    add_member(out, value, "content");
-  } else if (kind == "Timeline") {
-    add_each(out, value, "entries", "text");
-  } else if (kind == "CodeBlock") {
-    add_member(out, value, "code");
-  } else if (kind == "StatBlock") {
-    for (const auto& entry : array_of(value, "entries")) {
-      add_member(out, entry, "label");
-      add_member(out, entry, "value");
-    }
-  } else if (kind == "Recipe") {
-    add_each(out, value, "ingredients", "text");
-    add_strings(out, value, "steps");
-  }
-  return out;
-}
-
-}  // namespace
-
-std::vector<std::string> block_text_pieces(const model::ContentNode& node) {
-  return pieces_of(model::write_content_node(node));
-}
 
 CommentTargets collect_comment_targets(const std::vector<model::Section>& sections) {
   CommentTargets targets;

@@ -36,9 +36,6 @@ struct CommentTargets {
 // Both lists in book order; volumes are walked through, parts give a section without blocks.
 CommentTargets collect_comment_targets(const std::vector<model::Section>& sections);
 
-// The plain-text pieces of one block, in reading order, by the block's kind.
-std::vector<std::string> block_text_pieces(const model::ContentNode& node);
-
 struct ManuscriptComments {
   std::vector<model::ImportedComment> comments;
   std::uint32_t dropped = 0;

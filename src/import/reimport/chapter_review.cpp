@@ -11,7 +11,8 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "src/domain/story_blocks/plain_texts.hpp"
+#include "src/domain/story_blocks/block_text_pieces.hpp"
+#include "src/domain/story_blocks/word_counts.hpp"
 #include "src/domain/world_steps/document_comparison.hpp"
 #include "src/import/comments/manuscript_comments.hpp"
 
@@ -64,40 +65,6 @@ std::string lower_case(const std::string& text) {
   std::string out;
   icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
   return out;
-}
-
-std::string runs_text(const json::Value& runs) {
-  std::string out;
-  if (!runs.is_array()) return out;
-  for (const auto& run : runs.as_array())
-    if (const auto* text = run.find("text"); text && text->is_string()) out += text->as_string();
-  return out;
-}
-
-const std::set<std::string, std::less<>> kRunKinds = {"paragraph", "block_quote", "Footnote",
-                                                      "Epigraph",  "Flashback",   "DreamSequence",
-                                                      "Excerpt",   "Redacted",    "NewsArticle"};
-
-// The block's texts counted or shown separately: the list's items, the story block's pieces.
-std::vector<std::string> text_parts(const model::ContentNode& node, const json::Value& value,
-                                    const std::string& kind) {
-  if (kind == "heading") return {value["text"].is_string() ? value["text"].as_string() : ""};
-  if (kind == "List") {
-    std::vector<std::string> items;
-    for (const auto& item : value["items"].is_array() ? value["items"].as_array() : json::Array{})
-      items.push_back(runs_text(item["runs"]));
-    return items;
-  }
-  // Only the author's words of a story block are compared: its labels, titles, dates and
-  // speakers are not.
-  if (auto texts = domain::story_block_match_texts(node)) return std::move(*texts);
-  if (kRunKinds.contains(kind)) {
-    const auto& runs = value.find("runs") ? value["runs"] : value["content"];
-    return {runs_text(runs)};
-  }
-  // The author's own words only: a scene break or a picture brings no label of its own into
-  // the comparison or the word count.
-  return block_text_pieces(node);
 }
 
 std::string join(const std::vector<std::string>& texts, std::string_view separator) {
@@ -240,25 +207,14 @@ std::vector<model::Chapter> top_level_chapters(const model::Book& book) {
 }
 
 std::optional<std::string> content_node_text(const model::ContentNode& node) {
-  const json::Value value = model::write_content_node(node);
-  const std::string kind = value["kind"].is_string() ? value["kind"].as_string() : "";
-  auto parts = text_parts(node, value, kind);
+  auto parts = domain::content_node_text_parts(node);
   if (parts.empty()) return std::nullopt;
   return join(parts, "\n");
 }
 
-std::uint64_t content_node_word_count(const model::ContentNode& node) {
-  const json::Value value = model::write_content_node(node);
-  const std::string kind = value["kind"].is_string() ? value["kind"].as_string() : "";
-  if (kind == "heading" || kind == "CodeBlock" || kind == "StatBlock") return 0;
-  std::uint64_t words = 0;
-  for (const auto& part : text_parts(node, value, kind)) words += split_at_white_space(part).size();
-  return words;
-}
-
 std::uint64_t chapter_word_count(const model::Chapter& chapter) {
   std::uint64_t words = 0;
-  for (const auto& node : chapter.nodes) words += content_node_word_count(node);
+  for (const auto& node : chapter.nodes) words += domain::content_node_word_count(node);
   return words;
 }
 

@@ -24,7 +24,6 @@ std::vector<model::Chapter> top_level_chapters(const model::Book& book);
 
 // A block's text for comparing and showing, or nothing for a block without text.
 std::optional<std::string> content_node_text(const model::ContentNode& node);
-std::uint64_t content_node_word_count(const model::ContentNode& node);
 std::uint64_t chapter_word_count(const model::Chapter& chapter);
 // Block texts with white space collapsed, joined by "\n": spacing never counts as a change.
 std::string chapter_compare_text(const model::Chapter& chapter);

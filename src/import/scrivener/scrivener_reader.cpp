@@ -9,6 +9,7 @@
 #include "src/import/formats/rtf_manuscript.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
+#include "src/domain/story_blocks/block_text_pieces.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -101,7 +102,7 @@ std::string content_node_plain_text(const model::ContentNode& node) {
       join(list->items[i].runs);
     }
   } else {
-    for (const auto& piece : block_text_pieces(node)) text += (text.empty() ? "" : "\n") + piece;
+    for (const auto& piece : domain::block_text_pieces(node)) text += (text.empty() ? "" : "\n") + piece;
   }
   return std::string(model::utf::trim(text));
 }

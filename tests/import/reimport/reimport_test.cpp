@@ -5,6 +5,7 @@
 #include "json/text.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/reimport_basis.hpp"
+#include "src/domain/story_blocks/word_counts.hpp"
 #include "tests/persistence/temp_folder.hpp"
 #include "tests/support/icu_default_locale.hpp"
 #include "tests/support/picture_bytes.hpp"
@@ -327,6 +328,17 @@ TEST(ReimportReview, OnlyTheAuthorsWordsAreComparedAndCounted) {
   model::TextConversation conversation;
   conversation.id = "t";
   conversation.messages = {message};
+  model::TableBlock table;
+  table.id = "tb";
+  table.headers = {"Year", "Dutch"};
+  table.rows = {{"1600", "983"}};
+  table.caption = "Passages by flag";
+  model::FootnoteNode footnote;
+  footnote.id = "f";
+  footnote.marker = "12";
+  footnote.content = {model::TextRun{}, model::TextRun{}};
+  footnote.content[0].text = "Elsinore led";
+  footnote.content[1].text = "ger";
   const struct {
     model::ContentNode node;
     std::optional<std::string> text;
@@ -337,11 +349,14 @@ TEST(ReimportReview, OnlyTheAuthorsWordsAreComparedAndCounted) {
       {image, std::nullopt, 0},
       {note, "Source of the quotation", 4},
       {conversation, "Come at once", 3},
+      // Cells without the separators a rendering puts between them, a note without its marker.
+      {table, "Year\nDutch\n1600\n983", 4},
+      {footnote, "Elsinore ledger", 2},
   };
   for (const auto& c : cases) {
     const std::string kind = json::to_value(c.node)["kind"].as_string();
     EXPECT_EQ(content_node_text(c.node), c.text) << kind;
-    EXPECT_EQ(content_node_word_count(c.node), c.words) << kind;
+    EXPECT_EQ(domain::content_node_word_count(c.node), c.words) << kind;
   }
   // An endnote reworded in the manuscript is a change of text.
   model::Chapter before = chapter("a", "One", {"Text."}), after = before;

@@ -57,8 +57,8 @@ std::string numbered_words() {
 
 TEST(LongFootnotes, ANoteLongerThanHalfAPageRunsOnOverTheNextPages) {
   test_support::PrintedBlocks printed("long-note", {}, [&](model::Book& book) {
-    open_first_chapter_with(book, {calling_paragraph("The harbour lay quiet under the evening light", "*", "long",
-                                                     " and the boats came home."),
+    open_first_chapter_with(book, {calling_paragraph("The harbour lay quiet under the evening light", "*",
+                                                     "long", " and the boats came home."),
                                    footnote("long", "*", numbered_words())});
   });
   ASSERT_TRUE(printed.exported) << printed.exported.error();
@@ -110,7 +110,8 @@ TEST(LongFootnotes, ANoteCalledFromAWordLeadsWithItsMarker) {
 // heading alone takes none of them, and they follow the text that comes after it.
 TEST(LongFootnotes, CarriedNoteLinesWaitForTheNextLineOfRunningText) {
   test_support::PrintedBlocks printed("carried-note", {}, [&](model::Book& book) {
-    std::erase_if(book.sections, [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
+    std::erase_if(book.sections,
+                  [](const model::Section& s) { return std::holds_alternative<model::Chapter>(s); });
     model::Chapter one;
     one.id = "one";
     one.title = "Harbour";
@@ -208,6 +209,34 @@ TEST(LongFootnotes, AnEndnoteInTheFlowPrintsItsMarkerThereAndItsTextOnce) {
   const auto first = all.find("Endcontent");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(all.find("Endcontent", first + 1), std::string::npos) << "its text is printed once";
+}
+
+// A note prints as it is written: an italic title keeps its face at the page foot (pdftohtml
+// names a word set in an italic face), and under a style whose line height is 0 the notes' lines
+// stand apart, as the body's do, rather than on one baseline.
+TEST(LongFootnotes, ANotePrintsWithItsItalicsAndItsLinesApart) {
+  model::FootnoteNode note;
+  note.id = "titled";
+  note.marker = "1";
+  model::TextRun title = text("Tollregister");
+  title.italic = true;
+  note.content = {text("See "), title, text(" fol. 12.")};
+  test_support::PrintedBlocks printed("note-faces", {}, [&](model::Book& book) {
+    for (auto& style : book.style_profiles) style.typography.line_height_multiplier = 0;
+    open_first_chapter_with(book, {calling_paragraph("The harbour lay quiet", "1", "titled", " and the "),
+                                   note, calling_paragraph("boats came", "2", "second", " home."),
+                                   footnote("second", "2", "Lighthousekeeper")});
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const int page = printed.page_with("Tollregister");
+  ASSERT_GT(page, 0);
+  const std::string xml = test_support::run("pdftohtml -xml -i -stdout -f " + std::to_string(page) + " -l " +
+                                            std::to_string(page) + " '" + printed.pdf.string() + "'");
+  EXPECT_NE(xml.find("<i>Tollregister"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<i>See"), std::string::npos) << xml;
+  const auto boxes = test_support::word_boxes(printed.pdf.string(), page);
+  ASSERT_TRUE(boxes.count("Tollregister") && boxes.count("Lighthousekeeper"));
+  EXPECT_GT(boxes.at("Lighthousekeeper").y_min, boxes.at("Tollregister").y_max - 0.5) << "on the line below";
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include "src/export/print/context/writer_context.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
+#include "tests/print/note_lines.hpp"
 
 namespace sorvel::print {
 namespace {
+using testing::note_lines;
+using testing::note_texts;
 
 std::unique_ptr<PdfWriterContext> frame(float bleed, model::StyleProfile& style, fonts::FontTable& fonts) {
   style.typography.base_font_size_pt = 10;
@@ -99,7 +102,8 @@ TEST(PageFrame, EveryBreakFinishesThePageAndKeepsTheMeasure) {
     c->cursor_y_mm = cursor;
     c->page_suppresses_head = c->page_opens_chapter = c->page_has_art = true;
     start_new_page(*c);
-    EXPECT_FALSE(c->page_suppresses_head || c->page_opens_chapter || c->page_has_art) << "the page's own flags";
+    EXPECT_FALSE(c->page_suppresses_head || c->page_opens_chapter || c->page_has_art)
+        << "the page's own flags";
     EXPECT_FLOAT_EQ(c->cursor_y_mm, c->page_height_mm - c->margin_top_mm);
     EXPECT_NEAR(c->content_width_mm(), 115.4f, 1e-3f);
   }
@@ -299,13 +303,13 @@ std::unique_ptr<PdfWriterContext> note_frame(model::StyleProfile& style, fonts::
 TEST(NoteArea, TheNotesTakeTheRoomBelowTheCallingLineAndTheRestWaits) {
   model::StyleProfile style;
   fonts::FontTable fonts;
-  const std::vector<std::string> two{"first", "second"};
+  const auto two = note_lines({"first", "second"});
   {
     auto c = note_frame(style, fonts, 15);
     queue_note_lines(*c, "n1", two, 12, 0, true);
     ASSERT_EQ(c->page_notes.size(), 1u);
-    EXPECT_EQ(c->page_notes[0].lines, std::vector<std::string>{"first"});
-    EXPECT_EQ(c->carried_note_lines, std::vector<std::string>{"second"});
+    EXPECT_EQ(note_texts(c->page_notes[0].lines), std::vector<std::string>{"first"});
+    EXPECT_EQ(note_texts(c->carried_note_lines), std::vector<std::string>{"second"});
     EXPECT_NEAR(c->note_reserve_mm, 12.7, 1e-3);
     EXPECT_EQ(c->note_size_pt, 12);
   }
@@ -323,7 +327,7 @@ TEST(NoteArea, TheNotesTakeTheRoomBelowTheCallingLineAndTheRestWaits) {
   {
     // High on the page the notes still take at most half the text block (94.3 mm here).
     auto c = note_frame(style, fonts, 180);
-    queue_note_lines(*c, "n1", std::vector<std::string>(40, "line"), 12, 0, true);
+    queue_note_lines(*c, "n1", note_lines(std::vector<std::string>(40, "line")), 12, 0, true);
     EXPECT_EQ(c->note_line_count, 17u);
     EXPECT_EQ(c->carried_note_lines.size(), 23u);
   }
@@ -332,11 +336,11 @@ TEST(NoteArea, TheNotesTakeTheRoomBelowTheCallingLineAndTheRestWaits) {
 TEST(NoteArea, ANoteWithNoRoomBreaksThePageOrWaitsWhole) {
   model::StyleProfile style;
   fonts::FontTable fonts;
-  const std::vector<std::string> two{"first", "second"};
+  const auto two = note_lines({"first", "second"});
   {
     auto c = note_frame(style, fonts, 10);
     queue_note_lines(*c, "", two, 12, 0, false);
-    EXPECT_EQ(c->carried_note_lines, two);
+    EXPECT_EQ(note_texts(c->carried_note_lines), note_texts(two));
     EXPECT_TRUE(c->page_notes.empty());
     EXPECT_EQ(c->note_reserve_mm, 0);
     EXPECT_EQ(c->note_line_count, 0u);
@@ -347,7 +351,7 @@ TEST(NoteArea, ANoteWithNoRoomBreaksThePageOrWaitsWhole) {
     queue_note_lines(*c, "n1", two, 12, 0, true);
     EXPECT_EQ(c->page_count, 2u);
     ASSERT_EQ(c->page_notes.size(), 1u);
-    EXPECT_EQ(c->page_notes[0].lines, two);
+    EXPECT_EQ(note_texts(c->page_notes[0].lines), note_texts(two));
     EXPECT_TRUE(c->carried_note_lines.empty());
   }
 }
@@ -358,11 +362,12 @@ TEST(NoteArea, LinesStillWaitingStayAheadOfALaterNotesRest) {
   model::StyleProfile style;
   fonts::FontTable fonts;
   auto c = note_frame(style, fonts, 15);
-  c->carried_note_lines = {"long note, its last line"};
-  queue_note_lines(*c, "n2", {"first", "second"}, 12, 0, true);
+  c->carried_note_lines = note_lines({"long note, its last line"});
+  queue_note_lines(*c, "n2", note_lines({"first", "second"}), 12, 0, true);
   ASSERT_EQ(c->page_notes.size(), 1u);
-  EXPECT_EQ(c->page_notes[0].lines, std::vector<std::string>{"first"});
-  EXPECT_EQ(c->carried_note_lines, (std::vector<std::string>{"long note, its last line", "second"}));
+  EXPECT_EQ(note_texts(c->page_notes[0].lines), std::vector<std::string>{"first"});
+  EXPECT_EQ(note_texts(c->carried_note_lines),
+            (std::vector<std::string>{"long note, its last line", "second"}));
 }
 
 // Without a body font a note is wrapped by length across the page's text width at 0.85 of the
@@ -384,7 +389,7 @@ TEST(NoteArea, ALineQueuesTheNotesItCallsOnceAndWrapsThemByLengthWithoutAFont) {
   place_line_footnotes(*c, line, 5, 10);
   place_line_footnotes(*c, line, 5, 10);
   ASSERT_EQ(c->page_notes.size(), 1u);
-  const auto& lines = c->page_notes[0].lines;
+  const auto lines = note_texts(c->page_notes[0].lines);
   EXPECT_EQ(c->page_notes[0].marker, "n1");
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0].rfind("[1] the keeper's", 0), 0u) << lines[0];

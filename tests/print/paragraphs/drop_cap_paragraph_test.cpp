@@ -5,6 +5,7 @@
 #include <map>
 
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "tests/print/note_lines.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -48,12 +49,13 @@ TEST(DropCapParagraph, ARefusedParagraphLeavesTheCarriedNotesAndTheCursor) {
   const auto& style = page.style;
   for (const char* text : {"A", "   ", ""}) {
     SCOPED_TRACE(text);
-    context->carried_note_lines = {"the rest of a long note"};
+    context->carried_note_lines = sorvel::testing::note_lines({"the rest of a long note"});
     const float cursor = context->cursor_y_mm;
     model::TextRun run;
     run.text = text;
     EXPECT_FALSE(draw_drop_cap_paragraph(*context, services, {run}, style, std::nullopt, std::nullopt));
-    EXPECT_EQ(context->carried_note_lines, std::vector<std::string>{"the rest of a long note"});
+    EXPECT_EQ(sorvel::testing::note_texts(context->carried_note_lines),
+              std::vector<std::string>{"the rest of a long note"});
     EXPECT_TRUE(context->page_notes.empty());
     EXPECT_EQ(context->cursor_y_mm, cursor);
   }

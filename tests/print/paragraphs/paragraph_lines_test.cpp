@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
+#include "tests/print/note_lines.hpp"
 #include "tests/support/layer_operations.hpp"
 
 namespace sorvel::print {
@@ -66,7 +67,6 @@ TEST(ParagraphLines, LinesGivenGoOverByTheFitRuleAlone) {
   EXPECT_EQ(context->line_log.size(), 3u);
 }
 
-
 // A paragraph of running text outside the body, with no font loaded (each text drawn in the
 // standard face, unshaped) and a layout that measures every character size / 10 mm wide.
 struct PlainParagraph {
@@ -102,7 +102,8 @@ struct PlainParagraph {
         const std::string& codes = std::get<pdfwriter::PdfString>(op.operands.at(0).value).bytes;
         std::string text;
         for (std::size_t i = 0; i + 1 < codes.size(); i += 2)
-          text += static_cast<char>((static_cast<unsigned char>(codes[i]) << 8 | static_cast<unsigned char>(codes[i + 1])) + 31);
+          text += static_cast<char>(
+              (static_cast<unsigned char>(codes[i]) << 8 | static_cast<unsigned char>(codes[i + 1])) + 31);
         out.emplace_back(text, x);
       } else if (op.op == "f") {
         out.emplace_back("bar", 0);
@@ -222,11 +223,12 @@ TEST(PlainParagraphLines, BarsWithoutAColourOfTheirOwnTakeTheColourTheTextIsSetI
 
 TEST(PlainParagraphLines, CarriedNotesArePlacedByALineWithoutNoteReferences) {
   PlainParagraph p;
-  p.context->carried_note_lines = {"the rest of a long note"};
+  p.context->carried_note_lines = sorvel::testing::note_lines({"the rest of a long note"});
   p.draw({run("no calls here")});
   EXPECT_TRUE(p.context->carried_note_lines.empty());
   ASSERT_EQ(p.context->page_notes.size(), 1u);
-  EXPECT_EQ(p.context->page_notes[0].lines, std::vector<std::string>{"the rest of a long note"});
+  EXPECT_EQ(sorvel::testing::note_texts(p.context->page_notes[0].lines),
+            std::vector<std::string>{"the rest of a long note"});
 }
 
 TEST(PlainParagraphLines, EachLineRecordsTheAnchorsAndQueuesTheNotesOfItsOwnWords) {

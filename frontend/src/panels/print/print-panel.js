@@ -67,10 +67,14 @@ export async function mount(container, context) {
     el("label", {}, "List price (USD) ", price));
   const facts = el("dl", { class: "print-facts", "aria-live": "polite" });
   const gutter = el("div", { class: "print-gutter" });
-  const wrapPath = el("input", { id: "cover-wrap-path", "aria-label": "Cover wrap file",
-    value: `${projectPath}/exports/cover-wrap.pdf` });
+  // A name in the book's exports folder (a whole path typed by the author is taken as it is).
+  const wrapPath = el("input", { id: "cover-wrap-path", "aria-label": "Cover wrap file", value: "cover-wrap.pdf" });
+  const wrapOutput = () => {
+    const name = wrapPath.value.trim() || "cover-wrap.pdf";
+    return name.startsWith("/") ? name : `${projectPath}/exports/${name}`;
+  };
   const wrapResult = el("p", { class: "print-wrap-result", role: "status" });
-  const wrapForm = el("form", { class: "print-wrap" }, el("label", {}, "Cover wrap file ", wrapPath),
+  const wrapForm = el("form", { class: "print-wrap" }, el("label", {}, "Cover wrap file (in the book's exports folder) ", wrapPath),
     el("button", { type: "submit" }, "Export the cover wrap"));
 
   const risks = el("section", { class: "print-risks", "aria-live": "polite" });
@@ -184,6 +188,22 @@ export async function mount(container, context) {
     document.body.dataset.printChecked = String(Number(document.body.dataset.printChecked || 0) + 1);
   }
 
+  // What the spine and the barcode area will carry, as the author reads it.
+  const spineWords = (spine) => ({
+    typeset: "The title and author are typeset on the spine.",
+    artwork: "The spine is the spine artwork.",
+    tooFewPages: `The spine is left blank: the printer sets spine text only on books of ${spine.minPages ?? 80} pages or more.`,
+    tooNarrow: "The spine is left blank: it is too narrow for type.",
+    noText: "The spine is left blank: the book has no title or author to set on it.",
+  })[spine.state] ?? "";
+  const barcodeWords = {
+    clear: "The barcode area is clear.",
+    dark: "The barcode area is on dark artwork: the barcode may not scan.",
+    busy: "The barcode area is on busy artwork: the barcode may not scan.",
+    noArt: "The barcode area is on the plain back cover.",
+    doesNotFit: "The barcode area does not fit on the back cover.",
+  };
+
   // What the cover wrap will be and what it will do with the artwork.
   async function checkCover() {
     if (needsDesign("info")) return;
@@ -193,8 +213,11 @@ export async function mount(container, context) {
     const art = { missing: "no artwork (a marked placeholder prints)", unreadable: "artwork that cannot be measured",
       unprintable: "artwork the wrap cannot print (a marked placeholder prints)",
       lowRes: "artwork below 300 dpi", ok: "artwork at print resolution", colour: "a colour", plain: "plain white" };
+    // The pages the printer counts (an even number, as the findings count them).
+    const pages = c.spinePageCount !== c.pageCount
+      ? `${c.spinePageCount} pages (the book's ${c.pageCount} and a blank page to end on)` : `${c.pageCount} pages`;
     checklist.replaceChildren(el("h3", {}, "Cover wrap checklist"),
-      el("p", {}, `Sheet ${inches(c.widthIn)} × ${inches(c.heightIn)} for ${c.pageCount} pages, spine ${inches(c.spineIn)}. Spine text: ${c.spineText.state}. Barcode area: ${c.barcode.state}.`),
+      el("p", {}, `Sheet ${inches(c.widthIn)} × ${inches(c.heightIn)} for ${pages}, spine ${inches(c.spineIn)}. ${spineWords(c.spineText)} ${barcodeWords[c.barcode.state] ?? ""}`.trim()),
       el("ul", {}, ...c.art.map((a) => el("li", {}, `${a.panel}: ${art[a.state] ?? a.state}${a.dpi ? ` (${Math.round(a.dpi)} dpi, needs ${a.neededWidthPx} × ${a.neededHeightPx} px)` : ""}`))),
       el("ul", {}, ...c.findings.map((text) => el("li", {}, text))),
       el("p", { class: c.ok ? "status ok" : "status bad" }, c.ok ? "The wrap can go to the printer." : "Fix the errors above before sending the wrap."));
@@ -214,7 +237,7 @@ export async function mount(container, context) {
     if (needsDesign("bad")) return;
     if (!(await context.save())) { say("Save the book first: the wrap is made from the saved book.", "bad"); return; }
     const made = await step("Typesetting the book and drawing the cover wrap…", () =>
-      invoke("export_cover_wrap", { projectPath, outputPath: wrapPath.value }));
+      invoke("export_cover_wrap", { projectPath, outputPath: wrapOutput() }));
     if (made === undefined) return;
     const result = typeof made === "string" ? JSON.parse(made) : made;
     const missing = result.placeholders.length ? ` Placeholders for missing artwork: ${result.placeholders.join(", ")}.` : "";

@@ -192,7 +192,7 @@ void draw_running_heads(LayoutCanvas& canvas, const FinishingPage& page, PageFin
     state.pending_notes.clear();
     const float saved = state.baseline;
     draw_page_footnotes(canvas, page, state, tools.measurer, notes, state.note_size_pt,
-                        tools.profile.typography.line_height_multiplier);
+                        state.line_height_multiplier);
     state.baseline = saved;
   }
   state.footnote_reserve = 0;

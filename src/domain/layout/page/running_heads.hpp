@@ -83,6 +83,9 @@ struct PageFinishing {
   float footnote_reserve = 0;
   float baseline = 0;  // the writer's baseline, saved and restored around the notes
   float line_spacing = 1;
+  // The body's multiplier after its fallback (a style's 0 or large print), so that the note
+  // lines stand as far apart as the room kept for them.
+  float line_height_multiplier = 1.4f;
 };
 
 // What finishing a page draws with besides the canvas.
@@ -118,7 +121,6 @@ RgbBytes color_to_rgb_bytes(SpanColour colour);
 // The folio of the page: the body counter (Bengali digits when the profile asks), else the
 // front-matter counter in lower-case roman numerals; empty for a counter of 0.
 std::string folio_text(const PageFinishing& state, const model::StyleProfile& profile);
-
 
 // Which leaf's frame a page shows: ((page − 1) div 2) mod 14.
 std::uint32_t flipbook_frame_index(std::uint32_t page_number);

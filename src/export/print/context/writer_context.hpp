@@ -95,8 +95,8 @@ struct NoteEntry {
 struct QueuedNote {
   std::string marker;  // the label the note was queued with
   // The note's lines as laid out for this page (its lead included); a part carried over from an
-  // earlier page has no marker.
-  std::vector<std::string> lines;
+  // earlier page has no marker. Each line keeps its spans, so a note prints with its marks.
+  std::vector<domain::NoteLine> lines;
 };
 
 // The room a wrapped picture keeps free of text (mm, y upwards): the lines of the paragraphs
@@ -144,7 +144,7 @@ struct PdfWriterContext {
   std::map<std::string, NoteEntry> note_table;
   std::set<std::string> placed_note_ids;
   // Note lines that did not fit at the foot of their page: the next page begins with them.
-  std::vector<std::string> carried_note_lines;
+  std::vector<domain::NoteLine> carried_note_lines;
 
   // Counters and per-page state.
   std::uint32_t page_count = 1;

@@ -14,9 +14,7 @@ namespace {
 std::vector<d::PageNote> laid_out_notes(const PdfWriterContext& context) {
   std::vector<d::PageNote> notes;
   for (const auto& note : context.page_notes) {
-    d::PageNote page_note;
-    for (const auto& line : note.lines) page_note.lines.push_back({line});
-    notes.push_back(std::move(page_note));
+    notes.push_back(d::PageNote{note.lines});
   }
   return notes;
 }
@@ -57,6 +55,7 @@ void draw_running_heads(PdfWriterContext& context) {
   state.note_size_pt = context.note_size_pt > 0 ? context.note_size_pt : context.base_size_pt() * 0.85f;
   state.pending_notes = laid_out_notes(context);
   state.line_spacing = context.line_scale;
+  state.line_height_multiplier = context.line_height_multiplier();
   // A flip-book frame is laid on the page's own paper.
   state.flattening_colour.reset();
   if (context.page_color)

@@ -75,9 +75,9 @@ bool same_style_flags(const d::StyledSpan& a, const d::StyledSpan& b) {
 float draw_small_caps_span(PdfWriterContext& context, std::string_view text, std::uint8_t face,
                            const fonts::FontSlot& slot, float size_pt, float x_mm, float baseline_mm,
                            const std::optional<pdfwriter::RgbColor>& colour) {
-  const std::optional<float> tracking =
-      context.measurer ? context.measurer->small_caps_tracking_em()
-                       : context.style ? context.style->typography.small_caps_tracking_em : std::nullopt;
+  const std::optional<float> tracking = context.measurer ? context.measurer->small_caps_tracking_em()
+                                        : context.style  ? context.style->typography.small_caps_tracking_em
+                                                         : std::nullopt;
   const float tracking_em = tracking && std::isfinite(*tracking) ? d::clamp_tracking_em(*tracking) : 0.0f;
   if (colour) set_fill_color(context, *colour);
   d::LayoutCanvas canvas = layout_canvas_of(context);
@@ -102,7 +102,7 @@ std::string line_text(const d::SpanLine& line) {
 
 // A note as a paragraph of its own: the lead text, the runs in the body slot at the note size
 // across the text width, hard line breaks kept.
-std::vector<std::string> laid_out_note(const PdfWriterContext& context, std::string lead,
+std::vector<d::NoteLine> laid_out_note(const PdfWriterContext& context, std::string lead,
                                        const std::vector<model::TextRun>& runs, float size_pt) {
   // Without a measurer no body font is loaded: the lines are wrapped by their length.
   const d::CharacterCountMeasurer estimate;
@@ -114,16 +114,19 @@ std::vector<std::string> laid_out_note(const PdfWriterContext& context, std::str
   paragraph.measure = context.page_width_mm - context.margin_inner_mm - context.margin_outer_mm;
   paragraph.character_limit = characters_per_line(paragraph.measure, paragraph.font_size);
   const d::ParagraphLines laid = d::layout_text_with_breaks(measurer, paragraph);
-  if (!laid.styled) return laid.plain;
-  std::vector<std::string> lines;
+  std::vector<d::NoteLine> lines;
+  if (!laid.styled) {
+    for (const auto& line : laid.plain) lines.push_back({line});
+    return lines;
+  }
   lines.reserve(laid.lines.size());
-  for (const auto& line : laid.lines) lines.push_back(line_text(line));
+  for (const auto& line : laid.lines) lines.push_back({line_text(line), line});
   return lines;
 }
 
 }  // namespace
 
-std::vector<std::string> note_text_lines(const PdfWriterContext& context, const std::string& marker,
+std::vector<d::NoteLine> note_text_lines(const PdfWriterContext& context, const std::string& marker,
                                          const std::vector<model::TextRun>& runs, float line_size_pt) {
   return laid_out_note(context, "[" + marker + "] ", runs, note_size(context, line_size_pt));
 }
@@ -155,7 +158,7 @@ std::size_t fitting_note_lines(const PdfWriterContext& context, float line, floa
 
 }  // namespace
 
-void queue_note_lines(PdfWriterContext& context, const std::string& label, std::vector<std::string> lines,
+void queue_note_lines(PdfWriterContext& context, const std::string& label, std::vector<d::NoteLine> lines,
                       float size_pt, float calling_line_mm, bool page_break_allowed) {
   if (lines.empty()) return;
   const float line = context.line_height(size_pt);
@@ -294,7 +297,8 @@ void draw_spans(PdfWriterContext& context, const d::TextMeasurer& measurer, cons
     } else if (face && !span.text.empty() && span.small_caps) {
       std::optional<pw::RgbColor> colour;
       if (span.colour) colour = pw::RgbColor{span.colour->r, span.colour->g, span.colour->b};
-      draw_small_caps_span(context, span.text, span.face, d::font_slot_for(span_slot), size, at, y + rise, colour);
+      draw_small_caps_span(context, span.text, span.face, d::font_slot_for(span_slot), size, at, y + rise,
+                           colour);
     } else if (face && !span.text.empty()) {
       if (span.colour) set_fill_color(context, {span.colour->r, span.colour->g, span.colour->b});
       fonts::EmitOptions options;
@@ -892,7 +896,9 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
   if (laid_out.styled) return draw_paragraph_lines(context, services, laid_out.lines, style);
   const auto& plain = laid_out.plain;
   const float advance = context.line_height(style.size_pt);
-  const auto any_run = [&](auto&& has) { return std::any_of(paragraph.runs.begin(), paragraph.runs.end(), has); };
+  const auto any_run = [&](auto&& has) {
+    return std::any_of(paragraph.runs.begin(), paragraph.runs.end(), has);
+  };
   const bool anchored = any_run([](const model::TextRun& run) { return run.index_ref.has_value(); });
   const bool noted = any_run([](const model::TextRun& run) { return run.footnote_ref.has_value(); });
   // The page score samples every set line of running text: it reads the line's words.
@@ -930,7 +936,8 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
       // rule takes over a page turn (which swaps the margins) keeps its place in the text block.
       ensure_line_room(context, advance);
       draw_centered_line_in_band(context, plain[j], style.size_pt, style.base_face,
-                                style.band->left_mm + context.margin_left_mm - first_margin, style.band->width_mm);
+                                 style.band->left_mm + context.margin_left_mm - first_margin,
+                                 style.band->width_mm);
     } else {
       const std::string text = style.lead_text + plain[j];
       if (style.redaction && text.find("\xE2\x96\x88") != std::string::npos)
@@ -944,10 +951,11 @@ float draw_paragraph_lines(PdfWriterContext& context, const ParagraphServices& s
     context.line_log.push_back({context.page_count, baseline});
     if (recording) {
       const float measure = context.content_width_mm() - style.left_indent_mm - style.right_indent_mm;
-      const LineDrawRequest request{j, plain.size(), measure, context.margin_left_mm + style.left_indent_mm,
-                                    style.size_pt, false, true};
-      draw_span_list(context, services.layout.measurer, spans, request, style.slot, baseline, &services.statistics,
-                     true);
+      const LineDrawRequest request{
+          j,     plain.size(), measure, context.margin_left_mm + style.left_indent_mm, style.size_pt,
+          false, true};
+      draw_span_list(context, services.layout.measurer, spans, request, style.slot, baseline,
+                     &services.statistics, true);
     }
   }
   return last_baseline;
@@ -961,8 +969,8 @@ namespace {
 bool draw_plain_lines_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                                 const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
   const d::StyledParagraph paragraph =
-      d::ragged_paragraph(runs_in_base_face(runs, style.base_face), paragraph_break_request(context, style, nullptr),
-                          style.first_line_marker);
+      d::ragged_paragraph(runs_in_base_face(runs, style.base_face),
+                          paragraph_break_request(context, style, nullptr), style.first_line_marker);
   const d::ParagraphLines laid_out = d::layout_text_with_breaks(services.layout.measurer, paragraph);
   if (laid_out.styled) return false;
   keep_paragraph_lines_together(context, laid_out.plain.size(), context.line_height(style.size_pt),
@@ -976,7 +984,8 @@ bool draw_plain_lines_paragraph(PdfWriterContext& context, const ParagraphServic
 void draw_paragraph(PdfWriterContext& context, const ParagraphServices& services,
                     const std::vector<model::TextRun>& runs, const ParagraphStyle& style) {
   // (A collecting walk sets every paragraph as no lines.)
-  if (style.plain_line_drawing && !style.beside && !(services.line_breaks && services.line_breaks->collecting()) &&
+  if (style.plain_line_drawing && !style.beside &&
+      !(services.line_breaks && services.line_breaks->collecting()) &&
       draw_plain_lines_paragraph(context, services, runs, style))
     return;
   if (!style.first_line_marker.empty()) {
@@ -1110,7 +1119,8 @@ bool draw_drop_cap_paragraph(PdfWriterContext& context, const ParagraphServices&
     }
     if (records_risks(context)) line_pages.push_back(context.page_count);
     float x = context.margin_left_mm + (line.x - planned_left);
-    const LineDrawRequest drawn{k, plan.lines.size(), line.measure, x, style.size_pt, line.justify, !style.justify};
+    const LineDrawRequest drawn{
+        k, plan.lines.size(), line.measure, x, style.size_pt, line.justify, !style.justify};
     set_span_line(context, services.layout.measurer, spans, drawn, style.slot, baseline, &services.statistics,
                   true, style.redaction);
     baseline -= request.leading;

@@ -175,15 +175,17 @@ float note_height(const PdfWriterContext& context, const std::vector<model::Text
 // line (its height given), the notes of a page taking at most half its text block; the rest waits
 // for the next page. When none fits: with a page break allowed, the note goes to a new page (one
 // line at least); without, all the lines wait.
-void queue_note_lines(PdfWriterContext& context, const std::string& label, std::vector<std::string> lines,
-                      float size_pt, float calling_line_mm, bool page_break_allowed);
+void queue_note_lines(PdfWriterContext& context, const std::string& label,
+                      std::vector<domain::NoteLine> lines, float size_pt, float calling_line_mm,
+                      bool page_break_allowed);
 // Queues a note, laid out with its marker's lead, once: a note already placed is skipped.
 void queue_note(PdfWriterContext& context, const std::string& id, const NoteEntry& note, float line_size_pt,
                 float calling_line_mm);
 
 // The lines of a note as its page prints them: "[marker] " and its text, at the notes' size.
-std::vector<std::string> note_text_lines(const PdfWriterContext& context, const std::string& marker,
-                                         const std::vector<model::TextRun>& runs, float line_size_pt = 0);
+std::vector<domain::NoteLine> note_text_lines(const PdfWriterContext& context, const std::string& marker,
+                                              const std::vector<model::TextRun>& runs,
+                                              float line_size_pt = 0);
 // Queues the note lines an earlier page had no room for below a line of `calling_line_mm`
 // (negative: a base-size line), with no page break. Each line of running text calls it first, so
 // a page without running text (a plate, a heading alone) takes none.
@@ -243,8 +245,8 @@ void record_anchor_page_labels(PdfWriterContext& context, const domain::SpanLine
 
 // One span of a laid-out line at x on the cursor's baseline, in its own look (a raised or lowered
 // span at its share of the size); nothing is recorded.
-void draw_span_at(PdfWriterContext& context, const domain::TextMeasurer& measurer, const domain::StyledSpan& span,
-                  const domain::TextSlot& slot, float size_pt, float x_mm);
+void draw_span_at(PdfWriterContext& context, const domain::TextMeasurer& measurer,
+                  const domain::StyledSpan& span, const domain::TextSlot& slot, float size_pt, float x_mm);
 
 // One line of spans onto the page: its anchors recorded and its place logged, spread by
 // draw_span_list where it can be, else set at natural spacing. Answers whether it was spread.

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "model/hash/sha256.hpp"
+#include "model/story/utf.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/checks/book_accessibility.hpp"
 #include "src/export/common/sections.hpp"
@@ -306,16 +307,19 @@ std::string write_navigation_document(const model::Book& book,
 }
 
 std::string write_cover_document(const model::Book& book, const model::ImageAsset& cover) {
-  const std::string language = escape_xhtml(book.metadata.language);
+  // The author's own description of the cover, when there is one, is what a screen reader says.
+  const bool described = cover.alt_text && !model::utf::is_blank(*cover.alt_text);
+  const std::string alt = described ? *cover.alt_text : "Cover of " + book.metadata.title;
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
          "xmlns=\"http://www.w3.org/1999/xhtml\""
          " xmlns:epub=\"http://www.idpf.org/2007/ops\" xml:lang=\"" +
-         language + "\" lang=\"" + language +
-         "\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>Cover</title>\n"
-         "<link rel=\"stylesheet\" href=\"styles.css\" type=\"text/css\"/>\n</head>\n"
-         "<body epub:type=\"cover\" class=\"cover-page\">\n<div class=\"cover\"><img src=\"images/" +
-         percent_encode_path(asset_file_name(cover.filename)) + "\" alt=\"" +
-         escape_xhtml("Cover of " + book.metadata.title) + "\"/></div>\n</body>\n</html>";
+         escape_xhtml(book.metadata.language) + "\">\n<head>\n<meta charset=\"UTF-8\"/>\n<title>" +
+         escape_xhtml(book.metadata.title) +
+         "</title>\n<style>body { margin: 0; padding: 0; text-align: center; } "
+         "img { max-width: 100%; max-height: 100%; }</style>\n</head>\n"
+         "<body epub:type=\"cover\">\n<img src=\"images/" +
+         percent_encode_path(asset_file_name(cover.filename)) + "\" alt=\"" + escape_xhtml(alt) +
+         "\"/>\n</body>\n</html>";
 }
 
 }  // namespace sorvel::exporting

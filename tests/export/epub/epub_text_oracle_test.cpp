@@ -406,6 +406,9 @@ TEST_F(EpubTextPackage, CoverAndPicturesComeFromTheAssetsTheBookNames) {
   auto cover = zip->read("OEBPS/cover.xhtml");
   ASSERT_TRUE(cover);
   EXPECT_NE(cover->find("src=\"images/first.png\""), std::string::npos) << *cover;
+  // The author's description of the cover is what a reading system says of it.
+  EXPECT_NE(cover->find("alt=\"The harbour at dusk\""), std::string::npos) << *cover;
+  EXPECT_NE(cover->find("<title>" + book.metadata.title + "</title>"), std::string::npos) << *cover;
 
   // An EPUB cover setting naming an id no asset has: no cover, not the metadata's.
   book.export_settings.epub.cover_image_asset_id = "gone";

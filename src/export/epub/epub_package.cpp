@@ -191,12 +191,25 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
                           "or JPEG and put it in again.");
       *bytes = std::move(*png);
     } else {
-      auto safe = domain::sanitised_svg_document(*bytes);
+      domain::SvgRefusal why = domain::SvgRefusal::unreadable;
+      auto safe = domain::sanitised_svg_document(*bytes, &why);
       if (!safe && media_type_for(image) != "image/svg+xml" && !domain::svg_document_bytes(*bytes) &&
           std::string_view(*bytes).substr(0, 512).find('<') == std::string_view::npos)
         return make_error("The picture " + image.filename +
                           " cannot go into the EPUB: it is not a PNG, JPEG, GIF, WebP, BMP or TIFF "
                           "picture, nor a drawing. Replace it with a picture in one of these formats.");
+      if (!safe && why == domain::SvgRefusal::too_large)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it is larger than 32 MB. Simplify the drawing or save "
+                          "it as a PNG or JPEG picture and put it in again.");
+      if (!safe && why == domain::SvgRefusal::compressed)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it is compressed (an SVGZ file). Save it as a plain SVG "
+                          "drawing and put it in again.");
+      if (!safe && why == domain::SvgRefusal::costly_filter)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it has a convolution filter larger than 20 by 20, which "
+                          "cannot be drawn safely. Make the filter smaller and put the drawing in again.");
       if (!safe)
         return make_error("The drawing " + image.filename +
                           " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "

@@ -738,10 +738,20 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
     const char* declared;
     const char* packed;
   };
+  fs::create_directories(folder / "assets");
+  const fs::path gif = folder / "made.gif";
+  EXPECT_EQ(
+      test_support::run_tool("convert -size 4x4 xc:#246 " + test_support::shell_quote(gif.string())).status,
+      0);
+  std::ifstream gif_in(gif, std::ios::binary);
+  const std::string gif_bytes((std::istreambuf_iterator<char>(gif_in)), std::istreambuf_iterator<char>());
+  // Markup after a picture's end is no part of it and is not packed.
+  const std::string markup = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
   const std::vector<Case> cases = {
       {*shrink::encode_jpeg(picture, 90), "cover.png", "image/png", "image/jpeg"},
-      {*domain::encode_png(picture), "cover.svg", "image/svg+xml", "image/png"}};
-  fs::create_directories(folder / "assets");
+      {*domain::encode_png(picture), "cover.svg", "image/svg+xml", "image/png"},
+      {*domain::encode_png(picture) + markup, "cover.svg", "image/svg+xml", "image/png"},
+      {gif_bytes + markup, "cover.gif", "image/gif", "image/gif"}};
   book.metadata.cover_image_asset_id = "cov";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declared);
@@ -759,6 +769,9 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
     ASSERT_TRUE(opf);
     EXPECT_NE(opf->find("href=\"images/" + c.name + "\" media-type=\"" + c.packed + "\""), std::string::npos)
         << *opf;
+    const auto packed = zip->read("OEBPS/images/" + c.name);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->find("script"), std::string::npos);
   }
 }
 
@@ -787,7 +800,10 @@ TEST_F(EpubTextPackage, ABitmapPictureIsPackedAsPngAndNoOtherFileUnderAFalseType
                        "PNG or JPEG and put it in again."},
       {"plain words", refused +
                           "it is not a PNG, JPEG, GIF, WebP, BMP or TIFF picture, nor a drawing. Replace "
-                          "it with a picture in one of these formats."}};
+                          "it with a picture in one of these formats."},
+      // A picture's signature before markup, with no picture behind it.
+      {"GIF89a<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>",
+       refused + "it is damaged and cannot be read. Save it again as PNG or JPEG and put it in again."}};
   book.metadata.cover_image_asset_id = "cov";
   book.assets = {{"cov", "cover.png", "image/png", "The harbour", std::nullopt, std::nullopt}};
   for (const auto& [bytes, message] : cases) {

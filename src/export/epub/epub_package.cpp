@@ -8,6 +8,7 @@
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/layout/pictures/bitmap_pictures.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster_end.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/style/effective_style.hpp"
@@ -180,7 +181,22 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
   auto bytes = social_file != social.files.end() ? Result<std::string>(social_file->png)
                                                  : read_project_asset(request.project, image.filename);
   if (!bytes) return make_error("Cannot read asset: " + bytes.error());
-  if (social_file == social.files.end() && !domain::detect_raster_format(*bytes)) {
+  if (social_file == social.files.end() && domain::detect_raster_format(*bytes)) {
+    // Markup after a picture's end (a script behind a PNG header) is no part of the picture.
+    // One whose structure is broken goes in as the PNG it shows, if it shows one.
+    const std::optional<std::string_view> picture = domain::raster_without_trailing_bytes(*bytes);
+    if (!picture) {
+      auto made = domain::reencode_raster_as_png(*bytes);
+      if (auto* png = std::get_if<domain::ReencodedPicture>(&made))
+        *bytes = std::move(png->png);
+      else
+        return make_error("The picture " + image.filename +
+                          " cannot go into the EPUB: it is damaged and cannot be read. Save it again as PNG "
+                          "or JPEG and put it in again.");
+    } else if (picture->size() != bytes->size()) {
+      *bytes = std::string(*picture);
+    }
+  } else if (social_file == social.files.end()) {
     // A BMP or TIFF picture goes in as the PNG it shows: the package may not carry either.
     if (const auto kind = domain::bitmap_kind(*bytes)) {
       auto png = domain::bitmap_as_png(*bytes);
@@ -191,12 +207,25 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
                           "or JPEG and put it in again.");
       *bytes = std::move(*png);
     } else {
-      auto safe = domain::sanitised_svg_document(*bytes);
+      domain::SvgRefusal why = domain::SvgRefusal::unreadable;
+      auto safe = domain::sanitised_svg_document(*bytes, &why);
       if (!safe && media_type_for(image) != "image/svg+xml" && !domain::svg_document_bytes(*bytes) &&
           std::string_view(*bytes).substr(0, 512).find('<') == std::string_view::npos)
         return make_error("The picture " + image.filename +
                           " cannot go into the EPUB: it is not a PNG, JPEG, GIF, WebP, BMP or TIFF "
                           "picture, nor a drawing. Replace it with a picture in one of these formats.");
+      if (!safe && why == domain::SvgRefusal::too_large)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it is larger than 32 MB. Simplify the drawing or save "
+                          "it as a PNG or JPEG picture and put it in again.");
+      if (!safe && why == domain::SvgRefusal::compressed)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it is compressed (an SVGZ file). Save it as a plain SVG "
+                          "drawing and put it in again.");
+      if (!safe && why == domain::SvgRefusal::costly_filter)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it has a convolution filter larger than 20 by 20, which "
+                          "cannot be drawn safely. Make the filter smaller and put the drawing in again.");
       if (!safe)
         return make_error("The drawing " + image.filename +
                           " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "

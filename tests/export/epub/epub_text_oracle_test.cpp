@@ -467,9 +467,15 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
     std::vector<std::string> gone;
     std::vector<std::string> kept;
     bool refused = false;
-    std::string whole = {};  // the file itself, for one that is not a drawing around `inner`
+    std::string whole = {};    // the file itself, for one that is not a drawing around `inner`
+    std::string refusal = {};  // words other than those of an unreadable or reaching drawing
   };
   const std::string rect = "<rect id=\"r\" width=\"60\" height=\"90\" fill=\"#246\"/>";
+  const std::string head =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"60\" "
+      "height=\"90\">";
+  std::string kernel;
+  for (int i = 0; i < 100 * 100; ++i) kernel += "1 ";
   const std::string xhtml = "xmlns=\"http://www.w3.org/1999/xhtml\"";
   const std::vector<Case> cases = {
       {"an animated link",
@@ -605,6 +611,74 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
        "<x xmlns=\"urn:x\"><svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"90\">"
        "<svg:script>alert(1)</svg:script><svg:rect width=\"60\" height=\"90\"/></svg:svg></x>"},
       {"a drawing declared as a raster", "image/png", "<script>alert(1)</script>" + rect, {"alert"}, {}},
+      // Only the root is the drawing: what the reader accepts after it is not packed.
+      {"a script after the drawing",
+       "image/svg+xml",
+       "",
+       {"alert"},
+       {},
+       false,
+       head + rect + "</svg><script>alert(1)</script>"},
+      {"a second drawing after the first",
+       "image/svg+xml",
+       "",
+       {},
+       {},
+       false,
+       head + rect + "</svg>" + head +
+           "<image href=\"https://example.org/t.png\" width=\"9\" height=\"9\"/></svg>"},
+      {"a link prefix bound to another namespace",
+       "image/svg+xml",
+       "<image xmlns:xlink=\"http://ns.adobe.com/Extensibility/1.0/\" "
+       "xlink:href=\"https://example.org/t.png\" "
+       "width=\"9\" height=\"9\"/>" +
+           rect,
+       {},
+       {}},
+      {"a picture in a style that is no picture",
+       "image/svg+xml",
+       "<rect width=\"60\" height=\"90\" "
+       "style=\"mask-image:url(data:image/png;base64,bm90IGEgcGljdHVyZQ==)\"/>",
+       {},
+       {},
+       true},
+      {"a text in windows-1252",
+       "image/svg+xml",
+       "",
+       {},
+       {"Caf\xC3\xA9"},
+       false,
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + head + "<text y=\"9\">Caf\xE9</text>" + rect +
+           "</svg>"},
+      {"a convolution the renderer would abort on",
+       "image/svg+xml",
+       "<filter id=\"f\"><feConvolveMatrix order=\"100\" kernelMatrix=\"" + kernel + "\"/></filter>" + rect,
+       {},
+       {},
+       true,
+       "",
+       "The drawing cover.svg cannot go into the EPUB: it has a convolution filter larger than 20 by 20, "
+       "which "
+       "cannot be drawn safely. Make the filter smaller and put the drawing in again."},
+      {"a compressed drawing",
+       "image/svg+xml",
+       "",
+       {},
+       {},
+       true,
+       std::string("\x1F\x8B\x08\x00\x00\x00\x00", 7),
+       "The drawing cover.svg cannot go into the EPUB: it is compressed (an SVGZ file). Save it as a plain "
+       "SVG "
+       "drawing and put it in again."},
+      {"a drawing past the size limit",
+       "image/svg+xml",
+       "",
+       {},
+       {},
+       true,
+       head + rect + std::string(33'000'000, ' ') + "</svg>",
+       "The drawing cover.svg cannot go into the EPUB: it is larger than 32 MB. Simplify the drawing or save "
+       "it as a PNG or JPEG picture and put it in again."},
   };
   fs::create_directories(folder / "assets");
   book.metadata.cover_image_asset_id = "cov";
@@ -628,9 +702,12 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
         ADD_FAILURE() << "packed";
         continue;
       }
-      EXPECT_EQ(written.error(),
-                "The drawing cover.svg cannot go into the EPUB: it cannot be read, or it refers to files or "
-                "addresses outside itself. Replace it with a drawing that holds everything it shows.");
+      EXPECT_EQ(
+          written.error(),
+          c.refusal.empty()
+              ? "The drawing cover.svg cannot go into the EPUB: it cannot be read, or it refers to files or "
+                "addresses outside itself. Replace it with a drawing that holds everything it shows."
+              : c.refusal);
       continue;
     }
     ASSERT_TRUE(written) << written.error();
@@ -664,10 +741,20 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
     const char* declared;
     const char* packed;
   };
+  fs::create_directories(folder / "assets");
+  const fs::path gif = folder / "made.gif";
+  EXPECT_EQ(
+      test_support::run_tool("convert -size 4x4 xc:#246 " + test_support::shell_quote(gif.string())).status,
+      0);
+  std::ifstream gif_in(gif, std::ios::binary);
+  const std::string gif_bytes((std::istreambuf_iterator<char>(gif_in)), std::istreambuf_iterator<char>());
+  // Markup after a picture's end is no part of it and is not packed.
+  const std::string markup = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
   const std::vector<Case> cases = {
       {*shrink::encode_jpeg(picture, 90), "cover.png", "image/png", "image/jpeg"},
-      {*domain::encode_png(picture), "cover.svg", "image/svg+xml", "image/png"}};
-  fs::create_directories(folder / "assets");
+      {*domain::encode_png(picture), "cover.svg", "image/svg+xml", "image/png"},
+      {*domain::encode_png(picture) + markup, "cover.svg", "image/svg+xml", "image/png"},
+      {gif_bytes + markup, "cover.gif", "image/gif", "image/gif"}};
   book.metadata.cover_image_asset_id = "cov";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declared);
@@ -685,6 +772,9 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
     ASSERT_TRUE(opf);
     EXPECT_NE(opf->find("href=\"images/" + c.name + "\" media-type=\"" + c.packed + "\""), std::string::npos)
         << *opf;
+    const auto packed = zip->read("OEBPS/images/" + c.name);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->find("script"), std::string::npos);
   }
 }
 
@@ -713,7 +803,10 @@ TEST_F(EpubTextPackage, ABitmapPictureIsPackedAsPngAndNoOtherFileUnderAFalseType
                        "PNG or JPEG and put it in again."},
       {"plain words", refused +
                           "it is not a PNG, JPEG, GIF, WebP, BMP or TIFF picture, nor a drawing. Replace "
-                          "it with a picture in one of these formats."}};
+                          "it with a picture in one of these formats."},
+      // A picture's signature before markup, with no picture behind it.
+      {"GIF89a<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>",
+       refused + "it is damaged and cannot be read. Save it again as PNG or JPEG and put it in again."}};
   book.metadata.cover_image_asset_id = "cov";
   book.assets = {{"cov", "cover.png", "image/png", "The harbour", std::nullopt, std::nullopt}};
   for (const auto& [bytes, message] : cases) {

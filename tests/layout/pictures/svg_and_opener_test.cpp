@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -13,7 +13,8 @@ namespace {
 
 RgbaPicture filled(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
   RgbaPicture p{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
-  for (std::size_t i = 0; i < p.pixels.size(); i += 4) std::copy(rgba.begin(), rgba.end(), p.pixels.begin() + i);
+  for (std::size_t i = 0; i < p.pixels.size(); i += 4)
+    std::copy(rgba.begin(), rgba.end(), p.pixels.begin() + i);
   return p;
 }
 
@@ -39,8 +40,8 @@ std::string code(const std::variant<ReencodedPicture, std::string>& result) {
 }
 
 std::string svg(const std::string& attributes, const std::string& body) {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + attributes +
-         ">" + body + "</svg>";
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " +
+         attributes + ">" + body + "</svg>";
 }
 
 RgbaPicture rendered(const std::string& bytes) {
@@ -53,7 +54,8 @@ RgbaPicture rendered(const std::string& bytes) {
 }
 
 TEST(SvgSanitiser, RendersShapesAndEmbeddedRasterPictures) {
-  auto made = sanitize_svg_image(svg("width=\"40\" height=\"20\"", "<rect width=\"40\" height=\"20\" fill=\"#ff0000\"/>"));
+  auto made = sanitize_svg_image(
+      svg("width=\"40\" height=\"20\"", "<rect width=\"40\" height=\"20\" fill=\"#ff0000\"/>"));
   ASSERT_EQ(code(made), "ok");
   EXPECT_EQ(std::get<ReencodedPicture>(made).decoded_bytes, 40u * 20 * 4);
 
@@ -61,7 +63,8 @@ TEST(SvgSanitiser, RendersShapesAndEmbeddedRasterPictures) {
   const std::string png = *encode_png(filled(4, 4, {0, 255, 0, 255}));
   auto picture = rendered(svg("viewBox=\"0 0 20 10\"",
                               "<image x=\"10\" width=\"10\" height=\"10\" preserveAspectRatio=\"none\" "
-                              "xlink:href=\"data:image/png;base64," + base64(png) + "\"/>"));
+                              "xlink:href=\"data:image/png;base64," +
+                                  base64(png) + "\"/>"));
   ASSERT_EQ(picture.width, 20u);
   ASSERT_EQ(picture.height, 10u);
   EXPECT_EQ(at(picture, 2, 5)[3], 0);
@@ -156,7 +159,23 @@ TEST(SvgSanitiser, AHarmlessDrawingKeepsWhatItDraws) {
        "\t<!ENTITY ns_xlink \"http://www.w3.org/1999/xlink\">\n]>\n<svg xmlns=\"&ns_svg;\" "
        "xmlns:xlink=\"&ns_xlink;\" "
        "width=\"9\" height=\"9\"><rect width=\"9\" height=\"9\" fill=\"#246\"/></svg>",
-       {"xmlns=\"http://www.w3.org/2000/svg\"", "xmlns:xlink=\"http://www.w3.org/1999/xlink\"", "<rect"}}};
+       {"xmlns=\"http://www.w3.org/2000/svg\"", "xmlns:xlink=\"http://www.w3.org/1999/xlink\"", "<rect"}},
+      // Illustrator's styles written through entities keep their colours.
+      {"<!DOCTYPE svg [<!ENTITY st0 \"fill:#224466;\">]>" +
+           svg("width=\"9\" height=\"9\"", "<rect width=\"9\" height=\"9\" style=\"&st0;\"/>"),
+       {"style=\"fill:#224466;\""}},
+      // A namespace rule fetches nothing.
+      {svg("width=\"9\" height=\"9\"",
+           "<style>@namespace svg url(http://www.w3.org/2000/svg); rect { fill: #246 }</style><rect "
+           "width=\"9\" height=\"9\"/>"),
+       {"@namespace"}},
+      // A text in an encoding the XML reader does not know comes out as UTF-8.
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>" +
+           svg("width=\"90\" height=\"10\"", text + "Caf\xE9 \x93harbour\x94</text>"),
+       {"Caf\xC3\xA9 \xE2\x80\x9Charbour\xE2\x80\x9D"}},
+      // A repeated attribute, which is no XML, keeps its first value only.
+      {svg("width=\"9\" height=\"9\"", "<rect width=\"9\" height=\"9\" fill=\"#246\" fill=\"#f00\"/>"),
+       {"fill=\"#246\"/>"}}};
   for (const Case& c : cases) {
     const auto packed = sanitised_svg_document(c.bytes);
     ASSERT_TRUE(packed) << c.bytes;
@@ -170,20 +189,30 @@ TEST(SvgSanitiser, AHarmlessDrawingKeepsWhatItDraws) {
                              "<svg xmlns=\"&ns;\" width=\"9\" height=\"9\"/>"));
 }
 
+std::string convolution(int order) {
+  std::string kernel;
+  for (int i = 0; i < order * order; ++i) kernel += "1 ";
+  return "<filter id=\"f\"><feConvolveMatrix order=\"" + std::to_string(order) + "\" kernelMatrix=\"" +
+         kernel + "\"/></filter><rect width=\"20\" height=\"20\" filter=\"url(#f)\"/>";
+}
+
 TEST(SvgSanitiser, SizesPastTheLimits) {
   struct Case {
-    std::string attributes, code;
+    std::string attributes, code, body = "";
   };
-  for (const Case& c : {Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
-                        Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},
-                        Case{"width=\"1e30\" height=\"1e30\"", "imageTooLarge"},
-                        Case{"width=\"0\" height=\"10\"", "ok"},  // a side rounds to at least one pixel
-                        Case{"width=\"8192.4\" height=\"1\"", "ok"},
-                        Case{"width=\"8192.5\" height=\"1\"", "imageTooLarge"},
-                        Case{"viewBox=\"0 0 100000 1\"", "imageTooLarge"},
-                        Case{"width=\"8192\" height=\"1\"", "ok"},
-                        Case{"", "imageUnsupported"}})  // no size and no view box
-    EXPECT_EQ(code(sanitize_svg_image(svg(c.attributes, ""))), c.code) << c.attributes;
+  // A convolution past 20 a side would abort the whole program inside the renderer.
+  for (const Case& c :
+       {Case{"width=\"20\" height=\"20\"", "ok", convolution(20)},
+        Case{"width=\"20\" height=\"20\"", "imageTooLarge", convolution(21)},
+        Case{"width=\"20\" height=\"20\"", "imageTooLarge", convolution(100)},
+        Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
+        Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},
+        Case{"width=\"1e30\" height=\"1e30\"", "imageTooLarge"},
+        Case{"width=\"0\" height=\"10\"", "ok"},  // a side rounds to at least one pixel
+        Case{"width=\"8192.4\" height=\"1\"", "ok"}, Case{"width=\"8192.5\" height=\"1\"", "imageTooLarge"},
+        Case{"viewBox=\"0 0 100000 1\"", "imageTooLarge"}, Case{"width=\"8192\" height=\"1\"", "ok"},
+        Case{"", "imageUnsupported"}})  // no size and no view box
+    EXPECT_EQ(code(sanitize_svg_image(svg(c.attributes, c.body))), c.code) << c.attributes;
   EXPECT_EQ(code(sanitize_svg_image(svg("width=\"2\" height=\"2\"", std::string(32'000'000, ' ')))),
             "imageTooLarge");
 }
@@ -203,7 +232,8 @@ TEST(Lanczos, SolidColoursStayAndSizesAreKept) {
   ASSERT_EQ(small.width, 7u);
   ASSERT_EQ(small.height, 3u);
   for (std::uint32_t y = 0; y < 3; ++y)
-    for (std::uint32_t x = 0; x < 7; ++x) EXPECT_EQ(at(small, x, y), (std::array<std::uint8_t, 4>{200, 100, 50, 255}));
+    for (std::uint32_t x = 0; x < 7; ++x)
+      EXPECT_EQ(at(small, x, y), (std::array<std::uint8_t, 4>{200, 100, 50, 255}));
   // Black and white columns halved become grey.
   RgbaPicture stripes = filled(8, 2, {0, 0, 0, 255});
   for (std::uint32_t x = 0; x < 8; x += 2)
@@ -278,7 +308,8 @@ TEST(OpenerPicture, ArtIsFittedCentredAndTheResultLimitedTo900) {
   EXPECT_EQ(at(picture, 50, 5)[0], 255);  // above the art (rows 6 to 14)
 
   // Narrower art keeps its size: columns 40 to 59.
-  auto narrow = *decode_raster_rgba(compose_opener_image(background, png_of(filled(20, 4, {0, 0, 255, 255})), 1.0f)->png);
+  auto narrow = *decode_raster_rgba(
+      compose_opener_image(background, png_of(filled(20, 4, {0, 0, 255, 255})), 1.0f)->png);
   EXPECT_EQ(at(narrow, 39, 10)[2], 255);
   EXPECT_EQ(at(narrow, 39, 10)[0], 255);
   EXPECT_EQ(at(narrow, 40, 10)[0], 0);

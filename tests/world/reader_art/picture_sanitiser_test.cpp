@@ -169,8 +169,8 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
       {"SVG of 8,000,001 bytes", svg(std::string(8'000'001, ' ')), "imageTooLarge"},
       {"PNG of 8193 × 1", png_claiming(8193, 1), "imageTooLarge"},
       {"PNG of 6000 × 6000", png_claiming(6000, 6000), "imageTooLarge"},
-      {"32,000,001 bytes starting like a PNG", png_of(4, 4) + std::string(32'000'001 - png_of(4, 4).size(), '\0'),
-       "imageTooLarge"},
+      {"32,000,001 bytes starting like a PNG",
+       png_of(4, 4) + std::string(32'000'001 - png_of(4, 4).size(), '\0'), "imageTooLarge"},
       {"declaration inside a comment", svg("<!-- <!DOCTYPE svg> -->"), "imageUnsupported"},
       {"declaration inside a text", svg("<desc><![CDATA[<!DOCTYPE svg>]]></desc>"), "imageUnsupported"},
   };
@@ -323,6 +323,11 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
     std::string body;
     const char* code;
   };
+  const auto ones = [](int count) {
+    std::string kernel;
+    for (int i = 0; i < count; ++i) kernel += "1 ";
+    return kernel;
+  };
   const std::vector<Case> cases = {
       {"<filter id=\"f\"><feTurbulence numOctaves=\"64\"/></filter>", "png"},
       {"<filter id=\"f\"><feTurbulence numOctaves=\"64.5\"/></filter>", "imageTooLarge"},
@@ -332,11 +337,20 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
       {"<filter id=\"f\"><feTurbulence numOctaves=\"+3\"/></filter>", "png"},
       {"<filter id=\"f\"><feTurbulence numOctaves=\"+65\"/></filter>", "imageTooLarge"},
       {"<filter id=\"f\"><feTurbulence numOctaves=\"+-3\"/></filter>", "imageUnsupported"},
-      {"<filter id=\"f\"><feConvolveMatrix order=\"3 1024\"/></filter>", "png"},
-      {"<filter id=\"f\"><feConvolveMatrix order=\"3,1025\"/></filter>", "imageTooLarge"},
+      // Past 20 a side the renderer aborts the program instead of drawing.
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3 20\"/></filter>", "png"},
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3,21\"/></filter>", "imageTooLarge"},
+      {"<filter id=\"f\"><feConvolveMatrix order=\"100\" kernelMatrix=\"" + ones(100 * 100) +
+           "\"/></filter>"
+           "<rect width=\"2\" height=\"2\" filter=\"url(#f)\"/>",
+       "imageTooLarge"},
       // Numbers are split at any Unicode white space (a no-break space, a line separator).
-      {"<filter id=\"f\"><feConvolveMatrix order=\"3\xC2\xA0" "1025\"/></filter>", "imageTooLarge"},
-      {"<filter id=\"f\"><feConvolveMatrix order=\"3\xE2\x80\xA8" "1024\"/></filter>", "png"},
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3\xC2\xA0"
+       "21\"/></filter>",
+       "imageTooLarge"},
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3\xE2\x80\xA8"
+       "20\"/></filter>",
+       "png"},
       {"<rect id=\"a\"/><x:g xmlns:x=\"urn:other\" id=\"a\"/>", "imageUnsupported"},
       {"<x:g xmlns:x=\"urn:other\" onload=\"x()\"/>", "png"},
       {"<g xml:base=\"http://example.com/\"/>", "imageUnsupported"},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <pugixml.hpp>
@@ -92,6 +93,71 @@ void resolve_picture_reference(SvgPictureBudget& budget, pugi::xml_attribute hre
   }
   auto png = resolve_svg_data_picture(budget, data->first, data->second);
   if (png) href.set_value(("data:image/png;base64," + base64_of(*png)).c_str());
+}
+
+// A picture a style carries goes through the same data resolver as one of <image>: re-encoded as
+// PNG within the budget. One that escapes hide from this plain reading is refused.
+void resolve_style_pictures(SvgPictureBudget& budget, std::string& css) {
+  const std::string read = css_as_read(css);
+  std::size_t expected = 0;
+  for (auto at = read.find("data:"); at != std::string::npos; at = read.find("data:", at + 1)) ++expected;
+  if (expected == 0) return;
+  const std::string lower = lower_ascii(css);
+  std::string out;
+  std::size_t found = 0;
+  std::size_t at = 0;
+  for (auto open = lower.find("url(", at); open != std::string::npos; open = lower.find("url(", at)) {
+    std::size_t i = open + 4;
+    while (i < css.size() && std::isspace(static_cast<unsigned char>(css[i]))) ++i;
+    const char quote = i < css.size() && (css[i] == '"' || css[i] == '\'') ? css[i] : 0;
+    if (quote != 0) ++i;
+    out.append(css, at, i - at);
+    at = i;
+    if (lower.compare(i, 5, "data:") != 0) continue;
+    const std::size_t end = css.find(quote != 0 ? quote : ')', i);
+    auto data =
+        end == std::string::npos ? std::nullopt : read_data_address(std::string_view(css).substr(i, end - i));
+    if (!data) {
+      budget.refused = true;
+      return;
+    }
+    auto png = resolve_svg_data_picture(budget, data->first, data->second);
+    if (!png) {
+      budget.refused = true;
+      return;
+    }
+    out += "data:image/png;base64," + base64_of(*png);
+    ++found;
+    at = end;
+  }
+  out.append(css, at);
+  if (found != expected) {
+    budget.refused = true;
+    return;
+  }
+  css = std::move(out);
+}
+
+// librsvg 2.54 aborts the whole program on a convolution kernel past 20 a side, whatever the
+// size of the drawing or its filter region; the default order is 3.
+constexpr double max_convolution_order = 20;
+bool convolution_order_drawable(std::string_view order) {
+  std::size_t i = 0;
+  while (i < order.size()) {
+    // Blanks of any script (a no-break space, a line separator) part the numbers too.
+    if (std::isspace(static_cast<unsigned char>(order[i])) || order[i] == ',' ||
+        static_cast<unsigned char>(order[i]) >= 0x80) {
+      ++i;
+      continue;
+    }
+    double number = 0;
+    if (order[i] == '+') ++i;
+    const auto [end, error] = std::from_chars(order.data() + i, order.data() + order.size(), number);
+    if (error != std::errc() || !std::isfinite(number) || number < 1 || number > max_convolution_order)
+      return false;
+    i = static_cast<std::size_t>(end - order.data());
+  }
+  return true;
 }
 
 // An address a reading system would run ("javascript:", "vbscript:") or treat as a page of its own.
@@ -212,15 +278,29 @@ bool in_text(pugi::xml_node element) {
   return false;
 }
 
-void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Namespaces& names) {
+void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Namespaces& names,
+                      SvgRefusal& why) {
   const std::string_view name = local_name(element.name());
   const std::optional<std::string_view> element_uri = names.of(prefix_of(element.name()));
   const bool drawn = element_uri && (element_uri->empty() || *element_uri == svg_namespace);
   const bool picture = drawn && (name == "image" || name == "feImage");
+  if (drawn && name == "feConvolveMatrix" &&
+      !convolution_order_drawable(element.attribute("order").value())) {
+    why = SvgRefusal::costly_filter;
+    budget.refused = true;
+    return;
+  }
   std::vector<pugi::xml_attribute> dropped;
+  std::vector<std::string_view> seen;
   for (pugi::xml_attribute attribute : element.attributes()) {
     const std::string_view qualified = attribute.name();
     if (is_declaration(qualified)) continue;
+    // A repeated attribute is not well-formed XML; the first one is the one kept.
+    if (std::ranges::find(seen, qualified) != seen.end()) {
+      dropped.push_back(attribute);
+      continue;
+    }
+    seen.push_back(qualified);
     const std::string_view local = local_name(qualified);
     const std::string_view prefix = prefix_of(qualified);
     const std::optional<std::string_view> uri =
@@ -232,6 +312,8 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
       // An attribute of another namespace (XML Events, XHTML) means nothing to a drawing.
       dropped.push_back(attribute);
     } else if (editors) {
+      // A prefix bound elsewhere than the link namespace may still read as a link to some renderer.
+      if (local == "href" && !inside_address(attribute.value())) dropped.push_back(attribute);
       continue;
     } else if (local == "href") {
       // A filter's picture may be another element of the drawing.
@@ -248,6 +330,10 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
       dropped.push_back(attribute);
     } else if (css_reaches_outside(attribute.value())) {
       resolve_svg_linked_picture(budget, attribute.value());
+    } else if (lower_ascii(attribute.value()).find("data:") != std::string::npos) {
+      std::string css = attribute.value();
+      resolve_style_pictures(budget, css);
+      attribute.set_value(css.c_str());
     }
   }
   // A picture is not clickable, so a link in it is only a way out or into a script: it becomes a
@@ -275,14 +361,15 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
     for (pugi::xml_node node = element.first_child(); node; node = next_in_tree(node, element))
       if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) css += node.value();
     while (element.first_child()) element.remove_child(element.first_child());
-    if (!css.empty()) element.append_child(pugi::node_pcdata).set_value(css.c_str());
     if (css_reaches_outside(css)) resolve_svg_linked_picture(budget, css);
+    resolve_style_pictures(budget, css);
+    if (!css.empty()) element.append_child(pugi::node_pcdata).set_value(css.c_str());
   }
 }
 
 // Walks the tree without recursion: a hostile file may nest elements very deeply. Each element
 // is judged with the namespaces its own declarations bring into scope.
-bool sanitise_tree(SvgPictureBudget& budget, pugi::xml_node root) {
+bool sanitise_tree(SvgPictureBudget& budget, pugi::xml_node root, SvgRefusal& why) {
   Namespaces names;
   struct Step {
     pugi::xml_node element;
@@ -308,7 +395,7 @@ bool sanitise_tree(SvgPictureBudget& budget, pugi::xml_node root) {
       step.element.parent().remove_child(step.element);
       continue;
     }
-    sanitise_element(budget, step.element, names);
+    sanitise_element(budget, step.element, names, why);
     pending.push_back({step.element, true});
     for (pugi::xml_node child = step.element.last_child(); child; child = child.previous_sibling())
       if (child.type() == pugi::node_element) pending.push_back({child, false});
@@ -323,35 +410,108 @@ struct StringWriter : pugi::xml_writer {
   }
 };
 
-// A namespace declared through an entity of the DTD ("xmlns="&ns_svg;"", as Illustrator writes
-// it) takes the entity's text: the DTD itself is not kept.
+// An attribute written through plain entities of the DTD ("xmlns="&ns_svg;"", "style="&st0;"",
+// as Illustrator writes them) takes the entities' text, judged afterwards like any attribute: the
+// DTD itself is not kept. An address is never one: an entity in a link still refuses the drawing.
 void resolve_declared_entities(pugi::xml_node root, std::string_view bytes) {
   const auto entities = internal_text_entities(bytes);
   if (entities.empty()) return;
   for (pugi::xml_node node = root; node; node = next_in_tree(node, root)) {
     if (node.type() != pugi::node_element) continue;
     for (pugi::xml_attribute attribute : node.attributes()) {
-      const std::string_view value = trim(attribute.value());
-      if (!is_declaration(attribute.name()) || !value.starts_with('&') || !value.ends_with(';')) continue;
-      const auto found = entities.find(std::string(value.substr(1, value.size() - 2)));
-      if (found != entities.end()) attribute.set_value(found->second.c_str());
+      const std::string_view value = attribute.value();
+      if (local_name(attribute.name()) == "href" || value.find('&') == std::string_view::npos) continue;
+      std::string expanded;
+      std::size_t at = 0;
+      for (auto amp = value.find('&'); amp != std::string_view::npos; amp = value.find('&', at)) {
+        expanded.append(value.substr(at, amp - at));
+        const auto semicolon = value.find(';', amp);
+        const auto found = semicolon == std::string_view::npos
+                               ? entities.end()
+                               : entities.find(std::string(value.substr(amp + 1, semicolon - amp - 1)));
+        if (found == entities.end()) {
+          expanded += '&';
+          at = amp + 1;
+          continue;
+        }
+        expanded += found->second;
+        at = semicolon + 1;
+      }
+      expanded.append(value.substr(at));
+      attribute.set_value(expanded.c_str());
     }
   }
 }
 
+// The encoding an XML declaration names, lower case; empty without one.
+std::string declared_encoding(std::string_view bytes) {
+  if (!bytes.starts_with("<?xml")) return {};
+  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+  const auto at = declaration.find("encoding");
+  if (at == std::string_view::npos) return {};
+  const auto open = declaration.find_first_of("\"'", at);
+  if (open == std::string_view::npos) return {};
+  const auto close = declaration.find(declaration[open], open + 1);
+  if (close == std::string_view::npos) return {};
+  return lower_ascii(declaration.substr(open + 1, close - open - 1));
+}
+
+// Whether the XML reader reads the document's own encoding (UTF-8 or UTF-16, or undeclared).
+bool read_as_written(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+    return true;
+  const std::string encoding = declared_encoding(bytes);
+  return encoding.empty() || encoding == "utf-8" || encoding == "utf8" || encoding.starts_with("utf-16") ||
+         encoding == "us-ascii" || encoding == "ascii";
+}
+
+// The document converted to UTF-8 from an encoding the XML reader does not know (windows-1252,
+// say); nothing for one that cannot be.
+std::optional<std::string> converted_to_utf8(std::string_view bytes) {
+  const std::string encoding = declared_encoding(bytes);
+  gsize written = 0;
+  gchar* converted = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", encoding.c_str(),
+                               nullptr, &written, nullptr);
+  if (converted == nullptr) return std::nullopt;
+  std::string text(converted, written);
+  g_free(converted);
+  return text;
+}
+
 // The rewritten document: no DTD, no processing instruction (style sheets), no comment. Blank
 // text stays: between two spans of a text it is a space that is drawn.
-std::optional<std::string> sanitised_document(std::string_view bytes, SvgPictureBudget& budget) {
+std::optional<std::string> sanitised_document(std::string_view bytes, SvgPictureBudget& budget,
+                                              SvgRefusal& why) {
+  why = SvgRefusal::unreadable;
+  if (bytes.starts_with("\x1F\x8B")) {
+    why = SvgRefusal::compressed;
+    return std::nullopt;
+  }
+  const bool as_written = read_as_written(bytes);
+  const std::optional<std::string> text = as_written ? std::string(bytes) : converted_to_utf8(bytes);
+  if (!text) return std::nullopt;
   pugi::xml_document document;
-  if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata,
-                            pugi::encoding_auto))
+  if (!document.load_buffer(text->data(), text->size(), pugi::parse_default | pugi::parse_ws_pcdata,
+                            as_written ? pugi::encoding_auto : pugi::encoding_utf8))
     return std::nullopt;
   pugi::xml_node root = document.document_element();
-  resolve_declared_entities(root, bytes);
+  resolve_declared_entities(root, *text);
   if (local_name(root.name()) != "svg") return std::nullopt;
-  if (!sanitise_tree(budget, root)) return std::nullopt;
+  // Whatever the reader accepted beside the root (a script after it, a second drawing) is not
+  // the drawing, and the writer would write it out as it came.
+  for (pugi::xml_node node = document.first_child(); node;) {
+    const pugi::xml_node next = node.next_sibling();
+    if (node != root) document.remove_child(node);
+    node = next;
+  }
+  why = SvgRefusal::outside;
+  if (!sanitise_tree(budget, root, why)) return std::nullopt;
   StringWriter writer;
   document.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  if (!g_utf8_validate(writer.text.data(), static_cast<gssize>(writer.text.size()), nullptr)) {
+    why = SvgRefusal::unreadable;
+    return std::nullopt;
+  }
   return std::move(writer.text);
 }
 
@@ -470,8 +630,9 @@ struct PreparedSvgState {
 std::variant<PreparedSvg, std::string> prepare_svg_drawing(std::string_view bytes) {
   if (bytes.size() > max_picture_bytes) return std::string("imageTooLarge");
   SvgPictureBudget budget;
-  auto document = sanitised_document(bytes, budget);
-  if (!document) return std::string("imageUnsupported");
+  SvgRefusal why = SvgRefusal::unreadable;
+  auto document = sanitised_document(bytes, budget, why);
+  if (!document) return std::string(why == SvgRefusal::costly_filter ? "imageTooLarge" : "imageUnsupported");
   const SvgLibraries* svg = svg_libraries.functions();
   if (!svg) return std::string("imageUnsupported");
 
@@ -537,10 +698,15 @@ bool svg_document_bytes(std::string_view bytes) {
   return local_name(document.document_element().name()) == "svg";
 }
 
-std::optional<std::string> sanitised_svg_document(std::string_view bytes) {
-  if (bytes.size() > max_picture_bytes) return std::nullopt;
-  SvgPictureBudget budget;
-  return sanitised_document(bytes, budget);
+std::optional<std::string> sanitised_svg_document(std::string_view bytes, SvgRefusal* why) {
+  SvgRefusal reason = SvgRefusal::too_large;
+  std::optional<std::string> document;
+  if (bytes.size() <= max_picture_bytes) {
+    SvgPictureBudget budget;
+    document = sanitised_document(bytes, budget, reason);
+  }
+  if (why != nullptr) *why = reason;
+  return document;
 }
 
 std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes) {

@@ -15,7 +15,8 @@
 namespace sorvel::domain {
 
 // PNG bytes with the rendered size (width × height × 4), or "imageUnsupported" (unreadable, or
-// refused for what it references) / "imageTooLarge" (input, rendered size or PNG past the limits).
+// refused for what it references) / "imageTooLarge" (input, rendered size, a filter past what the
+// renderer draws safely, or PNG past the limits).
 std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes);
 
 // The rewritten document itself, for a package that carries the drawing as a drawing: only the
@@ -24,7 +25,9 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
 // embedded pictures as PNG, every text kept with its blanks; nothing for a document that
 // cannot be read, is past the size limit, or refers to anything outside itself (its styles read
 // as CSS reads them).
-std::optional<std::string> sanitised_svg_document(std::string_view bytes);
+// Why a document was refused, for words the author can act on.
+enum class SvgRefusal { unreadable, outside, too_large, compressed, costly_filter };
+std::optional<std::string> sanitised_svg_document(std::string_view bytes, SvgRefusal* why = nullptr);
 // Whether the bytes are an SVG document, whatever the file's declared type says.
 bool svg_document_bytes(std::string_view bytes);
 

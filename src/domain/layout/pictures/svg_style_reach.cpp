@@ -104,7 +104,17 @@ std::string css_as_read(std::string_view css) {
 }
 
 bool css_reaches_outside(std::string_view css) {
-  const std::string read = css_as_read(css);
+  std::string read = css_as_read(css);
+  // A namespace rule only names a namespace: its address is never fetched. One that runs into a
+  // block is no namespace rule and stays to be judged.
+  for (auto at = read.find("@namespace"); at != std::string::npos; at = read.find("@namespace", at)) {
+    const auto end = read.find_first_of(";{", at);
+    if (end == std::string::npos || read[end] == '{') {
+      at += 10;
+      continue;
+    }
+    read.erase(at, end + 1 - at);
+  }
   for (std::string_view fetching : {"@import", "image-set(", "image("})
     if (read.find(fetching) != std::string::npos) return true;
   for (std::string_view function : {"url(", "src("})

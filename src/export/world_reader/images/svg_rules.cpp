@@ -136,7 +136,8 @@ Result<void> check_element(pugi::xml_node element, std::size_t depth, Tables& ta
   if (svg && (name == "feTurbulence" || name == "feConvolveMatrix")) {
     const bool turbulence = name == "feTurbulence";
     if (pugi::xml_attribute a = element.attribute(turbulence ? "numOctaves" : "order"))
-      if (auto r = check_filter_numbers(a.value(), turbulence ? 64 : 1024); !r) return r;
+      // librsvg aborts the whole program on a convolution kernel past 20 a side.
+      if (auto r = check_filter_numbers(a.value(), turbulence ? 64 : 20); !r) return r;
   }
   if (pugi::xml_attribute id = element.attribute("id")) {
     if (!tables.ids.emplace(id.value(), element).second) return unsupported();

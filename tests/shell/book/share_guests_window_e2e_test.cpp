@@ -25,17 +25,17 @@ namespace {
 class ShareGuests : public WritingRoom {
  protected:
   // A guest of that name joined at the host's port with its code.
-  std::shared_ptr<collab::GuestSession> join(const std::string& port, const std::string& code,
-                                             const std::string& name) {
+  std::shared_ptr<collab::GuestClient> join(const std::string& port, const std::string& code,
+                                            const std::string& name) {
     auto endpoint =
         collab::local_endpoint("127.0.0.1", static_cast<std::uint16_t>(std::stoi(port)), code, name);
     EXPECT_TRUE(std::holds_alternative<collab::SessionEndpoint>(endpoint));
     if (!std::holds_alternative<collab::SessionEndpoint>(endpoint)) return nullptr;
     auto joined = collab::join_session(runtime_, std::get<collab::SessionEndpoint>(endpoint), {},
                                        [](std::string_view, collab::EventPayload) {});
-    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<collab::GuestSession>>(joined)) << name;
-    if (!std::holds_alternative<std::shared_ptr<collab::GuestSession>>(joined)) return nullptr;
-    auto guest = std::get<std::shared_ptr<collab::GuestSession>>(joined);
+    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<collab::GuestClient>>(joined)) << name;
+    if (!std::holds_alternative<std::shared_ptr<collab::GuestClient>>(joined)) return nullptr;
+    auto guest = std::get<std::shared_ptr<collab::GuestClient>>(joined);
     guests_.push_back(guest);
     return guest;
   }
@@ -66,7 +66,7 @@ class ShareGuests : public WritingRoom {
   }
 
   collab::NetRuntime runtime_{2};
-  std::vector<std::shared_ptr<collab::GuestSession>> guests_;
+  std::vector<std::shared_ptr<collab::GuestClient>> guests_;
 };
 
 }  // namespace

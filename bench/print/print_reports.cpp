@@ -44,7 +44,7 @@ void BM_NovelPrintRiskAndPageScore(benchmark::State& state) {
     if (!run) return state.SkipWithError(run.error().c_str());
     d::PrintRiskBook facts{static_cast<std::uint32_t>(run->pages.size()), settings.trim_width_in,
                            settings.trim_height_in, settings.margin_inside_in, settings.margin_outside_in};
-    auto report = d::build_print_risk_report({}, facts, *measured, {});
+    auto report = d::evaluate_print_risks({}, facts, *measured, {});
     auto score = d::score_page_samples(*samples);
     benchmark::DoNotOptimize(report.pages.data());
     benchmark::DoNotOptimize(score.findings.data());
@@ -96,7 +96,7 @@ void BM_PrintRiskOfNovelLikeFragments(benchmark::State& state) {
   figures.min_image_dpi = 300;
   figures.max_ink_coverage = 2.4;
   for (auto _ : state) {
-    auto report = d::build_print_risk_report(figures, {400, 6, 9, 0.5, 0.5}, measured, {});
+    auto report = d::evaluate_print_risks(figures, {400, 6, 9, 0.5, 0.5}, measured, {});
     benchmark::DoNotOptimize(report.pages.data());
   }
 }

@@ -61,11 +61,6 @@ struct ScreenReaderScript {
 };
 SORVEL_JSON_RECORD(ScreenReaderScript);
 
-// The screen-reader command's own names for the same records.
-using ScreenReaderAnnouncement = SpokenItem;
-using AnnouncementKind = SpokenItemKind;
-using EpubAccessibilityMetadata = AccessibilityMetadata;
-
 Result<std::string> write_screen_reader_announcement(const SpokenItem& item);
 Result<std::string> write_accessibility_metadata(const AccessibilityMetadata& metadata);
 // The script as compact JSON: each announcement by write_screen_reader_announcement, the metadata

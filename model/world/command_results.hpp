@@ -49,6 +49,8 @@ struct WorldPlateRecord {
 };
 SORVEL_JSON_RECORD(WorldPlateRecord);
 
+// A media file of a World that cannot travel with it: `reference` as shown to the author (long
+// ones and data addresses shortened); `reason` "external", "path" or "format".
 struct MediaWarning {
   std::string reference;
   std::string reason;

@@ -29,9 +29,6 @@ using GlyphUse = std::map<std::uint16_t, std::string>;
 // TrueType or CFF-flavoured OpenType bytes; face_index picks a face of a collection.
 PdfResult<PdfFontRef> register_embedded_font(PdfDocument& document, std::string_view bytes,
                                              unsigned face_index = 0);
-inline PdfResult<PdfFontRef> add_pdf_font(PdfDocument& document, std::string_view bytes) {
-  return register_embedded_font(document, bytes);
-}
 
 // The face is embedded too (a metric-compatible free Times), so the file stays print-ready.
 // The same face asked for twice gives the same reference.

@@ -10,10 +10,8 @@ namespace {
 
 constexpr std::uint64_t kLargest = 2'147'483'648;  // 2 GiB
 
-using Registration = app::AmbientTransport::AmbientRegistration;
-
 // Stops a dropped registration's stream outside the slot's lock.
-void end(std::optional<Registration>& dropped) {
+void end(std::optional<app::AmbientTransport::AmbientRegistration>& dropped) {
   if (dropped && dropped->server && dropped->server->abort) dropped->server->abort();
   dropped.reset();
 }
@@ -26,18 +24,18 @@ bool holds(const app::AmbientTransport& transport, const std::string& request) {
 
 Result<void> register_ambient_request(app::AmbientTransport& transport, const std::string& request) {
   if (!persistence::is_uuid(request)) return make_error("ambient:invalid");
-  std::optional<Registration> dropped;
+  std::optional<app::AmbientTransport::AmbientRegistration> dropped;
   {
     std::lock_guard lock(transport.mutex);
     dropped.swap(transport.registration);
-    transport.registration = Registration{request, std::nullopt};
+    transport.registration = app::AmbientTransport::AmbientRegistration{request, std::nullopt};
   }
   end(dropped);
   return {};
 }
 
 void release_ambient_request(app::AmbientTransport& transport, const std::string& request) {
-  std::optional<Registration> dropped;
+  std::optional<app::AmbientTransport::AmbientRegistration> dropped;
   {
     std::lock_guard lock(transport.mutex);
     if (!holds(transport, request)) return;
@@ -59,14 +57,14 @@ Result<std::string> start_ambient_stream(app::AmbientTransport& transport, const
   const std::string path = "/" + persistence::new_uuid_v4();
   const std::string url = "http://" + stream->host() + path;
 
-  std::optional<Registration> dropped;
+  std::optional<app::AmbientTransport::AmbientRegistration> dropped;
   {
     std::lock_guard lock(transport.mutex);
     if (!holds(transport, request)) return make_error("ambient:stale");
     stream->start(StreamTarget{stream->host(), path, size, content_type}, std::move(file),
                   std::move(blocking), deadlines);
     auto& server = transport.registration->server;
-    if (server) dropped = Registration{request, std::move(server)};
+    if (server) dropped = app::AmbientTransport::AmbientRegistration{request, std::move(server)};
     server = app::AmbientTransport::RunningServer{[stream] { stream->stop(); }, url};
   }
   end(dropped);

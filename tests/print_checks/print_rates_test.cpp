@@ -270,7 +270,6 @@ TEST(PrintSpecFor, HardbackGroundwoodAndLive) {
 TEST(PrintReports, AreWrittenByTheSharedRecords) {
   static_assert(std::is_same_v<PrintCost, model::DecidedCost>);
   static_assert(std::is_same_v<UnitPrintCost, model::DecidedNumber>);
-  static_assert(std::is_same_v<CoverRect, model::PanelRect>);
   static_assert(std::is_same_v<decltype(PrintCost::value), std::optional<model::PrintCostValue>>);
   model::DecidedNumber undecided;
   undecided.must_decide = {"a", "b"};
@@ -278,7 +277,7 @@ TEST(PrintReports, AreWrittenByTheSharedRecords) {
   model::DecidedNumber decided{2.5, {}, "print.cost.basis.paperbackRates"};
   EXPECT_EQ(json::write_compact(decided),
             R"({"value":2.5,"mustDecide":[],"basis":"print.cost.basis.paperbackRates"})");
-  const CoverRect rect{1, 2, std::numeric_limits<double>::infinity(), 4};
+  const model::PanelRect rect{1, 2, std::numeric_limits<double>::infinity(), 4};
   EXPECT_EQ(json::write_compact(rect), R"({"xIn":1.0,"yIn":2.0,"widthIn":null,"heightIn":4.0})");
 }
 

@@ -57,20 +57,21 @@ TEST(PrintRiskRecorder, SlotIsPerThreadAndTakenEmpty) {
 
 TEST(PrintRisk, MarginsByPageCountBleedAndBinding) {
   PrintRiskThresholds none;
-  EXPECT_TRUE(kinds(build_print_risk_report(none, paperback(120), {}, {})).empty());
-  auto gutter = build_print_risk_report(none, paperback(151), {}, {});
+  EXPECT_TRUE(kinds(evaluate_print_risks(none, paperback(120), {}, {})).empty());
+  auto gutter = evaluate_print_risks(none, paperback(151), {}, {});
   ASSERT_EQ(kinds(gutter), (std::vector<std::pair<K, std::uint32_t>>{{K::gutter_creep, 1}}));
   EXPECT_EQ(gutter.pages[0].findings[0].required, 0.5);
   EXPECT_EQ(gutter.pages[0].findings[0].measured, 0.375);
 
   auto bled = paperback(120, 0.375, 0.3);
   bled.bleed = true;
-  EXPECT_EQ(kinds(build_print_risk_report(none, bled, {}, {})), (std::vector<std::pair<K, std::uint32_t>>{{K::safe_margin, 1}}));
-  EXPECT_TRUE(kinds(build_print_risk_report(none, paperback(120, 0.375, 0.3), {}, {})).empty());
+  EXPECT_EQ(kinds(evaluate_print_risks(none, bled, {}, {})),
+            (std::vector<std::pair<K, std::uint32_t>>{{K::safe_margin, 1}}));
+  EXPECT_TRUE(kinds(evaluate_print_risks(none, paperback(120, 0.375, 0.3), {}, {})).empty());
 
   auto hardback = paperback(900, 0.1, 0.5);
   hardback.hardback = true;
-  auto report = build_print_risk_report(none, hardback, {}, {});
+  auto report = evaluate_print_risks(none, hardback, {}, {});
   EXPECT_TRUE(report.pages.empty());
   ASSERT_EQ(report.checks_not_run.size(), 4u);
   EXPECT_EQ(report.checks_not_run[0].check, K::gutter_creep);
@@ -103,7 +104,7 @@ TEST(PrintRisk, PicturesInkHairlinesAndLoneLines) {
   record_paragraph_lines(c, 8, 2, {1});  // a two-line paragraph split one and one
   record_bleed_page(c, 9);
   // A full page of solid black (4.0 ink) and a picture whose file could not be read.
-  auto report = build_print_risk_report(t, paperback(120), c, {std::nullopt, ImageInk{4.0, 152.4 * 228.6}});
+  auto report = evaluate_print_risks(t, paperback(120), c, {std::nullopt, ImageInk{4.0, 152.4 * 228.6}});
   EXPECT_EQ(kinds(report), (std::vector<std::pair<K, std::uint32_t>>{
                                {K::image_dpi, 4}, {K::hairline, 6}, {K::ink_coverage, 6}, {K::widow, 6}, {K::bleed, 9}}));
   const auto& dpi = report.pages[0].findings[0];
@@ -117,7 +118,7 @@ TEST(PrintRisk, PicturesInkHairlinesAndLoneLines) {
 
   t.min_image_dpi = 150.4;  // within the half-dpi tolerance
   t.verified = true;
-  auto lenient = build_print_risk_report(t, paperback(120), c, {});
+  auto lenient = evaluate_print_risks(t, paperback(120), c, {});
   EXPECT_EQ(lenient.pages.front().page, 6u);
   EXPECT_FALSE(lenient.any_unverified);
 }
@@ -131,7 +132,7 @@ TEST(PrintRisk, PageInkAtTheThresholdIsMeanInkTimesAreaOverPageArea) {
   PrintRiskThresholds t;
   t.max_ink_coverage = 1000.0 / page_area * 0.3;
   ASSERT_GT(0.3 * 1000.0 / page_area, *t.max_ink_coverage);
-  auto report = build_print_risk_report(t, paperback(120), c, {ImageInk{0.3, 1000.0}});
+  auto report = evaluate_print_risks(t, paperback(120), c, {ImageInk{0.3, 1000.0}});
   EXPECT_EQ(kinds(report), (std::vector<std::pair<K, std::uint32_t>>{{K::ink_coverage, 2}}));
 }
 

@@ -4,6 +4,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/editions/edition_ledger.hpp"
+#include "src/persistence/series/shared_block_store.hpp"
 #include "tests/persistence/projects/project_fixture.hpp"
 
 namespace sorvel::persistence::testing {
@@ -97,7 +98,7 @@ TEST_F(ProjectTest, FingerprintsFollowTheOutlineAndIgnoreBlockIdentities) {
   auto with = [](const std::string& nodes) { return book_from(book_text(nodes)); };
   model::Book part_only = book_from(book_text());
   part_only.sections = {model::Part{"p1", "abc", {}, {}, {}}};
-  EXPECT_EQ(*story_blocks_digest({}), "4a2edbcedf1469f0");
+  EXPECT_EQ(*shared_block_content_hash({}), "4a2edbcedf1469f0");
   auto prints = section_fingerprints(part_only);
   ASSERT_TRUE(prints);
   EXPECT_EQ(*prints, (std::vector<model::SectionFingerprint>{{"p1", "abc", "c28ee911990ec7e0"}}));
@@ -164,8 +165,8 @@ TEST(SectionDigests, RepeatedBlockIdTakesTheLaterPosition) {
   auto blocks = json::read_text<std::vector<model::ContentNode>>(
       R"([{"kind":"paragraph","id":"x","runs":[{"text":"a"}]},{"kind":"paragraph","id":"x","runs":[{"text":"b"}]}])");
   ASSERT_TRUE(blocks);
-  EXPECT_EQ(*story_blocks_digest(*blocks), "f85243cd9976be13");
-  EXPECT_EQ(*section_content_digest("T", *blocks), "9b86ed390e9c6515");
+  EXPECT_EQ(*shared_block_content_hash(*blocks), "f85243cd9976be13");
+  EXPECT_EQ(*titled_section_fingerprint("T", *blocks), "9b86ed390e9c6515");
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ TEST_F(SpeechJobSlot, OneJobAtATimeWithItsMessages) {
                 R"(","kind":"install","phase":"cancelled","progress":0,"cancelling":false,"problem":null})");
   // The answer is the World speech-job status record: its progress is an 8-bit percentage.
   const std::string state = R"({"id":"j","kind":"install","phase":"running","progress":)";
-  EXPECT_TRUE(json::read_record<SpeechJobState>(state + R"(255,"cancelling":false,"problem":null})"));
-  EXPECT_FALSE(json::read_record<SpeechJobState>(state + R"(256,"cancelling":false,"problem":null})"));
+  EXPECT_TRUE(json::read_record<model::SpeechJobStatus>(state + R"(255,"cancelling":false,"problem":null})"));
+  EXPECT_FALSE(
+      json::read_record<model::SpeechJobStatus>(state + R"(256,"cancelling":false,"problem":null})"));
 
   auto next = start_speech_job(kSpeechTranscribe, VoiceOwner{"/w", "w1", "e1"});
   ASSERT_TRUE(next);

@@ -94,7 +94,7 @@ audio::SpeechModelSource source_of(HttpsTestServer& server, const audio::SpeechM
 
 // Runs one install job against the server's answer and gives its end state.
 struct Installed {
-  audio::SpeechJobState state;
+  model::SpeechJobStatus state;
   std::vector<int> progress_seen;
 };
 

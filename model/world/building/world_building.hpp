@@ -46,7 +46,6 @@ struct WorldBuilding {
   bool operator==(const WorldBuilding&) const = default;
 };
 SORVEL_JSON_CUSTOM(WorldBuilding);
-using WorldBuildingData = WorldBuilding;
 
 // The guard alone, shared by every value kept under the World-building limits (a drawn map's
 // terrain among them): the value itself is level 0 and nothing may lie below level 40; arrays of

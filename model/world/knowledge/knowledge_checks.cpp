@@ -138,6 +138,5 @@ Result<Knowledge> read_world_knowledge_d(const j::Value& value) {
 Result<Knowledge> read_world_knowledge_e(const j::Value& value, j::UnknownKeySink& unknown_keys) {
   return key_readers::borrowed<Knowledge>(kKnowledgeOps, &check_present, value, &unknown_keys);
 }
-Result<Knowledge> read_world_knowledge(const j::Value& value) { return read_world_knowledge_d(value); }
 
 }  // namespace sorvel::model

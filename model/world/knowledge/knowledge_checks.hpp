@@ -1,6 +1,6 @@
 // The checks of a World's knowledge once it has been read: identities, propositions, records and
 // decisions, each group with its own sentence. The records are read first (knowledge.hpp); the
-// World reads its `knowledge` through `read_world_knowledge`, which runs both.
+// World reads its `knowledge` through `read_world_knowledge_d`, which runs both.
 #pragma once
 
 #include <optional>
@@ -40,7 +40,5 @@ Result<std::optional<WorldKnowledge>> read_world_knowledge_c(json::Value&& value
 Result<std::optional<WorldKnowledge>> read_world_knowledge_d(const json::Value& value);
 Result<std::optional<WorldKnowledge>> read_world_knowledge_e(const json::Value& value,
                                                              json::UnknownKeySink& unknown_keys);
-// The borrowed reading (d) under its plain name.
-Result<std::optional<WorldKnowledge>> read_world_knowledge(const json::Value& value);
 
 }  // namespace sorvel::model

@@ -25,9 +25,8 @@ constexpr std::uint8_t kHighestFloor = 4;
 
 Error invalid(std::string_view label) { return make_error(domain::map_story_message(label)); }
 
-bool fits(std::string_view text, std::size_t limit) { return fits_char_limit(text, limit); }
 bool optional_fits(const std::optional<std::string>& text, std::size_t limit) {
-  return !text || fits(*text, limit);
+  return !text || fits_char_limit(*text, limit);
 }
 bool within(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
 bool coordinate(const MapPair& p) {
@@ -74,7 +73,7 @@ Result<void> check_features(const std::vector<MapFeatureStory>& features, StoryT
     if (totals.states > 10000 || !story_ids_valid(states, by_id)) return invalid("feature states");
     for (const MapFeatureState& state : states) {
       if (!knowledge_basis_valid(state.basis) || !optional_fits(state.appearance.name, kNameCharacters) ||
-          !fits(state.note, kNoteCharacters)) {
+          !fits_char_limit(state.note, kNoteCharacters)) {
         return invalid("feature state");
       }
     }
@@ -85,7 +84,8 @@ Result<void> check_features(const std::vector<MapFeatureStory>& features, StoryT
 Result<void> check_beat(const MapSceneBeat& beat, const std::set<std::string_view>& actors,
                         StoryTotals& totals) {
   totals.positions += beat.positions.size();
-  if (!fits(beat.name, kNameCharacters) || !within(beat.seconds, 0.0, 1e9) || totals.positions > 100000 ||
+  if (!fits_char_limit(beat.name, kNameCharacters) || !within(beat.seconds, 0.0, 1e9) ||
+      totals.positions > 100000 ||
       !counted_ids_valid(beat.positions, 100,
                          [](const MapActorPosition& p) -> const std::string& { return p.actor_id; })) {
     return invalid("beat settings or positions");
@@ -108,7 +108,7 @@ Result<void> check_beat(const MapSceneBeat& beat, const std::set<std::string_vie
 Result<void> check_scenes(const std::vector<MapScene>& scenes, StoryTotals& totals) {
   if (!counted_ids_valid(scenes, 1000, by_id)) return invalid("scenes");
   for (const MapScene& scene : scenes) {
-    if (!fits(scene.name, kNameCharacters) || !is_valid_optional_identity(scene.book_id) ||
+    if (!fits_char_limit(scene.name, kNameCharacters) || !is_valid_optional_identity(scene.book_id) ||
         !is_valid_optional_identity(scene.section_id) || !positive_up_to(scene.metres_per_unit, 1e9) ||
         !positive_up_to(scene.walking_metres_per_second, 1e6)) {
       return invalid("scene settings");
@@ -116,7 +116,7 @@ Result<void> check_scenes(const std::vector<MapScene>& scenes, StoryTotals& tota
     if (!counted_ids_valid(scene.actors, 100, by_id)) return invalid("scene actors");
     std::set<std::string_view> actors;
     for (const MapSceneActor& actor : scene.actors) {
-      if (!fits(actor.name, kNameCharacters) || !is_valid_optional_identity(actor.entity_id)) {
+      if (!fits_char_limit(actor.name, kNameCharacters) || !is_valid_optional_identity(actor.entity_id)) {
         return invalid("actor details");
       }
       actors.insert(actor.id);
@@ -160,7 +160,7 @@ Result<void> check_plates(const std::vector<MapStoryPlate>& plates) {
   if (!counted_ids_valid(plates, 1000, by_id)) return invalid("plates");
   for (const MapStoryPlate& plate : plates) {
     const MapStoryView& view = plate.view;
-    if (!fits(plate.name, kNameCharacters) || !is_valid_optional_identity(view.character_id) ||
+    if (!fits_char_limit(plate.name, kNameCharacters) || !is_valid_optional_identity(view.character_id) ||
         (view.perspective == MapPerspective::character && !view.character_id) ||
         (view.at && !knowledge_basis_valid(*view.at)) || (view.floor && *view.floor > kHighestFloor)) {
       return invalid("plate view");

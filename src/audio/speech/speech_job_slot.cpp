@@ -46,8 +46,8 @@ struct SlotHold : BreakingHold {
 
 Error unavailable() { return make_error(std::string(kSpeechTaskUnavailable)); }
 
-SpeechJobState snapshot_speech_job(const SpeechJob& job) {
-  SpeechJobState state;
+model::SpeechJobStatus snapshot_speech_job(const SpeechJob& job) {
+  model::SpeechJobStatus state;
   state.id = job.id;
   state.kind = job.kind;
   state.phase = job.phase;
@@ -119,7 +119,7 @@ void finish_speech_job(std::string_view id, SpeechOutcome outcome) {
   }
 }
 
-Result<SpeechJobState> speech_job_state(bool enabled, std::string_view id) {
+Result<model::SpeechJobStatus> speech_job_state(bool enabled, std::string_view id) {
   SlotHold hold;
   if (hold.broken()) return unavailable();
   SpeechJob* job = job_with_id(id);
@@ -129,7 +129,7 @@ Result<SpeechJobState> speech_job_state(bool enabled, std::string_view id) {
   return snapshot_speech_job(*job);
 }
 
-Result<SpeechJobState> cancel_speech_job(std::string_view id) {
+Result<model::SpeechJobStatus> cancel_speech_job(std::string_view id) {
   SlotHold hold;
   if (hold.broken()) return unavailable();
   SpeechJob* job = job_with_id(id);
@@ -142,7 +142,7 @@ Result<SpeechJobState> cancel_speech_job(std::string_view id) {
   return snapshot_speech_job(*job);
 }
 
-Result<SpeechJobState> peek_speech_job(std::string_view id) {
+Result<model::SpeechJobStatus> peek_speech_job(std::string_view id) {
   SlotHold hold;
   if (hold.broken()) return unavailable();
   SpeechJob* job = job_with_id(id);

@@ -54,10 +54,6 @@ using VoiceOwner = model::VoiceOwner;
 inline constexpr std::string_view kSpeechInstall = "install";
 inline constexpr std::string_view kSpeechTranscribe = "transcribe";
 
-// The job's state as `world_speech_job_state` and `world_speech_job_cancel` answer it; `phase` is
-// "running", "ready", "failed" or "cancelled" and `progress` a percentage (0-100).
-using SpeechJobState = model::SpeechJobStatus;
-
 struct StartedSpeechJob {
   std::string id;
   SpeechJobHandle control;
@@ -77,10 +73,10 @@ using SpeechOutcome = Result<std::optional<SpeechTranscript>>;
 void finish_speech_job(std::string_view id, SpeechOutcome outcome);
 
 // The state poll: refreshes the keep-alive, and cancels the job while local speech work is off.
-Result<SpeechJobState> speech_job_state(bool enabled, std::string_view id);
-Result<SpeechJobState> cancel_speech_job(std::string_view id);
+Result<model::SpeechJobStatus> speech_job_state(bool enabled, std::string_view id);
+Result<model::SpeechJobStatus> cancel_speech_job(std::string_view id);
 // The state without refreshing the keep-alive (for watchers that are not the front end's poll).
-Result<SpeechJobState> peek_speech_job(std::string_view id);
+Result<model::SpeechJobStatus> peek_speech_job(std::string_view id);
 
 // The owner of the ready, uncancelled transcription `id`; then its transcript, moved out once.
 Result<VoiceOwner> ready_transcript_owner(std::string_view id);

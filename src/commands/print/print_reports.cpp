@@ -89,9 +89,8 @@ app::Answer print_risk_report(app::Call& call) {
     facts.margin_outside_in = measured->page_settings.margin_outside_in;
     facts.hardback = d::is_hardback_binding(book.export_settings.print.binding);
     facts.bleed = measured->bleed;
-    auto report =
-        d::build_print_risk_report(thresholds, facts, measured->collected,
-                                   placed_image_ink(measured->collected.images, book, project_path));
+    auto report = d::evaluate_print_risks(thresholds, facts, measured->collected,
+                                          placed_image_ink(measured->collected.images, book, project_path));
     return d::print_risk_report_to_json(report);
   });
 }

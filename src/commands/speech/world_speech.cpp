@@ -45,7 +45,7 @@ audio::SpeechModelCheck speech_model_check_of_this_run() {
 #endif
 }
 
-app::Answer job_state_answer(Result<audio::SpeechJobState> state) {
+app::Answer job_state_answer(Result<model::SpeechJobStatus> state) {
   if (!state) return std::move(state).take_error();
   return app::record_answer(*state);
 }

@@ -78,8 +78,8 @@ std::vector<Span> stretches(const std::u32string& chars, char32_t c) {
 bool opening_context(const std::u32string& chars, std::size_t i) {
   if (i == 0) return true;
   char32_t p = chars[i - 1];
-  return is_space(p) || p == U'(' || p == U'[' || p == U'{' || p == U'-' || p == U'/' || p == kEmDash ||
-         p == 0x2018 || p == 0x201C;
+  return model::utf::is_white_space(p) || p == U'(' || p == U'[' || p == U'{' || p == U'-' || p == U'/' ||
+         p == kEmDash || p == 0x2018 || p == 0x201C;
 }
 
 void straight_quotes(const ProofRun& run, const QuoteSet& q, Finder& f) {
@@ -153,7 +153,8 @@ void dash_style(const ProofRun& run, const Decisions& d, Finder& f) {
     if (s[i - 1] == U' ' && s[i + 1] == U' ' && !*d.uses_spaced_dashes)
       f.add("dash_style", i - 1, i + 2, "\u2014",
             "Spaced em dash \u2014 this book mostly uses unspaced em dashes");
-    else if (!is_space(s[i - 1]) && !is_space(s[i + 1]) && *d.uses_spaced_dashes)
+    else if (!model::utf::is_white_space(s[i - 1]) && !model::utf::is_white_space(s[i + 1]) &&
+             *d.uses_spaced_dashes)
       f.add("dash_style", i, i + 1, " \u2014 ",
             "Unspaced em dash \u2014 this book mostly uses spaced em dashes");
   }
@@ -167,7 +168,8 @@ void duplicated_word(const ProofRun& run, Finder& f) {
   for (auto word : word_spans(s)) {
     if (has_previous) {
       bool spaced = true;
-      for (std::size_t i = previous.end; i < word.start; ++i) spaced = spaced && is_space(s[i]);
+      for (std::size_t i = previous.end; i < word.start; ++i)
+        spaced = spaced && model::utf::is_white_space(s[i]);
       auto first = view.substr(previous.start, previous.end - previous.start);
       if (spaced && lower(first) == lower(view.substr(word.start, word.end - word.start))) {
         auto written = encode(first);
@@ -261,7 +263,6 @@ bool is_word_char(char32_t c) {
   return is_letter(c) ||
          (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_ND_MASK | U_GC_NL_MASK | U_GC_NO_MASK)) != 0;
 }
-bool is_space(char32_t c) { return model::utf::is_white_space(c); }
 bool is_upper(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
 
 std::vector<Span> word_spans(const std::u32string& chars) {
@@ -352,7 +353,7 @@ Decisions decide(const std::vector<ProofRun>& runs, model::SpellingPreference pr
       if (s[i] == kEllipsis) ++ellipses;
       if (s[i] != kEmDash || i == 0 || i + 1 == s.size()) continue;
       if (s[i - 1] == U' ' && s[i + 1] == U' ') ++spaced;
-      if (!is_space(s[i - 1]) && !is_space(s[i + 1])) ++unspaced;
+      if (!model::utf::is_white_space(s[i - 1]) && !model::utf::is_white_space(s[i + 1])) ++unspaced;
     }
     std::u32string_view view(s);
     for (auto span : word_spans(s)) {

@@ -17,8 +17,6 @@ constexpr std::string_view kPauseShort = "600ms";
 
 bool present(const std::optional<std::string>& s) { return s && !utf::is_blank(*s); }
 
-std::string runs_text(const std::vector<TextRun>& runs) { return plain_text_of_runs(runs); }
-
 // "a, b" when both are present, else the one that is.
 void attribution_of(ScriptBuilder& s, const std::optional<std::string>& a,
                     const std::optional<std::string>& b) {
@@ -40,7 +38,7 @@ void speak_letter(const LetterBlock& b, ScriptBuilder& s) {
   s.push_sentence_paragraph(line);
   if (present(b.subject)) s.push_sentence_paragraph("Regarding " + *b.subject + ".");
   if (b.salutation) s.push_paragraph(*b.salutation);
-  s.push_paragraph(runs_text(b.runs));
+  s.push_paragraph(plain_text_of_runs(b.runs));
   if (present(b.sign_off)) s.push_paragraph(*b.sign_off);
 }
 
@@ -48,7 +46,7 @@ void speak_social_post(const SocialPostBlock& b, ScriptBuilder& s, std::string_v
   for (const auto* f : {&b.display_name, &b.handle, &b.timestamp, &b.location}) {
     if (*f) s.push_sentence_paragraph(**f);
   }
-  s.push_paragraph(runs_text(b.runs));
+  s.push_paragraph(plain_text_of_runs(b.runs));
   const std::string counts = social_counts_line(b, language);
   if (!counts.empty()) s.push_sentence_paragraph(counts);
   if (b.engagement) s.push_sentence_paragraph(*b.engagement);
@@ -71,14 +69,14 @@ void speak_plain(const ContentNode& block, ScriptBuilder& s, std::string_view la
         } else if constexpr (std::is_same_v<T, ListeningCueBlock>) {
           if (b.caption) s.push_paragraph(*b.caption);
         } else if constexpr (std::is_same_v<T, Paragraph>) {
-          s.push_paragraph(runs_text(b.runs));
+          s.push_paragraph(plain_text_of_runs(b.runs));
         } else if constexpr (std::is_same_v<T, Heading>) {
           s.push_emphasis_paragraph(b.text);
         } else if constexpr (std::is_same_v<T, SceneBreak>) {
           narration_pause(s, kPauseLong);
         } else if constexpr (std::is_same_v<T, BlockQuote>) {
           narration_pause(s, kPauseShort);
-          s.push_paragraph(runs_text(b.runs));
+          s.push_paragraph(plain_text_of_runs(b.runs));
           if (b.attribution) s.push_attribution(*b.attribution);
         } else if constexpr (std::is_same_v<T, ImageNode>) {
           if (present(b.alt_text)) s.push_sentence_paragraph("An illustration: " + *b.alt_text);
@@ -92,7 +90,7 @@ void speak_plain(const ContentNode& block, ScriptBuilder& s, std::string_view la
           for (const auto& m : b.messages) s.push_sentence_paragraph(m.sender + ": " + m.text);
         } else if constexpr (std::is_same_v<T, WrittenNote>) {
           s.push_sentence_paragraph("A handwritten note:");
-          s.push_paragraph(runs_text(b.runs));
+          s.push_paragraph(plain_text_of_runs(b.runs));
           if (b.author) s.push_attribution(*b.author);
         } else if constexpr (std::is_same_v<T, SocialPostBlock>) {
           speak_social_post(b, s, language);
@@ -101,7 +99,7 @@ void speak_plain(const ContentNode& block, ScriptBuilder& s, std::string_view la
           std::size_t n = 0;
           for (const auto& item : b.items) {
             ++n;
-            const std::string text = runs_text(item.runs);
+            const std::string text = plain_text_of_runs(item.runs);
             s.push_sentence_paragraph(numbered ? std::to_string(n) + ". " + text : text);
           }
         } else if constexpr (std::is_same_v<T, TableBlock>) {
@@ -109,21 +107,21 @@ void speak_plain(const ContentNode& block, ScriptBuilder& s, std::string_view la
                                                        : std::string("A table: see the print edition."));
         } else if constexpr (std::is_same_v<T, EpigraphBlock>) {
           narration_pause(s, kPauseShort);
-          s.push_paragraph(runs_text(b.runs));
+          s.push_paragraph(plain_text_of_runs(b.runs));
           attribution_of(s, b.source, b.work);
         } else if constexpr (std::is_same_v<T, LetterBlock>) {
           speak_letter(b, s);
         } else if constexpr (std::is_same_v<T, DiaryEntryBlock>) {
           s.push_sentence_paragraph(present(b.date) ? "Diary entry, " + *b.date + ":"
                                                     : std::string("A diary entry:"));
-          s.push_paragraph(runs_text(b.runs));
+          s.push_paragraph(plain_text_of_runs(b.runs));
         } else if constexpr (std::is_same_v<T, FlashbackBlock> || std::is_same_v<T, DreamSequenceBlock>) {
           narration_pause(s, kPauseShort);
-          s.push_paragraph(runs_text(b.runs));
+          s.push_paragraph(plain_text_of_runs(b.runs));
           narration_pause(s, kPauseShort);
         } else if constexpr (std::is_same_v<T, ExcerptBlock>) {
           narration_pause(s, kPauseShort);
-          s.push_paragraph(runs_text(b.runs));
+          s.push_paragraph(plain_text_of_runs(b.runs));
           attribution_of(s, b.source_title, b.source_author);
         } else if constexpr (std::is_same_v<T, SongBlock>) {
           if (present(b.title)) s.push_sentence_paragraph("A song: " + *b.title + ".");
@@ -157,7 +155,7 @@ void speak_plain(const ContentNode& block, ScriptBuilder& s, std::string_view la
           s.push_sentence_paragraph("A news article: " + b.headline + ".");
           if (present(b.byline)) s.push_sentence_paragraph("By " + *b.byline + ".");
           if (present(b.dateline)) s.push_sentence_paragraph(*b.dateline + ".");
-          s.push_paragraph(runs_text(b.runs));
+          s.push_paragraph(plain_text_of_runs(b.runs));
         }
         // Story documents always take the styled path; footnotes and endnotes are not spoken.
       },

@@ -83,7 +83,7 @@ CoverGeometry cover_geometry(double trim_width_in, double trim_height_in, double
     return g;
   }
 
-  CaseWrap c;
+  model::CaseWrapAllowances c;
   if (kdp) {
     c.board_thickness_in = 2.4 * kMm;
     c.hinge_gap_in = 0;

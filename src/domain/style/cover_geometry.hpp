@@ -23,9 +23,6 @@ struct BarcodeZone {
 };
 SORVEL_JSON_RECORD(BarcodeZone);
 
-// A hardback's allowances: the cover record's `caseWrap`.
-using CaseWrap = model::CaseWrapAllowances;
-
 struct CoverGeometry {
   double width_in = 0;
   double height_in = 0;
@@ -39,7 +36,7 @@ struct CoverGeometry {
   double panel_height_in = 0;
   double spine_span_in = 0;
   BarcodeZone barcode;
-  std::optional<CaseWrap> case_wrap;  // hardback only
+  std::optional<model::CaseWrapAllowances> case_wrap;  // hardback only
   bool operator==(const CoverGeometry&) const = default;
 };
 SORVEL_JSON_RECORD(CoverGeometry);

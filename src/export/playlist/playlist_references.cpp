@@ -16,9 +16,8 @@ namespace {
 constexpr std::string_view kAppleMusicHost = "music.apple.com";
 constexpr std::string_view kSpotifyHost = "open.spotify.com";
 
-// Blank as the track line judges it: nothing but Unicode white space.
-bool blank(const std::string& text) { return model::utf::is_blank(text); }
-bool blank(const model::OptionalText& text) { return !text || blank(*text); }
+// Blank as the track line judges it: absent, or nothing but Unicode white space.
+bool blank(const model::OptionalText& text) { return !text || model::utf::is_blank(*text); }
 
 void collect_nodes(const std::vector<model::Section>& sections,
                    std::vector<const model::ContentNode*>& nodes) {

@@ -11,7 +11,6 @@
 
 namespace sorvel::exporting::world_reader {
 
-using art::is_safe_reader_image_name;
 using art::load_reader_image;
 
 // The picture layer's view of the context: its selection's names, its pictures, its issue push.

@@ -7,6 +7,7 @@
 #include "src/domain/story_blocks/card_statistics.hpp"
 #include "src/export/world_reader/reader_driver.hpp"
 #include "src/export/world_reader/reader_pictures.hpp"
+#include "src/persistence/world/assets/reference_models.hpp"
 
 namespace sorvel::exporting::world_reader {
 namespace {
@@ -81,7 +82,8 @@ Result<void> check_reader_selection(const model::World& world, const Selection& 
   if ((selection.horizon && *selection.horizon == 0) || selection.entry_ids.empty() ||
       selection.entry_ids.size() > 10'000 || selection.image_names.size() > 128 ||
       has_repeats(selection.entry_ids) || has_repeats(selection.image_names) ||
-      !std::all_of(selection.image_names.begin(), selection.image_names.end(), is_safe_reader_image_name))
+      !std::all_of(selection.image_names.begin(), selection.image_names.end(),
+                   persistence::is_safe_reader_image_name))
     return make_error(std::string(kShapeRefused));
   if (auto checked = check_labels(labels); !checked) return checked;
   if (selection.map_presentation)

@@ -55,7 +55,7 @@ std::string face_name(std::string_view family, bool bold, bool italic) {
   std::size_t i = 0;
   while (i < family.size()) {
     std::size_t start = i;
-    next_code_point(family, i);
+    model::utf::next(family, i);
     std::string_view one = family.substr(start, i - start);
     if (!normalize_font_family(one).empty()) name += one;  // a letter or digit of any script
   }

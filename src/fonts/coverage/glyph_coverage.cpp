@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "json/record.hpp"
+#include "model/story/utf.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/fonts/catalogue/curated_fonts.hpp"
@@ -145,7 +146,7 @@ std::u32string distinct_text_chars(const std::vector<std::string>& texts) {
       if (run.emoji) continue;
       std::size_t i = run.begin;
       while (i < run.end) {
-        char32_t c = next_code_point(text, i);
+        char32_t c = model::utf::next(text, i);
         if (!is_coverage_ignorable(c) && seen.insert(c).second) out.push_back(c);
       }
     }
@@ -190,7 +191,7 @@ SlotCoverageRow coverage_row_for_slot(const model::CoverageSlot& request, const 
           const LoadedFace* run_face = raw[run.face_index];
           std::size_t i = run.begin;
           while (i < run.end) {
-            char32_t c = next_code_point(plain, i);
+            char32_t c = model::utf::next(plain, i);
             if (!is_coverage_ignorable(c) && (run_face == nullptr || !run_face->covers(c))) note_missing(c);
           }
         }

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "json/record.hpp"
+#include "model/story/utf.hpp"
 #include "src/fonts/faces/font_file_facts.hpp"
 #include "src/fonts/faces/font_names.hpp"
 #include "src/fonts/faces/resources.hpp"
@@ -53,7 +54,7 @@ ScriptNeeds scan_book_text(std::string_view text) {
   while (i < text.size()) {
     i = end_of_ascii(text, i);
     if (i == text.size()) break;
-    char32_t c = next_code_point(text, i);
+    char32_t c = model::utf::next(text, i);
     needs.arabic |= (c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0x8A0 && c <= 0x8FF);
     needs.bengali |= c >= 0x980 && c <= 0x9FF;
     needs.devanagari |=

@@ -17,7 +17,7 @@ std::string normalize_font_family(std::string_view name) {
   out.reserve(name.size());
   std::size_t i = 0;
   while (i < name.size()) {
-    char32_t c = next_code_point(name, i);
+    char32_t c = model::utf::next(name, i);
     if (c < 0x80) {
       if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         out += static_cast<char>(c);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/story/utf.hpp"
 #include "pdfwriter/objects/pdf_objects.hpp"
 #include "src/domain/style/exporter_steps.hpp"
 #include "src/fonts/shaping/coverage_runs.hpp"
@@ -40,7 +41,7 @@ void MissingCharacters::record(std::string_view text, std::string_view part, con
   const std::size_t offset = static_cast<std::size_t>(part.data() - text.data());
   for (std::size_t i = 0; i < part.size();) {
     const std::size_t at = offset + i;
-    const char32_t c = next_code_point(part, i);
+    const char32_t c = model::utf::next(part, i);
     if (is_coverage_ignorable(c)) continue;
     if (all.insert(c).second) contexts.emplace(c, context_at(text, at));
     by_table[table].insert(c);

@@ -18,7 +18,7 @@ template <typename Covers>
 bool covers_cluster(std::string_view cluster, Covers covers) {
   std::size_t i = 0;
   while (i < cluster.size()) {
-    char32_t c = next_code_point(cluster, i);
+    char32_t c = model::utf::next(cluster, i);
     if (!is_coverage_ignorable(c) && !covers(c)) return false;
   }
   return true;

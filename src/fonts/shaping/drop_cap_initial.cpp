@@ -33,7 +33,7 @@ std::string_view trim_leading_invisibles(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t at = i;
-    if (!is_invisible(next_code_point(text, i))) return text.substr(at);
+    if (!is_invisible(model::utf::next(text, i))) return text.substr(at);
   }
   return {};
 }
@@ -45,7 +45,7 @@ std::string first_letter(std::string_view text) {
   if (std::any_of(points.begin(), points.end(), [](char32_t c) { return c >= 0x0980 && c <= 0x09FF; }))
     return std::string(cluster);
   std::size_t i = 0;
-  next_code_point(cluster, i);
+  model::utf::next(cluster, i);
   return std::string(cluster.substr(0, i));
 }
 
@@ -53,7 +53,7 @@ std::string drop_cap_initial(std::string_view text) {
   const std::string_view trimmed = trim_leading_invisibles(text);
   if (trimmed.empty()) return {};
   std::size_t after_quote = 0;
-  const bool quoted = is_opening_quote(next_code_point(trimmed, after_quote));
+  const bool quoted = is_opening_quote(model::utf::next(trimmed, after_quote));
   const std::string_view rest = quoted ? trimmed.substr(after_quote) : trimmed;
   // An emoji is drawn as a picture and cannot stand as a drop capital, nor can its quote.
   if (const std::string_view cluster = first_cluster(rest);
@@ -75,7 +75,7 @@ std::vector<model::TextRun> drop_leading_chars(const std::vector<model::TextRun>
       continue;
     }
     std::size_t at = 0;
-    for (; count > 0; --count) next_code_point(run.text, at);
+    for (; count > 0; --count) model::utf::next(run.text, at);
     model::TextRun rest = run;
     rest.text.erase(0, at);
     out.push_back(std::move(rest));

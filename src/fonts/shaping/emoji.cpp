@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "model/story/utf.hpp"
 #include "src/fonts/faces/builtin_face_data.hpp"
 #include "src/fonts/faces/resources.hpp"
 #include "src/fonts/shaping/colour_bitmaps.hpp"
@@ -138,9 +139,9 @@ const std::vector<bool>& listed_emoji_marks() {
     std::vector<bool> found(0x110000, false);
     for (const auto& [sequence, name] : emoji_name_table()) {
       std::size_t i = 0;
-      char32_t mark = next_code_point(sequence, i);
+      char32_t mark = model::utf::next(sequence, i);
       for (char32_t c = mark; c < 0x2000 && c != 0xA9 && c != 0xAE && i < sequence.size();) {
-        c = next_code_point(sequence, i);
+        c = model::utf::next(sequence, i);
         if (c >= 0x2000 || c == 0xA9 || c == 0xAE) mark = c;
       }
       if (mark < found.size()) found[mark] = true;
@@ -165,7 +166,7 @@ bool may_hold_listed_emoji(std::string_view text) {
       ++i;
       continue;
     }
-    const char32_t c = next_code_point(text, i);
+    const char32_t c = model::utf::next(text, i);
     if (c < marks.size() && marks[c]) return true;
   }
   return false;
@@ -209,7 +210,7 @@ std::size_t count_spacing_units(std::string_view text) {
     std::size_t characters = 0;
     bool bengali = false;
     for (std::size_t i = 0; i < text.size() && !bengali; ++characters) {
-      const char32_t c = next_code_point(text, i);
+      const char32_t c = model::utf::next(text, i);
       bengali = c >= 0x980 && c <= 0x9FF;
     }
     if (!bengali) return characters;
@@ -225,7 +226,7 @@ std::size_t count_spacing_units(std::string_view text) {
     bool bengali = false;
     std::size_t i = 0;
     while (i < piece.size()) {
-      char32_t c = next_code_point(piece, i);
+      char32_t c = model::utf::next(piece, i);
       bengali = bengali || (c >= 0x980 && c <= 0x9FF);
       ++characters;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json/text.hpp"
+#include "model/story/utf.hpp"
 #include "src/domain/markup_entities.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "src/fonts/shaping/emoji_image.hpp"
@@ -133,7 +134,7 @@ Result<std::string> image_element(std::string_view emoji, bool mono, EmojiImageM
 bool may_hold_emoji(std::string_view doc) {
   std::size_t i = 0;
   while (i < doc.size()) {
-    char32_t c = next_code_point(doc, i);
+    char32_t c = model::utf::next(doc, i);
     if (c == '#' || (c >= '0' && c <= '9') || c == 0xA9 || c == 0xAE || c > 0x1FFF) return true;
   }
   return false;

@@ -48,7 +48,7 @@ std::vector<ClusterRange> grapheme_clusters(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
       std::size_t start = i;
-      next_code_point(text, i);
+      model::utf::next(text, i);
       clusters.push_back({start, i});
     }
     return clusters;
@@ -63,13 +63,11 @@ std::vector<ClusterRange> grapheme_clusters(std::string_view text) {
   return clusters;
 }
 
-char32_t next_code_point(std::string_view text, std::size_t& i) { return model::utf::next(text, i); }
-
 std::u32string code_points(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
   std::size_t i = 0;
-  while (i < text.size()) out.push_back(next_code_point(text, i));
+  while (i < text.size()) out.push_back(model::utf::next(text, i));
   return out;
 }
 

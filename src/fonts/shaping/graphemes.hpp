@@ -17,9 +17,6 @@ struct ClusterRange {
 // The clusters in order, covering the text exactly; an empty text gives none.
 std::vector<ClusterRange> grapheme_clusters(std::string_view text);
 
-// Decodes one code point at text[i] and advances i (a malformed byte counts as one code point).
-char32_t next_code_point(std::string_view text, std::size_t& i);
-
 // The code points of a text.
 std::u32string code_points(std::string_view text);
 

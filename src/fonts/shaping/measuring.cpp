@@ -9,6 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "model/story/utf.hpp"
 #include "src/fonts/shaping/coverage_runs.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
 #include "src/fonts/shaping/short_text_hash.hpp"
@@ -22,7 +23,7 @@ void shape_plain(std::vector<ShapedPiece>& pieces, const LoadedFace& face, std::
   // Most text is covered by its own face: one run, no fallback walk.
   bool covered = true;
   for (std::size_t i = 0; i < text.size() && covered;) {
-    char32_t c = next_code_point(text, i);
+    char32_t c = model::utf::next(text, i);
     covered = is_coverage_ignorable(c) || face_covers_char(face, c);
   }
   std::vector<CoverageRun> runs;
@@ -300,7 +301,7 @@ RecentWidths& recent_widths() {
 bool spells_text_directly(const ShapedRun& run, std::string_view text) {
   if (run.right_to_left) return true;
   std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++characters) next_code_point(text, i);
+  for (std::size_t i = 0; i < text.size(); ++characters) model::utf::next(text, i);
   if (characters != run.glyphs.size()) return false;
   std::uint32_t previous = 0;
   for (const ShapedGlyph& g : run.glyphs) {

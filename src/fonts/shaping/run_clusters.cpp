@@ -1,5 +1,6 @@
 #include "src/fonts/shaping/run_clusters.hpp"
 
+#include "model/story/utf.hpp"
 #include "src/fonts/shaping/emoji.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
 
@@ -10,7 +11,7 @@ namespace {
 bool holds_bengali(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    char32_t c = next_code_point(text, i);
+    char32_t c = model::utf::next(text, i);
     if (c >= 0x980 && c <= 0x9FF) return true;
   }
   return false;

@@ -23,8 +23,6 @@ using archive::XmlEvent;
 using archive::XmlEventKind;
 using archive::XmlNext;
 
-using ManifestEntry = domain::EpubManifestItem;
-
 struct PendingEpubChapter {
   std::vector<model::ContentNode> nodes;
   std::optional<std::string> title;
@@ -407,7 +405,7 @@ class EpubImportState {
 struct Package {
   std::string title, creator, description;
   std::optional<std::string> language;
-  std::map<std::string, ManifestEntry> manifest;
+  std::map<std::string, domain::EpubManifestItem> manifest;
   std::vector<std::string> spine;
   // The cover the package names: an item with the "cover-image" property (EPUB 3), else the
   // item a `<meta name="cover">` points at (EPUB 2).
@@ -439,7 +437,7 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
           if (id && href) {
             const auto properties = archive::attribute_by_local_name(event, "properties").value_or("");
             package.manifest[*id] =
-                ManifestEntry{resolve_epub_href(opf_path, *href), has_token(properties, "nav")};
+                domain::EpubManifestItem{resolve_epub_href(opf_path, *href), has_token(properties, "nav")};
             if (!package.cover_item_path && has_token(properties, "cover-image"))
               package.cover_item_path = package.manifest[*id].path;
           }

@@ -45,8 +45,6 @@ bool ends_with(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-std::string shown(const fs::path& path) { return path_display_text(path); }
-
 ProjectError io_error(int error) { return ProjectError::io(os_error_text(error)); }
 
 // A hidden sibling name for work in progress: ".sorvel-<6 letters and digits><suffix>".
@@ -126,12 +124,13 @@ ProjectStatus copy_project_tree(const fs::path& source, const fs::path& destinat
       // link to a folder or to nothing, and a FIFO, socket or device (never opened, so the copy
       // cannot hang on it), stop the copy with the reason.
       auto target = canonical_path(from);
-      if (!target) return ProjectError::io(shown(from) + ": " + target.error());
+      if (!target) return ProjectError::io(path_display_text(from) + ": " + target.error());
       struct stat info {};
       if (::stat(target->c_str(), &info) != 0)
-        return ProjectError::io(shown(from) + ": " + os_error_text(errno));
+        return ProjectError::io(path_display_text(from) + ": " + os_error_text(errno));
       if (!S_ISREG(info.st_mode))
-        return ProjectError::io(shown(from) + ": " + os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+        return ProjectError::io(path_display_text(from) + ": " +
+                                os_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
       if (auto copied = copy_file_streamed_new(*target, to, CopyAttributes::ModeAndTimes); !copied)
         return ProjectError::io(copied.error());
     }
@@ -146,7 +145,7 @@ ProjectStatus copy_to_new_folder(const fs::path& source, const fs::path& destina
   auto there = link_metadata(destination);
   if (!there) return ProjectError::io(there.error());
   if (there->has_value())
-    return ProjectError::invalid_manifest("A copy already exists at " + shown(destination) + ".");
+    return ProjectError::invalid_manifest("A copy already exists at " + path_display_text(destination) + ".");
   // A ".partial" copy that an ended process left beside it stays: it is never listed or copied,
   // and the author may still want what it holds.
   fs::path partial;
@@ -334,9 +333,9 @@ void prune_backups(const fs::path& target, std::string_view book_name, const fs:
 ProjectResult<std::vector<BackupListing>> run_backup(const fs::path& project, const fs::path& target,
                                                      std::string_view book_name, std::string_view now) {
   if (auto there = followed_metadata(project); !there || !there->has_value())
-    return ProjectError::not_found("There is no project at " + shown(project));
+    return ProjectError::not_found("There is no project at " + path_display_text(project));
   if (auto there = followed_metadata(target); !there || !there->has_value())
-    return ProjectError::not_found("The backup folder is not there: " + shown(target));
+    return ProjectError::not_found("The backup folder is not there: " + path_display_text(target));
   auto stamp = backup_stamp(now);
   if (!stamp) return ProjectError::invalid_manifest("The backup date is invalid.");
   const std::string name = backup_slug(book_name) + "-" + *stamp;
@@ -400,7 +399,7 @@ ProjectResult<fs::path> restore_backup_copy(const fs::path& target, std::string_
   // Only a target whose metadata reads (links followed) stops the restore here; a link pointing
   // nowhere, or a target whose look-up fails, goes on, and the copy refuses to land on it.
   if (auto there = followed_metadata(destination); there && there->has_value())
-    return ProjectError::invalid_manifest("There is already something at " + shown(destination) +
+    return ProjectError::invalid_manifest("There is already something at " + path_display_text(destination) +
                                           ". Restoring never writes over a book you still have.");
   auto parent = parent_of(destination);
   if (!parent || parent->empty())

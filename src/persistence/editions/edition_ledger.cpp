@@ -67,7 +67,7 @@ Result<void> collect_section_fingerprints(const model::Section& section,
   static const std::vector<model::ContentNode> none;
   auto add = [&](const std::string& id, const std::string& title,
                  const std::vector<model::ContentNode>& blocks) -> Result<void> {
-    auto digest = section_content_digest(title, blocks);
+    auto digest = titled_section_fingerprint(title, blocks);
     if (!digest) return std::move(digest).take_error();
     out.push_back({id, title, std::move(*digest)});
     return {};
@@ -110,17 +110,6 @@ Result<void> save_editions_ledger(const fs::path& project, const model::EditionL
   auto guard = storage_lock();
   if (!write_json_atomically(project / "editions.json", ledger)) return make_error(std::string(kWriteFailed));
   return {};
-}
-
-// The shared blocks' own content hash and fingerprint, so an edition and a shared block judge a
-// section alike.
-Result<std::string> story_blocks_digest(const std::vector<model::ContentNode>& blocks) {
-  return shared_block_content_hash(blocks);
-}
-
-Result<std::string> section_content_digest(const std::string& title,
-                                           const std::vector<model::ContentNode>& blocks) {
-  return titled_section_fingerprint(title, blocks);
 }
 
 Result<std::vector<model::SectionFingerprint>> section_fingerprints(const model::Book& book) {

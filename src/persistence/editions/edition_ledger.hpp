@@ -24,11 +24,6 @@ model::EditionLedger load_editions_ledger(const std::filesystem::path& project);
 // "The edition ledger could not be written." on any failure; the old file stays whole.
 Result<void> save_editions_ledger(const std::filesystem::path& project, const model::EditionLedger& ledger);
 
-// A digest of story blocks that ignores their own identities (and the references that name
-// them): 16 lower-case hexadecimal digits of FNV-1a 64.
-Result<std::string> story_blocks_digest(const std::vector<model::ContentNode>& blocks);
-Result<std::string> section_content_digest(const std::string& title,
-                                           const std::vector<model::ContentNode>& blocks);
 // One fingerprint per outline section, in pre-order (a volume before its children).
 Result<std::vector<model::SectionFingerprint>> section_fingerprints(const model::Book& book);
 Result<std::string> edition_content_hash(const model::Book& book);

@@ -20,13 +20,11 @@ SORVEL_JSON_RECORD_TABLE(RecentProject, "RecentProject", j::RecordOptions{},
                          j::field<&RecentProject::name>("name"), j::field<&RecentProject::path>("path"),
                          j::field<&RecentProject::last_opened_at>("lastOpenedAt"));
 
-bool same_recent_path(std::string_view a, std::string_view b) { return same_path_by_components(a, b); }
-
 void drop_superseded_recent_entries(std::vector<RecentProject>& list, std::string_view current,
                                     std::string_view project_id, std::optional<std::string_view> previous) {
   std::erase_if(list, [&](const RecentProject& entry) {
-    if (same_recent_path(entry.path, current)) return true;
-    return previous && entry.project_id == project_id && same_recent_path(entry.path, *previous);
+    if (same_path_by_components(entry.path, current)) return true;
+    return previous && entry.project_id == project_id && same_path_by_components(entry.path, *previous);
   });
 }
 

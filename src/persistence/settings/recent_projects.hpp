@@ -48,12 +48,8 @@ ProjectStatus remove_recent_entries(const std::filesystem::path& folder, const s
                                     const std::filesystem::path& project);
 
 // Drops, in place and keeping the order, the entries at `current` and, when `previous` is given,
-// the entries of `project_id` at `previous` (paths compared with `same_recent_path`).
+// the entries of `project_id` at `previous` (paths compared with `same_path_by_components`).
 void drop_superseded_recent_entries(std::vector<RecentProject>& list, std::string_view current,
                                     std::string_view project_id, std::optional<std::string_view> previous);
-
-// Equal as paths: "/" and "\" both separate, repeated and trailing separators and "." components
-// do not count, drive letters compare without case, everything else exactly.
-bool same_recent_path(std::string_view a, std::string_view b);
 
 }  // namespace sorvel::persistence

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/persistence/files/path_checks.hpp"
 #include "tests/persistence/temp_folder.hpp"
 #include "tests/support/compiled_locale.hpp"
 
@@ -146,7 +147,7 @@ TEST(RecentPathComparison, Cases) {
       {"books/a", "/books/a", false},
       {"./a", "a", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(same_recent_path(c.a, c.b), c.same) << c.a << " vs " << c.b;
+  for (const auto& c : cases) EXPECT_EQ(same_path_by_components(c.a, c.b), c.same) << c.a << " vs " << c.b;
 }
 
 // The window runs in the user's locale; a Turkish one must not change how a drive letter
@@ -154,8 +155,8 @@ TEST(RecentPathComparison, Cases) {
 TEST(RecentPathComparison, DriveLettersCompareWithoutCaseUnderATurkishLocale) {
   const test_support::CompiledLocale turkish("tr_TR");
   ASSERT_EQ(turkish.error(), "");
-  EXPECT_TRUE(same_recent_path("I:\\Books\\A", "i:/Books/A"));
-  EXPECT_FALSE(same_recent_path("I:/Books/A", "J:/Books/A"));
+  EXPECT_TRUE(same_path_by_components("I:\\Books\\A", "i:/Books/A"));
+  EXPECT_FALSE(same_path_by_components("I:/Books/A", "J:/Books/A"));
 }
 
 }  // namespace

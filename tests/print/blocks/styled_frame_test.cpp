@@ -345,21 +345,21 @@ TEST(StyledFrame, ParallelLanesPairTheirLinesAndCloseWithADivider) {
   EXPECT_EQ(one.rows[2].spans[0].text, "y");
 }
 
-std::string role_at(const std::deque<StyledBlockItem>& items, std::size_t i) {
+std::string role_at(const std::deque<model::StoryTextPart>& items, std::size_t i) {
   const auto* text = std::get_if<model::StoryTextRunsPart>(&items.at(i).value);
   return text ? text->role : std::holds_alternative<model::StoryBreakPart>(items.at(i).value) ? "divider" : "other";
 }
 
-StyledBlockItem meta(std::vector<std::string> pieces) {
+model::StoryTextPart meta(std::vector<std::string> pieces) {
   model::StoryTextRunsPart part;
   part.role = "meta";
   for (auto& piece : pieces) part.runs.push_back(run_of(piece));
-  return StyledBlockItem{part};
+  return model::StoryTextPart{part};
 }
 
 TEST(StyledFrame, TheCountsLineIsTheFirstMetaPartThatReadsExactlyAsIt) {
-  std::deque<StyledBlockItem> items{meta({"1,234 likes and counting"}), meta({"1,234 likes "}), meta({"1,234", " likes"}),
-                                    meta({"1,234 likes"})};
+  std::deque<model::StoryTextPart> items{meta({"1,234 likes and counting"}), meta({"1,234 likes "}),
+                                         meta({"1,234", " likes"}), meta({"1,234 likes"})};
   mark_social_counts(items, "1,234 likes");
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(role_at(items, 0), "meta") << "only begins with the counts";
@@ -367,7 +367,7 @@ TEST(StyledFrame, TheCountsLineIsTheFirstMetaPartThatReadsExactlyAsIt) {
   EXPECT_EQ(role_at(items, 2), "divider");
   EXPECT_EQ(role_at(items, 3), "social-counts") << "runs joined without separator";
   EXPECT_EQ(role_at(items, 4), "meta") << "only the first match";
-  std::deque<StyledBlockItem> none{meta({"x"})};
+  std::deque<model::StoryTextPart> none{meta({"x"})};
   mark_social_counts(none, "");
   EXPECT_EQ(none.size(), 1u);
 }

@@ -9,11 +9,12 @@
 #include <thread>
 
 #include "pdfwriter/document_state.hpp"
+#include "src/domain/layout/pictures/picture_decoding.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
-#include "src/domain/layout/pictures/picture_decoding.hpp"
+#include "src/export/print/pictures/opener_pictures.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/print/book_fixtures.hpp"
@@ -91,11 +92,11 @@ TEST_F(PrintFolder, AnAssetPictureIsLoadedByItsFileName) {
   }
   model::Book book;
   book.assets = {asset("a", "band.png"), asset("a", "missing.png"), asset("out", "../secret.png")};
-  auto first = load_asset_picture_by_id(book, project(), "a");
+  auto first = load_cover_asset(book, project(), "a");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->width, 6u);
-  EXPECT_FALSE(load_asset_picture_by_id(book, project(), "out"));
-  EXPECT_FALSE(load_asset_picture_by_id(book, project(), "A"));
+  EXPECT_FALSE(load_cover_asset(book, project(), "out"));
+  EXPECT_FALSE(load_cover_asset(book, project(), "A"));
 }
 
 TEST_F(PrintFolder, ALinkOutOfTheAssetsIsRefused) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "src/domain/world/operations/path_orderings.hpp"
+
 namespace sorvel::domain {
 namespace {
 
@@ -77,7 +79,7 @@ TEST(WorldOrdering, DeletionPathsGoFromTheHighestIndexDown) {
       // Past 64 bits is no index; paths without a key keep their order at the end.
       {{"z", "l/99999999999999999999", "y", "l/0"}, {"l/0", "l/99999999999999999999", "z", "y"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(sorted(c.paths, deletion_path_order), c.processed);
+  for (const auto& c : cases) EXPECT_EQ(sorted(c.paths, compare_reference_paths_for_removal), c.processed);
 }
 
 TEST(WorldOrdering, OwnerLookupsMatchOwnerAndPathExactly) {

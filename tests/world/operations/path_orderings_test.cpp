@@ -62,8 +62,6 @@ TEST(PathOrderings, TheRemovalKeyReadsTheParentAndAnUnsignedIndex) {
     EXPECT_EQ(key->parent, c.parent) << c.path;
     EXPECT_EQ(key->index, c.index) << c.path;
   }
-  // The entry deletion's own order is this one.
-  EXPECT_EQ(deletion_path_order("/a/2", "/a/10"), compare_reference_paths_for_removal("/a/2", "/a/10"));
 }
 
 }  // namespace

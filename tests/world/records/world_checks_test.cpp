@@ -37,7 +37,7 @@ std::string knowledge(const std::string& proposition = "", const std::string& re
          R"(],"decisions":[)" + replaced(R"({"id":"d","findingId":"f","reason":"r"})", decision) + "]}";
 }
 
-std::string knowledge_error(const std::string& text) { return message(read_world_knowledge(parsed(text))); }
+std::string knowledge_error(const std::string& text) { return message(read_world_knowledge_d(parsed(text))); }
 
 TEST(WorldKnowledgeCheck, PassesInOrder) {
   const std::string ids(kKnowledgeIdsRefused), prop(kPropositionRefused), rec(kKnowledgeRecordRefused),
@@ -86,7 +86,7 @@ TEST(WorldKnowledgeCheck, PassesInOrder) {
   };
   for (const Row& row : rows) EXPECT_EQ(knowledge_error(row.text), row.error) << row.name;
 
-  auto none = read_world_knowledge(json::Value());
+  auto none = read_world_knowledge_d(json::Value());
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none.value());
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/fonts/shaping/graphemes.hpp"
 #include "src/fonts/shaping/measuring.hpp"
@@ -22,7 +23,7 @@ std::vector<std::string> split_words(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t start = i;
-    char32_t cp = fonts::next_code_point(text, i);
+    char32_t cp = model::utf::next(text, i);
     if (u_isUWhiteSpace(static_cast<UChar32>(cp))) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();

@@ -12,6 +12,9 @@
 
 namespace sorvel::domain {
 
+// A text frame set in a box of its own on a page (a page design's frame, or a block placed where
+// the flow reaches it): its id, runs and layer name, the box as fractions of the page, the text
+// size and the inset from the box edges in points.
 struct PageTextFrame {
   std::string id;
   std::vector<model::TextRun> runs;

@@ -51,7 +51,7 @@ Result<void> advance_brief_cursor(BriefCursor& cursor, pw::PdfDocument& document
 
 Result<fonts::FacePtr> embed_brief_font(fonts::DocumentFonts& document, const fonts::FontBytes& bytes) {
   if (!bytes) return make_error("Could not embed the brief font: the Work Sans face is not installed");
-  auto font = pw::add_pdf_font(document.document(), *bytes);
+  auto font = pw::register_embedded_font(document.document(), *bytes);
   if (!font) return make_error("Could not embed the brief font: " + font.error().display_text());
   fonts::FacePtr face = fonts::read_font_metrics(*bytes);
   if (!face) return make_error("Could not read the brief font's metrics");

@@ -540,15 +540,15 @@ CoverWrapChecklist cover_wrap_checklist_for(const model::Book& book, const std::
   out.trim_height_in = settings.trim_height_in;
   out.allowance_in = g.outer_allowance_in;
 
-  auto rect = [](const Rect& r) { return CoverRect{r.x, r.y, r.width, r.height}; };
+  auto rect = [](const Rect& r) { return model::PanelRect{r.x, r.y, r.width, r.height}; };
   const Rect& text = layout.spine_text_box;
   out.panels = {rect(layout.back_side),
                 rect(layout.spine),
                 rect(layout.front_side),
                 rect(layout.back_panel),
                 rect(layout.front_panel),
-                CoverRect{text.x + 0.0625, text.y + 0.125, std::max(0.0, text.width - 0.125),
-                          std::max(0.0, text.height - 0.25)},
+                model::PanelRect{text.x + 0.0625, text.y + 0.125, std::max(0.0, text.width - 0.125),
+                                 std::max(0.0, text.height - 0.25)},
                 rect(layout.barcode_box)};
 
   SpineTextCheck& spine = out.spine_text;

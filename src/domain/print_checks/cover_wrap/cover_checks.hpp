@@ -93,11 +93,8 @@ std::optional<LuminanceStats> barcode_area_tone(const CoverWrapLayout& layout, c
 std::optional<LuminanceStats> region_luminance_stats(const DecodedArtwork& image, double x, double y,
                                                      double width, double height);
 
-// One rectangle of the panel layout, in inches.
-using CoverRect = model::PanelRect;
-
 struct CoverPanels {
-  CoverRect back, spine, front, back_trim, front_trim, spine_safe, barcode;
+  model::PanelRect back, spine, front, back_trim, front_trim, spine_safe, barcode;
   bool operator==(const CoverPanels&) const = default;
 };
 SORVEL_JSON_RECORD(CoverPanels);

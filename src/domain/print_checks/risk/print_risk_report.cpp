@@ -138,12 +138,6 @@ std::optional<double> mean_ink_of_pixels(const std::uint8_t* pixels, std::size_t
   return total / static_cast<double>(pixel_count);
 }
 
-PrintRiskReport build_print_risk_report(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
-                                        const PrintRiskCollector& measured,
-                                        const std::vector<std::optional<ImageInk>>& inks) {
-  return evaluate_print_risks(thresholds, book, measured, inks);
-}
-
 std::string print_risk_report_to_json(const PrintRiskReport& report) { return j::write_compact(report); }
 
 }  // namespace sorvel::domain

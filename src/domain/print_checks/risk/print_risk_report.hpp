@@ -91,11 +91,6 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
                                      const PrintRiskCollector& measured,
                                      const std::vector<std::optional<ImageInk>>& inks);
 
-// The report the print risk command answers with: the evaluation of one composition.
-PrintRiskReport build_print_risk_report(const PrintRiskThresholds& thresholds, const PrintRiskBook& book,
-                                        const PrintRiskCollector& measured,
-                                        const std::vector<std::optional<ImageInk>>& inks);
-
 // The mean of c + m + y + k over 8-bit pixels of `channels` bytes each (RGB first); none
 // without pixels.
 std::optional<double> mean_ink_of_pixels(const std::uint8_t* pixels, std::size_t pixel_count,

@@ -73,10 +73,6 @@ bool entry_change_history_order(const EntryChangeHistoryRecord& a, const EntryCh
   return std::tie(a.prepared_at, a.id) < std::tie(b.prepared_at, b.id);
 }
 
-bool deletion_path_order(std::string_view a, std::string_view b) {
-  return compare_reference_paths_for_removal(a, b);
-}
-
 std::optional<std::size_t> next_matching_entry(const std::vector<OwningManuscript>& manuscripts,
                                                std::string_view owner, std::string_view path,
                                                std::size_t from) {

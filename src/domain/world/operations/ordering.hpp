@@ -64,12 +64,6 @@ struct EntryChangeHistoryRecord {
 // Ascending by `preparedAt` text, then by `id` text.
 bool entry_change_history_order(const EntryChangeHistoryRecord& a, const EntryChangeHistoryRecord& b);
 
-// Whether document path `a` is processed before `b` when an entry is deleted: descending by the
-// part before the last "/", and within one prefix by the last part read as an index, highest
-// first, so removing a list item never shifts an index still to be removed. Paths without "/"
-// come last, in their order. The same order as `compare_reference_paths_for_removal`.
-bool deletion_path_order(std::string_view a, std::string_view b);
-
 // A manuscript that owns the World, with the entries it links to.
 struct OwningManuscript {
   std::string owner;

@@ -542,7 +542,7 @@ Result<void> draw_paragraph_segments(Composition& composition, const model::Para
 // A block the page design sets in a box of its own: the box stands at the left margin where the
 // flow has reached, on the next page when the rest of this one is too short for it (counting at
 // most one text block's height), and the flow goes on below it.
-void place_block_box(PdfWriterContext& context, const std::string& id, PlacedBlock block) {
+void place_block_box(PdfWriterContext& context, const std::string& id, domain::PageTextFrame block) {
   const float h = block.height * context.page_height_mm;
   const float text_block = context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm;
   if (context.margin_bottom_mm + context.note_reserve_mm > context.cursor_y_mm - std::min(h, text_block))

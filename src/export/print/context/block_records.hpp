@@ -11,11 +11,6 @@
 
 namespace sorvel::print {
 
-// A block set in a box of its own where the flow reaches it: its id, runs and layer name, the
-// box as fractions of the page (x and y are given where it is placed), the text size and the
-// inset from the box edges in points.
-using PlacedBlock = domain::PageTextFrame;
-
 // One page a block covers; top and bottom are fractions of the page height from its top edge.
 struct BlockPageSpan {
   std::string block_id;

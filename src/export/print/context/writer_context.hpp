@@ -223,7 +223,7 @@ struct PdfWriterContext {
   TextWrapRegion text_wrap_region;
 
   // Blocks the page design sets in boxes of their own, by block id.
-  std::map<std::string, PlacedBlock> placed_blocks;
+  std::map<std::string, domain::PageTextFrame> placed_blocks;
   // The block being drawn, while its marked content is open.
   std::optional<std::string> current_block_id;
   // Present exactly when the layers are tagged as editable regions: every block's pages are

@@ -159,7 +159,7 @@ void end_marked_content(PdfWriterContext& context, std::string_view name) {
   }
 }
 
-void draw_styled_block_page(PdfWriterContext& context, const PlacedBlock& block) {
+void draw_styled_block_page(PdfWriterContext& context, const domain::PageTextFrame& block) {
   if (!context.fonts || !context.font_table || !context.measurer || context.draft) return;
   d::FrameOverflows unrecorded;
   auto& overflows = context.page_objects ? context.page_objects->overflows : unrecorded;

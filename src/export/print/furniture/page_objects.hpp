@@ -71,7 +71,7 @@ void begin_marked_content(PdfWriterContext& context, std::string_view name);
 void end_marked_content(PdfWriterContext& context, std::string_view name);
 
 // Draws a placed block's text in its box (x and y already set where it stands), clipped to it.
-void draw_styled_block_page(PdfWriterContext& context, const PlacedBlock& block);
+void draw_styled_block_page(PdfWriterContext& context, const domain::PageTextFrame& block);
 
 // The page's pictures and text frames of one pass: behind the text as the page opens, in front
 // of it as the page is finished.

@@ -134,7 +134,9 @@ float lower_limit(const PdfWriterContext& context) { return context.margin_botto
 
 std::optional<pw::RgbaImage> load_cover_asset(const model::Book& book, const std::filesystem::path& project,
                                               const std::string& asset_id) {
-  return load_asset_picture_by_id(book, project, asset_id);
+  const model::ImageAsset* asset = model::find_asset_by_id(book.assets, asset_id);
+  if (!asset) return std::nullopt;
+  return load_project_asset_picture(project, asset->filename);
 }
 
 PaperColour paper_bytes(const pw::RgbColor& paper) {

@@ -21,8 +21,8 @@ namespace sorvel::print {
 using PaperColour = std::array<std::uint8_t, 3>;
 inline constexpr PaperColour kWhitePaper{255, 255, 255};
 
-// The book's picture of the asset id, decoded: nothing when the book names no such asset or its
-// file cannot be read, decoded or printed.
+// The book's picture of the asset id (the first asset of that id), decoded: nothing when the book
+// names no such asset or its file cannot be read, decoded or printed.
 std::optional<pdfwriter::RgbaImage> load_cover_asset(const model::Book& book,
                                                      const std::filesystem::path& project,
                                                      const std::string& asset_id);

@@ -94,14 +94,6 @@ std::string asset_file_blank_reason(const std::filesystem::path& project, const 
   return decoded ? unreadable_picture_words() : decoder_refusal_words(decoded.error());
 }
 
-std::optional<pdfwriter::RgbaImage> load_asset_picture_by_id(const model::Book& book,
-                                                             const std::filesystem::path& project,
-                                                             const std::string& asset_id) {
-  const model::ImageAsset* asset = model::find_asset_by_id(book.assets, asset_id);
-  if (!asset) return std::nullopt;
-  return load_project_asset_picture(project, asset->filename);
-}
-
 PictureSource::PictureSource(std::filesystem::path project, std::vector<model::ImageAsset> assets,
                              std::size_t budget_bytes)
     : project_(std::move(project)), assets_(std::move(assets)), budget_(budget_bytes) {}

@@ -34,12 +34,6 @@ struct PlacedPicture {
 std::optional<pdfwriter::RgbaImage> load_project_asset_picture(const std::filesystem::path& project,
                                                                const std::string& file_name);
 
-// The decoded picture of the book's asset with the id (the first asset of that id), loaded by its
-// file name as above; nothing when no asset has the id or its picture cannot be loaded.
-std::optional<pdfwriter::RgbaImage> load_asset_picture_by_id(const model::Book& book,
-                                                             const std::filesystem::path& project,
-                                                             const std::string& asset_id);
-
 // The bytes of the picture file load_project_asset_picture would decode, with the same refusals;
 // nothing where it gives nothing before decoding.
 std::optional<std::string> read_project_asset_picture_bytes(const std::filesystem::path& project,

@@ -25,9 +25,8 @@ constexpr const char* kAddressTooLong =
 constexpr const char* kQrTooWide =
     "The playlist QR is wider than this edition. Choose a shorter listening URL or disable its QR.";
 
-// Blank as the track line judges it: nothing but Unicode white space.
-bool blank(const std::string& text) { return model::utf::is_blank(text); }
-bool blank(const model::OptionalText& text) { return !text || blank(*text); }
+// Blank as the track line judges it: absent, or nothing but Unicode white space.
+bool blank(const model::OptionalText& text) { return !text || model::utf::is_blank(*text); }
 
 bool is_listed(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/story/utf.hpp"
 #include "src/domain/layout/spans/styled_span.hpp"
 #include "src/fonts/faces/face_glyphs.hpp"
 #include "src/fonts/faces/resources.hpp"
@@ -68,7 +69,7 @@ void draw_scene_break_text(PdfWriterContext& context, std::string_view text, flo
   std::vector<SymbolRun> runs;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t begin = i;
-    const char32_t c = fonts::next_code_point(text, i);
+    const char32_t c = model::utf::next(text, i);
     const fonts::LoadedFace* face = nullptr;
     if (!body || !fonts::face_has_glyph(*body, c)) face = registered_builtin_face(context, c);
     if (runs.empty() || runs.back().face != face) runs.push_back({face, {}, 0});

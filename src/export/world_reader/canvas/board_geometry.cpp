@@ -7,6 +7,7 @@
 
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 namespace {
@@ -63,7 +64,7 @@ std::string board_node_shape_svg(const CanvasCard& c) {
     return "<circle cx=\"" + number(c.x + 8) + "\" cy=\"" + number(c.y + 8) +
            "\" r=\"8\" fill=\"#467363\" stroke=\"#fffef5\" stroke-width=\"2\"/>";
   const std::string paint =
-      "fill=\"" + art::escape(c.color.empty() ? "#fffef5" : c.color) + "\" stroke=\"#777\"";
+      "fill=\"" + html_escape(c.color.empty() ? "#fffef5" : c.color) + "\" stroke=\"#777\"";
   if (c.shape == WorldBoardShape::ellipse)
     return "<ellipse cx=\"" + number(c.x + c.w / 2) + "\" cy=\"" + number(c.y + c.h / 2) + "\" rx=\"" +
            number(c.w / 2) + "\" ry=\"" + number(c.h / 2) + "\" " + paint + "/>";

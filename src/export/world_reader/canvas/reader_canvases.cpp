@@ -7,11 +7,11 @@
 #include "src/export/world_reader/canvas/board_geometry.hpp"
 #include "src/export/world_reader/canvas/canvas_connectors.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 namespace {
 
-using art::escape;
 using art::number;
 
 std::string paper_colour(const std::optional<model::WorldBoardGround>& ground) {
@@ -30,7 +30,7 @@ std::string paper_colour(const std::optional<model::WorldBoardGround>& ground) {
 
 std::string rect(double x, double y, double w, double h, std::string_view fill) {
   return "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(w) + "\" height=\"" +
-         number(h) + "\" fill=\"" + escape(fill) + "\"/>";
+         number(h) + "\" fill=\"" + html_escape(fill) + "\"/>";
 }
 
 std::string stroke_path(const CanvasStroke& stroke) {
@@ -40,7 +40,7 @@ std::string stroke_path(const CanvasStroke& stroke) {
     d += (k == 0 ? "M" : "L") + number(stroke.points[k][0]) + " " + number(stroke.points[k][1]);
   }
   if (stroke.points.size() == 1) d += " L" + number(stroke.points[0][0]) + " " + number(stroke.points[0][1]);
-  return "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + escape(stroke.color) + "\" stroke-width=\"" +
+  return "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + html_escape(stroke.color) + "\" stroke-width=\"" +
          number(stroke.width) + "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
 }
 
@@ -77,7 +77,7 @@ std::string card_body(const CanvasCard& card, const ReaderPictures& pictures) {
 
 std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBlock& block) {
   const CanvasLabels& labels = scope.labels;
-  const std::string unavailable = "<p class=\"unavailable\">" + escape(labels.unavailable) + "</p>";
+  const std::string unavailable = "<p class=\"unavailable\">" + html_escape(labels.unavailable) + "</p>";
   const std::string& source = block.source_id;
   const model::WorldBoard* board = nullptr;
   std::size_t found = 0;
@@ -115,9 +115,9 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
   scope.summaries.push_back(std::move(summary));
 
   std::string out;
-  if (block.title.empty()) out += "<h2>" + escape(board->name) + "</h2>";
+  if (block.title.empty()) out += "<h2>" + html_escape(board->name) + "</h2>";
   if (canvas.cards.empty() && canvas.groups.empty() && canvas.strokes.empty())
-    return out + "<p>" + escape(labels.canvas_empty) + "</p>";
+    return out + "<p>" + html_escape(labels.canvas_empty) + "</p>";
 
   const std::optional<model::WorldBoardGround>& ground = board->ground;
   std::set<std::string, std::less<>> names = canvas_picture_names(canvas.cards);
@@ -139,13 +139,14 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
   out += "<figure class=\"reader-canvas\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
          number(view.width) + "\" height=\"" + number(view.height) + "\" viewBox=\"" + number(view.x) + " " +
          number(view.y) + " " + number(view.width) + " " + number(view.height) +
-         "\" role=\"img\" aria-label=\"" + escape(title) + "\">";
+         "\" role=\"img\" aria-label=\"" + html_escape(title) + "\">";
   std::string fill = paper;
   if (ground && ground->kind == "tint" && !ground->color2.empty() && is_canvas_hex_color(ground->color2)) {
     const std::string id = "canvas-ground-" + std::to_string(scope.summaries.size());
     out += "<defs><linearGradient id=\"" + id +
-           "\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"" + escape(paper) +
-           "\"/><stop offset=\"1\" stop-color=\"" + escape(ground->color2) + "\"/></linearGradient></defs>";
+           "\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"" + html_escape(paper) +
+           "\"/><stop offset=\"1\" stop-color=\"" + html_escape(ground->color2) +
+           "\"/></linearGradient></defs>";
     fill = "url(#" + id + ")";
   }
   out += rect(view.x, view.y, view.width, view.height, fill);
@@ -195,7 +196,7 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
   out += "</svg></figure>";
 
   if (!canvas.cards.empty()) {
-    out += "<h3>" + escape(labels.canvas_cards) + "</h3><ol>";
+    out += "<h3>" + html_escape(labels.canvas_cards) + "</h3><ol>";
     for (const CanvasCard& card : canvas.cards) {
       if (card.kind == WorldBoardNodeKind::junction) continue;
       std::string_view text = card.label;
@@ -203,18 +204,19 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
         text = card.kind == WorldBoardNodeKind::swatch  ? labels.canvas_swatch
                : card.kind == WorldBoardNodeKind::image ? labels.canvas_image
                                                         : labels.canvas_cards;
-      out += "<li>" + (card.link && scope.entry_link ? scope.entry_link(*card.link, text) : escape(text)) +
+      out += "<li>" +
+             (card.link && scope.entry_link ? scope.entry_link(*card.link, text) : html_escape(text)) +
              "</li>";
     }
     out += "</ol>";
   }
   if (!canvas.groups.empty()) {
-    out += "<h3>" + escape(labels.canvas_groups) + "</h3><ul>";
+    out += "<h3>" + html_escape(labels.canvas_groups) + "</h3><ul>";
     for (std::size_t k = 0; k < canvas.groups.size(); ++k)
-      out += "<li>G" + std::to_string(k + 1) + " \u2014 " + escape(canvas.groups[k].name) + "</li>";
+      out += "<li>G" + std::to_string(k + 1) + " \u2014 " + html_escape(canvas.groups[k].name) + "</li>";
     out += "</ul>";
   }
-  out += "<p><a href=\"#contents\">" + escape(labels.back_to_contents) + "</a></p>";
+  out += "<p><a href=\"#contents\">" + html_escape(labels.back_to_contents) + "</a></p>";
   return out;
 }
 

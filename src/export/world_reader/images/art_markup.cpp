@@ -7,8 +7,6 @@
 
 namespace sorvel::exporting::world_reader::art {
 
-std::string escape(std::string_view text) { return html_escape(text); }
-
 std::string number(double value) {
   if (!std::isfinite(value)) return "0";
   if (value == 0) return "0";  // negative zero too
@@ -16,7 +14,5 @@ std::string number(double value) {
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
 }
-
-std::string script_json(std::string_view json) { return escape_script_json(json); }
 
 }  // namespace sorvel::exporting::world_reader::art

@@ -6,11 +6,11 @@
 #include "src/export/common/base64.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/assets/reference_models.hpp"
 
 namespace sorvel::exporting::world_reader::art {
-bool is_safe_reader_image_name(std::string_view name) { return persistence::is_safe_image_name(name); }
 
 std::string reader_image_id(const ReaderPictures& pictures, std::string_view name) {
   auto at = pictures.loaded.find(name);
@@ -20,8 +20,8 @@ std::string reader_image_id(const ReaderPictures& pictures, std::string_view nam
 
 std::string render_reader_image(ReaderImageScope& scope, std::string_view name, std::string_view alt) {
   const std::string fallback =
-      "<span class=\"unavailable\">" + art::escape(alt.empty() ? scope.unavailable_label : alt) + "</span>";
-  if (!is_safe_reader_image_name(name)) {
+      "<span class=\"unavailable\">" + html_escape(alt.empty() ? scope.unavailable_label : alt) + "</span>";
+  if (!persistence::is_safe_reader_image_name(name)) {
     scope.push_issue("unsafeImage", name, false);
     return fallback;
   }
@@ -34,7 +34,7 @@ std::string render_reader_image(ReaderImageScope& scope, std::string_view name, 
   if (loaded == scope.pictures.loaded.end()) return fallback;
   const std::string w = std::to_string(loaded->second.width), h = std::to_string(loaded->second.height);
   const std::string a =
-      alt.empty() ? "aria-hidden=\"true\"" : "role=\"img\" aria-label=\"" + art::escape(alt) + "\"";
+      alt.empty() ? "aria-hidden=\"true\"" : "role=\"img\" aria-label=\"" + html_escape(alt) + "\"";
   return "<svg class=\"reader-image\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" +
          h + "\" viewBox=\"0 0 " + w + " " + h + "\" " + a + "><use href=\"#" +
          reader_image_id(scope.pictures, name) + "\" width=\"" + w + "\" height=\"" + h + "\"/></svg>";
@@ -68,7 +68,7 @@ std::string render_reader_asset_sprite(const ReaderPictures& pictures) {
 }
 
 Result<ReaderImageFile> load_reader_image(const std::filesystem::path& world_file, std::string_view name) {
-  if (!is_safe_reader_image_name(name)) return make_error("unsafeImage");
+  if (!persistence::is_safe_reader_image_name(name)) return make_error("unsafeImage");
   // Resolved as the owner "world", then opened with O_NOFOLLOW and judged on the open descriptor
   // (a folder, or a file over the limit or swapped for a link, answers "imageTooLarge").
   auto bytes = persistence::read_world_picture_bytes(world_file, name);

@@ -40,10 +40,6 @@ struct ReaderImageScope {
   IssuePush push_issue;
 };
 
-// 1 to 255 bytes, not blank, not "." or "..", and none of "/", ":", "\" nor a control character
-// (below U+0020, U+007F to U+009F).
-bool is_safe_reader_image_name(std::string_view name);
-
 // "reader-image-{n}": the 1-based position of the name among the loaded pictures.
 std::string reader_image_id(const ReaderPictures& pictures, std::string_view name);
 

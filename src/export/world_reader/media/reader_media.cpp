@@ -2,6 +2,7 @@
 
 #include "json/text.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 namespace {
@@ -63,18 +64,18 @@ std::string render_entry_media_section(const model::WorldEntity& entry,
   for (const model::WorldMediaReference& reference : entry.media_references) {
     const std::size_t number = choice_number(selection, entry.id, reference.id);
     if (number == 0) continue;
-    const std::string title = selection.allow_external_links
-                                  ? "<a href=\"" + escape(reference.url) + "\" rel=\"noreferrer noopener\">" +
-                                        escape(reference.title) + "</a>"
-                                  : escape(reference.title);
+    const std::string title = selection.allow_external_links ? "<a href=\"" + html_escape(reference.url) +
+                                                                   "\" rel=\"noreferrer noopener\">" +
+                                                                   html_escape(reference.title) + "</a>"
+                                                             : html_escape(reference.title);
     const std::string marker =
         selection.media_playback ? " data-media=\"reader-media-" + std::to_string(number) + "\"" : "";
     items += "<li" + marker + "><span class=\"reader-media-provider\">" +
              std::string(provider(reference.url)) + "</span><h3>" + title +
-             "</h3><p class=\"reader-media-source\">" + escape(reference.url) + "</p></li>";
+             "</h3><p class=\"reader-media-source\">" + html_escape(reference.url) + "</p></li>";
   }
   if (items.empty()) return {};
-  return "<section class=\"reader-media\"><h2>" + escape(media_label) + "</h2><ul>" + items +
+  return "<section class=\"reader-media\"><h2>" + html_escape(media_label) + "</h2><ul>" + items +
          "</ul></section>";
 }
 
@@ -123,7 +124,8 @@ Result<std::string> render_reader_media(const model::World& world,
     json::append_quoted(json, playback.at(kPlaybackKeys[k]));
   }
   json += "}}";
-  return "<script type=\"application/json\" id=\"reader-playback-data\">" + script_json(json) + "</script>";
+  return "<script type=\"application/json\" id=\"reader-playback-data\">" + escape_script_json(json) +
+         "</script>";
 }
 
 }  // namespace sorvel::exporting::world_reader::art

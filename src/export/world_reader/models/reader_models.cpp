@@ -7,6 +7,7 @@
 #include "src/export/common/base64.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/images/reader_pictures.hpp"
+#include "src/export/world_reader/pages/reader_text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::exporting::world_reader::art {
@@ -103,7 +104,7 @@ Result<std::vector<ReaderModelData>> render_reader_models(const std::filesystem:
 Result<std::string> render_reader_model_script(const std::vector<ReaderModelData>& models) {
   if (models.empty()) return std::string();
   const std::string json = j::write_compact(models);
-  return "<script type=\"application/json\" id=\"reader-model-data\">" + script_json(json) +
+  return "<script type=\"application/json\" id=\"reader-model-data\">" + escape_script_json(json) +
          "</script><script>" + std::string(reader_model_viewer_script()) + "</script>";
 }
 
@@ -115,8 +116,8 @@ std::string render_reader_model_figure(std::string_view entry_id, std::string_vi
     if (refs[n].entry_id != entry_id) continue;
     auto hint = labels.find("hint");
     return "<figure class=\"reader-model\" data-model=\"reader-model-" + std::to_string(n + 1) +
-           "\"><figcaption>" + escape(entry_name) + "</figcaption><p>" +
-           escape(hint == labels.end() ? "" : hint->second) + "</p></figure>";
+           "\"><figcaption>" + html_escape(entry_name) + "</figcaption><p>" +
+           html_escape(hint == labels.end() ? "" : hint->second) + "</p></figure>";
   }
   return {};
 }

@@ -83,7 +83,7 @@ CloudResult<CloudSizeReport> build_cloud_size_report(const fs::path& project_fol
   }
   for (const char* kind : {"manuscript", "media", "exports", "drafts", "history", "other"})
     report.categories.push_back({kind, 0, 0});
-  std::vector<CloudLargeFile> files;
+  std::vector<model::SizeReportFile> files;
   for (const auto& entry : *listed) {
     if (entry.is_dir) continue;
     auto& category = report.categories[category_of(entry.path, *manifest)];
@@ -93,7 +93,7 @@ CloudResult<CloudSizeReport> build_cloud_size_report(const fs::path& project_fol
   }
   report.fileCount = files.size();
   for (const auto& category : report.categories) report.sourceBytes += category.bytes;
-  std::sort(files.begin(), files.end(), [](const CloudLargeFile& a, const CloudLargeFile& b) {
+  std::sort(files.begin(), files.end(), [](const model::SizeReportFile& a, const model::SizeReportFile& b) {
     return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
   });
   if (files.size() > kLargestShown) files.resize(kLargestShown);

@@ -13,18 +13,14 @@
 
 namespace sorvel::persistence::cloud_archive {
 
-// One kind of content with its size and file count, and one of the largest files.
-using CloudSizeCategory = model::SizeReportCategory;
-using CloudLargeFile = model::SizeReportFile;
-
 struct CloudSizeReport {
   std::uint64_t sourceBytes = 0;
   std::uint64_t fileCount = 0;
   std::uint64_t maxArchiveBytes = kCloudArchiveLimit;
   std::uint64_t maxExpandedBytes = kCloudExpandedLimit;
   bool cacheExcluded = true;
-  std::vector<CloudSizeCategory> categories;
-  std::vector<CloudLargeFile> largestFiles;
+  std::vector<model::SizeReportCategory> categories;
+  std::vector<model::SizeReportFile> largestFiles;
 };
 SORVEL_JSON_RECORD(CloudSizeReport);
 

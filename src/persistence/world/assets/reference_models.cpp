@@ -92,7 +92,7 @@ Result<void> export_model_asset(const fs::path& world_file, std::string_view ass
   return write_file_atomically(output_path, *bytes);
 }
 
-bool is_safe_image_name(std::string_view name) {
+bool is_safe_reader_image_name(std::string_view name) {
   if (trim_unicode_space(std::string(name)).empty() || name.size() > 255 || name == "." || name == "..")
     return false;
   if (name.find_first_of("/:\\") != std::string_view::npos) return false;
@@ -109,7 +109,7 @@ bool is_safe_image_name(std::string_view name) {
 }
 
 Result<std::string> read_guest_image_bytes(const fs::path& world_file, std::string_view name) {
-  if (!is_safe_image_name(name)) return make_error("unsafeImage");
+  if (!is_safe_reader_image_name(name)) return make_error("unsafeImage");
   // The canonical World folder's own "world": never a link, never outside it.
   auto folder = world_assets_folder(world_file);
   if (!folder) return make_error("imageUnavailable");
@@ -119,7 +119,7 @@ Result<std::string> read_guest_image_bytes(const fs::path& world_file, std::stri
 }
 
 Result<std::string> read_world_picture_bytes(const fs::path& world_file, std::string_view name) {
-  if (!is_safe_image_name(name)) return make_error("unsafeImage");
+  if (!is_safe_reader_image_name(name)) return make_error("unsafeImage");
   auto folder = parent_of(world_file);
   if (!folder) return make_error("imageUnavailable");
   auto root = canonical_path(*folder);

@@ -44,8 +44,9 @@ Result<void> export_model_asset(const std::filesystem::path& world_file, std::st
 // Guest pictures of the World's images folder: at most 32,000,000 bytes.
 inline constexpr std::uint64_t kGuestImageBytesLimit = 32'000'000;
 
-// Blank, longer than 255 bytes, "." or "..", or holding "/", ":", "\" or a control character.
-bool is_safe_image_name(std::string_view name);
+// 1 to 255 bytes, not blank, not "." or "..", and none of "/", ":", "\" nor a control character
+// (below U+0020, U+007F to U+009F).
+bool is_safe_reader_image_name(std::string_view name);
 
 // The bytes of the guest picture `name` inside "world" of the canonical World folder, or one of
 // the codes "unsafeImage", "imageUnavailable" (cannot be resolved, opened or read) and

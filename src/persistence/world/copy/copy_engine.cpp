@@ -31,10 +31,6 @@ const std::string& text_of(const json::Value& value, std::string_view key) {
   return member && member->is_string() ? member->as_string() : kEmpty;
 }
 
-// Names and answers are blank or trimmed by Unicode White_Space, so that a no-break or
-// ideographic space alone is no name.
-std::string trimmed(const std::string& text) { return trim_unicode_space(text); }
-
 const json::Array& array_of(const json::Value& value, std::string_view key) {
   static const json::Array none;
   const json::Value* member = value.find(key);
@@ -297,13 +293,13 @@ Result<void> validate_copied_answers(const model::World& world, const std::set<s
         break;
       }
     for (const auto& [key, answer] : entry.fields) {
-      if (trimmed(answer).empty()) continue;
+      if (trim_unicode_space(answer).empty()) continue;
       const model::WorldProperty* property = nullptr;
       if (found)
         for (const model::WorldProperty& candidate : found->fields)
           if (candidate.id == key) property = &candidate;
       if (!property) return make_error("A copied answer has no property definition.");
-      const std::string value = trimmed(answer);
+      const std::string value = trim_unicode_space(answer);
       bool fits = true;
       switch (property->type) {
         case model::WorldPropertyType::text:
@@ -521,7 +517,8 @@ Result<IndependentCopyPlan> copy_entries_independently(const json::Value& source
     const std::string kind = text_of(entry, "kind");
     std::map<std::string, std::string> field_map = kind_fields[kind];
     auto given = request.names.find(id);
-    const std::string name = trimmed(given != request.names.end() ? given->second : text_of(entry, "name"));
+    const std::string name =
+        trim_unicode_space(given != request.names.end() ? given->second : text_of(entry, "name"));
     if (name.empty()) return make_error("Give the copied entry a name.");
     std::string chosen = name;
     for (int n = 1; names.count(chosen); ++n) chosen = name + " (copy " + std::to_string(n) + ")";

@@ -15,12 +15,10 @@ bool is_safe_asset_name(std::string_view name);
 // A backslash before every printable ASCII character other than letters, digits and the space, so
 // that the text reads literally inside Markdown.
 std::string escape_markdown_text(std::string_view text);
-inline std::string escape_ascii_punctuation(std::string_view text) { return escape_markdown_text(text); }
 
 // An asset name as a link target: letters, digits, "-", ".", "_" and "~" kept; every other byte
 // as "%XX" (upper-case hex).
 std::string percent_encode_asset_name(std::string_view name);
-inline std::string percent_encode_asset(std::string_view name) { return percent_encode_asset_name(name); }
 
 // A picture's title as it stands between the quotes of a Markdown image: the ampersand, the
 // backslash, the quote and line breaks as character references.

@@ -15,13 +15,9 @@
 
 namespace sorvel::persistence {
 
-// `reference` as shown to the author (long ones and data addresses shortened); `reason`
-// "external", "path" or "format". The reviews answer these records as they are.
-using PortableMediaWarning = model::MediaWarning;
-
 struct PortableMediaCheck {
   std::vector<std::string> missing;  // sorted, no repeats
-  std::vector<PortableMediaWarning> warnings;
+  std::vector<model::MediaWarning> warnings;
 };
 
 // The destination of every picture of a CommonMark text; pictures inside another picture's

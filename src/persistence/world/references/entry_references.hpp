@@ -17,13 +17,10 @@
 
 namespace sorvel::persistence {
 
-// "/entities/{index}" and the entry's name, its first 240 characters (empty when not text).
-using EntryReferenceTarget = domain::ReferenceTarget;
-
 struct EntryReferenceRow {
   std::string path;                           // where the reference is
   std::string entry_id;                       // the identifier found there, as stored
-  std::vector<EntryReferenceTarget> targets;  // the first 20 entries carrying it, in `entities` order
+  std::vector<domain::ReferenceTarget> targets;  // the first 20 entries carrying it, in `entities` order
   std::uint64_t target_count = 0;
   bool operator==(const EntryReferenceRow&) const = default;
 };

@@ -8,6 +8,7 @@
 
 #include "src/domain/world/operations/json_pointers.hpp"
 #include "src/domain/world/operations/ordering.hpp"
+#include "src/domain/world/operations/path_orderings.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/entry_changes/entry_change_plan.hpp"
 #include "src/persistence/world/references/entry_references.hpp"
@@ -145,7 +146,7 @@ void remove_world_building_references(Value& world, const std::string& deleted,
     removals.push_back(Removal{std::move(place), std::move(p)});
   });
   std::stable_sort(removals.begin(), removals.end(), [](const Removal& a, const Removal& b) {
-    return domain::deletion_path_order(a.place, b.place);
+    return domain::compare_reference_paths_for_removal(a.place, b.place);
   });
   for (Removal& r : removals) {
     const std::size_t last = r.place.rfind('/');

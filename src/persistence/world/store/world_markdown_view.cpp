@@ -65,7 +65,7 @@ std::string prepend_branch_notice(const ViewBranchNotice* branch, std::string_vi
     if (c == '\n' || c == '\r') c = ' ';
     line += c;
   }
-  return "> " + escape_ascii_punctuation(line) + "\n>\n> " + branch->notice + "\n\n" + std::string(text);
+  return "> " + escape_markdown_text(line) + "\n>\n> " + branch->notice + "\n\n" + std::string(text);
 }
 
 std::string file_name_slug(std::string_view text, std::string_view fallback) {

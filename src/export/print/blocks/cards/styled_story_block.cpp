@@ -25,7 +25,7 @@ struct Builder {
   Composition& composition;
   PdfWriterContext& context;
   const StyledBlockState& state;
-  std::deque<StyledBlockItem> queue;
+  std::deque<model::StoryTextPart> queue;
   StyledRowList out;
   std::uint32_t figure_counter = 1;
 
@@ -68,8 +68,8 @@ std::optional<std::string> folio_script(const Composition& composition) {
   return furniture ? furniture->page_number_numeral_system : std::nullopt;
 }
 
-StyledBlockItem text_item(std::string role, std::vector<model::TextRun> runs) {
-  StyledBlockItem item;
+model::StoryTextPart text_item(std::string role, std::vector<model::TextRun> runs) {
+  model::StoryTextPart item;
   item.value = TextItem{std::move(role), std::move(runs), 0};
   return item;
 }
@@ -84,7 +84,7 @@ std::optional<RowPicture> reworked_row_picture(Composition& composition, const s
                           std::to_string(bytes[1]) + "," + std::to_string(bytes[2]);
   auto made = reworked(composition, key, asset_id, [&]() -> Result<std::optional<pw::RgbImage>> {
     const std::filesystem::path& project = composition.project ? *composition.project : std::filesystem::path{};
-    auto pixels = load_asset_picture_by_id(composition.book, project, asset_id);
+    auto pixels = load_cover_asset(composition.book, project, asset_id);
     if (!pixels) return std::optional<pw::RgbImage>{};
     return std::optional<pw::RgbImage>(rework(*pixels, bytes));
   });
@@ -222,19 +222,19 @@ void add_figure(Builder& b, const model::StoryFigure& figure) {
 
 }  // namespace
 
-void mark_social_counts(std::deque<StyledBlockItem>& queue, const std::string& counts) {
+void mark_social_counts(std::deque<model::StoryTextPart>& queue, const std::string& counts) {
   if (counts.empty()) return;
   for (auto it = queue.begin(); it != queue.end(); ++it) {
     auto* text = std::get_if<TextItem>(&it->value);
     if (!text || text->role != "meta" || model::plain_text_of_runs(text->runs) != counts) continue;
     text->role = "social-counts";
-    queue.insert(it, StyledBlockItem{model::StoryBreakPart{}});
+    queue.insert(it, model::StoryTextPart{model::StoryBreakPart{}});
     return;
   }
 }
 
-std::deque<StyledBlockItem> parallel_timeline_items(const model::TimelineBlock& timeline) {
-  std::deque<StyledBlockItem> items;
+std::deque<model::StoryTextPart> parallel_timeline_items(const model::TimelineBlock& timeline) {
+  std::deque<model::StoryTextPart> items;
   if (timeline.title) {
     model::TextRun run;
     run.text = *timeline.title;
@@ -273,7 +273,7 @@ std::deque<StyledBlockItem> parallel_timeline_items(const model::TimelineBlock& 
         figure.id = figure.asset_id = *entry->image_asset_id;
         figure.alt_text = entry->alt_text;
         figure.caption = entry->caption;
-        StyledBlockItem item;
+        model::StoryTextPart item;
         item.value = std::move(figure);
         items.push_back(std::move(item));
       }
@@ -308,7 +308,7 @@ Result<void> draw_styled_story_block(Composition& composition, const model::Cont
     b.queue = parallel_timeline_items(*timeline);
 
   while (!b.queue.empty()) {
-    StyledBlockItem item = std::move(b.queue.front());
+    model::StoryTextPart item = std::move(b.queue.front());
     b.queue.pop_front();
     if (const auto* text = std::get_if<TextItem>(&item.value)) {
       add_text_part(b, *text);

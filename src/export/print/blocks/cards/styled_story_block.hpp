@@ -13,17 +13,13 @@
 
 namespace sorvel::print {
 
-// The parts in reading order after the social-post header, the counts line and the parallel
-// timeline lanes have reshaped them.
-using StyledBlockItem = model::StoryTextPart;
-
 // The first meta part whose text reads exactly as the post's counts line becomes the counts,
 // under a divider; nothing changes when none does.
-void mark_social_counts(std::deque<StyledBlockItem>& items, const std::string& counts);
+void mark_social_counts(std::deque<model::StoryTextPart>& items, const std::string& counts);
 
 // A parallel timeline's parts: its title, then its entries regrouped by lane (lanes in the order
 // of their first entry), two lanes to a "parallel" part, each followed by the entries' pictures.
-std::deque<StyledBlockItem> parallel_timeline_items(const model::TimelineBlock& timeline);
+std::deque<model::StoryTextPart> parallel_timeline_items(const model::TimelineBlock& timeline);
 
 // An error only for a picture the book may not print (a name outside its assets).
 Result<void> draw_styled_story_block(Composition& composition, const model::ContentNode& block);

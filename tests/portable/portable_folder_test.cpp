@@ -4,8 +4,10 @@
 
 #include <stdexcept>
 
+#include "model/book/book.hpp"
 #include "model/story/render.hpp"
 #include "src/commands/portable/portable_commands.hpp"
+#include "src/commands/projects/project.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "tests/portable/portable_fixture.hpp"
 
@@ -175,9 +177,53 @@ const std::vector<RoundTrip> kRoundTrips = {
     {{{"  Led, one\ntwo ", ""}}, {{"  Led, one\ntwo ", ""}}, {{"  Led, one\ntwo ", ""}}},
 };
 
+// One block of every kind, as the sample book has them.
+void first_of_each_kind(const std::vector<model::Section>& sections, std::vector<model::ContentNode>& out,
+                        std::vector<bool>& seen) {
+  for (const auto& section : sections) {
+    std::visit(
+        [&](const auto& s) {
+          if constexpr (requires { s.nodes; })
+            for (const auto& node : s.nodes)
+              if (!seen[node.index()]) {
+                seen[node.index()] = true;
+                out.push_back(node);
+              }
+          if constexpr (requires { s.sections; }) first_of_each_kind(s.sections, out, seen);
+        },
+        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
+                                       model::Part, model::Volume>&>(section));
+  }
+}
+
+std::vector<model::ContentNode> every_kind_of_block() {
+  auto sample = model::deserialize_book(commands::sample_book_text());
+  if (!sample) throw std::runtime_error(sample.error());
+  std::vector<model::ContentNode> blocks;
+  std::vector<bool> seen(std::variant_size_v<model::ContentNodeVariant>, false);
+  first_of_each_kind(sample->sections, blocks, seen);
+  if (blocks.size() != seen.size()) throw std::runtime_error("the sample book lacks a kind of block");
+  return blocks;
+}
+
+// Untouched blocks a reader of their text would take for another block, or for none.
+std::vector<model::ContentNode> blocks_read_otherwise() {
+  auto read = json::read_text<std::vector<model::ContentNode>>(R"([
+    {"kind": "block_quote", "id": "empty-quote", "runs": [], "attribution": "Ann"},
+    {"kind": "List", "id": "empty-list", "listType": "bullet", "items": []},
+    {"kind": "Verse", "id": "empty-verse", "lines": [], "alignment": "left"},
+    {"kind": "CodeBlock", "id": "both-fences", "code": "~~~\n```"},
+    {"kind": "CodeBlock", "id": "spaced-fence", "code": "\u00a0```"},
+    {"kind": "CodeBlock", "id": "carriage-return", "code": "a\r\nb"},
+    {"kind": "CodeBlock", "id": "spaced-language", "code": "x", "language": " py"}])");
+  if (!read) throw std::runtime_error(read.error());
+  return *read;
+}
+
 // Each case twice in the copy: the book's own paragraph, untouched, and a pasted copy of it that
 // comes back as a new paragraph; with an untouched list, quote, heading, page break, verse, code
-// block and empty paragraph, and one edited paragraph.
+// block and empty paragraph (in Markdown, a block of every kind and blocks whose text reads as
+// another), and one edited paragraph.
 void PortableRoundTrip(PortableFolder& t, const char* format) {
   model::ListBlock list;
   list.id = "list";
@@ -214,6 +260,10 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   nodes.push_back(model::ContentNode{verse});
   nodes.push_back(model::ContentNode{code});
   nodes.push_back(model::ContentNode{empty});
+  if (std::string(format) == "markdown") {
+    for (auto& block : every_kind_of_block()) nodes.push_back(std::move(block));
+    for (auto& block : blocks_read_otherwise()) nodes.push_back(std::move(block));
+  }
   nodes.push_back(paragraph("old", "Old words."));
   t.book.sections[0] = chapter("ch-1", "The Storm", nodes);
   t.save();

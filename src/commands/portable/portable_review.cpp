@@ -269,6 +269,83 @@ std::string plain_text(const model::Paragraph& paragraph) {
   return text;
 }
 
+std::vector<model::ContentNode> revision_nodes(model::Book&& revision) {
+  std::vector<model::ContentNode> nodes;
+  for (auto& section : revision.sections)
+    if (const auto* in = section_nodes(section)) nodes.insert(nodes.end(), in->begin(), in->end());
+  return nodes;
+}
+
+// The book block whose written text stands at `at` of the copy's body (the file's last one may
+// have lost its closing blank lines), or none.
+std::optional<std::size_t> written_at(std::string_view body, std::size_t at,
+                                      const std::vector<std::string>& written,
+                                      const std::vector<bool>& used) {
+  auto without_line_ends = [](std::string_view text) {
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return text;
+  };
+  const auto rest = body.substr(at);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (used[i] || written[i].empty()) continue;
+    if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i])) return i;
+  }
+  return std::nullopt;
+}
+
+// The Markdown copy's body read block by block: a stretch whose text is exactly what a book block
+// writes is that block, whatever kind a reader would take its text for (a table, a note, a
+// letter read back as paragraphs or quotes); only the stretches between them are read as text.
+// `book_of[k]` is the book block the k-th node is, or none for a node read from the text.
+struct Written {
+  std::vector<model::ContentNode> nodes;
+  std::vector<std::optional<std::size_t>> book_of;
+};
+
+Result<Written> read_by_written_text(std::string_view body, const std::vector<model::ContentNode>& book,
+                                     const std::string& language, importers::RtfSizes sizes) {
+  std::vector<std::string> written;
+  for (const auto& node : book) written.push_back(model::story_block_markdown_exact(node, language));
+  std::vector<bool> used(book.size(), false);
+  Written out;
+  auto read_between = [&](std::size_t from, std::size_t to) -> Result<void> {
+    if (importers::trimmed(std::string(body.substr(from, to - from))).empty()) return {};
+    auto read =
+        parse_outside_revision(std::string(body.substr(from, to - from)), PortableFormat::markdown, sizes);
+    if (!read) return std::move(read).take_error();
+    for (auto& node : revision_nodes(std::move(*read))) {
+      out.nodes.push_back(std::move(node));
+      out.book_of.push_back(std::nullopt);
+    }
+    return {};
+  };
+  std::size_t at = 0;
+  while (at < body.size()) {
+    if (auto i = written_at(body, at, written, used)) {
+      used[*i] = true;
+      out.nodes.push_back(book[*i]);
+      out.book_of.push_back(*i);
+      at = std::min(body.size(), at + written[*i].size());
+      continue;
+    }
+    // Changed text runs to the next block start (after a blank line) where a book block stands.
+    std::size_t end = at;
+    for (;;) {
+      end = body.find("\n\n", end);
+      if (end == std::string_view::npos) {
+        end = body.size();
+        break;
+      }
+      end += 2;
+      while (end < body.size() && body[end] == '\n') ++end;
+      if (end >= body.size() || written_at(body, end, written, used)) break;
+    }
+    if (auto read = read_between(at, end); !read) return std::move(read).take_error();
+    at = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<PortableReview> review_portable_file(const fs::path& project, const std::string& key) {
@@ -360,14 +437,28 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   // links its copy cannot show.
   const auto format = entry->settings.format;
   if (const auto* nodes = section_nodes(*chapter->section)) {
+    std::vector<bool> used(nodes->size(), false);
+    std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
+    const std::string head = section_head(*chapter->section, language);
+    if (std::string_view copy = **bytes; format == PortableFormat::markdown && copy.starts_with(head)) {
+      auto written = read_by_written_text(copy.substr(head.size()), *nodes, language, sizes);
+      if (!written) return std::move(written).take_error();
+      review.nodes = std::move(written->nodes);
+      book_of = std::move(written->book_of);
+      for (const auto& i : book_of)
+        if (i) used[*i] = true;
+    }
     std::vector<Shown> shown;
     for (const auto& node : *nodes) shown.push_back(shown_in_copy(node, format, language, sizes));
     std::vector<Outside> outside;
     for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
-    std::vector<bool> used(nodes->size(), false);
     std::vector<model::ContentNode> kept;
     std::vector<std::size_t> fresh;  // the blocks of the copy's own
     for (std::size_t at = 0; at < review.nodes.size();) {
+      if (book_of[at]) {
+        kept.push_back(std::move(review.nodes[at++]));
+        continue;
+      }
       std::size_t length = 0;
       for (std::size_t i = 0; i < nodes->size() && length == 0; ++i) {
         if (used[i] || (length = shown_length(shown[i], outside, at)) == 0) continue;

@@ -344,6 +344,7 @@ void TitlesAndSubtitlesAreNotContent(PortableFolder& t, const char* format) {
     auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
     auto expected = std::get<model::Chapter>(t.book.sections[i]).nodes;
     ASSERT_EQ(back.size(), expected.size()) << i << "\n" << text;
+    EXPECT_EQ(t.value(reviewed).find("title"), nullptr) << i;
     for (std::size_t k = 0; k + 1 < expected.size(); ++k)
       EXPECT_EQ(back[k], expected[k]) << i << "\n" << text;
     EXPECT_EQ(std::get<model::Paragraph>(back.back()).runs,
@@ -358,6 +359,27 @@ TEST_F(PortableFolder, AMarkdownCopysTitleAndSubtitleAreNotReadAsContent) {
 
 TEST_F(PortableFolder, AnRtfCopysTitleAndSubtitleAreNotReadAsContent) {
   TitlesAndSubtitlesAreNotContent(*this, "rtf");
+}
+
+// The importer reads a title line the author changed as a heading of the text; left so, it would
+// be added to the chapter and the old title kept.
+TEST_F(PortableFolder, AChangedTitleLineIsTheChaptersNewTitleAndNoHeadingOfItsText) {
+  auto table =
+      json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["A"],"rows":[["1"]]})");
+  ASSERT_TRUE(table) << table.error();
+  book.sections[0] = chapter("ch-1", "The Storm", {*table, paragraph("p1", "Rain fell.")});
+  std::get<model::Chapter>(book.sections[0]).subtitle = "At sea";
+  save();
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  const auto file = file_of("001");
+  std::string text = slurp(file);
+  ASSERT_EQ(text.rfind("# The Storm\n\nAt sea\n\n", 0), 0u) << text;
+  write_text(file, text.replace(0, 11, "# The *Calm* Storm"));
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  EXPECT_EQ(value(reviewed)["title"].as_string(), "The Calm Storm");  // a title has no marks
+  auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  EXPECT_EQ(back, std::get<model::Chapter>(book.sections[0]).nodes) << text;
 }
 
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {

@@ -29,7 +29,8 @@ SORVEL_JSON_RECORD_TABLE(PortableReview, "PortableReview", j::RecordOptions{},
                          j::field<&PortableReview::current>("current"),
                          j::field<&PortableReview::outside>("outside"),
                          j::field<&PortableReview::nodes>("nodes"),
-                         j::field<&PortableReview::active>("active"));
+                         j::field<&PortableReview::active>("active"),
+                         j::field<&PortableReview::title>("title", j::defaulted, j::omit_empty));
 
 namespace {
 
@@ -420,12 +421,16 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     }
     review.nodes.erase(review.nodes.begin(), review.nodes.begin() + static_cast<std::ptrdiff_t>(head));
   } else if (!review.nodes.empty()) {
-    // The title line as written (an untitled chapter has none, its own first heading stays).
+    // The title line (an untitled chapter has none, its own first heading stays); one the author
+    // changed is the chapter's new title, not a heading of its text.
     const auto* heading = std::get_if<model::Heading>(&review.nodes.front());
-    if (heading != nullptr && heading->level == 1 &&
-        section_head(*chapter->section, language)
-                .rfind("# " + model::exact_markdown_text(heading->text) + "\n\n", 0) == 0)
+    const std::string head = section_head(*chapter->section, language);
+    if (heading != nullptr && heading->level == 1 && head.starts_with("# ") &&
+        std::string_view(**bytes).starts_with("# ")) {
+      if (!head.starts_with("# " + model::exact_markdown_text(heading->text) + "\n\n"))
+        review.title = heading->text;
       review.nodes.erase(review.nodes.begin());
+    }
   }
   if (const auto* stored = std::get_if<model::Chapter>(chapter->section);
       stored && stored->subtitle && entry->settings.format == PortableFormat::markdown) {
@@ -440,8 +445,16 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     std::vector<bool> used(nodes->size(), false);
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
     const std::string head = section_head(*chapter->section, language);
-    if (std::string_view copy = **bytes; format == PortableFormat::markdown && copy.starts_with(head)) {
-      auto written = read_by_written_text(copy.substr(head.size()), *nodes, language, sizes);
+    std::string copy = **bytes;
+    if (review.title) {  // the rest of the copy as the book's title line would stand before it
+      const auto title_end = copy.find("\n\n");
+      if (const auto book_title_end = head.find("\n\n");
+          title_end != std::string::npos && book_title_end != std::string::npos)
+        copy.replace(0, title_end, head.substr(0, book_title_end));
+    }
+    if (format == PortableFormat::markdown && copy.starts_with(head)) {
+      auto written =
+          read_by_written_text(std::string_view(copy).substr(head.size()), *nodes, language, sizes);
       if (!written) return std::move(written).take_error();
       review.nodes = std::move(written->nodes);
       book_of = std::move(written->book_of);

@@ -222,8 +222,8 @@ std::vector<model::ContentNode> blocks_read_otherwise() {
 
 // Each case twice in the copy: the book's own paragraph, untouched, and a pasted copy of it that
 // comes back as a new paragraph; with an untouched list, quote, heading, page break, verse, code
-// block and empty paragraph (in Markdown, a block of every kind and blocks whose text reads as
-// another), and one edited paragraph.
+// block, empty paragraph and empty code block (in Markdown, a block of every kind and blocks
+// whose text reads as another), and one edited paragraph.
 void PortableRoundTrip(PortableFolder& t, const char* format) {
   model::ListBlock list;
   list.id = "list";
@@ -250,6 +250,8 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   code.language = "py";
   model::Paragraph empty;
   empty.id = "empty";
+  model::CodeBlockNode no_code;  // written as nothing in RTF
+  no_code.id = "no-code";
   std::vector<model::ContentNode> nodes;
   for (std::size_t i = 0; i < kRoundTrips.size(); ++i)
     nodes.push_back(marked("c" + std::to_string(i), kRoundTrips[i].book));
@@ -260,6 +262,7 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   nodes.push_back(model::ContentNode{verse});
   nodes.push_back(model::ContentNode{code});
   nodes.push_back(model::ContentNode{empty});
+  nodes.push_back(model::ContentNode{no_code});
   if (std::string(format) == "markdown") {
     for (auto& block : every_kind_of_block()) nodes.push_back(std::move(block));
     for (auto& block : blocks_read_otherwise()) nodes.push_back(std::move(block));

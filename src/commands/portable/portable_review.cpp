@@ -195,6 +195,12 @@ Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const
   return shown;
 }
 
+bool written_as_nothing(const model::ContentNode& node, PortableFormat format, const std::string& language,
+                        importers::RtfSizes sizes) {
+  if (format == PortableFormat::rtf) return rtf_in_copy(node, sizes).empty();
+  return importers::trimmed(model::story_block_markdown_exact(node, language)).empty();
+}
+
 // An outside block as `Shown` compares it: a paragraph by its runs, another block by its text.
 struct Outside {
   std::optional<j::Value> runs;
@@ -466,9 +472,11 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     std::vector<Outside> outside;
     for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
     std::vector<model::ContentNode> kept;
-    std::vector<std::size_t> fresh;  // the blocks of the copy's own
+    std::vector<std::optional<std::size_t>> kept_from;  // the book block each kept one is
+    std::vector<std::size_t> fresh;                     // the blocks of the copy's own
     for (std::size_t at = 0; at < review.nodes.size();) {
       if (book_of[at]) {
+        kept_from.push_back(book_of[at]);
         kept.push_back(std::move(review.nodes[at++]));
         continue;
       }
@@ -476,14 +484,29 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       for (std::size_t i = 0; i < nodes->size() && length == 0; ++i) {
         if (used[i] || (length = shown_length(shown[i], outside, at)) == 0) continue;
         used[i] = true;
+        kept_from.push_back(i);
         kept.push_back((*nodes)[i]);
       }
       if (length == 0) {
         fresh.push_back(kept.size());
+        kept_from.push_back(std::nullopt);
         kept.push_back(std::move(review.nodes[at]));
         length = 1;
       }
       at += length;
+    }
+    // A block the copy writes as nothing (an empty code block) cannot have been removed there: it
+    // stays after the book block it follows.
+    for (std::size_t i = 0; i < nodes->size(); ++i) {
+      if (used[i] || !written_as_nothing((*nodes)[i], format, language, sizes)) continue;
+      std::size_t place = 0;
+      for (std::size_t k = 0; k < kept_from.size(); ++k)
+        if (kept_from[k] && *kept_from[k] < i) place = k + 1;
+      for (auto& f : fresh)
+        if (f >= place) ++f;
+      kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(place), (*nodes)[i]);
+      kept_from.insert(kept_from.begin() + static_cast<std::ptrdiff_t>(place), i);
+      used[i] = true;
     }
     review.nodes = std::move(kept);
     // A run of an edited paragraph that is the book's run unchanged keeps the book's exact size

@@ -114,7 +114,8 @@ struct Markdown {
       }
       std::string marker = list_item_line(b.list_type, i, {});  // "- " or "n. " and a line feed
       marker.pop_back();
-      out += marker + exact_markdown_runs(b.items[i].runs) + "\n";
+      out += std::string(4 * std::min<std::size_t>(b.items[i].depth.value_or(0), 16), ' ') + marker +
+             exact_markdown_runs(b.items[i].runs) + "\n";
     }
     out += "\n";
   }

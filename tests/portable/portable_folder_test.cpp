@@ -385,6 +385,39 @@ TEST_F(PortableFolder, AChangedTitleLineIsTheChaptersNewTitleAndNoHeadingOfItsTe
   EXPECT_EQ(back, std::get<model::Chapter>(book.sections[0]).nodes) << text;
 }
 
+// An edited list is read anew from its text: the copy has to show its items' depths, and the
+// book's word for its kind stays.
+TEST_F(PortableFolder, AnEditedNestedListKeepsItsDepthsAndItsKind) {
+  auto lists = json::read_text<std::vector<model::ContentNode>>(R"([
+    {"kind":"List","id":"o","listType":"ordered","items":[{"runs":[{"text":"a"}],"depth":0},
+      {"runs":[{"text":"b"}],"depth":1},{"runs":[{"text":"c"}],"depth":2},{"runs":[{"text":"d"}],"depth":0}]},
+    {"kind":"List","id":"u","listType":"bulleted","items":[{"runs":[{"text":"e"}],"depth":1},
+      {"runs":[{"text":"f"}],"depth":0}]}])");
+  ASSERT_TRUE(lists) << lists.error();
+  book.sections[0] = chapter("ch-1", "The Storm", *lists);
+  save();
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  const auto file = file_of("001");
+  std::string text = slurp(file);
+  for (const char* item : {"b\n", "e\n"}) {
+    const auto at = text.find(item);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.insert(at + 1, " Z");
+  }
+  write_text(file, text);
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  ASSERT_EQ(back.size(), 2u) << text;
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto expected = std::get<model::ListBlock>((*lists)[i]);
+    expected.items[i == 0 ? 1 : 0].runs[0].text += " Z";
+    auto list = std::get<model::ListBlock>(back[i]);
+    EXPECT_EQ(list.list_type, expected.list_type) << text;
+    EXPECT_EQ(list.items, expected.items) << text;
+  }
+}
+
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {
   book.sections[0] = chapter("ch-1", "The Storm", {marked("p1", {{"Rain ", ""}, {"fell", "i"}, {".", ""}})});
   save();

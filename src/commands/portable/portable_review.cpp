@@ -508,6 +508,19 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       kept_from.insert(kept_from.begin() + static_cast<std::ptrdiff_t>(place), i);
       used[i] = true;
     }
+    // An edited list keeps the word the book has for its kind ("ordered" is written as numbers).
+    auto numbered = [](const std::string& type) { return type == "numbered" || type == "ordered"; };
+    for (const std::size_t k : fresh) {
+      auto* list = std::get_if<model::ListBlock>(&kept[k]);
+      for (std::size_t i = 0; list != nullptr && i < nodes->size(); ++i) {
+        const auto* book_list = std::get_if<model::ListBlock>(&(*nodes)[i]);
+        if (used[i] || book_list == nullptr || numbered(book_list->list_type) != numbered(list->list_type))
+          continue;
+        list->list_type = book_list->list_type;
+        used[i] = true;
+        break;
+      }
+    }
     review.nodes = std::move(kept);
     // A run of an edited paragraph that is the book's run unchanged keeps the book's exact size
     // (7.25 pt is written as 7.5, RTF having half-points only).

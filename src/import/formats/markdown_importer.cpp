@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include "json/text.hpp"
@@ -62,6 +63,7 @@ struct MarkdownImportState {
   bool preface_pending = true;
   bool need_chapter = false;
   std::vector<std::string> paragraph, quote, items;
+  std::vector<std::uint32_t> item_depths;  // a copy's items, by their indentation
   bool quote_open = false;
   // A copy's verse lines ("| ", its attribution after them) and fenced code, as blocks of their own.
   std::vector<std::string> verse;
@@ -114,8 +116,10 @@ struct MarkdownImportState {
     model::ListBlock list;
     list.id = persistence::new_uuid_v4();
     list.list_type = list_type.empty() ? "bullet" : list_type;
-    for (auto& item : items) list.items.push_back(model::ListItem{runs_of(item), 0});
+    for (std::size_t i = 0; i < items.size(); ++i)
+      list.items.push_back(model::ListItem{runs_of(items[i]), i < item_depths.size() ? item_depths[i] : 0});
     items.clear();
+    item_depths.clear();
     list_type.clear();
     container().emplace_back(std::move(list));
   }
@@ -369,11 +373,16 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
         continue;
       }
     }
-    if (raw.rfind("- ", 0) == 0 || raw.rfind("* ", 0) == 0) {
+    // A copy writes a nested item four blanks in for each level.
+    const auto indent = raw.find_first_not_of(' ');
+    const auto depth = static_cast<std::uint32_t>(marks == InlineMarks::kept ? (indent + 2) / 4 : 0);
+    if (const auto item = marks == InlineMarks::kept ? raw.substr(std::min(indent, raw.size())) : raw;
+        item.rfind("- ", 0) == 0 || item.rfind("* ", 0) == 0) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "numbered") reader.flush_markdown_list();
       reader.list_type = "bullet";
-      reader.items.push_back(trimmed(raw.substr(2)));
+      reader.items.push_back(trimmed(item.substr(2)));
+      reader.item_depths.push_back(depth);
       continue;
     }
     // A digit first and an early ". " ("3a. item"); the copy writes a paragraph's as "1&#46; ".
@@ -383,6 +392,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
       if (reader.list_type == "bullet") reader.flush_markdown_list();
       reader.list_type = "numbered";
       reader.items.push_back(trimmed(std::string_view(line).substr(dot + 2)));
+      reader.item_depths.push_back(depth);
       continue;
     }
     if (line.empty()) {

@@ -259,12 +259,23 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
   report(progress, "parsing", 1);
   std::string_view text = *bytes;
   while (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
+  // A copy's code may hold carriage returns of its own: they are line ends only where every line
+  // ends with one (an editor saved the copy so).
+  std::size_t line_feeds = 0;
+  std::size_t returned = 0;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+    ++line_feeds;
+    if (at > 0 && text[at - 1] == '\r') ++returned;
+  }
+  const bool code_keeps_returns = marks == InlineMarks::kept && returned < line_feeds;
   std::vector<std::string_view> lines;
+  std::vector<bool> returns;  // the line ended with a carriage return, taken off
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    returns.push_back(!line.empty() && line.back() == '\r');
+    if (returns.back()) line.remove_suffix(1);
     lines.push_back(line);
     start = end + 1;
   }
@@ -295,23 +306,31 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
 
   bool fence = false;
   char fence_char = 0;
+  std::size_t fence_length = 0;
   const bool copy = marks == InlineMarks::kept;
   for (std::size_t i = first; i < lines.size(); ++i) {
     const std::string_view raw = lines[i];
     const std::string line = trimmed(raw);
     const bool fence_line = line.size() >= 3 && (line.rfind("```", 0) == 0 || line.rfind("~~~", 0) == 0);
     if (copy && reader.code_language) {
-      // A copy's code block ends at a fence of its own kind only, and keeps its lines as written.
-      if (fence_line && line[0] == fence_char)
+      // A copy's code block ends at a fence of its own kind and at least its length, after no
+      // more than three blanks and before blanks only; its lines are kept as written.
+      const auto indent = std::min(raw.find_first_not_of(' '), raw.size());
+      const auto run = std::min(raw.find_first_not_of(fence_char, indent), raw.size()) - indent;
+      if (indent <= 3 && run >= fence_length &&
+          raw.find_first_not_of(" \t", indent + run) == std::string_view::npos)
         reader.flush_code();
       else
-        reader.code.emplace_back(raw);
+        reader.code.emplace_back(std::string(raw) + (code_keeps_returns && returns[i] ? "\r" : ""));
       continue;
     }
     if (copy && fence_line) {
       reader.end_blocks();
       fence_char = line[0];
-      reader.code_language = trimmed(std::string_view(line).substr(3));
+      fence_length = std::min(line.find_first_not_of(fence_char), line.size());
+      // The language as written after the fence, blanks and all.
+      const auto after = raw.find(line) + fence_length;
+      reader.code_language = std::string(raw.substr(after));
       continue;
     }
     if (fence_line) {

@@ -366,23 +366,33 @@ TEST_F(PortableFolder, AnRtfCopysTitleAndSubtitleAreNotReadAsContent) {
 
 // The importer reads a title line the author changed as a heading of the text; left so, it would
 // be added to the chapter and the old title kept.
-TEST_F(PortableFolder, AChangedTitleLineIsTheChaptersNewTitleAndNoHeadingOfItsText) {
+void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
   auto table =
       json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["A"],"rows":[["1"]]})");
   ASSERT_TRUE(table) << table.error();
-  book.sections[0] = chapter("ch-1", "The Storm", {*table, paragraph("p1", "Rain fell.")});
-  std::get<model::Chapter>(book.sections[0]).subtitle = "At sea";
-  save();
-  ASSERT_TRUE(connect("markdown", root / "sync"));
-  const auto file = file_of("001");
+  t.book.sections[0] = chapter("ch-1", "The Storm", {*table, paragraph("p1", "Rain fell.")});
+  std::get<model::Chapter>(t.book.sections[0]).subtitle = "At sea";
+  t.save();
+  ASSERT_TRUE(t.connect(format, t.root / "sync"));
+  const auto file = t.file_of("001");
   std::string text = slurp(file);
-  ASSERT_EQ(text.rfind("# The Storm\n\nAt sea\n\n", 0), 0u) << text;
-  write_text(file, text.replace(0, 11, "# The *Calm* Storm"));
-  auto reviewed = review(kStorm);
+  const auto title_at = text.find("The Storm");
+  ASSERT_NE(title_at, std::string::npos) << text;
+  write_text(file,
+             text.replace(title_at, 9, std::string(format) == "rtf" ? "The Calm Storm" : "The *Calm* Storm"));
+  auto reviewed = t.review(kStorm);
   ASSERT_TRUE(reviewed) << reviewed.error();
-  EXPECT_EQ(value(reviewed)["title"].as_string(), "The Calm Storm");  // a title has no marks
-  auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
-  EXPECT_EQ(back, std::get<model::Chapter>(book.sections[0]).nodes) << text;
+  EXPECT_EQ(t.value(reviewed)["title"].as_string(), "The Calm Storm");  // a title has no marks
+  auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
+  EXPECT_EQ(back, std::get<model::Chapter>(t.book.sections[0]).nodes) << text;
+}
+
+TEST_F(PortableFolder, AChangedTitleLineIsTheChaptersNewTitleAndNoHeadingOfItsText) {
+  AChangedTitleIsTheChaptersNewTitle(*this, "markdown");
+}
+
+TEST_F(PortableFolder, AChangedRtfTitleIsTheChaptersNewTitleAndNoBoldParagraphOfItsText) {
+  AChangedTitleIsTheChaptersNewTitle(*this, "rtf");
 }
 
 // An edited list is read anew from its text: the copy has to show its items' depths, and the

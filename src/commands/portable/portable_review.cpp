@@ -420,9 +420,18 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       if (block.page_break) continue;
       const auto* paragraph =
           head < review.nodes.size() ? std::get_if<model::Paragraph>(&review.nodes[head]) : nullptr;
-      if (paragraph == nullptr ||
-          importers::trimmed(plain_text(*paragraph)) != importers::trimmed(block.text))
-        break;
+      if (paragraph == nullptr) break;
+      const auto text = importers::trimmed(plain_text(*paragraph));
+      if (text != importers::trimmed(block.text)) {
+        // The title's paragraph, in bold as the copy writes it, with other words: the new title.
+        const bool bold = !paragraph->runs.empty() &&
+                          std::all_of(paragraph->runs.begin(), paragraph->runs.end(),
+                                      [](const model::TextRun& run) { return run.bold.value_or(false); });
+        if (head != 0 || !bold || text.empty() ||
+            importers::trimmed(block.text) != importers::trimmed(chapter->title))
+          break;
+        review.title = text;
+      }
       ++head;
     }
     review.nodes.erase(review.nodes.begin(), review.nodes.begin() + static_cast<std::ptrdiff_t>(head));

@@ -382,6 +382,7 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
              text.replace(title_at, 9, std::string(format) == "rtf" ? "The Calm Storm" : "The *Calm* Storm"));
   auto reviewed = t.review(kStorm);
   ASSERT_TRUE(reviewed) << reviewed.error();
+  ASSERT_NE(t.value(reviewed).find("title"), nullptr) << text;
   EXPECT_EQ(t.value(reviewed)["title"].as_string(), "The Calm Storm");  // a title has no marks
   auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
   EXPECT_EQ(back, std::get<model::Chapter>(t.book.sections[0]).nodes) << text;

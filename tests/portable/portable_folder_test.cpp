@@ -175,6 +175,7 @@ const std::vector<RoundTrip> kRoundTrips = {
      {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
      {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}}},
     {{{"  Led, one\ntwo ", ""}}, {{"  Led, one\ntwo ", ""}}, {{"  Led, one\ntwo ", ""}}},
+    {{{"Back\rover", ""}}, {{"Back\rover", ""}}, {{"Back\rover", ""}}},
 };
 
 // One block of every kind, as the sample book has them.

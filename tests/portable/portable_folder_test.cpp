@@ -223,8 +223,8 @@ std::vector<model::ContentNode> blocks_read_otherwise() {
 
 // Each case twice in the copy: the book's own paragraph, untouched, and a pasted copy of it that
 // comes back as a new paragraph; with an untouched list, quote, heading, page break, verse, code
-// block, empty paragraph and empty code block (in Markdown, a block of every kind and blocks
-// whose text reads as another), and one edited paragraph.
+// block, empty paragraph and empty code block, a block of every kind and blocks whose text
+// reads as another, and one edited paragraph.
 void PortableRoundTrip(PortableFolder& t, const char* format) {
   model::ListBlock list;
   list.id = "list";
@@ -264,10 +264,8 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   nodes.push_back(model::ContentNode{code});
   nodes.push_back(model::ContentNode{empty});
   nodes.push_back(model::ContentNode{no_code});
-  if (std::string(format) == "markdown") {
-    for (auto& block : every_kind_of_block()) nodes.push_back(std::move(block));
-    for (auto& block : blocks_read_otherwise()) nodes.push_back(std::move(block));
-  }
+  for (auto& block : every_kind_of_block()) nodes.push_back(std::move(block));
+  for (auto& block : blocks_read_otherwise()) nodes.push_back(std::move(block));
   nodes.push_back(paragraph("old", "Old words."));
   t.book.sections[0] = chapter("ch-1", "The Storm", nodes);
   t.save();

@@ -34,16 +34,24 @@ std::string exact_verse_line(std::string_view line) {
 }
 
 // "```", or "~~~" for code that has a line of its own starting with "```" (which would end it).
+// A fence no line of the code could close: "```", else "~~~", else backticks longer than any
+// run of them a line starts with.
 std::string code_fence(std::string_view code) {
+  std::size_t backticks = 0;
+  std::size_t tildes = 0;
   for (std::size_t start = 0; start <= code.size();) {
     std::size_t end = code.find('\n', start);
     if (end == std::string_view::npos) end = code.size();
     const std::string_view line = code.substr(start, end - start);
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first != std::string_view::npos && line.substr(first, 3) == "```") return "~~~";
+    const std::size_t first = std::min(line.find_first_not_of(" \t"), line.size());
+    const auto run = [&](char c) { return std::min(line.find_first_not_of(c, first), line.size()) - first; };
+    backticks = std::max(backticks, run('`'));
+    tildes = std::max(tildes, run('~'));
     start = end + 1;
   }
-  return "```";
+  if (backticks < 3) return "```";
+  if (tildes < 3) return "~~~";
+  return std::string(backticks + 1, '`');
 }
 
 std::string table_line(const std::vector<std::string>& cells) {
@@ -114,7 +122,8 @@ struct Markdown {
       }
       std::string marker = list_item_line(b.list_type, i, {});  // "- " or "n. " and a line feed
       marker.pop_back();
-      out += marker + exact_markdown_runs(b.items[i].runs) + "\n";
+      out += std::string(4 * std::min<std::size_t>(b.items[i].depth.value_or(0), 16), ' ') + marker +
+             exact_markdown_runs(b.items[i].runs) + "\n";
     }
     out += "\n";
   }

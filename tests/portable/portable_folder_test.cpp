@@ -4,8 +4,10 @@
 
 #include <stdexcept>
 
+#include "model/book/book.hpp"
 #include "model/story/render.hpp"
 #include "src/commands/portable/portable_commands.hpp"
+#include "src/commands/projects/project.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "tests/portable/portable_fixture.hpp"
 
@@ -173,11 +175,56 @@ const std::vector<RoundTrip> kRoundTrips = {
      {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}},
      {{"Rain", ""}, {" ", "b"}, {"fell ", "i"}, {"hard", ""}}},
     {{{"  Led, one\ntwo ", ""}}, {{"  Led, one\ntwo ", ""}}, {{"  Led, one\ntwo ", ""}}},
+    {{{"Back\rover", ""}}, {{"Back\rover", ""}}, {{"Back\rover", ""}}},
 };
+
+// One block of every kind, as the sample book has them.
+void first_of_each_kind(const std::vector<model::Section>& sections, std::vector<model::ContentNode>& out,
+                        std::vector<bool>& seen) {
+  for (const auto& section : sections) {
+    std::visit(
+        [&](const auto& s) {
+          if constexpr (requires { s.nodes; })
+            for (const auto& node : s.nodes)
+              if (!seen[node.index()]) {
+                seen[node.index()] = true;
+                out.push_back(node);
+              }
+          if constexpr (requires { s.sections; }) first_of_each_kind(s.sections, out, seen);
+        },
+        static_cast<const std::variant<model::FrontMatterBlock, model::Chapter, model::BackMatterBlock,
+                                       model::Part, model::Volume>&>(section));
+  }
+}
+
+std::vector<model::ContentNode> every_kind_of_block() {
+  auto sample = model::deserialize_book(commands::sample_book_text());
+  if (!sample) throw std::runtime_error(sample.error());
+  std::vector<model::ContentNode> blocks;
+  std::vector<bool> seen(std::variant_size_v<model::ContentNodeVariant>, false);
+  first_of_each_kind(sample->sections, blocks, seen);
+  if (blocks.size() != seen.size()) throw std::runtime_error("the sample book lacks a kind of block");
+  return blocks;
+}
+
+// Untouched blocks a reader of their text would take for another block, or for none.
+std::vector<model::ContentNode> blocks_read_otherwise() {
+  auto read = json::read_text<std::vector<model::ContentNode>>(R"([
+    {"kind": "block_quote", "id": "empty-quote", "runs": [], "attribution": "Ann"},
+    {"kind": "List", "id": "empty-list", "listType": "bullet", "items": []},
+    {"kind": "Verse", "id": "empty-verse", "lines": [], "alignment": "left"},
+    {"kind": "CodeBlock", "id": "both-fences", "code": "~~~\n```"},
+    {"kind": "CodeBlock", "id": "spaced-fence", "code": "\u00a0```"},
+    {"kind": "CodeBlock", "id": "carriage-return", "code": "a\r\nb"},
+    {"kind": "CodeBlock", "id": "spaced-language", "code": "x", "language": " py"}])");
+  if (!read) throw std::runtime_error(read.error());
+  return *read;
+}
 
 // Each case twice in the copy: the book's own paragraph, untouched, and a pasted copy of it that
 // comes back as a new paragraph; with an untouched list, quote, heading, page break, verse, code
-// block and empty paragraph, and one edited paragraph.
+// block, empty paragraph and empty code block, a block of every kind and blocks whose text
+// reads as another, and one edited paragraph.
 void PortableRoundTrip(PortableFolder& t, const char* format) {
   model::ListBlock list;
   list.id = "list";
@@ -204,6 +251,8 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   code.language = "py";
   model::Paragraph empty;
   empty.id = "empty";
+  model::CodeBlockNode no_code;  // written as nothing in RTF
+  no_code.id = "no-code";
   std::vector<model::ContentNode> nodes;
   for (std::size_t i = 0; i < kRoundTrips.size(); ++i)
     nodes.push_back(marked("c" + std::to_string(i), kRoundTrips[i].book));
@@ -214,6 +263,9 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   nodes.push_back(model::ContentNode{verse});
   nodes.push_back(model::ContentNode{code});
   nodes.push_back(model::ContentNode{empty});
+  nodes.push_back(model::ContentNode{no_code});
+  for (auto& block : every_kind_of_block()) nodes.push_back(std::move(block));
+  for (auto& block : blocks_read_otherwise()) nodes.push_back(std::move(block));
   nodes.push_back(paragraph("old", "Old words."));
   t.book.sections[0] = chapter("ch-1", "The Storm", nodes);
   t.save();
@@ -294,6 +346,7 @@ void TitlesAndSubtitlesAreNotContent(PortableFolder& t, const char* format) {
     auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
     auto expected = std::get<model::Chapter>(t.book.sections[i]).nodes;
     ASSERT_EQ(back.size(), expected.size()) << i << "\n" << text;
+    EXPECT_EQ(t.value(reviewed).find("title"), nullptr) << i;
     for (std::size_t k = 0; k + 1 < expected.size(); ++k)
       EXPECT_EQ(back[k], expected[k]) << i << "\n" << text;
     EXPECT_EQ(std::get<model::Paragraph>(back.back()).runs,
@@ -308,6 +361,71 @@ TEST_F(PortableFolder, AMarkdownCopysTitleAndSubtitleAreNotReadAsContent) {
 
 TEST_F(PortableFolder, AnRtfCopysTitleAndSubtitleAreNotReadAsContent) {
   TitlesAndSubtitlesAreNotContent(*this, "rtf");
+}
+
+// The importer reads a title line the author changed as a heading of the text; left so, it would
+// be added to the chapter and the old title kept.
+void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
+  auto table =
+      json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["A"],"rows":[["1"]]})");
+  ASSERT_TRUE(table) << table.error();
+  t.book.sections[0] = chapter("ch-1", "The Storm", {*table, paragraph("p1", "Rain fell.")});
+  std::get<model::Chapter>(t.book.sections[0]).subtitle = "At sea";
+  t.save();
+  ASSERT_TRUE(t.connect(format, t.root / "sync"));
+  const auto file = t.file_of("001");
+  std::string text = slurp(file);
+  const auto title_at = text.find("The Storm");
+  ASSERT_NE(title_at, std::string::npos) << text;
+  write_text(file,
+             text.replace(title_at, 9, std::string(format) == "rtf" ? "The Calm Storm" : "The *Calm* Storm"));
+  auto reviewed = t.review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  ASSERT_NE(t.value(reviewed).find("title"), nullptr) << text;
+  EXPECT_EQ(t.value(reviewed)["title"].as_string(), "The Calm Storm");  // a title has no marks
+  auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
+  EXPECT_EQ(back, std::get<model::Chapter>(t.book.sections[0]).nodes) << text;
+}
+
+TEST_F(PortableFolder, AChangedTitleLineIsTheChaptersNewTitleAndNoHeadingOfItsText) {
+  AChangedTitleIsTheChaptersNewTitle(*this, "markdown");
+}
+
+TEST_F(PortableFolder, AChangedRtfTitleIsTheChaptersNewTitleAndNoBoldParagraphOfItsText) {
+  AChangedTitleIsTheChaptersNewTitle(*this, "rtf");
+}
+
+// An edited list is read anew from its text: the copy has to show its items' depths, and the
+// book's word for its kind stays.
+TEST_F(PortableFolder, AnEditedNestedListKeepsItsDepthsAndItsKind) {
+  auto lists = json::read_text<std::vector<model::ContentNode>>(R"([
+    {"kind":"List","id":"o","listType":"ordered","items":[{"runs":[{"text":"a"}],"depth":0},
+      {"runs":[{"text":"b"}],"depth":1},{"runs":[{"text":"c"}],"depth":2},{"runs":[{"text":"d"}],"depth":0}]},
+    {"kind":"List","id":"u","listType":"bulleted","items":[{"runs":[{"text":"e"}],"depth":1},
+      {"runs":[{"text":"f"}],"depth":0}]}])");
+  ASSERT_TRUE(lists) << lists.error();
+  book.sections[0] = chapter("ch-1", "The Storm", *lists);
+  save();
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  const auto file = file_of("001");
+  std::string text = slurp(file);
+  for (const char* item : {"b\n", "e\n"}) {
+    const auto at = text.find(item);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.insert(at + 1, " Z");
+  }
+  write_text(file, text);
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  ASSERT_EQ(back.size(), 2u) << text;
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto expected = std::get<model::ListBlock>((*lists)[i]);
+    expected.items[i == 0 ? 1 : 0].runs[0].text += " Z";
+    auto list = std::get<model::ListBlock>(back[i]);
+    EXPECT_EQ(list.list_type, expected.list_type) << text;
+    EXPECT_EQ(list.items, expected.items) << text;
+  }
 }
 
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {

@@ -1,6 +1,6 @@
 // The manuscript folder's RTF copy saved again by LibreOffice Writer, as an author who opens it
 // there and saves it: every block of the chapter reads back as the book's own, its sizes, page
-// break, blanks, line feed, tab, links and empty paragraph with it.
+// break, blanks, line feed, tab, links, empty paragraph and lists with it.
 #include <gtest/gtest.h>
 
 #include "tests/portable/portable_fixture.hpp"
@@ -21,12 +21,21 @@ TEST_F(PortableFolder, AChapterSavedAgainByLibreOfficeComesBackAsTheBookHasIt) {
   std::get<model::Paragraph>(tabbed).runs[1].href = "https://example.org";
   model::Paragraph empty;
   empty.id = "empty";
+  model::ListBlock bullets;
+  bullets.id = "bullets";
+  bullets.list_type = "bullet";
+  bullets.items = {
+      model::ListItem{std::get<model::Paragraph>(marked("", {{"a", ""}})).runs, 0},
+      model::ListItem{std::get<model::Paragraph>(marked("", {{"so ", ""}, {"b", "i"}})).runs, 0}};
+  model::ListBlock numbers = bullets;
+  numbers.id = "numbers";
+  numbers.list_type = "numbered";
   book.sections[0] = chapter(
       "ch-1", "The Storm",
       {marked("p1", {{"Rain ", ""}, {"fell", "i14"}, {" and ", ""}, {"tiny", "7.25"}, {" twelve", "12"}}),
        marked("p2", {{"Wind ", ""}, {"rose", "bu"}, {".", ""}}), model::ContentNode{page},
        paragraph("p3", "After."), paragraph("p4", "  Led, one\ntwo "), spaced, tabbed,
-       model::ContentNode{empty}});
+       model::ContentNode{empty}, model::ContentNode{bullets}, model::ContentNode{numbers}});
   save();
   ASSERT_TRUE(connect("rtf", root / "sync"));
   const auto storm = file_of("001");

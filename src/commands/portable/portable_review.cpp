@@ -29,7 +29,8 @@ SORVEL_JSON_RECORD_TABLE(PortableReview, "PortableReview", j::RecordOptions{},
                          j::field<&PortableReview::current>("current"),
                          j::field<&PortableReview::outside>("outside"),
                          j::field<&PortableReview::nodes>("nodes"),
-                         j::field<&PortableReview::active>("active"));
+                         j::field<&PortableReview::active>("active"),
+                         j::field<&PortableReview::title>("title", j::defaulted, j::omit_empty));
 
 namespace {
 
@@ -194,6 +195,12 @@ Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const
   return shown;
 }
 
+bool written_as_nothing(const model::ContentNode& node, PortableFormat format, const std::string& language,
+                        importers::RtfSizes sizes) {
+  if (format == PortableFormat::rtf) return rtf_in_copy(node, sizes).empty();
+  return importers::trimmed(model::story_block_markdown_exact(node, language)).empty();
+}
+
 // An outside block as `Shown` compares it: a paragraph by its runs, another block by its text.
 struct Outside {
   std::optional<j::Value> runs;
@@ -269,6 +276,83 @@ std::string plain_text(const model::Paragraph& paragraph) {
   return text;
 }
 
+std::vector<model::ContentNode> revision_nodes(model::Book&& revision) {
+  std::vector<model::ContentNode> nodes;
+  for (auto& section : revision.sections)
+    if (const auto* in = section_nodes(section)) nodes.insert(nodes.end(), in->begin(), in->end());
+  return nodes;
+}
+
+// The book block whose written text stands at `at` of the copy's body (the file's last one may
+// have lost its closing blank lines), or none.
+std::optional<std::size_t> written_at(std::string_view body, std::size_t at,
+                                      const std::vector<std::string>& written,
+                                      const std::vector<bool>& used) {
+  auto without_line_ends = [](std::string_view text) {
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return text;
+  };
+  const auto rest = body.substr(at);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (used[i] || written[i].empty()) continue;
+    if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i])) return i;
+  }
+  return std::nullopt;
+}
+
+// The Markdown copy's body read block by block: a stretch whose text is exactly what a book block
+// writes is that block, whatever kind a reader would take its text for (a table, a note, a
+// letter read back as paragraphs or quotes); only the stretches between them are read as text.
+// `book_of[k]` is the book block the k-th node is, or none for a node read from the text.
+struct Written {
+  std::vector<model::ContentNode> nodes;
+  std::vector<std::optional<std::size_t>> book_of;
+};
+
+Result<Written> read_by_written_text(std::string_view body, const std::vector<model::ContentNode>& book,
+                                     const std::string& language, importers::RtfSizes sizes) {
+  std::vector<std::string> written;
+  for (const auto& node : book) written.push_back(model::story_block_markdown_exact(node, language));
+  std::vector<bool> used(book.size(), false);
+  Written out;
+  auto read_between = [&](std::size_t from, std::size_t to) -> Result<void> {
+    if (importers::trimmed(std::string(body.substr(from, to - from))).empty()) return {};
+    auto read =
+        parse_outside_revision(std::string(body.substr(from, to - from)), PortableFormat::markdown, sizes);
+    if (!read) return std::move(read).take_error();
+    for (auto& node : revision_nodes(std::move(*read))) {
+      out.nodes.push_back(std::move(node));
+      out.book_of.push_back(std::nullopt);
+    }
+    return {};
+  };
+  std::size_t at = 0;
+  while (at < body.size()) {
+    if (auto i = written_at(body, at, written, used)) {
+      used[*i] = true;
+      out.nodes.push_back(book[*i]);
+      out.book_of.push_back(*i);
+      at = std::min(body.size(), at + written[*i].size());
+      continue;
+    }
+    // Changed text runs to the next block start (after a blank line) where a book block stands.
+    std::size_t end = at;
+    for (;;) {
+      end = body.find("\n\n", end);
+      if (end == std::string_view::npos) {
+        end = body.size();
+        break;
+      }
+      end += 2;
+      while (end < body.size() && body[end] == '\n') ++end;
+      if (end >= body.size() || written_at(body, end, written, used)) break;
+    }
+    if (auto read = read_between(at, end); !read) return std::move(read).take_error();
+    at = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<PortableReview> review_portable_file(const fs::path& project, const std::string& key) {
@@ -336,19 +420,32 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       if (block.page_break) continue;
       const auto* paragraph =
           head < review.nodes.size() ? std::get_if<model::Paragraph>(&review.nodes[head]) : nullptr;
-      if (paragraph == nullptr ||
-          importers::trimmed(plain_text(*paragraph)) != importers::trimmed(block.text))
-        break;
+      if (paragraph == nullptr) break;
+      const auto text = importers::trimmed(plain_text(*paragraph));
+      if (text != importers::trimmed(block.text)) {
+        // The title's paragraph, in bold as the copy writes it, with other words: the new title.
+        const bool bold = !paragraph->runs.empty() &&
+                          std::all_of(paragraph->runs.begin(), paragraph->runs.end(),
+                                      [](const model::TextRun& run) { return run.bold.value_or(false); });
+        if (head != 0 || !bold || text.empty() ||
+            importers::trimmed(block.text) != importers::trimmed(chapter->title))
+          break;
+        review.title = text;
+      }
       ++head;
     }
     review.nodes.erase(review.nodes.begin(), review.nodes.begin() + static_cast<std::ptrdiff_t>(head));
   } else if (!review.nodes.empty()) {
-    // The title line as written (an untitled chapter has none, its own first heading stays).
+    // The title line (an untitled chapter has none, its own first heading stays); one the author
+    // changed is the chapter's new title, not a heading of its text.
     const auto* heading = std::get_if<model::Heading>(&review.nodes.front());
-    if (heading != nullptr && heading->level == 1 &&
-        section_head(*chapter->section, language)
-                .rfind("# " + model::exact_markdown_text(heading->text) + "\n\n", 0) == 0)
+    const std::string head = section_head(*chapter->section, language);
+    if (heading != nullptr && heading->level == 1 && head.starts_with("# ") &&
+        std::string_view(**bytes).starts_with("# ")) {
+      if (!head.starts_with("# " + model::exact_markdown_text(heading->text) + "\n\n"))
+        review.title = heading->text;
       review.nodes.erase(review.nodes.begin());
+    }
   }
   if (const auto* stored = std::get_if<model::Chapter>(chapter->section);
       stored && stored->subtitle && entry->settings.format == PortableFormat::markdown) {
@@ -360,26 +457,78 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   // links its copy cannot show.
   const auto format = entry->settings.format;
   if (const auto* nodes = section_nodes(*chapter->section)) {
+    std::vector<bool> used(nodes->size(), false);
+    std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
+    const std::string head = section_head(*chapter->section, language);
+    std::string copy = **bytes;
+    if (review.title) {  // the rest of the copy as the book's title line would stand before it
+      const auto title_end = copy.find("\n\n");
+      if (const auto book_title_end = head.find("\n\n");
+          title_end != std::string::npos && book_title_end != std::string::npos)
+        copy.replace(0, title_end, head.substr(0, book_title_end));
+    }
+    if (format == PortableFormat::markdown && copy.starts_with(head)) {
+      auto written =
+          read_by_written_text(std::string_view(copy).substr(head.size()), *nodes, language, sizes);
+      if (!written) return std::move(written).take_error();
+      review.nodes = std::move(written->nodes);
+      book_of = std::move(written->book_of);
+      for (const auto& i : book_of)
+        if (i) used[*i] = true;
+    }
     std::vector<Shown> shown;
     for (const auto& node : *nodes) shown.push_back(shown_in_copy(node, format, language, sizes));
     std::vector<Outside> outside;
     for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
-    std::vector<bool> used(nodes->size(), false);
     std::vector<model::ContentNode> kept;
-    std::vector<std::size_t> fresh;  // the blocks of the copy's own
+    std::vector<std::optional<std::size_t>> kept_from;  // the book block each kept one is
+    std::vector<std::size_t> fresh;                     // the blocks of the copy's own
     for (std::size_t at = 0; at < review.nodes.size();) {
+      if (book_of[at]) {
+        kept_from.push_back(book_of[at]);
+        kept.push_back(std::move(review.nodes[at++]));
+        continue;
+      }
       std::size_t length = 0;
       for (std::size_t i = 0; i < nodes->size() && length == 0; ++i) {
         if (used[i] || (length = shown_length(shown[i], outside, at)) == 0) continue;
         used[i] = true;
+        kept_from.push_back(i);
         kept.push_back((*nodes)[i]);
       }
       if (length == 0) {
         fresh.push_back(kept.size());
+        kept_from.push_back(std::nullopt);
         kept.push_back(std::move(review.nodes[at]));
         length = 1;
       }
       at += length;
+    }
+    // A block the copy writes as nothing (an empty code block) cannot have been removed there: it
+    // stays after the book block it follows.
+    for (std::size_t i = 0; i < nodes->size(); ++i) {
+      if (used[i] || !written_as_nothing((*nodes)[i], format, language, sizes)) continue;
+      std::size_t place = 0;
+      for (std::size_t k = 0; k < kept_from.size(); ++k)
+        if (kept_from[k] && *kept_from[k] < i) place = k + 1;
+      for (auto& f : fresh)
+        if (f >= place) ++f;
+      kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(place), (*nodes)[i]);
+      kept_from.insert(kept_from.begin() + static_cast<std::ptrdiff_t>(place), i);
+      used[i] = true;
+    }
+    // An edited list keeps the word the book has for its kind ("ordered" is written as numbers).
+    auto numbered = [](const std::string& type) { return type == "numbered" || type == "ordered"; };
+    for (const std::size_t k : fresh) {
+      auto* list = std::get_if<model::ListBlock>(&kept[k]);
+      for (std::size_t i = 0; list != nullptr && i < nodes->size(); ++i) {
+        const auto* book_list = std::get_if<model::ListBlock>(&(*nodes)[i]);
+        if (used[i] || book_list == nullptr || numbered(book_list->list_type) != numbered(list->list_type))
+          continue;
+        list->list_type = book_list->list_type;
+        used[i] = true;
+        break;
+      }
     }
     review.nodes = std::move(kept);
     // A run of an edited paragraph that is the book's run unchanged keeps the book's exact size

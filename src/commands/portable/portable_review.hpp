@@ -17,6 +17,8 @@ struct PortableReview {
   std::string outside;  // the outside revision read back, as Markdown
   std::vector<model::ContentNode> nodes;
   bool active = false;  // the key's draft is the open draft
+  // The chapter's title as its copy's title line now reads, when the author changed it there.
+  std::optional<std::string> title;
 };
 SORVEL_JSON_RECORD(PortableReview);
 

@@ -132,6 +132,11 @@ std::string escape_rtf(std::string_view text) {
       ++at;
       continue;
     }
+    if (c == '\r') {
+      out += "\\u13?";  // a raw carriage return is no text in RTF either
+      ++at;
+      continue;
+    }
     if (c < 0x80) {
       if (c == '\\' || c == '{' || c == '}') out += '\\';
       out += static_cast<char>(c);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include "json/text.hpp"
@@ -62,6 +63,7 @@ struct MarkdownImportState {
   bool preface_pending = true;
   bool need_chapter = false;
   std::vector<std::string> paragraph, quote, items;
+  std::vector<std::uint32_t> item_depths;  // a copy's items, by their indentation
   bool quote_open = false;
   // A copy's verse lines ("| ", its attribution after them) and fenced code, as blocks of their own.
   std::vector<std::string> verse;
@@ -114,8 +116,10 @@ struct MarkdownImportState {
     model::ListBlock list;
     list.id = persistence::new_uuid_v4();
     list.list_type = list_type.empty() ? "bullet" : list_type;
-    for (auto& item : items) list.items.push_back(model::ListItem{runs_of(item), 0});
+    for (std::size_t i = 0; i < items.size(); ++i)
+      list.items.push_back(model::ListItem{runs_of(items[i]), i < item_depths.size() ? item_depths[i] : 0});
     items.clear();
+    item_depths.clear();
     list_type.clear();
     container().emplace_back(std::move(list));
   }
@@ -255,12 +259,23 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
   report(progress, "parsing", 1);
   std::string_view text = *bytes;
   while (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
+  // A copy's code may hold carriage returns of its own: they are line ends only where every line
+  // ends with one (an editor saved the copy so).
+  std::size_t line_feeds = 0;
+  std::size_t returned = 0;
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+    ++line_feeds;
+    if (at > 0 && text[at - 1] == '\r') ++returned;
+  }
+  const bool code_keeps_returns = marks == InlineMarks::kept && returned < line_feeds;
   std::vector<std::string_view> lines;
+  std::vector<bool> returns;  // the line ended with a carriage return, taken off
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    returns.push_back(!line.empty() && line.back() == '\r');
+    if (returns.back()) line.remove_suffix(1);
     lines.push_back(line);
     start = end + 1;
   }
@@ -291,23 +306,31 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
 
   bool fence = false;
   char fence_char = 0;
+  std::size_t fence_length = 0;
   const bool copy = marks == InlineMarks::kept;
   for (std::size_t i = first; i < lines.size(); ++i) {
     const std::string_view raw = lines[i];
     const std::string line = trimmed(raw);
     const bool fence_line = line.size() >= 3 && (line.rfind("```", 0) == 0 || line.rfind("~~~", 0) == 0);
     if (copy && reader.code_language) {
-      // A copy's code block ends at a fence of its own kind only, and keeps its lines as written.
-      if (fence_line && line[0] == fence_char)
+      // A copy's code block ends at a fence of its own kind and at least its length, after no
+      // more than three blanks and before blanks only; its lines are kept as written.
+      const auto indent = std::min(raw.find_first_not_of(' '), raw.size());
+      const auto run = std::min(raw.find_first_not_of(fence_char, indent), raw.size()) - indent;
+      if (indent <= 3 && run >= fence_length &&
+          raw.find_first_not_of(" \t", indent + run) == std::string_view::npos)
         reader.flush_code();
       else
-        reader.code.emplace_back(raw);
+        reader.code.emplace_back(std::string(raw) + (code_keeps_returns && returns[i] ? "\r" : ""));
       continue;
     }
     if (copy && fence_line) {
       reader.end_blocks();
       fence_char = line[0];
-      reader.code_language = trimmed(std::string_view(line).substr(3));
+      fence_length = std::min(line.find_first_not_of(fence_char), line.size());
+      // The language as written after the fence, blanks and all.
+      const auto after = raw.find(line) + fence_length;
+      reader.code_language = std::string(raw.substr(after));
       continue;
     }
     if (fence_line) {
@@ -369,11 +392,16 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
         continue;
       }
     }
-    if (raw.rfind("- ", 0) == 0 || raw.rfind("* ", 0) == 0) {
+    // A copy writes a nested item four blanks in for each level.
+    const auto indent = raw.find_first_not_of(' ');
+    const auto depth = static_cast<std::uint32_t>(marks == InlineMarks::kept ? (indent + 2) / 4 : 0);
+    if (const auto item = marks == InlineMarks::kept ? raw.substr(std::min(indent, raw.size())) : raw;
+        item.rfind("- ", 0) == 0 || item.rfind("* ", 0) == 0) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "numbered") reader.flush_markdown_list();
       reader.list_type = "bullet";
-      reader.items.push_back(trimmed(raw.substr(2)));
+      reader.items.push_back(trimmed(item.substr(2)));
+      reader.item_depths.push_back(depth);
       continue;
     }
     // A digit first and an early ". " ("3a. item"); the copy writes a paragraph's as "1&#46; ".
@@ -383,6 +411,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
       if (reader.list_type == "bullet") reader.flush_markdown_list();
       reader.list_type = "numbered";
       reader.items.push_back(trimmed(std::string_view(line).substr(dot + 2)));
+      reader.item_depths.push_back(depth);
       continue;
     }
     if (line.empty()) {

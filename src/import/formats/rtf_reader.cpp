@@ -363,6 +363,8 @@ class RtfScanner {
       add_visible(U'\n');
     } else if (name == U"tab" && against_.exact) {
       add_visible(U'\t');
+    } else if (name == U"bullet" && against_.exact) {
+      add_visible(U'\u2022');  // the copy's list mark, as a word processor saves it again
     } else if (name == U"par" || name == U"line") {
       end_paragraph();
     } else if (name == U"page") {

@@ -40,6 +40,12 @@ model::ContentNode list(const char* type, std::vector<Runs> items) {
   for (auto& item : items) l.items.push_back(model::ListItem{std::move(item), 0});
   return l;
 }
+model::ContentNode nested_list() {
+  model::ListBlock l;
+  l.list_type = "numbered";
+  for (std::uint32_t depth : {0u, 1u, 2u, 1u, 0u}) l.items.push_back(model::ListItem{{run("item")}, depth});
+  return l;
+}
 model::ContentNode quote(Runs runs, std::optional<std::string> attribution = std::nullopt) {
   model::BlockQuote q;
   q.runs = std::move(runs);
@@ -147,7 +153,34 @@ TEST(FolderCopyMarkdown, ABlockWrittenAndReadBackLosesNoMarkOrCharacter) {
       verse({"One line"}, std::nullopt),
       code("x = 1\ny = 2\n", "py"),
       code("```\n  *not* a fence end\n", std::nullopt),
+      // Lines a fence of either kind, or a longer one, would end at; carriage returns; blanks
+      // around the language.
+      code("~~~\n```", std::nullopt),
+      code("~~~~\n  ````` ", std::nullopt),
+      code("\u00A0```\nafter", std::nullopt),
+      code("a\r\nb\r", std::nullopt),
+      code("x", " py "),
+      nested_list(),
   });
+}
+
+// An editor that saves with carriage returns ends every line with one: they are line ends, also in
+// code.
+TEST(FolderCopyMarkdown, ACopySavedWithCarriageReturnsThroughoutReadsAsWritten) {
+  const std::vector<model::ContentNode> nodes = {paragraph({run("Rain")}), code("a\nb", "py")};
+  std::string text;
+  for (const auto& node : nodes) text += model::story_block_markdown_exact(node, "en");
+  std::string saved;
+  for (char c : text) saved += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const fs::path folder = make_temp_folder();
+  write_text(folder / "Chapter.md", saved);
+  auto read = import_markdown(folder / "Chapter.md", folder / "Chapter.md", folder / "staging",
+                              ChapterSplit::Never, {}, InlineMarks::kept);
+  fs::remove_all(folder);
+  ASSERT_TRUE(read) << read.error();
+  auto back = std::get<model::Chapter>(read->book.sections.at(0)).nodes;
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(std::get<model::CodeBlockNode>(back[1]).code, "a\nb");
 }
 
 // Random runs of the characters and marks that have been trouble, in every block that carries

@@ -84,8 +84,9 @@ export async function mount(container, context) {
     if (!(await context.save())) return say("The book could not be saved, so nothing was taken in.", "bad");
     const [, sectionId] = JSON.parse(conflict.key);
     // Made in the room's text, the version is one edit that one undo takes back out; a chapter
-    // the room cannot change there is saved directly and read anew.
-    const inText = Boolean(context.takeChapterVersion?.(sectionId, found.nodes));
+    // the room cannot change there, or whose title changed too, is saved directly and read anew.
+    const retitled = typeof found.title === "string";
+    const inText = !retitled && Boolean(context.takeChapterVersion?.(sectionId, found.nodes));
     if (inText) {
       if (!(await context.save())) return say("The book could not be saved, so the edit was not recorded.", "bad");
     } else {
@@ -93,6 +94,7 @@ export async function mount(container, context) {
       const section = sectionById(book.sections, sectionId);
       if (!section) return say("This chapter has moved.", "bad");
       section.nodes = found.nodes;
+      if (retitled) section.title = found.title;
       const saved = await step("Taking the edit into the book…", () => invoke("save_book", { path: projectPath, book }));
       if (saved === undefined) return;
     }

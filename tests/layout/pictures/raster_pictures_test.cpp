@@ -206,16 +206,19 @@ TEST(RasterPictures, AnSvgTooCostlyToDrawIsRefusedForPrintBeforeItIsDrawn) {
       head +
       "width=\"300\" height=\"300\"><filter id=\"f\"><feTurbulence baseFrequency=\"0.05\" "
       "numOctaves=\"1000\"/></filter><rect width=\"300\" height=\"300\" filter=\"url(#f)\"/></svg>";
-  // Within the budget at the size it gives itself, past it at three times that size.
+  EXPECT_EQ(print::read_picture_size(noise).error(), print::kSvgTooCostly);
+  EXPECT_EQ(print::decode_picture(noise).error(), print::kSvgTooCostly);
+  // Within the budget at the size it gives itself, past it at three times that size: drawn
+  // smaller than print's resolution, never smaller than its own size, and never left blank.
   const std::string flood =
       head +
       "width=\"2000\" height=\"2000\" viewBox=\"0 0 2000 2000\"><filter id=\"f\"><feFlood "
       "flood-color=\"red\"/></filter><rect width=\"2000\" height=\"2000\" filter=\"url(#f)\"/></svg>";
-  for (const std::string* svg : {&noise, &flood}) {
-    EXPECT_EQ(print::read_picture_size(*svg).error(), print::kSvgTooCostly);
-    EXPECT_EQ(print::decode_picture(*svg).error(), print::kSvgTooCostly);
-  }
   EXPECT_TRUE(exporting::world_reader::art::sanitize_svg_image(flood));
+  const auto flooded = print::decode_picture(flood);
+  ASSERT_TRUE(flooded) << flooded.error();
+  EXPECT_GE(flooded->width, 2000u);
+  EXPECT_LT(flooded->width, 6250u);
   const std::string plain = head + "width=\"96\" height=\"48\"><rect width=\"96\" height=\"48\"/></svg>";
   const auto drawn = print::decode_picture(plain);
   ASSERT_TRUE(drawn) << drawn.error();

@@ -124,17 +124,26 @@ Result<domain::PreparedSvg> check_svg_picture(std::string_view bytes, SvgCanvas 
            static_cast<double>(domain::max_picture_pixels))
       scale *= 0.99;
   }
-  // The canvas is the size the renderer is asked to draw the picture at, and the cost is priced there.
-  prepared.width = own_width * scale;
-  prepared.height = own_height * scale;
-  const double width = side(prepared.width);
-  const double height = side(prepared.height);
-  if (auto pixels = check_image_size(width, height); !pixels) return std::move(pixels).take_error();
-  const std::uint64_t memory = prepared.embedded_bytes + static_cast<std::uint64_t>(width * height * 4);
-  if (memory > 256'000'000) return make_error("imageTooLarge");
-  if (auto cost = check_render_cost(root, width, height, memory, scale); !cost)
-    return std::move(cost).take_error();
-  return prepared;
+  // The canvas is the size the renderer is asked to draw the picture at, and the cost is priced
+  // there. A canvas that may be fitted is drawn smaller, down to the drawing's own size, before a
+  // drawing too costly for it is refused: a print figure with a soft shadow prints a little softer
+  // rather than blank.
+  const double least = std::min(1.0, scale);
+  for (;;) {
+    prepared.width = own_width * scale;
+    prepared.height = own_height * scale;
+    const double width = side(prepared.width);
+    const double height = side(prepared.height);
+    auto checked = [&]() -> Result<void> {
+      if (auto pixels = check_image_size(width, height); !pixels) return std::move(pixels).take_error();
+      const std::uint64_t memory = prepared.embedded_bytes + static_cast<std::uint64_t>(width * height * 4);
+      if (memory > 256'000'000) return make_error("imageTooLarge");
+      return check_render_cost(root, width, height, memory, scale);
+    }();
+    if (checked) return prepared;
+    if (!canvas.fit || scale <= least) return std::move(checked).take_error();
+    scale = std::max(least, scale * 0.7);
+  }
 }
 
 Result<std::string> sanitize_svg_image(std::string_view bytes) {

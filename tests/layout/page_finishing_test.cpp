@@ -165,6 +165,7 @@ TEST(RunningHeads, FootnotesSitAboveTheBottomMarginWithTheirSeparator) {
   state.note_size_pt = 8;
   state.baseline = 150;
   state.footnote_reserve = 30;
+  state.line_height_multiplier = profile.typography.line_height_multiplier;
   state.pending_notes = {PageNote{{{"a"}, {"b"}}}, PageNote{{{"c"}, {"d"}, {"e"}}}};
   draw_running_heads(w.canvas, page_without_bleed(), state, {profile, measurer});
   // h = 8 × 0.35277778 × 1.5 = 4.2333; the first baseline 5 h above the bottom margin.

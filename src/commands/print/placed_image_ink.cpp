@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/domain/layout/pictures/picture_decoding.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 

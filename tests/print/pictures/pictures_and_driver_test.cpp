@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "pdfwriter/document_state.hpp"
-#include "src/domain/layout/pictures/picture_decoding.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/print/blocks/figures.hpp"

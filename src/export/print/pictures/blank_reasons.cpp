@@ -1,6 +1,6 @@
 #include "src/export/print/pictures/blank_reasons.hpp"
 
-#include "src/domain/layout/pictures/picture_decoding.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 
 namespace sorvel::print {
 

@@ -9,7 +9,7 @@
 #include "pdfwriter/parallel_jobs.hpp"
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
-#include "src/domain/layout/pictures/picture_decoding.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/page_design.hpp"
 #include "src/export/print/checks/check_recording.hpp"

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "model/hash/sha256.hpp"
-#include "src/domain/layout/pictures/picture_decoding.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/print/pictures/blank_reasons.hpp"
 #include "src/export/print/pictures/converted_pictures.hpp"
 #include "src/persistence/projects/project_paths.hpp"

@@ -1,4 +1,4 @@
-#include "src/domain/layout/pictures/picture_decoding.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 
 #include <jpeglib.h>
 #include <png.h>

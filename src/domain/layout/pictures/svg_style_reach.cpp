@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "json/utf8/utf8.hpp"
+
 namespace sorvel::domain {
 namespace {
 
@@ -11,23 +13,10 @@ char32_t hex_value(char c) {
 
 bool css_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-void append_utf8(std::string& out, char32_t c) {
+// A code point CSS would not keep (a NUL, a lone surrogate, past the last plane) reads as U+FFFD.
+void append_css_code_point(std::string& out, char32_t c) {
   if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  json::append_utf8(out, c);
 }
 
 // What a "url(" or "src(" names may stay: a place in the drawing, or a picture it carries.
@@ -90,7 +79,7 @@ std::string css_as_read(std::string_view css) {
       else if (i < css.size() && css_space(css[i]))
         ++i;
       const std::size_t start = out.size();
-      append_utf8(out, code);
+      append_css_code_point(out, code);
       for (std::size_t k = start; k < out.size(); ++k)
         out[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[k])));
     } else if (css[i] == '\n' || css[i] == '\r' || css[i] == '\f') {

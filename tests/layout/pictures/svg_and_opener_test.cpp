@@ -196,6 +196,14 @@ std::string convolution(int order) {
          kernel + "\"/></filter><rect width=\"20\" height=\"20\" filter=\"url(#f)\"/>";
 }
 
+// A kernel whose count of numbers is not its order's square, which the renderer cannot take either.
+std::string mismatched_convolution(int order, int numbers) {
+  std::string kernel;
+  for (int i = 0; i < numbers; ++i) kernel += "1 ";
+  return "<filter id=\"f\"><feConvolveMatrix order=\"" + std::to_string(order) + "\" kernelMatrix=\"" +
+         kernel + "\"/></filter><rect width=\"20\" height=\"20\" filter=\"url(#f)\"/>";
+}
+
 TEST(SvgSanitiser, SizesPastTheLimits) {
   struct Case {
     std::string attributes, code, body = "";
@@ -205,6 +213,8 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
        {Case{"width=\"20\" height=\"20\"", "ok", convolution(20)},
         Case{"width=\"20\" height=\"20\"", "imageTooLarge", convolution(21)},
         Case{"width=\"20\" height=\"20\"", "imageTooLarge", convolution(100)},
+        Case{"width=\"20\" height=\"20\"", "imageTooLarge",
+             mismatched_convolution(3, 400)},
         Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
         Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},
         Case{"width=\"1e30\" height=\"1e30\"", "imageTooLarge"},

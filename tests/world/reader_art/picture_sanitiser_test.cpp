@@ -338,7 +338,7 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
       {"<filter id=\"f\"><feTurbulence numOctaves=\"+65\"/></filter>", "imageTooLarge"},
       {"<filter id=\"f\"><feTurbulence numOctaves=\"+-3\"/></filter>", "imageUnsupported"},
       // Past 20 a side the renderer aborts the program instead of drawing.
-      {"<filter id=\"f\"><feConvolveMatrix order=\"3 20\"/></filter>", "png"},
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3 20\" kernelMatrix=\"" + ones(60) + "\"/></filter>", "png"},
       {"<filter id=\"f\"><feConvolveMatrix order=\"3,21\"/></filter>", "imageTooLarge"},
       {"<filter id=\"f\"><feConvolveMatrix order=\"100\" kernelMatrix=\"" + ones(100 * 100) +
            "\"/></filter>"
@@ -349,8 +349,12 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
        "21\"/></filter>",
        "imageTooLarge"},
       {"<filter id=\"f\"><feConvolveMatrix order=\"3\xE2\x80\xA8"
-       "20\"/></filter>",
+       "20\" kernelMatrix=\"" + ones(60) + "\"/></filter>",
        "png"},
+      // A kernel whose count of numbers is not the order's square aborts the renderer too.
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3\" kernelMatrix=\"" + ones(400) +
+           "\"/></filter><rect width=\"2\" height=\"2\" filter=\"url(#f)\"/>",
+       "imageTooLarge"},
       {"<rect id=\"a\"/><x:g xmlns:x=\"urn:other\" id=\"a\"/>", "imageUnsupported"},
       {"<x:g xmlns:x=\"urn:other\" onload=\"x()\"/>", "png"},
       {"<g xml:base=\"http://example.com/\"/>", "imageUnsupported"},

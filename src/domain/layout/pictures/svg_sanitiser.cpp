@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <memory>
 #include <pugixml.hpp>
 #include <unordered_map>
@@ -139,26 +140,46 @@ void resolve_style_pictures(SvgPictureBudget& budget, std::string& css) {
 }
 
 // librsvg 2.54 aborts the whole program on a convolution kernel past 20 a side, whatever the
-// size of the drawing or its filter region; the default order is 3.
+// size of the drawing or its filter region (the default order is 3), and on a kernel whose count
+// of numbers is not its order's square once it reaches 400 numbers.
 constexpr double max_convolution_order = 20;
-bool convolution_order_drawable(std::string_view order) {
+std::optional<std::vector<double>> filter_numbers(std::string_view text) {
+  std::vector<double> numbers;
   std::size_t i = 0;
-  while (i < order.size()) {
+  while (i < text.size()) {
     // Blanks of any script (a no-break space, a line separator) part the numbers too.
-    if (std::isspace(static_cast<unsigned char>(order[i])) || order[i] == ',' ||
-        static_cast<unsigned char>(order[i]) >= 0x80) {
+    if (std::isspace(static_cast<unsigned char>(text[i])) || text[i] == ',' ||
+        static_cast<unsigned char>(text[i]) >= 0x80) {
       ++i;
       continue;
     }
     double number = 0;
-    if (order[i] == '+') ++i;
-    const auto [end, error] = std::from_chars(order.data() + i, order.data() + order.size(), number);
-    if (error != std::errc() || !std::isfinite(number) || number < 1 || number > max_convolution_order)
-      return false;
-    i = static_cast<std::size_t>(end - order.data());
+    if (text[i] == '+') ++i;
+    const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), number);
+    if (error != std::errc() || !std::isfinite(number)) return std::nullopt;
+    numbers.push_back(number);
+    i = static_cast<std::size_t>(end - text.data());
   }
-  return true;
+  return numbers;
 }
+
+}  // namespace
+
+bool convolution_drawable(std::string_view order, std::string_view kernel) {
+  const auto sides = filter_numbers(order);
+  if (!sides || sides->size() > 2) return false;
+  double across = 3, down = 3;
+  if (!sides->empty()) across = down = sides->front();
+  if (sides->size() == 2) down = (*sides)[1];
+  for (double side : {across, down})
+    if (side < 1 || side > max_convolution_order) return false;
+  const auto numbers = filter_numbers(kernel);
+  if (!numbers) return false;
+  // A kernel of the wrong count is an error the renderer must not be handed.
+  return numbers->size() == static_cast<std::size_t>(std::floor(across)) * static_cast<std::size_t>(std::floor(down));
+}
+
+namespace {
 
 // An address a reading system would run ("javascript:", "vbscript:") or treat as a page of its own.
 bool runs_script(std::string_view value) {
@@ -285,7 +306,7 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
   const bool drawn = element_uri && (element_uri->empty() || *element_uri == svg_namespace);
   const bool picture = drawn && (name == "image" || name == "feImage");
   if (drawn && name == "feConvolveMatrix" &&
-      !convolution_order_drawable(element.attribute("order").value())) {
+      !convolution_drawable(element.attribute("order").value(), element.attribute("kernelMatrix").value())) {
     why = SvgRefusal::costly_filter;
     budget.refused = true;
     return;

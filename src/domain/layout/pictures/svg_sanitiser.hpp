@@ -26,6 +26,9 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
 // cannot be read, is past the size limit, or refers to anything outside itself (its styles read
 // as CSS reads them).
 // Why a document was refused, for words the author can act on.
+// Whether librsvg can be handed a convolution filter of this `order` and `kernelMatrix`: sides
+// of 1 to 20, and exactly their product of numbers (it aborts the program otherwise).
+bool convolution_drawable(std::string_view order, std::string_view kernel);
 enum class SvgRefusal { unreadable, outside, too_large, compressed, costly_filter };
 std::optional<std::string> sanitised_svg_document(std::string_view bytes, SvgRefusal* why = nullptr);
 // Whether the bytes are an SVG document, whatever the file's declared type says.

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "model/story/utf.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/export/world_reader/reader_scalars.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/faces/resources.hpp"
@@ -138,6 +139,10 @@ Result<void> check_element(pugi::xml_node element, std::size_t depth, Tables& ta
     if (pugi::xml_attribute a = element.attribute(turbulence ? "numOctaves" : "order"))
       // librsvg aborts the whole program on a convolution kernel past 20 a side.
       if (auto r = check_filter_numbers(a.value(), turbulence ? 64 : 20); !r) return r;
+    // ... and on a kernel whose count of numbers is not its order's square.
+    if (!turbulence && !domain::convolution_drawable(element.attribute("order").value(),
+                                                     element.attribute("kernelMatrix").value()))
+      return too_large();
   }
   if (pugi::xml_attribute id = element.attribute("id")) {
     if (!tables.ids.emplace(id.value(), element).second) return unsupported();

@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "model/story/utf.hpp"
-#include "src/domain/story_blocks/block_text_pieces.hpp"
+#include "src/domain/story_blocks/block_texts.hpp"
 
 namespace sorvel::domain {
 namespace {

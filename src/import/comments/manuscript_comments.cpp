@@ -4,7 +4,7 @@
 #include "json/text.hpp"
 #include "model/story/utf.hpp"
 #include "src/archive/zip_reader.hpp"
-#include "src/domain/story_blocks/block_text_pieces.hpp"
+#include "src/domain/story_blocks/block_texts.hpp"
 #include "src/import/formats/package_helpers.hpp"
 
 namespace sorvel::importers {
@@ -27,7 +27,7 @@ void add_blocks(CommentTargets& targets, const std::string& section_id,
                 const std::vector<model::ContentNode>& nodes) {
   for (const auto& node : nodes) {
     const json::Value value = model::write_content_node(node);
-    std::string text = joined(domain::block_text_pieces(value));
+    std::string text = joined(domain::block_texts(value));
     if (model::utf::is_blank(text)) continue;
     auto normalized = collapse_whitespace(text);
     targets.blocks.push_back({section_id, id_of(value), std::move(text), std::move(normalized)});

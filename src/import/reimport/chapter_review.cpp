@@ -11,7 +11,7 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "src/domain/story_blocks/block_text_pieces.hpp"
+#include "src/domain/story_blocks/block_texts.hpp"
 #include "src/domain/story_blocks/word_counts.hpp"
 #include "src/domain/world_steps/document_comparison.hpp"
 #include "src/import/comments/manuscript_comments.hpp"

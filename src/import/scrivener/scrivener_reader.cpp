@@ -9,7 +9,7 @@
 #include "src/import/formats/rtf_manuscript.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/files/uuid.hpp"
-#include "src/domain/story_blocks/block_text_pieces.hpp"
+#include "src/domain/story_blocks/block_texts.hpp"
 
 namespace sorvel::importers {
 namespace {
@@ -102,7 +102,7 @@ std::string content_node_plain_text(const model::ContentNode& node) {
       join(list->items[i].runs);
     }
   } else {
-    for (const auto& piece : domain::block_text_pieces(node)) text += (text.empty() ? "" : "\n") + piece;
+    for (const auto& piece : domain::block_texts(node)) text += (text.empty() ? "" : "\n") + piece;
   }
   return std::string(model::utf::trim(text));
 }

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "src/import/comments/manuscript_comments.hpp"
-#include "src/domain/story_blocks/block_text_pieces.hpp"
+#include "src/domain/story_blocks/block_texts.hpp"
 #include "tests/import/command_fixture.hpp"
 #include "tests/import/run_command.hpp"
 
@@ -45,7 +45,7 @@ std::vector<std::string> book_words(const model::Book& book) {
     }
     if (!nodes) continue;
     for (const auto& node : *nodes)
-      for (const auto& piece : domain::block_text_pieces(node)) text += piece + "\n";
+      for (const auto& piece : domain::block_texts(node)) text += piece + "\n";
   }
   auto words = sorted_words(text);
   // A note reference reads as its marker, which pandoc's plain text leaves out.

@@ -10,11 +10,12 @@
 #include <fstream>
 
 #include "src/domain/layout/pictures/ornament_files.hpp"
-#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/support/ink_jpeg.hpp"
+#include "tests/support/ink_tiff.hpp"
 #include "tests/support/picture_bytes.hpp"
 
 namespace sorvel::domain {
@@ -196,6 +197,51 @@ TEST(RasterPictures, ACmykTiffIsReadAsTheColourItsInkMakes) {
     }
   }
   std::filesystem::remove_all(folder);
+}
+
+// The print's pixels of the CMYK TIFF at its four corners against what its inks and alpha make:
+// red and grey above; below, the same half transparent and clear where it has alpha.
+void expect_printed_inks(const std::string& name, const test_support::InkTiff& kind) {
+  SCOPED_TRACE(name);
+  const auto path =
+      std::filesystem::temp_directory_path() / ("sorvel-ink-tiff-" + std::to_string(::getpid()) + ".tif");
+  const std::string tiff = test_support::ink_tiff(path, kind);
+  std::filesystem::remove(path);
+  ASSERT_FALSE(tiff.empty());
+  auto picture = print::decode_picture(tiff);
+  ASSERT_TRUE(picture) << picture.error();
+  ASSERT_EQ(picture->width, test_support::kInkTiffWidth);
+  ASSERT_EQ(picture->height, test_support::kInkTiffHeight);
+  const std::uint32_t right = picture->width - 1, bottom = picture->height - 1;
+  const int half = kind.alpha ? 128 : 255, clear = kind.alpha ? 0 : 255;
+  struct Corner {
+    std::uint32_t x, y;
+    std::array<int, 4> rgba;
+  };
+  for (const Corner& c :
+       {Corner{0, 0, {255, 0, 0, 255}}, Corner{right, 0, {127, 127, 127, 255}},
+        Corner{0, bottom, {255, 0, 0, half}}, Corner{right, bottom, {127, 127, 127, clear}}}) {
+    const std::uint8_t* pixel = &picture->rgba[(std::size_t{c.y} * picture->width + c.x) * 4];
+    EXPECT_NEAR(pixel[3], c.rgba[3], 1) << "at " << c.x << ", " << c.y;
+    if (c.rgba[3] == 0) continue;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(pixel[i], c.rgba[i], 2) << "at " << c.x << ", " << c.y;
+  }
+}
+
+// Press artwork in tiles, as large scans are stored, once printed as a blank place.
+TEST(RasterPictures, ATiledCmykTiffDoesNotPrintBlank) {
+  expect_printed_inks("8-bit inks side by side", {8, false, true});
+  expect_printed_inks("16-bit inks side by side", {16, false, true});
+  expect_printed_inks("8-bit ink planes", {8, true, true});
+  expect_printed_inks("16-bit ink planes", {16, true, true});
+}
+
+// A CMYK TIFF's alpha, either kind, in strips or tiles, once printed its clear parts as ink.
+TEST(RasterPictures, TheClearPartsOfACmykTiffDoNotPrintAsInk) {
+  expect_printed_inks("8-bit associated, side by side", {8, false, false, EXTRASAMPLE_ASSOCALPHA});
+  expect_printed_inks("16-bit unassociated, planes", {16, true, false, EXTRASAMPLE_UNASSALPHA});
+  expect_printed_inks("8-bit associated, tiled planes", {8, true, true, EXTRASAMPLE_ASSOCALPHA});
+  expect_printed_inks("16-bit unassociated, tiled", {16, false, true, EXTRASAMPLE_UNASSALPHA});
 }
 
 // A drawing in print keeps to the World reader's rules and render budget, priced at the 300 dpi

@@ -23,6 +23,7 @@
 #include "tests/print/book_fixtures.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
+#include "tests/support/ink_tiff.hpp"
 
 namespace sorvel::print {
 namespace {
@@ -639,6 +640,50 @@ TEST(Figures, SvgAndTiffPicturesPrintTheirPixels) {
   EXPECT_TRUE(near(colour_at(first, 0.25), {255, 0, 0}));
   EXPECT_TRUE(near(colour_at(first, 0.75), {0, 255, 0}));
   EXPECT_TRUE(near(colour_at(second, 0.5), {0, 0, 255}));
+}
+
+// The colour the rendered page shows at the share of the placement across and up from its
+// lower left.
+std::vector<int> colour_at(const test_support::RenderedPage& rendered, int dpi, const Placement& p,
+                           double across, double up) {
+  const double px_per_mm = dpi / 25.4;
+  const auto* pixel =
+      rendered.at(static_cast<std::size_t>((p.x + p.width * across) * px_per_mm),
+                  rendered.height - static_cast<std::size_t>((p.y + p.height * up) * px_per_mm));
+  return {pixel[0], pixel[1], pixel[2]};
+}
+
+// Tiled CMYK press artwork of 16 bits in planes, with an alpha: it once printed as a blank place,
+// and its clear parts as ink.
+TEST(Figures, ATiledCmykTiffWithAlphaPrintsItsInksOverThePaper) {
+  const std::string tag = "figure-ink-tiles";
+  const std::vector<Figure> figures{{"inks", 0, 0, [](auto& i) { i.width_pct = 50; }}};
+  std::string written;
+  test_support::PrintedBlocks printed(tag, figures_of(figures), [&](model::Book& book) {
+    const fs::path assets = project_of(tag) / "assets";
+    fs::create_directories(assets);
+    written = test_support::ink_tiff(assets / "inks.tif", {16, true, true, EXTRASAMPLE_UNASSALPHA});
+    add_asset_file(book, "inks", "inks.tif", "image/tiff");
+  });
+  ASSERT_FALSE(written.empty());
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  const Listed* inks = by_width(rows, test_support::kInkTiffWidth);
+  ASSERT_NE(inks, nullptr) << run("pdfimages -list '" + printed.pdf.string() + "'");
+  const auto placed = placements_on(printed.pdf, inks->page);
+  ASSERT_EQ(placed.size(), 1u);
+  const auto rendered = test_support::rendered_page(printed.pdf.string(), inks->page, 36);
+  ASSERT_GT(rendered.width, 0u);
+  const auto near = [](const std::vector<int>& got, std::vector<int> wanted) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (std::abs(got[i] - wanted[i]) > 8) return false;
+    return true;
+  };
+  // Red and grey above; below, the red half over white paper and the paper itself.
+  EXPECT_TRUE(near(colour_at(rendered, 36, placed[0], 0.25, 0.75), {255, 0, 0}));
+  EXPECT_TRUE(near(colour_at(rendered, 36, placed[0], 0.75, 0.75), {127, 127, 127}));
+  EXPECT_TRUE(near(colour_at(rendered, 36, placed[0], 0.25, 0.25), {255, 128, 128}));
+  EXPECT_TRUE(near(colour_at(rendered, 36, placed[0], 0.75, 0.25), {255, 255, 255}));
 }
 
 // A PNG whose header claims `width` × `height` pixels over the data of one.

@@ -272,6 +272,24 @@ TEST(RasterPictures, AnSvgTooCostlyToDrawIsRefusedForPrintBeforeItIsDrawn) {
   EXPECT_EQ(drawn->height, 150u);
 }
 
+// A drawing's own size in any of CSS's absolute units is read at CSS's 96 px to the inch, by print
+// (at 300 dpi) and the World reader alike, where the renderer's default is 90.
+TEST(RasterPictures, AnSvgSizedInAbsoluteUnitsIsReadAtNinetySixPixelsAnInch) {
+  for (const char* inch : {"1in", "2.54cm", "25.4mm", "72pt", "6pc"}) {
+    SCOPED_TRACE(inch);
+    const std::string svg = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + inch +
+                            "\" height=\"" + inch +
+                            "\" viewBox=\"0 0 1 1\"><rect width=\"1\" height=\"1\"/></svg>";
+    const auto printed = print::decode_picture(svg);
+    ASSERT_TRUE(printed) << printed.error();
+    EXPECT_EQ(printed->width, 300u);
+    EXPECT_EQ(print::read_picture_size(svg)->width, 300u);
+    const auto shown = exporting::world_reader::art::sanitize_svg_image(svg);
+    ASSERT_TRUE(shown) << shown.error();
+    EXPECT_EQ(raster_pixel_size(*shown)->width, 96u);
+  }
+}
+
 // Print-ready CMYK artwork is converted, by the cover's decoder and the book pictures' alike, in
 // both stored forms: Adobe's inverted samples and plain ones.
 TEST(RasterPictures, ACmykJpegIsReadAsTheColourItsInkMakes) {

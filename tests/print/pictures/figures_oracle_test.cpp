@@ -686,6 +686,31 @@ TEST(Figures, ATiledCmykTiffWithAlphaPrintsItsInksOverThePaper) {
   EXPECT_TRUE(near(colour_at(rendered, 36, placed[0], 0.75, 0.25), {255, 255, 255}));
 }
 
+// A drawing sized in millimetres prints at that size, drawn at 300 dpi: read at the renderer's
+// default of 90 px to the inch where CSS has 96, a 50 mm drawing printed 47 mm wide.
+TEST(Figures, AnSvgSizedInMillimetresPrintsAtThatSize) {
+  const std::string tag = "figure-svg-mm";
+  const std::vector<Figure> figures{{"drawing", 0, 0, {}}};
+  test_support::PrintedBlocks printed(tag, figures_of(figures), [&](model::Book& book) {
+    const fs::path assets = project_of(tag) / "assets";
+    fs::create_directories(assets);
+    std::ofstream(assets / "drawing.svg", std::ios::binary)
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50mm\" height=\"25mm\" viewBox=\"0 0 2 1\">"
+           "<rect width=\"2\" height=\"1\" fill=\"#ff0000\"/></svg>";
+    add_asset_file(book, "drawing", "drawing.svg", "image/svg+xml");
+  });
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  const Listed* drawing = by_width(rows, 591);  // 50 mm at 300 dpi
+  ASSERT_NE(drawing, nullptr) << run("pdfimages -list '" + printed.pdf.string() + "'");
+  EXPECT_EQ(drawing->height, 295u);
+  EXPECT_NEAR(drawing->x_ppi, 300, 1);
+  const auto placed = placements_on(printed.pdf, drawing->page);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_NEAR(placed[0].width, 50, 0.1);
+  EXPECT_NEAR(placed[0].height, 25, 0.1);
+}
+
 // A PNG whose header claims `width` × `height` pixels over the data of one.
 std::string png_header_claiming(std::uint32_t width, std::uint32_t height) {
   std::string png = test_support::banded_png(1, 1);

@@ -542,6 +542,7 @@ struct SvgLibraries {
   decltype(&g_memory_input_stream_new_from_data) memory_input_stream_new_from_data = nullptr;
   decltype(&g_object_unref) object_unref = nullptr;
   decltype(&rsvg_handle_new_from_stream_sync) new_from_stream_sync = nullptr;
+  decltype(&rsvg_handle_set_dpi) set_dpi = nullptr;
   decltype(&rsvg_handle_get_intrinsic_size_in_pixels) get_intrinsic_size_in_pixels = nullptr;
   decltype(&rsvg_handle_get_intrinsic_dimensions) get_intrinsic_dimensions = nullptr;
   decltype(&rsvg_handle_render_document) render_document = nullptr;
@@ -565,6 +566,7 @@ Result<void> load_svg_libraries(SvgLibraries& l) {
           {function_slot("g_memory_input_stream_new_from_data", l.memory_input_stream_new_from_data),
            function_slot("g_object_unref", l.object_unref),
            function_slot("rsvg_handle_new_from_stream_sync", l.new_from_stream_sync),
+           function_slot("rsvg_handle_set_dpi", l.set_dpi),
            function_slot("rsvg_handle_get_intrinsic_size_in_pixels", l.get_intrinsic_size_in_pixels),
            function_slot("rsvg_handle_get_intrinsic_dimensions", l.get_intrinsic_dimensions),
            function_slot("rsvg_handle_render_document", l.render_document)}) &&
@@ -668,6 +670,9 @@ std::variant<PreparedSvg, std::string> prepare_svg_drawing(std::string_view byte
       svg->new_from_stream_sync(state->stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, nullptr),
       {svg}};
   if (!state->handle) return std::string("imageUnsupported");
+  // CSS has 96 px to the inch, where the renderer's default is 90: a drawing sized in millimetres,
+  // and every length in it, is read as CSS reads it.
+  svg->set_dpi(state->handle.get(), 96);
   auto size = rendered_size(*svg, state->handle.get());
   if (!size) return std::string("imageUnsupported");
   PreparedSvg prepared;

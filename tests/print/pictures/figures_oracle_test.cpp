@@ -752,6 +752,11 @@ TEST(Figures, APictureThatCannotBePrintedIsNamedInThePrintRiskReport) {
                   "numOctaves=\"1000\"/></filter><rect width=\"30\" height=\"30\" filter=\"url(#f)\"/></svg>",
        "its drawing is too costly to draw, so its place prints blank. Save it again as PNG and place it "
        "again"},
+      // Past the drawings' 8 MB it was told as too costly to draw.
+      {"bulky", "bulky.svg",
+       svg_head + "width=\"10\" height=\"10\"><desc>" + std::string(8'000'000, 'x') + "</desc></svg>",
+       "its drawing's file is too large to draw (more than 8 MB), so its place prints blank. Save it again "
+       "as PNG and place it again"},
       {"huge", "huge.png", png_header_claiming(9000, 8000),
        "it is too large to print: 9000 \u00d7 8000 pixels (at most 64 megapixels). Scale it down and place "
        "it "

@@ -1,6 +1,7 @@
 #include "src/export/print/pictures/blank_reasons.hpp"
 
 #include "src/export/print/pictures/picture_decoding.hpp"
+#include "src/export/world_reader/images/picture_conversion.hpp"
 
 namespace sorvel::print {
 
@@ -28,6 +29,10 @@ std::string decoder_refusal_words(const std::string& decoder_error) {
     return "its drawing refers to files outside itself, or cannot be read, so its place prints blank. Save "
            "it "
            "again as PNG and place it again";
+  if (decoder_error == kSvgFileTooLarge)
+    return "its drawing's file is too large to draw (more than " +
+           std::to_string(exporting::world_reader::art::kSvgPictureBytes / 1'000'000) +
+           " MB), so its place prints blank. Save it again as PNG and place it again";
   if (decoder_error == kSvgTooCostly)
     return "its drawing is too costly to draw, so its place prints blank. Save it again as PNG and place it "
            "again";

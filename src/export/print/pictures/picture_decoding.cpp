@@ -104,6 +104,8 @@ std::string svg_refusal(const std::string& code) {
 // should; a drawing too large for the pictures' limits is drawn as large as they allow. It passes
 // the World reader's rules and render budget at that size, so that no drawing's cost is unbounded.
 Result<domain::PreparedSvg> svg_for_print(std::string_view bytes) {
+  // The one refusal for the file's size rather than the drawing's cost, told as such.
+  if (bytes.size() > exporting::world_reader::art::kSvgPictureBytes) return make_error(kSvgFileTooLarge);
   auto prepared = exporting::world_reader::art::check_svg_picture(bytes, {300.0 / 96.0, true});
   if (!prepared) return make_error(svg_refusal(prepared.error()));
   return prepared;

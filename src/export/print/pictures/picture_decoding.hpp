@@ -18,6 +18,7 @@ inline constexpr std::uint64_t kMaxPicturePixels = 64'000'000;
 inline constexpr const char* kSvgRefersOutside =
     "the SVG drawing cannot be read, or refers to files outside itself";
 inline constexpr const char* kSvgTooCostly = "the SVG drawing is too large or too costly to draw";
+inline constexpr const char* kSvgFileTooLarge = "the SVG file is too large to draw";
 
 struct PictureSize {
   std::uint32_t width = 0, height = 0;

@@ -86,15 +86,18 @@ TEST(RecordReaderRoads, EveryHolderHandsItsFieldToTheNamedReader) {
        taken_of<StoryBlockPresentation, &deserialize_story_block_presentation_value>},
   };
   for (const Row& row : rows) {
-    if (row.text)
+    if (row.text) {
       EXPECT_TRUE(field_reaches(row.record, row.key, &j::NamedReaders::text, row.text))
           << row.record.name << "." << row.key;
-    if (row.value)
+    }
+    if (row.value) {
       EXPECT_TRUE(field_reaches(row.record, row.key, &j::NamedReaders::borrowed, row.value))
           << row.record.name << "." << row.key;
-    if (row.taken)
+    }
+    if (row.taken) {
       EXPECT_TRUE(field_reaches(row.record, row.key, &j::NamedReaders::owned, row.taken))
           << row.record.name << "." << row.key;
+    }
   }
   // A command's book argument is read from its parsed value through the book's entry.
   const j::NamedReaders* book = j::named_readers_of(j::type_ops_v<Book>);

@@ -308,8 +308,12 @@ TEST(FeatureRecords, EventKindsReadAsTheNextValue) {
        {sorvel_json_record(json::Exact<LedgerEvent>{}), sorvel_json_record(json::Exact<IncomingEvent>{})}) {
     for (std::uint32_t i = 0; i < record->count; ++i) {
       const json::Field& field = record->fields[i];
-      if (field.key == "kind") EXPECT_EQ(field.type, &event_kind_field_ops) << record->name;
-      if (field.key == "aiKind") EXPECT_EQ(field.type, &optional_ai_kind_field_ops) << record->name;
+      if (field.key == "kind") {
+        EXPECT_EQ(field.type, &event_kind_field_ops) << record->name;
+      }
+      if (field.key == "aiKind") {
+        EXPECT_EQ(field.type, &optional_ai_kind_field_ops) << record->name;
+      }
     }
   }
   ASSERT_NE(json::named_readers_of(event_kind_field_ops), nullptr);

@@ -110,7 +110,7 @@ TEST_F(Transaction, OwnerPathsStayInsideTheirOwner) {
   }
   // The root is compared with its canonical form component by component: a doubled or trailing
   // separator and a "." do not count, a ".." does.
-  for (const std::string spelled : {root().string() + "/./book", root().string() + "//book/"}) {
+  for (const std::string& spelled : {root().string() + "/./book", root().string() + "//book/"}) {
     TransactionOwners same{{"book", spelled}};
     EXPECT_TRUE(resolve_transaction_path(same, "book", "a").ok()) << spelled;
   }

@@ -122,9 +122,13 @@ TEST(StandardFaceLines, WithoutABodyFontAParagraphMovesWholeByTheSimpleRule) {
     const auto page = context->page_count;
     draw_paragraph(*context, blank.services, {run}, paragraph);
     ASSERT_GE(context->line_log.size(), 3u);
-    if (c.words == 0) ASSERT_EQ(context->line_log.size(), 3u);
+    if (c.words == 0) {
+      ASSERT_EQ(context->line_log.size(), 3u);
+    }
     EXPECT_EQ(context->line_log.front().page, c.moves_whole ? page + 1 : page);
-    if (c.moves_whole) EXPECT_EQ(context->line_log.back().page, page + 1);
+    if (c.moves_whole) {
+      EXPECT_EQ(context->line_log.back().page, page + 1);
+    }
   }
 }
 

@@ -205,7 +205,9 @@ TEST(BibleRecords, SelectionListReaders) {
     auto taken = read_bible_selection_b(json::Value(value));
     EXPECT_EQ(in_place ? std::string() : in_place.error(), c.error) << c.sources;
     EXPECT_EQ(taken ? std::string() : taken.error(), c.error) << c.sources;
-    if (in_place && taken) EXPECT_EQ(in_place.value(), taken.value()) << c.sources;
+    if (in_place && taken) {
+      EXPECT_EQ(in_place.value(), taken.value()) << c.sources;
+    }
   }
   auto whole = json::take_value<BibleComposition>(json::parse(composition(
       R"([{"source":{"kind":"entry","id":"a"}},{"source":{"kind":"entry","id":"a"}}])")).value());

@@ -134,13 +134,18 @@ class RelayStandIn : public LoopbackWsServer {
         host_ = c;
         host_said_.notify_all();
       }
-      if (behaviour_ != Behaviour::OpensWhenTold) {
-        RelayMsg open;
-        open.kind = RelayKind::RoomOpen;
-        open.code = kRoomCode;
+      RelayMsg open;
+      open.kind = RelayKind::RoomOpen;
+      open.code = kRoomCode;
+      if (behaviour_ == Behaviour::RefusesOnceOpen) {
+        // Both queued before the writer wakes, so the refusal is on the wire before the answer to
+        // any ping the host sends on reading the opening: the very next message, however this
+        // thread is scheduled.
+        c->outbound().push({OutboundItem::Kind::Frame, write_relay_msg(open)});
+        c->send(refusal(reason_));
+      } else if (behaviour_ != Behaviour::OpensWhenTold) {
         c->send(write_relay_msg(open));
       }
-      if (behaviour_ == Behaviour::RefusesOnceOpen) c->send(refusal(reason_));
       while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
         auto msg = parse_relay_msg(text);
         if (!msg) continue;

@@ -2,6 +2,10 @@
 // opens a room, guests join it by its code, and frames travel as toGuest and fromGuest.
 #pragma once
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -107,7 +111,23 @@ class RelayStandIn : public LoopbackWsServer {
     return host_;
   }
 
-  void serve(std::shared_ptr<GuestConnection> c, std::size_t) override {
+  // The texts leave in one go: held back by the socket until the last is written, so the host
+  // reads them all before it can ask anything in between (a ping after the first, whose answer
+  // would otherwise go out ahead of the rest).
+  static void send_together(const std::shared_ptr<GuestConnection>& c, int socket,
+                            std::vector<std::string> texts) {
+    int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+    const std::uint64_t written = c->frames_written() + texts.size();
+    for (auto& text : texts) c->send(std::move(text));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (c->frames_written() < written && !c->writes_done() && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    int off = 0;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+  }
+
+  void serve(std::shared_ptr<GuestConnection> c, std::size_t index) override {
     std::string text;
     if (c->inbound().pop(text) != InboundQueue::Status::Frame) return;
     {
@@ -138,11 +158,7 @@ class RelayStandIn : public LoopbackWsServer {
       open.kind = RelayKind::RoomOpen;
       open.code = kRoomCode;
       if (behaviour_ == Behaviour::RefusesOnceOpen) {
-        // Both queued before the writer wakes, so the refusal is on the wire before the answer to
-        // any ping the host sends on reading the opening: the very next message, however this
-        // thread is scheduled.
-        c->outbound().push({OutboundItem::Kind::Frame, write_relay_msg(open)});
-        c->send(refusal(reason_));
+        send_together(c, native_socket(index), {write_relay_msg(open), refusal(reason_)});
       } else if (behaviour_ != Behaviour::OpensWhenTold) {
         c->send(write_relay_msg(open));
       }

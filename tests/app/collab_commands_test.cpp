@@ -725,8 +725,8 @@ TEST(CollabCommands, AStartWhoseSessionEndsBeforeItAnswersGivesNoDeadInvitation)
   start.join();
   ASSERT_TRUE(started.has_value());
   EXPECT_EQ(started->error(),
-            "Could not open an online editing session. The session service may be temporarily unavailable. "
-            "Try starting the session again shortly.");
+            "Sorvel could not confirm your account with the session service. Sign in again, then try "
+            "hosting online.");
   EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
   EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.");
   EXPECT_EQ(host.events.count("collab-host-stopped"), 1u);
@@ -758,13 +758,79 @@ TEST(CollabCommands, ARoomTheRelayRefusesRightAfterOpeningItIsAnErrorNotAnInvita
       continue;
     }
     EXPECT_EQ(started.error(),
-              "Could not open an online editing session. The session service may be temporarily unavailable. "
-              "Try starting the session again shortly.")
+              "Sorvel could not confirm your account with the session service. Sign in again, then try "
+              "hosting online.")
         << "attempt " << attempt;
     EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})")
         << "attempt " << attempt;
   }
   EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.");
+  unsetenv("SORVEL_RELAY_URL");
+  std::filesystem::remove_all(root);
+}
+
+// What the relay does right behind the opening, while the start cannot answer yet: a refusal is
+// answered in the words of its reason, as the same refusal of the room request is, and a lost
+// connection in the words of a relay that could not open the room. Either way no invitation, the
+// role free, and the end said once.
+TEST(CollabCommands, WhatEndsARoomRightAfterItOpenedAnswersTheStartInItsOwnWords) {
+  using collab::testing::RelayStandIn;
+  auto root = std::filesystem::temp_directory_path() / ("collab-relay-behind-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Brackwater";
+  auto created = persistence::create_project_folder(root, "Brackwater", book, false);
+  ASSERT_TRUE(created.ok());
+  const std::string start =
+      R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"(","token":"sign-in"})";
+  const struct {
+    std::optional<std::string> reason;  // none: the relay connection is lost instead
+    const char* words;
+  } cases[] = {
+      {"full", "That session is full. Ask the host to make room for you."},
+      {"auth",
+       "Sorvel could not confirm your account with the session service. Sign in again, then try hosting "
+       "online."},
+      {"closedForRepair",
+       "Could not reach that session. Check the code, and that you are online, then try again."},
+      {std::nullopt,
+       "Could not open an online editing session. The session service may be temporarily unavailable. Try "
+       "starting the session again shortly."},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.reason.value_or("connection lost");
+    RelayStandIn relay(RelayStandIn::Behaviour::OpensWhenTold);
+    setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);
+    Window host;
+    CollabState& state = *host.app.states().find<CollabState>();
+    std::optional<Answer> started;
+    std::thread starting([&] { started = host.call("collab_host_start", start); });
+    relay.wait_for_room_request();
+    {
+      std::lock_guard held(state.mutex);  // the start cannot answer before this lets go
+      relay.open_room();
+      if (c.reason)
+        relay.send_to_host(RelayStandIn::refusal(*c.reason));
+      else
+        relay.drop_host();
+      EXPECT_TRUE(host.saw("collab-host-stopped")) << label;
+    }
+    starting.join();
+    ASSERT_TRUE(started.has_value());
+    if (started->ok()) {
+      ADD_FAILURE() << label << " gave an invitation: " << started->value();
+      EXPECT_TRUE(host.call("collab_host_stop").ok());
+      continue;
+    }
+    EXPECT_EQ(started->error(), c.words) << label;
+    EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})") << label;
+    EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.") << label;
+    EXPECT_EQ(host.events.count("collab-host-stopped"), 1u) << label;
+    if (!c.reason) continue;
+    RelayStandIn refusing(RelayStandIn::Behaviour::RefusesRoom, *c.reason);
+    setenv("SORVEL_RELAY_URL", refusing.address().c_str(), 1);
+    EXPECT_EQ(host.call("collab_host_start", start).error(), c.words) << label << ", before the opening";
+  }
   unsetenv("SORVEL_RELAY_URL");
   std::filesystem::remove_all(root);
 }

@@ -105,6 +105,12 @@ class LoopbackWsServer {
   // Serves one connection, the index-th accepted (from 0), on its own thread.
   virtual void serve(std::shared_ptr<GuestConnection> connection, std::size_t index) = 0;
 
+  // The socket of the index-th connection, for a test that must shape what goes on the wire.
+  int native_socket(std::size_t index) {
+    std::lock_guard lock(mutex_);
+    return sockets_.at(index);
+  }
+
   std::mutex mutex_;
 
  private:
@@ -124,12 +130,14 @@ class LoopbackWsServer {
   }
 
   void upgrade(boost::asio::ip::tcp::socket socket) {
-    accept_ws_connection(std::move(socket), accept_options_, [this](std::shared_ptr<GuestConnection> c) {
+    const int fd = socket.native_handle();
+    accept_ws_connection(std::move(socket), accept_options_, [this, fd](std::shared_ptr<GuestConnection> c) {
       if (!c) return;
       std::lock_guard lock(mutex_);
       if (stopped_) return c->abort();
       std::size_t index = connections_.size();
       connections_.push_back(c);
+      sockets_.push_back(fd);
       accepted_.notify_all();
       threads_.emplace_back([this, c, index] { serve(c, index); });
     });
@@ -145,6 +153,7 @@ class LoopbackWsServer {
   bool stopped_ = false;
   std::vector<std::thread> threads_;
   std::vector<std::shared_ptr<GuestConnection>> connections_;
+  std::vector<int> sockets_;
   std::vector<boost::asio::ip::tcp::socket> stalled_;
 };
 

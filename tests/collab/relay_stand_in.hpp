@@ -2,10 +2,17 @@
 // opens a room, guests join it by its code, and frames travel as toGuest and fromGuest.
 #pragma once
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "src/collab/net/ws_connection.hpp"
@@ -18,21 +25,24 @@ class RelayStandIn : public LoopbackWsServer {
  public:
   // UpgradesLate: the handshake waits for upgrade_held(), then the room request goes unanswered.
   // OpensWhenTold: the room opens only at open_room(). RefusesOnceOpen: the room opens and is
-  // refused in the message right behind.
+  // refused in the message right behind. RefusesRoom: the room request is refused. A refusal
+  // gives the reason the stand-in was made with.
   enum class Behaviour : std::uint8_t {
     Normal,
     NeverAnswers,
     NeverUpgrades,
     UpgradesLate,
     OpensWhenTold,
-    RefusesOnceOpen
+    RefusesOnceOpen,
+    RefusesRoom
   };
 
   // Like the relay, it takes messages of up to 64 MiB.
-  explicit RelayStandIn(Behaviour behaviour = Behaviour::Normal)
+  explicit RelayStandIn(Behaviour behaviour = Behaviour::Normal, std::string reason = "auth")
       : LoopbackWsServer(behaviour != Behaviour::NeverUpgrades && behaviour != Behaviour::UpgradesLate,
                          kRelayMessageLimit),
-        behaviour_(behaviour) {
+        behaviour_(behaviour),
+        reason_(std::move(reason)) {
     start();
   }
   ~RelayStandIn() override { stop(); }
@@ -44,9 +54,20 @@ class RelayStandIn : public LoopbackWsServer {
   void send_to_host(std::string text) {
     if (auto host = room_host()) host->send(std::move(text));
   }
-  // Drops the host's connection, as a relay that goes away does.
+  static std::string refusal(std::string reason) {
+    RelayMsg refused;
+    refused.kind = RelayKind::RoomErr;
+    refused.reason = std::move(reason);
+    return write_relay_msg(refused);
+  }
+  // Drops the host's connection, as a relay that goes away does, once the host has read what was
+  // sent to it before (at most a minute of real time): dropped at once, a message still queued
+  // here, the room's opening among them, would never leave.
   void drop_host() {
-    if (auto host = room_host()) host->abort();
+    auto host = room_host();
+    if (!host) return;
+    (void)host->await_pong(host->ask_pong(), std::chrono::steady_clock::now() + std::chrono::minutes(1));
+    host->abort();
   }
 
   // Waits (at most a minute of real time) for the room request, then opens the room; what the
@@ -90,7 +111,23 @@ class RelayStandIn : public LoopbackWsServer {
     return host_;
   }
 
-  void serve(std::shared_ptr<GuestConnection> c, std::size_t) override {
+  // The texts leave in one go: held back by the socket until the last is written, so the host
+  // reads them all before it can ask anything in between (a ping after the first, whose answer
+  // would otherwise go out ahead of the rest).
+  static void send_together(const std::shared_ptr<GuestConnection>& c, int socket,
+                            std::vector<std::string> texts) {
+    int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+    const std::uint64_t written = c->frames_written() + texts.size();
+    for (auto& text : texts) c->send(std::move(text));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (c->frames_written() < written && !c->writes_done() && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    int off = 0;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+  }
+
+  void serve(std::shared_ptr<GuestConnection> c, std::size_t index) override {
     std::string text;
     if (c->inbound().pop(text) != InboundQueue::Status::Frame) return;
     {
@@ -106,22 +143,24 @@ class RelayStandIn : public LoopbackWsServer {
         }
         return;
       }
+      if (behaviour_ == Behaviour::RefusesRoom) {
+        c->send(refusal(reason_));
+        while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
+        }
+        return;
+      }
       {
         std::lock_guard lock(mutex_);
         host_ = c;
         host_said_.notify_all();
       }
-      if (behaviour_ != Behaviour::OpensWhenTold) {
-        RelayMsg open;
-        open.kind = RelayKind::RoomOpen;
-        open.code = kRoomCode;
-        c->send(write_relay_msg(open));
-      }
+      RelayMsg open;
+      open.kind = RelayKind::RoomOpen;
+      open.code = kRoomCode;
       if (behaviour_ == Behaviour::RefusesOnceOpen) {
-        RelayMsg refused;
-        refused.kind = RelayKind::RoomErr;
-        refused.reason = "auth";
-        c->send(write_relay_msg(refused));
+        send_together(c, native_socket(index), {write_relay_msg(open), refusal(reason_)});
+      } else if (behaviour_ != Behaviour::OpensWhenTold) {
+        c->send(write_relay_msg(open));
       }
       while (c->inbound().pop(text) == InboundQueue::Status::Frame) {
         auto msg = parse_relay_msg(text);
@@ -149,10 +188,7 @@ class RelayStandIn : public LoopbackWsServer {
       if (host && first->code == kRoomCode) guests_[id] = c;
     }
     if (!host || first->code != kRoomCode) {
-      RelayMsg refused;
-      refused.kind = RelayKind::RoomErr;
-      refused.reason = "notFound";
-      c->send(write_relay_msg(refused));
+      c->send(refusal("notFound"));
       c->close();
       return;
     }
@@ -174,6 +210,7 @@ class RelayStandIn : public LoopbackWsServer {
   }
 
   Behaviour behaviour_;
+  std::string reason_;
   std::condition_variable host_said_;
   bool heard_ = false;
   std::shared_ptr<GuestConnection> host_;

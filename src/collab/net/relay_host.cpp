@@ -198,18 +198,21 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<GuestConnection> rela
     return CollabError::of(CollabErrorKind::RelayUnavailable);
   }
   // Whatever the relay sent right behind the opening (a refusal of the room above all) goes to the
-  // relay loop before the author is given an invitation.
+  // relay loop before the author is given an invitation. All of it is here once the relay has
+  // answered the ping, or once its connection has ended: then the loop ends the session, the same
+  // way however fast the end came.
   const std::uint64_t mark = relay->ask_pong();
-  bool answered = false;
+  bool settled = false;
   for (;;) {
-    answered = relay->await_pong(mark, std::chrono::steady_clock::now() + options.clock_poll);
-    if (answered || relay->reads_done() || options.clock() >= until) break;
+    settled =
+        relay->await_pong(mark, std::chrono::steady_clock::now() + options.clock_poll) || relay->reads_done();
+    if (settled || options.clock() >= until) break;
   }
   RelayRoom room{msg->code, relay, {}};
   std::string next;
   while (relay->inbound().try_pop(next) == InboundQueue::Status::Frame)
     room.received.push_back(std::move(next));
-  if (answered) return room;
+  if (settled) return room;
   relay->abort();
   for (const std::string& text : room.received)
     if (auto refused = relay_room_error(text)) return CollabError::of(*refused);
@@ -243,7 +246,11 @@ void RelayHost::run_relay_host() {
   // False for the relay's refusal of the room, which ends the loop.
   auto take = [&](const std::string& text) {
     auto msg = parse_relay_msg(text);
-    if (msg && msg->kind == RelayKind::RoomErr) return false;
+    if (msg && msg->kind == RelayKind::RoomErr) {
+      std::lock_guard lock(settled_mutex_);
+      refusal_ = relay_refusal_kind(msg->reason);
+      return false;
+    }
     if (msg && msg->kind == RelayKind::GuestArrived) {
       // A second arrival under the same id ends the older connection's incoming frames.
       if (auto old = guests.find(msg->guest_id); old != guests.end()) old->second->finish();
@@ -308,6 +315,11 @@ void RelayHost::tell_settled() {
 void RelayHost::await_settled() {
   std::unique_lock lock(settled_mutex_);
   settled_changed_.wait(lock, [&] { return settled_; });
+}
+
+std::optional<CollabErrorKind> RelayHost::refusal() {
+  std::lock_guard lock(settled_mutex_);
+  return refusal_;
 }
 
 std::shared_ptr<RelayHost> spawn_relay_host(std::shared_ptr<HostServer> server,

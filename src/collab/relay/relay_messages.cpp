@@ -100,8 +100,6 @@ std::optional<RelayMsg> parse_relay_msg(std::string_view text) {
   return read_relay_body(obj, static_cast<RelayKind>(index));
 }
 
-namespace {
-
 CollabErrorKind relay_refusal_kind(std::string_view reason) {
   if (reason == "notFound") return CollabErrorKind::InviteMismatch;
   if (reason == "full") return CollabErrorKind::SessionFull;
@@ -110,8 +108,6 @@ CollabErrorKind relay_refusal_kind(std::string_view reason) {
   if (reason == "limit") return CollabErrorKind::SessionLimit;
   return CollabErrorKind::Unreachable;
 }
-
-}  // namespace
 
 std::optional<CollabErrorKind> relay_room_error(std::string_view text) {
   auto msg = parse_relay_msg(text);

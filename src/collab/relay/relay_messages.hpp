@@ -44,5 +44,7 @@ std::optional<RelayMsg> read_relay_body(const json::Object& obj, RelayKind kind)
 std::optional<RelayMsg> parse_relay_msg(std::string_view text);
 // The error of a roomErr, or nothing for any other text.
 std::optional<CollabErrorKind> relay_room_error(std::string_view text);
+// The error of a roomErr's reason.
+CollabErrorKind relay_refusal_kind(std::string_view reason);
 
 }  // namespace sorvel::collab

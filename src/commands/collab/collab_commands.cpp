@@ -246,11 +246,12 @@ app::Answer collab_host_start(app::Call& call) {
   auto ended = [hub = live->hub] { return hub->ended(); };
   if (!install_role(state, ticket, Role::Host{live, [live] { stop_live_host(live); }, ended}))
     return failed(CollabError::of(CollabErrorKind::Cancelled));
-  // Ended before the answer (the relay went away at once): no invitation to a session that is over.
+  // Ended before the answer (the relay refused the room or went away at once): no invitation to a
+  // session that is over, and a refusal in the words of its reason.
   if (ended()) {
     finish_ended_hosts(state);
-    return failed(
-        CollabError::of(live->relay ? CollabErrorKind::RelayUnavailable : CollabErrorKind::SessionEnded));
+    if (!live->relay) return failed(CollabError::of(CollabErrorKind::SessionEnded));
+    return failed(CollabError::of(live->relay->refusal().value_or(CollabErrorKind::RelayUnavailable)));
   }
   return write_collab_invitation(invitation);
 }

@@ -11,6 +11,7 @@
 
 #include "src/archive/zip_reader.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/export/common/base64.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/shrink/epub_images.hpp"
 #include "src/fonts/shaping/emoji.hpp"
@@ -650,6 +651,23 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
        false,
        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + head + "<text y=\"9\">Caf\xE9</text>" + rect +
            "</svg>"},
+      // A drawing inside the drawing is cleaned by the same rules: kept when harmless, refused when
+      // it reaches outside (no longer refused for the "data:" address alone).
+      {"a harmless drawing embedded as a picture",
+       "image/svg+xml",
+       "<image width=\"60\" height=\"90\" xlink:href=\"data:image/svg+xml;base64," +
+           base64_encode(head + rect + "</svg>") + "\"/>" + rect,
+       {},
+       {"<image width=\"60\" height=\"90\" xlink:href=\"data:image/svg+xml;base64,"}},
+      {"an embedded drawing reaching outside",
+       "image/svg+xml",
+       "<image width=\"60\" height=\"90\" href=\"data:image/svg+xml;base64," +
+           base64_encode(head +
+                         "<image href=\"https://example.org/t.png\" width=\"9\" height=\"9\"/></svg>") +
+           "\"/>" + rect,
+       {},
+       {},
+       true},
       {"a convolution the renderer would abort on",
        "image/svg+xml",
        "<filter id=\"f\"><feConvolveMatrix order=\"100\" kernelMatrix=\"" + kernel + "\"/></filter>" + rect,
@@ -740,6 +758,7 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
     std::string name;
     const char* declared;
     const char* packed;
+    std::string bytes_packed = {};  // when the bytes packed are known
   };
   fs::create_directories(folder / "assets");
   const fs::path gif = folder / "made.gif";
@@ -748,13 +767,23 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
       0);
   std::ifstream gif_in(gif, std::ios::binary);
   const std::string gif_bytes((std::istreambuf_iterator<char>(gif_in)), std::istreambuf_iterator<char>());
+  const std::string jpeg = *shrink::encode_jpeg(picture, 90);
+  const std::string thumbnail =
+      *shrink::encode_jpeg(domain::RgbaPicture{4, 4, std::vector<std::uint8_t>(64, 0xff)}, 90);
+  const std::size_t app1 = 2 + 6 + thumbnail.size();
+  const std::string with_thumbnail = jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(app1 >> 8) +
+                                     static_cast<char>(app1 & 0xFF) + std::string("Exif\0\0", 6) + thumbnail +
+                                     jpeg.substr(2);
   // Markup after a picture's end is no part of it and is not packed.
   const std::string markup = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
   const std::vector<Case> cases = {
       {*shrink::encode_jpeg(picture, 90), "cover.png", "image/png", "image/jpeg"},
       {*domain::encode_png(picture), "cover.svg", "image/svg+xml", "image/png"},
       {*domain::encode_png(picture) + markup, "cover.svg", "image/svg+xml", "image/png"},
-      {gif_bytes + markup, "cover.gif", "image/gif", "image/gif"}};
+      {gif_bytes + markup, "cover.gif", "image/gif", "image/gif"},
+      {jpeg + markup, "cover.jpg", "image/jpeg", "image/jpeg", jpeg},
+      // A thumbnail's own end inside the picture's header is not the picture's end.
+      {with_thumbnail + markup, "cover.jpg", "image/jpeg", "image/jpeg", with_thumbnail}};
   book.metadata.cover_image_asset_id = "cov";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declared);
@@ -775,6 +804,9 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
     const auto packed = zip->read("OEBPS/images/" + c.name);
     ASSERT_TRUE(packed);
     EXPECT_EQ(packed->find("script"), std::string::npos);
+    if (!c.bytes_packed.empty()) {
+      EXPECT_TRUE(*packed == c.bytes_packed) << packed->size();
+    }
   }
 }
 

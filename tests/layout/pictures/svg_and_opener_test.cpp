@@ -204,6 +204,54 @@ std::string mismatched_convolution(int order, int numbers) {
          kernel + "\"/></filter><rect width=\"20\" height=\"20\" filter=\"url(#f)\"/>";
 }
 
+// A drawing embedded as a "data:" picture is packed cleaned by the same rules as the one around
+// it, so a harmless one is kept and a hostile one loses what runs or refuses what reaches out. A
+// path that draws refuses it: nothing prices what a drawing inside a drawing costs to draw.
+TEST(SvgSanitiser, ADrawingInsideADrawingIsCleanedByTheSameRules) {
+  const auto around = [](const std::string& inner) {
+    return svg("width=\"60\" height=\"90\"",
+               "<image width=\"60\" height=\"90\" xlink:href=\"data:image/svg+xml;base64," + base64(inner) +
+                   "\"/><rect width=\"9\" height=\"9\"/>");
+  };
+  const auto embedded = [](const std::string& packed) {
+    const std::string mark = "data:image/svg+xml;base64,";
+    const auto at = packed.find(mark);
+    if (at == std::string::npos) return std::string("(none)");
+    const std::string text = packed.substr(at + mark.size(), packed.find('"', at) - at - mark.size());
+    gsize size = 0;
+    guchar* data = g_base64_decode(text.c_str(), &size);
+    std::string out(reinterpret_cast<char*>(data), size);
+    g_free(data);
+    return out;
+  };
+  const std::string rect = "<rect width=\"60\" height=\"90\" fill=\"#c22\"/>";
+  const auto kept = sanitised_svg_document(around(svg("width=\"60\" height=\"90\"", rect)));
+  ASSERT_TRUE(kept);
+  EXPECT_NE(embedded(*kept).find("fill=\"#c22\""), std::string::npos) << *kept;
+  const auto cleaned = sanitised_svg_document(
+      around(svg("width=\"60\" height=\"90\" onload=\"alert(1)\"", "<script>alert(2)</script>" + rect)));
+  ASSERT_TRUE(cleaned);
+  EXPECT_EQ(embedded(*cleaned).find("alert"), std::string::npos) << embedded(*cleaned);
+  EXPECT_NE(embedded(*cleaned).find("<rect"), std::string::npos) << embedded(*cleaned);
+
+  struct Refused {
+    std::string inner;
+    SvgRefusal why;
+  };
+  std::string deep = svg("width=\"9\" height=\"9\"", rect);
+  for (int level = 0; level < 3; ++level) deep = around(deep);
+  for (const Refused& c :
+       {Refused{svg("", "<image href=\"https://example.org/t.png\" width=\"9\" height=\"9\"/>"),
+                SvgRefusal::outside},
+        Refused{svg("width=\"20\" height=\"20\"", convolution(100)), SvgRefusal::costly_filter},
+        Refused{"<svg", SvgRefusal::unreadable}, Refused{deep, SvgRefusal::outside}}) {
+    SvgRefusal why = SvgRefusal::unreadable;
+    EXPECT_FALSE(sanitised_svg_document(around(c.inner), &why)) << c.inner;
+    EXPECT_EQ(why, c.why) << c.inner;
+  }
+  EXPECT_EQ(code(sanitize_svg_image(around(svg("width=\"60\" height=\"90\"", rect)))), "imageUnsupported");
+}
+
 TEST(SvgSanitiser, SizesPastTheLimits) {
   struct Case {
     std::string attributes, code, body = "";
@@ -213,8 +261,17 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
        {Case{"width=\"20\" height=\"20\"", "ok", convolution(20)},
         Case{"width=\"20\" height=\"20\"", "imageTooLarge", convolution(21)},
         Case{"width=\"20\" height=\"20\"", "imageTooLarge", convolution(100)},
-        Case{"width=\"20\" height=\"20\"", "imageTooLarge",
-             mismatched_convolution(3, 400)},
+        Case{"width=\"20\" height=\"20\"", "imageTooLarge", mismatched_convolution(3, 400)},
+        // Drawings whose pixel work or memory is past the budget take minutes or gigabytes to draw.
+        Case{"width=\"200\" height=\"200\"", "imageTooLarge",
+             "<filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"1000\"/></filter>"
+             "<rect width=\"200\" height=\"200\" filter=\"url(#t)\"/>"},
+        Case{"width=\"4000\" height=\"4000\"", "imageTooLarge",
+             "<filter id=\"b\"><feGaussianBlur stdDeviation=\"200\"/></filter>"
+             "<rect width=\"4000\" height=\"4000\" filter=\"url(#b)\"/>"},
+        Case{"width=\"200\" height=\"200\"", "ok",
+             "<filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"4\"/></filter>"
+             "<rect width=\"200\" height=\"200\" filter=\"url(#t)\"/>"},
         Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
         Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},
         Case{"width=\"1e30\" height=\"1e30\"", "imageTooLarge"},

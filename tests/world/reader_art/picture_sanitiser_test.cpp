@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <webp/encode.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -338,7 +339,8 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
       {"<filter id=\"f\"><feTurbulence numOctaves=\"+65\"/></filter>", "imageTooLarge"},
       {"<filter id=\"f\"><feTurbulence numOctaves=\"+-3\"/></filter>", "imageUnsupported"},
       // Past 20 a side the renderer aborts the program instead of drawing.
-      {"<filter id=\"f\"><feConvolveMatrix order=\"3 20\" kernelMatrix=\"" + ones(60) + "\"/></filter>", "png"},
+      {"<filter id=\"f\"><feConvolveMatrix order=\"3 20\" kernelMatrix=\"" + ones(60) + "\"/></filter>",
+       "png"},
       {"<filter id=\"f\"><feConvolveMatrix order=\"3,21\"/></filter>", "imageTooLarge"},
       {"<filter id=\"f\"><feConvolveMatrix order=\"100\" kernelMatrix=\"" + ones(100 * 100) +
            "\"/></filter>"
@@ -349,7 +351,8 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
        "21\"/></filter>",
        "imageTooLarge"},
       {"<filter id=\"f\"><feConvolveMatrix order=\"3\xE2\x80\xA8"
-       "20\" kernelMatrix=\"" + ones(60) + "\"/></filter>",
+       "20\" kernelMatrix=\"" +
+           ones(60) + "\"/></filter>",
        "png"},
       // A kernel whose count of numbers is not the order's square aborts the renderer too.
       {"<filter id=\"f\"><feConvolveMatrix order=\"3\" kernelMatrix=\"" + ones(400) +
@@ -367,6 +370,26 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
   for (const Case& c : cases) EXPECT_EQ(code_of(read_image_or_svg(svg(c.body))), c.code) << c.body;
   EXPECT_EQ(code_of(read_image_or_svg("<html xmlns=\"http://www.w3.org/2000/svg\"/>")), "imageUnsupported");
   EXPECT_EQ(code_of(read_image_or_svg("<svg width=\"2\" height=\"2\"/>")), "png");
+}
+
+// The reader draws what the author wrote once its own rules pass it: words in attributes that
+// the EPUB's cleaner takes for a way out ("image(", "src(", "@import" outside any style) are no
+// reason to refuse, and the picture is drawn from the author's own text.
+TEST(ReaderPictureSanitiser, APictureItsRulesPassIsDrawnFromTheAuthorsOwnText) {
+  const std::string red = "width=\"20\" height=\"10\" fill=\"#cc2222\"";
+  for (const std::string& body :
+       {"<rect class=\"image(1)\" " + red + "/>", "<rect aria-label=\"src(plate 3)\" " + red + "/>",
+        "<rect aria-label=\"@import notes\" " + red + "/>",
+        "<g><desc>a sketch</desc><rect " + red + "/></g>"}) {
+    auto png = read_image_or_svg(svg(body));
+    ASSERT_TRUE(png) << png.error() << " " << body;
+    const auto drawn = domain::decode_raster_rgba(*png);
+    ASSERT_TRUE(drawn);
+    const std::uint8_t* middle = drawn->pixels.data() + (5 * drawn->width + 10) * 4;
+    EXPECT_EQ((std::array<int, 4>{middle[0], middle[1], middle[2], middle[3]}),
+              (std::array<int, 4>{0xcc, 0x22, 0x22, 0xff}))
+        << body;
+  }
 }
 
 TEST(ReaderPictures, ShownByReferenceOrAsTheirFallback) {

@@ -81,6 +81,10 @@ namespace sorvel::domain {
 struct SvgPictureBudget {
   std::atomic<bool> refused{false};
   std::atomic<std::uint64_t> decoded_bytes{0};
+  // How many drawings deep an embedded drawing may still be: one is kept, cleaned like the outer
+  // one, only in a document packed as a drawing; nothing here prices what a drawing inside a
+  // drawing costs to draw, so a drawing path refuses it.
+  int nested_drawings_left = 0;
 };
 
 // An embedded "data:" picture: a PNG, JPEG, WebP or GIF (MIME type exactly as written) that

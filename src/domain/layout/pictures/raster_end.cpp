@@ -73,6 +73,46 @@ std::optional<std::size_t> webp_end(std::string_view b) {
   return static_cast<std::size_t>(padded > b.size() ? end : padded);
 }
 
+std::size_t big_endian_16(std::string_view b, std::size_t at) {
+  return std::size_t(static_cast<unsigned char>(b[at])) << 8 | static_cast<unsigned char>(b[at + 1]);
+}
+
+// Past the end-of-image marker. Segments are passed over by their lengths, so a thumbnail's own
+// markers inside an application segment go with it; a scan's coded data runs to the next marker
+// that is neither a stuffed byte nor a restart.
+std::optional<std::size_t> jpeg_end(std::string_view b) {
+  std::size_t at = 2;
+  while (at + 1 < b.size()) {
+    if (static_cast<unsigned char>(b[at]) != 0xFF) return std::nullopt;
+    const auto marker = static_cast<unsigned char>(b[at + 1]);
+    if (marker == 0xFF) {  // a fill byte before the marker
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9) return at + 2;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (at + 4 > b.size()) return std::nullopt;
+    const std::size_t length = big_endian_16(b, at + 2);
+    if (length < 2) return std::nullopt;
+    at += 2 + length;
+    if (at > b.size()) return std::nullopt;
+    if (marker != 0xDA) continue;
+    while (at + 1 < b.size()) {
+      if (static_cast<unsigned char>(b[at]) == 0xFF) {
+        const auto next = static_cast<unsigned char>(b[at + 1]);
+        if (next != 0x00 && (next < 0xD0 || next > 0xD7)) break;
+        at += 2;
+        continue;
+      }
+      ++at;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string_view> raster_without_trailing_bytes(std::string_view bytes) {
@@ -83,6 +123,8 @@ std::optional<std::string_view> raster_without_trailing_bytes(std::string_view b
     end = gif_end(bytes);
   else if (bytes.starts_with("RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP")
     end = webp_end(bytes);
+  else if (bytes.starts_with("\xFF\xD8"))
+    end = jpeg_end(bytes);
   else
     return bytes;
   if (!end) return std::nullopt;

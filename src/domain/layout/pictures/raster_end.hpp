@@ -1,5 +1,5 @@
-// Where a PNG, GIF or WebP file's own structure ends: bytes past it are no part of the picture
-// and may be markup a reading system would run if it ever read the file as a page.
+// Where a PNG, JPEG, GIF or WebP file's own structure ends: bytes past it are no part of the
+// picture and may be markup a reading system would run if it ever read the file as a page.
 #pragma once
 
 #include <optional>
@@ -7,8 +7,8 @@
 
 namespace sorvel::domain {
 
-// The picture without what follows its end; the bytes as they are for a JPEG, whose end is not
-// marked apart from its thumbnails'; nothing for a PNG, GIF or WebP whose structure is broken.
+// The picture without what follows its end; nothing for one whose structure is broken. The
+// bytes as they are for anything else.
 std::optional<std::string_view> raster_without_trailing_bytes(std::string_view bytes);
 
 }  // namespace sorvel::domain

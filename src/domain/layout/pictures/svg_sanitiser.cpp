@@ -7,12 +7,13 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <unordered_map>
 #include <vector>
 
+#include "src/domain/layout/pictures/svg_canvas.hpp"
 #include "src/domain/layout/pictures/svg_entities.hpp"
 #include "src/domain/layout/pictures/svg_style_reach.hpp"
 #include "src/domain/layout/pictures/svg_vocabulary.hpp"
@@ -79,9 +80,28 @@ std::optional<std::pair<std::string, std::string>> read_data_address(std::string
   return std::make_pair(std::move(mime), std::move(bytes));
 }
 
+std::optional<std::string> sanitised_document(std::string_view bytes, SvgPictureBudget& budget,
+                                              SvgRefusal& why);
+
+// An embedded drawing, cleaned by the same rules within the outer one's budget; a refusal of it
+// is the outer drawing's, for the same reason.
+void resolve_nested_drawing(SvgPictureBudget& budget, pugi::xml_attribute href, std::string_view bytes,
+                            SvgRefusal& why) {
+  --budget.nested_drawings_left;
+  SvgRefusal inner_why = SvgRefusal::unreadable;
+  auto inner = sanitised_document(bytes, budget, inner_why);
+  ++budget.nested_drawings_left;
+  if (!inner) {
+    why = inner_why;
+    budget.refused = true;
+    return;
+  }
+  href.set_value(("data:image/svg+xml;base64," + base64_of(*inner)).c_str());
+}
+
 // A picture reference of an <image> or <feImage>: embedded data is re-encoded as PNG through the
 // data resolver; an address goes to the link resolver, which refuses the SVG.
-void resolve_picture_reference(SvgPictureBudget& budget, pugi::xml_attribute href) {
+void resolve_picture_reference(SvgPictureBudget& budget, pugi::xml_attribute href, SvgRefusal& why) {
   std::string_view value = trim(href.value());
   if (!starts_with_nocase(value, "data:")) {
     resolve_svg_linked_picture(budget, value);
@@ -90,6 +110,10 @@ void resolve_picture_reference(SvgPictureBudget& budget, pugi::xml_attribute hre
   auto data = read_data_address(value);
   if (!data) {
     budget.refused = true;
+    return;
+  }
+  if (lower_ascii(data->first) == "image/svg+xml" && budget.nested_drawings_left > 0) {
+    resolve_nested_drawing(budget, href, data->second, why);
     return;
   }
   auto png = resolve_svg_data_picture(budget, data->first, data->second);
@@ -176,7 +200,8 @@ bool convolution_drawable(std::string_view order, std::string_view kernel) {
   const auto numbers = filter_numbers(kernel);
   if (!numbers) return false;
   // A kernel of the wrong count is an error the renderer must not be handed.
-  return numbers->size() == static_cast<std::size_t>(std::floor(across)) * static_cast<std::size_t>(std::floor(down));
+  return numbers->size() ==
+         static_cast<std::size_t>(std::floor(across)) * static_cast<std::size_t>(std::floor(down));
 }
 
 namespace {
@@ -339,7 +364,7 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
     } else if (local == "href") {
       // A filter's picture may be another element of the drawing.
       if (picture && !(name == "feImage" && inside_address(attribute.value())))
-        resolve_picture_reference(budget, attribute);
+        resolve_picture_reference(budget, attribute, why);
       else if (picture)
         continue;
       else if (name == "a" || !drawn)
@@ -656,12 +681,32 @@ std::variant<PreparedSvg, std::string> prepare_svg_drawing(std::string_view byte
   SvgRefusal why = SvgRefusal::unreadable;
   auto document = sanitised_document(bytes, budget, why);
   if (!document) return std::string(why == SvgRefusal::costly_filter ? "imageTooLarge" : "imageUnsupported");
+  return prepare_judged_svg_drawing(std::move(*document), budget.decoded_bytes.load());
+}
+
+std::string_view prepared_svg_text(const PreparedSvg& prepared) {
+  return prepared.state ? std::string_view(prepared.state->document) : std::string_view();
+}
+
+std::optional<std::string> svg_data_picture_as_png(SvgPictureBudget& budget, std::string_view address) {
+  auto data = read_data_address(address);
+  if (!data) {
+    budget.refused = true;
+    return std::nullopt;
+  }
+  auto png = resolve_svg_data_picture(budget, data->first, data->second);
+  if (!png) return std::nullopt;
+  return "data:image/png;base64," + base64_of(*png);
+}
+
+std::variant<PreparedSvg, std::string> prepare_judged_svg_drawing(std::string text,
+                                                                  std::uint64_t embedded_bytes) {
   const SvgLibraries* svg = svg_libraries.functions();
   if (!svg) return std::string("imageUnsupported");
 
   auto state = std::make_shared<PreparedSvgState>();
   state->svg = svg;
-  state->document = std::move(*document);
+  state->document = std::move(text);
   // No base file: the renderer has nothing to resolve a relative address against.
   state->stream = {svg->memory_input_stream_new_from_data(
                        state->document.data(), static_cast<gssize>(state->document.size()), nullptr),
@@ -678,7 +723,7 @@ std::variant<PreparedSvg, std::string> prepare_svg_drawing(std::string_view byte
   PreparedSvg prepared;
   prepared.width = size->first;
   prepared.height = size->second;
-  prepared.embedded_bytes = budget.decoded_bytes.load();
+  prepared.embedded_bytes = embedded_bytes;
   prepared.state = std::move(state);
   return prepared;
 }
@@ -729,6 +774,7 @@ std::optional<std::string> sanitised_svg_document(std::string_view bytes, SvgRef
   std::optional<std::string> document;
   if (bytes.size() <= max_picture_bytes) {
     SvgPictureBudget budget;
+    budget.nested_drawings_left = 3;
     document = sanitised_document(bytes, budget, reason);
   }
   if (why != nullptr) *why = reason;
@@ -738,6 +784,7 @@ std::optional<std::string> sanitised_svg_document(std::string_view bytes, SvgRef
 std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes) {
   auto prepared = prepare_svg_drawing(bytes);
   if (auto* code = std::get_if<std::string>(&prepared)) return std::move(*code);
+  if (auto priced = fit_svg_canvas(std::get<PreparedSvg>(prepared)); !priced) return priced.error();
   return draw_prepared_svg(std::get<PreparedSvg>(prepared));
 }
 

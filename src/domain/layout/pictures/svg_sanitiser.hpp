@@ -19,17 +19,18 @@ namespace sorvel::domain {
 // renderer draws safely, or PNG past the limits).
 std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes);
 
-// The rewritten document itself, for a package that carries the drawing as a drawing: only the
-// elements of a static drawing and the editors' notes, no script, no event attribute, no
-// animation of a link or style, no DTD (a namespace it names through a plain entity written out),
-// embedded pictures as PNG, every text kept with its blanks; nothing for a document that
-// cannot be read, is past the size limit, or refers to anything outside itself (its styles read
-// as CSS reads them).
-// Why a document was refused, for words the author can act on.
 // Whether librsvg can be handed a convolution filter of this `order` and `kernelMatrix`: sides
 // of 1 to 20, and exactly their product of numbers (it aborts the program otherwise).
 bool convolution_drawable(std::string_view order, std::string_view kernel);
+
+// Why a document was refused, for words the author can act on.
 enum class SvgRefusal { unreadable, outside, too_large, compressed, costly_filter };
+// The rewritten document itself, for a package that carries the drawing as a drawing: only the
+// elements of a static drawing and the editors' notes, no script, no event attribute, no
+// animation of a link or style, no DTD (a namespace it names through a plain entity written out),
+// embedded pictures as PNG and an embedded drawing cleaned the same way, every text kept with
+// its blanks; nothing for a document that cannot be read, is past the size limit, or refers to
+// anything outside itself (its styles read as CSS reads them).
 std::optional<std::string> sanitised_svg_document(std::string_view bytes, SvgRefusal* why = nullptr);
 // Whether the bytes are an SVG document, whatever the file's declared type says.
 bool svg_document_bytes(std::string_view bytes);
@@ -45,6 +46,15 @@ struct PreparedSvg {
 };
 // "imageUnsupported" for a document the renderer cannot read, or one a picture refuses.
 std::variant<PreparedSvg, std::string> prepare_svg_drawing(std::string_view bytes);
+// A document its caller has judged by rules of its own and made to hold its embedded pictures as
+// PNG (`embedded_bytes` their decoded size), read by the renderer as it is.
+std::variant<PreparedSvg, std::string> prepare_judged_svg_drawing(std::string text,
+                                                                  std::uint64_t embedded_bytes);
+// The text the renderer reads.
+std::string_view prepared_svg_text(const PreparedSvg& prepared);
+// An embedded "data:" picture address as the address of the PNG it re-encodes to, within the
+// budget; nothing (and the budget refused) for any other.
+std::optional<std::string> svg_data_picture_as_png(SvgPictureBudget& budget, std::string_view address);
 // Drawn at its size, each side rounded to the nearest whole pixel and at least one.
 std::variant<ReencodedPicture, std::string> draw_prepared_svg(const PreparedSvg& prepared);
 

@@ -1,11 +1,12 @@
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
-#include <cmath>
 #include <limits>
 #include <pugixml.hpp>
+#include <vector>
 
 #include "src/archive/xml_events.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg_canvas.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/export/world_reader/images/svg_rules.hpp"
 
@@ -87,6 +88,40 @@ bool is_svg_root(pugi::xml_node root) {
   return bound && std::string_view(bound.value()) == kSvgNamespace;
 }
 
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, std::size_t size) override {
+    text.append(static_cast<const char*>(data), size);
+  }
+};
+
+// Every picture a drawing embeds, re-encoded as PNG in place under one budget of decoded bytes;
+// the rules have let only "data:image/" addresses through. Any other type (a drawing inside the
+// drawing among them), or one that does not re-encode, refuses the drawing.
+Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root) {
+  domain::SvgPictureBudget budget;
+  std::vector<pugi::xml_node> pending{root};
+  while (!pending.empty()) {
+    const pugi::xml_node element = pending.back();
+    pending.pop_back();
+    for (pugi::xml_node child : element.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+    const std::string_view qualified = element.name();
+    const std::string_view local = qualified.substr(qualified.find(':') + 1);
+    if (local != "image" && local != "feImage") continue;
+    for (pugi::xml_attribute attribute : element.attributes()) {
+      const std::string_view name = attribute.name();
+      if (name != "href" && !name.ends_with(":href")) continue;
+      const std::string_view value = attribute.value();
+      if (!value.starts_with("data:")) continue;
+      auto png = domain::svg_data_picture_as_png(budget, value);
+      if (!png) return make_error("imageUnsupported");
+      attribute.set_value(png->c_str());
+    }
+  }
+  return budget.decoded_bytes.load();
+}
+
 }  // namespace
 
 Result<ConvertedPicture> reencode_raster_image(std::string_view bytes) {
@@ -101,49 +136,27 @@ Result<domain::PreparedSvg> check_svg_picture(std::string_view bytes, SvgCanvas 
   if (!valid_utf8(bytes)) return make_error("imageUnsupported");
   if (bytes.find("<!DOCTYPE") != std::string_view::npos) return make_error("imageUnsupported");
   if (!reads_within_node_limit(bytes)) return make_error("imageUnsupported");
-  // The tree the rules walk, of a document the reader has bounded.
+  // The tree the rules walk, of a document the reader has bounded. Blank text is kept: between two
+  // spans of a text it is a space that is drawn.
   pugi::xml_document document;
-  const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_pi | pugi::parse_comments;
+  const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_pi | pugi::parse_comments |
+                           pugi::parse_ws_pcdata;
   if (!document.load_buffer(bytes.data(), bytes.size(), options, pugi::encoding_utf8))
     return make_error("imageUnsupported");
   const pugi::xml_node root = document.document_element();
   if (!is_svg_root(root)) return make_error("imageUnsupported");
   if (auto checked = check_svg_document(document); !checked) return std::move(checked).take_error();
-  // Read by librsvg, with no base file for relative resources; every embedded picture is judged
-  // and re-encoded on the way, before anything is priced.
-  auto read = domain::prepare_svg_drawing(bytes);
+  auto embedded = embedded_pictures_as_png(root);
+  if (!embedded) return std::move(embedded).take_error();
+  // The renderer reads the tree the rules passed, written out again, and nothing else: not a
+  // declaration naming another encoding, not what follows the root.
+  StringWriter writer;
+  root.print(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  auto read = domain::prepare_judged_svg_drawing(std::move(writer.text), *embedded);
   if (auto* code = std::get_if<std::string>(&read)) return make_error(*code);
   domain::PreparedSvg prepared = std::get<domain::PreparedSvg>(std::move(read));
-  const double own_width = prepared.width, own_height = prepared.height;
-  if (!std::isfinite(own_width) || !std::isfinite(own_height)) return make_error("imageTooLarge");
-  double scale = canvas.scale;
-  const auto side = [](double v) { return std::max(1.0, std::round(v)); };
-  if (canvas.fit && own_width > 0 && own_height > 0) {
-    scale = std::min(scale, domain::max_picture_side / std::max(own_width, own_height));
-    while (side(own_width * scale) * side(own_height * scale) >
-           static_cast<double>(domain::max_picture_pixels))
-      scale *= 0.99;
-  }
-  // The canvas is the size the renderer is asked to draw the picture at, and the cost is priced
-  // there. A canvas that may be fitted is drawn smaller, down to the drawing's own size, before a
-  // drawing too costly for it is refused: a print figure with a soft shadow prints a little softer
-  // rather than blank.
-  const double least = std::min(1.0, scale);
-  for (;;) {
-    prepared.width = own_width * scale;
-    prepared.height = own_height * scale;
-    const double width = side(prepared.width);
-    const double height = side(prepared.height);
-    auto checked = [&]() -> Result<void> {
-      if (auto pixels = check_image_size(width, height); !pixels) return std::move(pixels).take_error();
-      const std::uint64_t memory = prepared.embedded_bytes + static_cast<std::uint64_t>(width * height * 4);
-      if (memory > 256'000'000) return make_error("imageTooLarge");
-      return check_render_cost(root, width, height, memory, scale);
-    }();
-    if (checked) return prepared;
-    if (!canvas.fit || scale <= least) return std::move(checked).take_error();
-    scale = std::max(least, scale * 0.7);
-  }
+  if (auto priced = domain::fit_svg_canvas(prepared, canvas); !priced) return std::move(priced).take_error();
+  return prepared;
 }
 
 Result<std::string> sanitize_svg_image(std::string_view bytes) {

@@ -11,6 +11,7 @@
 
 #include "json/result.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg_canvas.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 
 namespace sorvel::exporting::world_reader::art {
@@ -27,12 +28,7 @@ Result<std::string> read_image_or_svg(std::string_view bytes);
 Result<ConvertedPicture> reencode_raster_image(std::string_view bytes);
 Result<std::string> sanitize_svg_image(std::string_view bytes);
 
-// The size an SVG is drawn at: `scale` times the size it gives itself; with `fit`, made smaller
-// until it keeps within the pictures' side and pixel limits rather than refused.
-struct SvgCanvas {
-  double scale = 1.0;
-  bool fit = false;
-};
+using domain::SvgCanvas;
 
 // An SVG passed by every rule and priced at the canvas it is to be drawn on, ready to draw there.
 Result<domain::PreparedSvg> check_svg_picture(std::string_view bytes, SvgCanvas canvas = {});

@@ -134,6 +134,8 @@ Result<void> check_element(pugi::xml_node element, std::size_t depth, Tables& ta
       "object", "animate", "foreignObject", "animateMotion", "animateTransform"};
   if (svg && std::find(std::begin(forbidden), std::end(forbidden), name) != std::end(forbidden))
     return unsupported();
+  // The renderer would draw what an inclusion brings in, which no rule here has seen.
+  if (name == "include") return unsupported();
   if (svg && (name == "feTurbulence" || name == "feConvolveMatrix")) {
     const bool turbulence = name == "feTurbulence";
     if (pugi::xml_attribute a = element.attribute(turbulence ? "numOctaves" : "order"))

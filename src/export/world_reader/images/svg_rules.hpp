@@ -1,8 +1,8 @@
 // The closed set of rules an SVG picture passes before the reader draws it, on our own parse of
 // the document: no processing instruction, script, animation, embedded document, event
 // attribute, base address or outside reference; unique ids; bounded nesting, reference
-// expansion and filter settings; text only in characters the built-in faces can draw; and a
-// budget of nodes, pixel work and memory walked over the drawing before any pixel is drawn.
+// expansion and filter settings; text only in characters the built-in faces can draw. The
+// budget of the drawing itself is the one every drawing path shares (`domain::fit_svg_canvas`).
 #pragma once
 
 #include <cstdint>
@@ -30,12 +30,5 @@ bool char_has_glyph(char32_t c);
 // The checks of the node walk and the expansion count on a parsed document; the first failing
 // rule's code.
 Result<void> check_svg_document(const pugi::xml_node& document);
-
-// The budget of the drawing alone: at most 100,000 nodes visited, 256,000,000 of pixel work and
-// 256,000,000 bytes of canvas, layer and pattern memory (starting from `memory`); layers are priced
-// at their own bounding box and again at the canvas size, where the renderer makes them. A drawing
-// without a viewBox is drawn at `scale` times its own units.
-Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
-                               std::uint64_t memory, double scale = 1.0);
 
 }  // namespace sorvel::exporting::world_reader::art

@@ -5,6 +5,8 @@
 // transform. librsvg itself makes every layer and every filter result as large as the canvas,
 // so a second count prices them at the canvas size as well: without it a few nested layers on a
 // large canvas run out of memory, and many small ones take minutes.
+#include "src/domain/layout/pictures/svg_cost.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,10 +14,9 @@
 #include <pugixml.hpp>
 #include <unordered_map>
 
-#include "src/export/world_reader/images/picture_conversion.hpp"
-#include "src/export/world_reader/images/svg_rules.hpp"
+#include "src/domain/layout/pictures/raster_codec.hpp"
 
-namespace sorvel::exporting::world_reader::art {
+namespace sorvel::domain {
 namespace {
 
 constexpr std::uint64_t kNodeBudget = 100'000;
@@ -649,4 +650,4 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
   return walk.group(root, t, 0);
 }
 
-}  // namespace sorvel::exporting::world_reader::art
+}  // namespace sorvel::domain

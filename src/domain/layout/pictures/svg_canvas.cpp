@@ -1,0 +1,47 @@
+#include "src/domain/layout/pictures/svg_canvas.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <pugixml.hpp>
+
+#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg_cost.hpp"
+
+namespace sorvel::domain {
+
+Result<void> fit_svg_canvas(PreparedSvg& prepared, SvgCanvas canvas) {
+  const double own_width = prepared.width, own_height = prepared.height;
+  if (!std::isfinite(own_width) || !std::isfinite(own_height)) return make_error("imageTooLarge");
+  // Priced on the very text the renderer reads.
+  pugi::xml_document document;
+  const std::string_view text = prepared_svg_text(prepared);
+  if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
+    return make_error("imageUnsupported");
+  const pugi::xml_node root = document.document_element();
+  double scale = canvas.scale;
+  const auto side = [](double v) { return std::max(1.0, std::round(v)); };
+  if (canvas.fit && own_width > 0 && own_height > 0) {
+    scale = std::min(scale, max_picture_side / std::max(own_width, own_height));
+    while (side(own_width * scale) * side(own_height * scale) > static_cast<double>(max_picture_pixels))
+      scale *= 0.99;
+  }
+  // A print figure with a soft shadow prints a little softer rather than blank.
+  const double least = std::min(1.0, scale);
+  for (;;) {
+    prepared.width = own_width * scale;
+    prepared.height = own_height * scale;
+    const double width = side(prepared.width);
+    const double height = side(prepared.height);
+    auto checked = [&]() -> Result<void> {
+      if (auto pixels = check_image_size(width, height); !pixels) return std::move(pixels).take_error();
+      const std::uint64_t memory = prepared.embedded_bytes + static_cast<std::uint64_t>(width * height * 4);
+      if (memory > 256'000'000) return make_error("imageTooLarge");
+      return check_render_cost(root, width, height, memory, scale);
+    }();
+    if (checked) return {};
+    if (!canvas.fit || scale <= least) return checked;
+    scale = std::max(least, scale * 0.7);
+  }
+}
+
+}  // namespace sorvel::domain

@@ -1,7 +1,6 @@
 #include "src/archive/zip_writer.hpp"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -161,8 +160,7 @@ Result<void> ZipWriter::add(std::string_view name, std::string_view original, st
   Entry entry;
   entry.name = std::string(name);
   entry.method = method;
-  entry.crc = static_cast<std::uint32_t>(
-      crc32_z(0, reinterpret_cast<const Bytef*>(original.data()), original.size()));
+  entry.crc = libdeflate_crc32(0, original.data(), original.size());
   entry.compressed_size = static_cast<std::uint32_t>(stored.size());
   entry.size = static_cast<std::uint32_t>(original.size());
   entry.offset = static_cast<std::uint32_t>(out_.size());

@@ -27,12 +27,20 @@ class EmojiXhtml : public ::testing::Test {
 
 TEST_F(EmojiXhtml, DocumentsWithoutEmojiComeBackByteForByte) {
   for (std::string doc :
-       {std::string("<p>Plain words only.</p>"), std::string("<h1>Chapter 12</h1><p>x &amp; y</p>")}) {
+       {std::string("<p>Plain words only.</p>"), std::string("<h1>Chapter 12</h1><p>x &amp; y</p>"),
+        std::string("<p title=\"\u2018a > b\u2019\">\u201CQuoted\u201D \u2014 words\u2026</p>")}) {
     auto out = emojify_xhtml(doc, false, images);
     ASSERT_TRUE(out.ok()) << out.error();
     EXPECT_EQ(*out, doc);
   }
   EXPECT_TRUE(images.empty());
+  // Without an emoji too, markup that never closes and running text that is not UTF-8 are refused.
+  for (std::string bad :
+       {std::string("<p>\u201CQuoted\u201D</p><unclosed"), std::string("<p>\u201Cx &amp y</p>")})
+    EXPECT_EQ(emojify_xhtml(bad, false, images).error().rfind("Emoji XHTML: ", 0), 0u) << bad;
+  auto broken = emojify_xhtml("<p>\u201Cx\u201D</p><p>caf\xC3(</p>", false, images);
+  ASSERT_FALSE(broken.ok());
+  EXPECT_EQ(broken.error(), "The text at byte 17 is not valid UTF-8");
 }
 
 TEST_F(EmojiXhtml, EmojiBecomePicturesInTheRunningText) {

@@ -7,6 +7,7 @@
 #include "model/style/export_options.hpp"
 #include "src/commands/exports/crypto_warm_up.hpp"
 #include "src/commands/exports/export_pdf.hpp"
+#include "src/commands/exports/system_fonts_warm_up.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/writing/pages/print_layout.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
@@ -61,6 +62,8 @@ app::Answer export_epub(app::Call& call) {
   auto targets = call.optional_arg<std::vector<model::EpubTarget>>("targets");
   bool watermark = call.optional_arg<bool>("watermark").value_or(false);
   return task_job([project_path, output_path, targets, watermark]() -> Result<std::string> {
+    // Read beside the book's loading and pages, before the package asks for the design's faces.
+    const std::future<void> system_fonts_ready = warm_up_system_fonts_beside();
     return run_file_export(project_path, output_path, [&](model::Book& book) -> Result<std::string> {
       if (targets) {
         std::vector<model::EpubTarget> unique;

@@ -157,10 +157,10 @@ struct PackageFaces {
   std::vector<EbookFont> fonts;
 };
 
-PackageFaces package_faces(const model::Book& book, const fs::path& project,
+PackageFaces package_faces(const model::Book& book, std::string_view book_text, const fs::path& project,
                            const model::StyleProfile& profile) {
   PackageFaces faces;
-  const std::vector<fonts::BuiltinNeed> builtin_needs = fonts::builtin_export_needs(book);
+  const std::vector<fonts::BuiltinNeed> builtin_needs = fonts::builtin_export_needs_of_text(book_text);
   faces.unreadable = fonts::unreadable_export_font_face(builtin_needs);
   if (!faces.unreadable) faces.fonts = ebook_font_faces(book, project, profile, builtin_needs);
   return faces;
@@ -272,7 +272,11 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
   // The candidates: the pictures the book names, with their pixel sizes, in the order of its assets.
   // A picture the book does not name, one it names for print alone, or one whose file is not
   // there, is left out.
-  const std::set<std::string> named = persistence::referenced_asset_ids(book);
+  // The book's whole text, written once: it names the pictures and holds the scripts the faces
+  // must cover.
+  std::string book_text;
+  model::write_book(book, book_text);
+  const std::set<std::string> named = persistence::referenced_asset_ids_of_text(book_text);
   std::set<std::string> left_out = print_only_asset_ids(book);
   for (const model::ImageAsset& asset : book.assets)
     if (!named.count(asset.id)) left_out.insert(asset.id);
@@ -284,7 +288,7 @@ Result<BuiltPackage> build_package(const EpubPackageRequest& request, const mode
       domain::build_social_post_images(book, request.project, sized_images, request.reworked_pictures);
   options.pictures = {&profile, &openers, &ornaments, &social.assets, &sized_images};
   std::vector<ChapterDocument> documents = assemble_epub_documents(book, options);
-  PackageFaces faces = package_faces(book, request.project, profile);
+  PackageFaces faces = package_faces(book, book_text, request.project, profile);
   if (faces.unreadable) return make_error(*faces.unreadable);
   const std::vector<EbookFont>& fonts = faces.fonts;
   const fonts::FontBytes handwriting = handwriting_font_bytes();

@@ -135,4 +135,9 @@ std::vector<std::string> system_font_families() {
   return {names.begin(), names.end()};
 }
 
+void load_system_font_configuration() {
+  std::lock_guard lock(fontconfig_mutex());
+  (void)config();
+}
+
 }  // namespace sorvel::fonts

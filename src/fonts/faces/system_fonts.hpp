@@ -26,4 +26,8 @@ std::vector<SystemFaceFile> system_faces_covering(std::u32string_view characters
 // The installed family names, sorted and each once.
 std::vector<std::string> system_font_families();
 
+// Reads fontconfig's configuration and font list, once a process; the first lookup does it
+// otherwise.
+void load_system_font_configuration();
+
 }  // namespace sorvel::fonts

@@ -157,6 +157,9 @@ Result<std::string> emojify_xhtml(std::string_view document, bool mono, EmojiIma
   if (!may_hold_emoji(document)) return std::string(document);
   auto events = read_events(document);
   if (!events) return make_error(events.error());
+  // UTF-8 throughout and no character any listed sequence needs, markup included: every text
+  // comes out as it went in, so the page does too.
+  if (json::is_valid_utf8(document) && !may_hold_listed_emoji(document)) return std::string(document);
   std::string out;
   out.reserve(document.size());
   int skip = 0;

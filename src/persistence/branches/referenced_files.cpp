@@ -60,10 +60,14 @@ void collect_asset_ids(std::string_view text, std::set<std::string>& ids) {
 }  // namespace
 
 std::set<std::string> referenced_asset_ids(const model::Book& book) {
-  std::set<std::string> ids;
   std::string text;
   model::write_book(book, text);
-  collect_asset_ids(text, ids);
+  return referenced_asset_ids_of_text(text);
+}
+
+std::set<std::string> referenced_asset_ids_of_text(std::string_view book_text) {
+  std::set<std::string> ids;
+  collect_asset_ids(book_text, ids);
   return ids;
 }
 

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/result.hpp"
@@ -33,6 +34,8 @@ void append_world_references(const std::vector<std::string>& paths, std::vector<
 // The ids of the pictures the book names anywhere: its export settings, its metadata's pictures
 // and its content and styles, every member "assetId" or one ending in "AssetId".
 std::set<std::string> referenced_asset_ids(const model::Book& book);
+// The same, read from the book's JSON text as `model::write_book` writes it.
+std::set<std::string> referenced_asset_ids_of_text(std::string_view book_text);
 
 std::vector<ReferencedFile> collect_referenced_files(const model::Book& book, const model::World& world);
 

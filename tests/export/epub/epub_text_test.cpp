@@ -359,6 +359,25 @@ TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
     ASSERT_TRUE(choice) << o.name;
     EXPECT_EQ(choice->index, o.chosen) << o.name;
   }
+
+  // Eleven UTF-16 units of visible text make a first paragraph, ten do not: white space at
+  // either end and invisibles at the start do not count, inner spaces and both halves of a
+  // character outside the BMP do.
+  const struct {
+    const char* name;
+    std::string text;
+    bool first;
+  } lengths[] = {{"ten letters", "Tenletters", false},
+                 {"eleven letters", "Elevenlette", true},
+                 {"ten and white space at both ends", " \u00A0Ten chars.\u2003\n", false},
+                 {"eleven with white space at both ends", "\tEleven char \u3000", true},
+                 {"ten after invisibles", "\u200B\uFEFFTen chars.", false},
+                 {"nine and a character outside the BMP", "Nine char\U0001F600", true},
+                 {"eight and one outside the BMP", "Eight ch\U0001F600", false},
+                 {"blank", " \u00A0 ", false}};
+  for (const auto& l : lengths)
+    EXPECT_EQ(mark_first_paragraphs(std::vector<model::ContentNode>{p(l.text)}), std::vector<bool>{l.first})
+        << l.name;
 }
 
 // The profile's values reach the sheet as stored, through the font stacks, in the sheet's order.

@@ -7,10 +7,27 @@
 namespace sorvel::exporting {
 namespace {
 
+// Whether the text, white space trimmed at both ends, is longer than `limit` UTF-16 units. Read
+// only as far as that takes: a paragraph is most often far longer.
+bool trimmed_longer_than(std::string_view text, std::size_t limit) {
+  std::size_t units = 0;
+  bool started = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = model::utf::next(text, i);
+    const bool white = model::utf::is_white_space(c);
+    if (white && !started) continue;
+    started = true;
+    units += c > 0xFFFF ? 2 : 1;
+    // Up to the end of a character that is not white space, the trimmed text holds all of this.
+    if (!white && units > limit) return true;
+  }
+  return false;
+}
+
 // The length the opening rules measure: UTF-16 units of the visible text, trimmed at both ends.
-std::size_t visible_length(const model::Paragraph& paragraph) {
+bool visible_longer_than(const model::Paragraph& paragraph, std::size_t limit) {
   const std::string text = runs_text(paragraph.runs);
-  return model::utf::utf16_length(model::utf::trim(fonts::trim_leading_invisibles(text)));
+  return trimmed_longer_than(fonts::trim_leading_invisibles(text), limit);
 }
 
 // The drop cap's count: UTF-16 units of the joined text with only white space trimmed.
@@ -26,7 +43,7 @@ std::vector<bool> mark_first_paragraphs(std::span<const model::ContentNode> node
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const model::ContentNode& node = nodes[n];
     if (auto* paragraph = std::get_if<model::Paragraph>(&node)) {
-      const bool long_enough = visible_length(*paragraph) > 10;
+      const bool long_enough = visible_longer_than(*paragraph, 10);
       if (!first_seen && long_enough) {
         flags[n] = true;
         first_seen = true;

@@ -586,3 +586,125 @@ TEST_F(ImportedBook, AnEpubsColophonAndUncopyrightAfterItsChaptersAreOfferedAsBa
   EXPECT_EQ(rows[53], "back_matter Colophon");
   EXPECT_EQ(rows[54], "back_matter Uncopyright");
 }
+
+// The imported novel exported from the Export panel, then edited and saved several times: back on
+// the shelf, its card says it was edited since the export and counts the words the book now holds.
+TEST_F(ImportedBook, AShelfCardAfterEditsSinceAnExportSaysSoAndCountsTheWordsNow) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  ASSERT_NO_FATAL_FAILURE(import_to_review(
+      books, fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md"));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  const fs::path book = only_book(books);
+
+  keys("ctrl+alt+9");
+  ASSERT_TRUE(wait_page("panel", "Export"));
+  ASSERT_TRUE(focus_on("export-epub"));
+  keys("Return");
+  save_in_dialog("Export the EPUB", book / "exports" / "novel.epub");
+  ASSERT_TRUE(wait_page("exported", "epub", 180s)) << page_value("panelStatus");
+  keys("Escape");
+  ASSERT_TRUE(focus_text());
+  for (int i = 0; i < 5; ++i) {
+    keys("ctrl+End");
+    type(" The lamp burned on.");
+    save_and_wait(book / "book.json");
+  }
+  keys("End");
+  type(" And on.");  // typed, not saved: going back to the shelf saves first
+  // The Book menu's "Back to the shelf".
+  const std::string before = page_value("shelf");
+  keys("F10 Return");
+  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
+  for (int i = 0; i < 30 && page_value("focus").find("BUTTON#back-to-shelf") == std::string::npos; ++i) {
+    const std::string focus = page_value("focus");
+    keys("Down");
+    wait_page_change("focus", focus, 5s);
+  }
+  ASSERT_TRUE(wait_focus("BUTTON#back-to-shelf"));
+  keys("Return");
+  const std::string card = wait_page_change("shelf", before, 60s);
+  const std::string counted = invoke("book_counts_for_shelf", "{\"projectPath\":\"" + book.string() + "\"}");
+  const std::size_t at = counted.find("\"words\":");
+  ASSERT_NE(at, std::string::npos) << counted;
+  const long words = std::stol(counted.substr(at + 8));
+  EXPECT_NE(card.find(": " + std::to_string(words) + " words \u00b7 "), std::string::npos)
+      << card << " (the book holds " << words << " words)";
+  EXPECT_NE(card.find("Edited since the last export"), std::string::npos) << card;
+  shot("shelf-after-edits.png");
+}
+
+// The page docked beside the imported novel's text follows a misspelling put right, by the
+// speller's suggestion and by typing: once the page has settled it is the page a fresh docking
+// draws of the same text.
+TEST_F(ImportedBook, TheDockedPageFollowsASpellingPutRight) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  ASSERT_NO_FATAL_FAILURE(import_to_review(
+      books, fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md"));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_page("spelling", "local"));
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End");
+  // The page's picture, once no drawing has followed for two seconds.
+  const auto settled = [&](const std::string& drawn_before) {
+    std::string drawn = wait_page_change("typesetDrawn", drawn_before, 180s);
+    for (int i = 0; i < 60; ++i) {
+      std::this_thread::sleep_for(2s);
+      const std::string now = page_value("typesetDrawn");
+      if (now == drawn && page_value("typeset") == "shown") break;
+      drawn = now;
+    }
+    return ask_page(
+        "(() => { const s = document.querySelector('.typeset-page img.page')?.src ?? ''; let h = 0;"
+        " for (let i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) | 0; return `${s.length}:${h}`; "
+        "})()");
+  };
+  // A fresh docking of the page: closed and docked again.
+  const auto redocked = [&] {
+    const std::string drawn = page_value("typesetDrawn");
+    keys("ctrl+alt+i");
+    EXPECT_TRUE(wait_page_change("dock", "Typeset page", 30s) != "Typeset page");
+    keys("ctrl+alt+i");
+    EXPECT_TRUE(wait_page("dock", "Typeset page"));
+    const std::string page = settled(drawn);
+    EXPECT_TRUE(focus_text());
+    keys("ctrl+End");
+    return page;
+  };
+  keys("ctrl+alt+i");
+  ASSERT_TRUE(wait_page("dock", "Typeset page"));
+  settled("");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End Return");
+  std::string drawn = page_value("typesetDrawn");
+  type("They would recieve it.");
+  const std::string misspelt = settled(drawn);
+
+  // By the speller: F7 from the paragraph's start, its first suggestion taken.
+  drawn = page_value("typesetDrawn");
+  keys("Home F7");
+  ASSERT_TRUE(wait_page("spellingMenu", "open"));
+  ASSERT_TRUE(page_value("spellingSuggestions").starts_with("receive|")) << page_value("spellingSuggestions");
+  keys("Return");
+  ASSERT_TRUE(wait_page("spellingMenu", "closed"));
+  const std::string suggested = settled(drawn);
+  EXPECT_NE(suggested, misspelt) << "the page did not follow the suggestion taken";
+  EXPECT_EQ(suggested, redocked()) << "the docked page is not the page of the text";
+
+  // By typing: the word misspelt again at the end, its last letters typed over.
+  drawn = page_value("typesetDrawn");
+  type(" Then recieve");
+  const std::string again = settled(drawn);
+  drawn = page_value("typesetDrawn");
+  keys("BackSpace BackSpace BackSpace BackSpace");
+  type("eive");
+  const std::string typed = settled(drawn);
+  EXPECT_NE(typed, again) << "the page did not follow the letters typed over";
+  EXPECT_EQ(typed, redocked()) << "the docked page is not the page of the text";
+  shot("docked-page-after-spelling.png");
+}

@@ -102,6 +102,38 @@ fs::path novel_docx(const fs::path& dir) {
   return docx;
 }
 
+// The long novel of the fixtures as an EPUB laid out as a public-domain edition lays it out: a
+// title page, 52 chapters, then a colophon and an uncopyright in pages marked as back matter
+// (pandoc marks a copyright page as front matter, so that page is marked again as such an
+// edition marks it).
+fs::path long_novel_epub(const fs::path& dir) {
+  const fs::path markdown = dir / "novel.md", made = dir / "pandoc.epub",
+                 epub = dir / "The Lighthouse Keeper's Daughter.epub", remark = dir / "remark.py";
+  std::ofstream(markdown) << slurp(fs::path(SORVEL_SOURCE_DIR) /
+                                   "tests/fixtures/novel/the-lighthouse-keepers-daughter.md")
+                          << "\n\n# Colophon {epub:type=colophon}\n\nSet in a plain face.\n\n"
+                             "# Uncopyright {epub:type=copyright-page}\n\n"
+                             "This edition is dedicated to the public domain.\n";
+  int status = 0;
+  const std::string out = run(
+      "pandoc -f markdown -t epub3 -o " + quoted(made.string()) + " " + quoted(markdown.string()), &status);
+  EXPECT_EQ(status, 0) << out;
+  std::ofstream(remark) << R"PY(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as source, zipfile.ZipFile(sys.argv[2], "w") as target:
+    for item in source.infolist():
+        data = source.read(item)
+        if b'id="uncopyright"' in data:
+            data = data.replace(b'<body epub:type="frontmatter">', b'<body epub:type="backmatter">')
+        target.writestr(item, data)
+)PY";
+  const std::string remarked =
+      run("python3 " + quoted(remark.string()) + " " + quoted(made.string()) + " " + quoted(epub.string()),
+          &status);
+  EXPECT_EQ(status, 0) << remarked;
+  return epub;
+}
+
 // The lines of one page of a PDF as pdftotext reads them, trimmed, without empty ones.
 std::vector<std::string> page_lines(const fs::path& pdf, int page) {
   const std::string n = std::to_string(page);
@@ -485,4 +517,194 @@ TEST_F(ImportedBook, ADocxsColophonAfterItsChaptersIsOfferedAsBackMatter) {
           "s.closest('li').textContent.includes('Uncopyright') ? s.value : '').filter(Boolean).join('|')"),
       "back_matter|back_matter");
   shot("import-review-docx-colophon.png");
+}
+
+// The review of a long novel: its counts follow a section's kind changed by keys, as the book will
+// be made, and its list of sections takes the height the screen has rather than a strip of a few
+// rows.
+TEST_F(ImportedBook, TheReviewsCountsFollowAKindChangedByKeysAndItsListFillsTheScreen) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, long_novel_epub(dir_)));
+  fits("the import review");
+  const std::string facts = "document.querySelector('#import-review .review-facts').textContent";
+  const std::string before = ask_page(facts);
+  EXPECT_EQ(before,
+            "52 chapters \u00b7 1 front matter \u00b7 2 back matter \u00b7 0 pictures \u00b7 0 comments.");
+
+  // The rows wholly inside the list's box, itself inside the window.
+  const std::string shown =
+      "(() => { const list = document.querySelector('#import-review "
+      "ol.import-sections').getBoundingClientRect();"
+      " const rows = [...document.querySelectorAll('#import-review ol.import-sections > li')];"
+      " const seen = rows.filter((row) => { const r = row.getBoundingClientRect();"
+      " return r.top >= list.top && r.bottom <= Math.min(list.bottom, innerHeight); });"
+      " return `${seen.length} of ${rows.length}`; })()";
+  const std::string rows = ask_page(shown);
+  int seen = 0, all = 0;
+  ASSERT_EQ(std::sscanf(rows.c_str(), "%d of %d", &seen, &all), 2) << rows;
+  EXPECT_EQ(all, 55);
+  EXPECT_GE(seen, 9) << rows << " rows shown at 1280 \u00d7 800";
+
+  // The last chapter made back matter by its first letter.
+  ASSERT_TRUE(focus_on("import-kind-52", "shift+Tab"));
+  keys("b");
+  std::string after = before;
+  for (int i = 0; i < 100 && after == before; ++i) {
+    std::this_thread::sleep_for(100ms);
+    after = ask_page(facts);
+  }
+  EXPECT_EQ(after,
+            "51 chapters \u00b7 1 front matter \u00b7 3 back matter \u00b7 0 pictures \u00b7 0 comments.");
+  // The author sees them change: the counts are in view in the review beside the chosen row.
+  EXPECT_EQ(ask_page("(() => { const facts = document.querySelector('#import-review .review-facts')"
+                     ".getBoundingClientRect(); const box = document.getElementById('import-review')"
+                     ".getBoundingClientRect(); return facts.top >= box.top && facts.bottom <= box.bottom"
+                     " ? 'in view' : 'scrolled away'; })()"),
+            "in view");
+  shot("import-review-long-novel.png");
+}
+
+// An EPUB whose colophon and uncopyright follow its chapters, in pages the edition marks as back
+// matter, offers them in the review as back matter after the chapters, not as front matter at the
+// end.
+TEST_F(ImportedBook, AnEpubsColophonAndUncopyrightAfterItsChaptersAreOfferedAsBackMatter) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, long_novel_epub(dir_)));
+  // Each row's kind as the review offers it, then its title: "front_matter Title page", ….
+  const std::string offered = ask_page(
+      "[...document.querySelectorAll('[id^=import-kind-]')].map((s) => `${s.value} ${"
+      "s.closest('li').textContent.replace(/^(Chapter|Front matter|Back matter|Leave out)+/, '')"
+      ".replace(/ \u2014 .*/, '').trim()}`).join('|')");
+  std::vector<std::string> rows;
+  std::istringstream split(offered);
+  for (std::string row; std::getline(split, row, '|');) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 55u) << offered;
+  EXPECT_EQ(rows[0].substr(0, rows[0].find(' ')), "front_matter") << offered;
+  for (std::size_t i = 1; i < 53; ++i) EXPECT_TRUE(rows[i].starts_with("chapter ")) << rows[i];
+  EXPECT_EQ(rows[53], "back_matter Colophon");
+  EXPECT_EQ(rows[54], "back_matter Uncopyright");
+}
+
+// The imported novel exported from the Export panel, then edited and saved several times: back on
+// the shelf, its card says it was edited since the export and counts the words the book now holds.
+TEST_F(ImportedBook, AShelfCardAfterEditsSinceAnExportSaysSoAndCountsTheWordsNow) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  ASSERT_NO_FATAL_FAILURE(import_to_review(
+      books, fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md"));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  const fs::path book = only_book(books);
+
+  keys("ctrl+alt+9");
+  ASSERT_TRUE(wait_page("panel", "Export"));
+  ASSERT_TRUE(focus_on("export-epub"));
+  keys("Return");
+  save_in_dialog("Export the EPUB", book / "exports" / "novel.epub");
+  ASSERT_TRUE(wait_page("exported", "epub", 180s)) << page_value("panelStatus");
+  keys("Escape");
+  ASSERT_TRUE(focus_text());
+  for (int i = 0; i < 5; ++i) {
+    keys("ctrl+End");
+    type(" The lamp burned on.");
+    save_and_wait(book / "book.json");
+  }
+  keys("End");
+  type(" And on.");  // typed, not saved: going back to the shelf saves first
+  // The Book menu's "Back to the shelf".
+  const std::string before = page_value("shelf");
+  keys("F10 Return");
+  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
+  for (int i = 0; i < 30 && page_value("focus").find("BUTTON#back-to-shelf") == std::string::npos; ++i) {
+    const std::string focus = page_value("focus");
+    keys("Down");
+    wait_page_change("focus", focus, 5s);
+  }
+  ASSERT_TRUE(wait_focus("BUTTON#back-to-shelf"));
+  keys("Return");
+  const std::string card = wait_page_change("shelf", before, 60s);
+  const std::string counted = invoke("book_counts_for_shelf", "{\"projectPath\":\"" + book.string() + "\"}");
+  const std::size_t at = counted.find("\"words\":");
+  ASSERT_NE(at, std::string::npos) << counted;
+  const long words = std::stol(counted.substr(at + 8));
+  EXPECT_NE(card.find(": " + std::to_string(words) + " words \u00b7 "), std::string::npos)
+      << card << " (the book holds " << words << " words)";
+  EXPECT_NE(card.find("Edited since the last export"), std::string::npos) << card;
+  shot("shelf-after-edits.png");
+}
+
+// The page docked beside the imported novel's text follows a misspelling put right, by the
+// speller's suggestion and by typing: once the page has settled it is the page a fresh docking
+// draws of the same text.
+TEST_F(ImportedBook, TheDockedPageFollowsASpellingPutRight) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  ASSERT_NO_FATAL_FAILURE(import_to_review(
+      books, fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md"));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_page("spelling", "local"));
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End");
+  // The page's picture, once no drawing has followed for two seconds.
+  const auto settled = [&](const std::string& drawn_before) {
+    std::string drawn = wait_page_change("typesetDrawn", drawn_before, 180s);
+    for (int i = 0; i < 60; ++i) {
+      std::this_thread::sleep_for(2s);
+      const std::string now = page_value("typesetDrawn");
+      if (now == drawn && page_value("typeset") == "shown") break;
+      drawn = now;
+    }
+    return ask_page(
+        "(() => { const s = document.querySelector('.typeset-page img.page')?.src ?? ''; let h = 0;"
+        " for (let i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) | 0; return `${s.length}:${h}`; "
+        "})()");
+  };
+  // A fresh docking of the page: closed and docked again.
+  const auto redocked = [&] {
+    const std::string drawn = page_value("typesetDrawn");
+    keys("ctrl+alt+i");
+    EXPECT_TRUE(wait_page_change("dock", "Typeset page", 30s) != "Typeset page");
+    keys("ctrl+alt+i");
+    EXPECT_TRUE(wait_page("dock", "Typeset page"));
+    const std::string page = settled(drawn);
+    EXPECT_TRUE(focus_text());
+    keys("ctrl+End");
+    return page;
+  };
+  keys("ctrl+alt+i");
+  ASSERT_TRUE(wait_page("dock", "Typeset page"));
+  settled("");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End Return");
+  std::string drawn = page_value("typesetDrawn");
+  type("They would recieve it.");
+  const std::string misspelt = settled(drawn);
+
+  // By the speller: F7 from the paragraph's start, its first suggestion taken.
+  drawn = page_value("typesetDrawn");
+  keys("Home F7");
+  ASSERT_TRUE(wait_page("spellingMenu", "open"));
+  ASSERT_TRUE(page_value("spellingSuggestions").starts_with("receive|")) << page_value("spellingSuggestions");
+  keys("Return");
+  ASSERT_TRUE(wait_page("spellingMenu", "closed"));
+  const std::string suggested = settled(drawn);
+  EXPECT_NE(suggested, misspelt) << "the page did not follow the suggestion taken";
+  EXPECT_EQ(suggested, redocked()) << "the docked page is not the page of the text";
+
+  // By typing: the word misspelt again at the end, its last letters typed over.
+  drawn = page_value("typesetDrawn");
+  type(" Then recieve");
+  const std::string again = settled(drawn);
+  drawn = page_value("typesetDrawn");
+  keys("BackSpace BackSpace BackSpace BackSpace");
+  type("eive");
+  const std::string typed = settled(drawn);
+  EXPECT_NE(typed, again) << "the page did not follow the letters typed over";
+  EXPECT_EQ(typed, redocked()) << "the docked page is not the page of the text";
+  shot("docked-page-after-spelling.png");
 }

@@ -128,3 +128,58 @@ TEST_F(RecordingWindow, AVoiceNoteIsRecordedOnAWorldEntryAndAttachedFromItsSaved
   shot("world-voice-attached.png");
   stop();
 }
+
+// The take is filed under the chapter chosen when its recording began: in the imported novel,
+// Chapter 1 chosen and recorded, then Chapter 8 chosen by the arrow keys while the recording goes
+// on (the chapter list keeps the keyboard), and the take kept: it is Chapter 1's.
+TEST_F(RecordingWindow, ATakeIsFiledUnderTheChapterChosenWhenItsRecordingBegan) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  ASSERT_NO_FATAL_FAILURE(import_to_review(
+      books, fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md"));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  const fs::path book = only_book(books);
+
+  keys("ctrl+alt+n");
+  ASSERT_TRUE(wait_page("panel", "Narration"));
+  ASSERT_TRUE(wait_page("narrationRecording", "none"));
+  // The chapters as the panel lists them: "ID=LABEL|…".
+  const std::string listed = ask_page(
+      "[...document.querySelectorAll('input[name=narration-script]')].map((r) => "
+      "`${r.id}=${r.labels[0].textContent}`).join('|')");
+  const auto id_of = [&](const std::string& title) {
+    const std::size_t at = listed.find("= " + title + " (");
+    const std::size_t from = listed.rfind('|', at);
+    return at == std::string::npos ? std::string()
+                                   : listed.substr(from == std::string::npos ? 0 : from + 1,
+                                                   at - (from == std::string::npos ? 0 : from + 1));
+  };
+  const std::string first = id_of("The Lamp on the Point"), eighth = id_of("The Drowned Bell");
+  ASSERT_FALSE(first.empty()) << listed;
+  ASSERT_FALSE(eighth.empty()) << listed;
+
+  // Tab reaches the list at its chosen row, the title page; Down chooses the next.
+  ASSERT_TRUE(focus_on("narration-script-0"));
+  keys("Down");
+  ASSERT_TRUE(wait_focus("INPUT#" + first + " "));
+  ASSERT_TRUE(focus_on("narration-record"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("narrationRecording", "recording"));
+  ASSERT_TRUE(wait_seconds_at_least(1));
+  // Back to the chapter list while recording, and down to the eighth chapter.
+  ASSERT_TRUE(focus_on(first, "shift+Tab"));
+  keys("Down Down Down Down Down Down Down");
+  ASSERT_TRUE(wait_focus("INPUT#" + eighth + " "));
+  ASSERT_TRUE(wait_seconds_at_least(2));
+  ASSERT_TRUE(focus_on("narration-record-keep"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("narrationTakes", "1"));
+  ASSERT_TRUE(wait_page("narrationRecording", "none"));
+  const std::string record = invoke("narration_get", "{\"projectPath\":\"" + book.string() + "\"}");
+  const std::string index = first.substr(first.rfind('-') + 1);
+  EXPECT_NE(record.find("\"scriptIndex\":" + index + ","), std::string::npos)
+      << "the take is not Chapter 1's: " << record;
+  stop();
+}

@@ -63,6 +63,35 @@ constexpr const char* kDrawnWorld = R"({"schemaVersion":37,"id":"w-coast","name"
 {"id":"n1","kind":"note","x":260,"y":0,"w":180,"h":90,"binding":{"kind":"event","id":"e1"}}],
 "edges":[{"id":"c1-n1","from":"c1","to":"n1","kind":"reference"}]}]})";
 
+// The words of each item of the readers' map lists ("On this map"), one a line, as Python's
+// html.parser reads the saved file, then as Chromium, offline, has the page once it has run.
+constexpr const char* kMapLists = R"PY(
+import html.parser, sys, tempfile
+sys.path.insert(0, sys.argv[2])
+from reader_in_chromium import chromium
+class Items(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.items, self.inside = [], False
+    def handle_starttag(self, tag, attrs):
+        if tag == "ol" and "reader-map-features" in (dict(attrs).get("class") or "").split():
+            self.inside = True
+        elif self.inside and tag == "li":
+            self.items.append("")
+    def handle_endtag(self, tag):
+        if tag == "ol":
+            self.inside = False
+    def handle_data(self, data):
+        if self.inside and self.items:
+            self.items[-1] += data
+def items(page):
+    p = Items(); p.feed(page); p.close()
+    return "|".join(i.strip() for i in p.items)
+print("file: " + items(open(sys.argv[1], encoding="utf-8").read()))
+with tempfile.TemporaryDirectory() as profile:
+    print("chromium: " + items(chromium(["--dump-dom", "file://" + sys.argv[1]], profile).stdout), end="")
+)PY";
+
 class WorldReader : public WritingRoom {
  protected:
   void reader_shot(const std::string& name) {
@@ -231,4 +260,41 @@ TEST_F(WorldReader, ANameTypedWithItsExtensionIsSavedWithTheExtensionOnce) {
   ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
   EXPECT_TRUE(fs::is_regular_file(book / "exports" / "Lamp reader.html"));
   EXPECT_FALSE(fs::exists(book / "exports" / "Lamp reader.html.html"));
+}
+
+// A route the author left unnamed and tied to no entry is drawn on the map and left out of "On this
+// map", which would otherwise read an empty numbered line.
+TEST_F(WorldReader, AnUnnamedRouteIsNoEmptyLineOfOnThisMap) {
+  const fs::path book = new_book("Route Book");
+  std::string world = kDrawnWorld;
+  const std::string named = "\"name\":\"Shore road\"";
+  world.replace(world.find(named), named.size(), "\"name\":\"\"");
+  std::ofstream(book / "world.json", std::ios::binary) << world;
+  fs::create_directories(book / "world");
+  std::ofstream(dir_ / "map_picture.py") << kMapPicture;
+  run("python3 " + quoted((dir_ / "map_picture.py").string()) + " " +
+      quoted((book / "world" / "map.png").string()));
+  open(book, "Route Book");
+  ASSERT_TRUE(choose_the_world());
+  ASSERT_TRUE(wait_page("world", "open")) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(focus_on("world-export-reader"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("readerExport", "ready"))
+      << page_value("readerFindings") << slurp(dir_ / "window.log");
+  ASSERT_TRUE(focus_on("reader-save"));
+  keys("Return");
+  const fs::path out = dir_ / "Route Book reader.html";
+  save_in_dialog("Save the World reader", out);
+  ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
+
+  const std::string tools = std::string(SORVEL_SOURCE_DIR) + "/tests/world/reader/tools";
+  std::ofstream(dir_ / "map_lists.py") << kMapLists;
+  EXPECT_EQ(run("python3 " + quoted((dir_ / "map_lists.py").string()) + " " + quoted(out.string()) + " " +
+                quoted(tools)),
+            "file: The lamp \u2014 Ada Marrow|Gull Cove \u2014 Gull Cove\n"
+            "chromium: The lamp \u2014 Ada Marrow|Gull Cove \u2014 Gull Cove");
+  const std::string verdict =
+      run("python3 " + quoted(tools + "/reader_in_chromium.py") + " " + quoted(out.string()));
+  EXPECT_NE(verdict.find("\"console\": []"), std::string::npos) << verdict;
+  EXPECT_NE(verdict.find("\"routes\": 1"), std::string::npos) << "the route is not drawn: " << verdict;
 }

@@ -226,3 +226,25 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
     if (e.name == "Ann Quill") aliases = e.aliases;
   EXPECT_EQ(aliases, std::vector<std::string>{"the Keeper"});
 }
+
+// The World's tabs, reached by keys, say the Alt shortcut only where it exists: the first nine
+// have one (Alt+9 shows the ninth), the tenth and eleventh are named alone, never "Alt+10".
+TEST_F(WorldWindow, TabsPastTheNinthOfferNoShortcutTheyDoNotHave) {
+  const fs::path book = new_book("Tab Book");
+  ASSERT_TRUE(open_with_new_world(book, "Tab Book"));
+  add_entry("Ada Marrow", "character", "Keeps the lamp.", 1);
+  ASSERT_TRUE(focus_on("world-tab-0", "shift+Tab", 120));
+  const auto tooltip = [&] { return ask_page("document.activeElement.title"); };
+  EXPECT_EQ(tooltip(), "Encyclopedia (Alt+1)");
+  keys("End");
+  ASSERT_TRUE(wait_focus("BUTTON#world-tab-10 "));
+  EXPECT_EQ(tooltip(), "Portable copy");
+  keys("Left");
+  ASSERT_TRUE(wait_focus("BUTTON#world-tab-9 "));
+  EXPECT_EQ(tooltip(), "Import and export");
+  keys("Left");
+  ASSERT_TRUE(wait_focus("BUTTON#world-tab-8 "));
+  EXPECT_EQ(tooltip(), "Reader export (Alt+9)");
+  keys("Home alt+9");
+  EXPECT_TRUE(wait_page("worldSection", "Reader export"));
+}

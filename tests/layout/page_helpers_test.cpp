@@ -1,5 +1,6 @@
 // Colour contrast, visual order of right-to-left lines, and the small list helpers.
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <cmath>
 #include <limits>
@@ -51,6 +52,35 @@ TEST(VisualOrder, ReversesRightToLeftRuns) {
   EXPECT_FALSE(copies[1].space_after);  // b then a: a's own flag, clear
   EXPECT_FALSE(copies[2].space_after);  // the last span
   EXPECT_EQ(join_span_text(spans), "ab c");
+}
+
+// ICU is the judge: a left-to-right line is answered without the bidirectional algorithm only
+// when it holds no character that algorithm could set at an odd level.
+TEST(VisualOrder, ALineIsRightToLeftExactlyWhenTheBidiAlgorithmSaysSo) {
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    const auto direction = u_charDirection(c);
+    if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC || direction == U_ARABIC_NUMBER ||
+        direction == U_RIGHT_TO_LEFT_EMBEDDING || direction == U_RIGHT_TO_LEFT_OVERRIDE ||
+        direction == U_RIGHT_TO_LEFT_ISOLATE)
+      ASSERT_TRUE(opens_right_to_left(static_cast<char32_t>(c))) << std::hex << c;
+  }
+  const struct {
+    std::string text;
+    bool right_to_left;
+  } cases[] = {
+      // Curly quotes and accents; Arabic-Indic digits (the space between them is set right to
+      // left); a right-to-left override and mark; an Adlam letter beyond the first plane; an emoji.
+      {"\xe2\x80\x9cIt is a truth,\xe2\x80\x9d said she\xe2\x80\x99s caf\xc3\xa9", false},
+      {"one \xd9\xa1 \xd9\xa2 two", true},
+      {"abc \xe2\x80\xae"
+       "def",
+       true},
+      {"abc \xe2\x80\x8f def", true},
+      {"abc \xf0\x9e\xa4\x80 def", true},
+      {"abc \xf0\x9f\x98\x80 def", false},
+  };
+  for (const auto& [text, right_to_left] : cases)
+    EXPECT_EQ(has_right_to_left(testing::words(text), 0), right_to_left) << text;
 }
 
 TEST(SmallLists, InitialsSpinePathsAndReferenceTargets) {

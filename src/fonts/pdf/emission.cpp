@@ -204,6 +204,17 @@ void DocumentFonts::settle() const {
   if (deferred_) deferred_->settle();
 }
 
+namespace {
+
+// The piece's advance and the tracking after its clusters, which are counted only when there is
+// tracking: most text has none.
+float tracked_advance(const ShapedPiece& piece, std::string_view text, float spacing_pt) {
+  return piece.advance_pt +
+         (spacing_pt == 0 ? 0.0f : static_cast<float>(count_spacing_units(text)) * spacing_pt);
+}
+
+}  // namespace
+
 bool DocumentFonts::defer(pw::PdfLayer& layer, const std::vector<ShapedPiece>& pieces, std::string_view text,
                           float size_pt, double x_pt, double y_pt, const EmitOptions& options) {
   if (!deferred_) return false;
@@ -222,7 +233,7 @@ bool DocumentFonts::defer(pw::PdfLayer& layer, const std::vector<ShapedPiece>& p
       if (!piece.spells_text) guard.emplace(begin_actual_text(layer, piece_text));
       deferred_->add_run(static_cast<std::uint32_t>(i), font->run, x_pt, layer);
     }
-    x_pt += piece.advance_pt + count_spacing_units(piece_text) * options.character_spacing_pt;
+    x_pt += tracked_advance(piece, piece_text, options.character_spacing_pt);
   }
   deferred_->end_text();
   return true;
@@ -327,7 +338,7 @@ void emit_shaped_text(DocumentFonts& fonts, pw::PdfLayerRef layer_ref, const Loa
       if (!piece.spells_text) guard.emplace(begin_actual_text(*layer, piece_text));
       fonts.draw_run(*layer, *font, piece, text, size_pt, x_pt, y_pt, options.character_spacing_pt);
     }
-    x_pt += piece.advance_pt + count_spacing_units(piece_text) * options.character_spacing_pt;
+    x_pt += tracked_advance(piece, piece_text, options.character_spacing_pt);
   }
 }
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+
+#include "model/story/utf.hpp"
 
 namespace sorvel::domain {
 
@@ -74,7 +77,27 @@ std::string join_span_text(const std::vector<StyledSpan>& spans) {
   return text;
 }
 
+bool opens_right_to_left(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || c == 0x200F || c == 0x202B || c == 0x202E || c == 0x2067 ||
+         (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0x10800 && c <= 0x10FFF) ||
+         (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
 bool has_right_to_left(const std::vector<StyledSpan>& spans, int paragraph_level) {
+  // A left-to-right line without such a character has no odd level: most lines of most books
+  // are answered without the bidirectional algorithm.
+  if ((paragraph_level & 1) == 0 && std::none_of(spans.begin(), spans.end(), [](const StyledSpan& span) {
+        const std::string_view text = span.text;
+        for (std::size_t i = 0; i < text.size();) {
+          if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+          } else if (opens_right_to_left(model::utf::next(text, i))) {
+            return true;
+          }
+        }
+        return false;
+      }))
+    return false;
   auto levels = byte_levels(join_span_text(spans), paragraph_level);
   return std::any_of(levels.begin(), levels.end(), [](UBiDiLevel l) { return (l & 1) != 0; });
 }

@@ -19,6 +19,11 @@ std::vector<StyledSpan> visual_span_order(const std::vector<StyledSpan>& spans, 
 // The paragraph level the text's first strong character decides: 0 when it has none.
 int detected_paragraph_level(const std::string& text);
 
+// Whether the character can set left-to-right text at an odd level: a letter or number of a
+// right-to-left script (the blocks of Unicode's classes R, AL and AN, unassigned points
+// included) or a mark or control that opens right-to-left text.
+bool opens_right_to_left(char32_t c);
+
 // Whether the line holds a character at an odd (right-to-left) level.
 bool has_right_to_left(const std::vector<StyledSpan>& spans, int paragraph_level);
 

@@ -61,8 +61,9 @@ TEST(VisualOrder, ALineIsRightToLeftExactlyWhenTheBidiAlgorithmSaysSo) {
     const auto direction = u_charDirection(c);
     if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC || direction == U_ARABIC_NUMBER ||
         direction == U_RIGHT_TO_LEFT_EMBEDDING || direction == U_RIGHT_TO_LEFT_OVERRIDE ||
-        direction == U_RIGHT_TO_LEFT_ISOLATE)
+        direction == U_RIGHT_TO_LEFT_ISOLATE) {
       ASSERT_TRUE(opens_right_to_left(static_cast<char32_t>(c))) << std::hex << c;
+    }
   }
   const struct {
     std::string text;

@@ -198,7 +198,7 @@ std::vector<StyledSpan> build_paragraph_spans(const StyledParagraph& paragraph) 
         // Note calls side by side are told apart by a comma ("2,3,4", not "234").
         if (span.footnote_ref && !leading_space && !spans.empty() && spans.back().footnote_ref &&
             !spans.back().space_after)
-          span.text.insert(0, ",");
+          span.text = "," + span.text;
         first_word = false;
       }
       spans.push_back(std::move(span));

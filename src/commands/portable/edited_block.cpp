@@ -47,9 +47,9 @@ std::optional<model::ContentNode> edited_book_block(
   for (std::size_t k = 0; k < texts.size(); ++k) {
     const std::string text = *texts[k];
     if (text.empty()) continue;
-    for (std::size_t at = written.find(text); at != std::string_view::npos && at <= from;
-         at = written.find(text, at + 1)) {
-      if (to > at + text.size()) continue;
+    // Only where the text would hold the whole change (a large table's cells are many).
+    for (std::size_t at = written.find(text, to > text.size() ? to - text.size() : 0);
+         at != std::string_view::npos && at <= from; at = written.find(text, at + 1)) {
       const std::string now = text.substr(0, from - at) + std::string(replacement) + text.substr(to - at);
       // A text the block holds twice (a note's plain text beside its runs) changes in both places
       // when the copy still reads so.

@@ -542,8 +542,13 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             return importers::trimmed(model::story_block_markdown_exact(node, language)) ==
                    importers::trimmed(line);
           });
+          // The book's subtitle still standing as a block of its own further on: a paragraph added
+          // before it, not a new subtitle.
+          const bool moved =
+              line_end != std::string::npos &&
+              copy.find("\n\n" + std::string(book_line) + "\n\n", line_end) != std::string::npos;
           if (line_end != std::string::npos && book_line_end != std::string::npos && line != book_line &&
-              line.find('\n') == std::string_view::npos && !a_block) {
+              line.find('\n') == std::string_view::npos && !a_block && !moved) {
             review.subtitle = importers::trimmed(plain_text(*paragraph));
             copy.replace(line_start, line.size(), book_line);
           }

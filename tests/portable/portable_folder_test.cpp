@@ -493,6 +493,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* block;
     std::string word, now;
     bool kept = true;
+    const char* changed = nullptr;  // when not the block with the word changed
   };
   const std::vector<Case> cases = {
       {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -516,6 +517,12 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       {R"({"kind":"Verse","id":"v","lines":["Shall I compare thee","Thou art more temperate"],
           "attribution":"Shakespeare","alignment":"left"})",
        "temperate", "mild"},
+      // The hidden words, which the copy shows as blocks, stay; the hidden stretch moves with the text.
+      {R"({"kind":"Redacted","id":"r","runs":[{"text":"The lens from Captain Hale."}],
+          "redactedRanges":[{"start":14,"end":26}]})",
+       "lens", "lens!", true,
+       R"({"kind":"Redacted","id":"r","runs":[{"text":"The lens! from Captain Hale."}],
+          "redactedRanges":[{"start":15,"end":27}]})"},
       {R"({"kind":"Letter","id":"l2","letterType":"personal","from":"Maud","to":"Edwin",
           "runs":[{"text":"Dear Edwin."}]})",
        "From", "Sender", false},
@@ -530,7 +537,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
   t.save();
   ASSERT_TRUE(t.connect(format, t.root / "sync"));
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const auto file = t.file_of(("00" + std::to_string(i + 1)).c_str());
+    const std::string number = std::to_string(i + 1);
+    const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);
     const auto at = text.find(cases[i].word, text.find("Alpha."));
     ASSERT_NE(at, std::string::npos) << text;
@@ -550,12 +558,18 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           << text;
       continue;
     }
-    std::string changed = cases[i].block;
-    for (auto w = changed.find(cases[i].word); w != std::string::npos;
+    std::string changed = cases[i].changed ? cases[i].changed : cases[i].block;
+    for (auto w = cases[i].changed ? std::string::npos : changed.find(cases[i].word); w != std::string::npos;
          w = changed.find(cases[i].word, w + cases[i].now.size()))
       changed.replace(w, cases[i].word.size(), cases[i].now);
-    ASSERT_EQ(back.size(), 3u) << i << "\n" << text;
-    EXPECT_EQ(back[1], json::read_text<model::ContentNode>(changed).value()) << i << "\n" << text;
+    if (back.size() != 3u) {
+      ADD_FAILURE() << i << ": " << back.size() << " blocks\n" << text;
+      continue;
+    }
+    EXPECT_EQ(json::write_compact(back[1]),
+              json::write_compact(json::read_text<model::ContentNode>(changed).value()))
+        << i << "\n"
+        << text;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "json/record.hpp"
+#include "model/story/utf.hpp"
 
 namespace sorvel::commands::portable {
 
@@ -24,9 +25,97 @@ void texts_of(j::Value& value, std::vector<std::string*>& out) {
   }
 }
 
+std::vector<std::string_view> characters(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    model::utf::next(text, i);
+    out.push_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string_view>& characters, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) out += characters[i];
+  return out;
+}
+
+std::optional<model::ContentNode> edited_texts(
+    const model::ContentNode& block, std::string_view written, std::string_view copy,
+    const std::function<bool(const model::ContentNode&)>& writes_copy);
+
+// A redacted block's copy shows each hidden character as a full block: the edit is found in the
+// block as its copy shows it, then the hidden characters are put back around it and the hidden
+// stretches after it moved by as many characters as it added or took away.
+std::optional<model::ContentNode> edited_redacted(
+    const model::RedactedBlock& block, std::string_view written, std::string_view copy,
+    const std::function<bool(const model::ContentNode&)>& writes_copy) {
+  static constexpr std::string_view kHidden = "\xE2\x96\x88";
+  auto hidden = [&](std::uint64_t at) {
+    return std::any_of(block.redacted_ranges.begin(), block.redacted_ranges.end(),
+                       [&](const model::RedactedRange& r) { return r.start <= at && at < r.end; });
+  };
+  model::RedactedBlock shown = block;
+  std::vector<std::uint64_t> first_of;  // the place of each run's first character
+  std::uint64_t place = 0;
+  for (auto& run : shown.runs) {
+    first_of.push_back(place);
+    std::string text;
+    for (const auto character : characters(run.text)) text += hidden(place++) ? kHidden : character;
+    run.text = std::move(text);
+  }
+  std::optional<model::ContentNode> found;
+  edited_texts(model::ContentNode{shown}, written, copy, [&](const model::ContentNode& node) {
+    const auto* changed = std::get_if<model::RedactedBlock>(&node);
+    if (changed == nullptr || changed->runs.size() != shown.runs.size()) return false;
+    model::RedactedBlock out = block;
+    bool edited = false;
+    for (std::size_t k = 0; k < shown.runs.size(); ++k) {
+      if (changed->runs[k].text == shown.runs[k].text) continue;
+      if (edited) return false;  // the change lies in one text
+      edited = true;
+      const auto was = characters(shown.runs[k].text);
+      const auto original = characters(block.runs[k].text);
+      const auto now = characters(changed->runs[k].text);
+      const std::size_t shorter = std::min(was.size(), now.size());
+      std::size_t start = 0;
+      while (start < shorter && was[start] == now[start]) ++start;
+      std::size_t end = 0;
+      while (end < shorter - start && was[was.size() - 1 - end] == now[now.size() - 1 - end]) ++end;
+      const std::uint64_t from = first_of[k] + start;
+      const std::uint64_t to = first_of[k] + was.size() - end;
+      for (auto& range : out.redacted_ranges) {
+        if (range.start >= to) {
+          range.start = range.start + now.size() - was.size();
+          range.end = range.end + now.size() - was.size();
+        } else if (range.end > from) {
+          return false;  // a hidden word itself changed
+        }
+      }
+      out.runs[k].text = joined(original, 0, start) + joined(now, start, now.size() - end) +
+                         joined(original, original.size() - end, original.size());
+    }
+    if (!writes_copy(model::ContentNode{out})) return false;
+    found = model::ContentNode{std::move(out)};
+    return true;
+  });
+  return found;
+}
+
 }  // namespace
 
 std::optional<model::ContentNode> edited_book_block(
+    const model::ContentNode& block, std::string_view written, std::string_view copy,
+    const std::function<bool(const model::ContentNode&)>& writes_copy) {
+  if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
+    return edited_redacted(*redacted, written, copy, writes_copy);
+  return edited_texts(block, written, copy, writes_copy);
+}
+
+namespace {
+
+std::optional<model::ContentNode> edited_texts(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy) {
   if (written == copy) return std::nullopt;
@@ -67,4 +156,5 @@ std::optional<model::ContentNode> edited_book_block(
   return std::nullopt;
 }
 
+}  // namespace
 }  // namespace sorvel::commands::portable

@@ -87,11 +87,12 @@ export async function mount(container, context) {
   async function accept(conflict, found) {
     if (!(await context.save())) return say("The book could not be saved, so nothing was taken in.", "bad");
     const [, sectionId] = JSON.parse(conflict.key);
-    // Made in the room's text, the version is one edit that one undo takes back out; a chapter
-    // the room cannot change there, or whose title or subtitle changed too, is saved directly and
+    // Made in the room's text, the version is one edit that one undo takes back out, with the
+    // chapter's new title or subtitle; a chapter the room cannot change there is saved directly and
     // read anew.
     const retitled = typeof found.title === "string" || typeof found.subtitle === "string";
-    const inText = !retitled && Boolean(context.takeChapterVersion?.(sectionId, found.nodes));
+    const heads = retitled ? { title: found.title, subtitle: found.subtitle } : null;
+    const inText = Boolean(context.takeChapterVersion?.(sectionId, found.nodes, heads));
     if (inText) {
       if (!(await context.save())) return say("The book could not be saved, so the edit was not recorded.", "bad");
     } else {

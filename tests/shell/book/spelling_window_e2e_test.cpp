@@ -138,8 +138,8 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsThenTakesInAnOuts
 }
 
 // A chapter of 150 paragraphs, more than the editor's window of 120 holds, behind the chapter the
-// room opens on: the version taken in (edited at its start and beyond the window) is taken back
-// out whole by one undo.
+// room opens on: the version taken in (retitled, and edited at its start and beyond the window) is
+// taken back out whole by one undo, its title with it.
 TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
   const fs::path book = new_book("Long Book");
   auto stored = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
@@ -171,7 +171,8 @@ TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
     if (slurp(entry.path()).find("Line 140.") != std::string::npos) copy = entry.path();
   ASSERT_FALSE(copy.empty());
   std::string text = slurp(copy);
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"Line 1.\n", "Line *one* first.\n"},
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"# Long\n", "# Longer\n"},
+                                 {"Line 1.\n", "Line *one* first.\n"},
                                  {"Line 140.\n", "Line **140** last.\n"}}) {
     const auto at = text.find(from);
     ASSERT_NE(at, std::string::npos) << text;
@@ -215,12 +216,15 @@ TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
   EXPECT_EQ(without_new_ids(std::get<sorvel::model::Chapter>(taken.sections.at(1)).nodes),
             without_new_ids(reviewed))
       << slurp(book / "book.json");
+  EXPECT_EQ(std::get<sorvel::model::Chapter>(taken.sections.at(1)).title, "Longer");
 
   keys("ctrl+z");
   save_and_wait(book / "book.json");
   const auto back = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
   EXPECT_EQ(std::get<sorvel::model::Chapter>(back.sections.at(1)).nodes, chapter.nodes)
       << slurp(book / "book.json");
+  EXPECT_EQ(std::get<sorvel::model::Chapter>(back.sections.at(1)).title, "Long");
+  EXPECT_EQ(ask_page("document.getElementById('chapter-title').textContent"), "Chapter: Long");
 }
 
 // A version whose copy renamed the chapter and changed its subtitle and a word: taken in, the

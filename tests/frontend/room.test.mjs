@@ -13,7 +13,8 @@ import { PendingSections } from "../../frontend/src/room/pending_sections.js";
 import { moveWindow } from "../../frontend/src/room/chapter_window.js";
 import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/chapter_history.js";
 import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/find.js";
-import { history, undo } from "prosemirror-history";
+import { history, redo, undo } from "prosemirror-history";
+import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/index_marks.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
@@ -409,4 +410,27 @@ test("words added to the index keep the note and citation references they carry"
   assert.deepEqual(blocksFromDoc(view.state.doc)[0].runs, [
     { text: "The " }, { text: "toll ", indexRef: "m1" }, { text: "1", footnoteRef: "n1", indexRef: "m1" },
     { text: " at Elsinore", citationRef: "c1", indexRef: "m1" }, { text: " ended." }]);
+});
+
+test("a title and subtitle taken in with the text go back with one undo; a title renamed since stays the author's", () => {
+  const section = { kind: "chapter", id: "c", title: "Harbour" };
+  let state = EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "At dawn." }] }]), plugins: [history()] });
+  const apply = (tr) => {
+    state = state.apply(tr);
+    followHeads(section, tr.before.attrs.heads, tr.doc.attrs.heads);
+  };
+  apply(heldHeads(state, section));
+  assert.equal(heldHeads(state, section), null);
+  apply(state.tr.insertText("Then ", 1).setDocAttribute("heads", headsWith(section, { title: "Lighthouse", subtitle: "An ending" })));
+  assert.deepEqual([section.title, section.subtitle], ["Lighthouse", "An ending"]);
+
+  undo(state, apply);
+  assert.equal(state.doc.textContent, "At dawn.");
+  assert.deepEqual(section, { kind: "chapter", id: "c", title: "Harbour" });  // no subtitle key left behind
+  redo(state, apply);
+  assert.deepEqual([section.title, section.subtitle, state.doc.textContent], ["Lighthouse", "An ending", "Then At dawn."]);
+
+  section.title = "Tower";  // renamed in the binder since
+  undo(state, apply);
+  assert.deepEqual(section, { kind: "chapter", id: "c", title: "Tower" });
 });

@@ -224,8 +224,9 @@ std::vector<model::ContentNode> blocks_read_otherwise() {
 // Each case twice in the copy: the book's own paragraph, untouched, and a pasted copy of it that
 // comes back as a new paragraph; with an untouched list, quote, heading, page break, verse, code
 // block, empty paragraph and empty code block, a block of every kind and blocks whose text
-// reads as another, and one edited paragraph.
-void PortableRoundTrip(PortableFolder& t, const char* format) {
+// reads as another, and one edited paragraph. `carriage_returns`: saved by an editor that ends
+// every line with one.
+void PortableRoundTrip(PortableFolder& t, const char* format, bool carriage_returns = false) {
   model::ListBlock list;
   list.id = "list";
   list.list_type = "bulleted";
@@ -280,6 +281,11 @@ void PortableRoundTrip(PortableFolder& t, const char* format) {
   for (std::size_t i = 0; i < kRoundTrips.size(); ++i)
     text += rtf ? exporting::rtf_content_node(nodes[i]) : model::story_block_markdown_exact(nodes[i], "en");
   if (rtf) text += "}";
+  if (carriage_returns) {
+    std::string saved;
+    for (const char c : text) saved += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    text = saved;
+  }
   write_text(storm, text);
 
   auto reviewed = t.review(kStorm);
@@ -307,6 +313,10 @@ TEST_F(PortableFolder, AMarkdownCopyReadsBackAsTheBooksRunsAndKeepsUntouchedBloc
 
 TEST_F(PortableFolder, AnRtfCopyReadsBackAsTheBooksRunsAndKeepsUntouchedBlocks) {
   PortableRoundTrip(*this, "rtf");
+}
+
+TEST_F(PortableFolder, AMarkdownCopySavedWithCarriageReturnsLosesNoUntouchedBlock) {
+  PortableRoundTrip(*this, "markdown", true);
 }
 
 // Chapters whose title or subtitle looks like content (marks, a list marker, blanks at its ends,
@@ -363,28 +373,57 @@ TEST_F(PortableFolder, AnRtfCopysTitleAndSubtitleAreNotReadAsContent) {
   TitlesAndSubtitlesAreNotContent(*this, "rtf");
 }
 
-// The importer reads a title line the author changed as a heading of the text; left so, it would
-// be added to the chapter and the old title kept.
+// The importer reads a title or subtitle line the author changed as a heading or paragraph of the
+// text; left so, it would be added to the chapter and the old one kept. A word processor may leave
+// the blank after a changed title without its bold.
 void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
+  const bool rtf = std::string(format) == "rtf";
+  struct Case {
+    std::optional<std::string> title, subtitle;  // as written in the copy
+    std::optional<std::string> new_title, new_subtitle;
+  };
+  const std::vector<Case> cases = {
+      {rtf ? "The Calm Storm" : "The *Calm* Storm", std::nullopt, "The Calm Storm", std::nullopt},
+      {std::nullopt, rtf ? "On dry land" : "On *dry* land", std::nullopt, "On dry land"},
+      {"The Calm", "On land", "The Calm", "On land"},
+      {rtf ? "The Calm Storm\\b0  " : "The Calm Storm  ", std::nullopt, "The Calm Storm", std::nullopt},
+  };
   auto table =
       json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["A"],"rows":[["1"]]})");
   ASSERT_TRUE(table) << table.error();
-  t.book.sections[0] = chapter("ch-1", "The Storm", {*table, paragraph("p1", "Rain fell.")});
-  std::get<model::Chapter>(t.book.sections[0]).subtitle = "At sea";
+  t.book.sections.clear();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    t.book.sections.push_back(
+        chapter("ch-" + std::to_string(i), "The Storm", {*table, paragraph("p1", "Rain fell.")}));
+    std::get<model::Chapter>(t.book.sections.back()).subtitle = "At sea";
+  }
   t.save();
   ASSERT_TRUE(t.connect(format, t.root / "sync"));
-  const auto file = t.file_of("001");
-  std::string text = slurp(file);
-  const auto title_at = text.find("The Storm");
-  ASSERT_NE(title_at, std::string::npos) << text;
-  write_text(file,
-             text.replace(title_at, 9, std::string(format) == "rtf" ? "The Calm Storm" : "The *Calm* Storm"));
-  auto reviewed = t.review(kStorm);
-  ASSERT_TRUE(reviewed) << reviewed.error();
-  ASSERT_NE(t.value(reviewed).find("title"), nullptr) << text;
-  EXPECT_EQ(t.value(reviewed)["title"].as_string(), "The Calm Storm");  // a title has no marks
-  auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
-  EXPECT_EQ(back, std::get<model::Chapter>(t.book.sections[0]).nodes) << text;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto file = t.file_of(("00" + std::to_string(i + 1)).c_str());
+    std::string text = slurp(file);
+    for (const auto& [from, to] : {std::pair{std::string("The Storm"), cases[i].title},
+                                   std::pair{std::string("At sea"), cases[i].subtitle}}) {
+      const auto at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << text;
+      if (to) text.replace(at, from.size(), *to);
+    }
+    write_text(file, text);
+    auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    const auto r = t.value(reviewed);
+    for (const auto& [key, expected] :
+         {std::pair{"title", cases[i].new_title}, std::pair{"subtitle", cases[i].new_subtitle}}) {
+      if (!expected) {
+        EXPECT_EQ(r.find(key), nullptr) << i << " " << key << "\n" << text;
+        continue;
+      }
+      ASSERT_NE(r.find(key), nullptr) << i << " " << key << "\n" << text;
+      EXPECT_EQ(r[key].as_string(), *expected) << i;  // a title has no marks
+    }
+    auto back = json::read_value<std::vector<model::ContentNode>>(r["nodes"]).value();
+    EXPECT_EQ(back, std::get<model::Chapter>(t.book.sections[i]).nodes) << i << "\n" << text;
+  }
 }
 
 TEST_F(PortableFolder, AChangedTitleLineIsTheChaptersNewTitleAndNoHeadingOfItsText) {
@@ -396,36 +435,150 @@ TEST_F(PortableFolder, AChangedRtfTitleIsTheChaptersNewTitleAndNoBoldParagraphOf
 }
 
 // An edited list is read anew from its text: the copy has to show its items' depths, and the
-// book's word for its kind stays.
-TEST_F(PortableFolder, AnEditedNestedListKeepsItsDepthsAndItsKind) {
+// book's word for its kind stays. The RTF copy shows neither, so there the list edited is the
+// book's list with its item changed.
+void AnEditedNestedListKeepsItsDepthsAndItsKind(PortableFolder& t, const char* format) {
   auto lists = json::read_text<std::vector<model::ContentNode>>(R"([
     {"kind":"List","id":"o","listType":"ordered","items":[{"runs":[{"text":"a"}],"depth":0},
       {"runs":[{"text":"b"}],"depth":1},{"runs":[{"text":"c"}],"depth":2},{"runs":[{"text":"d"}],"depth":0}]},
     {"kind":"List","id":"u","listType":"bulleted","items":[{"runs":[{"text":"e"}],"depth":1},
       {"runs":[{"text":"f"}],"depth":0}]}])");
   ASSERT_TRUE(lists) << lists.error();
-  book.sections[0] = chapter("ch-1", "The Storm", *lists);
-  save();
-  ASSERT_TRUE(connect("markdown", root / "sync"));
-  const auto file = file_of("001");
+  const bool rtf = std::string(format) == "rtf";
+  // Between paragraphs in RTF, where the lists' paragraphs alone would run together.
+  std::vector<model::ContentNode> nodes = *lists;
+  if (rtf) {
+    nodes.insert(nodes.begin() + 1, paragraph("between", "Between."));
+    nodes.push_back(paragraph("after", "After."));
+  }
+  t.book.sections[0] = chapter("ch-1", "The Storm", nodes);
+  t.save();
+  ASSERT_TRUE(t.connect(format, t.root / "sync"));
+  const auto file = t.file_of("001");
   std::string text = slurp(file);
-  for (const char* item : {"b\n", "e\n"}) {
+  for (const char* item : {rtf ? " b\\par" : "b\n", rtf ? " e\\par" : "e\n"}) {
     const auto at = text.find(item);
     ASSERT_NE(at, std::string::npos) << text;
-    text.insert(at + 1, " Z");
+    text.insert(at + (rtf ? 2 : 1), " Z");
   }
   write_text(file, text);
-  auto reviewed = review(kStorm);
+  auto reviewed = t.review(kStorm);
   ASSERT_TRUE(reviewed) << reviewed.error();
-  auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
-  ASSERT_EQ(back.size(), 2u) << text;
+  auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
+  ASSERT_EQ(back.size(), nodes.size()) << text;
   for (std::size_t i = 0; i < 2; ++i) {
     auto expected = std::get<model::ListBlock>((*lists)[i]);
     expected.items[i == 0 ? 1 : 0].runs[0].text += " Z";
-    auto list = std::get<model::ListBlock>(back[i]);
-    EXPECT_EQ(list.list_type, expected.list_type) << text;
-    EXPECT_EQ(list.items, expected.items) << text;
+    const auto* list = std::get_if<model::ListBlock>(&back[rtf ? i * 2 : i]);
+    ASSERT_NE(list, nullptr) << i << "\n" << text;
+    EXPECT_EQ(list->list_type, expected.list_type) << text;
+    EXPECT_EQ(list->items, expected.items) << text;
   }
+}
+
+TEST_F(PortableFolder, AnEditedNestedListKeepsItsDepthsAndItsKind) {
+  AnEditedNestedListKeepsItsDepthsAndItsKind(*this, "markdown");
+}
+
+TEST_F(PortableFolder, AnEditedRtfListStaysTheBooksListWithItsItemChanged) {
+  AnEditedNestedListKeepsItsDepthsAndItsKind(*this, "rtf");
+}
+
+// One word edited inside a block the copy writes as other blocks (a table as lines or
+// paragraphs, a note, a letter): the block stays the book's, with its kind, id and the fields the
+// copy does not show, and the word changed. A change the block cannot hold (a letter's label)
+// is read as new text.
+void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format) {
+  struct Case {
+    const char* block;
+    std::string word, now;
+    bool kept = true;
+    const char* changed = nullptr;  // when not the block with the word changed
+  };
+  const std::vector<Case> cases = {
+      {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
+          "caption":"The ledger"})",
+       "February", "March"},
+      {R"({"kind":"Footnote","id":"f","marker":"1","content":[{"text":"Notes sit at the foot."}]})", "foot",
+       "bottom"},
+      {R"({"kind":"Endnote","id":"e","marker":"2","content":"Endnotes gather here.",
+          "runs":[{"text":"Endnotes gather here."}],"placement":"book_end"})",
+       "gather", "meet"},
+      {R"({"kind":"Epigraph","id":"g","runs":[{"text":"Hope is the thing with feathers"}],
+          "source":"Emily Dickinson","work":"Poems"})",
+       "feathers", "wings"},
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "lamp", "lantern"},
+      {R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})", "FERRY", "BOAT"},
+      {R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})",
+       "harbour", "quay"},
+      {R"({"kind":"Verse","id":"v","lines":["Shall I compare thee","Thou art more temperate"],
+          "attribution":"Shakespeare","alignment":"left"})",
+       "temperate", "mild"},
+      // The hidden words, which the copy shows as blocks, stay; the hidden stretch moves with the text.
+      {R"({"kind":"Redacted","id":"r","runs":[{"text":"The lens from Captain Hale."}],
+          "redactedRanges":[{"start":14,"end":26}]})",
+       "lens", "lens!", true,
+       R"({"kind":"Redacted","id":"r","runs":[{"text":"The lens! from Captain Hale."}],
+          "redactedRanges":[{"start":15,"end":27}]})"},
+      {R"({"kind":"Letter","id":"l2","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin."}]})",
+       "From", "Sender", false},
+  };
+  t.book.sections.clear();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto block = json::read_text<model::ContentNode>(cases[i].block);
+    ASSERT_TRUE(block) << block.error();
+    t.book.sections.push_back(chapter("ch-" + std::to_string(i), "Ch " + std::to_string(i),
+                                      {paragraph("a", "Alpha."), *block, paragraph("z", "Zed.")}));
+  }
+  t.save();
+  ASSERT_TRUE(t.connect(format, t.root / "sync"));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
+    std::string text = slurp(file);
+    const auto at = text.find(cases[i].word, text.find("Alpha."));
+    ASSERT_NE(at, std::string::npos) << text;
+    write_text(file, text.replace(at, cases[i].word.size(), cases[i].now));
+    auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
+    const auto& book = std::get<model::Chapter>(t.book.sections[i]).nodes;
+    ASSERT_GE(back.size(), 3u) << i << "\n" << text;
+    EXPECT_EQ(back.front(), book.front()) << i;
+    EXPECT_EQ(back.back(), book.back()) << i;
+    if (!cases[i].kept) {
+      EXPECT_FALSE(
+          std::any_of(back.begin(), back.end(),
+                      [](const auto& node) { return std::holds_alternative<model::LetterBlock>(node); }))
+          << i << "\n"
+          << text;
+      continue;
+    }
+    std::string changed = cases[i].changed ? cases[i].changed : cases[i].block;
+    for (auto w = cases[i].changed ? std::string::npos : changed.find(cases[i].word); w != std::string::npos;
+         w = changed.find(cases[i].word, w + cases[i].now.size()))
+      changed.replace(w, cases[i].word.size(), cases[i].now);
+    if (back.size() != 3u) {
+      ADD_FAILURE() << i << ": " << back.size() << " blocks\n" << text;
+      continue;
+    }
+    EXPECT_EQ(json::write_compact(back[1]),
+              json::write_compact(json::read_text<model::ContentNode>(changed).value()))
+        << i << "\n"
+        << text;
+  }
+}
+
+TEST_F(PortableFolder, AWordEditedInsideAMarkdownCopysBlockKeepsTheBlocksKindAndFields) {
+  AWordEditedInsideABlockKeepsTheBlock(*this, "markdown");
+}
+
+TEST_F(PortableFolder, AWordEditedInsideAnRtfCopysBlockKeepsTheBlocksKindAndFields) {
+  AWordEditedInsideABlockKeepsTheBlock(*this, "rtf");
 }
 
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {

@@ -54,5 +54,43 @@ TEST_F(PortableFolder, AChapterSavedAgainByLibreOfficeComesBackAsTheBookHasIt) {
   EXPECT_EQ(nodes, std::get<model::Chapter>(book.sections[0]).nodes) << saved;
 }
 
+// LibreOffice leaves the blank after a title without its bold: a title changed there is still the
+// chapter's new title, not a paragraph added to its text.
+TEST_F(PortableFolder, AChapterSavedAgainByLibreOfficeWithANewTitleAddsNoParagraphOfIt) {
+  if (test_support::run("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is needed";
+  auto table = json::read_text<model::ContentNode>(
+      R"({"kind":"Table","id":"t","headers":["A","B"],"rows":[["1","2"]]})");
+  ASSERT_TRUE(table) << table.error();
+  book.sections[0] =
+      chapter("ch-1", "Storm", {paragraph("p1", "Alpha."), *table, paragraph("old", "Old words.")});
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  const auto storm = file_of("001");
+  const fs::path work = root / "lo";
+  fs::create_directories(work);
+  fs::copy_file(storm, work / "storm.rtf");
+  test_support::run("cd '" + work.string() + "' && HOME='" + (work / "home").string() +
+                    "' timeout 120 soffice --headless --convert-to rtf --outdir out storm.rtf");
+  std::string saved = slurp(work / "out" / "storm.rtf");
+  for (const auto& [from, to] : {std::pair{"Storm", "Calm"}, std::pair{"Old words.", "New words."}}) {
+    const auto at = saved.find(from);
+    ASSERT_NE(at, std::string::npos) << saved;
+    saved.replace(at, std::string_view(from).size(), to);
+  }
+  write_text(storm, saved);
+
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  ASSERT_NE(value(reviewed).find("title"), nullptr) << saved;
+  EXPECT_EQ(value(reviewed)["title"].as_string(), "Calm");
+  auto nodes = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  const auto& book_nodes = std::get<model::Chapter>(book.sections[0]).nodes;
+  ASSERT_EQ(nodes.size(), 3u) << saved;
+  EXPECT_EQ(nodes[0], book_nodes[0]);
+  EXPECT_EQ(nodes[1], book_nodes[1]);
+  EXPECT_EQ(std::get<model::Paragraph>(nodes[2]).runs,
+            std::get<model::Paragraph>(paragraph("", "New words.")).runs);
+}
+
 }  // namespace
 }  // namespace sorvel::app::testing

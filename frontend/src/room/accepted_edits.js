@@ -4,8 +4,9 @@ import { Fragment } from "prosemirror-model";
 import { closeHistory } from "prosemirror-history";
 import { docFromBlocks } from "./chapter_doc.js";
 import { historyMeta } from "./chapter_history.js";
-import { kWindowBlocks } from "./chapter_window.js";
+import { kWindowBlocks, windowMeta } from "./chapter_window.js";
 import { flatten } from "./outline.js";
+import { followHeads, heldHeads, headsWith } from "./chapter_heads.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
 function runOf(nodes, patch) {
@@ -30,27 +31,29 @@ export const acceptedEditMethods = {
     if (!all) return this.reopen(true);
   },
 
-  // A new version of a whole chapter, taken in from outside the room: made in its text as one
-  // edit, so that one undo takes it back out, and shown. False when the room cannot make it there,
-  // with nothing changed.
-  takeChapterVersion(sectionId, nodes) {
+  // A new version of a whole chapter, taken in from outside the room, with its new title or
+  // subtitle (`heads`, when they changed): made in its text as one edit, so that one undo takes it
+  // back out, and shown. False when the room cannot make it there, with nothing changed.
+  takeChapterVersion(sectionId, nodes, heads = null) {
     const section = flatten(this.book.sections).find((e) => e.section.id === sectionId)?.section;
     if (!section) return false;
     this.flush(section);
-    if (this.keptFor(section)?.history) return this.takeLongChapterVersion(section, nodes);
-    if (!this.takeAcceptedEdit({ sectionId, before: section.nodes || [], precedingId: null, after: nodes })) return false;
+    if (this.keptFor(section)?.history) return this.takeLongChapterVersion(section, nodes, heads);
+    if (!this.takeAcceptedEdit({ sectionId, before: section.nodes || [], precedingId: null, after: nodes }, heads)) return false;
     if (section !== this.current) this.select(section);
     return true;
   },
 
   // A chapter longer than the editor's window: its blocks outside the window are records, so the
   // version is made through the chapter's own history, which one undo puts back whole.
-  takeLongChapterVersion(section, nodes) {
+  takeLongChapterVersion(section, nodes, heads) {
     if (section !== this.current) this.select(section);
     const kept = this.keptFor(section);
     if (!this.view || this.current !== section || nodes.length === 0) return false;
     // The window stays where it was, as far as the new version reaches.
     const start = Math.max(0, Math.min(kept.before.length, nodes.length - kWindowBlocks));
+    // The state kept for undo holds the title and subtitle as they are, which the undo puts back.
+    if (heads) this.holdHeads(section, kept);
     const state = this.view.state;
     let tr;
     try {
@@ -58,6 +61,7 @@ export const acceptedEditMethods = {
     } catch {
       return false;
     }
+    if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
     kept.history.record(this.chapterNow(kept), Date.now(), true);
     kept.before = nodes.slice(0, start);
     kept.after = nodes.slice(start + kWindowBlocks);
@@ -68,7 +72,7 @@ export const acceptedEditMethods = {
     return true;
   },
 
-  takeAcceptedEdit(patch) {
+  takeAcceptedEdit(patch, heads = null) {
     const section = flatten(this.book.sections).find((e) => e.section.id === patch.sectionId)?.section;
     if (!section) return false;
     this.flush(section);
@@ -76,13 +80,15 @@ export const acceptedEditMethods = {
     const run = runOf(nodes, patch);
     if (!run) return false;
     const kept = this.keptFor(section);
+    if (!kept && heads) return false;  // a title changed with the text is undone with it, in the editor
     if (!kept) {
       section.nodes = [...nodes.slice(0, run[0]), ...patch.after, ...nodes.slice(run[1])];
       this.changed();
       return true;
     }
+    if (run[0] < kept.before.length || run[1] > kept.before.length + kept.state.doc.childCount) return false;
+    if (heads) this.holdHeads(section, kept);
     const first = kept.before.length, doc = kept.state.doc;
-    if (run[0] < first || run[1] > first + doc.childCount) return false;
     let from = 0;
     for (let i = 0; i < run[0] - first; i++) from += doc.child(i).nodeSize;
     let to = from;
@@ -95,14 +101,40 @@ export const acceptedEditMethods = {
     } catch {
       return false;  // a chapter left with no block at all: read anew
     }
+    if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
     kept.history?.record(this.chapterNow(kept), Date.now(), true);
-    if (section === this.current && this.view) {
-      this.view.dispatch(tr);
-    } else {
-      kept.state = kept.state.apply(tr);
-      this.changed();
-    }
+    if (!this.applyToChapter(section, kept, tr)) this.changed();
     this.flush(section);
     return true;
+  },
+
+  // Makes a transaction in a chapter's editor, open (true: the editor tells the room of it) or
+  // kept for later.
+  applyToChapter(section, kept, tr) {
+    if (section === this.current && this.view) {
+      this.view.dispatch(tr);
+      return true;
+    }
+    kept.state = kept.state.apply(tr);
+    this.headsMoved(section, tr);
+    return false;
+  },
+
+  // Makes the chapter's document hold its title and subtitle as they are, before an edit that
+  // changes them.
+  holdHeads(section, kept) {
+    const tr = heldHeads(kept.state, section);
+    if (tr) this.applyToChapter(section, kept, tr.setMeta(windowMeta, true));
+  },
+
+  // The chapter's title or subtitle changed with its text (a version taken in, its undo, its
+  // redo): written into the section, and shown wherever the window names the chapter.
+  headsMoved(section, tr) {
+    if (!followHeads(section, tr.before.attrs.heads, tr.doc.attrs.heads)) return;
+    this.redrawBinderItem(section);
+    if (section === this.current) {
+      this.drawHead();
+      this.drawInspector();
+    }
   },
 };

@@ -48,5 +48,7 @@ export class ChapterHistory {
 // The transaction that puts a kept state's document and selection back into the editor.
 export function restoreTransaction(state, chapter) {
   const tr = state.tr.replaceWith(0, state.doc.content.size, chapter.doc.content);
+  // The title and subtitle go back with the text they were taken in with.
+  if (chapter.doc.attrs.heads !== state.doc.attrs.heads) tr.setDocAttribute("heads", chapter.doc.attrs.heads);
   return tr.setSelection(Selection.fromJSON(tr.doc, chapter.selection.toJSON())).scrollIntoView();
 }

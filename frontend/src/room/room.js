@@ -560,6 +560,7 @@ export class Room {
             kept.history.record(this.chapterNow(kept, kept.state), tr.time);
           }
           kept.state = state;
+          if (tr.docChanged) this.headsMoved(section, tr);
           this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on
           if (tr.docChanged && !tr.getMeta(windowMeta)) {
             this.changed();
@@ -785,6 +786,7 @@ export class Room {
       }));
     }
     this.blockBox = el("div", { class: "block-inspector" });
+    this.inspected = null;  // the new box shows the selected block anew
     parts.push(this.blockBox);
     this.inspector.replaceChildren(...parts);
     this.drawBlockInspector();

@@ -38,7 +38,8 @@ export const panelMethods = {
       insertCitation: (citationId, text, how) => { dialog.close(); this.insertCitation(citationId, text, how); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
       takeAcceptedEdits: (patches) => this.takeAcceptedEdits(patches),  // edits the book on disk took, made in the text
-      takeChapterVersion: (sectionId, nodes) => this.takeChapterVersion(sectionId, nodes),  // an undoable edit; false: not made
+      // An undoable edit, with the chapter's new title or subtitle (`heads`) when they changed; false: not made.
+      takeChapterVersion: (sectionId, nodes, heads) => this.takeChapterVersion(sectionId, nodes, heads),
       backToText: () => { dialog.close(); this.view?.focus(); },
       status: (text) => this.status(text),
       goToText: (place) => {                     // closes the panel and selects a place of the text

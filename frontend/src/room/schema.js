@@ -8,7 +8,8 @@ const dirOf = (node) => (node.attrs.src?.textDirection ? { dir: node.attrs.src.t
 
 export const schema = new Schema({
   nodes: {
-    doc: { content: "block+" },
+    // `heads`: the chapter's title and subtitle, once a version taken in changed them (chapter_heads.js).
+    doc: { content: "block+", attrs: { heads: { default: null } } },
     paragraph: {
       group: "block", content: "inline*", attrs: src,
       parseDOM: [{ tag: "p" }],

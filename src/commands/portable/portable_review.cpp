@@ -8,6 +8,7 @@
 #include "model/hash/sha256.hpp"
 #include "model/story/exact_markdown.hpp"
 #include "model/story/render.hpp"
+#include "src/commands/portable/edited_block.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "src/export/manuscript/section_text.hpp"
 #include "src/import/assembly/heading_classify.hpp"
@@ -30,7 +31,8 @@ SORVEL_JSON_RECORD_TABLE(PortableReview, "PortableReview", j::RecordOptions{},
                          j::field<&PortableReview::outside>("outside"),
                          j::field<&PortableReview::nodes>("nodes"),
                          j::field<&PortableReview::active>("active"),
-                         j::field<&PortableReview::title>("title", j::defaulted, j::omit_empty));
+                         j::field<&PortableReview::title>("title", j::defaulted, j::omit_empty),
+                         j::field<&PortableReview::subtitle>("subtitle", j::defaulted, j::omit_empty));
 
 namespace {
 
@@ -326,6 +328,11 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     }
     return {};
   };
+  struct Stretch {
+    std::size_t first, count;
+    std::string_view text;
+  };
+  std::vector<Stretch> stretches;
   std::size_t at = 0;
   while (at < body.size()) {
     if (auto i = written_at(body, at, written, used)) {
@@ -347,9 +354,57 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
       while (end < body.size() && body[end] == '\n') ++end;
       if (end >= body.size() || written_at(body, end, written, used)) break;
     }
+    const std::size_t first = out.nodes.size();
     if (auto read = read_between(at, end); !read) return std::move(read).take_error();
+    stretches.push_back({first, out.nodes.size() - first, body.substr(at, end - at)});
     at = end;
   }
+  // A changed stretch where exactly one book block lay, between the blocks around it, is that
+  // block edited when its change lies in one of the block's texts.
+  auto without_line_ends = [](std::string_view text) {
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return text;
+  };
+  for (auto s = stretches.rbegin(); s != stretches.rend(); ++s) {
+    if (s->count == 0) continue;
+    const std::size_t next = s->first + s->count;
+    if (s->first > 0 && !out.book_of[s->first - 1]) continue;
+    if (next < out.nodes.size() && !out.book_of[next]) continue;
+    const std::size_t lay = s->first == 0 ? 0 : *out.book_of[s->first - 1] + 1;
+    const std::size_t after = next < out.nodes.size() ? *out.book_of[next] : book.size();
+    if (after != lay + 1 || used[lay] || std::holds_alternative<model::Paragraph>(book[lay])) continue;
+    const auto copy = without_line_ends(s->text);
+    auto edited = edited_book_block(
+        book[lay], without_line_ends(written[lay]), copy, [&](const model::ContentNode& node) {
+          return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
+        });
+    if (!edited) continue;
+    used[lay] = true;
+    const auto from = out.nodes.begin() + static_cast<std::ptrdiff_t>(s->first);
+    out.nodes.erase(from, from + static_cast<std::ptrdiff_t>(s->count));
+    out.nodes.insert(out.nodes.begin() + static_cast<std::ptrdiff_t>(s->first), std::move(*edited));
+    const auto of = out.book_of.begin() + static_cast<std::ptrdiff_t>(s->first);
+    out.book_of.erase(of, of + static_cast<std::ptrdiff_t>(s->count));
+    out.book_of.insert(out.book_of.begin() + static_cast<std::ptrdiff_t>(s->first), lay);
+  }
+  return out;
+}
+
+// The copy as the reader reads its line ends: where an editor ended every line with a carriage
+// return, those are line ends (a block's own carriage return is written as a reference, or raw in
+// code, which then keeps it).
+std::string with_read_line_ends(std::string copy) {
+  std::size_t line_feeds = 0;
+  std::size_t returned = 0;
+  for (std::size_t at = copy.find('\n'); at != std::string::npos; at = copy.find('\n', at + 1)) {
+    ++line_feeds;
+    if (at > 0 && copy[at - 1] == '\r') ++returned;
+  }
+  if (line_feeds == 0 || returned < line_feeds) return copy;
+  std::string out;
+  out.reserve(copy.size());
+  for (std::size_t i = 0; i < copy.size(); ++i)
+    if (!(copy[i] == '\r' && i + 1 < copy.size() && copy[i + 1] == '\n')) out += copy[i];
   return out;
 }
 
@@ -405,10 +460,18 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   }
 
   // The headings the folder wrote come back as leading paragraphs: they are not content.
-  auto first_paragraph_is = [&](const std::string& text) {
-    if (review.nodes.empty()) return false;
-    const auto* paragraph = std::get_if<model::Paragraph>(&review.nodes.front());
-    return paragraph != nullptr && plain_text(*paragraph) == text;
+  const auto* stored = std::get_if<model::Chapter>(chapter->section);
+  const bool subtitled = stored && stored->subtitle && !importers::trimmed(*stored->subtitle).empty();
+  // A title or subtitle line is judged by its visible words: a word processor may leave the blank
+  // after them without the line's bold or italic.
+  auto all_marked = [](const model::Paragraph& paragraph, std::optional<bool> model::TextRun::*mark) {
+    bool any = false;
+    for (const auto& run : paragraph.runs) {
+      if (importers::trimmed(run.text).empty()) continue;
+      if (!(run.*mark).value_or(false)) return false;
+      any = true;
+    }
+    return any;
   };
   if (entry->settings.format == PortableFormat::rtf) {
     // The paragraphs the title and subtitle are written as (the space after the title too), as
@@ -422,34 +485,23 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           head < review.nodes.size() ? std::get_if<model::Paragraph>(&review.nodes[head]) : nullptr;
       if (paragraph == nullptr) break;
       const auto text = importers::trimmed(plain_text(*paragraph));
-      if (text != importers::trimmed(block.text)) {
-        // The title's paragraph, in bold as the copy writes it, with other words: the new title.
-        const bool bold = !paragraph->runs.empty() &&
-                          std::all_of(paragraph->runs.begin(), paragraph->runs.end(),
-                                      [](const model::TextRun& run) { return run.bold.value_or(false); });
-        if (head != 0 || !bold || text.empty() ||
-            importers::trimmed(block.text) != importers::trimmed(chapter->title))
+      const auto written = importers::trimmed(block.text);
+      if (text != written) {
+        // The title's paragraph, in bold as the copy writes it, or the subtitle's, in italics,
+        // with other words: the new title or subtitle.
+        if (head == 0 && !text.empty() && written == importers::trimmed(chapter->title) &&
+            all_marked(*paragraph, &model::TextRun::bold))
+          review.title = text;
+        else if (head != 0 && subtitled && !text.empty() &&
+                 written == importers::trimmed(*stored->subtitle) &&
+                 all_marked(*paragraph, &model::TextRun::italic))
+          review.subtitle = text;
+        else
           break;
-        review.title = text;
       }
       ++head;
     }
     review.nodes.erase(review.nodes.begin(), review.nodes.begin() + static_cast<std::ptrdiff_t>(head));
-  } else if (!review.nodes.empty()) {
-    // The title line (an untitled chapter has none, its own first heading stays); one the author
-    // changed is the chapter's new title, not a heading of its text.
-    const auto* heading = std::get_if<model::Heading>(&review.nodes.front());
-    const std::string head = section_head(*chapter->section, language);
-    if (heading != nullptr && heading->level == 1 && head.starts_with("# ") &&
-        std::string_view(**bytes).starts_with("# ")) {
-      if (!head.starts_with("# " + model::exact_markdown_text(heading->text) + "\n\n"))
-        review.title = heading->text;
-      review.nodes.erase(review.nodes.begin());
-    }
-  }
-  if (const auto* stored = std::get_if<model::Chapter>(chapter->section);
-      stored && stored->subtitle && entry->settings.format == PortableFormat::markdown) {
-    if (first_paragraph_is(*stored->subtitle)) review.nodes.erase(review.nodes.begin());
   }
 
   // Unchanged blocks keep the book's own block (its id and every field), pairing in order.
@@ -460,12 +512,53 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     std::vector<bool> used(nodes->size(), false);
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
     const std::string head = section_head(*chapter->section, language);
-    std::string copy = **bytes;
-    if (review.title) {  // the rest of the copy as the book's title line would stand before it
-      const auto title_end = copy.find("\n\n");
-      if (const auto book_title_end = head.find("\n\n");
-          title_end != std::string::npos && book_title_end != std::string::npos)
-        copy.replace(0, title_end, head.substr(0, book_title_end));
+    std::string copy = with_read_line_ends(**bytes);
+    if (format == PortableFormat::markdown && !review.nodes.empty()) {
+      // The title line (an untitled chapter has none, its own first heading stays); one the
+      // author changed is the chapter's new title, not a heading of its text. The copy's lines
+      // are then read as the book's title and subtitle would stand before its blocks.
+      const auto* heading = std::get_if<model::Heading>(&review.nodes.front());
+      if (heading != nullptr && heading->level == 1 && head.starts_with("# ") && copy.starts_with("# ")) {
+        const auto title_end = copy.find("\n\n");
+        const auto book_title_end = head.find("\n\n");
+        if (!head.starts_with("# " + model::exact_markdown_text(heading->text) + "\n\n")) {
+          review.title = heading->text;
+          if (title_end != std::string::npos && book_title_end != std::string::npos)
+            copy.replace(0, title_end, head.substr(0, book_title_end));
+        }
+        review.nodes.erase(review.nodes.begin());
+        // The line after the title is the subtitle's: one line of other words that is no block of
+        // the book is the chapter's new subtitle, not a paragraph of its text.
+        const auto* paragraph =
+            review.nodes.empty() ? nullptr : std::get_if<model::Paragraph>(&review.nodes.front());
+        if (subtitled && paragraph != nullptr && book_title_end != std::string::npos &&
+            copy.find("\n\n") == book_title_end) {
+          const auto line_start = book_title_end + 2;
+          const auto line_end = copy.find("\n\n", line_start);
+          const auto book_line_end = head.find("\n\n", line_start);
+          const auto line = std::string_view(copy).substr(line_start, line_end - line_start);
+          const auto book_line = std::string_view(head).substr(line_start, book_line_end - line_start);
+          const bool a_block = std::any_of(nodes->begin(), nodes->end(), [&](const auto& node) {
+            return importers::trimmed(model::story_block_markdown_exact(node, language)) ==
+                   importers::trimmed(line);
+          });
+          // The book's subtitle still standing as a block of its own further on: a paragraph added
+          // before it, not a new subtitle.
+          const bool moved =
+              line_end != std::string::npos &&
+              copy.find("\n\n" + std::string(book_line) + "\n\n", line_end) != std::string::npos;
+          if (line_end != std::string::npos && book_line_end != std::string::npos && line != book_line &&
+              line.find('\n') == std::string_view::npos && !a_block && !moved) {
+            review.subtitle = importers::trimmed(plain_text(*paragraph));
+            copy.replace(line_start, line.size(), book_line);
+          }
+        }
+      }
+      const auto* paragraph =
+          review.nodes.empty() ? nullptr : std::get_if<model::Paragraph>(&review.nodes.front());
+      if (subtitled && paragraph != nullptr &&
+          (review.subtitle || plain_text(*paragraph) == *stored->subtitle))
+        review.nodes.erase(review.nodes.begin());
     }
     if (format == PortableFormat::markdown && copy.starts_with(head)) {
       auto written =
@@ -503,6 +596,58 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         length = 1;
       }
       at += length;
+    }
+    // Paragraphs of the RTF copy where exactly one book block lay, between the blocks around it,
+    // are that block edited when the change lies in one of its texts.
+    if (format == PortableFormat::rtf) {
+      for (std::size_t end = kept.size(); end > 0;) {
+        if (kept_from[end - 1]) {
+          --end;
+          continue;
+        }
+        std::size_t start = end;
+        while (start > 0 && !kept_from[start - 1]) --start;
+        const std::size_t lay = start == 0 ? 0 : *kept_from[start - 1] + 1;
+        const std::size_t after = end < kept.size() ? *kept_from[end] : nodes->size();
+        const bool paragraphs =
+            std::all_of(kept.begin() + static_cast<std::ptrdiff_t>(start),
+                        kept.begin() + static_cast<std::ptrdiff_t>(end),
+                        [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); });
+        std::optional<model::ContentNode> edited;
+        if (after == lay + 1 && !used[lay] && paragraphs &&
+            !std::holds_alternative<model::Paragraph>((*nodes)[lay]) && !shown[lay].paragraphs.empty()) {
+          std::vector<j::Value> copy_runs;
+          std::string copy_text;
+          for (std::size_t k = start; k < end; ++k) {
+            const auto& paragraph = std::get<model::Paragraph>(kept[k]);
+            copy_runs.push_back(j::to_value(paragraph.runs));
+            copy_text += (k == start ? "" : "\n") + plain_text(paragraph);
+          }
+          std::string written;
+          for (std::size_t k = 0; k < shown[lay].paragraphs.size(); ++k) {
+            model::Paragraph shown_paragraph;
+            shown_paragraph.runs =
+                j::read_value<std::vector<model::TextRun>>(shown[lay].paragraphs[k]).value();
+            written += (k == 0 ? "" : "\n") + plain_text(shown_paragraph);
+          }
+          edited = edited_book_block((*nodes)[lay], written, copy_text, [&](const model::ContentNode& node) {
+            return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
+          });
+        }
+        if (edited) {
+          used[lay] = true;
+          const auto from = static_cast<std::ptrdiff_t>(start);
+          const auto count = static_cast<std::ptrdiff_t>(end - start);
+          kept.erase(kept.begin() + from, kept.begin() + from + count);
+          kept.insert(kept.begin() + from, std::move(*edited));
+          kept_from.erase(kept_from.begin() + from, kept_from.begin() + from + count);
+          kept_from.insert(kept_from.begin() + from, lay);
+          std::erase_if(fresh, [&](std::size_t f) { return f >= start && f < end; });
+          for (auto& f : fresh)
+            if (f >= end) f -= end - start - 1;
+        }
+        end = start;
+      }
     }
     // A block the copy writes as nothing (an empty code block) cannot have been removed there: it
     // stays after the book block it follows.

@@ -19,6 +19,8 @@ struct PortableReview {
   bool active = false;  // the key's draft is the open draft
   // The chapter's title as its copy's title line now reads, when the author changed it there.
   std::optional<std::string> title;
+  // Its subtitle as the copy's subtitle line now reads, when the author changed it there.
+  std::optional<std::string> subtitle;
 };
 SORVEL_JSON_RECORD(PortableReview);
 

@@ -138,8 +138,8 @@ TEST_F(Speller, MarksAMisspeltWordAndTakesASuggestionThenProofsThenTakesInAnOuts
 }
 
 // A chapter of 150 paragraphs, more than the editor's window of 120 holds, behind the chapter the
-// room opens on: the version taken in (edited at its start and beyond the window) is taken back
-// out whole by one undo.
+// room opens on: the version taken in (retitled, and edited at its start and beyond the window) is
+// taken back out whole by one undo, its title with it.
 TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
   const fs::path book = new_book("Long Book");
   auto stored = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
@@ -171,7 +171,8 @@ TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
     if (slurp(entry.path()).find("Line 140.") != std::string::npos) copy = entry.path();
   ASSERT_FALSE(copy.empty());
   std::string text = slurp(copy);
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"Line 1.\n", "Line *one* first.\n"},
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"# Long\n", "# Longer\n"},
+                                 {"Line 1.\n", "Line *one* first.\n"},
                                  {"Line 140.\n", "Line **140** last.\n"}}) {
     const auto at = text.find(from);
     ASSERT_NE(at, std::string::npos) << text;
@@ -215,10 +216,92 @@ TEST_F(Speller, AnOutsideEditOfALongChapterTakenInIsTakenBackByOneUndo) {
   EXPECT_EQ(without_new_ids(std::get<sorvel::model::Chapter>(taken.sections.at(1)).nodes),
             without_new_ids(reviewed))
       << slurp(book / "book.json");
+  EXPECT_EQ(std::get<sorvel::model::Chapter>(taken.sections.at(1)).title, "Longer");
 
   keys("ctrl+z");
   save_and_wait(book / "book.json");
   const auto back = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
   EXPECT_EQ(std::get<sorvel::model::Chapter>(back.sections.at(1)).nodes, chapter.nodes)
       << slurp(book / "book.json");
+  EXPECT_EQ(std::get<sorvel::model::Chapter>(back.sections.at(1)).title, "Long");
+  EXPECT_EQ(ask_page("document.getElementById('chapter-title').textContent"), "Chapter: Long");
+}
+
+// A version whose copy renamed the chapter and changed its subtitle and a word: taken in, the
+// window and the saved book show the new title, subtitle and word; one undo in the text takes all
+// three back out, in the binder, the chapter's heading, the inspector and the saved book.
+TEST_F(Speller, AnOutsideRetitlingTakenInIsTakenBackWithItsTextByOneUndo) {
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("new-name"));
+  type("Heads Book");
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open"));
+  ASSERT_TRUE(wait_title("^Heads Book — Sorvel$", 60s));
+  const fs::path book = books() / "Heads-Book.bookproj";
+  keys("ctrl+shift+n F2");  // the new chapter has the binder's keyboard
+  type("Harbour");
+  keys("Return F6");
+  type("The boat left at dawn.");
+  keys("F6");  // the inspector, where the subtitle is among its further fields
+  ASSERT_TRUE(focus_on("More fields"));
+  keys("Return");
+  ASSERT_TRUE(focus_on(ask_page("document.querySelector('.inspector [data-key=subtitle] input').id")));
+  type("A beginning");
+  save_and_wait(book / "book.json");
+  ASSERT_TRUE(wait_book_has(book, "The boat left at dawn.")) << slurp(book / "book.json");
+
+  const fs::path sync = dir_ / "home" / "Synced";
+  fs::create_directories(sync);
+  keys("ctrl+alt+o");
+  ASSERT_TRUE(wait_page("panel", "Manuscript folder"));
+  ASSERT_TRUE(focus_on("portable-folder"));
+  type(sync.string());
+  ASSERT_TRUE(focus_on("portable-connect"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("portable", "connected"));
+  fs::path copy;
+  for (const auto& entry : fs::recursive_directory_iterator(sync))
+    if (entry.path().extension() == ".md" && slurp(entry.path()).find("dawn") != std::string::npos)
+      copy = entry.path();
+  ASSERT_FALSE(copy.empty());
+  std::string text = slurp(copy);
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"Harbour", "Lighthouse"},
+                                 {"A beginning", "An ending"},
+                                 {"dawn", "dusk"}}) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+  }
+  std::ofstream(copy, std::ios::trunc) << text;
+  keys("Escape");
+  ASSERT_TRUE(wait_page_change("panel", "Manuscript folder", 10s) != "Manuscript folder");
+  keys("ctrl+alt+o");
+  ASSERT_TRUE(wait_page("portableConflicts", "1"));
+  keys("Return");  // "Review"
+  ASSERT_TRUE(wait_page_has("portableReview"));
+  keys("Return");  // "Take this version into the book"
+  ASSERT_TRUE(wait_page_has("portableAccepted"));
+
+  // What the window shows of the chapter: its binder entry, its heading, its subtitle field, its text.
+  const auto shown = [&] {
+    return ask_page(
+        "[document.querySelector('.binder-list li.selected .title').textContent,"
+        " document.getElementById('chapter-title').textContent,"
+        " document.querySelector('.inspector [data-key=subtitle] input').value,"
+        " document.querySelector('.chapter-text').textContent].join(' | ')");
+  };
+  const auto saved = [&] {
+    save_and_wait(book / "book.json");
+    const auto stored = sorvel::model::deserialize_book(slurp(book / "book.json")).value();
+    const auto& chapter = std::get<sorvel::model::Chapter>(stored.sections.back());
+    std::string words;
+    for (const auto& run : std::get<sorvel::model::Paragraph>(chapter.nodes.at(0)).runs) words += run.text;
+    return chapter.title + " | " + chapter.subtitle.value_or("(none)") + " | " + words;
+  };
+  EXPECT_EQ(shown(), "Lighthouse | Chapter 1: Lighthouse | An ending | The boat left at dusk.");
+  EXPECT_EQ(saved(), "Lighthouse | An ending | The boat left at dusk.");
+
+  keys("ctrl+z");
+  EXPECT_EQ(shown(), "Harbour | Chapter 1: Harbour | A beginning | The boat left at dawn.");
+  EXPECT_EQ(saved(), "Harbour | A beginning | The boat left at dawn.");
 }

@@ -71,7 +71,11 @@ export async function mount(container, context) {
     if (!found) return;
     const take = el("button", { type: "button", id: "portable-accept" }, "Take this version into the book");
     take.addEventListener("click", () => accept(conflict, found));
-    review.replaceChildren(el("h3", {}, shownPath(conflict.path)),
+    // A title or subtitle line changed in the copy is the chapter's, said apart from its text.
+    const heads = [];
+    if (typeof found.title === "string") heads.push(el("p", { class: "portable-heads" }, `The chapter’s title becomes “${found.title}”.`));
+    if (typeof found.subtitle === "string") heads.push(el("p", { class: "portable-heads" }, `Its subtitle becomes “${found.subtitle}”.`));
+    review.replaceChildren(el("h3", {}, shownPath(conflict.path)), ...heads,
       el("div", { class: "portable-compare" },
         el("div", {}, el("h4", {}, "In the book"), el("pre", {}, found.current)),
         el("div", {}, el("h4", {}, "In the folder"), el("pre", {}, found.outside))),
@@ -83,10 +87,12 @@ export async function mount(container, context) {
   async function accept(conflict, found) {
     if (!(await context.save())) return say("The book could not be saved, so nothing was taken in.", "bad");
     const [, sectionId] = JSON.parse(conflict.key);
-    // Made in the room's text, the version is one edit that one undo takes back out; a chapter
-    // the room cannot change there, or whose title changed too, is saved directly and read anew.
-    const retitled = typeof found.title === "string";
-    const inText = !retitled && Boolean(context.takeChapterVersion?.(sectionId, found.nodes));
+    // Made in the room's text, the version is one edit that one undo takes back out, with the
+    // chapter's new title or subtitle; a chapter the room cannot change there is saved directly and
+    // read anew.
+    const retitled = typeof found.title === "string" || typeof found.subtitle === "string";
+    const heads = retitled ? { title: found.title, subtitle: found.subtitle } : null;
+    const inText = Boolean(context.takeChapterVersion?.(sectionId, found.nodes, heads));
     if (inText) {
       if (!(await context.save())) return say("The book could not be saved, so the edit was not recorded.", "bad");
     } else {
@@ -94,7 +100,8 @@ export async function mount(container, context) {
       const section = sectionById(book.sections, sectionId);
       if (!section) return say("This chapter has moved.", "bad");
       section.nodes = found.nodes;
-      if (retitled) section.title = found.title;
+      if (typeof found.title === "string") section.title = found.title;
+      if (typeof found.subtitle === "string") section.subtitle = found.subtitle;
       const saved = await step("Taking the edit into the book…", () => invoke("save_book", { path: projectPath, book }));
       if (saved === undefined) return;
     }

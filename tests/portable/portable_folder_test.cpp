@@ -382,12 +382,17 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
     std::optional<std::string> title, subtitle;  // as written in the copy
     std::optional<std::string> new_title, new_subtitle;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {rtf ? "The Calm Storm" : "The *Calm* Storm", std::nullopt, "The Calm Storm", std::nullopt},
       {std::nullopt, rtf ? "On dry land" : "On *dry* land", std::nullopt, "On dry land"},
       {"The Calm", "On land", "The Calm", "On land"},
       {rtf ? "The Calm Storm\\b0  " : "The Calm Storm  ", std::nullopt, "The Calm Storm", std::nullopt},
   };
+  // Lines pasted into a copy with other line ends than the rest of it.
+  if (!rtf) {
+    cases.push_back({std::nullopt, "A long night\r", std::nullopt, "A long night"});
+    cases.push_back({"The Calm\r", "On land\r", "The Calm", "On land"});
+  }
   auto table =
       json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["A"],"rows":[["1"]]})");
   ASSERT_TRUE(table) << table.error();

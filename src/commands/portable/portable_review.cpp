@@ -408,6 +408,28 @@ std::string with_read_line_ends(std::string copy) {
   return out;
 }
 
+// A title or subtitle line pasted from elsewhere may end in a carriage return in a copy whose
+// other lines do not: those lines and the blank line after each are read with plain line feeds
+// (no code stands there, so no carriage return of the book's is lost).
+std::string with_head_line_ends(std::string copy, bool subtitled) {
+  if (!copy.starts_with("# ")) return copy;
+  std::size_t at = 0;
+  for (int line = 0; line < (subtitled ? 4 : 2); ++line) {
+    if (line == 2 && (copy.compare(at, 3, "```") == 0 || copy.compare(at, 3, "~~~") == 0 ||
+                      copy.compare(at, 4, "    ") == 0 || copy.compare(at, 1, "\t") == 0))
+      break;
+    const auto end = copy.find('\n', at);
+    if (end == std::string::npos) break;
+    if (end > at && copy[end - 1] == '\r') {
+      copy.erase(end - 1, 1);
+      at = end;
+    } else {
+      at = end + 1;
+    }
+  }
+  return copy;
+}
+
 }  // namespace
 
 Result<PortableReview> review_portable_file(const fs::path& project, const std::string& key) {
@@ -513,6 +535,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
     const std::string head = section_head(*chapter->section, language);
     std::string copy = with_read_line_ends(**bytes);
+    if (format == PortableFormat::markdown) copy = with_head_line_ends(std::move(copy), subtitled);
     if (format == PortableFormat::markdown && !review.nodes.empty()) {
       // The title line (an untitled chapter has none, its own first heading stays); one the
       // author changed is the chapter's new title, not a heading of its text. The copy's lines

@@ -142,9 +142,9 @@ inline const char* plain_string_end(const char* p, const char* end) {
 }
 
 // Byte cursor over JSON text with the positions and messages of the reading rules.
-class TextReader {
+class TextPosition {
  public:
-  explicit TextReader(std::string_view text)
+  explicit TextPosition(std::string_view text)
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
   std::string_view text() const { return std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)); }
@@ -540,6 +540,6 @@ void read_tree(const TypeOps& t, void* out, const Value& in, TreeContext& ctx);
 // 1 MiB of elements; or from JSON text where `r` stands, starting empty and growing. Each element
 // is read in order by its own type's reader; the first that fails ends the read with its error.
 void read_record_list(const TypeOps& t, void* out, const Value& in, TreeContext& ctx);
-void read_record_list(const TypeOps& t, void* out, TextReader& r);
+void read_record_list(const TypeOps& t, void* out, TextPosition& r);
 
 }  // namespace sorvel::json::internal

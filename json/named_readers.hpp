@@ -17,13 +17,6 @@
 
 namespace sorvel::json {
 
-namespace internal {
-class TextReader;
-}
-// The JSON text reader at the position of a value, as the text road hands it to a named reader;
-// what is read there keeps its place in the whole text, its line and column and nesting depth.
-using TextPosition = internal::TextReader;
-
 // One value of `type` read at `at`; the message of a failure carries its place in the text.
 Result<void> read_text_at(const TypeOps& type, void* out, TextPosition& at);
 template <class T>

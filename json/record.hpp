@@ -704,10 +704,12 @@ constexpr CustomInfo make_custom(std::string_view name, const TypeOps* written_a
 
 // ---------------------------------------------------------------------------------------------
 // Declaration macros. In the header, in the record's namespace:
-#define SORVEL_JSON_RECORD(Type)                                                                \
-  extern const ::sorvel::json::RecordInfo sorvel_json_record_info_##Type;                       \
+#define SORVEL_JSON_RECORD(Type) SORVEL_JSON_RECORD_FORM(Type, Type)
+// One form of a record template (`Record<double>`): `Id` names its table, a plain identifier.
+#define SORVEL_JSON_RECORD_FORM(Type, Id)                                                       \
+  extern const ::sorvel::json::RecordInfo sorvel_json_record_info_##Id;                         \
   constexpr const ::sorvel::json::RecordInfo* sorvel_json_record(::sorvel::json::Exact<Type>) { \
-    return &sorvel_json_record_info_##Type;                                                     \
+    return &sorvel_json_record_info_##Id;                                                       \
   }
 #define SORVEL_JSON_ENUM(Type)                                                              \
   extern const ::sorvel::json::EnumInfo sorvel_json_enum_info_##Type;                       \
@@ -840,18 +842,21 @@ Value to_value(const TypeOps& type, const void* in);
 
 // Any declared type (record, enumeration, choice, list, map, optional, scalar, Value) from JSON
 namespace internal {
-class TextReader;
+class TextPosition;
 }
+// The JSON text reader at the position of a value, as the text road hands it to a named reader;
+// what is read there keeps its place in the whole text, its line and column and nesting depth.
+using internal::TextPosition;
 
 // JSON text at the place a reader has come to. Readers of their own read their value from it
 // with the functions below, so that every error names its line and column in the whole text.
 class TextCursor {
  public:
-  explicit TextCursor(internal::TextReader& reader) : reader_(&reader) {}
-  internal::TextReader& reader() const { return *reader_; }
+  explicit TextCursor(TextPosition& reader) : reader_(&reader) {}
+  TextPosition& reader() const { return *reader_; }
 
  private:
-  internal::TextReader* reader_;
+  TextPosition* reader_;
 };
 
 namespace engine {

@@ -57,7 +57,7 @@ bool token_is_tiny(const char* b, const char* e) {
 
 }  // namespace
 
-std::uint16_t TextReader::hex4() {
+std::uint16_t TextPosition::hex4() {
   if (end_ - p_ < 4) {
     p_ = end_;
     fail(kEofString);
@@ -68,7 +68,7 @@ std::uint16_t TextReader::hex4() {
   return static_cast<std::uint16_t>((a << 12) | (b << 8) | (c << 4) | d);
 }
 
-void TextReader::parse_escape(std::string& out) {
+void TextPosition::parse_escape(std::string& out) {
   if (p_ == end_) fail(kEofString);
   char ch = *p_++;
   switch (ch) {
@@ -124,7 +124,7 @@ void TextReader::parse_escape(std::string& out) {
   append_utf8(out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
 }
 
-std::string_view TextReader::parse_string(std::string& scratch) {
+std::string_view TextPosition::parse_string(std::string& scratch) {
   const char* start = p_;
   bool bad_utf8 = false;
   // No escape yet: the result is a view into the text.
@@ -190,7 +190,7 @@ std::string_view TextReader::parse_string(std::string& scratch) {
 
 // A skipped string is held to UTF-8 as a read one is: a damaged byte anywhere in a stored file
 // makes the whole file unreadable, also where a narrow view of it passes the value over.
-void TextReader::skip_string() {
+void TextPosition::skip_string() {
   bool bad_utf8 = false;
   for (;;) {
     p_ = plain_string_end(p_, end_);
@@ -239,7 +239,7 @@ void TextReader::skip_string() {
   }
 }
 
-void TextReader::parse_ident(const char* rest) {
+void TextPosition::parse_ident(const char* rest) {
   for (; *rest; ++rest) {
     if (p_ == end_) fail(kEofValue);
     if (*p_ != *rest) {
@@ -250,7 +250,7 @@ void TextReader::parse_ident(const char* rest) {
   }
 }
 
-Number TextReader::parse_number() {
+Number TextPosition::parse_number() {
   Number n;
   n.begin = p_;
   bool neg = false;
@@ -360,7 +360,7 @@ Number TextReader::parse_number() {
   return n;
 }
 
-void TextReader::skip_value(bool limit_depth) {
+void TextPosition::skip_value(bool limit_depth) {
   // Iterative, after serde_json's ignore_value: the frames live on the heap, not the stack.
   std::string frames;
   char enclosing = 0;
@@ -492,7 +492,7 @@ void TextReader::skip_value(bool limit_depth) {
   }
 }
 
-void TextReader::parse_value(Value& out, bool content) {
+void TextPosition::parse_value(Value& out, bool content) {
   int c = peek_ws();
   if (c < 0) fail_peek(kEofValue);
   switch (c) {
@@ -581,7 +581,7 @@ void TextReader::parse_value(Value& out, bool content) {
   }
 }
 
-void TextReader::check_value() {
+void TextPosition::check_value() {
   int c = peek_ws();
   if (c < 0) fail_peek(kEofValue);
   switch (c) {
@@ -644,7 +644,7 @@ void TextReader::check_value() {
   }
 }
 
-void TextReader::fail_invalid_type(std::string_view expected) {
+void TextPosition::fail_invalid_type(std::string_view expected) {
   // A sequence or a map is named without reading it; any other value is read as it stands
   // (with the same errors) and described.
   int c = peek_ws();
@@ -670,7 +670,7 @@ namespace {
 template <class F>
 Result<Value> run_text(std::string_view text, F&& body) {
   try {
-    TextReader r(text);
+    TextPosition r(text);
     Value v;
     body(r, v);
     if (r.peek_ws() >= 0) r.fail_peek(kTrailingCharacters);
@@ -683,7 +683,7 @@ Result<Value> run_text(std::string_view text, F&& body) {
 // The strict reader: a recursive parser that carries the JSON pointer of the value being read.
 class StrictParser {
  public:
-  explicit StrictParser(TextReader& r) : r_(r) {}
+  explicit StrictParser(TextPosition& r) : r_(r) {}
 
   void parse_strict_json_value(Value& out, std::string& pointer) {
     int c = r_.peek_ws();
@@ -746,7 +746,7 @@ class StrictParser {
   }
 
  private:
-  TextReader& r_;
+  TextPosition& r_;
 };
 
 // Pretty form: a new line indented two spaces a level; compact form: nothing.
@@ -835,12 +835,12 @@ void write_value_text(const Value& v, std::string& out, bool pretty, int depth) 
 }  // namespace internal
 
 Result<Value> parse(std::string_view text) {
-  return run_text(text, [](TextReader& r, Value& v) { r.parse_value(v, false); });
+  return run_text(text, [](TextPosition& r, Value& v) { r.parse_value(v, false); });
 }
 
 Result<void> check_parses(std::string_view text) {
   try {
-    TextReader r(text);
+    TextPosition r(text);
     r.check_value();
     if (r.peek_ws() >= 0) r.fail_peek(kTrailingCharacters);
     return {};
@@ -850,7 +850,7 @@ Result<void> check_parses(std::string_view text) {
 }
 
 Result<Value> read_strict_json(std::string_view text) {
-  return run_text(text, [](TextReader& r, Value& v) {
+  return run_text(text, [](TextPosition& r, Value& v) {
     std::string pointer;
     StrictParser(r).parse_strict_json_value(v, pointer);
   });

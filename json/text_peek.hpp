@@ -8,11 +8,6 @@
 
 namespace sorvel::json {
 
-namespace internal {
-class TextReader;
-}
-using TextPosition = internal::TextReader;
-
 // The next byte after white space, not consumed, or -1 at the end of the text.
 int peek_text_byte(TextPosition& at);
 

@@ -11,7 +11,7 @@ using namespace sorvel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const json::Value world = *json::parse(fuzzing::kFuzzWorld);
-  persistence::MarkdownSourceFiles sources;
+  domain::MarkdownSourceFiles sources;
   for (auto& [path, bytes] : fuzzing::input_files(data, size)) {
     if (json::is_valid_utf8(bytes)) {
       (void)persistence::rewrite_links_for_export(bytes, {{"ann", "Ann"}, {"harbor", "places/Harbor"}});

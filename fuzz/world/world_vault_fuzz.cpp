@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   map_vault(files);
   read_vault_folder(files);
   // The same notes brought in as plain Markdown notes.
-  persistence::MarkdownSourceFiles sources;
+  domain::MarkdownSourceFiles sources;
   for (const auto& [path, bytes] : files)
     if (!domain::add_import_input(sources, path, bytes)) return 0;
   auto plan = persistence::plan_markdown_import(world, sources, {}, "vault");

@@ -35,7 +35,7 @@ const TextGuard* custom_text_guard(const CustomInfo& info) {
 
 namespace internal {
 
-void parse_guarded_value(TextReader& r, Value& out, const TextGuard& guard, std::uint32_t level) {
+void parse_guarded_value(TextPosition& r, Value& out, const TextGuard& guard, std::uint32_t level) {
   const int c = r.peek_ws();
   // Refused before the reader starts on it, so no value is read deeper than one level past
   // the limit: an empty container at the last level passes, one holding anything does not.

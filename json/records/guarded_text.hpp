@@ -10,6 +10,6 @@
 namespace sorvel::json::internal {
 
 // Reads the value at the cursor at `level` under `guard`; refusals carry the reader's position.
-void parse_guarded_value(TextReader& r, Value& out, const TextGuard& guard, std::uint32_t level);
+void parse_guarded_value(TextPosition& r, Value& out, const TextGuard& guard, std::uint32_t level);
 
 }  // namespace sorvel::json::internal

@@ -9,7 +9,7 @@ using namespace internal;
 Result<std::vector<std::pair<std::string, std::string_view>>> object_member_texts(std::string_view text) {
   std::vector<std::pair<std::string, std::string_view>> members;
   try {
-    TextReader r(text);
+    TextPosition r(text);
     if (r.peek_ws() != '{') {
       r.skip_value(false);
       if (r.peek_ws() >= 0) r.fail_peek(kTrailingCharacters);

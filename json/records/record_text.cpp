@@ -2,7 +2,7 @@
 //
 // A `kind`-tagged body is, by the rules, buffered whole and read as buffered content. Our own
 // writers put the tag first, so the fast path reads such a body straight from the text under the
-// buffered-content rules (TextReader::content_mode). Any failure on the fast path falls back to
+// buffered-content rules (TextPosition::content_mode). Any failure on the fast path falls back to
 // the buffered path from the start of the outermost tagged value, so every error (message and
 // position) is the buffered path's; the fuzz target checks that both paths agree.
 #include <algorithm>
@@ -27,11 +27,11 @@ bool g_force_buffered_tags = false;  // tests and the fuzz target compare both p
 
 namespace {
 
-void read_text_value(const TypeOps& t, void* out, TextReader& r);
+void read_text_value(const TypeOps& t, void* out, TextPosition& r);
 
-[[noreturn]] void fail_from_tree(TextReader& r, TreeError& e) { r.fail(e.message); }
+[[noreturn]] void fail_from_tree(TextPosition& r, TreeError& e) { r.fail(e.message); }
 
-void read_tree_at(TextReader& r, const TypeOps& t, void* out, const Value& content) {
+void read_tree_at(TextPosition& r, const TypeOps& t, void* out, const Value& content) {
   try {
     TreeContext ctx{true, nullptr, {}};
     read_tree(t, out, content, ctx);
@@ -40,7 +40,7 @@ void read_tree_at(TextReader& r, const TypeOps& t, void* out, const Value& conte
   }
 }
 
-void run_check(TextReader& r, const RecordInfo& rec, void* out) {
+void run_check(TextPosition& r, const RecordInfo& rec, void* out) {
   if (rec.options.check) {
     Result<void> res = rec.options.check(out);
     if (!res) r.fail(res.error());
@@ -50,7 +50,7 @@ void run_check(TextReader& r, const RecordInfo& rec, void* out) {
 inline bool is_number_start(int c) { return c == '-' || (c >= '0' && c <= '9'); }
 
 // After '{' (and, on the fast path, after the tag entry): the entries up to and including '}'.
-void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first,
+void read_keyed_body(const RecordInfo& rec, void* out, TextPosition& r, bool first,
                      std::string_view forbidden) {
   FieldMarks seen(rec.count);
   std::uint32_t hint = 0;
@@ -133,7 +133,7 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextReader& r, bool first
 // For a record whose length is judged first, after '[': a short array fails with the length text
 // at its ']' before any element is read. The elements are only skipped to count them; a text
 // that does not parse is left to the reading itself, which meets the fault where it lies.
-void refuse_short_array_first(const RecordInfo& rec, TextReader& r) {
+void refuse_short_array_first(const RecordInfo& rec, TextPosition& r) {
   const char* start = r.ptr();
   std::size_t length = 0;
   bool ended = false;
@@ -156,7 +156,7 @@ void refuse_short_array_first(const RecordInfo& rec, TextReader& r) {
 }
 
 // After '[': the elements up to and including ']'.
-void read_positional_body(const RecordInfo& rec, void* out, TextReader& r) {
+void read_positional_body(const RecordInfo& rec, void* out, TextPosition& r) {
   if (length_judged_first(rec)) refuse_short_array_first(rec, r);
   bool first = true;
   for (std::uint32_t i = 0; i < rec.count; ++i) {
@@ -172,7 +172,7 @@ void read_positional_body(const RecordInfo& rec, void* out, TextReader& r) {
   run_check(r, rec, out);
 }
 
-void read_record_text(const RecordInfo& rec, void* out, TextReader& r) {
+void read_record_text(const RecordInfo& rec, void* out, TextPosition& r) {
   int c = r.peek_ws();
   if (c == '{') {
     r.enter();
@@ -192,7 +192,7 @@ void read_record_text(const RecordInfo& rec, void* out, TextReader& r) {
   r.fail_invalid_type(record_expected(rec));
 }
 
-void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
+void read_enum_text(const TypeOps& t, void* out, TextPosition& r) {
   const auto& e = *static_cast<const EnumInfo*>(t.info);
   std::string scratch;
   int c = r.peek_ws();
@@ -268,7 +268,7 @@ void read_enum_text(const TypeOps& t, void* out, TextReader& r) {
   r.fail_peek(kExpectedValue);
 }
 
-std::size_t read_tag_text(const TaggedInfo& ti, TextReader& r) {
+std::size_t read_tag_text(const TaggedInfo& ti, TextPosition& r) {
   int c = r.peek_ws();
   if (c == '"') {
     r.eat();
@@ -297,7 +297,7 @@ std::size_t read_tag_text(const TaggedInfo& ti, TextReader& r) {
 // The rules' path: the whole tagged value is buffered, its tag found wherever it stands in an
 // object (first in an array), and the rest handed, in its order, to `finish` with the variant.
 template <class Finish>
-void read_tagged_held(const TypeOps& t, TextReader& r, Finish&& finish) {
+void read_tagged_held(const TypeOps& t, TextPosition& r, Finish&& finish) {
   const auto& ti = *static_cast<const TaggedInfo*>(t.info);
   int c = r.peek_ws();
   if (c == '{') {
@@ -358,7 +358,7 @@ VariantBodyReader body_reader_of(const TypeOps& alt) {
 }
 
 // ... its body then read as content, by the variant's body reader when it has one.
-void read_tagged_buffered(const TypeOps& t, void* out, TextReader& r) {
+void read_tagged_buffered(const TypeOps& t, void* out, TextPosition& r) {
   read_tagged_held(t, r, [&](std::size_t variant, Value&& held) {
     const TypeOps& alt = *t.alternatives[variant];
     void* p = t.emplace_index(out, variant);
@@ -370,7 +370,7 @@ void read_tagged_buffered(const TypeOps& t, void* out, TextReader& r) {
   });
 }
 
-void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
+void read_tagged_text(const TypeOps& t, void* out, TextPosition& r) {
   const auto& ti = *static_cast<const TaggedInfo*>(t.info);
   if (!g_force_buffered_tags && r.peek_ws() == '{') {
     const char* start = r.ptr();
@@ -420,7 +420,7 @@ void read_tagged_text(const TypeOps& t, void* out, TextReader& r) {
 
 // A 32-bit field, optional or not, refuses a number past the 32-bit range, as the value and
 // buffered paths do: kept as an infinity it would be written as null and lost.
-void read_float_text(const TypeOps& t, void* out, TextReader& r) {
+void read_float_text(const TypeOps& t, void* out, TextPosition& r) {
   Number n = r.parse_number();
   if (t.tag == TypeTag::F64) {
     *static_cast<double*>(out) = n.kind == Kind::UInt  ? static_cast<double>(n.u)
@@ -461,7 +461,7 @@ void read_float_text(const TypeOps& t, void* out, TextReader& r) {
 class ListGrowth {
  public:
   explicit ListGrowth(const char* start) : start_(start) {}
-  void before_element(const TypeOps& t, void* out, const TextReader& r) {
+  void before_element(const TypeOps& t, void* out, const TextPosition& r) {
     if (count_++ != planned_) return;
     if (count_ > kFirstPlan) {
       const std::size_t done = count_ - 1;
@@ -482,11 +482,11 @@ class ListGrowth {
   std::size_t planned_ = 0;
 };
 
-void read_text_plain(const TypeOps& t, void* out, TextReader& r);
+void read_text_plain(const TypeOps& t, void* out, TextPosition& r);
 
 }  // namespace
 
-void read_record_list(const TypeOps& t, void* out, TextReader& r) {
+void read_record_list(const TypeOps& t, void* out, TextPosition& r) {
   int c = r.peek_ws();
   if (c != '[') {
     if (c < 0) r.fail_peek(kEofValue);
@@ -507,7 +507,7 @@ void read_record_list(const TypeOps& t, void* out, TextReader& r) {
 
 namespace {
 
-void read_text_value(const TypeOps& t, void* out, TextReader& r) {
+void read_text_value(const TypeOps& t, void* out, TextPosition& r) {
   const NamedReaders* named = named_readers_of(t);
   if (r.content_mode && t.tag >= TypeTag::Optional && t.tag < TypeTag::Record) named = content_readers_of(t);
   if (r.content_mode && named != nullptr && named->content != nullptr) {
@@ -532,7 +532,7 @@ void read_text_value(const TypeOps& t, void* out, TextReader& r) {
   }
 }
 
-void read_text_plain(const TypeOps& t, void* out, TextReader& r) {
+void read_text_plain(const TypeOps& t, void* out, TextPosition& r) {
   switch (t.tag) {
     case TypeTag::Bool: {
       int c = r.peek_ws();
@@ -725,7 +725,7 @@ Result<void> read_variant_body_text(const TypeOps& type, void* out, TextPosition
 
 Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bool limit_skipped_depth) {
   try {
-    internal::TextReader r(text);
+    TextPosition r(text);
     r.limit_skipped_depth = limit_skipped_depth;
     internal::read_text_value(type, out, r);
     if (r.peek_ws() >= 0) r.fail_peek(internal::kTrailingCharacters);
@@ -737,7 +737,7 @@ Result<void> read_text(const TypeOps& type, void* out, std::string_view text, bo
 
 Result<void> read_stored_document_text(const TypeOps& type, void* out, std::string_view text) {
   try {
-    internal::TextReader r(text);
+    TextPosition r(text);
     int c = r.peek_ws();
     if (type.tag == TypeTag::Record && c >= 0 && c != '{' && c != '[')
       r.fail_invalid_type(internal::positional_expected(*static_cast<const RecordInfo*>(type.info)));
@@ -758,7 +758,7 @@ Result<void> read_text_at(const TypeOps& type, void* out, TextCursor& text) {
 
 Result<void> read_whole_text(std::string_view text, void* out, Result<void> (*read)(TextCursor&, void*)) {
   try {
-    internal::TextReader r(text);
+    TextPosition r(text);
     TextCursor cursor(r);
     if (Result<void> res = read(cursor, out); !res) return res;
     if (r.peek_ws() >= 0) r.fail_peek(internal::kTrailingCharacters);
@@ -771,7 +771,7 @@ Result<void> read_whole_text(std::string_view text, void* out, Result<void> (*re
 }  // namespace engine
 
 Result<void> open_text_list(TextCursor& text) {
-  internal::TextReader& r = text.reader();
+  TextPosition& r = text.reader();
   try {
     int c = r.peek_ws();
     if (c != '[') {
@@ -787,7 +787,7 @@ Result<void> open_text_list(TextCursor& text) {
 }
 
 Result<bool> next_text_element(TextCursor& text, bool& first) {
-  internal::TextReader& r = text.reader();
+  TextPosition& r = text.reader();
   try {
     if (r.next_element(first)) return true;
     r.eat();

@@ -176,9 +176,9 @@ struct PlainLines {
 std::vector<std::string> story_text_part_lines(const std::vector<StoryTextPart>& parts) {
   Lines out;
   for (const auto& part : parts) {
-    if (const auto* t = std::get_if<StoryTextPart::Text>(&part.value)) {
+    if (const auto* t = std::get_if<StoryTextRunsPart>(&part.value)) {
       out.push_back(plain_text_of_runs(t->runs));
-    } else if (const auto* f = std::get_if<StoryTextPart::Figure>(&part.value)) {
+    } else if (const auto* f = std::get_if<StoryFigure>(&part.value)) {
       for (const auto* s : {&f->caption, &f->date, &f->annotation}) {
         if (*s) out.push_back(**s);
       }

@@ -67,15 +67,15 @@ class PartList {
  public:
   void text(std::string role, const std::string& text, std::uint32_t depth = 0) {
     if (utf::is_blank(text)) return;
-    parts_.emplace_back().value.emplace<StoryTextPart::Text>(
-        StoryTextPart::Text{std::move(role), {plain_run(text)}, depth});
+    parts_.emplace_back().value.emplace<StoryTextRunsPart>(
+        StoryTextRunsPart{std::move(role), {plain_run(text)}, depth});
   }
   void text(std::string role, const OptionalText& text) {
     if (text) this->text(std::move(role), *text);
   }
   void runs(std::string role, std::vector<TextRun> runs) {
-    parts_.emplace_back().value.emplace<StoryTextPart::Text>(
-        StoryTextPart::Text{std::move(role), std::move(runs), 0});
+    parts_.emplace_back().value.emplace<StoryTextRunsPart>(
+        StoryTextRunsPart{std::move(role), std::move(runs), 0});
   }
   void body(const std::vector<TextRun>& runs) {
     if (!runs.empty()) this->runs("body", runs);
@@ -95,9 +95,9 @@ class PartList {
     f.caption = caption;
     figure(std::move(f));
   }
-  void brk() { parts_.emplace_back().value.emplace<StoryTextPart::Break>(); }
+  void brk() { parts_.emplace_back().value.emplace<StoryBreakPart>(); }
   void answer_lines(std::uint32_t n) {
-    parts_.emplace_back().value.emplace<StoryTextPart::AnswerLines>().count = n;
+    parts_.emplace_back().value.emplace<StoryAnswerLinesPart>().count = n;
   }
   std::vector<StoryTextPart> take() { return std::move(parts_); }
 
@@ -349,7 +349,7 @@ std::vector<ContentNode> story_block_figure_images(const std::vector<const Conte
   std::vector<ContentNode> out;
   for (const ContentNode* block : blocks) {
     for (const auto& part : story_block_text_parts(*block, language)) {
-      if (const auto* f = std::get_if<StoryTextPart::Figure>(&part.value)) {
+      if (const auto* f = std::get_if<StoryFigure>(&part.value)) {
         out.emplace_back(story_block_portable_value(*block, *f));
       }
     }

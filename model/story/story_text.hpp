@@ -31,11 +31,7 @@ struct StoryAnswerLinesPart {
 
 // One part of a styled block's text.
 struct StoryTextPart {
-  using Text = StoryTextRunsPart;
-  using Figure = StoryFigure;
-  using Break = StoryBreakPart;
-  using AnswerLines = StoryAnswerLinesPart;
-  std::variant<Text, Figure, Break, AnswerLines> value;
+  std::variant<StoryTextRunsPart, StoryFigure, StoryBreakPart, StoryAnswerLinesPart> value;
 };
 
 // Whether the block is drawn with its styled presentation (no style profile given): only the

@@ -34,12 +34,12 @@ SORVEL_JSON_RECORD_TABLE(EntryChangePlan, "EntryChangePlan", j::RecordOptions{},
                          j::field<&EntryChangePlan::rewrites>("rewrites"),
                          j::field<&EntryChangePlan::proposed>("proposed"));
 
-SORVEL_JSON_RECORD_TABLE(EntryChangeReference, "EntryChangeReference", j::RecordOptions{},
-                         j::field<&EntryChangeReference::path>("path"),
-                         j::field<&EntryChangeReference::entry_id>("entryId"),
-                         j::field<&EntryChangeReference::section_id>("sectionId"),
-                         j::field<&EntryChangeReference::node_id>("nodeId"),
-                         j::field<&EntryChangeReference::text>("text"));
+SORVEL_JSON_RECORD_TABLE(ManuscriptEntryReference, "EntryChangeReference", j::RecordOptions{},
+                         j::field<&ManuscriptEntryReference::path>("path"),
+                         j::field<&ManuscriptEntryReference::entry_id>("entryId"),
+                         j::field<&ManuscriptEntryReference::section_id>("sectionId"),
+                         j::field<&ManuscriptEntryReference::node_id>("nodeId"),
+                         j::field<&ManuscriptEntryReference::text>("text"));
 
 SORVEL_JSON_RECORD_TABLE(EntryChangeManuscript, "EntryChangeManuscript", j::RecordOptions{},
                          j::field<&EntryChangeManuscript::owner>("owner"),

@@ -77,15 +77,15 @@ SORVEL_JSON_RECORD(EntryChangePlan);
 
 // A text run of a manuscript that links to the changed entry, with the JSON Pointer of its
 // `worldRef` mark inside the manuscript file.
-struct EntryChangeReference {
+struct ManuscriptEntryReference {
   std::string path;  // ".../runs/{r}/worldRef"
   std::string entry_id;
   std::string section_id;
   std::string node_id;
   std::string text;
-  bool operator==(const EntryChangeReference&) const = default;
+  bool operator==(const ManuscriptEntryReference&) const = default;
 };
-SORVEL_JSON_RECORD(EntryChangeReference);
+SORVEL_JSON_RECORD(ManuscriptEntryReference);
 
 // A manuscript touched by an entry merge or deletion; `references` is always written.
 struct EntryChangeManuscript {
@@ -97,7 +97,7 @@ struct EntryChangeManuscript {
   std::string draft_id;
   std::string draft_name;
   bool active = false;
-  std::vector<EntryChangeReference> references;
+  std::vector<ManuscriptEntryReference> references;
   bool operator==(const EntryChangeManuscript&) const = default;
 };
 SORVEL_JSON_RECORD(EntryChangeManuscript);

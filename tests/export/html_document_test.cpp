@@ -232,7 +232,7 @@ TEST(HtmlFragments, AStoryFigureIsItsTextsInParagraphsWithNothingBetween) {
   figure.alt_text = std::string("Coast & <sea>");
   figure.date = std::string("");
   figure.annotation = std::string("1921");
-  const std::vector<model::StoryTextPart> parts = {{model::StoryTextPart::Break{}}, {figure}};
+  const std::vector<model::StoryTextPart> parts = {{model::StoryBreakPart{}}, {figure}};
   EXPECT_EQ(styled_story_block_html(parts), "<p>Coast &amp; &lt;sea&gt;</p><p></p><p>1921</p>");
   std::string out = "<p>first</p>";
   html_paragraph_lines({"a<", "", "b"}, out);

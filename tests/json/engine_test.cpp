@@ -216,7 +216,7 @@ TEST(RecordLists, OneReaderForEverySource) {
     }
   };
   const auto from_text = [&](std::string_view text, Points& out) -> std::string {
-    json::internal::TextReader reader(text);
+    json::TextPosition reader(text);
     try {
       json::internal::read_record_list(ops, &out, reader);
       return "";

@@ -515,7 +515,7 @@ TEST(StoryText, CountsAndLabelsFollowTheLanguage) {
   std::vector<std::string> roles;
   std::string author_line;
   for (const auto& part : story_block_text_parts(styled, "en")) {
-    if (const auto* t = std::get_if<StoryTextPart::Text>(&part.value)) {
+    if (const auto* t = std::get_if<StoryTextRunsPart>(&part.value)) {
       if (t->role == "comment-author") author_line = plain_text_of_runs(t->runs);
     }
   }

@@ -204,7 +204,9 @@ TEST(PrintSpecFor, GutterAndCostFiguresAreWrittenByTheirOwnWriters) {
   ASSERT_NE(gutter, nullptr);
   ASSERT_NE(figures, nullptr);
   EXPECT_EQ(writers_of(sorvel_json_record_info_PrintSpec, "gutter"), gutter);
-  EXPECT_EQ(writers_of(model::sorvel_json_record_info_DecidedCost, "value"), figures);
+  EXPECT_EQ(
+      writers_of(*sorvel_json_record(json::Exact<model::DecidedValue<model::PrintCostValue>>{}), "value"),
+      figures);
 
   auto sheet = print_spec_for(metrics(300, 6, 9, 0.5f, 0.25f), {P::white, kdp, false, false, 14.99});
   ASSERT_TRUE(sheet && sheet->cost && sheet->cost->value);
@@ -268,13 +270,14 @@ TEST(PrintSpecFor, HardbackGroundwoodAndLive) {
 // The sheet, the live sheet and the cover-wrap layout write the shared report records: the
 // decided cost around its estimate, the decided number, and the panel rectangle.
 TEST(PrintReports, AreWrittenByTheSharedRecords) {
-  static_assert(std::is_same_v<PrintCost, model::DecidedCost>);
-  static_assert(std::is_same_v<UnitPrintCost, model::DecidedNumber>);
-  static_assert(std::is_same_v<decltype(PrintCost::value), std::optional<model::PrintCostValue>>);
-  model::DecidedNumber undecided;
+  static_assert(
+      std::is_same_v<decltype(PrintSpec::cost), std::optional<model::DecidedValue<model::PrintCostValue>>>);
+  static_assert(
+      std::is_same_v<decltype(LivePrintSpec::unit_print_cost), std::optional<model::DecidedValue<double>>>);
+  model::DecidedValue<double> undecided;
   undecided.must_decide = {"a", "b"};
   EXPECT_EQ(json::write_compact(undecided), R"({"mustDecide":["a","b"]})");
-  model::DecidedNumber decided{2.5, {}, "print.cost.basis.paperbackRates"};
+  model::DecidedValue<double> decided{2.5, {}, "print.cost.basis.paperbackRates"};
   EXPECT_EQ(json::write_compact(decided),
             R"({"value":2.5,"mustDecide":[],"basis":"print.cost.basis.paperbackRates"})");
   const model::PanelRect rect{1, 2, std::numeric_limits<double>::infinity(), 4};

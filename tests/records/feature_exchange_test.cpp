@@ -345,10 +345,10 @@ TEST(FeatureExchange, WrittenFormsLeaveOutOnlyWhatTheySay) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Row rows[] = {
       {"decided value without value",
-       json::write_compact(DecidedNumber{std::nullopt, {"a", "b"}, std::nullopt}),
+       json::write_compact(DecidedValue<double>{std::nullopt, {"a", "b"}, std::nullopt}),
        R"({"mustDecide":["a","b"]})"},
       {"decided value with value",
-       json::write_compact(DecidedNumber{2.5, {}, "print.cost.basis.paperbackRates"}),
+       json::write_compact(DecidedValue<double>{2.5, {}, "print.cost.basis.paperbackRates"}),
        R"({"value":2.5,"mustDecide":[],"basis":"print.cost.basis.paperbackRates"})"},
       {"panel with a width not finite", json::write_compact(PanelRect{0, 1, nan, 2}),
        R"({"xIn":0.0,"yIn":1.0,"widthIn":null,"heightIn":2.0})"},

@@ -66,8 +66,8 @@ struct Fixture {
 
 TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
   const Fixture fixtures[] = {
-      {"publishing/DecidedNumber", round_trip<DecidedNumber>},
-      {"publishing/DecidedCost", round_trip<DecidedCost>},
+      {"publishing/DecidedValue.number", round_trip<DecidedValue<double>>},
+      {"publishing/DecidedValue.cost", round_trip<DecidedValue<PrintCostValue>>},
       {"publishing/CaseWrapAllowances", round_trip<CaseWrapAllowances>},
       {"writing/PanelRect", round_trip<PanelRect>},
       {"publishing/WeightReportEntry", round_trip<WeightReportEntry>},

@@ -7,8 +7,6 @@
 namespace sorvel::domain {
 namespace {
 
-using model::StoryTextPart;
-
 model::ContentNode node(const std::string& text) {
   auto read = json::read_record<model::ContentNode>(text);
   EXPECT_TRUE(read.ok()) << read.error() << " in " << text;
@@ -20,14 +18,14 @@ model::ContentNode node(const std::string& text) {
 std::vector<std::string> sketch(const std::string& block, std::string_view language = "en") {
   std::vector<std::string> out;
   for (const auto& part : model::story_block_text_parts(node(block), language)) {
-    if (const auto* t = std::get_if<StoryTextPart::Text>(&part.value)) {
+    if (const auto* t = std::get_if<model::StoryTextRunsPart>(&part.value)) {
       out.push_back(t->role + ":" + model::plain_text_of_runs(t->runs));
-    } else if (const auto* f = std::get_if<model::StoryTextPart::Figure>(&part.value)) {
+    } else if (const auto* f = std::get_if<model::StoryFigure>(&part.value)) {
       out.push_back("[fig " + f->id + "]");
-    } else if (std::holds_alternative<StoryTextPart::Break>(part.value)) {
+    } else if (std::holds_alternative<model::StoryBreakPart>(part.value)) {
       out.push_back("|");
     } else {
-      out.push_back("#" + std::to_string(std::get<StoryTextPart::AnswerLines>(part.value).count));
+      out.push_back("#" + std::to_string(std::get<model::StoryAnswerLinesPart>(part.value).count));
     }
   }
   return out;

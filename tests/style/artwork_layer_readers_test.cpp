@@ -241,7 +241,7 @@ TEST(ArtworkLayerReaders, EntriesSendEachKindToItsReader) {
 // settings' text reader then answers as the engine's own list reading does, place included.
 TEST(ArtworkLayerReaders, TextListsStopAtTheClosingBracket) {
   const std::string inside = " " + good_layer() + " , " + good_layer() + " ]";
-  j::internal::TextReader at(inside);
+  j::TextPosition at(inside);
   auto layers = read_print_artwork_layers_text(at);
   ASSERT_TRUE(layers) << layers.error();
   EXPECT_EQ(layers.value().size(), 2u);
@@ -256,7 +256,7 @@ TEST(ArtworkLayerReaders, TextListsStopAtTheClosingBracket) {
                                        "[[]]",
                                        "[" + good_layer() + "]"};
   for (const std::string& text : texts) {
-    j::internal::TextReader reader(text);
+    j::TextPosition reader(text);
     auto ours = read_print_artwork_layers(reader);
     auto engine = j::read_text<std::vector<PrintArtworkLayer>>(text);
     EXPECT_EQ(ours ? std::string() : ours.error(), engine ? std::string() : engine.error()) << text;

@@ -24,8 +24,8 @@
 #include "src/appconfig/perfect_hash.hpp"
 
 namespace fs = std::filesystem;
-using PerfectHash = sorvel::appconfig::PerfectHashBuild;
 using sorvel::appconfig::build_perfect_hash;
+using sorvel::appconfig::PerfectHashBuild;
 
 namespace {
 
@@ -145,7 +145,7 @@ std::vector<std::string> inline_script_digests(const std::string& page) {
   return sources;
 }
 
-std::string pairs_array(const char* name, const PerfectHash& ph) {
+std::string pairs_array(const char* name, const PerfectHashBuild& ph) {
   std::ostringstream out;
   if (ph.displacements.empty()) return "";
   out << "constexpr Displacement " << name << "[] = {";
@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> keys;
     for (const Entry& e : entries) keys.push_back(e.key);
-    const PerfectHash files = build_perfect_hash(keys, 0x536f7276656c0001ULL);
-    const PerfectHash page_map = build_perfect_hash(pages, 0x536f7276656c0002ULL);
+    const PerfectHashBuild files = build_perfect_hash(keys, 0x536f7276656c0001ULL);
+    const PerfectHashBuild page_map = build_perfect_hash(pages, 0x536f7276656c0002ULL);
 
     // Blob in slot order, each stream 16-byte aligned.
     std::vector<std::size_t> by_slot(entries.size());

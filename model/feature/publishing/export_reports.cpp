@@ -16,15 +16,15 @@ SORVEL_JSON_RECORD_TABLE(PreflightReport, "PreflightReport", j::RecordOptions{},
                          j::field<&PreflightReport::ok>("ok"),
                          j::field<&PreflightReport::findings>("findings"));
 
-SORVEL_JSON_RECORD_TABLE(DecidedNumber, "DecidedValue", j::RecordOptions{},
-                         j::field<&DecidedNumber::value>("value"),
-                         j::field<&DecidedNumber::must_decide>("mustDecide", j::defaulted),
-                         j::field<&DecidedNumber::basis>("basis"));
+SORVEL_JSON_RECORD_TABLE(DecidedValueNumberForm, "DecidedValue", j::RecordOptions{},
+                         j::field<&DecidedValue<double>::value>("value"),
+                         j::field<&DecidedValue<double>::must_decide>("mustDecide", j::defaulted),
+                         j::field<&DecidedValue<double>::basis>("basis"));
 
-SORVEL_JSON_RECORD_TABLE(DecidedCost, "DecidedValue", j::RecordOptions{},
-                         j::field<&DecidedCost::value>("value"),
-                         j::field<&DecidedCost::must_decide>("mustDecide", j::defaulted),
-                         j::field<&DecidedCost::basis>("basis"));
+SORVEL_JSON_RECORD_TABLE(DecidedValueCostForm, "DecidedValue", j::RecordOptions{},
+                         j::field<&DecidedValue<PrintCostValue>::value>("value"),
+                         j::field<&DecidedValue<PrintCostValue>::must_decide>("mustDecide", j::defaulted),
+                         j::field<&DecidedValue<PrintCostValue>::basis>("basis"));
 
 SORVEL_JSON_RECORD_TABLE(CaseWrapAllowances, "CaseWrapAllowances", j::RecordOptions{},
                          j::field<&CaseWrapAllowances::board_thickness_in>("boardThicknessIn"),

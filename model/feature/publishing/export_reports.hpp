@@ -15,23 +15,18 @@
 namespace sorvel::model {
 
 // A value of a book's print sheet that may still wait on a decision of the author:
-// `must_decide` and `basis` are message keys of the front end. The number form (the live
-// sheet's `unitPrintCost`) and the cost form (the sheet's `cost`).
-struct DecidedNumber {
-  std::optional<double> value;
+// `must_decide` and `basis` are message keys of the front end. Its two forms differ only in
+// `value`: the number form (the live sheet's `unitPrintCost`) and the cost form (the sheet's
+// `cost`).
+template <class V>
+struct DecidedValue {
+  std::optional<V> value;
   std::vector<std::string> must_decide;  // written even when empty
   std::optional<std::string> basis;
-  bool operator==(const DecidedNumber&) const = default;
+  bool operator==(const DecidedValue&) const = default;
 };
-SORVEL_JSON_RECORD(DecidedNumber);
-
-struct DecidedCost {
-  std::optional<PrintCostValue> value;
-  std::vector<std::string> must_decide;
-  std::optional<std::string> basis;
-  bool operator==(const DecidedCost&) const = default;
-};
-SORVEL_JSON_RECORD(DecidedCost);
+SORVEL_JSON_RECORD_FORM(DecidedValue<double>, DecidedValueNumberForm);
+SORVEL_JSON_RECORD_FORM(DecidedValue<PrintCostValue>, DecidedValueCostForm);
 
 // The allowances of a case-bound cover wrap, in inches.
 struct CaseWrapAllowances {

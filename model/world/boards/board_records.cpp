@@ -268,9 +268,6 @@ Result<std::vector<WorldBoard>> read_world_boards_a(json::TextCursor& text) {
   return key_readers::from_text<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
                                                          &domain::check_canvas_room_nesting, text);
 }
-Result<std::vector<WorldBoard>> read_world_boards_b(json::TextCursor& text) {
-  return read_world_boards_a(text);
-}
 Result<std::vector<WorldBoard>> read_world_boards_c(json::Value&& value) {
   return key_readers::taken<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
                                                      &domain::check_canvas_room_nesting, std::move(value));

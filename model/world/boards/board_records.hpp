@@ -157,10 +157,9 @@ SORVEL_JSON_RECORD(WorldBoard);
 Result<WorldBoard> world_board_from_wire(WorldBoard&& wire);
 
 // The World's `boards`: an array of boards, each read and checked as a board (reading errors pass
-// on unchanged), then the rooms' parent links over the whole list. From JSON text (a, b), from a
+// on unchanged), then the rooms' parent links over the whole list. From JSON text (a), from a
 // parsed value handed over (c), borrowed (d), and borrowed with the skipped keys reported (e).
 Result<std::vector<WorldBoard>> read_world_boards_a(json::TextCursor& text);
-Result<std::vector<WorldBoard>> read_world_boards_b(json::TextCursor& text);
 Result<std::vector<WorldBoard>> read_world_boards_c(json::Value&& value);
 Result<std::vector<WorldBoard>> read_world_boards_d(const json::Value& value);
 Result<std::vector<WorldBoard>> read_world_boards_e(const json::Value& value,

@@ -13,14 +13,6 @@
 
 namespace sorvel::collab {
 
-namespace {
-
-// Encoded relay messages on their way to the relay connection, with the part of a guest's count
-// that each carries.
-using RelayText = OutboundItem;
-
-}  // namespace
-
 // A guest whose link the host has closed, with the incoming queue of that connection: a later
 // connection under the same id is not the one that was closed.
 struct GoneGuest {
@@ -34,7 +26,7 @@ struct GoneGuest {
 class RelayChannels {
  public:
   // The to-relay channel; false, and the text dropped, once the channel has ended.
-  bool send_to_relay(RelayText text) {
+  bool send_to_relay(OutboundItem text) {
     {
       std::lock_guard lock(mutex_);
       if (to_relay_ended_) return false;
@@ -60,9 +52,9 @@ class RelayChannels {
     changed_.notify_all();
   }
   // One waiting item of each channel, without waiting.
-  std::pair<std::optional<RelayText>, std::optional<GoneGuest>> take() {
+  std::pair<std::optional<OutboundItem>, std::optional<GoneGuest>> take() {
     std::lock_guard lock(mutex_);
-    std::optional<RelayText> text;
+    std::optional<OutboundItem> text;
     std::optional<GoneGuest> gone;
     if (!to_relay_.empty()) {
       text.emplace(std::move(to_relay_.front()));
@@ -81,7 +73,7 @@ class RelayChannels {
     woken_ = false;
   }
   // Ends the to-relay channel and gives back, in order, what was still waiting on it.
-  std::deque<RelayText> end_to_relay() {
+  std::deque<OutboundItem> end_to_relay() {
     std::lock_guard lock(mutex_);
     to_relay_ended_ = true;
     return std::exchange(to_relay_, {});
@@ -90,7 +82,7 @@ class RelayChannels {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<RelayText> to_relay_;
+  std::deque<OutboundItem> to_relay_;
   std::deque<GoneGuest> gone_;
   bool to_relay_ended_ = false;
   bool woken_ = false;

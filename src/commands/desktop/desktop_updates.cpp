@@ -12,10 +12,6 @@
 namespace sorvel::commands {
 namespace {
 
-Result<std::unique_ptr<updates::UpdateService>> build_updater() {
-  return updates::build_configured_updater();
-}
-
 // The front end's progress channel, which must be given.
 std::string channel_event_name(app::Call& call, std::string_view key) {
   const json::Value* value = app::find_argument(call, key);
@@ -27,7 +23,8 @@ std::string channel_event_name(app::Call& call, std::string_view key) {
 
 app::Answer desktop_update_check(app::Call& call) {
   auto& state = call.state<updates::UpdateState>("state");
-  auto status = updates::check_for_update(state, updates::configured_update_supported(), build_updater);
+  auto status = updates::check_for_update(state, updates::configured_update_supported(),
+                                          updates::build_configured_updater);
   if (!status) return std::move(status).take_error();
   return app::record_answer(*status);
 }
@@ -36,9 +33,10 @@ app::Answer desktop_update_download(app::Call& call) {
   const std::string channel = channel_event_name(call, "onProgress");
   auto& state = call.state<updates::UpdateState>("state");
   app::AppContext& app = call.app();
-  auto done = updates::download_update(state, build_updater, [&](const updates::DownloadProgress& progress) {
-    (void)app.emit(channel, json::write_compact(progress));  // an undelivered message is dropped
-  });
+  auto done = updates::download_update(
+      state, updates::build_configured_updater, [&](const updates::DownloadProgress& progress) {
+        (void)app.emit(channel, json::write_compact(progress));  // an undelivered message is dropped
+      });
   if (!done) return std::move(done).take_error();
   return app::null_answer();
 }
@@ -46,7 +44,7 @@ app::Answer desktop_update_download(app::Call& call) {
 app::Answer desktop_update_install(app::Call& call) {
   auto& state = call.state<updates::UpdateState>("state");
   app::AppContext& app = call.app();
-  auto done = updates::install_update(state, build_updater, [&app] {
+  auto done = updates::install_update(state, updates::build_configured_updater, [&app] {
     // The exit guard lets the restart code pass; the program then starts the new file.
     // Without a window (`sorvel invoke`) the new program simply runs next time.
     if (app.shell != nullptr) app.shell->request_exit(updates::kRestartExitCode);

@@ -126,11 +126,11 @@ const std::set<std::string, std::less<>> kRunKinds = {"paragraph", "block_quote"
 
 }  // namespace
 
-std::vector<std::string> block_texts(const model::ContentNode& node) {
+std::vector<std::string> block_text_pieces(const model::ContentNode& node) {
   return pieces_of(model::write_content_node(node));
 }
 
-std::vector<std::string> block_texts(const json::Value& block) { return pieces_of(block); }
+std::vector<std::string> block_text_pieces(const json::Value& block) { return pieces_of(block); }
 
 std::vector<std::string> content_node_text_parts(const model::ContentNode& node) {
   const json::Value value = model::write_content_node(node);

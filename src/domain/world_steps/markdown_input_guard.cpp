@@ -32,7 +32,7 @@ bool is_safe_input_path(std::string_view path) {
   return true;
 }
 
-Result<void> add_import_input(ImportInputSet& set, std::string path, std::string bytes) {
+Result<void> add_import_input(MarkdownSourceFiles& set, std::string path, std::string bytes) {
   if (!is_safe_input_path(path) || set.files.count(path) != 0)
     return make_error("Duplicate or unsafe input path: " + path);
   if (set.files.size() >= kImportFileLimit || bytes.size() > kImportByteLimit - set.total_bytes)

@@ -18,7 +18,7 @@ inline constexpr std::uint64_t kMarkdownNoteLimit = 2'097'152;  // 2 MiB, one ".
 inline constexpr std::size_t kImportPathPartLimit = 32;
 
 // The files of one import by path, in byte order of the path, with their total size.
-struct ImportInputSet {
+struct MarkdownSourceFiles {
   std::map<std::string, std::string> files;
   std::uint64_t total_bytes = 0;
 };
@@ -30,6 +30,6 @@ bool is_safe_input_path(std::string_view path);
 // Adds the file, or answers why not and leaves the set as it was: "Duplicate or unsafe input
 // path: " and the path; "Import exceeds 1,000 files or 128 MiB."; "Markdown note exceeds 2 MiB: "
 // and the path (a path ending in ".md" in any letter case).
-Result<void> add_import_input(ImportInputSet& set, std::string path, std::string bytes);
+Result<void> add_import_input(MarkdownSourceFiles& set, std::string path, std::string bytes);
 
 }  // namespace sorvel::domain

@@ -172,11 +172,4 @@ SplitSections split_back_matter(const std::vector<model::Section>& sections) {
   return split;
 }
 
-std::string runs_text(const std::vector<model::TextRun>& runs) {
-  std::string out;
-  for (const model::TextRun& run : runs) out += run.text;
-  return out;
-}
-
-
 }  // namespace sorvel::exporting

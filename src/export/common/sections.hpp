@@ -65,9 +65,6 @@ struct SplitSections {
 };
 SplitSections split_back_matter(const std::vector<model::Section>& sections);
 
-// The plain text of runs, joined.
-std::string runs_text(const std::vector<model::TextRun>& runs);
-
 // The runs an exporter may trust for a text record (model/story/story_text.hpp).
 using model::effective_text_runs;
 

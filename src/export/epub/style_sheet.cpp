@@ -25,8 +25,8 @@ const char* alignment_word(model::TextAlignment alignment) {
 
 std::string body_rule(const model::TypographySettings& t, const std::string& stack) {
   std::string css =
-      "body {\n  font-family: " + stack + ";\n  font-size: " + shortest_number(t.base_font_size_pt) +
-      "pt;\n  line-height: " + shortest_number(t.line_height_multiplier) + ";\n  text-align: left;\n";
+      "body {\n  font-family: " + stack + ";\n  font-size: " + shortest_decimal(t.base_font_size_pt) +
+      "pt;\n  line-height: " + shortest_decimal(t.line_height_multiplier) + ";\n  text-align: left;\n";
   const std::string figures = fonts::figure_style_css(fonts::figure_style_name(t.figure_style));
   if (!figures.empty()) css += "  " + figures + "\n";
   return css + "}\n";
@@ -34,8 +34,8 @@ std::string body_rule(const model::TypographySettings& t, const std::string& sta
 
 // Only paragraphs are hyphenated, never headings.
 std::string paragraph_rule(const model::TypographySettings& t) {
-  std::string css = "p {\n  margin-top: 0;\n  margin-bottom: " + shortest_number(t.paragraph_spacing_em) +
-                    "em;\n  text-indent: " + shortest_number(t.first_line_indent_em) + "em;\n";
+  std::string css = "p {\n  margin-top: 0;\n  margin-bottom: " + shortest_decimal(t.paragraph_spacing_em) +
+                    "em;\n  text-indent: " + shortest_decimal(t.first_line_indent_em) + "em;\n";
   if (t.body_alignment) css += std::string("  text-align: ") + alignment_word(*t.body_alignment) + ";\n";
   return css +
          "  -epub-hyphens: auto;\n  -webkit-hyphens: auto;\n  hyphens: auto;\n  overflow-wrap: "
@@ -50,9 +50,6 @@ constexpr std::string_view kRaisedAndLoweredRules =
     "sub {\n  bottom: -0.18em;\n}\n";
 
 }  // namespace
-
-// Never with an exponent: "1e+05" is not a CSS number every reading system reads.
-std::string shortest_number(float value) { return shortest_decimal(value); }
 
 std::string css_number(double value) {
   char buffer[64];

@@ -11,8 +11,6 @@ namespace sorvel::exporting {
 
 // `css_number`: two decimals, trailing zeros and point removed (0.5 -> "0.5", 2 -> "2").
 std::string css_number(double value);
-// The shortest decimal text that reads back as the same float (12 -> "12", 0.2625 -> "0.2625").
-std::string shortest_number(float value);
 // Three decimals, trailing zeros and point removed; "-0" is "0".
 std::string format_decimal_3(float value);
 

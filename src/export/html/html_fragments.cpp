@@ -155,7 +155,7 @@ std::string html_escaped_paragraph_line(std::string_view text) { return html_esc
 std::string styled_story_block_html(const std::vector<model::StoryTextPart>& parts) {
   std::string out;
   for (const model::StoryTextPart& part : parts) {
-    if (const auto* text = std::get_if<model::StoryTextPart::Text>(&part.value)) {
+    if (const auto* text = std::get_if<model::StoryTextRunsPart>(&part.value)) {
       out += "<p>" + runs_html(text->runs) + "</p>\n";
     } else if (const auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
       std::vector<std::string> texts;

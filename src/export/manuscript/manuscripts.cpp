@@ -46,12 +46,13 @@ std::string content_node_plain_text(const model::ContentNode& node, std::string_
     return out + "\n\n";
   }
   if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
-    return runs_text(paragraph->runs) + "\n\n";
+    return model::plain_text_of_runs(paragraph->runs) + "\n\n";
   if (const auto* heading = std::get_if<model::Heading>(&node)) return heading->text + "\n\n";
   if (const auto* scene_break = std::get_if<model::SceneBreak>(&node))
     return scene_break->style_variant == "page" ? "\f\n\n" : "* * *\n\n";
   if (const auto* quote = std::get_if<model::BlockQuote>(&node))
-    return "  " + runs_text(quote->runs) + "\n" + indented_attribution(quote->attribution) + "\n";
+    return "  " + model::plain_text_of_runs(quote->runs) + "\n" + indented_attribution(quote->attribution) +
+           "\n";
   if (const auto* verse = std::get_if<model::VerseBlock>(&node))
     return indented_verse_lines(verse->lines) + indented_attribution(verse->attribution) + "\n";
   if (const auto* list = std::get_if<model::ListBlock>(&node)) return plain_text_list_lines(*list, 1) + "\n";
@@ -63,7 +64,7 @@ std::string content_node_plain_text(const model::ContentNode& node, std::string_
     return out + "\n\n";
   }
   if (const auto* note = std::get_if<model::FootnoteNode>(&node))
-    return "[" + note->marker + "] " + runs_text(note->content) + "\n\n";
+    return "[" + note->marker + "] " + model::plain_text_of_runs(note->content) + "\n\n";
   const std::vector<std::string> lines = model::story_block_plain_text(node);
   if (lines.empty()) return {};
   std::string out;

@@ -27,7 +27,7 @@ void add_blocks(CommentTargets& targets, const std::string& section_id,
                 const std::vector<model::ContentNode>& nodes) {
   for (const auto& node : nodes) {
     const json::Value value = model::write_content_node(node);
-    std::string text = joined(domain::block_texts(value));
+    std::string text = joined(domain::block_text_pieces(value));
     if (model::utf::is_blank(text)) continue;
     auto normalized = collapse_whitespace(text);
     targets.blocks.push_back({section_id, id_of(value), std::move(text), std::move(normalized)});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "model/story/story_text.hpp"
 #include "src/import/assembly/figure_captions.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
@@ -76,27 +77,22 @@ std::optional<std::uint32_t> body_size_of(const std::vector<ImportedBlock>& bloc
 std::string lower_text_of(const std::vector<model::ContentNode>& nodes) {
   std::string joined;
   auto add = [&](const std::string& text) { joined += (joined.empty() ? "" : " ") + text; };
-  auto runs_text = [](const std::vector<model::TextRun>& runs) {
-    std::string text;
-    for (const auto& run : runs) text += run.text;
-    return text;
-  };
   for (const auto& node : nodes) {
     if (const auto* p = std::get_if<model::Paragraph>(&node))
-      add(runs_text(p->runs));
+      add(model::plain_text_of_runs(p->runs));
     else if (const auto* h = std::get_if<model::Heading>(&node))
       add(h->text);
     else if (const auto* l = std::get_if<model::ListBlock>(&node))
-      for (const auto& item : l->items) add(runs_text(item.runs));
+      for (const auto& item : l->items) add(model::plain_text_of_runs(item.runs));
     else if (const auto* t = std::get_if<model::TableBlock>(&node)) {
       for (const auto& cell : t->headers) add(cell);
       for (const auto& row : t->rows)
         for (const auto& cell : row) add(cell);
     } else if (const auto* f = std::get_if<model::FootnoteNode>(&node))
       // An ISBN or a rights line often sits in a note of the page.
-      add(runs_text(f->content));
+      add(model::plain_text_of_runs(f->content));
     else if (const auto* e = std::get_if<model::EndnoteNode>(&node))
-      add(e->runs ? runs_text(*e->runs) : e->content);
+      add(e->runs ? model::plain_text_of_runs(*e->runs) : e->content);
   }
   return lower_unicode(joined);
 }

@@ -102,7 +102,7 @@ std::string content_node_plain_text(const model::ContentNode& node) {
       join(list->items[i].runs);
     }
   } else {
-    for (const auto& piece : domain::block_texts(node)) text += (text.empty() ? "" : "\n") + piece;
+    for (const auto& piece : domain::block_text_pieces(node)) text += (text.empty() ? "" : "\n") + piece;
   }
   return std::string(model::utf::trim(text));
 }

@@ -100,7 +100,7 @@ namespace {
 
 // The record's time: its `createdAt`, else the time in its file name.
 std::optional<sys_time<nanoseconds>> snapshot_time(const model::SnapshotMeta& m) {
-  if (auto t = parse_snapshot_time(m.created_at)) return t;
+  if (auto t = parse_rfc3339(m.created_at)) return t;
   return parse_file_time(without_suffix(m.file));
 }
 
@@ -217,10 +217,6 @@ Result<std::string> gunzip_snapshot(std::string_view bytes) {
   inflateEnd(&z);
   if (rc != Z_STREAM_END) return make_error("not a whole gzip stream");
   return out;
-}
-
-std::optional<sys_time<nanoseconds>> parse_snapshot_time(std::string_view text) {
-  return parse_rfc3339(text);
 }
 
 namespace {

@@ -50,9 +50,6 @@ std::string snapshot_slug(std::string_view reason);
 Result<std::string> gzip_bytes(std::string_view bytes);
 Result<std::string> gunzip_snapshot(std::string_view bytes);
 
-// An RFC 3339 time as written in `createdAt` (any offset, taken to UTC); none when it does not read.
-std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parse_snapshot_time(std::string_view text);
-
 // Never fails: a missing or unreadable index is rebuilt from the folder and written back.
 std::vector<model::SnapshotMeta> read_snapshot_index(const std::filesystem::path& folder);
 void sort_snapshots_newest_first(std::vector<model::SnapshotMeta>& list);

@@ -45,7 +45,7 @@ std::vector<std::string> book_words(const model::Book& book) {
     }
     if (!nodes) continue;
     for (const auto& node : *nodes)
-      for (const auto& piece : domain::block_texts(node)) text += piece + "\n";
+      for (const auto& piece : domain::block_text_pieces(node)) text += piece + "\n";
   }
   auto words = sorted_words(text);
   // A note reference reads as its marker, which pandoc's plain text leaves out.

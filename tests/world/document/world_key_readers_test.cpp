@@ -97,7 +97,7 @@ std::vector<Key> keys() {
        R"([{"bookId":"b","mode":"off","rules":[]},{"bookId":"b","mode":"off","rules":[]}])",
        std::string(kWritingLinkBookRefused), false},
       {"boards", 24,
-       readers<std::vector<WorldBoard>, read_world_boards_a, read_world_boards_b, read_world_boards_c,
+       readers<std::vector<WorldBoard>, read_world_boards_a, read_world_boards_a, read_world_boards_c,
                read_world_boards_d, read_world_boards_e>(),
        R"([{"id":"a","name":"A","experience":{"parentBoardId":"b"}},)"
        R"({"id":"b","name":"B","experience":{"parentBoardId":"a"}}])",

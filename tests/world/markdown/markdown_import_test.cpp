@@ -51,16 +51,16 @@ class MarkdownImportTest : public testing::TempFolderTest {
     fs::create_directories((root() / "notes" / path).parent_path());
     write_text(root() / "notes" / path, text);
   }
-  MarkdownImportRequest request(std::vector<MarkdownChoice> choices = {}) {
+  MarkdownImportRequest request(std::vector<model::markdown_import::Choice> choices = {}) {
     return {world_file(), saved(), {(root() / "notes").string()}, std::move(choices)};
   }
-  MarkdownApplyResult apply(std::vector<MarkdownChoice> choices = {}) {
+  model::MarkdownImportResult apply(std::vector<model::markdown_import::Choice> choices = {}) {
     auto plan = prepare_markdown_import(request(choices));
     EXPECT_TRUE(plan) << plan.error();
     EXPECT_TRUE(plan->can_import) << json::write_pretty(markdown_import_plan_json(*plan));
     auto applied = apply_markdown_import(request(choices), plan->revision);
     EXPECT_TRUE(applied) << applied.error();
-    return applied ? *applied : MarkdownApplyResult{};
+    return applied ? *applied : model::MarkdownImportResult{};
   }
   json::Value world_value() { return *json::parse(read_text(world_file())); }
 };
@@ -102,9 +102,9 @@ TEST_F(MarkdownImportTest, SourcesAreOneFolderOneZipOrNoteFilesUnderTheirRules) 
   for (const char* unsafe : {"a//b.md", "a/./b.md", "a:b.md", "../b.md", "/b.md", "C:/b.md", "a\\b.md"})
     EXPECT_EQ(zip_with({{unsafe, "x"}}).error(), "ZIP contains an unsafe path or symbolic link.") << unsafe;
   // A note that compresses very well is read like any other.
-  auto plain = zip_with({{"long.md", std::string(kMarkdownNoteByteLimit, 'a')}});
+  auto plain = zip_with({{"long.md", std::string(domain::kMarkdownNoteLimit, 'a')}});
   ASSERT_TRUE(plain) << plain.error();
-  EXPECT_EQ(plain->files.at("long.md").size(), kMarkdownNoteByteLimit);
+  EXPECT_EQ(plain->files.at("long.md").size(), domain::kMarkdownNoteLimit);
 
   // The fingerprint follows paths and bytes, not the order the inputs were chosen in.
   auto one = collect_markdown_sources({md, (root() / "notes/a.md").string()});
@@ -185,7 +185,7 @@ TEST_F(MarkdownImportTest, EveryFileGoesThroughTheImportGuard) {
   EXPECT_TRUE(zip_with({{"caf\xc3\xa9.md", "# A"}}));
 
   // Bytes that do not compress, so the note is large inside the archive too.
-  std::string noise(kMarkdownNoteByteLimit + 1, '\0');
+  std::string noise(domain::kMarkdownNoteLimit + 1, '\0');
   std::uint32_t state = 2463534242u;
   for (char& c : noise) {
     state ^= state << 13, state ^= state >> 17, state ^= state << 5;
@@ -228,7 +228,7 @@ TEST_F(MarkdownImportTest, ThePlanMatchesNotesWithEntriesAndReportsWhatBlocksThe
   auto chosen = prepare_markdown_import(request({{"c1.md", "skip", std::nullopt, std::nullopt}}));
   EXPECT_NE(chosen->revision, plan->revision);
 
-  const std::pair<std::vector<MarkdownChoice>, std::string> refusals[] = {
+  const std::pair<std::vector<model::markdown_import::Choice>, std::string> refusals[] = {
       {{{"ann.md", "Update", std::nullopt, std::nullopt}}, "Unknown import action"},
       {{{"ann.md", "skip", std::nullopt, std::nullopt}, {"ann.md", "skip", std::nullopt, std::nullopt}},
        "Duplicate import choice"},
@@ -403,7 +403,7 @@ TEST_F(MarkdownImportTest, HistoryListsTheGreatestTimeTextFirst) {
       {"44444444-4444-4444-8444-444444444444", "garbage"},
   };
   for (const auto& [id, at] : receipts) {
-    MarkdownReceipt receipt;
+    model::MarkdownImportReceipt receipt;
     receipt.id = id;
     receipt.world_id = "w1";
     receipt.created_at = at;

@@ -153,7 +153,7 @@ TEST(NoteMapping, KindWordsAreMatchedTheSameInATurkishLocale) {
 }
 
 TEST(NoteMapping, PropertiesAreWrittenOrReportedOneIssueEach) {
-  MarkdownSourceFiles sources;
+  domain::MarkdownSourceFiles sources;
   sources.files["notes/a.md"] = "";
   sources.files["pics/p.PNG"] = "png bytes";
   sources.files["notes/t.txt"] = "text";
@@ -187,7 +187,7 @@ TEST(NoteMapping, PropertiesAreWrittenOrReportedOneIssueEach) {
 TEST(NoteMapping, APictureIsFoundByItsDestinationAsParsed) {
   // A reference in the destination names the file; the text as written does not hold the parsed
   // form, so it stays, though the file is taken.
-  MarkdownSourceFiles sources;
+  domain::MarkdownSourceFiles sources;
   sources.files["a&b.png"] = "png bytes";
   Issues issues;
   NoteMedia media;
@@ -199,7 +199,7 @@ TEST(NoteMapping, APictureIsFoundByItsDestinationAsParsed) {
 // Only the destination is replaced: a description that repeats the file name keeps its text,
 // and a reference picture, whose destination stands in its definition, is left as written.
 TEST(NoteMapping, TheDestinationIsReplacedNotADescriptionOrLabelThatRepeatsIt) {
-  MarkdownSourceFiles sources;
+  domain::MarkdownSourceFiles sources;
   sources.files["map.png"] = "png bytes";
   const std::string name = "markdown-" + content_hash_hex("png bytes") + ".png";
   const struct {
@@ -222,7 +222,7 @@ TEST(NoteMapping, TheDestinationIsReplacedNotADescriptionOrLabelThatRepeatsIt) {
 // A picture inside another picture's description is a picture too: its file comes in and its
 // destination is replaced, as the outer picture's is.
 TEST(NoteMapping, APictureInsideAnotherIsImportedToo) {
-  MarkdownSourceFiles sources;
+  domain::MarkdownSourceFiles sources;
   sources.files["in.png"] = "inner";
   sources.files["out.png"] = "outer";
   const std::string in = "markdown-" + content_hash_hex("inner") + ".png";

@@ -91,10 +91,10 @@ TEST(WorldOrdering, OwnerLookupsMatchOwnerAndPathExactly) {
   EXPECT_FALSE(has_owning_manuscript(manuscripts, "Book", "/a"));
   EXPECT_TRUE(has_owning_manuscript(manuscripts, "series", "/a"));
 
-  const std::vector<OwnerFileRecord> files = {
+  const std::vector<SourceRevision> files = {
       {"book", "/a ", "d0"}, {"book", "/a", "d1"}, {"book", "/a", "d2"}};
   ASSERT_NE(find_owner_file(files, "book", "/a"), nullptr);
-  EXPECT_EQ(find_owner_file(files, "book", "/a")->digest, "d1");
+  EXPECT_EQ(find_owner_file(files, "book", "/a")->revision, "d1");
   EXPECT_EQ(find_owner_file(files, "book", "/b"), nullptr);
 
   EXPECT_TRUE(batch_ids_referenced(manuscripts, {"e3", "x"}));

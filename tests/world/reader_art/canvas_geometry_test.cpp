@@ -46,7 +46,7 @@ TEST(ReaderBoardShapes, BodiesFramesAndViewBoxes) {
   EXPECT_NEAR(v.x, 25 - 48, 1e-9);
   EXPECT_NEAR(v.y, -25 - 48, 1e-9);
   // Group frames join the node boxes as they are.
-  const std::map<std::string, CanvasRect, std::less<>> frames{{"g", {-100, 10, 20, 500}}};
+  const std::map<std::string, persistence::BoardRect, std::less<>> frames{{"g", {-100, 10, 20, 500}}};
   const ViewBox grouped = board_view_bounds({card("a", 0, 0, 100, 50)}, frames, {}, {});
   EXPECT_EQ((std::vector<double>{grouped.x, grouped.y, grouped.width, grouped.height}),
             (std::vector<double>{-148, -48, 296, 606}));

@@ -82,7 +82,7 @@ TEST(WorldPropertyRecords, PropertiesAndTemplatesReadAndWriteOneByOne) {
   // Where the reader stands in a longer text, as a template's `fields` are read: each record
   // ends where its value ends, and an error names its place in the whole text.
   const std::string text = R"({"id":"p","label":"L","type":"date"} ["t","k","n",[["q","M","Date"]]])";
-  json::internal::TextReader at(text);
+  json::TextPosition at(text);
   auto first = read_world_property(at);
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(first->type, WorldPropertyType::date);
@@ -95,7 +95,7 @@ TEST(WorldLinkRecords, ARuleIsReadWhereTheReaderStands) {
   // As a book's `rules` are read: each rule ends where its value ends, and an error names its
   // place in the whole text.
   const std::string text = R"(["r1","p","e",null] {"id":"r2","entityId":"e"})";
-  json::internal::TextReader at(text);
+  json::TextPosition at(text);
   auto first = read_world_link_rule(at);
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(first->id, "r1");
@@ -111,7 +111,7 @@ TEST(WorldLinkRecords, ARuleIsReadWhereTheReaderStands) {
 
   // A book's preferences likewise, as the World's `writingLinks` are read.
   const std::string books = R"(["b","suggest",[["r","p","e"]]] {"bookId":"c","rules":[]})";
-  json::internal::TextReader book_at(books);
+  json::TextPosition book_at(books);
   auto book = read_world_link_preferences(book_at);
   ASSERT_TRUE(book.ok()) << book.error();
   EXPECT_EQ(book->mode, WorldLinkMode::suggest);

@@ -45,7 +45,7 @@ TEST(MarkdownInputGuard, SafeRelativePaths) {
 
 TEST(MarkdownInputGuard, AddingFilesKeepsTheLimits) {
   const std::string kLimits = "Import exceeds 1,000 files or 128 MiB.";
-  ImportInputSet set;
+  MarkdownSourceFiles set;
   struct Step {
     std::string path;
     std::size_t bytes;
@@ -78,7 +78,7 @@ TEST(MarkdownInputGuard, AddingFilesKeepsTheLimits) {
 }
 
 TEST(MarkdownInputGuard, TheThousandAndFirstFileIsRefusedEvenWhenEmpty) {
-  ImportInputSet set;
+  MarkdownSourceFiles set;
   for (int i = 0; i < 1000; ++i)
     ASSERT_TRUE(add_import_input(set, "n/" + std::to_string(i) + ".md", "").ok());
   auto added = add_import_input(set, "n/last.md", "");

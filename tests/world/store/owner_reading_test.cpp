@@ -44,8 +44,8 @@ TEST_F(OwnerInspection, ReadsTheBookThatHoldsTheWorldWithEveryDraft) {
   EXPECT_EQ(inspection->owners[0].draft_id, "draft-1");
   // A book without a draft list still has it as a source, read as missing.
   bool drafts_listed = false;
-  for (const SourceRevision& s : inspection->sources)
-    if (s.path == "drafts.json") drafts_listed = !s.digest.has_value();
+  for (const domain::SourceRevision& s : inspection->sources)
+    if (s.path == "drafts.json") drafts_listed = !s.revision.has_value();
   EXPECT_TRUE(drafts_listed);
   const std::string revision = *inspection_revision(*inspection);
   EXPECT_EQ(*inspection_revision(*read_world_with_owner(book / "world.json", registry())), revision);

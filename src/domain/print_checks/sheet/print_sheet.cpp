@@ -67,8 +67,8 @@ std::string cost_basis(bool hardback) {
   return hardback ? "print.cost.basis.hardcoverRates" : "print.cost.basis.paperbackRates";
 }
 
-PrintCost decision(std::string_view key) {
-  PrintCost cost;
+model::DecidedValue<model::PrintCostValue> decision(std::string_view key) {
+  model::DecidedValue<model::PrintCostValue> cost;
   cost.must_decide.emplace_back(key);
   return cost;
 }
@@ -111,7 +111,7 @@ Result<PrintSpec> print_spec_for(const PageMetrics& metrics, const PrintChoices&
     value.currency = std::string(currency_code(amount.currency));
     value.print_cost_verified = true;
     value.earnings_verified = choices.channel == PrintChannel::kdp;
-    PrintCost cost;
+    model::DecidedValue<model::PrintCostValue> cost;
     cost.value = std::move(value);
     cost.basis = cost_basis(choices.hardback);
     sheet.cost = std::move(cost);
@@ -131,8 +131,8 @@ Result<PrintSpec> print_spec_for(const PageMetrics& metrics, const PrintChoices&
   return sheet;
 }
 
-UnitPrintCost unit_print_cost_for(const PageMetrics& metrics, const PrintChoices& choices) {
-  UnitPrintCost unit;
+model::DecidedValue<double> unit_print_cost_for(const PageMetrics& metrics, const PrintChoices& choices) {
+  model::DecidedValue<double> unit;
   auto quote = print_unit_cost(quote_request(metrics, choices), metrics.page_count);
   if (auto* key = std::get_if<std::string_view>(&quote)) {
     unit.must_decide.emplace_back(*key);

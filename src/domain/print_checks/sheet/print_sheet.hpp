@@ -56,10 +56,6 @@ struct PrintConstraints {
 };
 SORVEL_JSON_RECORD(PrintConstraints);
 
-// The sheet's cost, and the live sheet's cost of one copy: values that may still wait on a
-// decision of the author.
-using PrintCost = model::DecidedCost;
-
 struct PrintSpec {
   std::uint32_t page_count = 0;
   double trim_width_in = 0;
@@ -68,7 +64,7 @@ struct PrintSpec {
   CoverGeometry cover;
   model::GutterCheck gutter;
   PrintConstraints constraints;
-  std::optional<PrintCost> cost;
+  std::optional<model::DecidedValue<model::PrintCostValue>> cost;
   std::string rates_as_of;
   bool print_cost_verified = true;
   bool earnings_verified = false;
@@ -76,11 +72,9 @@ struct PrintSpec {
 };
 SORVEL_JSON_RECORD(PrintSpec);
 
-using UnitPrintCost = model::DecidedNumber;
-
 struct LivePrintSpec {
   std::uint32_t page_count = 0;
-  std::optional<UnitPrintCost> unit_print_cost;  // absent without paper and channel
+  std::optional<model::DecidedValue<double>> unit_print_cost;  // absent without paper and channel
   std::string rates_as_of;
   std::optional<PrintSpec> report;  // absent without paper and channel
   bool operator==(const LivePrintSpec&) const = default;
@@ -98,7 +92,7 @@ struct PrintChoices {
 Result<PrintSpec> print_spec_for(const PageMetrics& metrics, const PrintChoices& choices);
 
 // The unit cost alone, as the live panel shows it beside the full record.
-UnitPrintCost unit_print_cost_for(const PageMetrics& metrics, const PrintChoices& choices);
+model::DecidedValue<double> unit_print_cost_for(const PageMetrics& metrics, const PrintChoices& choices);
 
 // Without paper or channel only the page count and the channel's rate date are answered.
 Result<LivePrintSpec> live_print_spec_from(const PageMetrics& metrics, std::optional<PaperType> paper,

@@ -87,9 +87,9 @@ bool has_owning_manuscript(const std::vector<OwningManuscript>& manuscripts, std
   return next_matching_entry(manuscripts, owner, path).has_value();
 }
 
-const OwnerFileRecord* find_owner_file(const std::vector<OwnerFileRecord>& files, std::string_view owner,
-                                       std::string_view path) {
-  for (const OwnerFileRecord& file : files) {
+const SourceRevision* find_owner_file(const std::vector<SourceRevision>& files, std::string_view owner,
+                                      std::string_view path) {
+  for (const SourceRevision& file : files) {
     if (matches(file.owner, file.path, owner, path)) return &file;
   }
   return nullptr;

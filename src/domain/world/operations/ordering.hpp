@@ -71,11 +71,11 @@ struct OwningManuscript {
   std::vector<std::string> entry_links;  // the entry id of each link
 };
 
-// A file of the World's owner, with its current digest.
-struct OwnerFileRecord {
+// A file of the World's owner, with the SHA-256 of its bytes: none when it did not exist.
+struct SourceRevision {
   std::string owner;
   std::string path;
-  std::optional<std::string> digest;
+  std::optional<std::string> revision;
 };
 
 // The next owning manuscript at or after `from` whose owner and path equal the given ones
@@ -86,8 +86,8 @@ std::optional<std::size_t> next_matching_entry(const std::vector<OwningManuscrip
                                                std::size_t from = 0);
 bool has_owning_manuscript(const std::vector<OwningManuscript>& manuscripts, std::string_view owner,
                            std::string_view path);
-const OwnerFileRecord* find_owner_file(const std::vector<OwnerFileRecord>& files, std::string_view owner,
-                                       std::string_view path);
+const SourceRevision* find_owner_file(const std::vector<SourceRevision>& files, std::string_view owner,
+                                      std::string_view path);
 
 // The refusal of an entry change whose output matches no owning manuscript.
 inline constexpr std::string_view kNotAnOwningManuscript =

@@ -11,6 +11,7 @@
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/heading_rules.hpp"
 #include "src/export/epub/text/page_background.hpp"
+#include "src/export/epub/text/run_marks.hpp"
 #include "src/fonts/faces/font_names.hpp"
 
 namespace sorvel::exporting {
@@ -62,8 +63,8 @@ std::string line_rule(const std::string& selector, const model::HeadingStyleRule
                                         "font-size: " + three_places(h2.font_size_pt / base) + "em",
                                         "font-weight: " + h2.font_weight,
                                         "font-style: normal",
-                                        "margin-top: " + shortest_number(h2.spacing_before_em) + "em",
-                                        "margin-bottom: " + shortest_number(h2.spacing_after_em) + "em"};
+                                        "margin-top: " + shortest_decimal(h2.spacing_before_em) + "em",
+                                        "margin-bottom: " + shortest_decimal(h2.spacing_after_em) + "em"};
   if (h2.uppercase.value_or(false)) declarations.push_back("text-transform: uppercase");
   if (h2.small_caps.value_or(false)) declarations.push_back("font-variant: small-caps");
   if (h2.tracking_em) declarations.push_back("letter-spacing: " + format_decimal_3(*h2.tracking_em) + "em");
@@ -131,9 +132,9 @@ std::string chapter_opener_style_rules(const model::StyleProfile& profile, const
   const float opener_top = std::clamp(h1.spacing_before_em * 0.25f, 0.25f, 1.25f);
   const float bottom = std::clamp(h1.spacing_after_em * 0.35f, 0.25f, 1.0f);
   const std::string top =
-      sink == 0 || body_only ? shortest_number(opener_top) : css_number(opener_top + sink);
+      sink == 0 || body_only ? shortest_decimal(opener_top) : css_number(opener_top + sink);
   std::string css = rule(".chapter-opener", {"text-align: center", "margin: 0",
-                                             "padding: " + top + "em 0 " + shortest_number(bottom) + "em",
+                                             "padding: " + top + "em 0 " + shortest_decimal(bottom) + "em",
                                              "page-break-inside: avoid", "break-inside: avoid"});
   const auto& gap = profile.header_image_gap_em;
   const bool gap_in_range = gap && std::isfinite(*gap) && *gap >= 0 && *gap <= 2;

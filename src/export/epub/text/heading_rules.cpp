@@ -6,6 +6,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/export/epub/style_sheet.hpp"
+#include "src/export/epub/text/run_marks.hpp"
 #include "src/fonts/faces/font_names.hpp"
 
 namespace sorvel::exporting {
@@ -88,10 +89,12 @@ std::string heading_level_rules(const model::StyleProfile& profile, const std::s
     if (record.small_caps.value_or(false)) line += "font-variant: small-caps;";
     if (record.tracking_em) line += "letter-spacing: " + format_decimal_3(*record.tracking_em) + "em;";
     if (record.text_align) line += "text-align:" + *record.text_align + ";";
-    css += "h" + std::to_string(record.level) + " {\n  font-family: " + family + ";\n  font-size: " +
-           fixed(record.font_size_pt / base, 3) + "em;\n  font-weight: " + record.font_weight +
-           ";\n  margin-top: " + shortest_number(record.spacing_before_em) + "em;\n  margin-bottom: " +
-           shortest_number(record.spacing_after_em) + "em;\n  text-indent: 0;\n  " + line + "\n}\n";
+    css += "h" + std::to_string(record.level) + " {\n  font-family: " + family +
+           ";\n  font-size: " + fixed(record.font_size_pt / base, 3) +
+           "em;\n  font-weight: " + record.font_weight +
+           ";\n  margin-top: " + shortest_decimal(record.spacing_before_em) +
+           "em;\n  margin-bottom: " + shortest_decimal(record.spacing_after_em) +
+           "em;\n  text-indent: 0;\n  " + line + "\n}\n";
   }
   if (records[0].text_align == "left" || records[0].text_align == "right")
     css += "h1.part-title, h1.volume-title {\n  text-align: center;\n}\n";

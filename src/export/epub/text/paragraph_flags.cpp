@@ -1,5 +1,6 @@
 #include "src/export/epub/text/paragraph_flags.hpp"
 
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/common/sections.hpp"
 #include "src/fonts/shaping/drop_cap_initial.hpp"
@@ -26,13 +27,13 @@ bool trimmed_longer_than(std::string_view text, std::size_t limit) {
 
 // The length the opening rules measure: UTF-16 units of the visible text, trimmed at both ends.
 bool visible_longer_than(const model::Paragraph& paragraph, std::size_t limit) {
-  const std::string text = runs_text(paragraph.runs);
+  const std::string text = model::plain_text_of_runs(paragraph.runs);
   return trimmed_longer_than(fonts::trim_leading_invisibles(text), limit);
 }
 
 // The drop cap's count: UTF-16 units of the joined text with only white space trimmed.
 std::size_t trimmed_length(const model::Paragraph& paragraph) {
-  return model::utf::utf16_length(model::utf::trim(runs_text(paragraph.runs)));
+  return model::utf::utf16_length(model::utf::trim(model::plain_text_of_runs(paragraph.runs)));
 }
 
 }  // namespace
@@ -64,7 +65,7 @@ std::optional<DropCapParagraph> find_drop_cap_paragraph(std::span<const model::C
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     auto* paragraph = std::get_if<model::Paragraph>(&nodes[n]);
     if (!paragraph || trimmed_length(*paragraph) <= 10) continue;
-    return DropCapParagraph{n, !fonts::drop_cap_initial(runs_text(paragraph->runs)).empty()};
+    return DropCapParagraph{n, !fonts::drop_cap_initial(model::plain_text_of_runs(paragraph->runs)).empty()};
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/exception_xhtml.hpp"
 #include "src/export/common/sections.hpp"
@@ -102,7 +103,7 @@ std::string drop_cap_fit_style(const model::StyleProfile* style, std::string_vie
 
 std::string paragraph_xhtml(const model::Paragraph& paragraph, MarkupContext& context, bool first, bool drop_cap) {
   const model::StyleProfile* style = context.style;
-  const std::string plain = runs_text(paragraph.runs);
+  const std::string plain = model::plain_text_of_runs(paragraph.runs);
   std::optional<std::string> direction = paragraph.text_direction;
   if (!direction && context.book) direction = context.book->metadata.writing_direction;
   const bool rtl = direction == "rtl";

@@ -81,10 +81,11 @@ bool PageArtwork::section_has_spread_art(const std::string& section_id) {
   return renderer_.has_spread_art(designs_.page_role(section_id, true, false, false, PageRole::body));
 }
 
-std::optional<PreparedArtwork> PageArtwork::prepare(const std::optional<PageDesign>& design, bool odd_page,
-                                                   SpreadSide spread, std::array<std::uint8_t, 3> paper) {
+std::optional<PreparedArtwork> PageArtwork::prepare(const std::optional<d::ArtworkPageRole>& design,
+                                                    bool odd_page, SpreadSide spread,
+                                                    std::array<std::uint8_t, 3> paper) {
   if (!design) return std::nullopt;
-  PageDesign page = *design;
+  d::ArtworkPageRole page = *design;
   page.right_page = odd_page;
   return prepare_artwork(renderer_.render_artwork_raster(page, spread, paper));
 }

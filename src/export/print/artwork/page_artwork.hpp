@@ -57,8 +57,8 @@ class PageArtwork {
 
   // The design drawn on a page of the parity given, showing the half of a facing spread that
   // `spread` names (none on a single page); none without a design.
-  std::optional<PreparedArtwork> prepare(const std::optional<PageDesign>& design, bool odd_page, SpreadSide spread,
-                                         std::array<std::uint8_t, 3> paper);
+  std::optional<PreparedArtwork> prepare(const std::optional<domain::ArtworkPageRole>& design, bool odd_page,
+                                         SpreadSide spread, std::array<std::uint8_t, 3> paper);
 
   // The current page is the right-hand page of a section's opening spread.
   bool completes_opening_spread(const PdfWriterContext& context) const;

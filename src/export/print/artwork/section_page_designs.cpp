@@ -52,9 +52,10 @@ PageDesignStore::PageDesignStore(const model::Book& book, std::vector<model::Pri
   });
 }
 
-PageDesign PageDesignStore::page_role(const std::string& section_id, bool current_page, bool blank_page,
-                                      bool right_page, PageRole division) const {
-  PageDesign page;
+domain::ArtworkPageRole PageDesignStore::page_role(const std::string& section_id, bool current_page,
+                                                   bool blank_page, bool right_page,
+                                                   PageRole division) const {
+  domain::ArtworkPageRole page;
   page.blank_page = blank_page;
   page.right_page = right_page;
   page.current_page = current_page;
@@ -77,9 +78,10 @@ PageDesign PageDesignStore::page_role(const std::string& section_id, bool curren
   return page;
 }
 
-std::optional<PageDesign> PageDesignStore::page_design(const std::string& section_id, bool current_page,
-                                                       bool blank_page, PageRole division) const {
-  PageDesign page = page_role(section_id, current_page, blank_page, false, division);
+std::optional<domain::ArtworkPageRole> PageDesignStore::page_design(const std::string& section_id,
+                                                                    bool current_page, bool blank_page,
+                                                                    PageRole division) const {
+  domain::ArtworkPageRole page = page_role(section_id, current_page, blank_page, false, division);
   const auto takes = [&](bool right) {
     page.right_page = right;
     return std::any_of(layers_.begin(), layers_.end(),

@@ -16,12 +16,10 @@
 
 namespace sorvel::print {
 
-// The page as the layers' scopes see it; the side is set when the design is drawn.
-using PageDesign = domain::ArtworkPageRole;
-
+// Each design is the page as the layers' scopes see it; the side is set when it is drawn.
 struct SectionPageDesigns {
-  std::optional<PageDesign> blank;  // the section's blank pages
-  std::optional<PageDesign> other;  // its other pages
+  std::optional<domain::ArtworkPageRole> blank;  // the section's blank pages
+  std::optional<domain::ArtworkPageRole> other;  // its other pages
 };
 
 struct PageDesignFlags {
@@ -44,12 +42,12 @@ class PageDesignStore {
   PageDesignStore(const model::Book& book, std::vector<model::PrintArtworkLayer> layers);
 
   // The page of the section (empty id: a page no section claims), whether or not a layer takes it.
-  PageDesign page_role(const std::string& section_id, bool current_page, bool blank_page, bool right_page,
-                       PageRole division) const;
+  domain::ArtworkPageRole page_role(const std::string& section_id, bool current_page, bool blank_page,
+                                    bool right_page, PageRole division) const;
 
   // The design for such a page, or none when no layer takes it on either side.
-  std::optional<PageDesign> page_design(const std::string& section_id, bool current_page, bool blank_page,
-                                        PageRole division) const;
+  std::optional<domain::ArtworkPageRole> page_design(const std::string& section_id, bool current_page,
+                                                     bool blank_page, PageRole division) const;
 
  private:
   struct SectionEntry {

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/drawing/contents_entry.hpp"
-#include "src/export/print/artwork/section_page_designs.hpp"
-#include "src/export/print/context/writer_page_flow.hpp"
-#include "src/export/print/furniture/page_colour.hpp"
-#include "src/export/print/furniture/folios.hpp"
-#include "src/export/print/headings/heading_text.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/division_titles.hpp"
 #include "src/export/common/sections.hpp"
+#include "src/export/print/artwork/section_page_designs.hpp"
+#include "src/export/print/context/writer_page_flow.hpp"
+#include "src/export/print/furniture/folios.hpp"
+#include "src/export/print/furniture/page_colour.hpp"
+#include "src/export/print/headings/heading_text.hpp"
 
 namespace sorvel::print {
 
@@ -102,7 +103,7 @@ class EntryCollector {
       const auto* heading = std::get_if<model::Heading>(&node);
       if (!heading || heading->level < 2 || heading->level > deepest) continue;
       std::string text = heading->text;
-      if (text.empty() && heading->runs) text = exporting::runs_text(*heading->runs);
+      if (text.empty() && heading->runs) text = model::plain_text_of_runs(*heading->runs);
       entries_.push_back({{}, std::move(text), 0.9f, 2, 2 * kIndentMm, 0});
     }
   }

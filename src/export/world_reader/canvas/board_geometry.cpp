@@ -87,7 +87,7 @@ FrameStyle image_frame_style(std::string_view frame) {
 }
 
 ViewBox board_view_bounds(const std::vector<CanvasCard>& cards,
-                          const std::map<std::string, CanvasRect, std::less<>>& group_frames,
+                          const std::map<std::string, persistence::BoardRect, std::less<>>& group_frames,
                           const std::vector<Polyline>& routes, const std::vector<CanvasStroke>& strokes) {
   std::vector<persistence::BoardRect> items;
   items.reserve(cards.size() + group_frames.size());

@@ -33,7 +33,7 @@ struct ViewBox {
   double x = 0, y = 0, width = 0, height = 0;
 };
 ViewBox board_view_bounds(const std::vector<CanvasCard>& cards,
-                          const std::map<std::string, CanvasRect, std::less<>>& group_frames,
+                          const std::map<std::string, persistence::BoardRect, std::less<>>& group_frames,
                           const std::vector<Polyline>& routes, const std::vector<CanvasStroke>& strokes);
 
 struct RouteObstacle {

@@ -163,7 +163,7 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
     return domain::larger_group_first(boxes, a.second->id, b.second->id);
   });
   for (const auto& [k, group] : ordered) {
-    const CanvasRect& r = rects.at(group->id);
+    const persistence::BoardRect& r = rects.at(group->id);
     out +=
         "<rect x=\"" + number(r.x) + "\" y=\"" + number(r.y) + "\" width=\"" + number(r.width) +
         "\" height=\"" + number(r.height) +

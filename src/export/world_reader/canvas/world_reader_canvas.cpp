@@ -324,7 +324,7 @@ std::size_t title_lines(std::string_view name, std::size_t columns) {
   return lines;
 }
 
-void grow(CanvasRect& r, double x0, double y0, double x1, double y1) {
+void grow(persistence::BoardRect& r, double x0, double y0, double x1, double y1) {
   auto lo = [](double running, double v) { return std::isnan(running) ? v : std::min(running, v); };
   auto hi = [](double running, double v) { return std::isnan(running) ? v : std::max(running, v); };
   const double left = lo(r.x, x0), top = lo(r.y, y0);
@@ -334,15 +334,16 @@ void grow(CanvasRect& r, double x0, double y0, double x1, double y1) {
 
 }  // namespace
 
-std::map<std::string, CanvasRect, std::less<>> canvas_group_rects(const PreparedCanvas& canvas) {
+std::map<std::string, persistence::BoardRect, std::less<>> canvas_group_rects(const PreparedCanvas& canvas) {
   std::map<std::string_view, const CanvasCard*> cards;
   for (const CanvasCard& card : canvas.cards) cards.emplace(card.id, &card);
   std::map<std::string_view, const CanvasGroup*> groups;
   for (const CanvasGroup& group : canvas.groups) groups.emplace(group.id, &group);
-  std::map<std::string, CanvasRect, std::less<>> rects;
-  std::function<CanvasRect(const CanvasGroup&)> rect_of = [&](const CanvasGroup& group) -> CanvasRect {
+  std::map<std::string, persistence::BoardRect, std::less<>> rects;
+  std::function<persistence::BoardRect(const CanvasGroup&)> rect_of =
+      [&](const CanvasGroup& group) -> persistence::BoardRect {
     if (auto known = rects.find(group.id); known != rects.end()) return known->second;
-    CanvasRect r{group.x, group.y, 280, 52};
+    persistence::BoardRect r{group.x, group.y, 280, 52};
     for (const std::string& id : group.node_ids) {
       const CanvasCard& c = *cards.at(id);
       grow(r, c.x - 16, c.y - 52, c.x + c.w + 16, c.y + c.h + 16);
@@ -350,7 +351,7 @@ std::map<std::string, CanvasRect, std::less<>> canvas_group_rects(const Prepared
     for (const std::string& id : group.group_ids) {
       auto child = groups.find(id);
       if (child == groups.end()) continue;
-      const CanvasRect cr = rect_of(*child->second);
+      const persistence::BoardRect cr = rect_of(*child->second);
       grow(r, cr.x - 16, cr.y - 52, cr.x + cr.width + 16, cr.y + cr.height + 16);
     }
     const double free = std::floor((r.width - 24) / 14);

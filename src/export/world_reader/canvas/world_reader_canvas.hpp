@@ -72,10 +72,6 @@ struct PreparedCanvas {
   std::uint64_t excluded_drawings = 0;
 };
 
-// A group's frame on the board: the storage layer's board box, so that the frames go as they
-// are into `collect_board_item_bounds`.
-using CanvasRect = persistence::BoardRect;
-
 using EntrySet = std::set<std::string, std::less<>>;
 
 // A prepared canvas, or the refusal text (never shown; the caller reports "canvasGeometry").
@@ -83,7 +79,9 @@ Result<PreparedCanvas> prepare_reader_canvas(const model::World& world, const mo
                                              const EntrySet& entries, std::optional<std::uint32_t> horizon,
                                              bool include_drawings);
 
-std::map<std::string, CanvasRect, std::less<>> canvas_group_rects(const PreparedCanvas& canvas);
+// Each group's frame on the board, as the storage layer's board box, so that the frames go as
+// they are into `collect_board_item_bounds`.
+std::map<std::string, persistence::BoardRect, std::less<>> canvas_group_rects(const PreparedCanvas& canvas);
 
 // The `image` of every picture card, the empty name included, in byte order.
 std::set<std::string, std::less<>> canvas_picture_names(const std::vector<CanvasCard>& cards);

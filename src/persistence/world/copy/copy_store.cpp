@@ -55,10 +55,10 @@ struct InspectedWorld {
 // review's revision names the two World folders itself.
 std::string copy_owner_revision(const WorldOwnerInspection& inspection) {
   json::Array sources;
-  for (const SourceRevision& s : inspection.sources)
+  for (const domain::SourceRevision& s : inspection.sources)
     sources.emplace_back(json::Object{{"owner", json::Value(s.owner)},
                                       {"path", json::Value(s.path)},
-                                      {"revision", s.digest ? json::Value(*s.digest) : json::Value()}});
+                                      {"revision", s.revision ? json::Value(*s.revision) : json::Value()}});
   json::Object dormant;
   for (const auto& [key, files] : inspection.dormant_files) {
     json::Array list;

@@ -40,7 +40,7 @@ Place element(const Place& list, std::size_t i) {
 }
 
 struct Walk {
-  std::vector<ManuscriptEntryReference>& out;
+  std::vector<model::ManuscriptEntryReference>& out;
 
   void runs(const std::vector<model::TextRun>& list, const Place& at, const std::string& section,
             const std::string& node) {
@@ -100,8 +100,8 @@ struct Walk {
 
 }  // namespace
 
-std::vector<ManuscriptEntryReference> find_manuscript_entry_references(const Value& manuscript) {
-  std::vector<ManuscriptEntryReference> out;
+std::vector<model::ManuscriptEntryReference> find_manuscript_entry_references(const Value& manuscript) {
+  std::vector<model::ManuscriptEntryReference> out;
   auto book = model::deserialize_book_value(manuscript);
   if (!book) return out;
   Walk walk{out};

@@ -11,8 +11,6 @@
 
 namespace sorvel::persistence {
 
-using ManuscriptEntryReference = model::EntryChangeReference;
-
-std::vector<ManuscriptEntryReference> find_manuscript_entry_references(const json::Value& book);
+std::vector<model::ManuscriptEntryReference> find_manuscript_entry_references(const json::Value& book);
 
 }  // namespace sorvel::persistence

@@ -46,15 +46,13 @@ constexpr std::uint64_t kBackupLimit = 134'217'728;
 constexpr std::uint64_t kUndoLimit = 536'870'912;
 const std::string kWorld(kWorldOwner);
 
-using ChangeManuscript = model::EntryChangeManuscript;
-
 struct PreparedEntryChange {
   WorldOwnerInspection inspection;
   std::string source_revision;
   std::string revision;
   std::string prepared_at;
   EntryChangePlan plan;
-  std::vector<ChangeManuscript> manuscripts;
+  std::vector<model::EntryChangeManuscript> manuscripts;
   std::vector<FileChange> files;
   std::string request_json;
 };
@@ -120,15 +118,15 @@ std::string review_revision(const PreparedEntryChange& change) {
   return content_hash_hex(out);
 }
 
-using ManuscriptRewrite = std::pair<Value, std::vector<ManuscriptEntryReference>>;
+using ManuscriptRewrite = std::pair<Value, std::vector<model::ManuscriptEntryReference>>;
 
 // The manuscript's references to `entry_id`, after the manuscript reads as a `Book`.
-Result<std::vector<ManuscriptEntryReference>> manuscript_references_to(const Value& manuscript,
-                                                                       const std::string& entry_id) {
+Result<std::vector<model::ManuscriptEntryReference>> manuscript_references_to(const Value& manuscript,
+                                                                              const std::string& entry_id) {
   if (auto book = model::deserialize_book_value(manuscript); !book)
     return make_error("Cannot inspect manuscript references: " + book.error());
-  std::vector<ManuscriptEntryReference> selected;
-  for (ManuscriptEntryReference& r : find_manuscript_entry_references(manuscript))
+  std::vector<model::ManuscriptEntryReference> selected;
+  for (model::ManuscriptEntryReference& r : find_manuscript_entry_references(manuscript))
     if (r.entry_id == entry_id) selected.push_back(std::move(r));
   return selected;
 }
@@ -143,7 +141,7 @@ Result<ManuscriptRewrite> rewrite_manuscript_for_merge(const model::EntryMergeRe
   if (!selected) return std::move(selected).take_error();
   if (S == request.target_id) selected->clear();
   Value copy = manuscript;
-  for (const ManuscriptEntryReference& r : *selected) {
+  for (const model::ManuscriptEntryReference& r : *selected) {
     Value* at = resolve_pointer(copy, r.path);
     if (!at) return make_error("A manuscript reference location changed during planning.");
     if (!at->is_string() || at->as_string() != S)
@@ -161,7 +159,7 @@ Result<ManuscriptRewrite> rewrite_manuscript_for_delete(const model::EntryDelete
   auto selected = manuscript_references_to(manuscript, S);
   if (!selected) return std::move(selected).take_error();
   Value copy = manuscript;
-  for (const ManuscriptEntryReference& r : *selected) {
+  for (const model::ManuscriptEntryReference& r : *selected) {
     const std::size_t slash = r.path.rfind('/');
     if (slash == std::string::npos) return make_error("Invalid manuscript reference path");
     Value* parent = resolve_pointer(copy, r.path.substr(0, slash));
@@ -674,9 +672,10 @@ Result<std::string> undo_entry_change(std::string_view history_name, const fs::p
       manuscript = &inspection->owners[*at];
     // A file the inspection read but that is no World or manuscript (an owner's manifest) is
     // there, so the history disagrees with it rather than having lost its owner.
-    const SourceRevision* source = domain::find_owner_file(inspection->sources, saved.owner, saved.path);
+    const domain::SourceRevision* source =
+        domain::find_owner_file(inspection->sources, saved.owner, saved.path);
     if (!source) return make_error("Entry change backup no longer has a native owner.");
-    if ((!is_world && !manuscript) || source->digest != saved.after)
+    if ((!is_world && !manuscript) || source->revision != saved.after)
       return make_error("Entry change history disagrees with the current owner or content.");
     auto bytes = read_history_file(inspection->roots, record + "/" + saved.before, kBackupLimit);
     if (!bytes) return std::move(bytes).take_error();

@@ -133,7 +133,7 @@ LinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRo
   };
 }
 
-json::Value choice_json(const MarkdownChoice& choice) {
+json::Value choice_json(const model::markdown_import::Choice& choice) {
   json::Object object;
   object.raw_members().emplace_back("path", json::Value(choice.path));
   object.raw_members().emplace_back("action", json::Value(choice.action));
@@ -145,15 +145,16 @@ json::Value choice_json(const MarkdownChoice& choice) {
 
 }  // namespace
 
-Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const MarkdownSourceFiles& sources,
-                                                const std::vector<MarkdownChoice>& choices,
+Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
+                                                const domain::MarkdownSourceFiles& sources,
+                                                const std::vector<model::markdown_import::Choice>& choices,
                                                 const std::string& source_list) {
   json::Array entities;
   if (const json::Value* list = world.find("entities")) {
     if (!list->is_array()) return make_error("World entries are unavailable");
     entities = list->as_array();
   }
-  std::map<std::string, const MarkdownChoice*> index;
+  std::map<std::string, const model::markdown_import::Choice*> index;
   for (const auto& choice : choices) {
     if (!index.emplace(choice.path, &choice).second) return make_error("Duplicate import choice");
   }
@@ -180,7 +181,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const 
       properties = std::move(split->properties);
       body = std::move(split->body);
     }
-    const MarkdownChoice* choice = nullptr;
+    const model::markdown_import::Choice* choice = nullptr;
     if (auto found = index.find(path); found != index.end()) {
       choice = found->second;
       index.erase(found);

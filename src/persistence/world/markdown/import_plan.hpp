@@ -14,8 +14,6 @@
 
 namespace sorvel::persistence {
 
-using MarkdownChoice = model::markdown_import::Choice;
-
 struct MarkdownImportRow {
   std::string path;
   std::string name;
@@ -41,8 +39,9 @@ struct MarkdownImportPlan {
   NoteMedia new_media;
 };
 
-Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world, const MarkdownSourceFiles& sources,
-                                                const std::vector<MarkdownChoice>& choices,
+Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
+                                                const domain::MarkdownSourceFiles& sources,
+                                                const std::vector<model::markdown_import::Choice>& choices,
                                                 const std::string& source_list);
 
 json::Value markdown_import_plan_json(const MarkdownImportPlan& plan);

@@ -21,17 +21,12 @@
 
 namespace sorvel::persistence {
 
-// A batch's receipt and its changes are the records of the model's tables: `before` none when the
-// import created the item, `after` none when it removed it.
-using MarkdownDelta = model::Delta;
-using MarkdownReceipt = model::MarkdownImportReceipt;
-
-std::string markdown_receipt_json(const MarkdownReceipt& receipt);
+std::string markdown_receipt_json(const model::MarkdownImportReceipt& receipt);
 
 // The positional forms of a batch's receipt and of one of its changes, from the parsed array,
 // which they consume; the answer is the record or the first element's failure.
-Result<MarkdownReceipt> read_markdown_import_receipt_array(json::Value&& array);
-Result<MarkdownDelta> read_import_delta_array(json::Value&& array);
+Result<model::MarkdownImportReceipt> read_markdown_import_receipt_array(json::Value&& array);
+Result<model::Delta> read_import_delta_array(json::Value&& array);
 
 struct LoadedWorldForImport {
   std::filesystem::path folder;  // canonical
@@ -48,7 +43,7 @@ Result<std::string> markdown_receipt_file_name(std::string_view batch_id);
 
 struct ReadReceipt {
   std::string bytes;
-  MarkdownReceipt receipt;
+  model::MarkdownImportReceipt receipt;
 };
 // `listed`: the file's name as the folder lists it (the history reads each receipt it finds),
 // else the name made from the batch id.
@@ -57,7 +52,7 @@ Result<ReadReceipt> read_markdown_receipt(const std::filesystem::path& folder, s
 
 Result<model::World> write_markdown_import(const std::filesystem::path& folder,
                                            const std::string& world_bytes, const json::Value& world,
-                                           const MarkdownReceipt& receipt,
+                                           const model::MarkdownImportReceipt& receipt,
                                            const std::optional<std::string>& receipt_bytes,
                                            const NoteMedia& media);
 
@@ -65,21 +60,21 @@ struct MarkdownImportRequest {
   std::filesystem::path world_file;
   model::World expected;
   std::vector<std::string> sources;
-  std::vector<MarkdownChoice> choices;
+  std::vector<model::markdown_import::Choice> choices;
 };
 
 Result<MarkdownImportPlan> prepare_markdown_import(const MarkdownImportRequest& request);
 
 // The imported World and the batch id that undoes it.
-using MarkdownApplyResult = model::MarkdownImportResult;
-Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& request,
-                                                  const std::string& revision);
+Result<model::MarkdownImportResult> apply_markdown_import(const MarkdownImportRequest& request,
+                                                          const std::string& revision);
 
 // Undo and history.
 json::Value normalize_entry_json(const json::Value& value);
 bool value_links_to_any(const json::Value& value, const std::set<std::string>& ids);
-std::set<std::string> created_entry_ids(const MarkdownReceipt& receipt);
-std::vector<std::string> markdown_import_conflicts(const json::Value& world, const MarkdownReceipt& receipt);
+std::set<std::string> created_entry_ids(const model::MarkdownImportReceipt& receipt);
+std::vector<std::string> markdown_import_conflicts(const json::Value& world,
+                                                   const model::MarkdownImportReceipt& receipt);
 
 // `registry` is the series registry, resolved by the caller before anything else is read.
 Result<model::World> undo_markdown_import(const std::filesystem::path& world_file,

@@ -31,7 +31,9 @@ constexpr std::uint64_t kMediaLimit = 67'108'864;
 
 }  // namespace
 
-std::string markdown_receipt_json(const MarkdownReceipt& receipt) { return json::write_pretty(receipt); }
+std::string markdown_receipt_json(const model::MarkdownImportReceipt& receipt) {
+  return json::write_pretty(receipt);
+}
 
 Result<LoadedWorldForImport> load_world_for_markdown_import(const fs::path& world_file,
                                                             const model::World& expected) {
@@ -66,17 +68,17 @@ Result<std::string> markdown_receipt_file_name(std::string_view batch_id) {
   return ".world-markdown-" + std::string(batch_id) + ".json";
 }
 
-Result<MarkdownReceipt> read_markdown_import_receipt_array(json::Value&& array) {
-  return json::take_value<MarkdownReceipt>(std::move(array));
+Result<model::MarkdownImportReceipt> read_markdown_import_receipt_array(json::Value&& array) {
+  return json::take_value<model::MarkdownImportReceipt>(std::move(array));
 }
-Result<MarkdownDelta> read_import_delta_array(json::Value&& array) {
-  return json::take_value<MarkdownDelta>(std::move(array));
+Result<model::Delta> read_import_delta_array(json::Value&& array) {
+  return json::take_value<model::Delta>(std::move(array));
 }
 
 namespace {
 // A receipt's changes are read through their record entry, which sends an array here.
 constexpr json::NamedReaders kImportDeltaReaders{
-    &json::positional_entry<MarkdownDelta, &read_import_delta_array>, nullptr, nullptr, nullptr};
+    &json::positional_entry<model::Delta, &read_import_delta_array>, nullptr, nullptr, nullptr};
 [[maybe_unused]] const bool kImportDeltaEntryNamed =
     json::read_through(model::kImportDeltaEntry, kImportDeltaReaders);
 }  // namespace
@@ -91,14 +93,15 @@ Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_vi
   auto value = json::parse(*bytes);
   if (!value) return std::move(value).take_error();
   auto receipt = value->is_array() ? read_markdown_import_receipt_array(std::move(*value))
-                                   : json::take_value<MarkdownReceipt>(std::move(*value));
+                                   : json::take_value<model::MarkdownImportReceipt>(std::move(*value));
   if (!receipt) return std::move(receipt).take_error();
   if (receipt->version != 1 || receipt->id != batch_id) return make_error("Unsupported import history.");
   return ReadReceipt{std::move(*bytes), std::move(*receipt)};
 }
 
 Result<model::World> write_markdown_import(const fs::path& folder, const std::string& world_bytes,
-                                           const json::Value& world, const MarkdownReceipt& receipt,
+                                           const json::Value& world,
+                                           const model::MarkdownImportReceipt& receipt,
                                            const std::optional<std::string>& receipt_bytes,
                                            const NoteMedia& media) {
   if (auto identities = check_world_identities(world); !identities) return std::move(identities).take_error();
@@ -168,8 +171,8 @@ Result<MarkdownImportPlan> prepare_markdown_import(const MarkdownImportRequest& 
   return plan_request(*loaded, request);
 }
 
-Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& request,
-                                                  const std::string& revision) {
+Result<model::MarkdownImportResult> apply_markdown_import(const MarkdownImportRequest& request,
+                                                          const std::string& revision) {
   auto guard = storage_lock();
   auto loaded = load_world_for_markdown_import(request.world_file, request.expected);
   if (!loaded) return std::move(loaded).take_error();
@@ -178,7 +181,7 @@ Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& r
   if (!plan->can_import || plan->revision != revision)
     return make_error("The source, choices or World changed. Review before importing.");
   plan->planned_world.as_object().insert_or_assign("updatedAt", json::Value(current_timestamp()));
-  MarkdownReceipt receipt;
+  model::MarkdownImportReceipt receipt;
   receipt.id = new_uuid_v4();
   receipt.world_id = request.expected.id;
   receipt.created_at = current_timestamp();
@@ -187,7 +190,7 @@ Result<MarkdownApplyResult> apply_markdown_import(const MarkdownImportRequest& r
   auto written = write_markdown_import(loaded->folder, loaded->bytes, plan->planned_world, receipt,
                                        std::nullopt, plan->new_media);
   if (!written) return std::move(written).take_error();
-  return MarkdownApplyResult{std::move(*written), receipt.id};
+  return model::MarkdownImportResult{std::move(*written), receipt.id};
 }
 
 }  // namespace sorvel::persistence

@@ -30,7 +30,7 @@ json::Array list_under(const json::Value& world, std::string_view key) {
   return list && list->is_array() ? list->as_array() : json::Array{};
 }
 
-std::string delta_name(const MarkdownDelta& delta) {
+std::string delta_name(const model::Delta& delta) {
   const auto& source = delta.after ? delta.after : delta.before;
   if (!source) return delta.id;
   if (const json::Value* name = source->find("name"); name && name->is_string()) return name->as_string();
@@ -75,17 +75,18 @@ bool value_links_to_any(const json::Value& value, const std::set<std::string>& i
   return false;
 }
 
-std::set<std::string> created_entry_ids(const MarkdownReceipt& receipt) {
+std::set<std::string> created_entry_ids(const model::MarkdownImportReceipt& receipt) {
   std::set<std::string> ids;
   for (const auto& delta : receipt.entities)
     if (!delta.before) ids.insert(delta.id);
   return ids;
 }
 
-std::vector<std::string> markdown_import_conflicts(const json::Value& world, const MarkdownReceipt& receipt) {
+std::vector<std::string> markdown_import_conflicts(const json::Value& world,
+                                                   const model::MarkdownImportReceipt& receipt) {
   std::vector<std::string> conflicts;
   json::Value copy = world;
-  const std::pair<const char*, const std::vector<MarkdownDelta>*> groups[] = {
+  const std::pair<const char*, const std::vector<model::Delta>*> groups[] = {
       {"entities", &receipt.entities}, {"relations", &receipt.relations}};
   for (const auto& [key, deltas] : groups) {
     json::Array list = list_under(copy, key);
@@ -116,7 +117,7 @@ Result<model::World> undo_markdown_import(const fs::path& world_file, const mode
   if (!loaded) return std::move(loaded).take_error();
   auto read = read_markdown_receipt(loaded->folder, batch_id);
   if (!read) return std::move(read).take_error();
-  MarkdownReceipt& receipt = read->receipt;
+  model::MarkdownImportReceipt& receipt = read->receipt;
   if (receipt.undone || receipt.world_id != expected.id)
     return make_error("This import cannot be undone in this World.");
   const auto conflicts = markdown_import_conflicts(loaded->value, receipt);
@@ -135,7 +136,7 @@ Result<model::World> undo_markdown_import(const fs::path& world_file, const mode
       return make_error(std::string(domain::kBatchEntryLinked));
   }
   json::Value world = loaded->value;
-  const std::pair<const char*, const std::vector<MarkdownDelta>*> groups[] = {
+  const std::pair<const char*, const std::vector<model::Delta>*> groups[] = {
       {"entities", &receipt.entities}, {"relations", &receipt.relations}};
   for (const auto& [key, deltas] : groups) {
     json::Array list = list_under(world, key);
@@ -194,7 +195,7 @@ Result<std::vector<MarkdownHistoryRow>> markdown_import_history(const fs::path& 
         name.substr(kReceiptPrefix.size(), name.size() - kReceiptPrefix.size() - kReceiptSuffix.size());
     auto read = read_markdown_receipt(loaded->folder, batch, name);
     if (!read) return std::move(read).take_error();
-    const MarkdownReceipt& receipt = read->receipt;
+    const model::MarkdownImportReceipt& receipt = read->receipt;
     if (receipt.world_id != expected.id) continue;
     MarkdownHistoryRow row{receipt.id, receipt.created_at, receipt.entities.size(), receipt.undone, {}};
     if (!receipt.undone) row.conflicts = markdown_import_conflicts(loaded->value, receipt);

@@ -25,8 +25,8 @@ std::string extension_of(const fs::path& path) {
   return dot == std::string::npos ? std::string() : json::ascii_lower(name.substr(dot + 1));
 }
 
-Result<void> read_zip(const fs::path& path, MarkdownSourceFiles& out) {
-  auto bytes = read_file_limited(path, kMarkdownSourceByteLimit);
+Result<void> read_zip(const fs::path& path, domain::MarkdownSourceFiles& out) {
+  auto bytes = read_file_limited(path, domain::kImportByteLimit);
   if (!bytes) return std::move(bytes).take_error();
   // Names, kinds and sizes are checked here, in the import's own words; the member and total
   // caps bound what is read, so no ratio cap is needed.
@@ -50,7 +50,7 @@ Result<void> read_zip(const fs::path& path, MarkdownSourceFiles& out) {
     if (entry.uncompressed_size > kMarkdownMemberByteLimit) return make_error("ZIP member exceeds 64 MiB.");
     // At most one byte past the member cap or the room left in the import, whichever is less:
     // a member that runs past the room is then refused by the import guard.
-    const std::uint64_t room = kMarkdownSourceByteLimit - std::min(out.total_bytes, kMarkdownSourceByteLimit);
+    const std::uint64_t room = domain::kImportByteLimit - std::min(out.total_bytes, domain::kImportByteLimit);
     const std::uint64_t cap = std::min(kMarkdownMemberByteLimit, room) + 1;
     std::string data;
     bool capped = false;
@@ -71,10 +71,10 @@ Result<void> read_zip(const fs::path& path, MarkdownSourceFiles& out) {
 
 bool is_markdown_note_path(std::string_view path) { return json::ascii_lower(path).ends_with(".md"); }
 
-Result<MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::string>& inputs) {
+Result<domain::MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::string>& inputs) {
   if (inputs.empty() || inputs.size() > 1'000)
     return make_error("Choose between one and 1,000 Markdown inputs.");
-  MarkdownSourceFiles sources;
+  domain::MarkdownSourceFiles sources;
   for (const auto& input : inputs) {
     const fs::path path(input);
     auto metadata = link_metadata(path);
@@ -102,7 +102,7 @@ Result<MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::stri
     if (extension == "md") {
       const std::string name = last_component(path);
       if (!json::is_valid_utf8(name)) return make_error("Invalid filename");
-      auto bytes = read_file_limited(path, kMarkdownNoteByteLimit);
+      auto bytes = read_file_limited(path, domain::kMarkdownNoteLimit);
       if (!bytes) return std::move(bytes).take_error();
       if (auto r = domain::add_import_input(sources, name, std::move(*bytes)); !r)
         return std::move(r).take_error();
@@ -116,7 +116,7 @@ Result<MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::stri
   return sources;
 }
 
-std::string markdown_source_revision(const MarkdownSourceFiles& sources) {
+std::string markdown_source_revision(const domain::MarkdownSourceFiles& sources) {
   json::Array pairs;
   for (const auto& [path, bytes] : sources.files)
     pairs.push_back(json::Array{json::Value(path), json::Value(content_hash_hex(bytes))});

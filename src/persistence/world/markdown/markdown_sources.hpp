@@ -13,20 +13,16 @@
 
 namespace sorvel::persistence {
 
-// Relative path ("/" between segments) to the file's bytes, in byte order of the paths. Every
-// file enters through the import's input guard (`domain::add_import_input`), which also holds
-// the path test (`domain::is_safe_input_path`) and the count, total and note-size limits.
-using MarkdownSourceFiles = domain::ImportInputSet;
-
-inline constexpr std::uint64_t kMarkdownSourceByteLimit = domain::kImportByteLimit;
-inline constexpr std::uint64_t kMarkdownNoteByteLimit = domain::kMarkdownNoteLimit;
+// The sources are `domain::MarkdownSourceFiles`: every file enters through the import's input
+// guard (`domain::add_import_input`), which also holds the path test
+// (`domain::is_safe_input_path`) and the count, total and note-size limits.
 inline constexpr std::uint64_t kMarkdownMemberByteLimit = 67'108'864;
 
 bool is_markdown_note_path(std::string_view path);
 
-Result<MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::string>& inputs);
+Result<domain::MarkdownSourceFiles> collect_markdown_sources(const std::vector<std::string>& inputs);
 
 // The SHA-256 of the compact JSON list of [path, SHA-256 of the bytes] pairs.
-std::string markdown_source_revision(const MarkdownSourceFiles& sources);
+std::string markdown_source_revision(const domain::MarkdownSourceFiles& sources);
 
 }  // namespace sorvel::persistence

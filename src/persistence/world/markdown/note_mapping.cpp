@@ -172,7 +172,7 @@ std::optional<std::string> resolve_relative_note_path(std::string_view note_path
 }
 
 std::string import_note_images(std::string_view note_path, std::string_view text,
-                               const MarkdownSourceFiles& sources, NoteMedia& media, Issues& issues) {
+                               const domain::MarkdownSourceFiles& sources, NoteMedia& media, Issues& issues) {
   const MarkdownScan scan = scan_markdown(text, false);
   struct Replacement {
     std::size_t start, length;
@@ -234,7 +234,7 @@ std::string import_note_images(std::string_view note_path, std::string_view text
 }
 
 void apply_note_to_entry(json::Object& entry, std::string_view note_path, const json::Object& properties,
-                         std::string_view body, const MarkdownSourceFiles& sources, Issues& issues,
+                         std::string_view body, const domain::MarkdownSourceFiles& sources, Issues& issues,
                          NoteMedia& media) {
   entry.insert_or_assign("body", json::Value(import_note_images(note_path, body, sources, media, issues)));
   for (const char* key : {"summary", "image"}) {

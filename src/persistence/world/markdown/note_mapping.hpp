@@ -27,11 +27,11 @@ std::string note_entry_kind(const std::optional<std::string>& chosen, const json
                             std::string_view note_path, const json::Value* existing, Issues& issues);
 
 void apply_note_to_entry(json::Object& entry, std::string_view note_path, const json::Object& properties,
-                         std::string_view body, const MarkdownSourceFiles& sources, Issues& issues,
+                         std::string_view body, const domain::MarkdownSourceFiles& sources, Issues& issues,
                          NoteMedia& media);
 
 std::string import_note_images(std::string_view note_path, std::string_view text,
-                               const MarkdownSourceFiles& sources, NoteMedia& media, Issues& issues);
+                               const domain::MarkdownSourceFiles& sources, NoteMedia& media, Issues& issues);
 
 std::optional<std::string> resolve_relative_note_path(std::string_view note_path, std::string_view link);
 

@@ -9,7 +9,7 @@ std::vector<domain::OwningManuscript> owning_manuscripts(const std::vector<Owner
     domain::OwningManuscript& owning = out.emplace_back();
     owning.owner = manuscript.owner;
     owning.path = manuscript.path;
-    for (const ManuscriptEntryReference& reference : manuscript.text_locations)
+    for (const model::ManuscriptEntryReference& reference : manuscript.text_locations)
       owning.entry_links.push_back(reference.entry_id);
   }
   return out;

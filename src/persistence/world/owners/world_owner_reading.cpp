@@ -54,8 +54,8 @@ Result<std::optional<std::string>> read_owner_source(WorldOwnerInspection& inspe
   inspection.total_bytes += *bytes ? (*bytes)->size() : 0;
   if (inspection.total_bytes > kTotalLimit)
     return make_error("This merge exceeds the 512 MiB source review limit.");
-  inspection.sources.push_back(
-      SourceRevision{owner, relative, *bytes ? std::optional(content_hash_hex(**bytes)) : std::nullopt});
+  inspection.sources.push_back(domain::SourceRevision{
+      owner, relative, *bytes ? std::optional(content_hash_hex(**bytes)) : std::nullopt});
   return bytes;
 }
 
@@ -202,13 +202,13 @@ Result<std::optional<std::string>> read_registry(const fs::path& registry) {
 
 // Every file read again, and the registry: anything changed meanwhile refuses the inspection.
 Result<void> check_again(const WorldOwnerInspection& inspection, const fs::path& registry) {
-  for (const SourceRevision& source : inspection.sources) {
+  for (const domain::SourceRevision& source : inspection.sources) {
     auto path = resolve_transaction_path(inspection.roots, source.owner, source.path);
     if (!path) return std::move(path).take_error();
     auto bytes = read_merge_source(*path, kSourceLimit);
     if (!bytes) return std::move(bytes).take_error();
     const std::optional<std::string> now = *bytes ? std::optional(content_hash_hex(**bytes)) : std::nullopt;
-    if (now != source.digest) return make_error("A merge source changed during inspection. Review again.");
+    if (now != source.revision) return make_error("A merge source changed during inspection. Review again.");
   }
   auto bytes = read_registry(registry);
   if (!bytes) return std::move(bytes).take_error();
@@ -221,17 +221,17 @@ Result<void> check_again(const WorldOwnerInspection& inspection, const fs::path&
 // The folders enter as JSON text, which only a Unicode path can be: two folders whose names
 // differ only in bytes that are not Unicode would otherwise give one revision.
 Result<json::Value> revision_basis(const WorldOwnerInspection& inspection,
-                                   const std::vector<SourceRevision>& sources) {
+                                   const std::vector<domain::SourceRevision>& sources) {
   json::Object roots, dormant;
   for (const auto& [key, root] : inspection.roots) {
     if (!json::is_valid_utf8(root.native())) return make_error("path contains invalid UTF-8 characters");
     roots.insert_or_assign(key, json::Value(root.native()));
   }
   json::Array rows;
-  for (const SourceRevision& s : sources)
+  for (const domain::SourceRevision& s : sources)
     rows.emplace_back(json::Object{{"owner", json::Value(s.owner)},
                                    {"path", json::Value(s.path)},
-                                   {"revision", s.digest ? json::Value(*s.digest) : json::Value()}});
+                                   {"revision", s.revision ? json::Value(*s.revision) : json::Value()}});
   for (const auto& [key, files] : inspection.dormant_files) {
     json::Array list;
     for (const std::string& file : files) list.emplace_back(file);
@@ -320,7 +320,7 @@ Result<WorldOwnerInspection> read_world_with_owner(const fs::path& world_file, c
 
   inspection.roots[std::string(kWorldOwner)] = *folder;
   inspection.sources.push_back(
-      SourceRevision{std::string(kWorldOwner), "world.json", content_hash_hex(**bytes)});
+      domain::SourceRevision{std::string(kWorldOwner), "world.json", content_hash_hex(**bytes)});
   inspection.total_bytes = (*bytes)->size();
   inspection.world_bytes = std::move(**bytes);
   inspection.world_document = std::move(*value);
@@ -381,13 +381,13 @@ Result<std::string> inspection_revision(const WorldOwnerInspection& inspection) 
 
 Result<std::string> inspection_revision_after(const WorldOwnerInspection& inspection,
                                               const std::vector<FileChange>& changes) {
-  std::vector<SourceRevision> sources = inspection.sources;
+  std::vector<domain::SourceRevision> sources = inspection.sources;
   for (const FileChange& change : changes) {
-    const SourceRevision* found = domain::find_owner_file(sources, change.owner, change.path);
+    const domain::SourceRevision* found = domain::find_owner_file(sources, change.owner, change.path);
     if (!found) return make_error("A merge output is not a reviewed source.");
-    SourceRevision& source = sources[static_cast<std::size_t>(found - sources.data())];
-    if (source.digest != change.before) return make_error("A merge output has the wrong before revision.");
-    source.digest = change.after ? std::optional(content_hash_hex(*change.after)) : std::nullopt;
+    domain::SourceRevision& source = sources[static_cast<std::size_t>(found - sources.data())];
+    if (source.revision != change.before) return make_error("A merge output has the wrong before revision.");
+    source.revision = change.after ? std::optional(content_hash_hex(*change.after)) : std::nullopt;
   }
   auto basis = revision_basis(inspection, sources);
   if (!basis) return std::move(basis).take_error();

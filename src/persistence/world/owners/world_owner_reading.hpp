@@ -38,12 +38,9 @@ struct OwnerManuscript {
   std::string bytes;
   json::Value value;
   // Every text run whose `worldRef` is set, with the pointer of that mark.
-  std::vector<ManuscriptEntryReference> text_locations;
+  std::vector<model::ManuscriptEntryReference> text_locations;
   bool active = false;
 };
-
-// One file the inspection read, with its digest: none when it did not exist.
-using SourceRevision = domain::OwnerFileRecord;
 
 struct WorldOwnerInspection {
   std::filesystem::path world_file;  // canonical
@@ -53,7 +50,7 @@ struct WorldOwnerInspection {
   std::string world_id;
   TransactionOwners roots;  // "world" and one key per owning book
   std::vector<OwnerManuscript> owners;
-  std::vector<SourceRevision> sources;  // the World file first
+  std::vector<domain::SourceRevision> sources;  // the World file first
   std::optional<std::string> registry_revision;
   std::map<std::string, std::vector<std::string>>
       dormant_files;  // the `.json` files in each book's drafts folder

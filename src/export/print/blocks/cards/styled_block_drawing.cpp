@@ -160,7 +160,7 @@ void draw_text_row(PdfWriterContext& context, const StyledBlockRow& row, const S
   const float y = context.cursor_y_mm;
   const float h = row.height == 0 ? context.line_height(row.size_pt) : row.height;
   const float baseline = y - 0.75f * h;
-  if (auto bubble = bubble_under(row, state)) set_text_colour(context, text_colour_on_bubble(*bubble));
+  if (auto bubble = bubble_under(row, state)) set_text_colour(context, ink_on_bubble(*bubble));
   const d::TextSlot slot = styled_row_slot(row.role, state.words, state.slot);
   float x = content_left + row.x_offset;
   if (row.role == "date" || row.role == "masthead" || (row.role == "title" && state.words.variant == "invitation"))
@@ -268,8 +268,6 @@ pw::RgbColor parse_palette_colour(std::string_view text) {
   };
   return {pair(1), pair(3), pair(5)};
 }
-
-pw::RgbColor text_colour_on_bubble(const pw::RgbColor& bubble) { return ink_on_bubble(bubble); }
 
 std::string social_initials(std::string_view name) {
   std::string initials;

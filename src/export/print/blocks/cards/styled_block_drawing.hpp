@@ -23,9 +23,6 @@ struct StyledBlockState {
 // "#rrggbb" as three components 0..1; a pair that is not hexadecimal gives 0.
 pdfwriter::RgbColor parse_palette_colour(std::string_view text);
 
-// The text colour on a bubble of that colour: dark on a light bubble, light on a dark one.
-pdfwriter::RgbColor text_colour_on_bubble(const pdfwriter::RgbColor& bubble);
-
 // A social post's initials: the upper-case first characters of the first two words.
 std::string social_initials(std::string_view display_name);
 

@@ -19,8 +19,6 @@ namespace pw = sorvel::pdfwriter;
 
 namespace {
 
-using TextItem = model::StoryTextRunsPart;
-
 struct Builder {
   Composition& composition;
   PdfWriterContext& context;
@@ -70,7 +68,7 @@ std::optional<std::string> folio_script(const Composition& composition) {
 
 model::StoryTextPart text_item(std::string role, std::vector<model::TextRun> runs) {
   model::StoryTextPart item;
-  item.value = TextItem{std::move(role), std::move(runs), 0};
+  item.value = model::StoryTextRunsPart{std::move(role), std::move(runs), 0};
   return item;
 }
 
@@ -128,7 +126,9 @@ void add_social_header(Builder& b, const model::SocialPostBlock& post) {
       q.pop_front();
   }
   if (!q.empty()) {
-    if (const auto* text = std::get_if<TextItem>(&q.front().value); text && text->role == "title") q.pop_front();
+    if (const auto* text = std::get_if<model::StoryTextRunsPart>(&q.front().value);
+        text && text->role == "title")
+      q.pop_front();
   }
   if ((!blank(post.handle) || !blank(post.timestamp) || !blank(post.location)) && !q.empty()) q.pop_front();
 
@@ -153,7 +153,7 @@ void add_social_header(Builder& b, const model::SocialPostBlock& post) {
   return;
 }
 
-void add_text_part(Builder& b, const TextItem& text) {
+void add_text_part(Builder& b, const model::StoryTextRunsPart& text) {
   if (text.role == "parallel") {
     layout_parallel_lanes(b.out, b.composition.layout->measurer, text.runs, b.state.slot, b.m(), b.setting());
     return;
@@ -225,7 +225,7 @@ void add_figure(Builder& b, const model::StoryFigure& figure) {
 void mark_social_counts(std::deque<model::StoryTextPart>& queue, const std::string& counts) {
   if (counts.empty()) return;
   for (auto it = queue.begin(); it != queue.end(); ++it) {
-    auto* text = std::get_if<TextItem>(&it->value);
+    auto* text = std::get_if<model::StoryTextRunsPart>(&it->value);
     if (!text || text->role != "meta" || model::plain_text_of_runs(text->runs) != counts) continue;
     text->role = "social-counts";
     queue.insert(it, model::StoryTextPart{model::StoryBreakPart{}});
@@ -310,7 +310,7 @@ Result<void> draw_styled_story_block(Composition& composition, const model::Cont
   while (!b.queue.empty()) {
     model::StoryTextPart item = std::move(b.queue.front());
     b.queue.pop_front();
-    if (const auto* text = std::get_if<TextItem>(&item.value)) {
+    if (const auto* text = std::get_if<model::StoryTextRunsPart>(&item.value)) {
       add_text_part(b, *text);
     } else if (const auto* figure = std::get_if<model::StoryFigure>(&item.value)) {
       add_figure(b, *figure);

@@ -249,10 +249,9 @@ Result<void> check_xml_part(const std::string& name, std::string_view bytes, Doc
   return {};
 }
 
-using Attributes = domain::XmlAttributeMap;
 struct ReferenceElement {
   std::string name;  // local name
-  Attributes attributes;
+  domain::XmlAttributeMap attributes;
 };
 
 Result<std::vector<ReferenceElement>> collect_docx_reference_elements(std::string_view xml) {
@@ -328,11 +327,11 @@ Result<void> check_media(const std::string& name, std::string_view bytes, DocxIm
 Result<void> check_images(const std::map<std::string, std::string>& parts, DocxImportReport& report) {
   std::set<std::string> image_ids, listed;
   if (const auto rels = parts.find("word/_rels/document.xml.rels"); rels != parts.end()) {
-    std::vector<Attributes> relationships;
+    std::vector<domain::XmlAttributeMap> relationships;
     auto read = archive::read_xml_events(rels->second, [&](const archive::XmlEvent& event) {
       if (event.kind == archive::XmlEventKind::StartElement &&
           archive::local_name(event.name) == "Relationship") {
-        Attributes attributes;
+        domain::XmlAttributeMap attributes;
         for (const auto& a : *event.attributes) attributes.insert_or_assign(a.name, a.value);
         relationships.push_back(std::move(attributes));
       }

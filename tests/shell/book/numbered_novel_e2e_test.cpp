@@ -194,7 +194,8 @@ bool says_untitled(std::string text) {
 // The EPUB: the review's description is the package's, the cover the package declares is the
 // book's cover in Book details and in its pictures, and its number-only chapters are named by their
 // numbers in the review, the binder, the book plan, the reading room, a suggested edit, the share
-// dialog and the print's running heads.
+// dialog and the print's running heads; page 1 stands on a right-hand page in the design's preview and
+// the print.
 TEST_F(NumberedNovel, AnEpubsDeclaredCoverAndDescriptionAreKeptAndItsNumberedChaptersAreNeverUntitled) {
   const fs::path books = dir_ / "books";
   fs::create_directories(books);
@@ -298,6 +299,19 @@ TEST_F(NumberedNovel, AnEpubsDeclaredCoverAndDescriptionAreKeptAndItsNumberedCha
   ASSERT_TRUE(focus_on("design-runningHeads"));
   keys("y");
   EXPECT_EQ(ask_page("document.activeElement.value"), "true");
+  // Its preview puts page 1 on a right-hand page at 5.25 × 8 and 5.5 × 8.5 in too.
+  for (const char* trim : {"5.2", "5.5"}) {
+    ASSERT_TRUE(focus_on("design-trim"));
+    // The list's type-ahead forgets the letters typed into it a moment before.
+    std::this_thread::sleep_for(1500ms);
+    const std::string drawn = wait_page_change("designDrawn", "", 180s);
+    type(trim);
+    EXPECT_NE(wait_page_change("designDrawn", drawn, 180s), drawn) << trim;
+    const std::string page = page_value("designChapterPage");
+    ASSERT_FALSE(page.empty()) << trim;
+    EXPECT_EQ(std::stoi(page) % 2, 1) << trim << ": page 1 is page " << page << " of the book";
+  }
+  shot("numbered-novel-design-page-one.png");
   keys("Escape");
   save_and_wait(book / "book.json");
   stop();

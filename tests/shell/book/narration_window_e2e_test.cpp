@@ -56,6 +56,10 @@ TEST_F(WritingRoom, ATakeIsImportedCheckedAndMasteredFromTheNarrationPanel) {
   const std::string mp3 = record.substr(at + 16, record.find('"', at + 16) - at - 16);
   EXPECT_EQ(fs::path(mp3).parent_path(), book / "exports" / "narration");
   EXPECT_TRUE(fs::is_regular_file(mp3));
+  // The panel names the mastered take by its file, never by a path of folders.
+  const std::string listed =
+      ask_page("[...document.querySelectorAll('.narration-state')].map((s) => s.textContent).join('|')");
+  EXPECT_EQ(listed, "Mastered: " + fs::path(mp3).filename().string());
   stop();
 }
 

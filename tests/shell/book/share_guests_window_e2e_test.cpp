@@ -26,7 +26,7 @@ class ShareGuests : public WritingRoom {
  protected:
   // A guest of that name joined at the host's port with its code.
   std::shared_ptr<collab::GuestClient> join(const std::string& port, const std::string& code,
-                                             const std::string& name) {
+                                            const std::string& name) {
     auto endpoint =
         collab::local_endpoint("127.0.0.1", static_cast<std::uint16_t>(std::stoi(port)), code, name);
     EXPECT_TRUE(std::holds_alternative<collab::SessionEndpoint>(endpoint));
@@ -144,4 +144,53 @@ TEST_F(ShareGuests, RowsStayInPlaceAndSendingAGuestAwayIsAskedFirst) {
       ask_page("[...document.querySelectorAll('li[data-guest]')].map((li) => li.textContent).join('|')"),
       "Jane Send away…");
   EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
+}
+
+// The invitation code typed at once after the click into its field, in one stream of events with
+// nothing waited for between them, on the join screen from an empty home and in the share dialog
+// of the imported novel: the first letter is not lost ("bennet2027" once read "ENNET2027").
+TEST_F(ShareGuests, AnInvitationCodeTypedAtOnceAfterItsClickKeepsItsFirstLetter) {
+  const auto click_and_type = [&](const std::string& field, const std::string& text) {
+    const Box at = box_of(field);
+    ASSERT_GT(at.right, at.left) << field;
+    run(environment() + "xdotool mousemove --sync " + std::to_string(at.x(0.5)) + " " +
+        std::to_string(at.y(0.5)) + " click 1 type --delay 40 " + quoted(text));
+  };
+  // The field's text once the page has taken every key (a busy page takes them late).
+  const auto typed_into = [&](const std::string& id, std::size_t letters) {
+    std::string value;
+    for (int i = 0; i < 100 && value.size() < letters; ++i) {
+      value = ask_page("document.getElementById('" + id + "').value");
+      if (value.size() < letters) std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(500ms);
+    return ask_page("document.getElementById('" + id + "').value");
+  };
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("join-shared"));
+  keys("Return");
+  for (int i = 0; i < 100 && box_of("#join-code").right == 0; ++i) std::this_thread::sleep_for(100ms);
+  click_and_type("#join-code", "bennet2027");
+  EXPECT_EQ(typed_into("join-code", 10), "bennet2027");
+  shot("join-code-typed-at-once.png");
+  ASSERT_TRUE(focus_on("join-back"));
+  keys("Return");
+
+  ASSERT_TRUE(focus_on("new-parent"));
+  type(books.string());
+  ASSERT_TRUE(focus_on("import-manuscript"));
+  keys("Return");
+  choose_in_dialog("Choose a manuscript",
+                   fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md");
+  ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  keys("ctrl+alt+v");
+  ASSERT_TRUE(wait_page("panel", "Share this book"));
+  click_and_type("#share-code", "bennet2027");
+  EXPECT_EQ(typed_into("share-code", 10), "bennet2027") << page_value("focus");
+  shot("share-code-typed-at-once.png");
 }

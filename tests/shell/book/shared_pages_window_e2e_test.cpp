@@ -55,6 +55,17 @@ class SharedPages : public WritingRoom {
 };
 
 TEST_F(SharedPages, AnAuthorBioIsSharedAddedUpdatedAndSyncedAcrossTheSeries) {
+  // Whether the closed page list shows its words whole, then the hint shown beside it.
+  const auto page_list_shown = [&] {
+    return ask_page(
+        "(() => { const list = document.getElementById('shared-page');"
+        " const words = list.options[list.selectedIndex]?.text ?? '';"
+        " const pen = document.createElement('canvas').getContext('2d');"
+        " pen.font = getComputedStyle(list).font;"
+        " const hint = document.getElementById('shared-page-hint');"
+        " return `${pen.measureText(words).width <= list.clientWidth - 24 ? 'whole' : `cut: ${words}`}|${"
+        "hint && !hint.hidden && hint.getClientRects().length ? hint.textContent : ''}`; })()");
+  };
   start_on_shelf();
   // The first book, with the author's bio as its last page: a new section, renamed, written,
   // and made back matter in the inspector.
@@ -86,6 +97,8 @@ TEST_F(SharedPages, AnAuthorBioIsSharedAddedUpdatedAndSyncedAcrossTheSeries) {
   type("Tides");
   keys("Return");
   ASSERT_TRUE(wait_page("series", "Tides: "));
+  // With no book yet, the closed page list shows its words whole and what to do stands beside it.
+  EXPECT_EQ(page_list_shown(), "whole|Add a book to the series first.");
   ASSERT_TRUE(focus_on("series-add-shelf"));  // the shelf's only book is chosen
   keys("Return");
   ASSERT_TRUE(wait_page("series", "Tides: Harbour Lights"));
@@ -117,9 +130,13 @@ TEST_F(SharedPages, AnAuthorBioIsSharedAddedUpdatedAndSyncedAcrossTheSeries) {
   ASSERT_TRUE(focus_on("shared-book"));
   keys("s");  // "Salt Road", by its first letter
   ASSERT_TRUE(wait_page("sharedPage", "Salt Road: "));
+  // The same for a book with no back-matter page ("No back-matter page yet: add one in the book's…").
+  EXPECT_EQ(page_list_shown(),
+            "whole|Add a back-matter page in the book\u2019s outline, then share it here.");
   ASSERT_TRUE(focus_on("shared-add-0"));
   keys("Return");
-  ASSERT_TRUE(wait_page("sharedPages", "Author bio in Harbour Lights, Salt Road")) << page_value("seriesSaid");
+  ASSERT_TRUE(wait_page("sharedPages", "Author bio in Harbour Lights, Salt Road"))
+      << page_value("seriesSaid");
   ASSERT_TRUE(wait_said("is now a page of “Salt Road”"));
   shot("shared-page-added.png");
   ASSERT_EQ(pages(second).size(), 1u) << slurp(second / "book.json");

@@ -2,6 +2,7 @@
 // brought back — where they stopped reading, what they reread, where they left a note — each
 // placed on the paragraph it belongs to in the book as it now is.
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { knownByNumber, sectionTitle } from "../../room/outline.js";
 
 export const title = "Reading room";
 export const key = "KeyY";  // Ctrl+Alt+Y
@@ -15,8 +16,17 @@ function blockPlaces(sections, out = new Map()) {
     if (section.kind === "Volume") blockPlaces(section.sections, out);
     for (const block of section.nodes || []) {
       const text = (block.runs || []).map((r) => r.text || "").join("");
-      out.set(block.id, { sectionId: section.id, title: section.title, text });
+      out.set(block.id, { sectionId: section.id, title: knownByNumber(section) ? sectionTitle(section) : section.title, text });
     }
+  }
+  return out;
+}
+
+// The book's sections by id, volumes opened, so a chapter is called as the room calls it.
+function sectionsById(sections, out = new Map()) {
+  for (const section of sections || []) {
+    if (section.kind === "Volume") sectionsById(section.sections, out);
+    out.set(section.id, section);
   }
   return out;
 }
@@ -38,12 +48,15 @@ export async function mount(container, context) {
   const edition = await step("Making the reading copy…", () => invoke("reading_edition", { projectPath }));
   if (!edition) { container.append(line); return; }
 
+  // A chapter known by its number alone is called by it ("Chapter 3"), as in the binder.
+  const byId = sectionsById(context.book?.sections);
+  const chapterName = (c) => c.title || (byId.has(c.sourceId) ? sectionTitle(byId.get(c.sourceId)) : "Untitled chapter");
   const paragraphs = edition.chapters.reduce((n, c) => n + c.paragraphs.length, 0);
   document.body.dataset.readingWords = String(edition.wordCount);
   document.body.dataset.readingChapters = String(edition.chapters.length);
   const chapters = edition.chapters.length
     ? el("ol", { class: "reading-chapters" }, ...edition.chapters.map((c) =>
-      el("li", {}, `${c.title || "Untitled chapter"}: ${plural(c.paragraphs.length, "paragraph", "paragraphs")}`)))
+      el("li", {}, `${chapterName(c)}: ${plural(c.paragraphs.length, "paragraph", "paragraphs")}`)))
     : el("p", {}, "No chapter has text yet, so the reading copy is empty.");
   const copy = el("button", { type: "button", id: "reading-copy" }, "Copy the reading copy");
   copy.addEventListener("click", async () => {

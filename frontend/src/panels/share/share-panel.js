@@ -4,7 +4,7 @@
 // The room stays the authority over the shared chapter: guests' edits appear in its editor as
 // they arrive, and the author's own go out to every guest.
 import { el, statusLine } from "../../ui/panel-kit.js";
-import { LiveHub } from "../../room/main.js";
+import { LiveHub, sectionTitle } from "../../room/main.js";
 
 export const title = "Share this book";
 export const menu = "Book";
@@ -179,7 +179,7 @@ export async function mount(container, context) {
       el("h3", {}, "Share this book"),
       ...ended,
       el("p", {}, section
-        ? `Guests edit the chapter you are in, “${section.title || "Untitled"}”, with you as you write. Up to eight can join.`
+        ? `Guests edit the chapter you are in, “${sectionTitle(section)}”, with you as you write. Up to eight can join.`
         : "Open a chapter first: the chapter you are in is the one guests edit."),
       el("label", {}, "Your name ", name),
       el("fieldset", {}, el("legend", {}, "How guests reach you"),
@@ -208,7 +208,7 @@ export async function mount(container, context) {
       : `Guests on this network join at ${(inv.ips && inv.ips[0]) || "this computer"}, port ${inv.port}, with this code.`;
     container.append(
       el("h3", {}, "Sharing this book"),
-      el("p", {}, `Guests edit “${live.section.title || "Untitled"}” with you.`),
+      el("p", {}, `Guests edit “${sectionTitle(live.section)}” with you.`),
       el("p", {}, "Invitation code: ", el("strong", { id: "share-invite-code" }, inv.code)),
       el("p", {}, where),
       el("label", {}, "Invitation link ", el("input", { id: "share-link", readonly: true, value: inv.link })),

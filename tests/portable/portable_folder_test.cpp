@@ -381,6 +381,7 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
   struct Case {
     std::optional<std::string> title, subtitle;  // as written in the copy
     std::optional<std::string> new_title, new_subtitle;
+    int pasted_from_line = 4;  // lines from this one to the subtitle's blank end in CRLF
   };
   std::vector<Case> cases = {
       {rtf ? "The Calm Storm" : "The *Calm* Storm", std::nullopt, "The Calm Storm", std::nullopt},
@@ -390,8 +391,8 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
   };
   // Lines pasted into a copy with other line ends than the rest of it.
   if (!rtf) {
-    cases.push_back({std::nullopt, "A long night\r", std::nullopt, "A long night"});
-    cases.push_back({"The Calm\r", "On land\r", "The Calm", "On land"});
+    cases.push_back({std::nullopt, "A long night", std::nullopt, "A long night", 2});
+    cases.push_back({"The Calm", "On land", "The Calm", "On land", 0});
   }
   auto table =
       json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["A"],"rows":[["1"]]})");
@@ -412,6 +413,10 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       const auto at = text.find(from);
       ASSERT_NE(at, std::string::npos) << text;
       if (to) text.replace(at, from.size(), *to);
+    }
+    for (std::size_t line = 0, at = text.find('\n'); line < 4 && at != std::string::npos;
+         ++line, at = text.find('\n', at + 1)) {
+      if (static_cast<int>(line) >= cases[i].pasted_from_line) text.insert(at++, "\r");
     }
     write_text(file, text);
     auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");

@@ -43,6 +43,7 @@ struct PreparedSvg {
   double width = 0;  // at 96 dpi, as the renderer reads it; not yet rounded
   double height = 0;
   std::uint64_t embedded_bytes = 0;  // decoded size of every embedded picture
+  double scale = 1.0;                // times the size the drawing gives itself it is drawn at
 };
 // "imageUnsupported" for a document the renderer cannot read, or one a picture refuses.
 std::variant<PreparedSvg, std::string> prepare_svg_drawing(std::string_view bytes);

@@ -145,6 +145,15 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
   return make_error(kNotAPicture);
 }
 
+std::optional<PictureSize> read_placed_size(std::string_view bytes) {
+  if (!domain::svg_document_bytes(bytes)) return std::nullopt;
+  auto drawing = svg_for_print(bytes);
+  if (!drawing || !(drawing->scale > 0)) return std::nullopt;
+  const double own = 300.0 / 96.0 / drawing->scale;
+  return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->width * own))),
+                     static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->height * own)))};
+}
+
 Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
   pdfwriter::RgbaImage out;
   if (is_png(bytes)) {

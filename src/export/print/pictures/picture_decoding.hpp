@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "json/result.hpp"
@@ -26,6 +27,11 @@ struct PictureSize {
 
 // Width and height from the file's header; an error for any other kind of file.
 Result<PictureSize> read_picture_size(std::string_view bytes);
+
+// The size, in pixels at print's 300 dpi, the picture stands at in print: nothing for a picture
+// that stands at its pixel size. A drawing too costly to draw at 300 dpi is drawn at fewer pixels
+// but keeps its own size, at a lower resolution.
+std::optional<PictureSize> read_placed_size(std::string_view bytes);
 
 // Straight-alpha RGBA pixels (JPEG pictures are opaque; a GIF gives its first frame, a TIFF its
 // first image).

@@ -244,7 +244,9 @@ TEST(SvgSanitiser, ADrawingInsideADrawingIsCleanedByTheSameRules) {
        {Refused{svg("", "<image href=\"https://example.org/t.png\" width=\"9\" height=\"9\"/>"),
                 SvgRefusal::outside},
         Refused{svg("width=\"20\" height=\"20\"", convolution(100)), SvgRefusal::costly_filter},
-        Refused{"<svg", SvgRefusal::unreadable}, Refused{deep, SvgRefusal::outside}}) {
+        Refused{svg("width=\"20\" height=\"20\"", mismatched_convolution(3, 3)),
+                SvgRefusal::mismatched_filter},
+        Refused{"<svg", SvgRefusal::unreadable}, Refused{deep, SvgRefusal::too_deep}}) {
     SvgRefusal why = SvgRefusal::unreadable;
     EXPECT_FALSE(sanitised_svg_document(around(c.inner), &why)) << c.inner;
     EXPECT_EQ(why, c.why) << c.inner;

@@ -790,6 +790,14 @@ TEST(Figures, APictureThatCannotBePrintedIsNamedInThePrintRiskReport) {
                   "numOctaves=\"1000\"/></filter><rect width=\"30\" height=\"30\" filter=\"url(#f)\"/></svg>",
        "its drawing is too costly to draw, so its place prints blank. Save it again as PNG and place it "
        "again"},
+      // A kernel of the wrong count was told as too costly to draw.
+      {"kernel", "kernel.svg",
+       svg_head +
+           "width=\"10\" height=\"10\"><filter id=\"f\"><feConvolveMatrix order=\"3\" "
+           "kernelMatrix=\"1 1 1\"/></filter><rect width=\"10\" height=\"10\" filter=\"url(#f)\"/></svg>",
+       "its drawing has a convolution filter whose kernel does not hold as many numbers as its order asks, "
+       "so "
+       "its place prints blank. Mend the filter, or save it again as PNG, and place it again"},
       // Past the drawings' 8 MB it was told as too costly to draw.
       {"bulky", "bulky.svg",
        svg_head + "width=\"10\" height=\"10\"><desc>" + std::string(8'000'000, 'x') + "</desc></svg>",

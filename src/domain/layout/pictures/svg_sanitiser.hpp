@@ -19,12 +19,24 @@ namespace sorvel::domain {
 // renderer draws safely, or PNG past the limits).
 std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes);
 
-// Whether librsvg can be handed a convolution filter of this `order` and `kernelMatrix`: sides
-// of 1 to 20, and exactly their product of numbers (it aborts the program otherwise).
-bool convolution_drawable(std::string_view order, std::string_view kernel);
+// What keeps librsvg from being handed a convolution filter of this `order` and `kernelMatrix`
+// (it aborts the program on it): sides past 20, or sides and numbers that are not readable, not
+// from 1 up, or not exactly their product of numbers.
+enum class ConvolutionFault { none, too_large, mismatched };
+ConvolutionFault convolution_fault(std::string_view order, std::string_view kernel);
+// Whether the document holds a convolution filter whose numbers do not match its order.
+bool has_mismatched_convolution(std::string_view bytes);
 
 // Why a document was refused, for words the author can act on.
-enum class SvgRefusal { unreadable, outside, too_large, compressed, costly_filter };
+enum class SvgRefusal {
+  unreadable,
+  outside,
+  too_large,
+  compressed,
+  costly_filter,
+  mismatched_filter,
+  too_deep
+};
 // The rewritten document itself, for a package that carries the drawing as a drawing: only the
 // elements of a static drawing and the editors' notes, no script, no event attribute, no
 // animation of a link or style, no DTD (a namespace it names through a plain entity written out),

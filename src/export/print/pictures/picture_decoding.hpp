@@ -20,6 +20,8 @@ inline constexpr const char* kSvgRefersOutside =
     "the SVG drawing cannot be read, or refers to files outside itself";
 inline constexpr const char* kSvgTooCostly = "the SVG drawing is too large or too costly to draw";
 inline constexpr const char* kSvgFileTooLarge = "the SVG file is too large to draw";
+inline constexpr const char* kSvgMismatchedFilter =
+    "the SVG drawing has a convolution filter whose kernel does not match its order";
 
 struct PictureSize {
   std::uint32_t width = 0, height = 0;

@@ -314,6 +314,11 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
                  marked(3000, "", "<rect width=\"40\" height=\"40\" filter=\"url(#b)\"/>",
                         "<filter id=\"b\"><feGaussianBlur stdDeviation=\"20\"/></filter>") +
                  "</g>"},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             "<style>polyline { marker-mid: url(#m) }</style>" +
+                 marked(40, "", "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>",
+                        "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
+                        "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>")},
         Case{"width=\"300\" height=\"300\"", "imageTooLarge", feimage_chain(11, 2)},
         Case{
             "width=\"300\" height=\"300\"", "ok",

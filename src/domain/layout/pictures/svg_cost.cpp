@@ -371,8 +371,27 @@ bool is_hidden(std::string_view name) {
   return std::find(std::begin(hidden), std::end(hidden), name) != std::end(hidden);
 }
 
+// The markers a style sheet sets, by property ("marker" standing for all three). Which shapes its
+// rules select is not worked out here: every shape is taken to carry them.
+std::vector<std::pair<std::string, std::string>> sheet_markers(std::string_view css) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto at = css.find("marker"); at != std::string_view::npos; at = css.find("marker", at + 1)) {
+    const auto colon = css.find(':', at);
+    if (colon == std::string_view::npos) break;
+    std::string_view key = css.substr(at, colon - at);
+    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.remove_suffix(1);
+    if (key != "marker" && key != "marker-start" && key != "marker-mid" && key != "marker-end") continue;
+    const auto end = css.find_first_of(";}", colon);
+    const std::string id =
+        referenced_id(css.substr(colon + 1, end == std::string_view::npos ? end : end - colon - 1));
+    if (!id.empty()) out.emplace_back(std::string(key), id);
+  }
+  return out;
+}
+
 struct Walk {
   std::unordered_map<std::string, pugi::xml_node> ids;
+  std::vector<std::pair<std::string, std::string>> sheet_marker_ids;
   double width, height;  // the canvas
   std::uint64_t memory = 0, nodes = 0, work = 0;
   // The same layers and filters at the canvas size, as librsvg makes them.
@@ -698,11 +717,16 @@ struct Walk {
     const std::pair<std::string_view, std::size_t> kinds[] = {
         {"marker-start", 1}, {"marker-mid", vertices >= 2 ? vertices - 2 : 0}, {"marker-end", 1}};
     for (const auto& [key, count] : kinds) {
-      pugi::xml_node marker = by_id(referenced_id(inherited_marker(shape, key)));
-      if (!marker || local_name(marker.name()) != "marker") continue;
-      const Affine at = t * marker_space(marker, shape);
-      for (std::size_t i = 0; i < count; ++i)
-        if (auto r = group(marker, at, depth + 1); !r) return r;
+      std::vector<std::string> ids{referenced_id(inherited_marker(shape, key))};
+      for (const auto& [property, id] : sheet_marker_ids)
+        if (property == key || property == "marker") ids.push_back(id);
+      for (const std::string& id : ids) {
+        pugi::xml_node marker = by_id(id);
+        if (!marker || local_name(marker.name()) != "marker") continue;
+        const Affine at = t * marker_space(marker, shape);
+        for (std::size_t i = 0; i < count; ++i)
+          if (auto r = group(marker, at, depth + 1); !r) return r;
+      }
     }
     return {};
   }
@@ -723,6 +747,12 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
     pugi::xml_node at = pending.back();
     pending.pop_back();
     if (pugi::xml_attribute id = at.attribute("id")) walk.ids.emplace(id.value(), at);
+    if (local_name(at.name()) == "style") {
+      std::string css;
+      for (pugi::xml_node text : at.children())
+        if (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata) css += text.value();
+      for (auto& found : sheet_markers(css)) walk.sheet_marker_ids.push_back(std::move(found));
+    }
     for (pugi::xml_node child : at.children())
       if (child.type() == pugi::node_element) pending.push_back(child);
   }

@@ -226,6 +226,15 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
         return make_error("The drawing " + image.filename +
                           " cannot go into the EPUB: it has a convolution filter larger than 20 by 20, which "
                           "cannot be drawn safely. Make the filter smaller and put the drawing in again.");
+      if (!safe && why == domain::SvgRefusal::mismatched_filter)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it has a convolution filter whose kernel does not hold "
+                          "as many numbers as its order asks, which cannot be drawn safely. Mend the filter "
+                          "and put the drawing in again.");
+      if (!safe && why == domain::SvgRefusal::too_deep)
+        return make_error("The drawing " + image.filename +
+                          " cannot go into the EPUB: it holds drawings inside drawings more than three deep. "
+                          "Save the innermost ones as PNG pictures and put the drawing in again.");
       if (!safe)
         return make_error("The drawing " + image.filename +
                           " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "

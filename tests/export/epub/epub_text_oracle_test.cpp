@@ -457,6 +457,17 @@ TEST_F(EpubTextPackage, ADrawnCoverRunsNoScriptInTheReadingSystem) {
   EXPECT_FALSE(fs::exists(request.output));
 }
 
+// `inner` inside a drawing as its embedded picture, `levels` drawings deep.
+std::string nested_drawing(int levels, const std::string& inner) {
+  std::string body = inner;
+  for (int level = 0; level < levels; ++level)
+    body = "<image width=\"60\" height=\"90\" href=\"data:image/svg+xml;base64," +
+           base64_encode("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"90\">" + body +
+                         "</svg>") +
+           "\"/>";
+  return body;
+}
+
 // Hostile drawings, each packed without what could run or reach outside whatever spelling its
 // type has, typed by what its bytes are, and with what it draws; epubcheck takes every package.
 // A style that would fetch something, however it is spelt, refuses the drawing as a plain link does.
@@ -678,6 +689,37 @@ TEST_F(EpubTextPackage, AHostileDrawingIsPackedWithNothingThatRunsOrReachesOut) 
        "The drawing cover.svg cannot go into the EPUB: it has a convolution filter larger than 20 by 20, "
        "which "
        "cannot be drawn safely. Make the filter smaller and put the drawing in again."},
+      // Each refusal says what is wrong: the kernel's count, the nesting, not a size or a way out.
+      {"a convolution whose kernel does not match its order",
+       "image/svg+xml",
+       "<filter id=\"f\"><feConvolveMatrix order=\"3\" kernelMatrix=\"1 1 1\"/></filter>" + rect,
+       {},
+       {},
+       true,
+       "",
+       "The drawing cover.svg cannot go into the EPUB: it has a convolution filter whose kernel does not "
+       "hold as many numbers as its order asks, which cannot be drawn safely. Mend the filter and put the "
+       "drawing in again."},
+      {"drawings inside drawings four deep",
+       "image/svg+xml",
+       nested_drawing(4, rect),
+       {},
+       {},
+       true,
+       "",
+       "The drawing cover.svg cannot go into the EPUB: it holds drawings inside drawings more than three "
+       "deep. Save the innermost ones as PNG pictures and put the drawing in again."},
+      {"drawings inside drawings three deep",
+       "image/svg+xml",
+       nested_drawing(3, rect) + rect,
+       {},
+       {"<image"}},
+      // A label's words are no CSS, whatever function names they hold.
+      {"a label naming CSS functions",
+       "image/svg+xml",
+       "<g aria-label=\"image(x) src(y) @import z\">" + rect + "</g>",
+       {},
+       {"aria-label"}},
       {"a compressed drawing",
        "image/svg+xml",
        "",

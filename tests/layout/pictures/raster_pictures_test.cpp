@@ -265,6 +265,10 @@ TEST(RasterPictures, AnSvgTooCostlyToDrawIsRefusedForPrintBeforeItIsDrawn) {
   ASSERT_TRUE(flooded) << flooded.error();
   EXPECT_GE(flooded->width, 2000u);
   EXPECT_LT(flooded->width, 6250u);
+  // It still stands at its own size, at a lower resolution.
+  const auto stands = print::read_placed_size(flood);
+  ASSERT_TRUE(stands);
+  EXPECT_EQ(stands->width, 6250u);
   const std::string plain = head + "width=\"96\" height=\"48\"><rect width=\"96\" height=\"48\"/></svg>";
   const auto drawn = print::decode_picture(plain);
   ASSERT_TRUE(drawn) << drawn.error();

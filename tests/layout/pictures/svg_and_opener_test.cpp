@@ -244,12 +244,42 @@ TEST(SvgSanitiser, ADrawingInsideADrawingIsCleanedByTheSameRules) {
        {Refused{svg("", "<image href=\"https://example.org/t.png\" width=\"9\" height=\"9\"/>"),
                 SvgRefusal::outside},
         Refused{svg("width=\"20\" height=\"20\"", convolution(100)), SvgRefusal::costly_filter},
-        Refused{"<svg", SvgRefusal::unreadable}, Refused{deep, SvgRefusal::outside}}) {
+        Refused{svg("width=\"20\" height=\"20\"", mismatched_convolution(3, 3)),
+                SvgRefusal::mismatched_filter},
+        Refused{"<svg", SvgRefusal::unreadable}, Refused{deep, SvgRefusal::too_deep}}) {
     SvgRefusal why = SvgRefusal::unreadable;
     EXPECT_FALSE(sanitised_svg_document(around(c.inner), &why)) << c.inner;
     EXPECT_EQ(why, c.why) << c.inner;
   }
   EXPECT_EQ(code(sanitize_svg_image(around(svg("width=\"60\" height=\"90\"", rect)))), "imageUnsupported");
+}
+
+// A polyline of `vertices` points on a 300 by 300 canvas, `marking` its vertices (e.g.
+// "marker-mid=\"url(#m)\"") with a marker holding `content`.
+std::string marked(int vertices, const std::string& marking, const std::string& content,
+                   const std::string& defs = "") {
+  std::string points;
+  for (int i = 0; i < vertices; ++i)
+    points += std::to_string(i * 7 % 300) + "," + std::to_string(i * 13 % 300) + " ";
+  return "<defs>" + defs +
+         "<marker id=\"m\" markerWidth=\"300\" markerHeight=\"300\" markerUnits=\"userSpaceOnUse\" "
+         "overflow=\"visible\">" +
+         content + "</marker></defs><polyline points=\"" + points + "\" fill=\"none\" stroke=\"#000\" " +
+         marking + "/>";
+}
+
+// Filters whose pictures are the level below, each level drawing the one below `pictures` times.
+std::string feimage_chain(int levels, int pictures) {
+  std::string body = "<defs><rect id=\"g0\" width=\"300\" height=\"300\" fill=\"#246\"/>";
+  for (int level = 1; level <= levels; ++level) {
+    const std::string below = "#g" + std::to_string(level - 1), id = std::to_string(level);
+    body += "<filter id=\"f" + id + "\" x=\"0\" y=\"0\" width=\"1\" height=\"1\">";
+    for (int k = 0; k < pictures; ++k)
+      body += "<feImage href=\"" + below + "\" result=\"a" + std::to_string(k) + "\"/>";
+    body += "<feMerge><feMergeNode in=\"a0\"/></feMerge></filter><rect id=\"g" + id +
+            "\" width=\"300\" height=\"300\" filter=\"url(#f" + id + ")\"/>";
+  }
+  return body + "</defs><use href=\"#g" + std::to_string(levels) + "\"/>";
 }
 
 TEST(SvgSanitiser, SizesPastTheLimits) {
@@ -272,6 +302,30 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         Case{"width=\"200\" height=\"200\"", "ok",
              "<filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"4\"/></filter>"
              "<rect width=\"200\" height=\"200\" filter=\"url(#t)\"/>"},
+        // A marker is drawn again at every vertex it marks, and a filter's picture of another
+        // element draws that element again: a costly one on many vertices or a chain of them
+        // doubling at each level takes minutes and gigabytes.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             marked(40, "marker-mid=\"url(#m)\"", "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>",
+                    "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
+                    "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             "<g style=\"marker: url(#m)\">" +
+                 marked(3000, "", "<rect width=\"40\" height=\"40\" filter=\"url(#b)\"/>",
+                        "<filter id=\"b\"><feGaussianBlur stdDeviation=\"20\"/></filter>") +
+                 "</g>"},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             "<style>polyline { marker-mid: url(#m) }</style>" +
+                 marked(40, "", "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>",
+                        "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
+                        "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", feimage_chain(11, 2)},
+        Case{
+            "width=\"300\" height=\"300\"", "ok",
+            marked(6, "marker-start=\"url(#m)\" marker-end=\"url(#m)\"", "<path d=\"M0,0 L10,5 L0,10 z\"/>")},
+        Case{"width=\"300\" height=\"300\"", "ok",
+             marked(3000, "marker-mid=\"url(#m)\"", "<circle r=\"2\"/>")},
+        Case{"width=\"300\" height=\"300\"", "ok", feimage_chain(2, 2)},
         Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
         Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},
         Case{"width=\"1e30\" height=\"1e30\"", "imageTooLarge"},

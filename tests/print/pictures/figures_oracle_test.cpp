@@ -711,6 +711,44 @@ TEST(Figures, AnSvgSizedInMillimetresPrintsAtThatSize) {
   EXPECT_NEAR(placed[0].height, 25, 0.1);
 }
 
+// A drawing too costly to draw at 300 dpi is drawn at fewer pixels, and still stands at its own
+// size at that lower resolution, which the print risks name: it once printed a 60 mm drawing
+// about 42 mm wide without a word.
+TEST(Figures, ADrawingDrawnAtFewerPixelsStillPrintsAtItsOwnSize) {
+  const std::string tag = "figure-svg-costly";
+  std::string offsets;
+  for (int i = 0; i < 50; ++i) offsets += "<feOffset dx=\"0.1\" dy=\"0.1\"/>";
+  const std::vector<Figure> figures{{"drawing", 0, 0, {}}};
+  auto collector = domain::begin_print_risk_measurement();
+  test_support::PrintedBlocks printed(tag, figures_of(figures), [&](model::Book& book) {
+    const fs::path assets = project_of(tag) / "assets";
+    fs::create_directories(assets);
+    std::ofstream(assets / "drawing.svg", std::ios::binary)
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60mm\" height=\"40mm\" viewBox=\"0 0 60 "
+           "40\"><filter id=\"s\">" +
+               offsets + "</filter><rect width=\"60\" height=\"40\" fill=\"#c22\" filter=\"url(#s)\"/></svg>";
+    add_asset_file(book, "drawing", "drawing.svg", "image/svg+xml");
+  });
+  domain::take_print_risk_collector();
+  ASSERT_TRUE(printed.exported) << printed.exported.error();
+  const auto rows = listed_images(printed.pdf);
+  ASSERT_EQ(rows.size(), 1u) << run("pdfimages -list '" + printed.pdf.string() + "'");
+  EXPECT_LT(rows[0].width, 709u);  // fewer than 60 mm at 300 dpi
+  EXPECT_LT(rows[0].x_ppi, 299);
+  const auto placed = placements_on(printed.pdf, rows[0].page);
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_NEAR(placed[0].width, 60, 0.1);
+  EXPECT_NEAR(placed[0].height, 40, 0.1);
+  domain::PrintRiskThresholds thresholds;
+  thresholds.min_image_dpi = 300;
+  const auto report = domain::evaluate_print_risks(thresholds, {}, *collector, {});
+  bool named = false;
+  for (const auto& page : report.pages)
+    for (const auto& finding : page.findings)
+      named = named || (finding.check == domain::PrintRiskCheck::image_dpi && finding.subject == "drawing");
+  EXPECT_TRUE(named);
+}
+
 // A PNG whose header claims `width` × `height` pixels over the data of one.
 std::string png_header_claiming(std::uint32_t width, std::uint32_t height) {
   std::string png = test_support::banded_png(1, 1);
@@ -752,6 +790,14 @@ TEST(Figures, APictureThatCannotBePrintedIsNamedInThePrintRiskReport) {
                   "numOctaves=\"1000\"/></filter><rect width=\"30\" height=\"30\" filter=\"url(#f)\"/></svg>",
        "its drawing is too costly to draw, so its place prints blank. Save it again as PNG and place it "
        "again"},
+      // A kernel of the wrong count was told as too costly to draw.
+      {"kernel", "kernel.svg",
+       svg_head +
+           "width=\"10\" height=\"10\"><filter id=\"f\"><feConvolveMatrix order=\"3\" "
+           "kernelMatrix=\"1 1 1\"/></filter><rect width=\"10\" height=\"10\" filter=\"url(#f)\"/></svg>",
+       "its drawing has a convolution filter whose kernel does not hold as many numbers as its order asks, "
+       "so "
+       "its place prints blank. Mend the filter, or save it again as PNG, and place it again"},
       // Past the drawings' 8 MB it was told as too costly to draw.
       {"bulky", "bulky.svg",
        svg_head + "width=\"10\" height=\"10\"><desc>" + std::string(8'000'000, 'x') + "</desc></svg>",

@@ -30,6 +30,7 @@ Result<void> fit_svg_canvas(PreparedSvg& prepared, SvgCanvas canvas) {
   for (;;) {
     prepared.width = own_width * scale;
     prepared.height = own_height * scale;
+    prepared.scale = scale;
     const double width = side(prepared.width);
     const double height = side(prepared.height);
     auto checked = [&]() -> Result<void> {

@@ -126,9 +126,11 @@ struct Box {
   bool empty() const { return x0 > x1; }
 };
 
-// A box holding the path: every end and control point (an arc widened by its radii).
-Box path_box(std::string_view d) {
+// A box holding the path: every end and control point (an arc widened by its radii). `ends`
+// counts the vertices a marker is drawn at.
+Box path_box(std::string_view d, std::size_t& ends) {
   Box box;
+  ends = 0;
   double cx = 0, cy = 0, sx = 0, sy = 0;
   char command = 0;
   std::size_t i = 0;
@@ -163,11 +165,13 @@ Box path_box(std::string_view d) {
       if (command == 'Z' || command == 'z') {
         cx = sx;
         cy = sy;
+        ++ends;
       }
       continue;
     }
     const bool rel = std::islower(static_cast<unsigned char>(command));
     const double ox = rel ? cx : 0, oy = rel ? cy : 0;
+    ++ends;
     switch (std::toupper(static_cast<unsigned char>(command))) {
       case 'M':
       case 'L':
@@ -221,6 +225,11 @@ Box path_box(std::string_view d) {
     }
   }
   return box;
+}
+
+Box path_box(std::string_view d) {
+  std::size_t ends = 0;
+  return path_box(d, ends);
 }
 
 // The element's own box in user units; nothing for an element that draws nothing itself.
@@ -362,8 +371,27 @@ bool is_hidden(std::string_view name) {
   return std::find(std::begin(hidden), std::end(hidden), name) != std::end(hidden);
 }
 
+// The markers a style sheet sets, by property ("marker" standing for all three). Which shapes its
+// rules select is not worked out here: every shape is taken to carry them.
+std::vector<std::pair<std::string, std::string>> sheet_markers(std::string_view css) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (auto at = css.find("marker"); at != std::string_view::npos; at = css.find("marker", at + 1)) {
+    const auto colon = css.find(':', at);
+    if (colon == std::string_view::npos) break;
+    std::string_view key = css.substr(at, colon - at);
+    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.remove_suffix(1);
+    if (key != "marker" && key != "marker-start" && key != "marker-mid" && key != "marker-end") continue;
+    const auto end = css.find_first_of(";}", colon);
+    const std::string id =
+        referenced_id(css.substr(colon + 1, end == std::string_view::npos ? end : end - colon - 1));
+    if (!id.empty()) out.emplace_back(std::string(key), id);
+  }
+  return out;
+}
+
 struct Walk {
   std::unordered_map<std::string, pugi::xml_node> ids;
+  std::vector<std::pair<std::string, std::string>> sheet_marker_ids;
   double width, height;  // the canvas
   std::uint64_t memory = 0, nodes = 0, work = 0;
   // The same layers and filters at the canvas size, as librsvg makes them.
@@ -555,6 +583,15 @@ struct Walk {
       if (target)
         if (auto r = children(target, t, depth + 1); !r) return r;
     }
+    // A filter's picture of another element draws that element (with its own filters) again.
+    for (pugi::xml_node primitive : filter_primitives(element)) {
+      if (local_name(primitive.name()) != "feImage") continue;
+      const std::string_view href = primitive.attribute("href") ? primitive.attribute("href").value()
+                                                                : primitive.attribute("xlink:href").value();
+      if (!href.starts_with("#")) continue;
+      if (pugi::xml_node target = by_id(std::string(href.substr(1))))
+        if (auto r = referenced(target, t, depth + 1); !r) return r;
+    }
     return {};
   }
 
@@ -581,36 +618,21 @@ struct Walk {
           const char* href = child.attribute("href") ? child.attribute("href").value()
                                                      : child.attribute("xlink:href").value();
           const std::string_view target_id = href;
-          if (target_id.starts_with("#")) {
-            pugi::xml_node target = by_id(std::string(target_id.substr(1)));
-            if (target) {
-              if (auto r = count_node(); !r) return r;
-              if (local_name(target.name()) == "symbol" || local_name(target.name()) == "g" ||
-                  local_name(target.name()) == "svg") {
-                if (auto r = group(target, inner * parse_transform(target.attribute("transform").value()),
-                                   depth + 1);
-                    !r)
-                  return r;
-              } else {
-                if (auto r = drawn(target, local_name(target.name()),
-                                   inner * parse_transform(target.attribute("transform").value()));
-                    !r)
-                  return r;
-              }
-            }
-          }
+          if (target_id.starts_with("#"))
+            if (pugi::xml_node target = by_id(std::string(target_id.substr(1))))
+              if (auto r = referenced(target, inner, depth + 1); !r) return r;
         }
         if (auto r = referenced_subtrees(child, ct, depth); !r) return r;
         continue;
       }
       if (auto r = layer(child, ct); !r) return std::move(r).take_error();
-      if (auto r = drawn(child, name, ct); !r) return r;
+      if (auto r = drawn(child, name, ct, depth); !r) return r;
       if (auto r = referenced_subtrees(child, ct, depth); !r) return r;
     }
     return {};
   }
 
-  Result<void> drawn(pugi::xml_node element, std::string_view name, const Affine& t) {
+  Result<void> drawn(pugi::xml_node element, std::string_view name, const Affine& t, int depth) {
     // A text's outlines are paths of their own, within the text's box.
     std::optional<Box> box = name == "text" ? std::optional<Box>(text_box(element, width, height))
                                             : shape_box(element, name, width, height);
@@ -619,7 +641,93 @@ struct Walk {
     if (!seen) return too_large();
     work = saturating_add(work, (std::ceil(seen->x1 - seen->x0) + 2) * (std::ceil(seen->y1 - seen->y0) + 2));
     if (work > kWorkBudget) return too_large();
-    if (name != "image") return pattern_paint(element, t, *box);
+    if (name == "image") return {};
+    if (auto r = pattern_paint(element, t, *box); !r) return r;
+    return markers(element, name, t, depth);
+  }
+
+  // An element drawn where a `use` or a filter's picture names it, under the referrer's transform.
+  Result<void> referenced(pugi::xml_node target, const Affine& t, int depth) {
+    // A filter's picture of its own element is a cycle that only this depth ends.
+    if (depth > 200) return too_large();
+    if (auto r = count_node(); !r) return r;
+    const Affine at = t * parse_transform(target.attribute("transform").value());
+    const std::string_view name = local_name(target.name());
+    if (name == "symbol" || name == "g" || name == "svg") return group(target, at, depth + 1);
+    if (auto r = layer(target, at); !r) return std::move(r).take_error();
+    if (auto r = drawn(target, name, at, depth + 1); !r) return r;
+    return referenced_subtrees(target, at, depth + 1);
+  }
+
+  // A marker property set on the element or on one of its ancestors (markers are inherited),
+  // the `marker` shorthand standing for all three.
+  std::string inherited_marker(pugi::xml_node e, std::string_view key) const {
+    for (pugi::xml_node n = e; n.type() == pugi::node_element; n = n.parent()) {
+      std::string value = property(n, key);
+      if (value.empty()) value = property(n, "marker");
+      if (!value.empty()) return value;
+    }
+    return {};
+  }
+
+  // The marker's own units within the shape's user space: stroke widths unless it says user
+  // space, its view box fitted into its width and height, and its reference point at the vertex.
+  // Where a vertex stands changes nothing of an instance's price, so every instance is priced at
+  // the origin; an automatic orientation is left unturned.
+  Affine marker_space(pugi::xml_node marker, pugi::xml_node shape) const {
+    Affine m;
+    if (std::string_view(marker.attribute("markerUnits").value()) != "userSpaceOnUse") {
+      std::string width;
+      for (pugi::xml_node n = shape; width.empty() && n.type() == pugi::node_element; n = n.parent())
+        width = property(n, "stroke-width");
+      const double w = width.empty() ? 1 : length(width, 0);
+      if (std::isfinite(w) && w > 0) m = Affine{w, 0, 0, w, 0, 0};
+    }
+    if (const std::vector<double> angle = numbers(marker.attribute("orient").value()); !angle.empty()) {
+      const double r = angle[0] * 3.141592653589793 / 180;
+      m = m * Affine{std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
+    }
+    const std::vector<double> view = numbers(marker.attribute("viewBox").value());
+    if (view.size() == 4 && view[2] > 0 && view[3] > 0) {
+      auto side = [&](const char* key) {
+        return marker.attribute(key) ? length(marker.attribute(key).value(), 0) : 3.0;
+      };
+      const double fit = std::min(side("markerWidth") / view[2], side("markerHeight") / view[3]);
+      m = m * Affine{fit, 0, 0, fit, -view[0] * fit, -view[1] * fit};
+    }
+    return m * Affine{1,
+                      0,
+                      0,
+                      1,
+                      -length(marker.attribute("refX").value(), 0),
+                      -length(marker.attribute("refY").value(), 0)};
+  }
+
+  // librsvg draws a marker's content again at every vertex it marks: each instance is priced as
+  // a group of its own, so a costly marker on many vertices costs what drawing it does.
+  Result<void> markers(pugi::xml_node shape, std::string_view name, const Affine& t, int depth) {
+    std::size_t vertices = 0;
+    if (name == "line")
+      vertices = 2;
+    else if (name == "polyline" || name == "polygon")
+      vertices = numbers(shape.attribute("points").value()).size() / 2 + (name == "polygon" ? 1 : 0);
+    else if (name == "path")
+      path_box(shape.attribute("d").value(), vertices);
+    if (vertices == 0) return {};
+    const std::pair<std::string_view, std::size_t> kinds[] = {
+        {"marker-start", 1}, {"marker-mid", vertices >= 2 ? vertices - 2 : 0}, {"marker-end", 1}};
+    for (const auto& [key, count] : kinds) {
+      std::vector<std::string> ids{referenced_id(inherited_marker(shape, key))};
+      for (const auto& [property, id] : sheet_marker_ids)
+        if (property == key || property == "marker") ids.push_back(id);
+      for (const std::string& id : ids) {
+        pugi::xml_node marker = by_id(id);
+        if (!marker || local_name(marker.name()) != "marker") continue;
+        const Affine at = t * marker_space(marker, shape);
+        for (std::size_t i = 0; i < count; ++i)
+          if (auto r = group(marker, at, depth + 1); !r) return r;
+      }
+    }
     return {};
   }
 };
@@ -639,6 +747,12 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
     pugi::xml_node at = pending.back();
     pending.pop_back();
     if (pugi::xml_attribute id = at.attribute("id")) walk.ids.emplace(id.value(), at);
+    if (local_name(at.name()) == "style") {
+      std::string css;
+      for (pugi::xml_node text : at.children())
+        if (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata) css += text.value();
+      for (auto& found : sheet_markers(css)) walk.sheet_marker_ids.push_back(std::move(found));
+    }
     for (pugi::xml_node child : at.children())
       if (child.type() == pugi::node_element) pending.push_back(child);
   }

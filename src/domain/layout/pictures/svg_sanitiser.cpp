@@ -112,8 +112,13 @@ void resolve_picture_reference(SvgPictureBudget& budget, pugi::xml_attribute hre
     budget.refused = true;
     return;
   }
-  if (lower_ascii(data->first) == "image/svg+xml" && budget.nested_drawings_left > 0) {
-    resolve_nested_drawing(budget, href, data->second, why);
+  if (lower_ascii(data->first) == "image/svg+xml") {
+    if (budget.nested_drawings_left > 0) {
+      resolve_nested_drawing(budget, href, data->second, why);
+    } else {
+      why = SvgRefusal::too_deep;
+      budget.refused = true;
+    }
     return;
   }
   auto png = resolve_svg_data_picture(budget, data->first, data->second);
@@ -189,19 +194,23 @@ std::optional<std::vector<double>> filter_numbers(std::string_view text) {
 
 }  // namespace
 
-bool convolution_drawable(std::string_view order, std::string_view kernel) {
+ConvolutionFault convolution_fault(std::string_view order, std::string_view kernel) {
   const auto sides = filter_numbers(order);
-  if (!sides || sides->size() > 2) return false;
+  if (!sides || sides->size() > 2) return ConvolutionFault::mismatched;
   double across = 3, down = 3;
   if (!sides->empty()) across = down = sides->front();
   if (sides->size() == 2) down = (*sides)[1];
   for (double side : {across, down})
-    if (side < 1 || side > max_convolution_order) return false;
+    if (side > max_convolution_order) return ConvolutionFault::too_large;
+  for (double side : {across, down})
+    if (side < 1) return ConvolutionFault::mismatched;
   const auto numbers = filter_numbers(kernel);
-  if (!numbers) return false;
+  if (!numbers) return ConvolutionFault::mismatched;
   // A kernel of the wrong count is an error the renderer must not be handed.
   return numbers->size() ==
-         static_cast<std::size_t>(std::floor(across)) * static_cast<std::size_t>(std::floor(down));
+                 static_cast<std::size_t>(std::floor(across)) * static_cast<std::size_t>(std::floor(down))
+             ? ConvolutionFault::none
+             : ConvolutionFault::mismatched;
 }
 
 namespace {
@@ -330,11 +339,14 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
   const std::optional<std::string_view> element_uri = names.of(prefix_of(element.name()));
   const bool drawn = element_uri && (element_uri->empty() || *element_uri == svg_namespace);
   const bool picture = drawn && (name == "image" || name == "feImage");
-  if (drawn && name == "feConvolveMatrix" &&
-      !convolution_drawable(element.attribute("order").value(), element.attribute("kernelMatrix").value())) {
-    why = SvgRefusal::costly_filter;
-    budget.refused = true;
-    return;
+  if (drawn && name == "feConvolveMatrix") {
+    const ConvolutionFault fault =
+        convolution_fault(element.attribute("order").value(), element.attribute("kernelMatrix").value());
+    if (fault != ConvolutionFault::none) {
+      why = fault == ConvolutionFault::too_large ? SvgRefusal::costly_filter : SvgRefusal::mismatched_filter;
+      budget.refused = true;
+      return;
+    }
   }
   std::vector<pugi::xml_attribute> dropped;
   std::vector<std::string_view> seen;
@@ -374,7 +386,8 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
     } else if (local == "src") {
       // No drawing element has a source; on one it could only be a way out.
       dropped.push_back(attribute);
-    } else if (css_reaches_outside(attribute.value())) {
+    } else if (read_as_css(local) ? css_reaches_outside(attribute.value())
+                                  : text_names_outside_address(attribute.value())) {
       resolve_svg_linked_picture(budget, attribute.value());
     } else if (lower_ascii(attribute.value()).find("data:") != std::string::npos) {
       std::string css = attribute.value();
@@ -680,7 +693,10 @@ std::variant<PreparedSvg, std::string> prepare_svg_drawing(std::string_view byte
   SvgPictureBudget budget;
   SvgRefusal why = SvgRefusal::unreadable;
   auto document = sanitised_document(bytes, budget, why);
-  if (!document) return std::string(why == SvgRefusal::costly_filter ? "imageTooLarge" : "imageUnsupported");
+  if (!document)
+    return std::string(why == SvgRefusal::costly_filter || why == SvgRefusal::mismatched_filter
+                           ? "imageTooLarge"
+                           : "imageUnsupported");
   return prepare_judged_svg_drawing(std::move(*document), budget.decoded_bytes.load());
 }
 
@@ -786,6 +802,18 @@ std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view 
   if (auto* code = std::get_if<std::string>(&prepared)) return std::move(*code);
   if (auto priced = fit_svg_canvas(std::get<PreparedSvg>(prepared)); !priced) return priced.error();
   return draw_prepared_svg(std::get<PreparedSvg>(prepared));
+}
+
+bool has_mismatched_convolution(std::string_view bytes) {
+  pugi::xml_document document;
+  if (!document.load_buffer(bytes.data(), bytes.size(), pugi::parse_minimal, pugi::encoding_auto))
+    return false;
+  for (pugi::xml_node node = document.first_child(); node; node = next_in_tree(node, document))
+    if (node.type() == pugi::node_element && local_name(node.name()) == "feConvolveMatrix" &&
+        convolution_fault(node.attribute("order").value(), node.attribute("kernelMatrix").value()) ==
+            ConvolutionFault::mismatched)
+      return true;
+  return false;
 }
 
 }  // namespace sorvel::domain

@@ -19,12 +19,24 @@ namespace sorvel::domain {
 // renderer draws safely, or PNG past the limits).
 std::variant<ReencodedPicture, std::string> sanitize_svg_image(std::string_view bytes);
 
-// Whether librsvg can be handed a convolution filter of this `order` and `kernelMatrix`: sides
-// of 1 to 20, and exactly their product of numbers (it aborts the program otherwise).
-bool convolution_drawable(std::string_view order, std::string_view kernel);
+// What keeps librsvg from being handed a convolution filter of this `order` and `kernelMatrix`
+// (it aborts the program on it): sides past 20, or sides and numbers that are not readable, not
+// from 1 up, or not exactly their product of numbers.
+enum class ConvolutionFault { none, too_large, mismatched };
+ConvolutionFault convolution_fault(std::string_view order, std::string_view kernel);
+// Whether the document holds a convolution filter whose numbers do not match its order.
+bool has_mismatched_convolution(std::string_view bytes);
 
 // Why a document was refused, for words the author can act on.
-enum class SvgRefusal { unreadable, outside, too_large, compressed, costly_filter };
+enum class SvgRefusal {
+  unreadable,
+  outside,
+  too_large,
+  compressed,
+  costly_filter,
+  mismatched_filter,
+  too_deep
+};
 // The rewritten document itself, for a package that carries the drawing as a drawing: only the
 // elements of a static drawing and the editors' notes, no script, no event attribute, no
 // animation of a link or style, no DTD (a namespace it names through a plain entity written out),
@@ -43,6 +55,7 @@ struct PreparedSvg {
   double width = 0;  // at 96 dpi, as the renderer reads it; not yet rounded
   double height = 0;
   std::uint64_t embedded_bytes = 0;  // decoded size of every embedded picture
+  double scale = 1.0;                // times the size the drawing gives itself it is drawn at
 };
 // "imageUnsupported" for a document the renderer cannot read, or one a picture refuses.
 std::variant<PreparedSvg, std::string> prepare_svg_drawing(std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "src/domain/layout/pictures/svg_style_reach.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "json/utf8/utf8.hpp"
@@ -110,6 +111,113 @@ bool css_reaches_outside(std::string_view css) {
     for (auto at = read.find(function); at != std::string::npos; at = read.find(function, at + 1))
       if (!names_inside(std::string_view(read).substr(at + function.size()))) return true;
   return false;
+}
+
+bool text_names_outside_address(std::string_view text) {
+  const std::string read = css_as_read(text);
+  for (auto at = read.find("url("); at != std::string::npos; at = read.find("url(", at + 1))
+    if (!names_inside(std::string_view(read).substr(at + 4))) return true;
+  return false;
+}
+
+bool read_as_css(std::string_view attribute) {
+  static constexpr std::string_view properties[] = {"style",
+                                                    "alignment-baseline",
+                                                    "baseline-shift",
+                                                    "clip",
+                                                    "clip-path",
+                                                    "clip-rule",
+                                                    "color",
+                                                    "color-interpolation",
+                                                    "color-interpolation-filters",
+                                                    "color-profile",
+                                                    "color-rendering",
+                                                    "cursor",
+                                                    "cx",
+                                                    "cy",
+                                                    "d",
+                                                    "direction",
+                                                    "display",
+                                                    "dominant-baseline",
+                                                    "enable-background",
+                                                    "fill",
+                                                    "fill-opacity",
+                                                    "fill-rule",
+                                                    "filter",
+                                                    "flood-color",
+                                                    "flood-opacity",
+                                                    "font",
+                                                    "font-family",
+                                                    "font-feature-settings",
+                                                    "font-kerning",
+                                                    "font-size",
+                                                    "font-size-adjust",
+                                                    "font-stretch",
+                                                    "font-style",
+                                                    "font-variant",
+                                                    "font-weight",
+                                                    "glyph-orientation-horizontal",
+                                                    "glyph-orientation-vertical",
+                                                    "height",
+                                                    "image-rendering",
+                                                    "inline-size",
+                                                    "isolation",
+                                                    "kerning",
+                                                    "letter-spacing",
+                                                    "lighting-color",
+                                                    "line-height",
+                                                    "marker",
+                                                    "marker-end",
+                                                    "marker-mid",
+                                                    "marker-start",
+                                                    "mask",
+                                                    "mask-type",
+                                                    "mix-blend-mode",
+                                                    "opacity",
+                                                    "overflow",
+                                                    "paint-order",
+                                                    "pointer-events",
+                                                    "r",
+                                                    "rx",
+                                                    "ry",
+                                                    "shape-image-threshold",
+                                                    "shape-inside",
+                                                    "shape-margin",
+                                                    "shape-padding",
+                                                    "shape-rendering",
+                                                    "solid-color",
+                                                    "solid-opacity",
+                                                    "stop-color",
+                                                    "stop-opacity",
+                                                    "stroke",
+                                                    "stroke-dasharray",
+                                                    "stroke-dashoffset",
+                                                    "stroke-linecap",
+                                                    "stroke-linejoin",
+                                                    "stroke-miterlimit",
+                                                    "stroke-opacity",
+                                                    "stroke-width",
+                                                    "text-anchor",
+                                                    "text-decoration",
+                                                    "text-decoration-color",
+                                                    "text-decoration-line",
+                                                    "text-decoration-style",
+                                                    "text-orientation",
+                                                    "text-overflow",
+                                                    "text-rendering",
+                                                    "transform",
+                                                    "transform-box",
+                                                    "transform-origin",
+                                                    "unicode-bidi",
+                                                    "vector-effect",
+                                                    "visibility",
+                                                    "white-space",
+                                                    "width",
+                                                    "word-spacing",
+                                                    "writing-mode",
+                                                    "x",
+                                                    "y"};
+  return std::find(std::begin(properties), std::end(properties), attribute) != std::end(properties);
 }
 
 }  // namespace sorvel::domain

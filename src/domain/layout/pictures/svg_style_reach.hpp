@@ -16,4 +16,11 @@ std::string css_as_read(std::string_view css);
 // "#fragment" nor an embedded raster picture ("data:image/png", jpeg, gif or webp).
 bool css_reaches_outside(std::string_view css);
 
+// True for a "url(" in a text no renderer reads as CSS (a label, an editor's note) that names
+// neither a "#fragment" nor an embedded raster picture: a function's name in its words is not.
+bool text_names_outside_address(std::string_view text);
+
+// Whether a renderer reads the attribute as CSS: `style` and the presentation attributes.
+bool read_as_css(std::string_view attribute);
+
 }  // namespace sorvel::domain

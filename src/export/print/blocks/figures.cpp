@@ -254,8 +254,13 @@ Result<bool> draw_image_node(Composition& composition, ImageDrawRequest& request
     caption_reserve = caption_line * static_cast<float>(lines.size() + 1);
   }
 
-  const float natural_width = static_cast<float>(picture.width) * kMmPer300DpiPixel;
-  const float natural_height = static_cast<float>(picture.height) * kMmPer300DpiPixel;
+  // A drawing drawn at fewer pixels than 300 dpi asks keeps its own size, at a lower resolution.
+  const std::optional<PictureSize> placed =
+      pass_folder ? composition.pictures.placed_size(image.asset_id)
+                  : project_asset_placed_size(request.project_folder, asset->filename);
+  const float natural_width = static_cast<float>(placed ? placed->width : picture.width) * kMmPer300DpiPixel;
+  const float natural_height =
+      static_cast<float>(placed ? placed->height : picture.height) * kMmPer300DpiPixel;
   const float available = portrait ? std::min(text_width, kPortraitWidthMm) : text_width;
   const float bottom_limit = context.margin_bottom_mm + context.note_reserve_mm;
   const float max_height =

@@ -33,6 +33,9 @@ std::string decoder_refusal_words(const std::string& decoder_error) {
     return "its drawing's file is too large to draw (more than " +
            std::to_string(exporting::world_reader::art::kSvgPictureBytes / 1'000'000) +
            " MB), so its place prints blank. Save it again as PNG and place it again";
+  if (decoder_error == kSvgMismatchedFilter)
+    return "its drawing has a convolution filter whose kernel does not hold as many numbers as its order "
+           "asks, so its place prints blank. Mend the filter, or save it again as PNG, and place it again";
   if (decoder_error == kSvgTooCostly)
     return "its drawing is too costly to draw, so its place prints blank. Save it again as PNG and place it "
            "again";

@@ -107,6 +107,9 @@ Result<domain::PreparedSvg> svg_for_print(std::string_view bytes) {
   // The one refusal for the file's size rather than the drawing's cost, told as such.
   if (bytes.size() > exporting::world_reader::art::kSvgPictureBytes) return make_error(kSvgFileTooLarge);
   auto prepared = exporting::world_reader::art::check_svg_picture(bytes, {300.0 / 96.0, true});
+  // Refused as too large by the reader's rules, which know no other word for it.
+  if (!prepared && prepared.error() == "imageTooLarge" && domain::has_mismatched_convolution(bytes))
+    return make_error(kSvgMismatchedFilter);
   if (!prepared) return make_error(svg_refusal(prepared.error()));
   return prepared;
 }
@@ -143,6 +146,15 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
                        static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->height)))};
   }
   return make_error(kNotAPicture);
+}
+
+std::optional<PictureSize> read_placed_size(std::string_view bytes) {
+  if (!domain::svg_document_bytes(bytes)) return std::nullopt;
+  auto drawing = svg_for_print(bytes);
+  if (!drawing || !(drawing->scale > 0)) return std::nullopt;
+  const double own = 300.0 / 96.0 / drawing->scale;
+  return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->width * own))),
+                     static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->height * own)))};
 }
 
 Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "json/result.hpp"
@@ -19,6 +20,8 @@ inline constexpr const char* kSvgRefersOutside =
     "the SVG drawing cannot be read, or refers to files outside itself";
 inline constexpr const char* kSvgTooCostly = "the SVG drawing is too large or too costly to draw";
 inline constexpr const char* kSvgFileTooLarge = "the SVG file is too large to draw";
+inline constexpr const char* kSvgMismatchedFilter =
+    "the SVG drawing has a convolution filter whose kernel does not match its order";
 
 struct PictureSize {
   std::uint32_t width = 0, height = 0;
@@ -26,6 +29,11 @@ struct PictureSize {
 
 // Width and height from the file's header; an error for any other kind of file.
 Result<PictureSize> read_picture_size(std::string_view bytes);
+
+// The size, in pixels at print's 300 dpi, the picture stands at in print: nothing for a picture
+// that stands at its pixel size. A drawing too costly to draw at 300 dpi is drawn at fewer pixels
+// but keeps its own size, at a lower resolution.
+std::optional<PictureSize> read_placed_size(std::string_view bytes);
 
 // Straight-alpha RGBA pixels (JPEG pictures are opaque; a GIF gives its first frame, a TIFF its
 // first image).

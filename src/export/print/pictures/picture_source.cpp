@@ -3,9 +3,9 @@
 #include <system_error>
 
 #include "model/hash/sha256.hpp"
-#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/print/pictures/blank_reasons.hpp"
 #include "src/export/print/pictures/converted_pictures.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_pictures.hpp"
 
@@ -76,6 +76,12 @@ std::optional<pdfwriter::RgbaImage> load_project_asset_picture(const std::filesy
   auto decoded = decode_picture(*bytes);
   if (!decoded) return std::nullopt;
   return std::move(decoded.value());
+}
+
+std::optional<PictureSize> project_asset_placed_size(const std::filesystem::path& project,
+                                                     const std::string& file_name) {
+  auto bytes = read_project_asset_picture_bytes(project, file_name);
+  return bytes ? read_placed_size(*bytes) : std::nullopt;
 }
 
 std::string asset_file_blank_reason(const std::filesystem::path& project, const std::string& file_name) {
@@ -179,6 +185,14 @@ Result<std::optional<PlacedPicture>> PictureSource::picture(const std::string& a
   converted_pictures().keep(content, {placed.image, placed.width, placed.height}, pixels->rgba.size());
   remember(asset_id, placed, pixels->rgba.size());
   return std::optional<PlacedPicture>(std::move(placed));
+}
+
+std::optional<PictureSize> PictureSource::placed_size(const std::string& asset_id) {
+  if (auto found = placed_sizes_.find(asset_id); found != placed_sizes_.end()) return found->second;
+  std::optional<PictureSize> size;
+  if (auto bytes = checked_bytes(asset_id); bytes && bytes.value()) size = read_placed_size(**bytes);
+  placed_sizes_.emplace(asset_id, size);
+  return size;
 }
 
 std::optional<std::string> PictureSource::content_hash(const std::string& asset_id) {

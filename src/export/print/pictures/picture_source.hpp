@@ -19,6 +19,7 @@
 #include "model/book/book.hpp"
 #include "model/book/image_asset.hpp"
 #include "pdfwriter/pdf_images.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 
 namespace sorvel::print {
 
@@ -38,6 +39,11 @@ std::optional<pdfwriter::RgbaImage> load_project_asset_picture(const std::filesy
 // nothing where it gives nothing before decoding.
 std::optional<std::string> read_project_asset_picture_bytes(const std::filesystem::path& project,
                                                             const std::string& file_name);
+
+// The size at 300 dpi the picture of "<project>/assets/<file_name>" stands at in print, where it
+// is not its pixel size (read_placed_size).
+std::optional<PictureSize> project_asset_placed_size(const std::filesystem::path& project,
+                                                     const std::string& file_name);
 
 // Why load_project_asset_picture gives nothing for the file, in the print risks' words.
 std::string asset_file_blank_reason(const std::filesystem::path& project, const std::string& file_name);
@@ -88,6 +94,10 @@ class PictureSource {
   // go with it (a later pixels() decodes the file again). Nothing when none was made ahead.
   std::optional<PlacedPicture> take_made_ahead(const std::string& asset_id);
 
+  // The size at 300 dpi the picture stands at in print, where it is not its pixel size
+  // (read_placed_size); read once.
+  std::optional<PictureSize> placed_size(const std::string& asset_id);
+
   // The SHA-256 of the picture's file, by which converted pictures are shared between
   // compositions; nothing when the file cannot be read.
   std::optional<std::string> content_hash(const std::string& asset_id);
@@ -119,6 +129,7 @@ class PictureSource {
   std::list<std::string> ages_;  // most recently used first
   std::map<std::string, std::optional<std::string>> prefetched_;
   std::map<std::string, std::optional<std::string>> hashes_;
+  std::map<std::string, std::optional<PictureSize>> placed_sizes_;
   std::map<std::string, std::string> blank_reasons_;
   // A picture decoded ahead: its pixels, and what was made from them beside.
   struct Ahead {

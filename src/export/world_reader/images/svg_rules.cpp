@@ -142,8 +142,9 @@ Result<void> check_element(pugi::xml_node element, std::size_t depth, Tables& ta
       // librsvg aborts the whole program on a convolution kernel past 20 a side.
       if (auto r = check_filter_numbers(a.value(), turbulence ? 64 : 20); !r) return r;
     // ... and on a kernel whose count of numbers is not its order's square.
-    if (!turbulence && !domain::convolution_drawable(element.attribute("order").value(),
-                                                     element.attribute("kernelMatrix").value()))
+    if (!turbulence && domain::convolution_fault(element.attribute("order").value(),
+                                                 element.attribute("kernelMatrix").value()) !=
+                           domain::ConvolutionFault::none)
       return too_large();
   }
   if (pugi::xml_attribute id = element.attribute("id")) {

@@ -770,9 +770,10 @@ TEST(CollabCommands, ARoomTheRelayRefusesRightAfterOpeningItIsAnErrorNotAnInvita
 }
 
 // What the relay does right behind the opening, while the start cannot answer yet: a refusal is
-// answered in the words of its reason, as the same refusal of the room request is, and a lost
-// connection in the words of a relay that could not open the room. Either way no invitation, the
-// role free, and the end said once.
+// answered in the words of its reason, as the same refusal of the room request is, and the end
+// said once. A connection that ends right behind the opening, before the relay answered anything,
+// opened no room: the start answers in the words of a relay that could not open one, with no
+// session begun nor ended. Either way no invitation, and the role free for the next start.
 TEST(CollabCommands, WhatEndsARoomRightAfterItOpenedAnswersTheStartInItsOwnWords) {
   using collab::testing::RelayStandIn;
   auto root = std::filesystem::temp_directory_path() / ("collab-relay-behind-" + std::to_string(::getpid()));
@@ -799,23 +800,25 @@ TEST(CollabCommands, WhatEndsARoomRightAfterItOpenedAnswersTheStartInItsOwnWords
   };
   for (const auto& c : cases) {
     const std::string label = c.reason.value_or("connection lost");
-    RelayStandIn relay(RelayStandIn::Behaviour::OpensWhenTold);
+    RelayStandIn relay(c.reason ? RelayStandIn::Behaviour::OpensWhenTold
+                                : RelayStandIn::Behaviour::EndsOnceOpen);
     setenv("SORVEL_RELAY_URL", relay.address().c_str(), 1);
     Window host;
-    CollabState& state = *host.app.states().find<CollabState>();
     std::optional<Answer> started;
-    std::thread starting([&] { started = host.call("collab_host_start", start); });
-    relay.wait_for_room_request();
-    {
-      std::lock_guard held(state.mutex);  // the start cannot answer before this lets go
-      relay.open_room();
-      if (c.reason)
+    if (!c.reason) {
+      started = host.call("collab_host_start", start);
+    } else {
+      CollabState& state = *host.app.states().find<CollabState>();
+      std::thread starting([&] { started = host.call("collab_host_start", start); });
+      relay.wait_for_room_request();
+      {
+        std::lock_guard held(state.mutex);  // the start cannot answer before this lets go
+        relay.open_room();
         relay.send_to_host(RelayStandIn::refusal(*c.reason));
-      else
-        relay.drop_host();
-      EXPECT_TRUE(host.saw("collab-host-stopped")) << label;
+        EXPECT_TRUE(host.saw("collab-host-stopped")) << label;
+      }
+      starting.join();
     }
-    starting.join();
     ASSERT_TRUE(started.has_value());
     if (started->ok()) {
       ADD_FAILURE() << label << " gave an invitation: " << started->value();
@@ -825,8 +828,14 @@ TEST(CollabCommands, WhatEndsARoomRightAfterItOpenedAnswersTheStartInItsOwnWords
     EXPECT_EQ(started->error(), c.words) << label;
     EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})") << label;
     EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.") << label;
-    EXPECT_EQ(host.events.count("collab-host-stopped"), 1u) << label;
-    if (!c.reason) continue;
+    EXPECT_EQ(host.events.count("collab-host-stopped"), c.reason ? 1u : 0u) << label;
+    if (!c.reason) {
+      RelayStandIn working;
+      setenv("SORVEL_RELAY_URL", working.address().c_str(), 1);
+      EXPECT_TRUE(host.call("collab_host_start", start).ok()) << label << ", started again";
+      EXPECT_TRUE(host.call("collab_host_stop").ok()) << label << ", started again";
+      continue;
+    }
     RelayStandIn refusing(RelayStandIn::Behaviour::RefusesRoom, *c.reason);
     setenv("SORVEL_RELAY_URL", refusing.address().c_str(), 1);
     EXPECT_EQ(host.call("collab_host_start", start).error(), c.words) << label << ", before the opening";

@@ -25,8 +25,9 @@ class RelayStandIn : public LoopbackWsServer {
  public:
   // UpgradesLate: the handshake waits for upgrade_held(), then the room request goes unanswered.
   // OpensWhenTold: the room opens only at open_room(). RefusesOnceOpen: the room opens and is
-  // refused in the message right behind. RefusesRoom: the room request is refused. A refusal
-  // gives the reason the stand-in was made with.
+  // refused in the message right behind. EndsOnceOpen: the room opens and the connection ends
+  // right behind the opening, before the relay can answer anything the host sends. RefusesRoom:
+  // the room request is refused. A refusal gives the reason the stand-in was made with.
   enum class Behaviour : std::uint8_t {
     Normal,
     NeverAnswers,
@@ -34,6 +35,7 @@ class RelayStandIn : public LoopbackWsServer {
     UpgradesLate,
     OpensWhenTold,
     RefusesOnceOpen,
+    EndsOnceOpen,
     RefusesRoom
   };
 
@@ -127,6 +129,19 @@ class RelayStandIn : public LoopbackWsServer {
     ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
   }
 
+  // The text, then the end of what this side sends (a FIN in the same segment): the host reads
+  // the text and then the end, and no answer to anything it asks can come in between.
+  static void end_behind(const std::shared_ptr<GuestConnection>& c, int socket, std::string text) {
+    int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+    const std::uint64_t written = c->frames_written() + 1;
+    c->send(std::move(text));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (c->frames_written() < written && !c->writes_done() && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    ::shutdown(socket, SHUT_WR);
+  }
+
   void serve(std::shared_ptr<GuestConnection> c, std::size_t index) override {
     std::string text;
     if (c->inbound().pop(text) != InboundQueue::Status::Frame) return;
@@ -159,6 +174,8 @@ class RelayStandIn : public LoopbackWsServer {
       open.code = kRoomCode;
       if (behaviour_ == Behaviour::RefusesOnceOpen) {
         send_together(c, native_socket(index), {write_relay_msg(open), refusal(reason_)});
+      } else if (behaviour_ == Behaviour::EndsOnceOpen) {
+        end_behind(c, native_socket(index), write_relay_msg(open));
       } else if (behaviour_ != Behaviour::OpensWhenTold) {
         c->send(write_relay_msg(open));
       }

@@ -61,3 +61,42 @@ test("sharing that ends by itself is said, and sharing again starts as before", 
   assert.equal(doc.querySelector("#share-again"), null);
   assert.match(panel.textContent, /You stopped sharing\. Your guests were told\./);
 });
+
+test("a session that ends before its start answers is shown ended, not shared", async () => {
+  const section = { id: "ch2", title: "Shoals" };
+  const kept = { state: EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p1",
+    runs: [{ text: "Low water." }] }]) }), before: [], after: [] };
+  const room = { path: "/books/Shoals", book: { metadata: {} }, states: new Map([[section, kept]]),
+    said: [], status(text, kind) { this.said.push({ text, kind }); } };
+  const invitation = { code: "ROOM7K2P", link: "sorvel://session/join?c=ROOM7K2P", transport: "relay" };
+  // The back end's end of the session overtakes the start's answer, an invitation all the same.
+  bridge.answers.collab_host_start = () => {
+    bridge.emit("collab-host-stopped", null);
+    return invitation;
+  };
+  bridge.calls.length = 0;
+  doc.body.replaceChildren();
+  const panel = doc.createElement("div");
+  doc.body.append(panel);
+  await mount(panel, { room, currentSection: () => section });
+
+  panel.querySelector("#share-name").value = "Hana";
+  panel.querySelector("#share-relay").checked = true;
+  panel.querySelector("#share-token").value = "sign-in";
+  panel.querySelector("#share-start").click();
+  await settle();
+  assert.equal(panel.querySelector("#share-stop"), null, "not sharing");
+  assert.equal(panel.querySelector("#share-invite-code"), null, "no code for the room that is over");
+  assert.equal(doc.body.dataset.collab, "idle");
+  assert.match(panel.querySelector("#share-ended").textContent, /^Sharing stopped: the connection to your guests was lost\./);
+  assert.deepEqual(room.said.at(-1), { text: "Sharing stopped: the connection to your guests was lost.", kind: "bad" });
+  assert.ok(!room.liveShare);
+  assert.equal(bridge.calls.filter((c) => c.name === "collab_host_stop").length, 0);
+
+  // The end is the start's that it came in: the next start that answers is sharing.
+  bridge.answers.collab_host_start = invitation;
+  panel.querySelector("#share-again").click();
+  await settle();
+  assert.equal(panel.querySelector("#share-invite-code").textContent, "ROOM7K2P");
+  assert.equal(doc.body.dataset.collab, "hosting");
+});

@@ -191,14 +191,13 @@ CollabResult<RelayRoom> request_relay_room(std::shared_ptr<GuestConnection> rela
   }
   // Whatever the relay sent right behind the opening (a refusal of the room above all) goes to the
   // relay loop before the author is given an invitation. All of it is here once the relay has
-  // answered the ping, or once its connection has ended: then the loop ends the session, the same
-  // way however fast the end came.
+  // answered the ping. A connection that ends before the answer opened no room: the start fails
+  // rather than hand out an invitation to a session that is already over.
   const std::uint64_t mark = relay->ask_pong();
   bool settled = false;
   for (;;) {
-    settled =
-        relay->await_pong(mark, std::chrono::steady_clock::now() + options.clock_poll) || relay->reads_done();
-    if (settled || options.clock() >= until) break;
+    settled = relay->await_pong(mark, std::chrono::steady_clock::now() + options.clock_poll);
+    if (settled || relay->reads_done() || options.clock() >= until) break;
   }
   RelayRoom room{msg->code, relay, {}};
   std::string next;

@@ -34,9 +34,9 @@ struct RelayRoom {
 // to openRoom at most 15 seconds from the moment it was sent, both on the options' clock. A
 // refusal gives the relay's kind, a request that never reached the socket Unreachable, and
 // everything else that fails (a connection that ends first included) RelayUnavailable. A room
-// is open once the relay has answered a ping after opening it, or once its connection has ended
-// after the opening (the relay loop then ends the session at once); what it sent before comes
-// with the room. With `latest`, nothing waits past that moment.
+// is open once the relay has answered a ping after opening it; what it sent before that answer
+// comes with the room, and a refusal among it when the connection ended first gives its kind.
+// With `latest`, nothing waits past that moment.
 CollabResult<RelayRoom> open_relay_room(NetRuntime& runtime, std::string_view relay_address,
                                         const std::string& token, const std::string& host_name,
                                         const std::string& book_title, ConnectionOptions options,

@@ -16,6 +16,8 @@ const sorvel = window.__SORVEL__;
 // came (a guest who left keeps a greyed row until the panel is opened again, so no row moves
 // under the pointer), and the panel drawn now (to redraw when something changes).
 let live = null;
+// A start still waiting for its answer; an end of the session that comes first is kept on it.
+let pending = null;
 let listening = false;
 let redraw = () => {};
 
@@ -65,6 +67,8 @@ function listen() {
     if (live) live.hub.guestOp(e.payload.guestId, e.payload.op);
   });
   sorvel.listen("collab-host-stopped", () => {
+    // The session ended before its start answered: the answer, an invitation or not, is no live share.
+    if (!live && pending) pending.stopped = true;
     // A stop of the author's own says so itself once it returns.
     if (!live || live.stopping) return;
     const room = live.room;
@@ -107,9 +111,21 @@ async function start(room, section, { name, relay, token, code }) {
   const args = { hostName: name, projectPath: room.path };
   if (relay) args.token = token;
   else if (code) args.code = code;
-  const invitation = await sorvel.invoke("collab_host_start", args);
+  const waiting = { stopped: false };
+  pending = waiting;
+  let invitation;
+  try {
+    invitation = await sorvel.invoke("collab_host_start", args);
+  } finally {
+    if (pending === waiting) pending = null;
+  }
   lastStart = { name, relay, token, code };
   endedByItself = false;
+  if (waiting.stopped) {
+    end(kEndedByItself, true);
+    room.status?.(kEndedByItselfShort, "bad");
+    return;
+  }
   live = { hub, room, section, invitation, guests: new Map(), note: "", stopping: false };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();

@@ -375,13 +375,23 @@ TEST_F(PortableFolder, AnRtfCopysTitleAndSubtitleAreNotReadAsContent) {
 
 // The importer reads a title or subtitle line the author changed as a heading or paragraph of the
 // text; left so, it would be added to the chapter and the old one kept. A word processor may leave
-// the blank after a changed title without its bold.
+// the blank after a changed title without its bold. A line the author deleted leaves the title or
+// subtitle as it is, and the block then first in the copy stays the book's, even one that looks
+// like a title (a heading, a bold or italic paragraph); an editor's byte-order mark or blank lines
+// before the title hide no block.
 void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
   const bool rtf = std::string(format) == "rtf";
   struct Case {
     std::optional<std::string> title, subtitle;  // as written in the copy
     std::optional<std::string> new_title, new_subtitle;
+    bool title_gone = false, subtitle_gone = false;                   // deleted from the copy
+    std::string before;                                               // put before the copy
+    const char* opening = nullptr;                                    // a first block of the chapter
+    std::optional<std::pair<std::string, std::string>> opening_edit;  // a word changed in it
   };
+  const char* heading = R"({"kind":"heading","id":"o","level":1,"text":"Opening"})";
+  const char* bold = R"({"kind":"paragraph","id":"o","runs":[{"text":"All of it bold.","bold":true}]})";
+  const char* italic = R"({"kind":"paragraph","id":"o","runs":[{"text":"Softly spoken.","italic":true}]})";
   std::vector<Case> cases = {
       {rtf ? "The Calm Storm" : "The *Calm* Storm", std::nullopt, "The Calm Storm", std::nullopt},
       {std::nullopt, rtf ? "On dry land" : "On *dry* land", std::nullopt, "On dry land"},
@@ -392,20 +402,37 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
   if (!rtf) {
     cases.push_back({std::nullopt, "A long night\r", std::nullopt, "A long night"});
     cases.push_back({"The Calm\r", "On land\r", "The Calm", "On land"});
+    cases.push_back({.before = "\xEF\xBB\xBF\n\n"});
+    cases.push_back({.title_gone = true});
+    cases.push_back({.subtitle_gone = true});
+    cases.push_back({.subtitle = "At sea\nand more", .new_subtitle = "At sea and more"});
+    cases.push_back({.title_gone = true, .opening = heading});
+    cases.push_back(
+        {.title_gone = true, .opening = heading, .opening_edit = std::pair{"Opening", "Overture"}});
+    cases.push_back({.subtitle_gone = true, .opening = italic, .opening_edit = std::pair{"spoken", "said"}});
+  } else {
+    cases.push_back({.title_gone = true});
+    cases.push_back({.title_gone = true, .opening = bold});
+    cases.push_back({.title_gone = true, .opening = bold, .opening_edit = std::pair{"bold", "strong"}});
+    cases.push_back({.subtitle_gone = true, .opening = italic});
+    cases.push_back({.subtitle_gone = true, .opening = italic, .opening_edit = std::pair{"spoken", "said"}});
   }
   auto table =
       json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["A"],"rows":[["1"]]})");
   ASSERT_TRUE(table) << table.error();
   t.book.sections.clear();
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    t.book.sections.push_back(
-        chapter("ch-" + std::to_string(i), "The Storm", {*table, paragraph("p1", "Rain fell.")}));
+    std::vector<model::ContentNode> nodes = {*table, paragraph("p1", "Rain fell.")};
+    if (cases[i].opening)
+      nodes.insert(nodes.begin(), json::read_text<model::ContentNode>(cases[i].opening).value());
+    t.book.sections.push_back(chapter("ch-" + std::to_string(i), "The Storm", nodes));
     std::get<model::Chapter>(t.book.sections.back()).subtitle = "At sea";
   }
   t.save();
   ASSERT_TRUE(t.connect(format, t.root / "sync"));
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const auto file = t.file_of(("00" + std::to_string(i + 1)).c_str());
+    const std::string number = std::to_string(i + 1);
+    const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);
     for (const auto& [from, to] : {std::pair{std::string("The Storm"), cases[i].title},
                                    std::pair{std::string("At sea"), cases[i].subtitle}}) {
@@ -413,7 +440,21 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       ASSERT_NE(at, std::string::npos) << text;
       if (to) text.replace(at, from.size(), *to);
     }
-    write_text(file, text);
+    for (const auto& [gone, line] :
+         {std::pair{cases[i].title_gone,
+                    rtf ? "\\pard\\b\\fs36 The Storm\\b0\\fs24\\par\\par\n" : "# The Storm\n\n"},
+          std::pair{cases[i].subtitle_gone, rtf ? "\\pard\\i At sea\\i0\\par\n" : "At sea\n\n"}}) {
+      if (!gone) continue;
+      const auto at = text.find(line);
+      ASSERT_NE(at, std::string::npos) << text;
+      text.erase(at, std::string(line).size());
+    }
+    if (cases[i].opening_edit) {
+      const auto at = text.find(cases[i].opening_edit->first);
+      ASSERT_NE(at, std::string::npos) << text;
+      text.replace(at, cases[i].opening_edit->first.size(), cases[i].opening_edit->second);
+    }
+    write_text(file, cases[i].before + text);
     auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
     ASSERT_TRUE(reviewed) << reviewed.error();
     const auto r = t.value(reviewed);
@@ -427,7 +468,20 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       EXPECT_EQ(r[key].as_string(), *expected) << i;  // a title has no marks
     }
     auto back = json::read_value<std::vector<model::ContentNode>>(r["nodes"]).value();
-    EXPECT_EQ(back, std::get<model::Chapter>(t.book.sections[i]).nodes) << i << "\n" << text;
+    auto expected = std::get<model::Chapter>(t.book.sections[i]).nodes;
+    if (cases[i].opening_edit) {  // a block of the text edited, not the title
+      ASSERT_EQ(back.size(), expected.size()) << i << "\n" << text;
+      std::string changed = json::write_compact(expected[0]);
+      changed.replace(changed.find(cases[i].opening_edit->first), cases[i].opening_edit->first.size(),
+                      cases[i].opening_edit->second);
+      auto want = json::read_text<json::Value>(changed).value();
+      auto got = json::to_value(back[0]);
+      for (auto* node : {&want, &got}) node->as_object().erase("id");
+      EXPECT_EQ(json::write_compact(got), json::write_compact(want)) << i << "\n" << text;
+      back.erase(back.begin());
+      expected.erase(expected.begin());
+    }
+    EXPECT_EQ(back, expected) << i << "\n" << text;
   }
 }
 

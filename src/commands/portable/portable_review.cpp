@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "model/hash/sha256.hpp"
 #include "model/story/exact_markdown.hpp"
@@ -232,6 +233,30 @@ std::size_t shown_length(const Shown& shown, const std::vector<Outside>& outside
   return shown.paragraphs.size();
 }
 
+// Whether a changed paragraph at `at`, where a title or subtitle line stands, is that line
+// changed rather than a book block edited where the author deleted the line: it is no block of
+// the book untouched, and more of the copy stands before the next untouched block than the book
+// blocks missing there show as (so that no text of the book moves into a title).
+bool at_head_line(const std::vector<Shown>& shown, const std::vector<Outside>& outside, std::size_t at) {
+  auto shown_at = [&](std::size_t i, std::size_t k) { return shown_length(shown[i], outside, k) > 0; };
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown_at(i, at)) return false;
+  std::size_t next = shown.size();
+  std::size_t k = at + 1;
+  for (; k < outside.size() && next == shown.size(); ++k)
+    for (std::size_t i = 0; i < shown.size() && next == shown.size(); ++i)
+      if (shown_at(i, k)) next = i;
+  const std::size_t stands = (next == shown.size() ? outside.size() : k - 1) - at;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < next && missing < stands; ++i) {
+    if (shown[i].paragraphs.empty() && !shown[i].markdown) continue;  // not shown as paragraphs
+    bool there = false;
+    for (std::size_t p = 0; p < outside.size() && !there; ++p) there = shown_at(i, p);
+    if (!there) missing += std::max<std::size_t>(1, shown[i].paragraphs.size());
+  }
+  return stands > missing;
+}
+
 // RTF says a size in half-points, as the writer rounds it.
 long half_points(float points) {
   return std::lround(std::clamp(static_cast<double>(points), 1.0, 200.0) * 2);
@@ -430,6 +455,108 @@ std::string with_head_line_ends(std::string copy, bool subtitled) {
   return copy;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The start of the copy's next block after the one at `at`: past the blank line that ends it.
+std::size_t next_block(std::string_view text, std::size_t at) {
+  auto end = text.find("\n\n", at);
+  if (end == std::string_view::npos) return text.size();
+  for (end += 2; end < text.size() && text[end] == '\n';) ++end;
+  return end;
+}
+
+// The Markdown copy's counterpart of `at_head_line`: a changed line at the start of `body`
+// is the head's when it is no block of the book and more blocks of the copy stand before the
+// next untouched one than the book blocks missing there write.
+bool at_markdown_head_line(std::string_view body, const std::vector<std::string>& written) {
+  const std::vector<bool> none(written.size(), false);
+  if (written_at(body, 0, written, none)) return false;
+  std::size_t stands = 0;
+  std::size_t next = written.size();
+  for (std::size_t at = 0; at < body.size(); at = next_block(body, at)) {
+    if (at > 0) {
+      if (auto i = written_at(body, at, written, none)) {
+        next = *i;
+        break;
+      }
+    }
+    ++stands;
+  }
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < next && missing < stands; ++i) {
+    auto text = std::string_view(written[i]);
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (importers::trimmed(text).empty() || body.find(text) != std::string_view::npos) continue;
+    for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++missing;
+  }
+  return stands > missing;
+}
+
+// The Markdown copy's title and subtitle lines as the author left them: a changed one is the
+// chapter's new title or subtitle; a deleted one leaves it as it is, the blocks then starting
+// where it stood.
+struct MarkdownHead {
+  std::size_t body = 0;  // where the copy's blocks start
+  std::optional<std::string> title, subtitle;
+};
+
+Result<MarkdownHead> read_markdown_head(std::string_view copy, std::string_view head,
+                                        std::string_view subtitle_line,
+                                        const std::vector<model::ContentNode>& book,
+                                        const std::string& language, importers::RtfSizes sizes) {
+  std::vector<std::string> written;
+  for (const auto& node : book) written.push_back(model::story_block_markdown_exact(node, language));
+  MarkdownHead out;
+  auto line_at = [&](std::size_t at) {
+    const auto end = copy.find("\n\n", at);
+    return copy.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+  };
+  // The copy's line read as the importer reads it, when it is one block of `kind`.
+  auto read_line = [&](std::string_view line) -> Result<std::optional<model::ContentNode>> {
+    auto read = parse_outside_revision(std::string(line), PortableFormat::markdown, sizes);
+    if (!read) return std::move(read).take_error();
+    auto nodes = revision_nodes(std::move(*read));
+    if (nodes.size() != 1) return std::optional<model::ContentNode>{};
+    return std::optional<model::ContentNode>{std::move(nodes.front())};
+  };
+  if (head.starts_with("# ")) {
+    const auto title_line =
+        head.substr(0, head.size() - 2 - (subtitle_line.empty() ? 0 : subtitle_line.size() + 2));
+    const auto line = line_at(0);
+    if (line == title_line) {
+      out.body = next_block(copy, 0);
+    } else if (line.starts_with("# ") && at_markdown_head_line(copy, written)) {
+      auto read = read_line(line);
+      if (!read) return std::move(read).take_error();
+      const auto* heading = *read ? std::get_if<model::Heading>(&**read) : nullptr;
+      if (heading != nullptr && heading->level == 1) {
+        if ("# " + model::exact_markdown_text(heading->text) != title_line) out.title = heading->text;
+        out.body = next_block(copy, 0);
+      }
+    }
+  }
+  if (!subtitle_line.empty() && out.body < copy.size()) {
+    const auto line = line_at(out.body);
+    // The book's subtitle still standing as a block of its own further on: a paragraph added
+    // before it, not a new subtitle.
+    const auto after = out.body + line.size();
+    const bool moved =
+        copy.find("\n\n" + std::string(subtitle_line) + "\n\n", after) != std::string_view::npos;
+    if (line == subtitle_line) {
+      out.body = next_block(copy, out.body);
+    } else if (!moved && at_markdown_head_line(copy.substr(out.body), written)) {
+      auto read = read_line(line);
+      if (!read) return std::move(read).take_error();
+      const auto* paragraph = *read ? std::get_if<model::Paragraph>(&**read) : nullptr;
+      if (paragraph != nullptr) {
+        out.subtitle = importers::trimmed(plain_text(*paragraph));
+        out.body = next_block(copy, out.body);
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<PortableReview> review_portable_file(const fs::path& project, const std::string& key) {
@@ -495,35 +622,54 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     }
     return any;
   };
+  const auto* book_nodes = section_nodes(*chapter->section);
   if (entry->settings.format == PortableFormat::rtf) {
     // The paragraphs the title and subtitle are written as (the space after the title too), as
     // long as they read as written, blanks at their ends aside (a word processor keeps the blank
-    // before the first paragraph as its text).
-    std::size_t head = 0;
+    // before the first paragraph as its text). A line the author deleted leaves its title or
+    // subtitle as it is: the paragraph there is then the book's, or one of its blocks edited.
+    std::vector<Shown> shown;
+    if (book_nodes != nullptr)
+      for (const auto& node : *book_nodes)
+        shown.push_back(shown_in_copy(node, PortableFormat::rtf, language, sizes));
+    std::vector<Outside> outside;
+    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
+    std::size_t at = 0;
+    bool first = true;
+    bool titled = false;
     for (const auto& block : importers::read_rtf_blocks(
              section_head(*chapter->section, language, exporting::SectionTextFormat::rtf), sizes)) {
       if (block.page_break) continue;
+      const bool title_line = std::exchange(first, false) && !importers::trimmed(chapter->title).empty();
       const auto* paragraph =
-          head < review.nodes.size() ? std::get_if<model::Paragraph>(&review.nodes[head]) : nullptr;
+          at < review.nodes.size() ? std::get_if<model::Paragraph>(&review.nodes[at]) : nullptr;
       if (paragraph == nullptr) break;
       const auto text = importers::trimmed(plain_text(*paragraph));
       const auto written = importers::trimmed(block.text);
-      if (text != written) {
-        // The title's paragraph, in bold as the copy writes it, or the subtitle's, in italics,
-        // with other words: the new title or subtitle.
-        if (head == 0 && !text.empty() && written == importers::trimmed(chapter->title) &&
-            all_marked(*paragraph, &model::TextRun::bold))
-          review.title = text;
-        else if (head != 0 && subtitled && !text.empty() &&
-                 written == importers::trimmed(*stored->subtitle) &&
-                 all_marked(*paragraph, &model::TextRun::italic))
-          review.subtitle = text;
-        else
-          break;
+      if (written.empty()) {  // the space after the title, there only with it
+        if (titled && text.empty()) ++at;
+        continue;
       }
-      ++head;
+      if (text == written) {
+        titled = titled || title_line;
+        ++at;
+        continue;
+      }
+      // The title's paragraph, in bold as the copy writes it, or the subtitle's, in italics,
+      // with other words: the new title or subtitle.
+      const bool changed = !text.empty() && at_head_line(shown, outside, at);
+      if (title_line && changed && written == importers::trimmed(chapter->title) &&
+          all_marked(*paragraph, &model::TextRun::bold)) {
+        review.title = text;
+        titled = true;
+        ++at;
+      } else if (!title_line && changed && subtitled && written == importers::trimmed(*stored->subtitle) &&
+                 all_marked(*paragraph, &model::TextRun::italic)) {
+        review.subtitle = text;
+        ++at;
+      }
     }
-    review.nodes.erase(review.nodes.begin(), review.nodes.begin() + static_cast<std::ptrdiff_t>(head));
+    review.nodes.erase(review.nodes.begin(), review.nodes.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
   // Unchanged blocks keep the book's own block (its id and every field), pairing in order.
@@ -533,59 +679,22 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   if (const auto* nodes = section_nodes(*chapter->section)) {
     std::vector<bool> used(nodes->size(), false);
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
-    const std::string head = section_head(*chapter->section, language);
-    std::string copy = with_read_line_ends(**bytes);
-    if (format == PortableFormat::markdown) copy = with_head_line_ends(std::move(copy), subtitled);
-    if (format == PortableFormat::markdown && !review.nodes.empty()) {
-      // The title line (an untitled chapter has none, its own first heading stays); one the
-      // author changed is the chapter's new title, not a heading of its text. The copy's lines
-      // are then read as the book's title and subtitle would stand before its blocks.
-      const auto* heading = std::get_if<model::Heading>(&review.nodes.front());
-      if (heading != nullptr && heading->level == 1 && head.starts_with("# ") && copy.starts_with("# ")) {
-        const auto title_end = copy.find("\n\n");
-        const auto book_title_end = head.find("\n\n");
-        if (!head.starts_with("# " + model::exact_markdown_text(heading->text) + "\n\n")) {
-          review.title = heading->text;
-          if (title_end != std::string::npos && book_title_end != std::string::npos)
-            copy.replace(0, title_end, head.substr(0, book_title_end));
-        }
-        review.nodes.erase(review.nodes.begin());
-        // The line after the title is the subtitle's: one line of other words that is no block of
-        // the book is the chapter's new subtitle, not a paragraph of its text.
-        const auto* paragraph =
-            review.nodes.empty() ? nullptr : std::get_if<model::Paragraph>(&review.nodes.front());
-        if (subtitled && paragraph != nullptr && book_title_end != std::string::npos &&
-            copy.find("\n\n") == book_title_end) {
-          const auto line_start = book_title_end + 2;
-          const auto line_end = copy.find("\n\n", line_start);
-          const auto book_line_end = head.find("\n\n", line_start);
-          const auto line = std::string_view(copy).substr(line_start, line_end - line_start);
-          const auto book_line = std::string_view(head).substr(line_start, book_line_end - line_start);
-          const bool a_block = std::any_of(nodes->begin(), nodes->end(), [&](const auto& node) {
-            return importers::trimmed(model::story_block_markdown_exact(node, language)) ==
-                   importers::trimmed(line);
-          });
-          // The book's subtitle still standing as a block of its own further on: a paragraph added
-          // before it, not a new subtitle.
-          const bool moved =
-              line_end != std::string::npos &&
-              copy.find("\n\n" + std::string(book_line) + "\n\n", line_end) != std::string::npos;
-          if (line_end != std::string::npos && book_line_end != std::string::npos && line != book_line &&
-              line.find('\n') == std::string_view::npos && !a_block && !moved) {
-            review.subtitle = importers::trimmed(plain_text(*paragraph));
-            copy.replace(line_start, line.size(), book_line);
-          }
-        }
-      }
-      const auto* paragraph =
-          review.nodes.empty() ? nullptr : std::get_if<model::Paragraph>(&review.nodes.front());
-      if (subtitled && paragraph != nullptr &&
-          (review.subtitle || plain_text(*paragraph) == *stored->subtitle))
-        review.nodes.erase(review.nodes.begin());
-    }
-    if (format == PortableFormat::markdown && copy.starts_with(head)) {
-      auto written =
-          read_by_written_text(std::string_view(copy).substr(head.size()), *nodes, language, sizes);
+    if (format == PortableFormat::markdown) {
+      // A byte-order mark and blank lines an editor put before the title are no part of the copy.
+      std::string copy = with_read_line_ends(**bytes);
+      std::size_t start = copy.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+      for (auto end = copy.find('\n', start);
+           end != std::string::npos && copy.find_first_not_of(" \t", start) == end;
+           end = copy.find('\n', start))
+        start = end + 1;
+      copy = with_head_line_ends(copy.substr(start), subtitled);
+      auto head = read_markdown_head(copy, section_head(*chapter->section, language),
+                                     subtitled ? model::exact_markdown_text(*stored->subtitle) : "", *nodes,
+                                     language, sizes);
+      if (!head) return std::move(head).take_error();
+      review.title = std::move(head->title);
+      review.subtitle = std::move(head->subtitle);
+      auto written = read_by_written_text(std::string_view(copy).substr(head->body), *nodes, language, sizes);
       if (!written) return std::move(written).take_error();
       review.nodes = std::move(written->nodes);
       book_of = std::move(written->book_of);

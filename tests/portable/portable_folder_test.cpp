@@ -545,8 +545,8 @@ TEST_F(PortableFolder, AnEditedRtfListStaysTheBooksListWithItsItemChanged) {
 
 // One word edited inside a block the copy writes as other blocks (a table as lines or
 // paragraphs, a note, a letter): the block stays the book's, with its kind, id and the fields the
-// copy does not show, and the word changed. A change the block cannot hold (a letter's label)
-// is read as new text.
+// copy does not show, and the word changed, also when the paragraphs beside it are edited too. A
+// change the block cannot hold (a letter's label) is read as new text.
 void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format) {
   struct Case {
     const char* block;
@@ -586,34 +586,51 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "runs":[{"text":"Dear Edwin."}]})",
        "From", "Sender", false},
   };
+  // Each case twice: alone, and with the paragraphs before and after it edited too.
+  const std::size_t n = cases.size();
   t.book.sections.clear();
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    auto block = json::read_text<model::ContentNode>(cases[i].block);
+  for (std::size_t k = 0; k < 2 * n; ++k) {
+    auto block = json::read_text<model::ContentNode>(cases[k % n].block);
     ASSERT_TRUE(block) << block.error();
-    t.book.sections.push_back(chapter("ch-" + std::to_string(i), "Ch " + std::to_string(i),
+    t.book.sections.push_back(chapter("ch-" + std::to_string(k), "Ch " + std::to_string(k),
                                       {paragraph("a", "Alpha."), *block, paragraph("z", "Zed.")}));
   }
   t.save();
   ASSERT_TRUE(t.connect(format, t.root / "sync"));
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const std::string number = std::to_string(i + 1);
+  for (std::size_t k = 0; k < 2 * n; ++k) {
+    const std::size_t i = k % n;
+    const bool neighbours = k >= n;
+    const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);
     const auto at = text.find(cases[i].word, text.find("Alpha."));
     ASSERT_NE(at, std::string::npos) << text;
-    write_text(file, text.replace(at, cases[i].word.size(), cases[i].now));
-    auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    text.replace(at, cases[i].word.size(), cases[i].now);
+    if (neighbours)
+      for (const std::string word : {"Alpha.", "Zed."})
+        text.replace(text.find(word), word.size() - 1, word.substr(0, word.size() - 1) + ", now");
+    write_text(file, text);
+    auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(k) + R"("])");
     ASSERT_TRUE(reviewed) << reviewed.error();
     auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
-    const auto& book = std::get<model::Chapter>(t.book.sections[i]).nodes;
-    ASSERT_GE(back.size(), 3u) << i << "\n" << text;
-    EXPECT_EQ(back.front(), book.front()) << i;
-    EXPECT_EQ(back.back(), book.back()) << i;
+    const auto& book = std::get<model::Chapter>(t.book.sections[k]).nodes;
+    ASSERT_GE(back.size(), 3u) << k << "\n" << text;
+    if (neighbours) {
+      EXPECT_EQ(std::get<model::Paragraph>(back.front()).runs,
+                std::get<model::Paragraph>(paragraph("", "Alpha, now.")).runs)
+          << k;
+      EXPECT_EQ(std::get<model::Paragraph>(back.back()).runs,
+                std::get<model::Paragraph>(paragraph("", "Zed, now.")).runs)
+          << k;
+    } else {
+      EXPECT_EQ(back.front(), book.front()) << k;
+      EXPECT_EQ(back.back(), book.back()) << k;
+    }
     if (!cases[i].kept) {
       EXPECT_FALSE(
           std::any_of(back.begin(), back.end(),
                       [](const auto& node) { return std::holds_alternative<model::LetterBlock>(node); }))
-          << i << "\n"
+          << k << "\n"
           << text;
       continue;
     }
@@ -622,12 +639,12 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
          w = changed.find(cases[i].word, w + cases[i].now.size()))
       changed.replace(w, cases[i].word.size(), cases[i].now);
     if (back.size() != 3u) {
-      ADD_FAILURE() << i << ": " << back.size() << " blocks\n" << text;
+      ADD_FAILURE() << k << ": " << back.size() << " blocks\n" << text;
       continue;
     }
     EXPECT_EQ(json::write_compact(back[1]),
               json::write_compact(json::read_text<model::ContentNode>(changed).value()))
-        << i << "\n"
+        << k << "\n"
         << text;
   }
 }

@@ -327,6 +327,14 @@ std::optional<std::size_t> written_at(std::string_view body, std::size_t at,
   return std::nullopt;
 }
 
+// The start of the copy's next block after the one at `at`: past the blank line that ends it.
+std::size_t next_block(std::string_view text, std::size_t at) {
+  auto end = text.find("\n\n", at);
+  if (end == std::string_view::npos) return text.size();
+  for (end += 2; end < text.size() && text[end] == '\n';) ++end;
+  return end;
+}
+
 // The Markdown copy's body read block by block: a stretch whose text is exactly what a book block
 // writes is that block, whatever kind a reader would take its text for (a table, a note, a
 // letter read back as paragraphs or quotes); only the stretches between them are read as text.
@@ -390,6 +398,14 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     return text;
   };
+  // Where several lay, the stretch's blocks are paired in order with the book blocks each still
+  // reads as; the rest of it is read as text.
+  auto read_text = [&](std::string_view text) -> Result<std::vector<model::ContentNode>> {
+    if (importers::trimmed(std::string(text)).empty()) return std::vector<model::ContentNode>{};
+    auto read = parse_outside_revision(std::string(text), PortableFormat::markdown, sizes);
+    if (!read) return std::move(read).take_error();
+    return revision_nodes(std::move(*read));
+  };
   for (auto s = stretches.rbegin(); s != stretches.rend(); ++s) {
     if (s->count == 0) continue;
     const std::size_t next = s->first + s->count;
@@ -397,20 +413,73 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     if (next < out.nodes.size() && !out.book_of[next]) continue;
     const std::size_t lay = s->first == 0 ? 0 : *out.book_of[s->first - 1] + 1;
     const std::size_t after = next < out.nodes.size() ? *out.book_of[next] : book.size();
-    if (after != lay + 1 || used[lay] || std::holds_alternative<model::Paragraph>(book[lay])) continue;
-    const auto copy = without_line_ends(s->text);
-    auto edited = edited_book_block(
-        book[lay], without_line_ends(written[lay]), copy, [&](const model::ContentNode& node) {
-          return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
-        });
-    if (!edited) continue;
-    used[lay] = true;
-    const auto from = out.nodes.begin() + static_cast<std::ptrdiff_t>(s->first);
-    out.nodes.erase(from, from + static_cast<std::ptrdiff_t>(s->count));
-    out.nodes.insert(out.nodes.begin() + static_cast<std::ptrdiff_t>(s->first), std::move(*edited));
-    const auto of = out.book_of.begin() + static_cast<std::ptrdiff_t>(s->first);
-    out.book_of.erase(of, of + static_cast<std::ptrdiff_t>(s->count));
-    out.book_of.insert(out.book_of.begin() + static_cast<std::ptrdiff_t>(s->first), lay);
+    if (after <= lay) continue;
+    auto writes = [&](std::string_view copy) {
+      return [&, copy](const model::ContentNode& node) {
+        return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
+      };
+    };
+    std::vector<model::ContentNode> nodes;
+    std::vector<std::optional<std::size_t>> of;
+    if (after == lay + 1 && !used[lay] && !std::holds_alternative<model::Paragraph>(book[lay])) {
+      const auto copy = without_line_ends(s->text);
+      if (auto edited = edited_book_block(book[lay], without_line_ends(written[lay]), copy, writes(copy))) {
+        nodes.push_back(std::move(*edited));
+        of.push_back(lay);
+      }
+    }
+    if (nodes.empty()) {
+      std::vector<std::size_t> starts;
+      for (std::size_t at = 0; at < s->text.size(); at = next_block(s->text, at)) starts.push_back(at);
+      auto text_of = [&](std::size_t at, std::size_t count) {
+        const auto end = at + count < starts.size() ? starts[at + count] : s->text.size();
+        return s->text.substr(starts[at], end - starts[at]);
+      };
+      auto placed = pair_edited_blocks(
+          starts.size(), lay, after,
+          [&](std::size_t i) -> std::size_t {
+            if (used[i] || std::holds_alternative<model::Paragraph>(book[i])) return 0;
+            const auto text = without_line_ends(written[i]);
+            std::size_t count = 0;
+            for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++count;
+            return count;
+          },
+          [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
+            const auto copy = without_line_ends(text_of(at, count));
+            if (!in_place && !keeps_most_of(without_line_ends(written[i]), copy))
+              return std::optional<model::ContentNode>{};
+            return edited_book_block(book[i], without_line_ends(written[i]), copy, writes(copy));
+          });
+      if (placed.empty()) continue;
+      std::size_t from = 0;
+      auto read_up_to = [&](std::size_t to) -> Result<void> {
+        if (to == from) return {};
+        auto read = read_text(text_of(from, to - from));
+        if (!read) return std::move(read).take_error();
+        for (auto& node : *read) {
+          nodes.push_back(std::move(node));
+          of.push_back(std::nullopt);
+        }
+        return {};
+      };
+      for (auto& paired : placed) {
+        if (auto read = read_up_to(paired.at); !read) return std::move(read).take_error();
+        nodes.push_back(std::move(paired.node));
+        of.push_back(paired.block);
+        from = paired.at + paired.count;
+      }
+      if (auto read = read_up_to(starts.size()); !read) return std::move(read).take_error();
+    }
+    if (nodes.empty()) continue;
+    for (const auto& i : of)
+      if (i) used[*i] = true;
+    const auto at = static_cast<std::ptrdiff_t>(s->first);
+    out.nodes.erase(out.nodes.begin() + at, out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s->count));
+    out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(nodes.begin()),
+                     std::make_move_iterator(nodes.end()));
+    out.book_of.erase(out.book_of.begin() + at,
+                      out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s->count));
+    out.book_of.insert(out.book_of.begin() + at, of.begin(), of.end());
   }
   return out;
 }
@@ -456,14 +525,6 @@ std::string with_head_line_ends(std::string copy, bool subtitled) {
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// The start of the copy's next block after the one at `at`: past the blank line that ends it.
-std::size_t next_block(std::string_view text, std::size_t at) {
-  auto end = text.find("\n\n", at);
-  if (end == std::string_view::npos) return text.size();
-  for (end += 2; end < text.size() && text[end] == '\n';) ++end;
-  return end;
-}
 
 // The Markdown copy's counterpart of `at_head_line`: a changed line at the start of `body`
 // is the head's when it is no block of the book and more blocks of the copy stand before the
@@ -730,8 +791,34 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       at += length;
     }
     // Paragraphs of the RTF copy where exactly one book block lay, between the blocks around it,
-    // are that block edited when the change lies in one of its texts.
+    // are that block edited when the change lies in one of its texts; where several lay, they are
+    // paired in order with the book blocks each still reads as.
     if (format == PortableFormat::rtf) {
+      auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
+                             bool among_others = false) -> std::optional<model::ContentNode> {
+        std::vector<j::Value> copy_runs;
+        std::string copy_text;
+        for (std::size_t k = begin; k < end; ++k) {
+          const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
+          if (paragraph == nullptr) return std::nullopt;
+          copy_runs.push_back(j::to_value(paragraph->runs));
+          copy_text += (k == begin ? "" : "\n") + plain_text(*paragraph);
+        }
+        std::string written;
+        for (std::size_t k = 0; k < shown[i].paragraphs.size(); ++k) {
+          model::Paragraph shown_paragraph;
+          shown_paragraph.runs = j::read_value<std::vector<model::TextRun>>(shown[i].paragraphs[k]).value();
+          written += (k == 0 ? "" : "\n") + plain_text(shown_paragraph);
+        }
+        if (among_others && !keeps_most_of(written, copy_text)) return std::nullopt;
+        return edited_book_block((*nodes)[i], written, copy_text, [&](const model::ContentNode& node) {
+          return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
+        });
+      };
+      auto pairs = [&](std::size_t i) {
+        return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
+               !shown[i].paragraphs.empty();
+      };
       for (std::size_t end = kept.size(); end > 0;) {
         if (kept_from[end - 1]) {
           --end;
@@ -741,45 +828,52 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         while (start > 0 && !kept_from[start - 1]) --start;
         const std::size_t lay = start == 0 ? 0 : *kept_from[start - 1] + 1;
         const std::size_t after = end < kept.size() ? *kept_from[end] : nodes->size();
-        const bool paragraphs =
-            std::all_of(kept.begin() + static_cast<std::ptrdiff_t>(start),
-                        kept.begin() + static_cast<std::ptrdiff_t>(end),
-                        [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); });
-        std::optional<model::ContentNode> edited;
-        if (after == lay + 1 && !used[lay] && paragraphs &&
-            !std::holds_alternative<model::Paragraph>((*nodes)[lay]) && !shown[lay].paragraphs.empty()) {
-          std::vector<j::Value> copy_runs;
-          std::string copy_text;
-          for (std::size_t k = start; k < end; ++k) {
-            const auto& paragraph = std::get<model::Paragraph>(kept[k]);
-            copy_runs.push_back(j::to_value(paragraph.runs));
-            copy_text += (k == start ? "" : "\n") + plain_text(paragraph);
+        std::vector<model::ContentNode> now;
+        std::vector<std::optional<std::size_t>> now_from;
+        if (after == lay + 1 && pairs(lay)) {
+          if (auto edited = edited_from(lay, start, end)) {
+            now.push_back(std::move(*edited));
+            now_from.push_back(lay);
           }
-          std::string written;
-          for (std::size_t k = 0; k < shown[lay].paragraphs.size(); ++k) {
-            model::Paragraph shown_paragraph;
-            shown_paragraph.runs =
-                j::read_value<std::vector<model::TextRun>>(shown[lay].paragraphs[k]).value();
-            written += (k == 0 ? "" : "\n") + plain_text(shown_paragraph);
-          }
-          edited = edited_book_block((*nodes)[lay], written, copy_text, [&](const model::ContentNode& node) {
-            return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
-          });
         }
-        if (edited) {
-          used[lay] = true;
-          const auto from = static_cast<std::ptrdiff_t>(start);
+        if (now.empty() && after > lay) {
+          auto placed = pair_edited_blocks(
+              end - start, lay, after,
+              [&](std::size_t i) -> std::size_t { return pairs(i) ? shown[i].paragraphs.size() : 0; },
+              [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
+                return edited_from(i, start + at, start + at + count, !in_place);
+              });
+          std::size_t from = 0;
+          auto keep_up_to = [&](std::size_t to) {
+            for (; from < to; ++from) {
+              now.push_back(std::move(kept[start + from]));
+              now_from.push_back(std::nullopt);
+            }
+          };
+          for (auto& paired : placed) {
+            keep_up_to(paired.at);
+            now.push_back(std::move(paired.node));
+            now_from.push_back(paired.block);
+            from = paired.at + paired.count;
+          }
+          if (!placed.empty()) keep_up_to(end - start);
+        }
+        if (!now.empty()) {
+          for (const auto& i : now_from)
+            if (i) used[*i] = true;
+          const auto at = static_cast<std::ptrdiff_t>(start);
           const auto count = static_cast<std::ptrdiff_t>(end - start);
-          kept.erase(kept.begin() + from, kept.begin() + from + count);
-          kept.insert(kept.begin() + from, std::move(*edited));
-          kept_from.erase(kept_from.begin() + from, kept_from.begin() + from + count);
-          kept_from.insert(kept_from.begin() + from, lay);
-          std::erase_if(fresh, [&](std::size_t f) { return f >= start && f < end; });
-          for (auto& f : fresh)
-            if (f >= end) f -= end - start - 1;
+          kept.erase(kept.begin() + at, kept.begin() + at + count);
+          kept.insert(kept.begin() + at, std::make_move_iterator(now.begin()),
+                      std::make_move_iterator(now.end()));
+          kept_from.erase(kept_from.begin() + at, kept_from.begin() + at + count);
+          kept_from.insert(kept_from.begin() + at, now_from.begin(), now_from.end());
         }
         end = start;
       }
+      fresh.clear();
+      for (std::size_t k = 0; k < kept.size(); ++k)
+        if (!kept_from[k]) fresh.push_back(k);
     }
     // A block the copy writes as nothing (an empty code block) cannot have been removed there: it
     // stays after the book block it follows.

@@ -586,20 +586,29 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "runs":[{"text":"Dear Edwin."}]})",
        "From", "Sender", false},
   };
-  // Each case twice: alone, and with the paragraphs before and after it edited too.
+  // Each case three times: alone, with the paragraphs before and after it edited too, and before
+  // a twin of itself, untouched, which keeps its own id.
   const std::size_t n = cases.size();
   t.book.sections.clear();
-  for (std::size_t k = 0; k < 2 * n; ++k) {
+  for (std::size_t k = 0; k < 3 * n; ++k) {
     auto block = json::read_text<model::ContentNode>(cases[k % n].block);
     ASSERT_TRUE(block) << block.error();
-    t.book.sections.push_back(chapter("ch-" + std::to_string(k), "Ch " + std::to_string(k),
-                                      {paragraph("a", "Alpha."), *block, paragraph("z", "Zed.")}));
+    std::vector<model::ContentNode> nodes = {paragraph("a", "Alpha."), *block, paragraph("z", "Zed.")};
+    if (k >= 2 * n) {
+      auto twin = json::to_value(*block);
+      auto* id = twin.as_object().find("id");
+      *id = json::Value(id->as_string() + "-twin");
+      nodes.insert(nodes.begin() + 2, json::read_value<model::ContentNode>(twin).value());
+    }
+    t.book.sections.push_back(chapter("ch-" + std::to_string(k), "Ch " + std::to_string(k), nodes));
   }
   t.save();
   ASSERT_TRUE(t.connect(format, t.root / "sync"));
-  for (std::size_t k = 0; k < 2 * n; ++k) {
+  for (std::size_t k = 0; k < 3 * n; ++k) {
     const std::size_t i = k % n;
-    const bool neighbours = k >= n;
+    const bool neighbours = k >= n && k < 2 * n;
+    const bool twin = k >= 2 * n;
+    if (twin && !cases[i].kept) continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);
@@ -638,9 +647,12 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     for (auto w = cases[i].changed ? std::string::npos : changed.find(cases[i].word); w != std::string::npos;
          w = changed.find(cases[i].word, w + cases[i].now.size()))
       changed.replace(w, cases[i].word.size(), cases[i].now);
-    if (back.size() != 3u) {
+    if (back.size() != book.size()) {
       ADD_FAILURE() << k << ": " << back.size() << " blocks\n" << text;
       continue;
+    }
+    if (twin) {
+      EXPECT_EQ(back[2], book[2]) << k << "\n" << text;
     }
     EXPECT_EQ(json::write_compact(back[1]),
               json::write_compact(json::read_text<model::ContentNode>(changed).value()))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -327,6 +328,18 @@ std::optional<std::size_t> written_at(std::string_view body, std::size_t at,
   return std::nullopt;
 }
 
+// Of the unused book blocks the copy shows alike (a refrain, a table repeated), the one standing
+// nearest `expected`, where the blocks before it would leave it: an edit of the first of two
+// leaves the ids with their own blocks.
+std::size_t nearest_twin(std::size_t found, std::size_t expected, const std::vector<bool>& used,
+                         const std::function<bool(std::size_t)>& alike) {
+  auto distance = [&](std::size_t i) { return i > expected ? i - expected : expected - i; };
+  std::size_t best = found;
+  for (std::size_t i = found + 1; i < used.size() && best < expected; ++i)
+    if (!used[i] && distance(i) < distance(best) && alike(i)) best = i;
+  return best;
+}
+
 // The start of the copy's next block after the one at `at`: past the blank line that ends it.
 std::size_t next_block(std::string_view text, std::size_t at) {
   auto end = text.find("\n\n", at);
@@ -366,9 +379,16 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     std::string_view text;
   };
   std::vector<Stretch> stretches;
+  // Where the next book block stands: after the last one found, one on for each block read since.
+  auto expected = [&] {
+    std::size_t k = out.book_of.size();
+    while (k > 0 && !out.book_of[k - 1]) --k;
+    return (k == 0 ? 0 : *out.book_of[k - 1] + 1) + (out.book_of.size() - k);
+  };
   std::size_t at = 0;
   while (at < body.size()) {
     if (auto i = written_at(body, at, written, used)) {
+      *i = nearest_twin(*i, expected(), used, [&](std::size_t j) { return written[j] == written[*i]; });
       used[*i] = true;
       out.nodes.push_back(book[*i]);
       out.book_of.push_back(*i);
@@ -778,6 +798,13 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       std::size_t length = 0;
       for (std::size_t i = 0; i < nodes->size() && length == 0; ++i) {
         if (used[i] || (length = shown_length(shown[i], outside, at)) == 0) continue;
+        std::size_t k = kept_from.size();
+        while (k > 0 && !kept_from[k - 1]) --k;
+        const std::size_t expected = (k == 0 ? 0 : *kept_from[k - 1] + 1) + (kept_from.size() - k);
+        i = nearest_twin(i, expected, used, [&](std::size_t j) {
+          return shown[j].kind == shown[i].kind && shown[j].paragraphs == shown[i].paragraphs &&
+                 shown[j].markdown == shown[i].markdown;
+        });
         used[i] = true;
         kept_from.push_back(i);
         kept.push_back((*nodes)[i]);

@@ -586,15 +586,16 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "runs":[{"text":"Dear Edwin."}]})",
        "From", "Sender", false},
   };
-  // Each case three times: alone, with the paragraphs before and after it edited too, and before
-  // a twin of itself, untouched, which keeps its own id.
+  // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,
+  // untouched, which keeps its own id, and (in Markdown) moved after the paragraph that followed it.
   const std::size_t n = cases.size();
+  const std::size_t rounds = std::string(format) == "rtf" ? 3 : 4;
   t.book.sections.clear();
-  for (std::size_t k = 0; k < 3 * n; ++k) {
+  for (std::size_t k = 0; k < rounds * n; ++k) {
     auto block = json::read_text<model::ContentNode>(cases[k % n].block);
     ASSERT_TRUE(block) << block.error();
     std::vector<model::ContentNode> nodes = {paragraph("a", "Alpha."), *block, paragraph("z", "Zed.")};
-    if (k >= 2 * n) {
+    if (k >= 2 * n && k < 3 * n) {
       auto twin = json::to_value(*block);
       auto* id = twin.as_object().find("id");
       *id = json::Value(id->as_string() + "-twin");
@@ -604,10 +605,11 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
   }
   t.save();
   ASSERT_TRUE(t.connect(format, t.root / "sync"));
-  for (std::size_t k = 0; k < 3 * n; ++k) {
+  for (std::size_t k = 0; k < rounds * n; ++k) {
     const std::size_t i = k % n;
     const bool neighbours = k >= n && k < 2 * n;
-    const bool twin = k >= 2 * n;
+    const bool twin = k >= 2 * n && k < 3 * n;
+    const bool moved = k >= 3 * n;
     if (twin && !cases[i].kept) continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
@@ -618,6 +620,11 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     if (neighbours)
       for (const std::string word : {"Alpha.", "Zed."})
         text.replace(text.find(word), word.size() - 1, word.substr(0, word.size() - 1) + ", now");
+    if (moved) {
+      const auto block_at = text.find("Alpha.\n\n") + 8;
+      const auto zed_at = text.find("Zed.", block_at);
+      text = text.substr(0, block_at) + text.substr(zed_at) + text.substr(block_at, zed_at - block_at);
+    }
     write_text(file, text);
     auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(k) + R"("])");
     ASSERT_TRUE(reviewed) << reviewed.error();
@@ -633,7 +640,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           << k;
     } else {
       EXPECT_EQ(back.front(), book.front()) << k;
-      EXPECT_EQ(back.back(), book.back()) << k;
+      EXPECT_EQ(back[moved ? 1 : back.size() - 1], book.back()) << k;
     }
     if (!cases[i].kept) {
       EXPECT_FALSE(
@@ -654,7 +661,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     if (twin) {
       EXPECT_EQ(back[2], book[2]) << k << "\n" << text;
     }
-    EXPECT_EQ(json::write_compact(back[1]),
+    EXPECT_EQ(json::write_compact(back[moved ? 2 : 1]),
               json::write_compact(json::read_text<model::ContentNode>(changed).value()))
         << k << "\n"
         << text;

@@ -340,6 +340,10 @@ std::size_t nearest_twin(std::size_t found, std::size_t expected, const std::vec
   return best;
 }
 
+// How many blocks a stretch left after pairing may hold to be searched for a moved block, and
+// (squared) how many blocks of the book are tried for it.
+constexpr std::size_t kMovedSearch = 8;
+
 // The start of the copy's next block after the one at `at`: past the blank line that ends it.
 std::size_t next_block(std::string_view text, std::size_t at) {
   auto end = text.find("\n\n", at);
@@ -426,80 +430,111 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     if (!read) return std::move(read).take_error();
     return revision_nodes(std::move(*read));
   };
-  for (auto s = stretches.rbegin(); s != stretches.rend(); ++s) {
-    if (s->count == 0) continue;
-    const std::size_t next = s->first + s->count;
-    if (s->first > 0 && !out.book_of[s->first - 1]) continue;
-    if (next < out.nodes.size() && !out.book_of[next]) continue;
-    const std::size_t lay = s->first == 0 ? 0 : *out.book_of[s->first - 1] + 1;
-    const std::size_t after = next < out.nodes.size() ? *out.book_of[next] : book.size();
-    if (after <= lay) continue;
-    auto writes = [&](std::string_view copy) {
-      return [&, copy](const model::ContentNode& node) {
-        return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
-      };
-    };
-    std::vector<model::ContentNode> nodes;
-    std::vector<std::optional<std::size_t>> of;
-    if (after == lay + 1 && !used[lay] && !std::holds_alternative<model::Paragraph>(book[lay])) {
-      const auto copy = without_line_ends(s->text);
-      if (auto edited = edited_book_block(book[lay], without_line_ends(written[lay]), copy, writes(copy))) {
-        nodes.push_back(std::move(*edited));
-        of.push_back(lay);
+  // Then a block edited and moved: a short stretch still left is paired with a block of the book
+  // found nowhere else that it reads as, most of its text kept.
+  std::vector<bool> paired(stretches.size(), false);
+  for (const bool moved : {false, true}) {
+    for (std::size_t n = stretches.size(); n-- > 0;) {
+      auto* s = &stretches[n];
+      if (s->count == 0 || paired[n]) continue;
+      const std::size_t next = s->first + s->count;
+      std::size_t lay = 0;
+      std::size_t after = book.size();
+      if (!moved) {
+        if (s->first > 0 && !out.book_of[s->first - 1]) continue;
+        if (next < out.nodes.size() && !out.book_of[next]) continue;
+        lay = s->first == 0 ? 0 : *out.book_of[s->first - 1] + 1;
+        after = next < out.nodes.size() ? *out.book_of[next] : book.size();
+        if (after <= lay) continue;
       }
-    }
-    if (nodes.empty()) {
-      std::vector<std::size_t> starts;
-      for (std::size_t at = 0; at < s->text.size(); at = next_block(s->text, at)) starts.push_back(at);
-      auto text_of = [&](std::size_t at, std::size_t count) {
-        const auto end = at + count < starts.size() ? starts[at + count] : s->text.size();
-        return s->text.substr(starts[at], end - starts[at]);
+      auto writes = [&](std::string_view copy) {
+        return [&, copy](const model::ContentNode& node) {
+          return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
+        };
       };
-      auto placed = pair_edited_blocks(
-          starts.size(), lay, after,
-          [&](std::size_t i) -> std::size_t {
-            if (used[i] || std::holds_alternative<model::Paragraph>(book[i])) return 0;
-            const auto text = without_line_ends(written[i]);
-            std::size_t count = 0;
-            for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++count;
-            return count;
-          },
-          [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
-            const auto copy = without_line_ends(text_of(at, count));
-            if (!in_place && !keeps_most_of(without_line_ends(written[i]), copy))
-              return std::optional<model::ContentNode>{};
-            return edited_book_block(book[i], without_line_ends(written[i]), copy, writes(copy));
-          });
-      if (placed.empty()) continue;
-      std::size_t from = 0;
-      auto read_up_to = [&](std::size_t to) -> Result<void> {
-        if (to == from) return {};
-        auto read = read_text(text_of(from, to - from));
-        if (!read) return std::move(read).take_error();
-        for (auto& node : *read) {
-          nodes.push_back(std::move(node));
-          of.push_back(std::nullopt);
+      std::vector<model::ContentNode> nodes;
+      std::vector<std::optional<std::size_t>> of;
+      if (!moved && after == lay + 1 && !used[lay] && !std::holds_alternative<model::Paragraph>(book[lay])) {
+        const auto copy = without_line_ends(s->text);
+        if (auto edited = edited_book_block(book[lay], without_line_ends(written[lay]), copy, writes(copy))) {
+          nodes.push_back(std::move(*edited));
+          of.push_back(lay);
         }
-        return {};
-      };
-      for (auto& paired : placed) {
-        if (auto read = read_up_to(paired.at); !read) return std::move(read).take_error();
-        nodes.push_back(std::move(paired.node));
-        of.push_back(paired.block);
-        from = paired.at + paired.count;
       }
-      if (auto read = read_up_to(starts.size()); !read) return std::move(read).take_error();
+      if (nodes.empty()) {
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < s->text.size(); at = next_block(s->text, at)) starts.push_back(at);
+        auto text_of = [&](std::size_t at, std::size_t count) {
+          const auto end = at + count < starts.size() ? starts[at + count] : s->text.size();
+          return s->text.substr(starts[at], end - starts[at]);
+        };
+        auto units_of = [&](std::size_t i) -> std::size_t {
+          if (used[i] || std::holds_alternative<model::Paragraph>(book[i])) return 0;
+          const auto text = without_line_ends(written[i]);
+          std::size_t count = 0;
+          for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++count;
+          return count;
+        };
+        auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
+          const auto copy = without_line_ends(text_of(at, count));
+          if (!in_place && !keeps_most_of(without_line_ends(written[i]), copy))
+            return std::optional<model::ContentNode>{};
+          return edited_book_block(book[i], without_line_ends(written[i]), copy, writes(copy));
+        };
+        std::vector<PairedBlock> placed;
+        if (!moved) {
+          placed = pair_edited_blocks(starts.size(), lay, after, units_of, edited);
+        } else if (starts.size() <= kMovedSearch) {
+          std::size_t tried = 0;
+          for (std::size_t i = 0; i < book.size() && tried < kMovedSearch * kMovedSearch; ++i) {
+            const auto count = units_of(i);
+            if (count == 0) continue;
+            ++tried;
+            const std::size_t from = placed.empty() ? 0 : placed.back().at + placed.back().count;
+            for (std::size_t at = from; at + count <= starts.size(); ++at) {
+              if (auto node = edited(i, at, count, false)) {
+                placed.push_back({at, count, i, std::move(*node)});
+                break;
+              }
+            }
+          }
+          std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+        }
+        if (placed.empty()) continue;
+        std::size_t from = 0;
+        auto read_up_to = [&](std::size_t to) -> Result<void> {
+          if (to == from) return {};
+          auto read = read_text(text_of(from, to - from));
+          if (!read) return std::move(read).take_error();
+          for (auto& node : *read) {
+            nodes.push_back(std::move(node));
+            of.push_back(std::nullopt);
+          }
+          return {};
+        };
+        for (auto& paired : placed) {
+          if (auto read = read_up_to(paired.at); !read) return std::move(read).take_error();
+          nodes.push_back(std::move(paired.node));
+          of.push_back(paired.block);
+          from = paired.at + paired.count;
+        }
+        if (auto read = read_up_to(starts.size()); !read) return std::move(read).take_error();
+      }
+      if (nodes.empty()) continue;
+      for (const auto& i : of)
+        if (i) used[*i] = true;
+      const auto at = static_cast<std::ptrdiff_t>(s->first);
+      out.nodes.erase(out.nodes.begin() + at, out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s->count));
+      out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(nodes.begin()),
+                       std::make_move_iterator(nodes.end()));
+      out.book_of.erase(out.book_of.begin() + at,
+                        out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s->count));
+      out.book_of.insert(out.book_of.begin() + at, of.begin(), of.end());
+      // The stretches after it stand as many blocks further on.
+      for (std::size_t m = n + 1; m < stretches.size(); ++m) stretches[m].first += nodes.size() - s->count;
+      s->count = nodes.size();
+      paired[n] = true;
     }
-    if (nodes.empty()) continue;
-    for (const auto& i : of)
-      if (i) used[*i] = true;
-    const auto at = static_cast<std::ptrdiff_t>(s->first);
-    out.nodes.erase(out.nodes.begin() + at, out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s->count));
-    out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(nodes.begin()),
-                     std::make_move_iterator(nodes.end()));
-    out.book_of.erase(out.book_of.begin() + at,
-                      out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s->count));
-    out.book_of.insert(out.book_of.begin() + at, of.begin(), of.end());
   }
   return out;
 }

@@ -234,6 +234,10 @@ std::size_t shown_length(const Shown& shown, const std::vector<Outside>& outside
   return shown.paragraphs.size();
 }
 
+// How far after a changed title or subtitle line an untouched block is looked for: a chapter
+// edited throughout further on keeps the line as its head's.
+constexpr std::size_t kHeadScan = 64;
+
 // Whether a changed paragraph at `at`, where a title or subtitle line stands, is that line
 // changed rather than a book block edited where the author deleted the line: it is no block of
 // the book untouched, and more of the copy stands before the next untouched block than the book
@@ -244,9 +248,11 @@ bool at_head_line(const std::vector<Shown>& shown, const std::vector<Outside>& o
     if (shown_at(i, at)) return false;
   std::size_t next = shown.size();
   std::size_t k = at + 1;
-  for (; k < outside.size() && next == shown.size(); ++k)
+  for (; k < outside.size() && next == shown.size(); ++k) {
+    if (k - at > kHeadScan) return true;
     for (std::size_t i = 0; i < shown.size() && next == shown.size(); ++i)
       if (shown_at(i, k)) next = i;
+  }
   const std::size_t stands = (next == shown.size() ? outside.size() : k - 1) - at;
   std::size_t missing = 0;
   for (std::size_t i = 0; i < next && missing < stands; ++i) {
@@ -596,7 +602,7 @@ bool at_markdown_head_line(std::string_view body, const std::vector<std::string>
         break;
       }
     }
-    ++stands;
+    if (++stands > kHeadScan) return true;
   }
   std::size_t missing = 0;
   for (std::size_t i = 0; i < next && missing < stands; ++i) {

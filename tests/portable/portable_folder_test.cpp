@@ -375,14 +375,24 @@ TEST_F(PortableFolder, AnRtfCopysTitleAndSubtitleAreNotReadAsContent) {
 
 // The importer reads a title or subtitle line the author changed as a heading or paragraph of the
 // text; left so, it would be added to the chapter and the old one kept. A word processor may leave
-// the blank after a changed title without its bold.
+// the blank after a changed title without its bold. A line the author deleted leaves the title or
+// subtitle as it is, and the block then first in the copy stays the book's, even one that looks
+// like a title (a heading, a bold or italic paragraph); an editor's byte-order mark or blank lines
+// before the title hide no block.
 void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
   const bool rtf = std::string(format) == "rtf";
   struct Case {
     std::optional<std::string> title, subtitle;  // as written in the copy
     std::optional<std::string> new_title, new_subtitle;
+    bool title_gone = false, subtitle_gone = false;                   // deleted from the copy
+    std::string before;                                               // put before the copy
+    const char* opening = nullptr;                                    // a first block of the chapter
+    std::optional<std::pair<std::string, std::string>> opening_edit;  // a word changed in it
     int pasted_from_line = 4;  // lines from this one to the subtitle's blank end in CRLF
   };
+  const char* heading = R"({"kind":"heading","id":"o","level":1,"text":"Opening"})";
+  const char* bold = R"({"kind":"paragraph","id":"o","runs":[{"text":"All of it bold.","bold":true}]})";
+  const char* italic = R"({"kind":"paragraph","id":"o","runs":[{"text":"Softly spoken.","italic":true}]})";
   std::vector<Case> cases = {
       {rtf ? "The Calm Storm" : "The *Calm* Storm", std::nullopt, "The Calm Storm", std::nullopt},
       {std::nullopt, rtf ? "On dry land" : "On *dry* land", std::nullopt, "On dry land"},
@@ -391,22 +401,43 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
   };
   // Lines pasted into a copy with other line ends than the rest of it.
   if (!rtf) {
-    cases.push_back({std::nullopt, "A long night", std::nullopt, "A long night", 2});
-    cases.push_back({"The Calm", "On land", "The Calm", "On land", 0});
+    cases.push_back({.subtitle = "A long night", .new_subtitle = "A long night", .pasted_from_line = 2});
+    cases.push_back({.title = "The Calm",
+                     .subtitle = "On land",
+                     .new_title = "The Calm",
+                     .new_subtitle = "On land",
+                     .pasted_from_line = 0});
+    cases.push_back({.before = "\xEF\xBB\xBF\n\n"});
+    cases.push_back({.title_gone = true});
+    cases.push_back({.subtitle_gone = true});
+    cases.push_back({.subtitle = "At sea\nand more", .new_subtitle = "At sea and more"});
+    cases.push_back({.title_gone = true, .opening = heading});
+    cases.push_back(
+        {.title_gone = true, .opening = heading, .opening_edit = std::pair{"Opening", "Overture"}});
+    cases.push_back({.subtitle_gone = true, .opening = italic, .opening_edit = std::pair{"spoken", "said"}});
+  } else {
+    cases.push_back({.title_gone = true});
+    cases.push_back({.title_gone = true, .opening = bold});
+    cases.push_back({.title_gone = true, .opening = bold, .opening_edit = std::pair{"bold", "strong"}});
+    cases.push_back({.subtitle_gone = true, .opening = italic});
+    cases.push_back({.subtitle_gone = true, .opening = italic, .opening_edit = std::pair{"spoken", "said"}});
   }
   auto table =
       json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["A"],"rows":[["1"]]})");
   ASSERT_TRUE(table) << table.error();
   t.book.sections.clear();
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    t.book.sections.push_back(
-        chapter("ch-" + std::to_string(i), "The Storm", {*table, paragraph("p1", "Rain fell.")}));
+    std::vector<model::ContentNode> nodes = {*table, paragraph("p1", "Rain fell.")};
+    if (cases[i].opening)
+      nodes.insert(nodes.begin(), json::read_text<model::ContentNode>(cases[i].opening).value());
+    t.book.sections.push_back(chapter("ch-" + std::to_string(i), "The Storm", nodes));
     std::get<model::Chapter>(t.book.sections.back()).subtitle = "At sea";
   }
   t.save();
   ASSERT_TRUE(t.connect(format, t.root / "sync"));
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const auto file = t.file_of(("00" + std::to_string(i + 1)).c_str());
+    const std::string number = std::to_string(i + 1);
+    const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);
     for (const auto& [from, to] : {std::pair{std::string("The Storm"), cases[i].title},
                                    std::pair{std::string("At sea"), cases[i].subtitle}}) {
@@ -418,7 +449,21 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
          ++line, at = text.find('\n', at + 1)) {
       if (static_cast<int>(line) >= cases[i].pasted_from_line) text.insert(at++, "\r");
     }
-    write_text(file, text);
+    for (const auto& [gone, line] :
+         {std::pair{cases[i].title_gone,
+                    rtf ? "\\pard\\b\\fs36 The Storm\\b0\\fs24\\par\\par\n" : "# The Storm\n\n"},
+          std::pair{cases[i].subtitle_gone, rtf ? "\\pard\\i At sea\\i0\\par\n" : "At sea\n\n"}}) {
+      if (!gone) continue;
+      const auto at = text.find(line);
+      ASSERT_NE(at, std::string::npos) << text;
+      text.erase(at, std::string(line).size());
+    }
+    if (cases[i].opening_edit) {
+      const auto at = text.find(cases[i].opening_edit->first);
+      ASSERT_NE(at, std::string::npos) << text;
+      text.replace(at, cases[i].opening_edit->first.size(), cases[i].opening_edit->second);
+    }
+    write_text(file, cases[i].before + text);
     auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
     ASSERT_TRUE(reviewed) << reviewed.error();
     const auto r = t.value(reviewed);
@@ -432,7 +477,20 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       EXPECT_EQ(r[key].as_string(), *expected) << i;  // a title has no marks
     }
     auto back = json::read_value<std::vector<model::ContentNode>>(r["nodes"]).value();
-    EXPECT_EQ(back, std::get<model::Chapter>(t.book.sections[i]).nodes) << i << "\n" << text;
+    auto expected = std::get<model::Chapter>(t.book.sections[i]).nodes;
+    if (cases[i].opening_edit) {  // a block of the text edited, not the title
+      ASSERT_EQ(back.size(), expected.size()) << i << "\n" << text;
+      std::string changed = json::write_compact(expected[0]);
+      changed.replace(changed.find(cases[i].opening_edit->first), cases[i].opening_edit->first.size(),
+                      cases[i].opening_edit->second);
+      auto want = json::read_text<json::Value>(changed).value();
+      auto got = json::to_value(back[0]);
+      for (auto* node : {&want, &got}) node->as_object().erase("id");
+      EXPECT_EQ(json::write_compact(got), json::write_compact(want)) << i << "\n" << text;
+      back.erase(back.begin());
+      expected.erase(expected.begin());
+    }
+    EXPECT_EQ(back, expected) << i << "\n" << text;
   }
 }
 
@@ -496,8 +554,8 @@ TEST_F(PortableFolder, AnEditedRtfListStaysTheBooksListWithItsItemChanged) {
 
 // One word edited inside a block the copy writes as other blocks (a table as lines or
 // paragraphs, a note, a letter): the block stays the book's, with its kind, id and the fields the
-// copy does not show, and the word changed. A change the block cannot hold (a letter's label)
-// is read as new text.
+// copy does not show, and the word changed, also when the paragraphs beside it are edited too. A
+// change the block cannot hold (a letter's label) is read as new text.
 void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format) {
   struct Case {
     const char* block;
@@ -537,34 +595,67 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "runs":[{"text":"Dear Edwin."}]})",
        "From", "Sender", false},
   };
+  // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,
+  // untouched, which keeps its own id, and (in Markdown) moved after the paragraph that followed it.
+  const std::size_t n = cases.size();
+  const std::size_t rounds = std::string(format) == "rtf" ? 3 : 4;
   t.book.sections.clear();
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    auto block = json::read_text<model::ContentNode>(cases[i].block);
+  for (std::size_t k = 0; k < rounds * n; ++k) {
+    auto block = json::read_text<model::ContentNode>(cases[k % n].block);
     ASSERT_TRUE(block) << block.error();
-    t.book.sections.push_back(chapter("ch-" + std::to_string(i), "Ch " + std::to_string(i),
-                                      {paragraph("a", "Alpha."), *block, paragraph("z", "Zed.")}));
+    std::vector<model::ContentNode> nodes = {paragraph("a", "Alpha."), *block, paragraph("z", "Zed.")};
+    if (k >= 2 * n && k < 3 * n) {
+      auto twin = json::to_value(*block);
+      auto* id = twin.as_object().find("id");
+      *id = json::Value(id->as_string() + "-twin");
+      nodes.insert(nodes.begin() + 2, json::read_value<model::ContentNode>(twin).value());
+    }
+    t.book.sections.push_back(chapter("ch-" + std::to_string(k), "Ch " + std::to_string(k), nodes));
   }
   t.save();
   ASSERT_TRUE(t.connect(format, t.root / "sync"));
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const std::string number = std::to_string(i + 1);
+  for (std::size_t k = 0; k < rounds * n; ++k) {
+    const std::size_t i = k % n;
+    const bool neighbours = k >= n && k < 2 * n;
+    const bool twin = k >= 2 * n && k < 3 * n;
+    const bool moved = k >= 3 * n;
+    if (twin && !cases[i].kept) continue;
+    const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);
     const auto at = text.find(cases[i].word, text.find("Alpha."));
     ASSERT_NE(at, std::string::npos) << text;
-    write_text(file, text.replace(at, cases[i].word.size(), cases[i].now));
-    auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    text.replace(at, cases[i].word.size(), cases[i].now);
+    if (neighbours)
+      for (const std::string word : {"Alpha.", "Zed."})
+        text.replace(text.find(word), word.size() - 1, word.substr(0, word.size() - 1) + ", now");
+    if (moved) {
+      const auto block_at = text.find("Alpha.\n\n") + 8;
+      const auto zed_at = text.find("Zed.", block_at);
+      text = text.substr(0, block_at) + text.substr(zed_at) + text.substr(block_at, zed_at - block_at);
+    }
+    write_text(file, text);
+    auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(k) + R"("])");
     ASSERT_TRUE(reviewed) << reviewed.error();
     auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
-    const auto& book = std::get<model::Chapter>(t.book.sections[i]).nodes;
-    ASSERT_GE(back.size(), 3u) << i << "\n" << text;
-    EXPECT_EQ(back.front(), book.front()) << i;
-    EXPECT_EQ(back.back(), book.back()) << i;
+    const auto& book = std::get<model::Chapter>(t.book.sections[k]).nodes;
+    ASSERT_GE(back.size(), 3u) << k << "\n" << text;
+    if (neighbours) {
+      EXPECT_EQ(std::get<model::Paragraph>(back.front()).runs,
+                std::get<model::Paragraph>(paragraph("", "Alpha, now.")).runs)
+          << k;
+      EXPECT_EQ(std::get<model::Paragraph>(back.back()).runs,
+                std::get<model::Paragraph>(paragraph("", "Zed, now.")).runs)
+          << k;
+    } else {
+      EXPECT_EQ(back.front(), book.front()) << k;
+      EXPECT_EQ(back[moved ? 1 : back.size() - 1], book.back()) << k;
+    }
     if (!cases[i].kept) {
       EXPECT_FALSE(
           std::any_of(back.begin(), back.end(),
                       [](const auto& node) { return std::holds_alternative<model::LetterBlock>(node); }))
-          << i << "\n"
+          << k << "\n"
           << text;
       continue;
     }
@@ -572,13 +663,16 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     for (auto w = cases[i].changed ? std::string::npos : changed.find(cases[i].word); w != std::string::npos;
          w = changed.find(cases[i].word, w + cases[i].now.size()))
       changed.replace(w, cases[i].word.size(), cases[i].now);
-    if (back.size() != 3u) {
-      ADD_FAILURE() << i << ": " << back.size() << " blocks\n" << text;
+    if (back.size() != book.size()) {
+      ADD_FAILURE() << k << ": " << back.size() << " blocks\n" << text;
       continue;
     }
-    EXPECT_EQ(json::write_compact(back[1]),
+    if (twin) {
+      EXPECT_EQ(back[2], book[2]) << k << "\n" << text;
+    }
+    EXPECT_EQ(json::write_compact(back[moved ? 2 : 1]),
               json::write_compact(json::read_text<model::ContentNode>(changed).value()))
-        << i << "\n"
+        << k << "\n"
         << text;
   }
 }

@@ -113,6 +113,43 @@ std::optional<model::ContentNode> edited_book_block(
   return edited_texts(block, written, copy, writes_copy);
 }
 
+bool keeps_most_of(std::string_view written, std::string_view copy) {
+  const std::size_t shorter = std::min(written.size(), copy.size());
+  std::size_t start = 0;
+  while (start < shorter && written[start] == copy[start]) ++start;
+  std::size_t end = 0;
+  while (end < shorter - start && written[written.size() - 1 - end] == copy[copy.size() - 1 - end]) ++end;
+  return 2 * (start + end) >= std::max(written.size(), copy.size());
+}
+
+std::vector<PairedBlock> pair_edited_blocks(
+    std::size_t units, std::size_t first_block, std::size_t end_block,
+    const std::function<std::size_t(std::size_t)>& units_of,
+    const std::function<std::optional<model::ContentNode>(std::size_t block, std::size_t at,
+                                                          std::size_t count, bool in_place)>& edited) {
+  std::vector<PairedBlock> out;
+  std::size_t from = 0;      // the first unit not yet paired
+  std::size_t expected = 0;  // where the next block stands when each before it is one unit or its own
+  for (std::size_t block = first_block; block < end_block; ++block) {
+    const std::size_t count = units_of(block);
+    if (count == 0) {
+      ++expected;
+      continue;
+    }
+    // A few blocks of new text may stand before it.
+    bool paired = false;
+    for (std::size_t at = from; at + count <= units && at <= expected + 3 && !paired; ++at) {
+      if (auto node = edited(block, at, count, at == expected)) {
+        out.push_back({at, count, block, std::move(*node)});
+        from = expected = at + count;
+        paired = true;
+      }
+    }
+    if (!paired) expected += count;
+  }
+  return out;
+}
+
 namespace {
 
 std::optional<model::ContentNode> edited_texts(

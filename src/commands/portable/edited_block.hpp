@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "model/story/story.hpp"
 
@@ -16,5 +17,24 @@ namespace sorvel::commands::portable {
 std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy);
+
+// Whether `copy` keeps most of `written` around its change: a block standing away from its place
+// is taken for one edited only then, not for another block's new words.
+bool keeps_most_of(std::string_view written, std::string_view copy);
+
+// A changed stretch of the copy where several book blocks lay, between untouched blocks: its
+// units (blocks of a Markdown copy, paragraphs of an RTF one) are paired in order with the book
+// blocks each still reads as, the change inside its texts. `units_of` tells how many units a book
+// block shows as (none: not paired, as a paragraph is read anew); `edited` the block edited when
+// `count` units from `at` are it, `in_place` when they stand where the blocks before would leave it.
+struct PairedBlock {
+  std::size_t at = 0, count = 0, block = 0;
+  model::ContentNode node;
+};
+std::vector<PairedBlock> pair_edited_blocks(
+    std::size_t units, std::size_t first_block, std::size_t end_block,
+    const std::function<std::size_t(std::size_t)>& units_of,
+    const std::function<std::optional<model::ContentNode>(std::size_t block, std::size_t at,
+                                                          std::size_t count, bool in_place)>& edited);
 
 }  // namespace sorvel::commands::portable

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "model/hash/sha256.hpp"
 #include "model/story/exact_markdown.hpp"
@@ -232,6 +234,36 @@ std::size_t shown_length(const Shown& shown, const std::vector<Outside>& outside
   return shown.paragraphs.size();
 }
 
+// How far after a changed title or subtitle line an untouched block is looked for: a chapter
+// edited throughout further on keeps the line as its head's.
+constexpr std::size_t kHeadScan = 64;
+
+// Whether a changed paragraph at `at`, where a title or subtitle line stands, is that line
+// changed rather than a book block edited where the author deleted the line: it is no block of
+// the book untouched, and more of the copy stands before the next untouched block than the book
+// blocks missing there show as (so that no text of the book moves into a title).
+bool at_head_line(const std::vector<Shown>& shown, const std::vector<Outside>& outside, std::size_t at) {
+  auto shown_at = [&](std::size_t i, std::size_t k) { return shown_length(shown[i], outside, k) > 0; };
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown_at(i, at)) return false;
+  std::size_t next = shown.size();
+  std::size_t k = at + 1;
+  for (; k < outside.size() && next == shown.size(); ++k) {
+    if (k - at > kHeadScan) return true;
+    for (std::size_t i = 0; i < shown.size() && next == shown.size(); ++i)
+      if (shown_at(i, k)) next = i;
+  }
+  const std::size_t stands = (next == shown.size() ? outside.size() : k - 1) - at;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < next && missing < stands; ++i) {
+    if (shown[i].paragraphs.empty() && !shown[i].markdown) continue;  // not shown as paragraphs
+    bool there = false;
+    for (std::size_t p = 0; p < outside.size() && !there; ++p) there = shown_at(i, p);
+    if (!there) missing += std::max<std::size_t>(1, shown[i].paragraphs.size());
+  }
+  return stands > missing;
+}
+
 // RTF says a size in half-points, as the writer rounds it.
 long half_points(float points) {
   return std::lround(std::clamp(static_cast<double>(points), 1.0, 200.0) * 2);
@@ -302,6 +334,30 @@ std::optional<std::size_t> written_at(std::string_view body, std::size_t at,
   return std::nullopt;
 }
 
+// Of the unused book blocks the copy shows alike (a refrain, a table repeated), the one standing
+// nearest `expected`, where the blocks before it would leave it: an edit of the first of two
+// leaves the ids with their own blocks.
+std::size_t nearest_twin(std::size_t found, std::size_t expected, const std::vector<bool>& used,
+                         const std::function<bool(std::size_t)>& alike) {
+  auto distance = [&](std::size_t i) { return i > expected ? i - expected : expected - i; };
+  std::size_t best = found;
+  for (std::size_t i = found + 1; i < used.size() && best < expected; ++i)
+    if (!used[i] && distance(i) < distance(best) && alike(i)) best = i;
+  return best;
+}
+
+// How many blocks a stretch left after pairing may hold to be searched for a moved block, and
+// (squared) how many blocks of the book are tried for it.
+constexpr std::size_t kMovedSearch = 8;
+
+// The start of the copy's next block after the one at `at`: past the blank line that ends it.
+std::size_t next_block(std::string_view text, std::size_t at) {
+  auto end = text.find("\n\n", at);
+  if (end == std::string_view::npos) return text.size();
+  for (end += 2; end < text.size() && text[end] == '\n';) ++end;
+  return end;
+}
+
 // The Markdown copy's body read block by block: a stretch whose text is exactly what a book block
 // writes is that block, whatever kind a reader would take its text for (a table, a note, a
 // letter read back as paragraphs or quotes); only the stretches between them are read as text.
@@ -333,9 +389,16 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     std::string_view text;
   };
   std::vector<Stretch> stretches;
+  // Where the next book block stands: after the last one found, one on for each block read since.
+  auto expected = [&] {
+    std::size_t k = out.book_of.size();
+    while (k > 0 && !out.book_of[k - 1]) --k;
+    return (k == 0 ? 0 : *out.book_of[k - 1] + 1) + (out.book_of.size() - k);
+  };
   std::size_t at = 0;
   while (at < body.size()) {
     if (auto i = written_at(body, at, written, used)) {
+      *i = nearest_twin(*i, expected(), used, [&](std::size_t j) { return written[j] == written[*i]; });
       used[*i] = true;
       out.nodes.push_back(book[*i]);
       out.book_of.push_back(*i);
@@ -365,27 +428,119 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     return text;
   };
-  for (auto s = stretches.rbegin(); s != stretches.rend(); ++s) {
-    if (s->count == 0) continue;
-    const std::size_t next = s->first + s->count;
-    if (s->first > 0 && !out.book_of[s->first - 1]) continue;
-    if (next < out.nodes.size() && !out.book_of[next]) continue;
-    const std::size_t lay = s->first == 0 ? 0 : *out.book_of[s->first - 1] + 1;
-    const std::size_t after = next < out.nodes.size() ? *out.book_of[next] : book.size();
-    if (after != lay + 1 || used[lay] || std::holds_alternative<model::Paragraph>(book[lay])) continue;
-    const auto copy = without_line_ends(s->text);
-    auto edited = edited_book_block(
-        book[lay], without_line_ends(written[lay]), copy, [&](const model::ContentNode& node) {
+  // Where several lay, the stretch's blocks are paired in order with the book blocks each still
+  // reads as; the rest of it is read as text.
+  auto read_text = [&](std::string_view text) -> Result<std::vector<model::ContentNode>> {
+    if (importers::trimmed(std::string(text)).empty()) return std::vector<model::ContentNode>{};
+    auto read = parse_outside_revision(std::string(text), PortableFormat::markdown, sizes);
+    if (!read) return std::move(read).take_error();
+    return revision_nodes(std::move(*read));
+  };
+  // Then a block edited and moved: a short stretch still left is paired with a block of the book
+  // found nowhere else that it reads as, most of its text kept.
+  std::vector<bool> paired(stretches.size(), false);
+  for (const bool moved : {false, true}) {
+    for (std::size_t n = stretches.size(); n-- > 0;) {
+      auto* s = &stretches[n];
+      if (s->count == 0 || paired[n]) continue;
+      const std::size_t next = s->first + s->count;
+      std::size_t lay = 0;
+      std::size_t after = book.size();
+      if (!moved) {
+        if (s->first > 0 && !out.book_of[s->first - 1]) continue;
+        if (next < out.nodes.size() && !out.book_of[next]) continue;
+        lay = s->first == 0 ? 0 : *out.book_of[s->first - 1] + 1;
+        after = next < out.nodes.size() ? *out.book_of[next] : book.size();
+        if (after <= lay) continue;
+      }
+      auto writes = [&](std::string_view copy) {
+        return [&, copy](const model::ContentNode& node) {
           return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
-        });
-    if (!edited) continue;
-    used[lay] = true;
-    const auto from = out.nodes.begin() + static_cast<std::ptrdiff_t>(s->first);
-    out.nodes.erase(from, from + static_cast<std::ptrdiff_t>(s->count));
-    out.nodes.insert(out.nodes.begin() + static_cast<std::ptrdiff_t>(s->first), std::move(*edited));
-    const auto of = out.book_of.begin() + static_cast<std::ptrdiff_t>(s->first);
-    out.book_of.erase(of, of + static_cast<std::ptrdiff_t>(s->count));
-    out.book_of.insert(out.book_of.begin() + static_cast<std::ptrdiff_t>(s->first), lay);
+        };
+      };
+      std::vector<model::ContentNode> nodes;
+      std::vector<std::optional<std::size_t>> of;
+      if (!moved && after == lay + 1 && !used[lay] && !std::holds_alternative<model::Paragraph>(book[lay])) {
+        const auto copy = without_line_ends(s->text);
+        if (auto edited = edited_book_block(book[lay], without_line_ends(written[lay]), copy, writes(copy))) {
+          nodes.push_back(std::move(*edited));
+          of.push_back(lay);
+        }
+      }
+      if (nodes.empty()) {
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < s->text.size(); at = next_block(s->text, at)) starts.push_back(at);
+        auto text_of = [&](std::size_t at, std::size_t count) {
+          const auto end = at + count < starts.size() ? starts[at + count] : s->text.size();
+          return s->text.substr(starts[at], end - starts[at]);
+        };
+        auto units_of = [&](std::size_t i) -> std::size_t {
+          if (used[i] || std::holds_alternative<model::Paragraph>(book[i])) return 0;
+          const auto text = without_line_ends(written[i]);
+          std::size_t count = 0;
+          for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++count;
+          return count;
+        };
+        auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
+          const auto copy = without_line_ends(text_of(at, count));
+          if (!in_place && !keeps_most_of(without_line_ends(written[i]), copy))
+            return std::optional<model::ContentNode>{};
+          return edited_book_block(book[i], without_line_ends(written[i]), copy, writes(copy));
+        };
+        std::vector<PairedBlock> placed;
+        if (!moved) {
+          placed = pair_edited_blocks(starts.size(), lay, after, units_of, edited);
+        } else if (starts.size() <= kMovedSearch) {
+          std::size_t tried = 0;
+          for (std::size_t i = 0; i < book.size() && tried < kMovedSearch * kMovedSearch; ++i) {
+            const auto count = units_of(i);
+            if (count == 0) continue;
+            ++tried;
+            const std::size_t from = placed.empty() ? 0 : placed.back().at + placed.back().count;
+            for (std::size_t at = from; at + count <= starts.size(); ++at) {
+              if (auto node = edited(i, at, count, false)) {
+                placed.push_back({at, count, i, std::move(*node)});
+                break;
+              }
+            }
+          }
+          std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+        }
+        if (placed.empty()) continue;
+        std::size_t from = 0;
+        auto read_up_to = [&](std::size_t to) -> Result<void> {
+          if (to == from) return {};
+          auto read = read_text(text_of(from, to - from));
+          if (!read) return std::move(read).take_error();
+          for (auto& node : *read) {
+            nodes.push_back(std::move(node));
+            of.push_back(std::nullopt);
+          }
+          return {};
+        };
+        for (auto& paired : placed) {
+          if (auto read = read_up_to(paired.at); !read) return std::move(read).take_error();
+          nodes.push_back(std::move(paired.node));
+          of.push_back(paired.block);
+          from = paired.at + paired.count;
+        }
+        if (auto read = read_up_to(starts.size()); !read) return std::move(read).take_error();
+      }
+      if (nodes.empty()) continue;
+      for (const auto& i : of)
+        if (i) used[*i] = true;
+      const auto at = static_cast<std::ptrdiff_t>(s->first);
+      out.nodes.erase(out.nodes.begin() + at, out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s->count));
+      out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(nodes.begin()),
+                       std::make_move_iterator(nodes.end()));
+      out.book_of.erase(out.book_of.begin() + at,
+                        out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s->count));
+      out.book_of.insert(out.book_of.begin() + at, of.begin(), of.end());
+      // The stretches after it stand as many blocks further on.
+      for (std::size_t m = n + 1; m < stretches.size(); ++m) stretches[m].first += nodes.size() - s->count;
+      s->count = nodes.size();
+      paired[n] = true;
+    }
   }
   return out;
 }
@@ -428,6 +583,100 @@ std::string with_head_line_ends(std::string copy, bool subtitled) {
     }
   }
   return copy;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The Markdown copy's counterpart of `at_head_line`: a changed line at the start of `body`
+// is the head's when it is no block of the book and more blocks of the copy stand before the
+// next untouched one than the book blocks missing there write.
+bool at_markdown_head_line(std::string_view body, const std::vector<std::string>& written) {
+  const std::vector<bool> none(written.size(), false);
+  if (written_at(body, 0, written, none)) return false;
+  std::size_t stands = 0;
+  std::size_t next = written.size();
+  for (std::size_t at = 0; at < body.size(); at = next_block(body, at)) {
+    if (at > 0) {
+      if (auto i = written_at(body, at, written, none)) {
+        next = *i;
+        break;
+      }
+    }
+    if (++stands > kHeadScan) return true;
+  }
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < next && missing < stands; ++i) {
+    auto text = std::string_view(written[i]);
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (importers::trimmed(text).empty() || body.find(text) != std::string_view::npos) continue;
+    for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++missing;
+  }
+  return stands > missing;
+}
+
+// The Markdown copy's title and subtitle lines as the author left them: a changed one is the
+// chapter's new title or subtitle; a deleted one leaves it as it is, the blocks then starting
+// where it stood.
+struct MarkdownHead {
+  std::size_t body = 0;  // where the copy's blocks start
+  std::optional<std::string> title, subtitle;
+};
+
+Result<MarkdownHead> read_markdown_head(std::string_view copy, std::string_view head,
+                                        std::string_view subtitle_line,
+                                        const std::vector<model::ContentNode>& book,
+                                        const std::string& language, importers::RtfSizes sizes) {
+  std::vector<std::string> written;
+  for (const auto& node : book) written.push_back(model::story_block_markdown_exact(node, language));
+  MarkdownHead out;
+  auto line_at = [&](std::size_t at) {
+    const auto end = copy.find("\n\n", at);
+    return copy.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+  };
+  // The copy's line read as the importer reads it, when it is one block of `kind`.
+  auto read_line = [&](std::string_view line) -> Result<std::optional<model::ContentNode>> {
+    auto read = parse_outside_revision(std::string(line), PortableFormat::markdown, sizes);
+    if (!read) return std::move(read).take_error();
+    auto nodes = revision_nodes(std::move(*read));
+    if (nodes.size() != 1) return std::optional<model::ContentNode>{};
+    return std::optional<model::ContentNode>{std::move(nodes.front())};
+  };
+  if (head.starts_with("# ")) {
+    const auto title_line =
+        head.substr(0, head.size() - 2 - (subtitle_line.empty() ? 0 : subtitle_line.size() + 2));
+    const auto line = line_at(0);
+    if (line == title_line) {
+      out.body = next_block(copy, 0);
+    } else if (line.starts_with("# ") && at_markdown_head_line(copy, written)) {
+      auto read = read_line(line);
+      if (!read) return std::move(read).take_error();
+      const auto* heading = *read ? std::get_if<model::Heading>(&**read) : nullptr;
+      if (heading != nullptr && heading->level == 1) {
+        if ("# " + model::exact_markdown_text(heading->text) != title_line) out.title = heading->text;
+        out.body = next_block(copy, 0);
+      }
+    }
+  }
+  if (!subtitle_line.empty() && out.body < copy.size()) {
+    const auto line = line_at(out.body);
+    // The book's subtitle still standing as a block of its own further on: a paragraph added
+    // before it, not a new subtitle.
+    const auto after = out.body + line.size();
+    const bool moved =
+        copy.find("\n\n" + std::string(subtitle_line) + "\n\n", after) != std::string_view::npos;
+    if (line == subtitle_line) {
+      out.body = next_block(copy, out.body);
+    } else if (!moved && at_markdown_head_line(copy.substr(out.body), written)) {
+      auto read = read_line(line);
+      if (!read) return std::move(read).take_error();
+      const auto* paragraph = *read ? std::get_if<model::Paragraph>(&**read) : nullptr;
+      if (paragraph != nullptr) {
+        out.subtitle = importers::trimmed(plain_text(*paragraph));
+        out.body = next_block(copy, out.body);
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -495,35 +744,54 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     }
     return any;
   };
+  const auto* book_nodes = section_nodes(*chapter->section);
   if (entry->settings.format == PortableFormat::rtf) {
     // The paragraphs the title and subtitle are written as (the space after the title too), as
     // long as they read as written, blanks at their ends aside (a word processor keeps the blank
-    // before the first paragraph as its text).
-    std::size_t head = 0;
+    // before the first paragraph as its text). A line the author deleted leaves its title or
+    // subtitle as it is: the paragraph there is then the book's, or one of its blocks edited.
+    std::vector<Shown> shown;
+    if (book_nodes != nullptr)
+      for (const auto& node : *book_nodes)
+        shown.push_back(shown_in_copy(node, PortableFormat::rtf, language, sizes));
+    std::vector<Outside> outside;
+    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
+    std::size_t at = 0;
+    bool first = true;
+    bool titled = false;
     for (const auto& block : importers::read_rtf_blocks(
              section_head(*chapter->section, language, exporting::SectionTextFormat::rtf), sizes)) {
       if (block.page_break) continue;
+      const bool title_line = std::exchange(first, false) && !importers::trimmed(chapter->title).empty();
       const auto* paragraph =
-          head < review.nodes.size() ? std::get_if<model::Paragraph>(&review.nodes[head]) : nullptr;
+          at < review.nodes.size() ? std::get_if<model::Paragraph>(&review.nodes[at]) : nullptr;
       if (paragraph == nullptr) break;
       const auto text = importers::trimmed(plain_text(*paragraph));
       const auto written = importers::trimmed(block.text);
-      if (text != written) {
-        // The title's paragraph, in bold as the copy writes it, or the subtitle's, in italics,
-        // with other words: the new title or subtitle.
-        if (head == 0 && !text.empty() && written == importers::trimmed(chapter->title) &&
-            all_marked(*paragraph, &model::TextRun::bold))
-          review.title = text;
-        else if (head != 0 && subtitled && !text.empty() &&
-                 written == importers::trimmed(*stored->subtitle) &&
-                 all_marked(*paragraph, &model::TextRun::italic))
-          review.subtitle = text;
-        else
-          break;
+      if (written.empty()) {  // the space after the title, there only with it
+        if (titled && text.empty()) ++at;
+        continue;
       }
-      ++head;
+      if (text == written) {
+        titled = titled || title_line;
+        ++at;
+        continue;
+      }
+      // The title's paragraph, in bold as the copy writes it, or the subtitle's, in italics,
+      // with other words: the new title or subtitle.
+      const bool changed = !text.empty() && at_head_line(shown, outside, at);
+      if (title_line && changed && written == importers::trimmed(chapter->title) &&
+          all_marked(*paragraph, &model::TextRun::bold)) {
+        review.title = text;
+        titled = true;
+        ++at;
+      } else if (!title_line && changed && subtitled && written == importers::trimmed(*stored->subtitle) &&
+                 all_marked(*paragraph, &model::TextRun::italic)) {
+        review.subtitle = text;
+        ++at;
+      }
     }
-    review.nodes.erase(review.nodes.begin(), review.nodes.begin() + static_cast<std::ptrdiff_t>(head));
+    review.nodes.erase(review.nodes.begin(), review.nodes.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
   // Unchanged blocks keep the book's own block (its id and every field), pairing in order.
@@ -533,59 +801,22 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   if (const auto* nodes = section_nodes(*chapter->section)) {
     std::vector<bool> used(nodes->size(), false);
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
-    const std::string head = section_head(*chapter->section, language);
-    std::string copy = with_read_line_ends(**bytes);
-    if (format == PortableFormat::markdown) copy = with_head_line_ends(std::move(copy), subtitled);
-    if (format == PortableFormat::markdown && !review.nodes.empty()) {
-      // The title line (an untitled chapter has none, its own first heading stays); one the
-      // author changed is the chapter's new title, not a heading of its text. The copy's lines
-      // are then read as the book's title and subtitle would stand before its blocks.
-      const auto* heading = std::get_if<model::Heading>(&review.nodes.front());
-      if (heading != nullptr && heading->level == 1 && head.starts_with("# ") && copy.starts_with("# ")) {
-        const auto title_end = copy.find("\n\n");
-        const auto book_title_end = head.find("\n\n");
-        if (!head.starts_with("# " + model::exact_markdown_text(heading->text) + "\n\n")) {
-          review.title = heading->text;
-          if (title_end != std::string::npos && book_title_end != std::string::npos)
-            copy.replace(0, title_end, head.substr(0, book_title_end));
-        }
-        review.nodes.erase(review.nodes.begin());
-        // The line after the title is the subtitle's: one line of other words that is no block of
-        // the book is the chapter's new subtitle, not a paragraph of its text.
-        const auto* paragraph =
-            review.nodes.empty() ? nullptr : std::get_if<model::Paragraph>(&review.nodes.front());
-        if (subtitled && paragraph != nullptr && book_title_end != std::string::npos &&
-            copy.find("\n\n") == book_title_end) {
-          const auto line_start = book_title_end + 2;
-          const auto line_end = copy.find("\n\n", line_start);
-          const auto book_line_end = head.find("\n\n", line_start);
-          const auto line = std::string_view(copy).substr(line_start, line_end - line_start);
-          const auto book_line = std::string_view(head).substr(line_start, book_line_end - line_start);
-          const bool a_block = std::any_of(nodes->begin(), nodes->end(), [&](const auto& node) {
-            return importers::trimmed(model::story_block_markdown_exact(node, language)) ==
-                   importers::trimmed(line);
-          });
-          // The book's subtitle still standing as a block of its own further on: a paragraph added
-          // before it, not a new subtitle.
-          const bool moved =
-              line_end != std::string::npos &&
-              copy.find("\n\n" + std::string(book_line) + "\n\n", line_end) != std::string::npos;
-          if (line_end != std::string::npos && book_line_end != std::string::npos && line != book_line &&
-              line.find('\n') == std::string_view::npos && !a_block && !moved) {
-            review.subtitle = importers::trimmed(plain_text(*paragraph));
-            copy.replace(line_start, line.size(), book_line);
-          }
-        }
-      }
-      const auto* paragraph =
-          review.nodes.empty() ? nullptr : std::get_if<model::Paragraph>(&review.nodes.front());
-      if (subtitled && paragraph != nullptr &&
-          (review.subtitle || plain_text(*paragraph) == *stored->subtitle))
-        review.nodes.erase(review.nodes.begin());
-    }
-    if (format == PortableFormat::markdown && copy.starts_with(head)) {
-      auto written =
-          read_by_written_text(std::string_view(copy).substr(head.size()), *nodes, language, sizes);
+    if (format == PortableFormat::markdown) {
+      // A byte-order mark and blank lines an editor put before the title are no part of the copy.
+      std::string copy = with_read_line_ends(**bytes);
+      std::size_t start = copy.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+      for (auto end = copy.find('\n', start);
+           end != std::string::npos && copy.find_first_not_of(" \t", start) == end;
+           end = copy.find('\n', start))
+        start = end + 1;
+      copy = with_head_line_ends(copy.substr(start), subtitled);
+      auto head = read_markdown_head(copy, section_head(*chapter->section, language),
+                                     subtitled ? model::exact_markdown_text(*stored->subtitle) : "", *nodes,
+                                     language, sizes);
+      if (!head) return std::move(head).take_error();
+      review.title = std::move(head->title);
+      review.subtitle = std::move(head->subtitle);
+      auto written = read_by_written_text(std::string_view(copy).substr(head->body), *nodes, language, sizes);
       if (!written) return std::move(written).take_error();
       review.nodes = std::move(written->nodes);
       book_of = std::move(written->book_of);
@@ -608,6 +839,13 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       std::size_t length = 0;
       for (std::size_t i = 0; i < nodes->size() && length == 0; ++i) {
         if (used[i] || (length = shown_length(shown[i], outside, at)) == 0) continue;
+        std::size_t k = kept_from.size();
+        while (k > 0 && !kept_from[k - 1]) --k;
+        const std::size_t expected = (k == 0 ? 0 : *kept_from[k - 1] + 1) + (kept_from.size() - k);
+        i = nearest_twin(i, expected, used, [&](std::size_t j) {
+          return shown[j].kind == shown[i].kind && shown[j].paragraphs == shown[i].paragraphs &&
+                 shown[j].markdown == shown[i].markdown;
+        });
         used[i] = true;
         kept_from.push_back(i);
         kept.push_back((*nodes)[i]);
@@ -621,8 +859,34 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       at += length;
     }
     // Paragraphs of the RTF copy where exactly one book block lay, between the blocks around it,
-    // are that block edited when the change lies in one of its texts.
+    // are that block edited when the change lies in one of its texts; where several lay, they are
+    // paired in order with the book blocks each still reads as.
     if (format == PortableFormat::rtf) {
+      auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
+                             bool among_others = false) -> std::optional<model::ContentNode> {
+        std::vector<j::Value> copy_runs;
+        std::string copy_text;
+        for (std::size_t k = begin; k < end; ++k) {
+          const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
+          if (paragraph == nullptr) return std::nullopt;
+          copy_runs.push_back(j::to_value(paragraph->runs));
+          copy_text += (k == begin ? "" : "\n") + plain_text(*paragraph);
+        }
+        std::string written;
+        for (std::size_t k = 0; k < shown[i].paragraphs.size(); ++k) {
+          model::Paragraph shown_paragraph;
+          shown_paragraph.runs = j::read_value<std::vector<model::TextRun>>(shown[i].paragraphs[k]).value();
+          written += (k == 0 ? "" : "\n") + plain_text(shown_paragraph);
+        }
+        if (among_others && !keeps_most_of(written, copy_text)) return std::nullopt;
+        return edited_book_block((*nodes)[i], written, copy_text, [&](const model::ContentNode& node) {
+          return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
+        });
+      };
+      auto pairs = [&](std::size_t i) {
+        return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
+               !shown[i].paragraphs.empty();
+      };
       for (std::size_t end = kept.size(); end > 0;) {
         if (kept_from[end - 1]) {
           --end;
@@ -632,45 +896,52 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         while (start > 0 && !kept_from[start - 1]) --start;
         const std::size_t lay = start == 0 ? 0 : *kept_from[start - 1] + 1;
         const std::size_t after = end < kept.size() ? *kept_from[end] : nodes->size();
-        const bool paragraphs =
-            std::all_of(kept.begin() + static_cast<std::ptrdiff_t>(start),
-                        kept.begin() + static_cast<std::ptrdiff_t>(end),
-                        [](const auto& node) { return std::holds_alternative<model::Paragraph>(node); });
-        std::optional<model::ContentNode> edited;
-        if (after == lay + 1 && !used[lay] && paragraphs &&
-            !std::holds_alternative<model::Paragraph>((*nodes)[lay]) && !shown[lay].paragraphs.empty()) {
-          std::vector<j::Value> copy_runs;
-          std::string copy_text;
-          for (std::size_t k = start; k < end; ++k) {
-            const auto& paragraph = std::get<model::Paragraph>(kept[k]);
-            copy_runs.push_back(j::to_value(paragraph.runs));
-            copy_text += (k == start ? "" : "\n") + plain_text(paragraph);
+        std::vector<model::ContentNode> now;
+        std::vector<std::optional<std::size_t>> now_from;
+        if (after == lay + 1 && pairs(lay)) {
+          if (auto edited = edited_from(lay, start, end)) {
+            now.push_back(std::move(*edited));
+            now_from.push_back(lay);
           }
-          std::string written;
-          for (std::size_t k = 0; k < shown[lay].paragraphs.size(); ++k) {
-            model::Paragraph shown_paragraph;
-            shown_paragraph.runs =
-                j::read_value<std::vector<model::TextRun>>(shown[lay].paragraphs[k]).value();
-            written += (k == 0 ? "" : "\n") + plain_text(shown_paragraph);
-          }
-          edited = edited_book_block((*nodes)[lay], written, copy_text, [&](const model::ContentNode& node) {
-            return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
-          });
         }
-        if (edited) {
-          used[lay] = true;
-          const auto from = static_cast<std::ptrdiff_t>(start);
+        if (now.empty() && after > lay) {
+          auto placed = pair_edited_blocks(
+              end - start, lay, after,
+              [&](std::size_t i) -> std::size_t { return pairs(i) ? shown[i].paragraphs.size() : 0; },
+              [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
+                return edited_from(i, start + at, start + at + count, !in_place);
+              });
+          std::size_t from = 0;
+          auto keep_up_to = [&](std::size_t to) {
+            for (; from < to; ++from) {
+              now.push_back(std::move(kept[start + from]));
+              now_from.push_back(std::nullopt);
+            }
+          };
+          for (auto& paired : placed) {
+            keep_up_to(paired.at);
+            now.push_back(std::move(paired.node));
+            now_from.push_back(paired.block);
+            from = paired.at + paired.count;
+          }
+          if (!placed.empty()) keep_up_to(end - start);
+        }
+        if (!now.empty()) {
+          for (const auto& i : now_from)
+            if (i) used[*i] = true;
+          const auto at = static_cast<std::ptrdiff_t>(start);
           const auto count = static_cast<std::ptrdiff_t>(end - start);
-          kept.erase(kept.begin() + from, kept.begin() + from + count);
-          kept.insert(kept.begin() + from, std::move(*edited));
-          kept_from.erase(kept_from.begin() + from, kept_from.begin() + from + count);
-          kept_from.insert(kept_from.begin() + from, lay);
-          std::erase_if(fresh, [&](std::size_t f) { return f >= start && f < end; });
-          for (auto& f : fresh)
-            if (f >= end) f -= end - start - 1;
+          kept.erase(kept.begin() + at, kept.begin() + at + count);
+          kept.insert(kept.begin() + at, std::make_move_iterator(now.begin()),
+                      std::make_move_iterator(now.end()));
+          kept_from.erase(kept_from.begin() + at, kept_from.begin() + at + count);
+          kept_from.insert(kept_from.begin() + at, now_from.begin(), now_from.end());
         }
         end = start;
       }
+      fresh.clear();
+      for (std::size_t k = 0; k < kept.size(); ++k)
+        if (!kept_from[k]) fresh.push_back(k);
     }
     // A block the copy writes as nothing (an empty code block) cannot have been removed there: it
     // stays after the book block it follows.

@@ -325,6 +325,10 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
             marked(6, "marker-start=\"url(#m)\" marker-end=\"url(#m)\"", "<path d=\"M0,0 L10,5 L0,10 z\"/>")},
         Case{"width=\"300\" height=\"300\"", "ok",
              marked(3000, "marker-mid=\"url(#m)\"", "<circle r=\"2\"/>")},
+        // An arrowhead drawn as a path, set from a style sheet: its own path is not marked again.
+        Case{"width=\"300\" height=\"300\"", "ok",
+             "<style>.a { marker-end: url(#m) }</style>" +
+                 marked(2, "class=\"a\"", "<path d=\"M0,0 L10,5 L0,10 z\"/>")},
         Case{"width=\"300\" height=\"300\"", "ok", feimage_chain(2, 2)},
         Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
         Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},

@@ -392,6 +392,7 @@ std::vector<std::pair<std::string, std::string>> sheet_markers(std::string_view 
 struct Walk {
   std::unordered_map<std::string, pugi::xml_node> ids;
   std::vector<std::pair<std::string, std::string>> sheet_marker_ids;
+  std::vector<std::string> drawing_markers;  // the markers being drawn, innermost last
   double width, height;  // the canvas
   std::uint64_t memory = 0, nodes = 0, work = 0;
   // The same layers and filters at the canvas size, as librsvg makes them.
@@ -723,9 +724,18 @@ struct Walk {
       for (const std::string& id : ids) {
         pugi::xml_node marker = by_id(id);
         if (!marker || local_name(marker.name()) != "marker") continue;
+        // A marker is not drawn again inside its own content (the renderer breaks the loop);
+        // without this a style sheet's marker, taken to apply to every shape, would price an
+        // arrowhead's own path as marked by itself until the depth guard refused the drawing.
+        if (std::find(drawing_markers.begin(), drawing_markers.end(), id) != drawing_markers.end()) continue;
         const Affine at = t * marker_space(marker, shape);
+        drawing_markers.push_back(id);
         for (std::size_t i = 0; i < count; ++i)
-          if (auto r = group(marker, at, depth + 1); !r) return r;
+          if (auto r = group(marker, at, depth + 1); !r) {
+            drawing_markers.pop_back();
+            return r;
+          }
+        drawing_markers.pop_back();
       }
     }
     return {};

@@ -393,7 +393,7 @@ struct Walk {
   std::unordered_map<std::string, pugi::xml_node> ids;
   std::vector<std::pair<std::string, std::string>> sheet_marker_ids;
   std::vector<std::string> drawing_markers;  // the markers being drawn, innermost last
-  double width, height;  // the canvas
+  double width, height;                      // the canvas
   std::uint64_t memory = 0, nodes = 0, work = 0;
   // The same layers and filters at the canvas size, as librsvg makes them.
   std::uint64_t surface_memory = 0, surface_work = 0;

@@ -95,8 +95,6 @@ constexpr j::TypeOps visibility_ops = j::holder_ops<std::optional<std::uint32_t>
 constexpr j::TypeOps selections_ops = j::custom_ops(&selections_info);
 constexpr j::TypeOps derivation_sources_ops = j::custom_ops(&derivation_sources_info);
 
-constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
-
 // Closed: a key that is not the picture's own is refused.
 
 // Next code point of UTF-8 text; -1 for a byte that starts no valid sequence.
@@ -342,23 +340,23 @@ constexpr j::CustomInfo source_kind_info =
 constexpr j::TypeOps source_kind_ops = j::custom_ops(&source_kind_info);
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(BibleSource, "BibleSource", refusing(),
+SORVEL_JSON_RECORD_TABLE(BibleSource, "BibleSource", j::refuse_unknown_keys(),
                          j::field<&BibleSource::kind>("kind", j::Presence::Auto, {}, &source_kind_ops),
                          j::field<&BibleSource::id>("id"),
                          j::field<&BibleSource::book_id>("bookId", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(BibleSourceSelection, "BibleSourceSelection", refusing(),
+SORVEL_JSON_RECORD_TABLE(BibleSourceSelection, "BibleSourceSelection", j::refuse_unknown_keys(),
                          j::field<&BibleSourceSelection::source>("source"),
                          j::field<&BibleSourceSelection::first_visible_in>("firstVisibleIn",
                                                                            j::optional_defaulted, {},
                                                                            &visibility_ops));
 
-SORVEL_JSON_RECORD_TABLE(BibleComposition, "BibleComposition", refusing(),
+SORVEL_JSON_RECORD_TABLE(BibleComposition, "BibleComposition", j::refuse_unknown_keys(),
                          j::field<&BibleComposition::version>("version", j::required, {}, &version_ops),
                          j::field<&BibleComposition::horizon>("horizon", j::required, j::null_when_absent),
                          j::field<&BibleComposition::sources>("sources", j::required, {}, &selections_ops));
 
-SORVEL_JSON_RECORD_TABLE(BibleDerivation, "BibleDerivation", refusing(),
+SORVEL_JSON_RECORD_TABLE(BibleDerivation, "BibleDerivation", j::refuse_unknown_keys(),
                          j::field<&BibleDerivation::horizon>("horizon", j::required, j::null_when_absent),
                          j::field<&BibleDerivation::sources>("sources", j::required, {},
                                                              &derivation_sources_ops));

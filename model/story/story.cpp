@@ -855,33 +855,29 @@ SORVEL_JSON_RECORD_TABLE(PlacementAnchor, "PlacementAnchor", j::RecordOptions{},
                          j::field<&PlacementAnchor::target>("target"),
                          j::field<&PlacementAnchor::offset>("offset"));
 
-SORVEL_JSON_RECORD_TABLE(PrintPageText, "PrintPageObject::Text", variant_named(),
-                         j::field<&PrintPageText::id>("id"), j::field<&PrintPageText::page>("page"),
-                         j::field<&PrintPageText::anchor>("anchor"),
-                         j::field<&PrintPageText::reading_section>("readingSection"),
-                         j::field<&PrintPageText::reading_after>("readingAfter", j::null_when_absent),
-                         j::field<&PrintPageText::runs>("runs"), j::field<&PrintPageText::size_pt>("sizePt"),
-                         j::field<&PrintPageText::padding_pt>("paddingPt"),
-                         j::field<&PrintPageText::wrap>("wrap"),
-                         j::field<&PrintPageText::locked>("locked", j::defaulted),
-                         j::field<&PrintPageText::x>("x"), j::field<&PrintPageText::y>("y"),
-                         j::field<&PrintPageText::width>("width"),
-                         j::field<&PrintPageText::height>("height"));
+namespace print_page_object {
+SORVEL_JSON_RECORD_TABLE(Text, "PrintPageObject::Text", variant_named(), j::field<&Text::id>("id"),
+                         j::field<&Text::page>("page"), j::field<&Text::anchor>("anchor"),
+                         j::field<&Text::reading_section>("readingSection"),
+                         j::field<&Text::reading_after>("readingAfter", j::null_when_absent),
+                         j::field<&Text::runs>("runs"), j::field<&Text::size_pt>("sizePt"),
+                         j::field<&Text::padding_pt>("paddingPt"), j::field<&Text::wrap>("wrap"),
+                         j::field<&Text::locked>("locked", j::defaulted), j::field<&Text::x>("x"),
+                         j::field<&Text::y>("y"), j::field<&Text::width>("width"),
+                         j::field<&Text::height>("height"));
 
-SORVEL_JSON_RECORD_TABLE(PrintPageImage, "PrintPageObject::Image", variant_named(),
-                         j::field<&PrintPageImage::id>("id"), j::field<&PrintPageImage::page>("page"),
-                         j::field<&PrintPageImage::anchor>("anchor"),
-                         j::field<&PrintPageImage::asset_id>("assetId"), j::field<&PrintPageImage::x>("x"),
-                         j::field<&PrintPageImage::y>("y"), j::field<&PrintPageImage::width>("width"),
-                         j::field<&PrintPageImage::height>("height"),
-                         j::field<&PrintPageImage::behind>("behind"));
+SORVEL_JSON_RECORD_TABLE(Image, "PrintPageObject::Image", variant_named(), j::field<&Image::id>("id"),
+                         j::field<&Image::page>("page"), j::field<&Image::anchor>("anchor"),
+                         j::field<&Image::asset_id>("assetId"), j::field<&Image::x>("x"),
+                         j::field<&Image::y>("y"), j::field<&Image::width>("width"),
+                         j::field<&Image::height>("height"), j::field<&Image::behind>("behind"));
 
-SORVEL_JSON_RECORD_TABLE(PrintPageSource, "PrintPageObject::Source", variant_named(),
-                         j::field<&PrintPageSource::id>("id"), j::field<&PrintPageSource::page>("page"),
-                         j::field<&PrintPageSource::anchor>("anchor"), j::field<&PrintPageSource::x>("x"),
-                         j::field<&PrintPageSource::y>("y"), j::field<&PrintPageSource::scale_x>("scaleX"),
-                         j::field<&PrintPageSource::scale_y>("scaleY"),
-                         j::field<&PrintPageSource::layer>("layer"));
+SORVEL_JSON_RECORD_TABLE(Source, "PrintPageObject::Source", variant_named(), j::field<&Source::id>("id"),
+                         j::field<&Source::page>("page"), j::field<&Source::anchor>("anchor"),
+                         j::field<&Source::x>("x"), j::field<&Source::y>("y"),
+                         j::field<&Source::scale_x>("scaleX"), j::field<&Source::scale_y>("scaleY"),
+                         j::field<&Source::layer>("layer"));
+}  // namespace print_page_object
 
 SORVEL_JSON_TAGGED_TABLE(PrintPageObject, "PrintPageObject", "kind", "text", "image", "source");
 
@@ -925,9 +921,16 @@ SORVEL_JSON_SKIPPING_KEY_TABLE(FrontMatterBlock, front_matter_block_field_from_k
 SORVEL_JSON_SKIPPING_KEY_TABLE(BackMatterBlock, back_matter_block_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(ParagraphLayout, paragraph_layout_field_from_key);
 SORVEL_JSON_SKIPPING_KEY_TABLE(StoryBlockPresentation, story_block_presentation_field_from_key);
-SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageText, print_page_text_field_from_key);
-SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageImage, print_page_image_field_from_key);
-SORVEL_JSON_SKIPPING_KEY_TABLE(PrintPageSource, print_page_source_field_from_key);
+// The variants' tables live in their namespace; their key tables keep their names here.
+using print_page_object::sorvel_json_fields_Image;
+using print_page_object::sorvel_json_fields_Source;
+using print_page_object::sorvel_json_fields_Text;
+using print_page_object::sorvel_json_record_info_Image;
+using print_page_object::sorvel_json_record_info_Source;
+using print_page_object::sorvel_json_record_info_Text;
+SORVEL_JSON_SKIPPING_KEY_TABLE(Text, print_page_text_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(Image, print_page_image_field_from_key);
+SORVEL_JSON_SKIPPING_KEY_TABLE(Source, print_page_source_field_from_key);
 
 SORVEL_JSON_NAMED_WRITERS(TextAlignment, write_text_alignment, write_text_alignment_pretty,
                           text_alignment_to_value)

@@ -736,8 +736,10 @@ struct PlacementAnchor {
 };
 SORVEL_JSON_RECORD(PlacementAnchor);
 
+// The variants of `PrintPageObject`, named through it.
+namespace print_page_object {
 // Positions and sizes are fractions of the page, from its top-left corner.
-struct PrintPageText {
+struct Text {
   std::string id;
   std::uint32_t page = 0;
   json::BoxedOptional<PlacementAnchor> anchor;
@@ -752,11 +754,11 @@ struct PrintPageText {
   float y = 0;
   float width = 0;
   float height = 0;
-  bool operator==(const PrintPageText&) const = default;
+  bool operator==(const Text&) const = default;
 };
-SORVEL_JSON_RECORD(PrintPageText);
+SORVEL_JSON_RECORD(Text);
 
-struct PrintPageImage {
+struct Image {
   std::string id;
   std::uint32_t page = 0;
   json::BoxedOptional<PlacementAnchor> anchor;
@@ -766,12 +768,12 @@ struct PrintPageImage {
   float width = 0;
   float height = 0;
   bool behind = false;
-  bool operator==(const PrintPageImage&) const = default;
+  bool operator==(const Image&) const = default;
 };
-SORVEL_JSON_RECORD(PrintPageImage);
+SORVEL_JSON_RECORD(Image);
 
 // An adjustment of one typeset item of a page: shift, scale and optional layer.
-struct PrintPageSource {
+struct Source {
   std::string id;
   std::uint32_t page = 0;
   json::BoxedOptional<PlacementAnchor> anchor;
@@ -780,15 +782,17 @@ struct PrintPageSource {
   float scale_x = 1;
   float scale_y = 1;
   OptionalText layer;
-  bool operator==(const PrintPageSource&) const = default;
+  bool operator==(const Source&) const = default;
 };
-SORVEL_JSON_RECORD(PrintPageSource);
+SORVEL_JSON_RECORD(Source);
+}  // namespace print_page_object
 
 // Tagged by `kind`: "text", "image", "source".
-struct PrintPageObject : std::variant<PrintPageText, PrintPageImage, PrintPageSource> {
-  using Text = PrintPageText;
-  using Image = PrintPageImage;
-  using Source = PrintPageSource;
+struct PrintPageObject
+    : std::variant<print_page_object::Text, print_page_object::Image, print_page_object::Source> {
+  using Text = print_page_object::Text;
+  using Image = print_page_object::Image;
+  using Source = print_page_object::Source;
   using variant::variant;
   bool operator==(const PrintPageObject&) const = default;
 };

@@ -140,10 +140,6 @@ constexpr j::NamedReaders kEbookTypographyReaders{
 // A profile's typography read from a parsed value: an array by position, an object by its keys,
 // anything else refused as "struct TypographySettings".
 SORVEL_JSON_NAMED_TEXT_READER(kTypographyOps, TypographySettings, read_typography_settings_2)
-// By either form: an array by position, an object by its keys.
-Result<TypographySettings> deserialize_typography_settings_value(const j::Value& value) {
-  return read_typography_settings_value(value);
-}
 SORVEL_JSON_NAMED_TEXT_READER(kEbookTypographyOps, EbookTypographyOverride, read_ebook_typography_override_2)
 SORVEL_JSON_NAMED_TEXT_READER(kHeadingRuleOps, HeadingStyleRule, read_heading_style_rule_2)
 SORVEL_JSON_NAMED_TEXT_READER(kFirstParagraphOps, FirstParagraphStyle, read_first_paragraph_style_2)

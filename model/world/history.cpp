@@ -11,10 +11,6 @@
 namespace sorvel::model {
 namespace j = sorvel::json;
 
-namespace {
-constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
-}  // namespace
-
 Result<BranchSnapshot> read_branch_snapshot_text(std::string_view text) { return j::read_text<BranchSnapshot>(text); }
 
 Result<BranchSnapshot> read_branch_snapshot_value(const json::Value& value) {
@@ -34,16 +30,17 @@ bool receipt_can_be_undone(const Receipt& receipt, std::string_view folder, std:
          !receipt.files.empty() && receipt.files.size() <= 2048;
 }
 
-SORVEL_JSON_RECORD_TABLE(SavedFile, "SavedFile", refusing(), j::field<&SavedFile::owner>("owner"),
-                         j::field<&SavedFile::path>("path"), j::field<&SavedFile::before>("before"),
-                         j::field<&SavedFile::after>("after"));
+SORVEL_JSON_RECORD_TABLE(SavedFile, "SavedFile", j::refuse_unknown_keys(),
+                         j::field<&SavedFile::owner>("owner"), j::field<&SavedFile::path>("path"),
+                         j::field<&SavedFile::before>("before"), j::field<&SavedFile::after>("after"));
 
 extern constexpr j::TypeOps kSavedFileEntry = j::type_ops_v<SavedFile>;
 namespace {
 constexpr j::TypeOps kSavedFilesOps = j::holder_ops<std::vector<SavedFile>>(&kSavedFileEntry);
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(Receipt, "Receipt", refusing(), j::field<&Receipt::history>("history", j::defaulted),
+SORVEL_JSON_RECORD_TABLE(Receipt, "Receipt", j::refuse_unknown_keys(),
+                         j::field<&Receipt::history>("history", j::defaulted),
                          j::field<&Receipt::version>("version"), j::field<&Receipt::id>("id"),
                          j::field<&Receipt::source_revision>("sourceRevision"),
                          j::field<&Receipt::after_revision>("afterRevision"),
@@ -69,11 +66,11 @@ Result<std::size_t> entry_change_receipt_field_from_key(std::string_view key) {
     j::identify_fields_by(sorvel_json_record_info_SavedFile, saved_file_field_from_key),
     j::identify_fields_by(sorvel_json_record_info_Receipt, entry_change_receipt_field_from_key)};
 
-SORVEL_JSON_RECORD_TABLE(SnapshotFile, "SnapshotFile", refusing(), j::field<&SnapshotFile::owner>("owner"),
-                         j::field<&SnapshotFile::path>("path"), j::field<&SnapshotFile::sha256>("sha256"),
-                         j::field<&SnapshotFile::bytes>("bytes"));
+SORVEL_JSON_RECORD_TABLE(SnapshotFile, "SnapshotFile", j::refuse_unknown_keys(),
+                         j::field<&SnapshotFile::owner>("owner"), j::field<&SnapshotFile::path>("path"),
+                         j::field<&SnapshotFile::sha256>("sha256"), j::field<&SnapshotFile::bytes>("bytes"));
 
-SORVEL_JSON_RECORD_TABLE(SnapshotDirectory, "SnapshotDirectory", refusing(),
+SORVEL_JSON_RECORD_TABLE(SnapshotDirectory, "SnapshotDirectory", j::refuse_unknown_keys(),
                          j::field<&SnapshotDirectory::owner>("owner"),
                          j::field<&SnapshotDirectory::path>("path"));
 
@@ -104,21 +101,19 @@ constexpr j::TypeOps kDirectoriesOps = j::holder_ops<std::vector<SnapshotDirecto
                                                       &entry_of<SnapshotDirectory, &read_snapshot_directory_from_value>>)};
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(BranchSnapshot, "BranchSnapshot", refusing(),
-                         j::field<&BranchSnapshot::version>("version"),
-                         j::field<&BranchSnapshot::identity>("identity", j::required, {}, &kIdentityOps),
-                         j::field<&BranchSnapshot::created_at>("createdAt"),
-                         j::field<&BranchSnapshot::base_project_path>("baseProjectPath"),
-                         j::field<&BranchSnapshot::base_world_file>("baseWorldFile"),
-                         j::field<&BranchSnapshot::series_id>("seriesId", j::null_when_absent),
-                         j::field<&BranchSnapshot::branch_book_id>("branchBookId"),
-                         j::field<&BranchSnapshot::branch_world_id>("branchWorldId"),
-                         j::field<&BranchSnapshot::book_file>("bookFile"),
-                         j::field<&BranchSnapshot::book_sha256>("bookSha256"),
-                         j::field<&BranchSnapshot::world_sha256>("worldSha256"),
-                         j::field<&BranchSnapshot::files>("files", j::required, {}, &kFilesOps),
-                         j::field<&BranchSnapshot::directories>("directories", j::required, {},
-                                                                &kDirectoriesOps));
+SORVEL_JSON_RECORD_TABLE(
+    BranchSnapshot, "BranchSnapshot", j::refuse_unknown_keys(), j::field<&BranchSnapshot::version>("version"),
+    j::field<&BranchSnapshot::identity>("identity", j::required, {}, &kIdentityOps),
+    j::field<&BranchSnapshot::created_at>("createdAt"),
+    j::field<&BranchSnapshot::base_project_path>("baseProjectPath"),
+    j::field<&BranchSnapshot::base_world_file>("baseWorldFile"),
+    j::field<&BranchSnapshot::series_id>("seriesId", j::null_when_absent),
+    j::field<&BranchSnapshot::branch_book_id>("branchBookId"),
+    j::field<&BranchSnapshot::branch_world_id>("branchWorldId"),
+    j::field<&BranchSnapshot::book_file>("bookFile"), j::field<&BranchSnapshot::book_sha256>("bookSha256"),
+    j::field<&BranchSnapshot::world_sha256>("worldSha256"),
+    j::field<&BranchSnapshot::files>("files", j::required, {}, &kFilesOps),
+    j::field<&BranchSnapshot::directories>("directories", j::required, {}, &kDirectoriesOps));
 
 Result<std::size_t> snapshot_file_field_from_key(std::string_view key) {
   return j::field_number_of_key(sorvel_json_record_info_SnapshotFile, key);
@@ -131,85 +126,78 @@ Result<std::size_t> branch_snapshot_field_from_key(std::string_view key) {
 [[maybe_unused]] const bool kBranchSnapshotKeys =
     j::identify_fields_by(sorvel_json_record_info_BranchSnapshot, branch_snapshot_field_from_key);
 
-SORVEL_JSON_RECORD_TABLE(BranchSource, "BranchSource", refusing(),
-                         j::field<&BranchSource::project_path>("projectPath"),
-                         j::field<&BranchSource::world_file>("worldFile"),
-                         j::field<&BranchSource::book_id>("bookId"),
-                         j::field<&BranchSource::world_id>("worldId"),
-                         j::field<&BranchSource::book_title>("bookTitle"),
-                         j::field<&BranchSource::world_name>("worldName"),
-                         j::field<&BranchSource::book_sha256>("bookSha256"),
-                         j::field<&BranchSource::world_sha256>("worldSha256"),
-                         j::field<&BranchSource::series_id>("seriesId", j::null_when_absent));
+SORVEL_JSON_RECORD_TABLE(
+    BranchSource, "BranchSource", j::refuse_unknown_keys(),
+    j::field<&BranchSource::project_path>("projectPath"), j::field<&BranchSource::world_file>("worldFile"),
+    j::field<&BranchSource::book_id>("bookId"), j::field<&BranchSource::world_id>("worldId"),
+    j::field<&BranchSource::book_title>("bookTitle"), j::field<&BranchSource::world_name>("worldName"),
+    j::field<&BranchSource::book_sha256>("bookSha256"), j::field<&BranchSource::world_sha256>("worldSha256"),
+    j::field<&BranchSource::series_id>("seriesId", j::null_when_absent));
 
-SORVEL_JSON_RECORD_TABLE(BranchListEntry, "BranchListEntry", refusing(),
+SORVEL_JSON_RECORD_TABLE(BranchListEntry, "BranchListEntry", j::refuse_unknown_keys(),
                          j::field<&BranchListEntry::project_path>("projectPath"),
                          j::field<&BranchListEntry::name>("name"),
                          j::field<&BranchListEntry::created_at>("createdAt"),
                          j::field<&BranchListEntry::id>("id"),
                          j::field<&BranchListEntry::discarded>("discarded"));
 
-SORVEL_JSON_RECORD_TABLE(BranchListing, "BranchListing", refusing(),
+SORVEL_JSON_RECORD_TABLE(BranchListing, "BranchListing", j::refuse_unknown_keys(),
                          j::field<&BranchListing::entries>("entries"),
                          j::field<&BranchListing::problems>("problems"));
 
-SORVEL_JSON_RECORD_TABLE(CreatedBranch, "CreatedBranch", refusing(),
+SORVEL_JSON_RECORD_TABLE(CreatedBranch, "CreatedBranch", j::refuse_unknown_keys(),
                          j::field<&CreatedBranch::project_path>("projectPath"),
                          j::field<&CreatedBranch::snapshot>("snapshot"));
 
-SORVEL_JSON_RECORD_TABLE(Marker, "Marker", refusing(),
-                         j::field<&Marker::version>("version"),
+SORVEL_JSON_RECORD_TABLE(Marker, "Marker", j::refuse_unknown_keys(), j::field<&Marker::version>("version"),
                          j::field<&Marker::branch_id>("branchId"),
                          j::field<&Marker::discarded_at>("discardedAt"));
 
-SORVEL_JSON_RECORD_TABLE(DiscardReview, "DiscardReview", refusing(),
+SORVEL_JSON_RECORD_TABLE(DiscardReview, "DiscardReview", j::refuse_unknown_keys(),
                          j::field<&DiscardReview::token>("token"),
                          j::field<&DiscardReview::branch_id>("branchId"),
                          j::field<&DiscardReview::name>("name"),
                          j::field<&DiscardReview::book_title>("bookTitle"),
                          j::field<&DiscardReview::discarded>("discarded"));
 
-SORVEL_JSON_RECORD_TABLE(DiscardResult, "DiscardResult", refusing(),
+SORVEL_JSON_RECORD_TABLE(DiscardResult, "DiscardResult", j::refuse_unknown_keys(),
                          j::field<&DiscardResult::branch_id>("branchId"),
                          j::field<&DiscardResult::name>("name"),
                          j::field<&DiscardResult::discarded>("discarded"),
                          j::field<&DiscardResult::warning>("warning", j::null_when_absent));
 
-SORVEL_JSON_RECORD_TABLE(ArchiveReview, "ArchiveReview", refusing(),
+SORVEL_JSON_RECORD_TABLE(ArchiveReview, "ArchiveReview", j::refuse_unknown_keys(),
                          j::field<&ArchiveReview::archive_path>("archivePath"),
                          j::field<&ArchiveReview::archive_sha256>("archiveSha256"),
                          j::field<&ArchiveReview::source>("source"),
                          j::field<&ArchiveReview::branch_id>("branchId"),
                          j::field<&ArchiveReview::name>("name"));
 
-SORVEL_JSON_RECORD_TABLE(AcceptanceFile, "AcceptanceFile", refusing(), j::field<&AcceptanceFile::owner>("owner"),
-                         j::field<&AcceptanceFile::path>("path"),
+SORVEL_JSON_RECORD_TABLE(AcceptanceFile, "AcceptanceFile", j::refuse_unknown_keys(),
+                         j::field<&AcceptanceFile::owner>("owner"), j::field<&AcceptanceFile::path>("path"),
                          j::field<&AcceptanceFile::before>("before", j::null_when_absent),
                          j::field<&AcceptanceFile::after>("after", j::null_when_absent),
                          j::field<&AcceptanceFile::bytes>("bytes"));
 
-SORVEL_JSON_RECORD_TABLE(AcceptanceDirectory, "AcceptanceDirectory", refusing(),
+SORVEL_JSON_RECORD_TABLE(AcceptanceDirectory, "AcceptanceDirectory", j::refuse_unknown_keys(),
                          j::field<&AcceptanceDirectory::owner>("owner"),
                          j::field<&AcceptanceDirectory::path>("path"),
                          j::field<&AcceptanceDirectory::before>("before"),
                          j::field<&AcceptanceDirectory::after>("after"));
 
-SORVEL_JSON_RECORD_TABLE(AcceptanceReview, "AcceptanceReview", refusing(),
-                         j::field<&AcceptanceReview::token>("token"),
-                         j::field<&AcceptanceReview::revision>("revision"),
-                         j::field<&AcceptanceReview::branch_id>("branchId"),
-                         j::field<&AcceptanceReview::book_id>("bookId"),
-                         j::field<&AcceptanceReview::world_id>("worldId"),
-                         j::field<&AcceptanceReview::book_title>("bookTitle"),
-                         j::field<&AcceptanceReview::world_name>("worldName"),
-                         j::field<&AcceptanceReview::series_id>("seriesId", j::null_when_absent),
-                         j::field<&AcceptanceReview::series_name>("seriesName", j::null_when_absent),
-                         j::field<&AcceptanceReview::series_books>("seriesBooks"),
-                         j::field<&AcceptanceReview::shared_confirmation_required>("sharedConfirmationRequired"),
-                         j::field<&AcceptanceReview::files>("files"),
-                         j::field<&AcceptanceReview::directories>("directories"));
+SORVEL_JSON_RECORD_TABLE(
+    AcceptanceReview, "AcceptanceReview", j::refuse_unknown_keys(),
+    j::field<&AcceptanceReview::token>("token"), j::field<&AcceptanceReview::revision>("revision"),
+    j::field<&AcceptanceReview::branch_id>("branchId"), j::field<&AcceptanceReview::book_id>("bookId"),
+    j::field<&AcceptanceReview::world_id>("worldId"), j::field<&AcceptanceReview::book_title>("bookTitle"),
+    j::field<&AcceptanceReview::world_name>("worldName"),
+    j::field<&AcceptanceReview::series_id>("seriesId", j::null_when_absent),
+    j::field<&AcceptanceReview::series_name>("seriesName", j::null_when_absent),
+    j::field<&AcceptanceReview::series_books>("seriesBooks"),
+    j::field<&AcceptanceReview::shared_confirmation_required>("sharedConfirmationRequired"),
+    j::field<&AcceptanceReview::files>("files"), j::field<&AcceptanceReview::directories>("directories"));
 
-SORVEL_JSON_RECORD_TABLE(AcceptanceResult, "AcceptanceResult", refusing(),
+SORVEL_JSON_RECORD_TABLE(AcceptanceResult, "AcceptanceResult", j::refuse_unknown_keys(),
                          j::field<&AcceptanceResult::token>("token"),
                          j::field<&AcceptanceResult::project_path>("projectPath"),
                          j::field<&AcceptanceResult::book_id>("bookId"),
@@ -220,7 +208,7 @@ SORVEL_JSON_RECORD_TABLE(AcceptanceResult, "AcceptanceResult", refusing(),
 
 namespace world_promotion {
 
-SORVEL_JSON_RECORD_TABLE(Identity, "Identity", refusing(),
+SORVEL_JSON_RECORD_TABLE(Identity, "Identity", j::refuse_unknown_keys(),
                          j::field<&Identity::root>("root", j::required, {}, &j::path_ops),
                          j::field<&Identity::manifest_hash>("manifestHash"),
                          j::field<&Identity::book_hash>("bookHash"));
@@ -231,7 +219,7 @@ extern constexpr j::TypeOps kBookIdentityEntry = j::type_ops_v<world_promotion::
 
 namespace world_promotion {
 
-SORVEL_JSON_RECORD_TABLE(Record, "Record", refusing(), j::field<&Record::version>("version"),
+SORVEL_JSON_RECORD_TABLE(Record, "Record", j::refuse_unknown_keys(), j::field<&Record::version>("version"),
                          j::field<&Record::series_id>("seriesId"), j::field<&Record::id>("id"),
                          j::field<&Record::registry_hash>("registryHash"),
                          j::field<&Record::book>("book", j::required, {}, &kBookIdentityEntry),

@@ -16,7 +16,6 @@ namespace j = sorvel::json;
 
 namespace {
 
-constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
 }  // namespace
 
@@ -147,13 +146,14 @@ SORVEL_JSON_ENUM_WORDS(MapCustomItemSymbol, "crystal", "orb", "relic", "device",
                        "plant");
 SORVEL_JSON_ENUM_WORDS(ImportFormat, "portable", "obsidian", "notion", "docx", "scrivener");
 
-SORVEL_JSON_RECORD_TABLE(VoiceSegment, "VoiceSegment", refusing(), j::field<&VoiceSegment::id>("id"),
-                         j::field<&VoiceSegment::start_ms>("startMs"),
+SORVEL_JSON_RECORD_TABLE(VoiceSegment, "VoiceSegment", j::refuse_unknown_keys(),
+                         j::field<&VoiceSegment::id>("id"), j::field<&VoiceSegment::start_ms>("startMs"),
                          j::field<&VoiceSegment::end_ms>("endMs"), j::field<&VoiceSegment::text>("text"));
 
-SORVEL_JSON_RECORD_TABLE(MapPalette, "MapPalette", refusing(), j::field<&MapPalette::paper>("paper"),
-                         j::field<&MapPalette::land>("land"), j::field<&MapPalette::ink>("ink"),
-                         j::field<&MapPalette::muted>("muted"), j::field<&MapPalette::water>("water"),
+SORVEL_JSON_RECORD_TABLE(MapPalette, "MapPalette", j::refuse_unknown_keys(),
+                         j::field<&MapPalette::paper>("paper"), j::field<&MapPalette::land>("land"),
+                         j::field<&MapPalette::ink>("ink"), j::field<&MapPalette::muted>("muted"),
+                         j::field<&MapPalette::water>("water"),
                          j::field<&MapPalette::water_line>("waterLine"),
                          j::field<&MapPalette::forest>("forest"), j::field<&MapPalette::roof>("roof"),
                          j::field<&MapPalette::accent>("accent"));
@@ -178,7 +178,7 @@ constexpr j::TypeOps kFontOps = j::type_ops_v<MapFont>;
 [[maybe_unused]] const bool kFontNamed = j::read_through(kFontOps, kFontReaders);
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(MapCustomStyle, "MapCustomStyle", refusing(),
+SORVEL_JSON_RECORD_TABLE(MapCustomStyle, "MapCustomStyle", j::refuse_unknown_keys(),
                          j::field<&MapCustomStyle::name>("name"),
                          j::field<&MapCustomStyle::font>("font", j::required, {}, &kFontOps),
                          j::field<&MapCustomStyle::title_font>("titleFont", j::required, {}, &kFontOps),
@@ -216,8 +216,9 @@ constexpr j::NamedReaders kSceneReaders{&j::owned_reader<MapScene, &deserialize_
     j::read_through(kPlateOps, j::value_readers_v<MapStoryPlate, &deserialize_map_story_plate_value>)};
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(MapStory, "Wire", refusing(), j::field<&MapStory::version>("version"),
-                         j::field<&MapStory::features>("features"), j::field<&MapStory::scenes>("scenes", j::Presence::Auto, {}, &kScenesOps),
+SORVEL_JSON_RECORD_TABLE(MapStory, "Wire", j::refuse_unknown_keys(), j::field<&MapStory::version>("version"),
+                         j::field<&MapStory::features>("features"),
+                         j::field<&MapStory::scenes>("scenes", j::Presence::Auto, {}, &kScenesOps),
                          j::field<&MapStory::constraints>("constraints", j::Presence::Auto, {},
                                                           &kConstraintsOps),
                          j::field<&MapStory::anchors>("anchors", j::Presence::Auto, {}, &kAnchorsOps),
@@ -289,8 +290,8 @@ SORVEL_JSON_RECORD_TABLE(SystemRule, "SystemRule", j::RecordOptions{}, j::field<
                          j::field<&SystemRule::name>("name"), j::field<&SystemRule::statement>("statement"),
                          j::field<&SystemRule::limit>("limit", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(WikiPageBlock, "WikiPageBlock", refusing(), j::field<&WikiPageBlock::id>("id"),
-                         j::field<&WikiPageBlock::kind>("kind"),
+SORVEL_JSON_RECORD_TABLE(WikiPageBlock, "WikiPageBlock", j::refuse_unknown_keys(),
+                         j::field<&WikiPageBlock::id>("id"), j::field<&WikiPageBlock::kind>("kind"),
                          j::field<&WikiPageBlock::title>("title", j::defaulted, j::omit_empty),
                          j::field<&WikiPageBlock::source_id>("sourceId", j::defaulted, j::omit_empty),
                          j::field<&WikiPageBlock::text>("text", j::defaulted, j::omit_empty),
@@ -311,14 +312,15 @@ SORVEL_JSON_RECORD_TABLE(WorldSeriesPresence, "WorldSeriesPresence", j::RecordOp
                          j::field<&WorldSeriesPresence::absent_books>("absentBooks", j::defaulted,
                                                                       j::omit_empty));
 
-SORVEL_JSON_RECORD_TABLE(CanvasSourceReference, "CanvasSourceReference", refusing(),
+SORVEL_JSON_RECORD_TABLE(CanvasSourceReference, "CanvasSourceReference", j::refuse_unknown_keys(),
                          j::field<&CanvasSourceReference::board_id>("boardId"),
                          j::field<&CanvasSourceReference::node_id>("nodeId"));
 
-SORVEL_JSON_RECORD_TABLE(CanvasImageCrop, "CanvasImageCrop", refusing(), j::field<&CanvasImageCrop::x>("x"),
-                         j::field<&CanvasImageCrop::y>("y"), j::field<&CanvasImageCrop::zoom>("zoom"));
+SORVEL_JSON_RECORD_TABLE(CanvasImageCrop, "CanvasImageCrop", j::refuse_unknown_keys(),
+                         j::field<&CanvasImageCrop::x>("x"), j::field<&CanvasImageCrop::y>("y"),
+                         j::field<&CanvasImageCrop::zoom>("zoom"));
 
-SORVEL_JSON_RECORD_TABLE(CanvasNodeExperience, "CanvasNodeExperience", refusing(),
+SORVEL_JSON_RECORD_TABLE(CanvasNodeExperience, "CanvasNodeExperience", j::refuse_unknown_keys(),
                          j::field<&CanvasNodeExperience::source_reference>("sourceReference",
                                                                            j::optional_defaulted),
                          j::field<&CanvasNodeExperience::board_id>("boardId", j::optional_defaulted),

@@ -28,7 +28,9 @@ TEST(ChapterNumber, TextByFormat) {
     EXPECT_EQ(chapter_number_text(c.number, c.format, c.label, c.language), c.text)
         << c.format << " " << c.number;
   EXPECT_EQ(to_roman_lower(1988), "mcmlxxxviii");
-  EXPECT_EQ(to_roman_lower(0), "");
+  EXPECT_EQ(to_roman_lower(0), "0");
+  EXPECT_EQ(roman_numeral(1994), "MCMXCIV");
+  EXPECT_EQ(roman_numeral(0), "");
 }
 
 TEST(ChapterOrnament, ChapterOverridesBeforeTheProfileAssetsBeforeBuiltIns) {

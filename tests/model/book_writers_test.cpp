@@ -372,7 +372,7 @@ TEST(SectionWriter, StoredTextWritesAnOptionalNumberThatIsNotFiniteAsNull) {
   EXPECT_FALSE(std::get<Chapter>(*reread).header_image_width_pct);
   EXPECT_FALSE(std::get<Chapter>(*reread).opener_background_opacity);
 
-  PrintPageImage image;
+  PrintPageObject::Image image;
   image.width = std::numeric_limits<float>::infinity();
   auto refused = json::write_pretty_stored(PrintPageObject(image));
   ASSERT_FALSE(refused);

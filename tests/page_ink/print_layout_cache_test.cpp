@@ -86,7 +86,7 @@ std::string typeset_afresh(const std::string& project, const model::Book& book) 
 // the book itself: whichever asks first for a revision, each gets the pages of its own book.
 TEST_F(PrintLayoutCache, ChapterPagesAndTheWritingPageEachKeepTheirOwnBook) {
   auto framed = std::make_shared<model::Book>(*book_);
-  model::PrintPageText note;
+  model::PrintPageObject::Text note;
   note.id = "stamp";
   note.page = 1;
   note.wrap = "front";

@@ -110,7 +110,7 @@ TEST(RecordFixtures, EveryRecordRoundTripsByteForByte) {
       {"world/IdentityRepairChange", round_trip<IdentityRepairChange>},
       {"writing/SpeechJobStatus", round_trip<SpeechJobStatus>},
       {"world_changes/Delta", round_trip<Delta>},
-      {"world_changes/MarkdownImportReceipt", round_trip<MarkdownImportReceipt>},
+      {"world_changes/MarkdownImportReceipt", round_trip<markdown_import::Receipt>},
       {"world/CompanionPickup", round_trip<CompanionPickup>},
       {"world_changes/MatchFields", round_trip<std::vector<MatchField>>},
       {"publishing/ExportEvent", round_trip<ExportEvent>},

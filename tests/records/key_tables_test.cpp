@@ -117,7 +117,7 @@ TEST(KeyTables, RefusingTablesNameTheirFieldsAndRefuseEveryOtherKey) {
        {"id", "name", "baseBookId", "baseWorldId"}},
       {"import Receipt",
        import_receipt_field_from_key,
-       {sorvel_json_record(json::Exact<MarkdownImportReceipt>{})},
+       {sorvel_json_record(json::Exact<markdown_import::Receipt>{})},
        {"version", "id", "worldId", "createdAt", "entities", "relations", "undone"}},
       {"entry change Receipt",
        entry_change_receipt_field_from_key,
@@ -437,11 +437,11 @@ TEST(KeyTables, SkippingTablesAnswerOtherKeyForEveryKeyThatNamesNoField) {
        json::skip_other_key<&paragraph_layout_field_from_key, 4>, {"type", "dropCapLines", "firstLineIndentEm", "styleName"}},
       {"StoryBlockPresentation", story_block_presentation_field_from_key, sorvel_json_record(json::Exact<StoryBlockPresentation>{}),
        json::skip_other_key<&story_block_presentation_field_from_key, 5>, {"collection", "ink", "paper", "accent", "typeface"}},
-      {"PrintPageObject::Text", print_page_text_field_from_key, sorvel_json_record(json::Exact<PrintPageText>{}),
+      {"PrintPageObject::Text", print_page_text_field_from_key, sorvel_json_record(json::Exact<PrintPageObject::Text>{}),
        json::skip_other_key<&print_page_text_field_from_key, 14>, {"id", "page", "anchor", "readingSection", "readingAfter", "runs", "sizePt", "paddingPt", "wrap", "locked", "x", "y", "width", "height"}},
-      {"PrintPageObject::Image", print_page_image_field_from_key, sorvel_json_record(json::Exact<PrintPageImage>{}),
+      {"PrintPageObject::Image", print_page_image_field_from_key, sorvel_json_record(json::Exact<PrintPageObject::Image>{}),
        json::skip_other_key<&print_page_image_field_from_key, 9>, {"id", "page", "anchor", "assetId", "x", "y", "width", "height", "behind"}},
-      {"PrintPageObject::Source", print_page_source_field_from_key, sorvel_json_record(json::Exact<PrintPageSource>{}),
+      {"PrintPageObject::Source", print_page_source_field_from_key, sorvel_json_record(json::Exact<PrintPageObject::Source>{}),
        json::skip_other_key<&print_page_source_field_from_key, 8>, {"id", "page", "anchor", "x", "y", "scaleX", "scaleY", "layer"}},
   };
   for (const auto& t : tables) {
@@ -579,7 +579,7 @@ TEST(KeyTables, RecordsReadAsTheirTablesSay) {
   EXPECT_EQ(value_error<ExperimentalBranch>(
                 R"({"id":"b","name":"B","baseBookId":"k","baseWorldId":"w","createdAt":"t"})"),
             "unknown field `createdAt`, expected one of `id`, `name`, `baseBookId`, `baseWorldId`");
-  EXPECT_EQ(value_error<MarkdownImportReceipt>(R"([1,"r"])"),
+  EXPECT_EQ(value_error<markdown_import::Receipt>(R"([1,"r"])"),
             "invalid length 2, expected struct Receipt with 7 elements");
   EXPECT_EQ(value_error<Receipt>(R"([".world-entry-merges",1])"),
             "invalid length 2, expected struct Receipt with 12 elements");

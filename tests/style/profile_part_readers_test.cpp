@@ -100,7 +100,7 @@ TEST(ProfilePartReaders, NestedRecordsByEitherFormFromAValue) {
   EXPECT_EQ(p.page_decoration->border_style, "none");
   EXPECT_EQ(p.page_furniture->page_number_position, "bottom");
 
-  auto positional = read_typography_settings_value(j::parse(typography).value());
+  auto positional = deserialize_typography_settings_value(j::parse(typography).value());
   ASSERT_TRUE(positional);
   EXPECT_EQ(positional.value().heading_font_family, "B");
 

@@ -49,8 +49,6 @@ TEST(TypographyRules, FiguresSpacingDropCapAndNumbers) {
   EXPECT_EQ(chapter_number_style(std::nullopt), ChapterNumberStyle::label_number);
   EXPECT_EQ(chapter_number_style(std::string("Roman")), ChapterNumberStyle::label_number);
   EXPECT_EQ(chapter_number_style(std::string("label_written")), ChapterNumberStyle::label_written);
-  EXPECT_EQ(roman_numeral(1994), "MCMXCIV");
-  EXPECT_EQ(roman_numeral(0), "0");
 }
 
 TEST(TypographyRules, RomanLetterValuesReadLowerCaseOnly) {

@@ -86,21 +86,21 @@ namespace {
 constexpr j::TypeOps kImportDeltasOps = j::holder_ops<std::vector<Delta>>(&kImportDeltaEntry);
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(
-    MarkdownImportReceipt, "Receipt", j::refuse_unknown_keys(),
-    j::field<&MarkdownImportReceipt::version>("version"), j::field<&MarkdownImportReceipt::id>("id"),
-    j::field<&MarkdownImportReceipt::world_id>("worldId"),
-    j::field<&MarkdownImportReceipt::created_at>("createdAt"),
-    j::field<&MarkdownImportReceipt::entities>("entities", j::required, {}, &kImportDeltasOps),
-    j::field<&MarkdownImportReceipt::relations>("relations", j::required, {}, &kImportDeltasOps),
-    j::field<&MarkdownImportReceipt::undone>("undone"));
+namespace markdown_import {
+SORVEL_JSON_RECORD_TABLE(Receipt, "Receipt", j::refuse_unknown_keys(), j::field<&Receipt::version>("version"),
+                         j::field<&Receipt::id>("id"), j::field<&Receipt::world_id>("worldId"),
+                         j::field<&Receipt::created_at>("createdAt"),
+                         j::field<&Receipt::entities>("entities", j::required, {}, &kImportDeltasOps),
+                         j::field<&Receipt::relations>("relations", j::required, {}, &kImportDeltasOps),
+                         j::field<&Receipt::undone>("undone"));
+}  // namespace markdown_import
 
 Result<std::size_t> import_receipt_field_from_key(std::string_view key) {
-  return j::field_number_of_key(sorvel_json_record_info_MarkdownImportReceipt, key);
+  return j::field_number_of_key(markdown_import::sorvel_json_record_info_Receipt, key);
 }
 namespace {
 [[maybe_unused]] const bool kImportReceiptKeys =
-    j::identify_fields_by(sorvel_json_record_info_MarkdownImportReceipt, import_receipt_field_from_key);
+    j::identify_fields_by(markdown_import::sorvel_json_record_info_Receipt, import_receipt_field_from_key);
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(CopyReference, "CopyReference", j::RecordOptions{},

@@ -124,10 +124,11 @@ struct Delta {
 };
 SORVEL_JSON_RECORD(Delta);
 
+namespace markdown_import {
 // `.world-markdown-<batch>.json` in a World's folder: the receipt of one Markdown import batch
 // ("struct Receipt"), written pretty, every key always. Every key required, unknown keys refused;
 // `version` and `id` are judged by the import history, not here.
-struct MarkdownImportReceipt {
+struct Receipt {
   std::uint32_t version = 1;
   std::string id;  // the batch identifier, as in the file name
   std::string world_id;
@@ -135,9 +136,10 @@ struct MarkdownImportReceipt {
   std::vector<Delta> entities;
   std::vector<Delta> relations;
   bool undone = false;
-  bool operator==(const MarkdownImportReceipt&) const = default;
+  bool operator==(const Receipt&) const = default;
 };
-SORVEL_JSON_RECORD(MarkdownImportReceipt);
+SORVEL_JSON_RECORD(Receipt);
+}  // namespace markdown_import
 // The number of an import receipt key's field: version 0, id 1, worldId 2, createdAt 3,
 // entities 4, relations 5, undone 6; any other key is refused with the readers' unknown-field
 // error listing the seven keys.

@@ -85,7 +85,6 @@ Result<PageFurnitureStyle> visit_page_furniture_style_2(const json::Value& eleme
 Result<StoryBlockPresentation> visit_story_block_presentation_2(const json::Value& elements);
 // The same records from a parsed value of either form: an object by its keys, an array by
 // position, anything else the record's wrong type.
-Result<TypographySettings> read_typography_settings_value(const json::Value& value);
 Result<EbookTypographyOverride> read_ebook_typography_override_value(const json::Value& value);
 Result<DropCapSettings> read_drop_cap_settings_value(const json::Value& value);
 Result<FirstParagraphStyle> read_first_paragraph_style_value(const json::Value& value);

@@ -55,7 +55,7 @@ Result<StoryBlockPresentation> visit_story_block_presentation_2(const j::Value& 
 
 // ---- keyed readers and entries -----------------------------------------------------------------
 
-Result<TypographySettings> read_typography_settings_value(const j::Value& value) {
+Result<TypographySettings> deserialize_typography_settings_value(const j::Value& value) {
   return j::deserialize_record_value_by<TypographySettings, &read_typography_settings_from_value,
                                         &visit_typography_settings_2>(value);
 }

@@ -11,7 +11,6 @@ namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
-constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
 // A stroke's points, from a parsed value, go through their own reader (given a copy where the
 // value is only borrowed); JSON text is read, and every form written, as the list of points.
@@ -96,17 +95,18 @@ constexpr j::TypeOps kWeightOps = j::type_ops_v<EdgeWeight>;
     j::read_through(kWeightOps, kWordReaders<EdgeWeight, &deserialize_edge_weight_value>)};
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(WorldBoardEdgeAppearance, "WorldBoardEdgeAppearance", refusing(),
+SORVEL_JSON_RECORD_TABLE(WorldBoardEdgeAppearance, "WorldBoardEdgeAppearance", j::refuse_unknown_keys(),
                          j::field<&WorldBoardEdgeAppearance::arrows>("arrows", j::required, {}, &kArrowsOps),
                          j::field<&WorldBoardEdgeAppearance::pattern>("pattern", j::required, {},
                                                                       &kPatternOps),
                          j::field<&WorldBoardEdgeAppearance::tone>("tone", j::required, {}, &kToneOps),
                          j::field<&WorldBoardEdgeAppearance::weight>("weight", j::required, {}, &kWeightOps));
 
-SORVEL_JSON_RECORD_TABLE(BoardScene, "BoardScene", refusing(), j::field<&BoardScene::book_id>("bookId"),
+SORVEL_JSON_RECORD_TABLE(BoardScene, "BoardScene", j::refuse_unknown_keys(),
+                         j::field<&BoardScene::book_id>("bookId"),
                          j::field<&BoardScene::section_id>("sectionId"));
 
-SORVEL_JSON_RECORD_TABLE(BoardVisualIdentity, "BoardVisualIdentity", refusing(),
+SORVEL_JSON_RECORD_TABLE(BoardVisualIdentity, "BoardVisualIdentity", j::refuse_unknown_keys(),
                          j::field<&BoardVisualIdentity::font>("font"),
                          j::field<&BoardVisualIdentity::accent>("accent"),
                          j::field<&BoardVisualIdentity::palette>("palette"),
@@ -122,8 +122,8 @@ namespace {
 }  // namespace
 
 SORVEL_JSON_RECORD_TABLE(
-    WorldAtmosphere, "WorldAtmosphere", refusing(), j::field<&WorldAtmosphere::source>("source"),
-    j::field<&WorldAtmosphere::scene>("scene"),
+    WorldAtmosphere, "WorldAtmosphere", j::refuse_unknown_keys(),
+    j::field<&WorldAtmosphere::source>("source"), j::field<&WorldAtmosphere::scene>("scene"),
     j::field<&WorldAtmosphere::image>("image", j::optional_defaulted),
     j::field<&WorldAtmosphere::mode>("mode"), j::field<&WorldAtmosphere::intensity>("intensity"),
     j::field<&WorldAtmosphere::blur>("blur"), j::field<&WorldAtmosphere::overlay>("overlay"),

@@ -19,8 +19,6 @@ namespace {
 constexpr j::Presence kPart = j::optional_defaulted;  // absent or null: none; may end an array
 constexpr j::Presence kText = j::defaulted;           // absent: empty; null refused
 
-constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
-
 // A board's and a moment's lists are read from parsed values by their list readers; a list
 // handed over gives each card and group to the readers of a handed-over one.
 template <class T>
@@ -166,7 +164,7 @@ SORVEL_JSON_RECORD_TABLE(WorldBoardGroup, "WorldBoardGroup", j::RecordOptions{},
 
 // `identity` and `entities` take null as none; a positional moment that ends before them has
 // neither (and fails at `id`, position 2).
-SORVEL_JSON_RECORD_TABLE(BoardMoment, "BoardMoment", refusing(),
+SORVEL_JSON_RECORD_TABLE(BoardMoment, "BoardMoment", j::refuse_unknown_keys(),
                          j::field<&BoardMoment::identity>("identity", kPart, {}, &kOptionalIdentity),
                          j::field<&BoardMoment::entities>("entities", kPart),
                          j::field<&BoardMoment::id>("id"), j::field<&BoardMoment::name>("name"),
@@ -178,7 +176,7 @@ SORVEL_JSON_RECORD_TABLE(BoardMoment, "BoardMoment", refusing(),
                          j::field<&BoardMoment::ground>("ground", kPart),
                          j::field<&BoardMoment::atmosphere>("atmosphere", kPart));
 
-SORVEL_JSON_RECORD_TABLE(CanvasBoardExperience, "CanvasBoardExperience", refusing(),
+SORVEL_JSON_RECORD_TABLE(CanvasBoardExperience, "CanvasBoardExperience", j::refuse_unknown_keys(),
                          j::field<&CanvasBoardExperience::variant_group_id>("variantGroupId", kPart),
                          j::field<&CanvasBoardExperience::parent_board_id>("parentBoardId", kPart),
                          j::field<&CanvasBoardExperience::scene>("scene", kPart),

@@ -108,11 +108,8 @@ SORVEL_BOARD_ENUM_OPS(WorldBoardEdgeRoute, world_board_edge_route)
 SORVEL_BOARD_ENUM_OPS(WorldBoardShape, world_board_shape)
 #undef SORVEL_BOARD_ENUM_OPS
 
-Result<WorldBoardGround> read_world_board_ground_text(j::TextCursor& text) {
-  return j::read_text_at<WorldBoardGround>(text);
-}
 Result<WorldBoardGround> read_world_board_ground_text2(j::TextCursor& text) {
-  return read_world_board_ground_text(text);
+  return j::read_text_at<WorldBoardGround>(text);
 }
 Result<WorldBoardGround> deserialize_world_board_ground_value_2(const j::Value& value,
                                                                 j::UnknownKeySink* unknown_keys) {

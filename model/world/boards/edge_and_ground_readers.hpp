@@ -88,8 +88,7 @@ json::Value write_world_board_shape_value(WorldBoardShape shape);
 
 // --- the ground ---
 
-// From JSON text; the two are the readers of the two text sources and read alike.
-Result<WorldBoardGround> read_world_board_ground_text(json::TextCursor& text);
+// From JSON text.
 Result<WorldBoardGround> read_world_board_ground_text2(json::TextCursor& text);
 // From a parsed value: an array by position, an object by key, anything else refused; given a
 // sink, the keys the ground skips go there.

@@ -9,7 +9,6 @@ namespace sorvel::model {
 namespace j = sorvel::json;
 
 namespace {
-constexpr j::RecordOptions refusing() { return j::refuse_unknown_keys(); }
 
 // The points of a scale and of a route, and the map creator's layers, from a parsed value, are
 // read by their own readers.
@@ -41,17 +40,17 @@ SORVEL_JSON_RECORD_TABLE(MapCreatorLayer, "MapCreatorLayer", j::RecordOptions{},
                          j::field<&MapCreatorLayer::visible>("visible"),
                          j::field<&MapCreatorLayer::locked>("locked"));
 
-SORVEL_JSON_RECORD_TABLE(MapAppearance, "MapAppearance", refusing(),
+SORVEL_JSON_RECORD_TABLE(MapAppearance, "MapAppearance", j::refuse_unknown_keys(),
                          j::field<&MapAppearance::name>("name", j::optional_defaulted),
                          j::field<&MapAppearance::visible>("visible", j::optional_defaulted),
                          j::field<&MapAppearance::blocked>("blocked", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapFeatureState, "MapFeatureState", refusing(), j::field<&MapFeatureState::id>("id"),
-                         j::field<&MapFeatureState::basis>("basis"),
+SORVEL_JSON_RECORD_TABLE(MapFeatureState, "MapFeatureState", j::refuse_unknown_keys(),
+                         j::field<&MapFeatureState::id>("id"), j::field<&MapFeatureState::basis>("basis"),
                          j::field<&MapFeatureState::appearance>("appearance"),
                          j::field<&MapFeatureState::note>("note"));
 
-SORVEL_JSON_RECORD_TABLE(MapFeatureStory, "MapFeatureStory", refusing(),
+SORVEL_JSON_RECORD_TABLE(MapFeatureStory, "MapFeatureStory", j::refuse_unknown_keys(),
                          j::field<&MapFeatureStory::feature_id>("featureId"),
                          j::field<&MapFeatureStory::proposition_id>("propositionId", j::optional_defaulted),
                          j::field<&MapFeatureStory::private_>("private", j::optional_defaulted),
@@ -59,21 +58,22 @@ SORVEL_JSON_RECORD_TABLE(MapFeatureStory, "MapFeatureStory", refusing(),
                          j::field<&MapFeatureStory::when_false>("whenFalse", j::optional_defaulted),
                          j::field<&MapFeatureStory::states>("states", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapActorPosition, "MapActorPosition", refusing(),
+SORVEL_JSON_RECORD_TABLE(MapActorPosition, "MapActorPosition", j::refuse_unknown_keys(),
                          j::field<&MapActorPosition::actor_id>("actorId"),
                          j::field<&MapActorPosition::point>("point", j::required, {}, &kMapPairOps),
                          j::field<&MapActorPosition::floor>("floor"));
 
-SORVEL_JSON_RECORD_TABLE(MapSceneActor, "MapSceneActor", refusing(), j::field<&MapSceneActor::id>("id"),
-                         j::field<&MapSceneActor::name>("name"),
+SORVEL_JSON_RECORD_TABLE(MapSceneActor, "MapSceneActor", j::refuse_unknown_keys(),
+                         j::field<&MapSceneActor::id>("id"), j::field<&MapSceneActor::name>("name"),
                          j::field<&MapSceneActor::entity_id>("entityId", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapSceneBeat, "MapSceneBeat", refusing(), j::field<&MapSceneBeat::id>("id"),
-                         j::field<&MapSceneBeat::name>("name"), j::field<&MapSceneBeat::seconds>("seconds"),
+SORVEL_JSON_RECORD_TABLE(MapSceneBeat, "MapSceneBeat", j::refuse_unknown_keys(),
+                         j::field<&MapSceneBeat::id>("id"), j::field<&MapSceneBeat::name>("name"),
+                         j::field<&MapSceneBeat::seconds>("seconds"),
                          j::field<&MapSceneBeat::positions>("positions"),
                          j::field<&MapSceneBeat::closed_door_ids>("closedDoorIds", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapScene, "MapScene", refusing(), j::field<&MapScene::id>("id"),
+SORVEL_JSON_RECORD_TABLE(MapScene, "MapScene", j::refuse_unknown_keys(), j::field<&MapScene::id>("id"),
                          j::field<&MapScene::name>("name"),
                          j::field<&MapScene::book_id>("bookId", j::optional_defaulted),
                          j::field<&MapScene::section_id>("sectionId", j::optional_defaulted),
@@ -82,7 +82,7 @@ SORVEL_JSON_RECORD_TABLE(MapScene, "MapScene", refusing(), j::field<&MapScene::i
                          j::field<&MapScene::walking_metres_per_second>("walkingMetresPerSecond",
                                                                         j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapStoryView, "MapStoryView", refusing(),
+SORVEL_JSON_RECORD_TABLE(MapStoryView, "MapStoryView", j::refuse_unknown_keys(),
                          j::field<&MapStoryView::perspective>("perspective"),
                          j::field<&MapStoryView::character_id>("characterId", j::optional_defaulted),
                          j::field<&MapStoryView::at>("at", j::optional_defaulted),
@@ -137,13 +137,15 @@ constexpr j::NamedReaders kAnchorKindReaders{
     j::read_through(kAnchorKindOps, kAnchorKindReaders)};
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(MapConstraint, "MapConstraint", refusing(), j::field<&MapConstraint::id>("id"),
+SORVEL_JSON_RECORD_TABLE(MapConstraint, "MapConstraint", j::refuse_unknown_keys(),
+                         j::field<&MapConstraint::id>("id"),
                          j::field<&MapConstraint::kind>("kind", j::required, {}, &kConstraintKindOps),
                          j::field<&MapConstraint::feature_id>("featureId"),
                          j::field<&MapConstraint::target_id>("targetId"),
                          j::field<&MapConstraint::distance>("distance", j::optional_defaulted));
 
-SORVEL_JSON_RECORD_TABLE(MapScaleAnchor, "MapScaleAnchor", refusing(), j::field<&MapScaleAnchor::id>("id"),
+SORVEL_JSON_RECORD_TABLE(MapScaleAnchor, "MapScaleAnchor", j::refuse_unknown_keys(),
+                         j::field<&MapScaleAnchor::id>("id"),
                          j::field<&MapScaleAnchor::feature_id>("featureId"),
                          j::field<&MapScaleAnchor::target_map_id>("targetMapId"),
                          j::field<&MapScaleAnchor::target_feature_id>("targetFeatureId"),
@@ -152,8 +154,9 @@ SORVEL_JSON_RECORD_TABLE(MapScaleAnchor, "MapScaleAnchor", refusing(), j::field<
                          j::field<&MapScaleAnchor::target_point>("targetPoint", j::required, {},
                                                                  &kMapPairOps));
 
-SORVEL_JSON_RECORD_TABLE(MapStoryPlate, "MapStoryPlate", refusing(), j::field<&MapStoryPlate::id>("id"),
-                         j::field<&MapStoryPlate::name>("name"), j::field<&MapStoryPlate::view>("view"),
+SORVEL_JSON_RECORD_TABLE(MapStoryPlate, "MapStoryPlate", j::refuse_unknown_keys(),
+                         j::field<&MapStoryPlate::id>("id"), j::field<&MapStoryPlate::name>("name"),
+                         j::field<&MapStoryPlate::view>("view"),
                          j::field<&MapStoryPlate::monochrome>("monochrome", j::optional_defaulted));
 
 namespace {
@@ -165,7 +168,7 @@ constexpr j::TypeOps kSymbolOps = j::type_ops_v<MapCustomItemSymbol>;
 [[maybe_unused]] const bool kSymbolReadersNamed = j::read_through(kSymbolOps, kSymbolReaders);
 }  // namespace
 
-SORVEL_JSON_RECORD_TABLE(Wire, "Wire", refusing(),
+SORVEL_JSON_RECORD_TABLE(Wire, "Wire", j::refuse_unknown_keys(),
                          j::field<&Wire::symbol>("symbol", j::required, {}, &kSymbolOps));
 
 Result<MapCustomItemSymbol> read_custom_item_metadata(const j::Value& metadata) {

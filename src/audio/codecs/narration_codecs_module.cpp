@@ -19,7 +19,6 @@ namespace {
 
 using sorvel::ffmpeg::Decoding;
 using sorvel::ffmpeg::interleaved_samples;
-constexpr auto av_text = sorvel::ffmpeg::error_text;
 
 void put_message(char* message, std::size_t size, const std::string& text) {
   if (!message || size == 0) return;
@@ -36,7 +35,7 @@ int drain(Decoding& d, std::vector<float>& scratch, SorvelDecodedBuffer on_buffe
     if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return kSorvelDecodeOk;
     if (got == AVERROR_INVALIDDATA) continue;  // a corrupt packet is passed over
     if (got < 0) {
-      put_message(message, message_size, av_text(got));
+      put_message(message, message_size, sorvel::ffmpeg::error_text(got));
       return kSorvelDecodeDecodeFailed;
     }
     const int channels = d.frame->ch_layout.nb_channels;
@@ -63,11 +62,11 @@ int decode_audio(int file, const char* hint, SorvelDecodedBuffer on_buffer, void
     return kSorvelDecodeNotAudio;
   }
   if (int opened = avformat_open_input(&d.format, hint ? hint : "", nullptr, nullptr); opened < 0) {
-    put_message(message, message_size, av_text(opened));
+    put_message(message, message_size, sorvel::ffmpeg::error_text(opened));
     return kSorvelDecodeNotAudio;
   }
   if (int found = avformat_find_stream_info(d.format, nullptr); found < 0) {
-    put_message(message, message_size, av_text(found));
+    put_message(message, message_size, sorvel::ffmpeg::error_text(found));
     return kSorvelDecodeNotAudio;
   }
   const int track = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -84,11 +83,11 @@ int decode_audio(int file, const char* hint, SorvelDecodedBuffer on_buffer, void
   d.codec = avcodec_alloc_context3(decoder);
   if (!d.codec) return kSorvelDecodeNoDecoder;
   if (int set = avcodec_parameters_to_context(d.codec, parameters); set < 0) {
-    put_message(message, message_size, av_text(set));
+    put_message(message, message_size, sorvel::ffmpeg::error_text(set));
     return kSorvelDecodeNoDecoder;
   }
   if (int opened = avcodec_open2(d.codec, decoder, nullptr); opened < 0) {
-    put_message(message, message_size, av_text(opened));
+    put_message(message, message_size, sorvel::ffmpeg::error_text(opened));
     return kSorvelDecodeNoDecoder;
   }
   d.packet = av_packet_alloc();
@@ -104,7 +103,7 @@ int decode_audio(int file, const char* hint, SorvelDecodedBuffer on_buffer, void
                           read != AVERROR(EAGAIN);
     if (read == AVERROR_EOF || io_error) break;
     if (read < 0) {
-      put_message(message, message_size, av_text(read));
+      put_message(message, message_size, sorvel::ffmpeg::error_text(read));
       return kSorvelDecodeReadFailed;
     }
     if (d.packet->stream_index != track) {
@@ -114,7 +113,7 @@ int decode_audio(int file, const char* hint, SorvelDecodedBuffer on_buffer, void
     const int sent = avcodec_send_packet(d.codec, d.packet);
     av_packet_unref(d.packet);
     if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
-      put_message(message, message_size, av_text(sent));
+      put_message(message, message_size, sorvel::ffmpeg::error_text(sent));
       return kSorvelDecodeDecodeFailed;
     }
     if (int status = drain(d, scratch, on_buffer, context, message, message_size)) return status;

@@ -23,8 +23,6 @@ namespace {
 
 using namespace sorvel::collab;
 
-using Role = app::CollabRole;
-
 // The payload of the host role: the invitation it answered and the running host.
 struct HostSession {
   CollabInvitation invitation;
@@ -73,12 +71,12 @@ ConnectionOptions connection_options(app::CollabState& state) {
   return options;
 }
 
-std::shared_ptr<HostSession> hosted(const Role& role) {
-  return std::static_pointer_cast<HostSession>(std::get<Role::Host>(role.state).session);
+std::shared_ptr<HostSession> hosted(const app::CollabRole& role) {
+  return std::static_pointer_cast<HostSession>(std::get<app::CollabRole::Host>(role.state).session);
 }
 
-std::shared_ptr<GuestClient> joined_client(const Role& role) {
-  return std::static_pointer_cast<LiveGuest>(std::get<Role::Guest>(role.state).session)->client;
+std::shared_ptr<GuestClient> joined_client(const app::CollabRole& role) {
+  return std::static_pointer_cast<LiveGuest>(std::get<app::CollabRole::Guest>(role.state).session)->client;
 }
 
 void shut_down_live_host(const std::shared_ptr<HostSession>& host);
@@ -89,7 +87,7 @@ void shut_down_live_host(const std::shared_ptr<HostSession>& host);
 void free_ended_host_locked(app::CollabState& state) {
   if (!state.role.host_ended()) return;
   state.ended_leftovers.push_back([host = hosted(state.role)] { shut_down_live_host(host); });
-  state.role = Role::Idle{};
+  state.role = app::CollabRole::Idle{};
 }
 
 // Joins what is left of hosted sessions that ended by themselves; it may wait on the network, so
@@ -109,27 +107,27 @@ std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
   finish_ended_hosts(state);
   RoleLock lock(state);
   free_ended_host_locked(state);  // ended meanwhile: its threads are joined by a later call
-  if (state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::AlreadyHosting);
-  if (!state.role.is<Role::Idle>()) return CollabError::of(CollabErrorKind::InOtherSession);
+  if (state.role.is<app::CollabRole::Host>()) return CollabError::of(CollabErrorKind::AlreadyHosting);
+  if (!state.role.is<app::CollabRole::Idle>()) return CollabError::of(CollabErrorKind::InOtherSession);
   const std::uint64_t ticket = state.generation.fetch_add(1) + 1;
-  state.role = Role::Connecting{ticket};
+  state.role = app::CollabRole::Connecting{ticket};
   return ticket;
 }
 
 // Installs the new role (idle after a failed start or join) while the reservation still stands.
 // Abandoned meanwhile: the role stays as it is and a session that came too late is ended, after
 // the lock is let go.
-bool install_role(app::CollabState& state, std::uint64_t ticket, Role new_role) {
+bool install_role(app::CollabState& state, std::uint64_t ticket, app::CollabRole new_role) {
   {
     RoleLock lock(state);
-    const auto* connecting = std::get_if<Role::Connecting>(&state.role.state);
+    const auto* connecting = std::get_if<app::CollabRole::Connecting>(&state.role.state);
     if (connecting && connecting->ticket == ticket) {
       state.role = std::move(new_role);
       return true;
     }
   }
-  if (auto* host = std::get_if<Role::Host>(&new_role.state); host && host->stop) host->stop();
-  if (auto* guest = std::get_if<Role::Guest>(&new_role.state); guest && guest->stop) guest->stop();
+  if (auto* host = std::get_if<app::CollabRole::Host>(&new_role.state); host && host->stop) host->stop();
+  if (auto* guest = std::get_if<app::CollabRole::Guest>(&new_role.state); guest && guest->stop) guest->stop();
   return false;
 }
 
@@ -152,9 +150,9 @@ class SessionEventFilter {
       // once; a join still opening is abandoned (it answers that it was cancelled).
       RoleLock lock(state);
       if (state.generation.load() != ticket_ ||
-          !(state.role.is<Role::Guest>() || state.role.is<Role::Connecting>()))
+          !(state.role.is<app::CollabRole::Guest>() || state.role.is<app::CollabRole::Connecting>()))
         return;
-      state.role = Role::Idle{};
+      state.role = app::CollabRole::Idle{};
       state.generation += 1;
     }
     (void)app_->emit(name, payload.text());
@@ -207,7 +205,7 @@ app::Answer collab_host_start(app::Call& call) {
   const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
   auto events = make_session_event_filter(call.app(), state, ticket);
   auto refuse = [&](const CollabError& e) {
-    install_role(state, ticket, Role::Idle{});
+    install_role(state, ticket, app::CollabRole::Idle{});
     return failed(e);
   };
   auto titled = session_book_title(project_path);
@@ -244,7 +242,7 @@ app::Answer collab_host_start(app::Call& call) {
   live->invitation = invitation;
   // Stopped while starting: the host is stopped at once and nothing of it reaches the front end.
   auto ended = [hub = live->hub] { return hub->ended(); };
-  if (!install_role(state, ticket, Role::Host{live, [live] { stop_live_host(live); }, ended}))
+  if (!install_role(state, ticket, app::CollabRole::Host{live, [live] { stop_live_host(live); }, ended}))
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   // Ended before the answer (the relay refused the room or went away at once): no invitation to a
   // session that is over, and a refusal in the words of its reason.
@@ -263,7 +261,7 @@ template <class F>
 Done with_hosted_session(app::CollabState& state, F f) {
   RoleLock lock(state);
   free_ended_host_locked(state);
-  if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
+  if (!state.role.is<app::CollabRole::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
   return f(*hosted(state.role)->hub);
 }
 
@@ -288,14 +286,14 @@ app::Answer answer_of(const Done& done) {
 CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& state) {
   RoleLock lock(state);
   free_ended_host_locked(state);
-  if (state.role.is<Role::Connecting>()) {
-    state.role = Role::Idle{};
+  if (state.role.is<app::CollabRole::Connecting>()) {
+    state.role = app::CollabRole::Idle{};
     state.generation += 1;
     return std::shared_ptr<HostSession>();
   }
-  if (!state.role.is<Role::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
+  if (!state.role.is<app::CollabRole::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
   auto host = hosted(state.role);
-  state.role = Role::Idle{};
+  state.role = app::CollabRole::Idle{};
   stop_host_session(*host->hub);
   return host;
 }
@@ -333,7 +331,7 @@ app::Answer collab_join(app::Call& call) {
   const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
   auto events = make_session_event_filter(call.app(), state, ticket);
   auto refuse = [&](const CollabError& e) {
-    install_role(state, ticket, Role::Idle{});
+    install_role(state, ticket, app::CollabRole::Idle{});
     return failed(e);
   };
   if (host.has_value() != port.has_value())
@@ -350,14 +348,15 @@ app::Answer collab_join(app::Call& call) {
     client->shutdown_guest_client();
     client->join();
   };
-  if (!install_role(state, ticket, Role::Guest{std::make_shared<LiveGuest>(client), leave_and_join}))
+  if (!install_role(state, ticket,
+                    app::CollabRole::Guest{std::make_shared<LiveGuest>(client), leave_and_join}))
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   return write_join_result(client->joined());
 }
 
 Done with_guest_send(app::CollabState& state, const json::Value& payload) {
   RoleLock lock(state);
-  if (!state.role.is<Role::Guest>()) return CollabError::of(CollabErrorKind::NotInSession);
+  if (!state.role.is<app::CollabRole::Guest>()) return CollabError::of(CollabErrorKind::NotInSession);
   return send_guest_op(*joined_client(state.role), payload);
 }
 
@@ -370,22 +369,22 @@ app::Answer collab_guest_send(app::Call& call) {
 // session's record goes and ends its channel; the connection then ends without an event.
 void close_guest_role_locked(app::CollabState& state) {
   joined_client(state.role)->shutdown_guest_client();
-  state.role = Role::Idle{};
+  state.role = app::CollabRole::Idle{};
 }
 
 // Caller holds the role lock: a join still opening is abandoned.
 void abandon_join_locked(app::CollabState& state) {
-  state.role = Role::Idle{};
+  state.role = app::CollabRole::Idle{};
   state.generation += 1;
 }
 
 Done take_guest_role(app::CollabState& state) {
   RoleLock lock(state);
-  if (state.role.is<Role::Connecting>()) {
+  if (state.role.is<app::CollabRole::Connecting>()) {
     abandon_join_locked(state);
     return std::monostate{};
   }
-  if (!state.role.is<Role::Guest>()) return CollabError::of(CollabErrorKind::NotInSession);
+  if (!state.role.is<app::CollabRole::Guest>()) return CollabError::of(CollabErrorKind::NotInSession);
   close_guest_role_locked(state);
   return std::monostate{};
 }
@@ -395,7 +394,7 @@ Done take_guest_role(app::CollabState& state) {
 std::optional<json::Array> take_guest_role_after_drain(app::CollabState& state,
                                                        const std::shared_ptr<GuestClient>& client) {
   RoleLock lock(state);
-  if (!state.role.is<Role::Guest>() || joined_client(state.role) != client) return std::nullopt;
+  if (!state.role.is<app::CollabRole::Guest>() || joined_client(state.role) != client) return std::nullopt;
   json::Array pending;
   for (auto& payload : pending_op_payloads(*client)) pending.push_back(std::move(payload));
   close_guest_role_locked(state);
@@ -419,9 +418,10 @@ app::Answer collab_leave(app::Call& call) {
   bool connecting = false;
   {
     RoleLock lock(state);
-    connecting = state.role.is<Role::Connecting>();
+    connecting = state.role.is<app::CollabRole::Connecting>();
     if (!connecting) {
-      if (!state.role.is<Role::Guest>()) return failed(CollabError::of(CollabErrorKind::NotInSession));
+      if (!state.role.is<app::CollabRole::Guest>())
+        return failed(CollabError::of(CollabErrorKind::NotInSession));
       client = joined_client(state.role);
     }
   }
@@ -448,8 +448,9 @@ app::Answer collab_leave(app::Call& call) {
 CollabStatus role_status(app::CollabState& state) {
   RoleLock lock(state);
   free_ended_host_locked(state);
-  if (state.role.is<Role::Host>()) return {"host", host_participants(*hosted(state.role)->hub)};
-  if (state.role.is<Role::Guest>()) return {"guest", joined_client(state.role)->guest_participants()};
+  if (state.role.is<app::CollabRole::Host>()) return {"host", host_participants(*hosted(state.role)->hub)};
+  if (state.role.is<app::CollabRole::Guest>())
+    return {"guest", joined_client(state.role)->guest_participants()};
   return {"idle", {}};
 }
 

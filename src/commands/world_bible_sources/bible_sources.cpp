@@ -119,7 +119,7 @@ struct Work {
 
 Result<Work> owner_work(const model::Owner& owner, const std::vector<model::Series>& all) {
   Work work;
-  if (const auto* series_owner = std::get_if<model::owner::Series>(&owner)) {
+  if (const auto* series_owner = std::get_if<model::Owner::Series>(&owner)) {
     const model::Series* series = nullptr;
     std::size_t matches = 0;
     for (const auto& one : all) {
@@ -134,7 +134,7 @@ Result<Work> owner_work(const model::Owner& owner, const std::vector<model::Seri
     for (const auto& book : series->books) work.candidates.push_back({book.project_path, book.position});
     return work;
   }
-  if (const auto* local = std::get_if<model::owner::BookLocal>(&owner)) {
+  if (const auto* local = std::get_if<model::Owner::BookLocal>(&owner)) {
     if (auto member = p::load_member_book(local->project_path); !member)
       return std::move(member).take_error();
     const auto listing = series_listing(all, local->project_path);
@@ -147,7 +147,7 @@ Result<Work> owner_work(const model::Owner& owner, const std::vector<model::Seri
       work.candidates.push_back({local->project_path, std::nullopt});
     return work;
   }
-  const auto& book = std::get<model::owner::Book>(owner);
+  const auto& book = std::get<model::Owner::Book>(owner);
   const auto listing = series_listing(all, book.project_path);
   if (listing.size() > 1) return make_error(std::string(kTwoSeries));
   const model::Series* series = listing.empty() ? nullptr : listing[0];

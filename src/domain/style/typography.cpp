@@ -116,19 +116,4 @@ std::optional<std::uint32_t> roman_letter_value(char c) {
   }
 }
 
-std::string roman_numeral(std::uint32_t n) {
-  if (n == 0 || n > 3999) return std::to_string(n);
-  static constexpr std::pair<std::uint32_t, const char*> kParts[] = {
-      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
-  std::string out;
-  for (const auto& [value, text] : kParts) {
-    while (n >= value) {
-      out += text;
-      n -= value;
-    }
-  }
-  return out;
-}
-
 }  // namespace sorvel::domain

@@ -60,8 +60,6 @@ bool heading_runs_match_text(const model::Heading& heading);
 // changes the look; otherwise its plain text is.
 bool heading_runs_carry_formatting(const model::Heading& heading);
 
-// Upper-case Roman numerals for 1 to 3999; the digits otherwise.
-std::string roman_numeral(std::uint32_t n);
 // The value of one lower-case Roman numeral letter; none for any other character, upper case
 // included, which ends the reading of a numeral.
 std::optional<std::uint32_t> roman_letter_value(char c);

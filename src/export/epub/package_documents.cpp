@@ -6,6 +6,7 @@
 
 #include "model/hash/sha256.hpp"
 #include "model/story/utf.hpp"
+#include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/checks/book_accessibility.hpp"
 #include "src/export/common/sections.hpp"
@@ -55,32 +56,6 @@ static std::string book_package_identifier(const model::Book& book) {
   if (book.id.find_first_not_of(" \t\r\n") != std::string::npos) return package_identifier(book.id);
   return "urn:sorvel:book:" +
          model::sha256_hex(book.metadata.title + "\n" + book.metadata.author_name).substr(0, 32);
-}
-
-std::string lower_roman_numeral(std::uint32_t value) {
-  static constexpr std::array<std::pair<std::uint32_t, std::string_view>, 13> kTable = {{
-      {1000, "m"},
-      {900, "cm"},
-      {500, "d"},
-      {400, "cd"},
-      {100, "c"},
-      {90, "xc"},
-      {50, "l"},
-      {40, "xl"},
-      {10, "x"},
-      {9, "ix"},
-      {5, "v"},
-      {4, "iv"},
-      {1, "i"},
-  }};
-  std::string out;
-  for (const auto& [amount, letters] : kTable) {
-    while (value >= amount) {
-      out += letters;
-      value -= amount;
-    }
-  }
-  return out;
 }
 
 std::string package_title(const model::Book& book) {
@@ -260,7 +235,7 @@ std::string write_navigation_document(const model::Book& book,
     std::string prefix;
     if (d.kind == DocumentKind::front_matter) {
       ++front_count;
-      if (roman) prefix = lower_roman_numeral(front_count) + ". ";
+      if (roman) prefix = domain::to_roman_lower(front_count) + ". ";
     }
     std::string out = indent + "<li><a href=\"" + d.file_name + "\">" + prefix + label_of(d) + "</a>";
     if (!subheadings || d.subheadings.empty()) return out + "</li>\n";

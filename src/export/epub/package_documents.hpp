@@ -51,7 +51,4 @@ std::string write_cover_document(const model::Book& book, const model::ImageAsse
 // "urn:uuid:" before an identifier that is a UUID in one of its usual spellings.
 std::string package_identifier(std::string_view id);
 
-// The front-matter prefixes of the navigation document: lower-case Roman numerals, no upper bound.
-std::string lower_roman_numeral(std::uint32_t value);
-
 }  // namespace sorvel::exporting

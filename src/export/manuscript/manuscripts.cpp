@@ -192,10 +192,6 @@ std::string rtf_manuscript(const model::Book& book) {
   return out + "}";
 }
 
-Result<std::string> html_manuscript(const model::Book& book, const std::filesystem::path& project) {
-  return write_html_document(book, project);
-}
-
 Result<void> write_manuscript_file(const std::filesystem::path& output, const std::string& bytes) {
   persistence::StorageGuard guard = persistence::storage_lock();
   if (auto r = persistence::check_export_output(output); !r) return std::move(r).take_error();
@@ -238,7 +234,7 @@ Result<void> write_markdown_manuscript(const model::Book& book, const std::files
 Result<void> write_html_manuscript(const model::Book& book, const std::filesystem::path& output,
                                    const std::filesystem::path& project) {
   return write_prepared_manuscript(book, output,
-                                   [&](const model::Book& b) { return html_manuscript(b, project); });
+                                   [&](const model::Book& b) { return write_html_document(b, project); });
 }
 
 }  // namespace sorvel::exporting

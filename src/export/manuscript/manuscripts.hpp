@@ -20,8 +20,6 @@ std::string write_markdown_document(std::string_view title, std::string_view aut
                                     std::string_view language, const std::vector<model::Section>& sections);
 std::string markdown_manuscript(const model::Book& book);
 std::string rtf_manuscript(const model::Book& book);
-// The single-file HTML document of src/export/html, with the project's pictures and fonts inside.
-Result<std::string> html_manuscript(const model::Book& book, const std::filesystem::path& project);
 
 // The four manuscript bodies: under the storage lock, the output refused inside a pending
 // recovery, the book prepared for export (branch marks, named styles, text frames read into

@@ -69,7 +69,7 @@ model::Chapter new_chapter(std::string title, std::uint32_t number) {
   return chapter;
 }
 
-model::ContentNode paragraph_node(std::vector<model::TextRun> runs) {
+model::ContentNode make_paragraph_node(std::vector<model::TextRun> runs) {
   model::Paragraph paragraph;
   paragraph.id = persistence::new_uuid_v4();
   paragraph.runs = std::move(runs);
@@ -83,7 +83,7 @@ model::TextRun plain_run(std::string text) {
 }
 
 model::ContentNode text_paragraph_node(std::string text) {
-  return paragraph_node({plain_run(std::move(text))});
+  return make_paragraph_node({plain_run(std::move(text))});
 }
 
 model::ContentNode heading_node(std::string text, std::uint8_t level) {

@@ -26,7 +26,7 @@ using model::utf::non_empty_trimmed;
 
 model::Chapter new_chapter(std::string title, std::uint32_t number);
 model::TextRun plain_run(std::string text);
-model::ContentNode paragraph_node(std::vector<model::TextRun> runs);
+model::ContentNode make_paragraph_node(std::vector<model::TextRun> runs);
 model::ContentNode text_paragraph_node(std::string text);
 model::ContentNode heading_node(std::string text, std::uint8_t level);
 model::ContentNode scene_break_node();

@@ -98,10 +98,6 @@ model::FrontMatterBlock make_front_matter_section(std::string role, const std::o
   return block;
 }
 
-model::ContentNode make_paragraph_node(std::vector<model::TextRun> runs) {
-  return paragraph_node(std::move(runs));
-}
-
 class EpubImportState {
  public:
   EpubImportState(archive::ZipArchive package, std::filesystem::path assets)

@@ -109,7 +109,7 @@ struct MarkdownImportState {
   void flush_markdown_paragraph() {
     if (paragraph.empty()) return;
     const std::string text = joined(paragraph);
-    if (!text.empty()) container().push_back(paragraph_node(runs_of(text)));
+    if (!text.empty()) container().push_back(make_paragraph_node(runs_of(text)));
   }
   void flush_markdown_list() {
     if (items.empty()) return;
@@ -388,7 +388,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
       reader.flush_verse();
       if (line == model::kExactEmptyParagraph) {
         reader.end_blocks();
-        reader.container().push_back(paragraph_node({}));
+        reader.container().push_back(make_paragraph_node({}));
         continue;
       }
     }

@@ -20,11 +20,11 @@ bool opens_like_rtf(std::string_view text) {
 }
 
 model::ContentNode block_paragraph(const RtfBlock& block, InlineMarks marks) {
-  if (marks == InlineMarks::kept) return paragraph_node(block.runs);
+  if (marks == InlineMarks::kept) return make_paragraph_node(block.runs);
   model::TextRun run = plain_run(block.text);
   if (block.bold) run.bold = true;
   if (block.italic) run.italic = true;
-  return paragraph_node({std::move(run)});
+  return make_paragraph_node({std::move(run)});
 }
 
 }  // namespace

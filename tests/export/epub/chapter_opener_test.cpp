@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/export/epub/chapters/chapter_documents.hpp"
 #include "src/export/epub/chapters/opener_style_rules.hpp"
 #include "src/export/epub/text/heading_rules.hpp"
@@ -56,8 +57,8 @@ TEST(ChapterNumberText, EachFormatWritesItsText) {
     EXPECT_EQ(chapter_number_text(c.number, c.format, c.language, c.label), c.text)
         << c.number << " " << c.format;
   // The numerals have no upper bound.
-  EXPECT_EQ(roman_numeral(4000), "MMMM");
-  EXPECT_EQ(roman_numeral(0), "");
+  EXPECT_EQ(domain::roman_numeral(4000), "MMMM");
+  EXPECT_EQ(domain::roman_numeral(0), "");
 }
 
 // Written numbers are English words only for an English tag, however the author wrote it.

@@ -412,7 +412,7 @@ TEST_F(EpubBlockMarkup, PackagesReadTextFramesIntoTheirChapters) {
   chapter.id = "c1";
   chapter.title = "One";
   book.sections = {chapter};
-  model::PrintPageText frame;
+  model::PrintPageObject::Text frame;
   frame.id = "aside";
   frame.reading_section = "c1";
   frame.runs = {model::TextRun{}};
@@ -422,7 +422,7 @@ TEST_F(EpubBlockMarkup, PackagesReadTextFramesIntoTheirChapters) {
   request.book = &book;
   request.project = fs::temp_directory_path();
   ASSERT_TRUE(build_epub_package(request)) << "a frame with its chapter";
-  std::get<model::PrintPageText>(book.export_settings.print.page_objects[0]).reading_section = "gone";
+  std::get<model::PrintPageObject::Text>(book.export_settings.print.page_objects[0]).reading_section = "gone";
   auto refused = build_epub_package(request);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame aside before exporting.");

@@ -49,7 +49,6 @@ TEST(PackageIdentifier, OnlyUuidsGainTheUrnPrefix) {
   EXPECT_EQ(package_identifier("urn:uuid:0f8fad5b-d9cb-469f-a165-70867728950e"),
             "urn:uuid:0f8fad5b-d9cb-469f-a165-70867728950e");
   EXPECT_EQ(package_identifier("sample-book"), "sample-book");
-  EXPECT_EQ(lower_roman_numeral(1994), "mcmxciv");
 }
 
 }  // namespace

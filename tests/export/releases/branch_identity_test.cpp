@@ -191,7 +191,7 @@ TEST(ExportPreparation, MarksStylesThenReadsFramesIn) {
   model::ProTypeRule base;
   base.font_family = "Lora";
   book.pro_styles = {{"pro-paragraph", base}};
-  model::PrintPageText frame;
+  model::PrintPageObject::Text frame;
   frame.id = "f";
   frame.wrap = "square";
   frame.reading_section = "c1";
@@ -215,7 +215,8 @@ TEST(ExportPreparation, MarksStylesThenReadsFramesIn) {
   EXPECT_EQ(std::get<model::Paragraph>(chapter_nodes(*framed.value())[1]).id, "f");
   EXPECT_TRUE(framed.value()->export_settings.print.page_objects.empty());
 
-  std::get<model::PrintPageText>(book.export_settings.print.page_objects[0]).reading_section = "nowhere";
+  std::get<model::PrintPageObject::Text>(book.export_settings.print.page_objects[0]).reading_section =
+      "nowhere";
   auto refused = prepare_book_for_text_export(book);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Choose a reading chapter for the text frame f before exporting.");

@@ -110,8 +110,8 @@ TEST(ProStyles, PartStylesResolvedForLettersAndTheirBodyRuns) {
   EXPECT_EQ(out.runs[0].size_pt, 12.0f);
 }
 
-model::PrintPageText frame(std::string id, std::string wrap, std::optional<std::string> after = {}) {
-  model::PrintPageText text;
+model::PrintPageObject::Text frame(std::string id, std::string wrap, std::optional<std::string> after = {}) {
+  model::PrintPageObject::Text text;
   text.id = std::move(id);
   text.wrap = std::move(wrap);
   text.reading_section = "c1";
@@ -175,7 +175,7 @@ TEST(TextFrames, NothingToDoAndMissingReadingChapter) {
   auto nothing = pro_typography_frames(book, false, false);
   ASSERT_TRUE(nothing);
   EXPECT_FALSE(nothing.value());
-  model::PrintPageText lost = frame("lost", "inline");
+  model::PrintPageObject::Text lost = frame("lost", "inline");
   lost.reading_section = "nowhere";
   book.export_settings.print.page_objects.push_back(model::PrintPageObject{lost});
   auto refused = pro_typography_frames(book, false, false);

@@ -58,7 +58,7 @@ class EditableTags : public ::testing::Test {
 
 TEST_F(EditableTags, AnExportTagsOnlyWhenAPageObjectIsAnchored) {
   auto book = test_support::short_novel(2, 900);
-  model::PrintPageSource folio;
+  model::PrintPageObject::Source folio;
   folio.id = "@folio";
   folio.page = 3;
   book.export_settings.print.page_objects = {folio};

@@ -7,8 +7,8 @@
 namespace sorvel::print {
 namespace {
 
-model::PrintPageText frame_on(std::string words, std::string target, std::uint32_t offset) {
-  model::PrintPageText t;
+model::PrintPageObject::Text frame_on(std::string words, std::string target, std::uint32_t offset) {
+  model::PrintPageObject::Text t;
   t.id = words;
   t.page = 1;
   t.anchor = model::PlacementAnchor{std::move(target), offset};

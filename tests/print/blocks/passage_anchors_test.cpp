@@ -52,12 +52,12 @@ TEST(PassageAnchors, RangesWidenToTheLowestAndHighestPageMet) {
 TEST(PassageAnchors, OnlyPassageAnchorsNameTargets) {
   model::Book book;
   auto anchored = [](std::string target) {
-    model::PrintPageSource s;
+    model::PrintPageObject::Source s;
     s.id = "@folio";
     s.anchor = model::PlacementAnchor{std::move(target), 0};
     return s;
   };
-  model::PrintPageImage loose;  // no anchor
+  model::PrintPageObject::Image loose;  // no anchor
   book.export_settings.print.page_objects = {anchored("passage/p1"), anchored("chapter/c1"),
                                              anchored("passage/"),   anchored("passage/p1"),
                                              anchored("Passage/p2"), loose};

@@ -181,7 +181,7 @@ TEST_F(BlockPages, AnInlineFrameReadsIntoItsChapterAsAParagraphOfTheFlow) {
   before.runs = {model::TextRun{}};
   before.runs[0].text = "Unboxed";
   chapter.nodes.insert(chapter.nodes.begin() + 2, model::ContentNode{before});
-  model::PrintPageText frame;
+  model::PrintPageObject::Text frame;
   frame.id = "aside";
   frame.reading_section = chapter.id;
   frame.reading_after = "before-aside";

@@ -281,7 +281,7 @@ TEST_F(ChapterOpenings, AChapterIsSetInItsDesignAndTextFramesReadIntoIt) {
   overrides.style = *json::parse(R"({"chapterTitleColor":"#c00000"})");
   overrides.chapter = *json::parse(R"({"openerBackgroundAssetId":"dusk"})");
   b.chapter_designs.push_back({"storm", "Storm", overrides});
-  model::PrintPageText frame;
+  model::PrintPageObject::Text frame;
   frame.id = "aside";
   frame.reading_section = chapter(b).id;
   frame.wrap = "inline";
@@ -512,7 +512,7 @@ TEST_F(ChapterOpenings, ThePageDesignMovesTheTitleByItsElementName) {
   ASSERT_TRUE(before.count("Saltwater") && before.count("CHAPTER"));
 
   auto moved = book();
-  model::PrintPageSource title;
+  model::PrintPageObject::Source title;
   title.id = "@title/" + chapter(moved).id;
   title.page = static_cast<std::uint32_t>(page);
   title.x = 0.5f;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "src/domain/layout/drawing/layout_canvas.hpp"
+#include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/context/writer_context.hpp"
 #include "src/export/print/driver/document_builder.hpp"
@@ -192,7 +193,7 @@ TEST(PageFrame, ASlotWithoutAFontSetStillPrintsItsLineInAStandardFace) {
 TEST(PageFrame, RomanLabels) {
   for (auto [n, text] : std::vector<std::pair<std::uint32_t, std::string>>{
            {0, "0"}, {4, "iv"}, {9, "ix"}, {14, "xiv"}, {1994, "mcmxciv"}, {4000, "mmmm"}}) {
-    EXPECT_EQ(to_roman_lower(n), text) << n;
+    EXPECT_EQ(domain::to_roman_lower(n), text) << n;
   }
 }
 

@@ -23,14 +23,14 @@ TEST(PrintPageObjects, PicturesTextFramesAndThePageColourPrintWhereTheAuthorPutT
   fs::create_directories(root / "book" / "assets");
   auto book = test_support::short_novel(1, 600);
   test_support::add_png_asset(book, root / "book", "stamp", test_support::banded_png(90, 60));
-  model::PrintPageImage stamp;
+  model::PrintPageObject::Image stamp;
   stamp.id = "stamp";
   stamp.page = 3;
   stamp.asset_id = "stamp";
   stamp.x = stamp.y = 0.1f;
   stamp.width = 0.3f;
   stamp.height = 0.2f;
-  model::PrintPageText pinned;
+  model::PrintPageObject::Text pinned;
   pinned.id = "pinned";
   pinned.page = 4;
   pinned.wrap = "front";
@@ -40,7 +40,7 @@ TEST(PrintPageObjects, PicturesTextFramesAndThePageColourPrintWhereTheAuthorPutT
   pinned.width = 0.6f;
   pinned.height = 0.1f;
   pinned.size_pt = 10;
-  model::PrintPageSource folio;  // the folio of page 5 sent behind the text, halved
+  model::PrintPageObject::Source folio;  // the folio of page 5 sent behind the text, halved
   folio.id = "@folio";
   folio.page = 5;
   folio.scale_x = folio.scale_y = 0.5f;
@@ -111,7 +111,7 @@ TEST(PrintPageObjects, ALargePrintEditionReadsEveryTextFrameIntoItsChapter) {
     fs::create_directories(root / "book" / "assets");
     auto book = test_support::short_novel(1, 600);
     book.export_settings.print.trim_size_name = c.trim_size_name;
-    model::PrintPageText pinned;
+    model::PrintPageObject::Text pinned;
     pinned.id = "pinned";
     pinned.page = 4;
     pinned.wrap = "front";

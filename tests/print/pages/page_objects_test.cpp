@@ -11,16 +11,16 @@
 namespace sorvel::print {
 namespace {
 
-model::PrintPageSource source(std::string id, std::uint32_t page, float scale_y = 1) {
-  model::PrintPageSource s;
+model::PrintPageObject::Source source(std::string id, std::uint32_t page, float scale_y = 1) {
+  model::PrintPageObject::Source s;
   s.id = std::move(id);
   s.page = page;
   s.scale_y = scale_y;
   return s;
 }
 
-model::PrintPageText frame(std::uint32_t page) {
-  model::PrintPageText t;
+model::PrintPageObject::Text frame(std::uint32_t page) {
+  model::PrintPageObject::Text t;
   t.id = "note";
   t.page = page;
   t.wrap = "front";
@@ -68,13 +68,13 @@ TEST(PageObjects, InvalidObjectsAreRefusedNamingTheirPage) {
   auto padded = frame(3);
   padded.padding_pt = -1;
   padded.anchor = model::PlacementAnchor{"chapter/c1", 2};
-  model::PrintPageImage lost;
+  model::PrintPageObject::Image lost;
   lost.page = 4;
   lost.asset_id = "gone";
   lost.width = lost.height = 0.2f;
-  model::PrintPageImage empty = lost;
+  model::PrintPageObject::Image empty = lost;
   empty.height = 0;
-  model::PrintPageImage refused = lost;
+  model::PrintPageObject::Image refused = lost;
   refused.page = 6;
   refused.asset_id = "outside";
   const std::vector<std::pair<model::PrintPageObject, std::string>> cases{

@@ -57,9 +57,9 @@ PageSize page_size(const std::string& pdf) {
 }
 
 // A frame on `page` at fractions of the page, y from the top.
-model::PrintPageText frame_on(std::uint32_t page, const std::string& wrap, float x, float y, float width,
-                              float height) {
-  model::PrintPageText frame;
+model::PrintPageObject::Text frame_on(std::uint32_t page, const std::string& wrap, float x, float y,
+                                      float width, float height) {
+  model::PrintPageObject::Text frame;
   frame.id = "frame-" + wrap;
   frame.page = page;
   frame.wrap = wrap;

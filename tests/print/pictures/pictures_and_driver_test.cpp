@@ -479,7 +479,7 @@ TEST_F(PrintFolder, RefusedPicturesAreLeftOutOrFailAsTheirPlaceDecides) {
 
     auto placed = small_book();
     with_asset(placed, file);
-    model::PrintPageImage image;
+    model::PrintPageObject::Image image;
     image.id = "placed";
     image.page = 1;
     image.asset_id = "x";

@@ -403,7 +403,7 @@ TEST_F(MarkdownImportTest, HistoryListsTheGreatestTimeTextFirst) {
       {"44444444-4444-4444-8444-444444444444", "garbage"},
   };
   for (const auto& [id, at] : receipts) {
-    model::MarkdownImportReceipt receipt;
+    model::markdown_import::Receipt receipt;
     receipt.id = id;
     receipt.world_id = "w1";
     receipt.created_at = at;

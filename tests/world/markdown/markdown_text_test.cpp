@@ -14,7 +14,7 @@ namespace {
 
 // Every link the rewriter hands over, answered as "<target|label>".
 std::string marked(std::string_view note) {
-  auto out = rewrite_note_links(note, [](const std::string& target, const std::string& label) {
+  auto out = rewrite_links_for_import(note, [](const std::string& target, const std::string& label) {
     return std::optional<std::string>("<" + target + "|" + label + ">");
   });
   EXPECT_TRUE(out) << out.error();
@@ -56,9 +56,11 @@ TEST(NoteLinks, AnEndOfALinkNeverOpenedLeavesTheRestOfTheNoteAsItIs) {
 TEST(NoteLinks, TheTenThousandAndFirstLinkOfANoteEndsTheRewrite) {
   std::string note;
   for (int i = 0; i < 10'000; ++i) note += "[[x]] ";
-  EXPECT_TRUE(rewrite_note_links(note, [](const std::string&, const std::string&) { return std::nullopt; }));
+  EXPECT_TRUE(
+      rewrite_links_for_import(note, [](const std::string&, const std::string&) { return std::nullopt; }));
   note += "[[x]]";
-  auto over = rewrite_note_links(note, [](const std::string&, const std::string&) { return std::nullopt; });
+  auto over =
+      rewrite_links_for_import(note, [](const std::string&, const std::string&) { return std::nullopt; });
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), "Import exceeds 10,000 links in one note.");
 }

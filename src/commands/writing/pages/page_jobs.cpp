@@ -72,7 +72,7 @@ std::uint32_t caret_page(const ink::InterpretedPdf& pdf, const std::vector<ink::
 void keep_flowing_text_frames(model::Book& book) {
   auto& objects = book.export_settings.print.page_objects;
   std::erase_if(objects, [](const model::PrintPageObject& object) {
-    const auto* text = std::get_if<model::PrintPageText>(&object);
+    const auto* text = std::get_if<model::PrintPageObject::Text>(&object);
     return !text || (text->wrap != "aboveBelow" && text->wrap != "inline" && text->wrap != "square");
   });
 }

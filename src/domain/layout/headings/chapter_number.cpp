@@ -24,6 +24,8 @@ std::string labelled(std::string_view label, const std::string& number) {
 }  // namespace
 
 std::string to_roman_lower(std::uint32_t number) {
+  // A page label must never be blank: the zeroth front page is labelled "0".
+  if (number == 0) return "0";
   static constexpr std::pair<std::uint32_t, std::string_view> numerals[] = {
       {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
       {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
@@ -37,7 +39,8 @@ std::string to_roman_lower(std::uint32_t number) {
   return out;
 }
 
-std::string to_roman_upper(std::uint32_t number) {
+std::string roman_numeral(std::uint32_t number) {
+  if (number == 0) return {};
   std::string out = to_roman_lower(number);
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(c - 32); });
@@ -73,7 +76,7 @@ std::string number_in_words(std::uint32_t number, std::string_view language) {
 std::string chapter_number_text(std::uint32_t number, std::string_view format, std::string_view label,
                                 std::string_view language) {
   if (format == "none") return {};
-  if (format == "roman") return to_roman_upper(number);
+  if (format == "roman") return roman_numeral(number);
   if (format == "number") return std::to_string(number);
   if (format == "written") return number_in_words(number, language);
   if (format == "label_written") return labelled(label, number_in_words(number, language));

@@ -21,9 +21,10 @@ std::string chapter_number_text(std::uint32_t number, std::string_view format, s
 // The number in words in the language (English when the language has no spelled-out rules),
 // its first letter a capital.
 std::string number_in_words(std::uint32_t number, std::string_view language);
-// Roman numerals; empty for 0.
+// Lower-case Roman numerals, "0" for 0 (a page label); upper-case ones, empty for 0 (a
+// chapter number). Neither has an upper bound.
 std::string to_roman_lower(std::uint32_t number);
-std::string to_roman_upper(std::uint32_t number);
+std::string roman_numeral(std::uint32_t number);
 
 // The ornament a chapter opens with: a picture of the book's assets, or a built-in ornament with
 // its ink.

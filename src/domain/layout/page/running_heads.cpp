@@ -144,6 +144,7 @@ std::string folio_text(const PageFinishing& state, const model::StyleProfile& pr
         state.body_counter,
         profile.page_furniture ? profile.page_furniture->page_number_numeral_system : std::nullopt);
   }
+  if (state.front_matter_counter == 0) return {};
   return to_roman_lower(state.front_matter_counter);
 }
 

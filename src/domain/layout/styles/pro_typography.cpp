@@ -209,7 +209,7 @@ Result<std::optional<model::Book>> pro_typography_frames(const model::Book& book
                                                          bool all_frames) {
   all_frames = all_frames || large_print;
   auto qualifies = [&](const model::PrintPageObject& object) {
-    const auto* text = std::get_if<model::PrintPageText>(&object);
+    const auto* text = std::get_if<model::PrintPageObject::Text>(&object);
     return text != nullptr && (all_frames || text->wrap == "inline");
   };
   const auto& objects = book.export_settings.print.page_objects;
@@ -221,7 +221,7 @@ Result<std::optional<model::Book>> pro_typography_frames(const model::Book& book
   std::vector<bool> keep(taken.size(), true);
   for (std::size_t k = taken.size(); k-- > 0;) {
     if (!qualifies(taken[k])) continue;
-    const auto& frame = std::get<model::PrintPageText>(taken[k]);
+    const auto& frame = std::get<model::PrintPageObject::Text>(taken[k]);
     std::vector<model::ContentNode>* nodes = find_section_content(copy.sections, frame.reading_section);
     if (nodes == nullptr && copy.box_set_books) {
       for (auto& member : *copy.box_set_books)

@@ -4,8 +4,6 @@ namespace sorvel::domain::rates {
 
 namespace {
 
-using C = PrintCurrency;
-
 // Two bands per cell where the service prices short books flat: {first, last, fixed, per page}.
 #define SORVEL_TWO_BANDS(name, lo, hi, flat, lo2, fixed, per) \
   constexpr CostBand name[] = {{lo, hi, flat, 0}, {lo2, 828, fixed, per}};
@@ -106,31 +104,34 @@ constexpr CostBand h_usd_l[] = {{18, 900, 1.41, 0.0946}};
 
 constexpr std::span<const CostBand> none{};
 
-constexpr RateEntry a[] = {{C::USD, a_usd_r, a_usd_l}, {C::CAD, a_cad_r, a_cad_l}, {C::GBP, a_gbp_r, a_gbp_l},
-                           {C::EUR, a_eur_r, a_eur_l}, {C::PLN, a_pln_r, a_pln_l}, {C::SEK, a_sek_r, a_sek_l},
-                           {C::AUD, a_aud_r, a_aud_l}, {C::JPY, a_jpy_r, a_jpy_l}};
-constexpr RateEntry b[] = {{C::USD, b_usd_r, b_usd_l}, {C::CAD, b_cad_r, b_cad_l}, {C::GBP, b_gbp_r, b_gbp_l},
-                           {C::EUR, b_eur_r, b_eur_l}, {C::PLN, b_pln_r, b_pln_l}, {C::SEK, b_sek_r, b_sek_l},
-                           {C::AUD, b_aud_r, b_aud_l}, {C::JPY, b_jpy_r, b_jpy_l}};
-constexpr RateEntry c[] = {{C::USD, c_usd_r, c_usd_l}, {C::CAD, c_cad_r, c_cad_l}, {C::GBP, c_gbp_r, c_gbp_l},
-                           {C::EUR, c_eur_r, c_eur_l}, {C::PLN, c_pln_r, c_pln_l}, {C::SEK, c_sek_r, c_sek_l},
-                           {C::AUD, c_aud_r, c_aud_l}, {C::JPY, c_jpy_r, c_jpy_l}};
-constexpr RateEntry d[] = {{C::USD, d_usd_r, d_usd_l},
-                           {C::GBP, d_gbp_r, d_gbp_l},
-                           {C::EUR, d_eur_r, d_eur_l},
-                           {C::PLN, d_pln_r, d_pln_l},
-                           {C::SEK, d_sek_r, d_sek_l}};
-constexpr RateEntry e[] = {{C::USD, e_usd_r, e_usd_l},
-                           {C::GBP, e_gbp_r, e_gbp_l},
-                           {C::EUR, e_eur_r, e_eur_l},
-                           {C::PLN, e_pln_r, e_pln_l},
-                           {C::SEK, e_sek_r, e_sek_l}};
-constexpr RateEntry f[] = {{C::USD, f_usd_r, f_usd_l},
-                           {C::GBP, f_gbp_r, f_gbp_l},
-                           {C::AUD, f_aud_r, f_aud_l},
-                           {C::EUR, f_eur_r, f_eur_l}};
-constexpr RateEntry g[] = {{C::USD, g_usd_r, none}, {C::GBP, g_gbp_r, none}};
-constexpr RateEntry h[] = {{C::USD, h_usd_r, h_usd_l}};
+constexpr RateEntry a[] = {{PrintCurrency::USD, a_usd_r, a_usd_l}, {PrintCurrency::CAD, a_cad_r, a_cad_l},
+                           {PrintCurrency::GBP, a_gbp_r, a_gbp_l}, {PrintCurrency::EUR, a_eur_r, a_eur_l},
+                           {PrintCurrency::PLN, a_pln_r, a_pln_l}, {PrintCurrency::SEK, a_sek_r, a_sek_l},
+                           {PrintCurrency::AUD, a_aud_r, a_aud_l}, {PrintCurrency::JPY, a_jpy_r, a_jpy_l}};
+constexpr RateEntry b[] = {{PrintCurrency::USD, b_usd_r, b_usd_l}, {PrintCurrency::CAD, b_cad_r, b_cad_l},
+                           {PrintCurrency::GBP, b_gbp_r, b_gbp_l}, {PrintCurrency::EUR, b_eur_r, b_eur_l},
+                           {PrintCurrency::PLN, b_pln_r, b_pln_l}, {PrintCurrency::SEK, b_sek_r, b_sek_l},
+                           {PrintCurrency::AUD, b_aud_r, b_aud_l}, {PrintCurrency::JPY, b_jpy_r, b_jpy_l}};
+constexpr RateEntry c[] = {{PrintCurrency::USD, c_usd_r, c_usd_l}, {PrintCurrency::CAD, c_cad_r, c_cad_l},
+                           {PrintCurrency::GBP, c_gbp_r, c_gbp_l}, {PrintCurrency::EUR, c_eur_r, c_eur_l},
+                           {PrintCurrency::PLN, c_pln_r, c_pln_l}, {PrintCurrency::SEK, c_sek_r, c_sek_l},
+                           {PrintCurrency::AUD, c_aud_r, c_aud_l}, {PrintCurrency::JPY, c_jpy_r, c_jpy_l}};
+constexpr RateEntry d[] = {{PrintCurrency::USD, d_usd_r, d_usd_l},
+                           {PrintCurrency::GBP, d_gbp_r, d_gbp_l},
+                           {PrintCurrency::EUR, d_eur_r, d_eur_l},
+                           {PrintCurrency::PLN, d_pln_r, d_pln_l},
+                           {PrintCurrency::SEK, d_sek_r, d_sek_l}};
+constexpr RateEntry e[] = {{PrintCurrency::USD, e_usd_r, e_usd_l},
+                           {PrintCurrency::GBP, e_gbp_r, e_gbp_l},
+                           {PrintCurrency::EUR, e_eur_r, e_eur_l},
+                           {PrintCurrency::PLN, e_pln_r, e_pln_l},
+                           {PrintCurrency::SEK, e_sek_r, e_sek_l}};
+constexpr RateEntry f[] = {{PrintCurrency::USD, f_usd_r, f_usd_l},
+                           {PrintCurrency::GBP, f_gbp_r, f_gbp_l},
+                           {PrintCurrency::AUD, f_aud_r, f_aud_l},
+                           {PrintCurrency::EUR, f_eur_r, f_eur_l}};
+constexpr RateEntry g[] = {{PrintCurrency::USD, g_usd_r, none}, {PrintCurrency::GBP, g_gbp_r, none}};
+constexpr RateEntry h[] = {{PrintCurrency::USD, h_usd_r, h_usd_l}};
 
 }  // namespace
 

@@ -31,7 +31,6 @@ SORVEL_JSON_RECORD_TABLE(PrintRiskReport, "PrintRiskReport", j::RecordOptions{},
 
 namespace {
 
-using K = PrintRiskCheck;
 
 }  // namespace
 
@@ -48,7 +47,7 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
                                      const std::vector<std::optional<ImageInk>>& inks) {
   std::vector<PrintRiskFinding> findings;
   std::vector<PrintRiskSkippedCheck> not_run;
-  auto add = [&](K check, std::uint32_t page, double value, double required, const char* unit,
+  auto add = [&](PrintRiskCheck check, std::uint32_t page, double value, double required, const char* unit,
                  std::optional<std::string> subject = std::nullopt,
                  std::optional<std::string> reason = std::nullopt) {
     findings.push_back({check, page, value, required, unit, std::move(subject), thresholds.source,
@@ -56,19 +55,19 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
   };
 
   if (!book.bleed) {
-    for (auto page : measured.bleed_pages) add(K::bleed, page, 0, 0.125, "in");
+    for (auto page : measured.bleed_pages) add(PrintRiskCheck::bleed, page, 0, 0.125, "in");
   }
   std::optional<double> inside = required_inside_margin_in(book.page_count);
   if (book.hardback) inside = thresholds.hardback_inside_in;
   const double outside = book.bleed ? 0.375 : 0.25;
   if (!inside)
-    not_run.push_back({K::gutter_creep});
+    not_run.push_back({PrintRiskCheck::gutter_creep});
   else if (*inside > book.margin_inside_in + 0.0001)
-    add(K::gutter_creep, 1, book.margin_inside_in, *inside, "in");
+    add(PrintRiskCheck::gutter_creep, 1, book.margin_inside_in, *inside, "in");
   if (outside > book.margin_outside_in + 0.0001)
-    add(K::safe_margin, 1, book.margin_outside_in, outside, "in");
-  if (!thresholds.min_image_dpi) not_run.push_back({K::image_dpi});
-  if (!thresholds.max_ink_coverage) not_run.push_back({K::ink_coverage});
+    add(PrintRiskCheck::safe_margin, 1, book.margin_outside_in, outside, "in");
+  if (!thresholds.min_image_dpi) not_run.push_back({PrintRiskCheck::image_dpi});
+  if (!thresholds.max_ink_coverage) not_run.push_back({PrintRiskCheck::ink_coverage});
 
   const double page_area = (book.trim_width_in * 25.4) * (book.trim_height_in * 25.4);
   std::map<std::uint32_t, double> coverage;
@@ -78,31 +77,32 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
     const double down = image.height_mm > 0 ? image.pixel_height / (image.height_mm / 25.4) : 0;
     const double effective = std::isnan(across) ? down : std::min(across, down);
     if (thresholds.min_image_dpi && *thresholds.min_image_dpi > effective + 0.5)
-      add(K::image_dpi, image.page, effective, *thresholds.min_image_dpi, "dpi", image.asset_id);
+      add(PrintRiskCheck::image_dpi, image.page, effective, *thresholds.min_image_dpi, "dpi", image.asset_id);
     if (page_area > 0 && i < inks.size() && inks[i])
       coverage[image.page] += inks[i]->mean_ink * inks[i]->area_mm2 / page_area;
   }
   if (thresholds.max_ink_coverage) {
     for (const auto& [page, total] : coverage) {
       if (total > *thresholds.max_ink_coverage)
-        add(K::ink_coverage, page, total, *thresholds.max_ink_coverage, "fraction");
+        add(PrintRiskCheck::ink_coverage, page, total, *thresholds.max_ink_coverage, "fraction");
     }
   }
   if (thresholds.min_hairline_pt) {
     for (const auto& rule : measured.hairlines) {
       if (*thresholds.min_hairline_pt > rule.width_pt + 0.000001)
-        add(K::hairline, rule.page, rule.width_pt, *thresholds.min_hairline_pt, "pt", rule.subject);
+        add(PrintRiskCheck::hairline, rule.page, rule.width_pt, *thresholds.min_hairline_pt, "pt",
+            rule.subject);
     }
   } else {
-    not_run.push_back({K::hairline});
+    not_run.push_back({PrintRiskCheck::hairline});
   }
   // Always run: a picture that cannot be printed needs no figure from the printer to be named.
   for (const auto& picture : measured.unreadable_pictures)
-    add(K::unreadable_picture, picture.page, 0, 0, "", picture.asset_id, picture.reason);
+    add(PrintRiskCheck::unreadable_picture, picture.page, 0, 0, "", picture.asset_id, picture.reason);
   for (const auto& fragment : measured.fragments) {
     if (fragment.total_lines <= 2 || fragment.lines_here != 1) continue;
-    if (fragment.is_first && !fragment.is_last) add(K::orphan, fragment.page, 1, 2, "lines");
-    if (fragment.is_last && !fragment.is_first) add(K::widow, fragment.page, 1, 2, "lines");
+    if (fragment.is_first && !fragment.is_last) add(PrintRiskCheck::orphan, fragment.page, 1, 2, "lines");
+    if (fragment.is_last && !fragment.is_first) add(PrintRiskCheck::widow, fragment.page, 1, 2, "lines");
   }
 
   std::stable_sort(findings.begin(), findings.end(), [](const auto& a, const auto& b) {
@@ -114,8 +114,8 @@ PrintRiskReport evaluate_print_risks(const PrintRiskThresholds& thresholds, cons
       report.pages.push_back({finding.page, {}});
     report.pages.back().findings.push_back(std::move(finding));
   }
-  for (std::uint8_t k = 0; k <= static_cast<std::uint8_t>(K::unreadable_picture); ++k) {
-    const K check = static_cast<K>(k);
+  for (std::uint8_t k = 0; k <= static_cast<std::uint8_t>(PrintRiskCheck::unreadable_picture); ++k) {
+    const PrintRiskCheck check = static_cast<PrintRiskCheck>(k);
     if (std::none_of(not_run.begin(), not_run.end(), [&](const auto& s) { return s.check == check; }))
       report.checks_run.push_back(check);
   }

@@ -13,17 +13,15 @@ namespace j = sorvel::json;
 
 namespace {
 
-using C = PageDefectClass;
-
-const char* unit_of(C c) {
+const char* unit_of(PageDefectClass c) {
   switch (c) {
-    case C::over_loose:
-    case C::loose:
-    case C::tight:
+    case PageDefectClass::over_loose:
+    case PageDefectClass::loose:
+    case PageDefectClass::tight:
       return "space";
-    case C::runt:
-    case C::verse_overflow:
-    case C::spread:
+    case PageDefectClass::runt:
+    case PageDefectClass::verse_overflow:
+    case PageDefectClass::spread:
       return "mm";
     default:
       return "";
@@ -38,7 +36,7 @@ struct Tally {
 // Occurrences by (page, class); the value of greatest magnitude wins, the earlier on ties.
 class Occurrences {
  public:
-  void add(std::uint32_t page, C c, std::optional<std::int64_t> value) {
+  void add(std::uint32_t page, PageDefectClass c, std::optional<std::int64_t> value) {
     Tally& tally = map_[{page, static_cast<std::uint8_t>(c)}];
     ++tally.count;
     if (value && (!tally.value || magnitude(*value) > magnitude(*tally.value))) tally.value = value;
@@ -59,7 +57,7 @@ std::vector<PageScoreFinding> page_score_findings(const Occurrences& found,
                                                   const std::map<std::uint32_t, std::string>& folios) {
   std::vector<PageScoreFinding> findings;
   for (const auto& [key, tally] : found.entries()) {
-    const C c = static_cast<C>(key.second);
+    const PageDefectClass c = static_cast<PageDefectClass>(key.second);
     auto folio = folios.find(key.first);
     findings.push_back({kPageDefectClassNames[key.second], key.first,
                         folio == folios.end() ? std::string() : folio->second, tally.count, tally.value,
@@ -78,24 +76,26 @@ PageScoreReport score_page_samples(const PageScoreCollector& samples) {
     if (line.justified) {
       const double k = line.ratio >= 0 ? 1.5 : 0.25;
       const std::int64_t gap = round_to_integer((1 + double{line.ratio} * k) * 100);
-      std::optional<C> c;
+      std::optional<PageDefectClass> c;
       if (line.over_loose && line.ratio > 0)
-        c = C::over_loose;
+        c = PageDefectClass::over_loose;
       else if (line.ratio - median >= 0.5f)
-        c = C::loose;
+        c = PageDefectClass::loose;
       else if (median - line.ratio >= 0.5f)
-        c = C::tight;
+        c = PageDefectClass::tight;
       if (c) found.add(line.page, *c, line.gap_centres.empty() ? std::nullopt : std::optional(gap));
     }
     if (line.line_count > 1 && line.line_index + 1 == line.line_count && line.measure > 0 &&
         (line.word_count < 2 || line.content_width < 0.25f * line.measure))
-      found.add(line.page, C::runt, hundredths(line.content_width));
+      found.add(line.page, PageDefectClass::runt, hundredths(line.content_width));
   }
-  for (auto [page, length] : find_ladders(lines)) found.add(page, C::ladder, length);
-  for (auto [page, length] : find_rivers(lines, median)) found.add(page, C::river, length);
-  for (auto [page, length] : find_rag_stacks(lines)) found.add(page, C::rag_stack, length);
-  for (const auto& verse : samples.verse_overflows) found.add(verse.page, C::verse_overflow, hundredths(verse.overflow));
-  for (auto [page, difference] : find_uneven_spreads(lines)) found.add(page, C::spread, hundredths(difference));
+  for (auto [page, length] : find_ladders(lines)) found.add(page, PageDefectClass::ladder, length);
+  for (auto [page, length] : find_rivers(lines, median)) found.add(page, PageDefectClass::river, length);
+  for (auto [page, length] : find_rag_stacks(lines)) found.add(page, PageDefectClass::rag_stack, length);
+  for (const auto& verse : samples.verse_overflows)
+    found.add(verse.page, PageDefectClass::verse_overflow, hundredths(verse.overflow));
+  for (auto [page, difference] : find_uneven_spreads(lines))
+    found.add(page, PageDefectClass::spread, hundredths(difference));
 
   std::map<std::uint32_t, std::string> folios;
   for (const auto& line : lines) folios[line.page] = line.folio;

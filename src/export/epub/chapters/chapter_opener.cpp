@@ -61,14 +61,12 @@ std::optional<std::string> number_in_words(std::uint32_t number, std::string_vie
   return out;
 }
 
-std::string roman_numeral(std::uint32_t number) { return domain::to_roman_upper(number); }
-
 std::optional<std::string> chapter_number_text(std::uint32_t number, std::string_view format,
                                                std::string_view language, std::string_view label) {
   std::string text;
   if (format == "none") return std::nullopt;
   if (format == "roman")
-    text = roman_numeral(number);
+    text = domain::roman_numeral(number);
   else if (format == "number")
     text = std::to_string(number);
   else if (format == "written")

@@ -39,9 +39,6 @@ std::optional<std::string> chapter_number_text(std::uint32_t number, std::string
 // and in any case.
 bool is_english_language(std::string_view language);
 
-// Upper-case Roman numerals, no upper bound; 0 gives the empty text.
-std::string roman_numeral(std::uint32_t number);
-
 // English words up to 99 ("Twenty-One"), digits from 100; none for a language other than English.
 std::optional<std::string> number_in_words(std::uint32_t number, std::string_view language);
 

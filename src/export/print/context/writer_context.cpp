@@ -393,12 +393,10 @@ void set_pdf_page_boxes(PdfWriterContext& context) {
                                       std::move(extra));
 }
 
-std::string to_roman_lower(std::uint32_t value) { return value == 0 ? "0" : domain::to_roman_lower(value); }
-
 std::string page_label(const PdfWriterContext& context) {
   if (context.in_body_matter && context.style) return page_label(context, *context.style);
   if (context.in_body_matter) return domain::format_number_for_script(context.body_folio, std::nullopt);
-  return to_roman_lower(context.front_folio);
+  return domain::to_roman_lower(context.front_folio);
 }
 
 std::string page_label(const PdfWriterContext& context, const model::StyleProfile& style) {
@@ -407,7 +405,7 @@ std::string page_label(const PdfWriterContext& context, const model::StyleProfil
     return domain::format_number_for_script(context.body_folio,
                                             furniture ? furniture->page_number_numeral_system : std::nullopt);
   }
-  return to_roman_lower(context.front_folio);
+  return domain::to_roman_lower(context.front_folio);
 }
 
 void record_anchor_pages(PdfWriterContext& context, const std::vector<PlacedItem>& items) {

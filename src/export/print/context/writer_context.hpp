@@ -368,7 +368,6 @@ void set_pdf_page_boxes(PdfWriterContext& context);
 std::string page_label(const PdfWriterContext& context);
 // The same in the numeral system of `style` (a section's, before it is put in force).
 std::string page_label(const PdfWriterContext& context, const model::StyleProfile& style);
-std::string to_roman_lower(std::uint32_t value);
 // Records every item's anchor on the current page, its label computed once; an anchor recorded
 // before keeps its page and label (the first placement wins).
 void record_anchor_pages(PdfWriterContext& context, const std::vector<PlacedItem>& items);

@@ -12,7 +12,6 @@
 namespace sorvel::print {
 
 namespace d = sorvel::domain;
-using Mode = model::ListeningCueMode;
 
 namespace {
 
@@ -109,11 +108,13 @@ Result<float> listening_cue_qr_size(const std::string& url) {
 
 Result<void> draw_listening_cue(Composition& composition, const model::ListeningCueBlock& cue, float body_size_pt) {
   const auto& book = composition.book;
-  if (!book.export_settings.include_listening_cues_in_print.value_or(true) || cue.print.mode == Mode::hidden)
+  if (!book.export_settings.include_listening_cues_in_print.value_or(true) ||
+      cue.print.mode == model::ListeningCueMode::hidden)
     return {};
   auto& c = *composition.context;
   CueLayout layout;
-  layout.text = exporting::listening_cue_text(book, cue, cue.print.mode == Mode::reference);
+  layout.text =
+      exporting::listening_cue_text(book, cue, cue.print.mode == model::ListeningCueMode::reference);
   if (cue.print.show_qr) {
     layout.url = cue_qr_url(book, cue);
     if (layout.url) {
@@ -124,7 +125,7 @@ Result<void> draw_listening_cue(Composition& composition, const model::Listening
   }
   layout.size = std::max(0.75f * body_size_pt, 8.0f);
   layout.body_line = c.line_height(body_size_pt);
-  if (cue.print.mode == Mode::margin) {
+  if (cue.print.mode == model::ListeningCueMode::margin) {
     auto placed = place_in_margin(c, layout);
     if (!placed) return make_error(placed.error());
     if (*placed) return {};

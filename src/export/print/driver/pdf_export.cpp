@@ -67,8 +67,8 @@ domain::apparatus::IndexMarkPageMaps index_mark_maps(const IndexPageMaps& maps) 
 bool any_anchored_page_object(const model::Book& book) {
   for (const auto& object : book.export_settings.print.page_objects)
     if (std::visit([](const auto& o) { return static_cast<bool>(o.anchor); },
-                   static_cast<const std::variant<model::PrintPageText, model::PrintPageImage,
-                                                  model::PrintPageSource>&>(object)))
+                   static_cast<const std::variant<model::PrintPageObject::Text, model::PrintPageObject::Image,
+                                                  model::PrintPageObject::Source>&>(object)))
       return true;
   return false;
 }

@@ -66,7 +66,7 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
   PrintPageObjects out;
   std::map<std::string, pw::PdfImage> loaded;  // each picture decoded once
   for (const auto& object : book.export_settings.print.page_objects) {
-    if (const auto* image = std::get_if<model::PrintPageImage>(&object)) {
+    if (const auto* image = std::get_if<model::PrintPageObject::Image>(&object)) {
       const std::uint32_t page = object_page(*image, known, passages);
       if (!finite(image->x) || !finite(image->y) || !finite(image->width) || !(image->width > 0) ||
           !finite(image->height) || !(image->height > 0))
@@ -83,14 +83,14 @@ Result<PrintPageObjects> collect_print_page_objects(const model::Book& book, Pic
       }
       out.page_object_images[{page, image->behind}].push_back(
           {found->second, image->x, image->y, image->width, image->height, image->behind});
-    } else if (const auto* source = std::get_if<model::PrintPageSource>(&object)) {
+    } else if (const auto* source = std::get_if<model::PrintPageObject::Source>(&object)) {
       const std::uint32_t page = object_page(*source, known, passages);
       if (!finite(source->x) || !finite(source->y) || !finite(source->scale_x) || !(source->scale_x > 0) ||
           !finite(source->scale_y) || !(source->scale_y > 0))
         return make_error(on_page("Check the size and position of the item on page {}.", page));
       out.page_object_layers[page][source->id] = source->layer == std::optional<std::string>("back");
       out.page_object_transforms[page][source->id] = {source->x, source->y, source->scale_x, source->scale_y};
-    } else if (const auto* text = std::get_if<model::PrintPageText>(&object)) {
+    } else if (const auto* text = std::get_if<model::PrintPageObject::Text>(&object)) {
       if (!finite(text->x) || !finite(text->y) || !finite(text->width) || !finite(text->height) ||
           !finite(text->size_pt) || !finite(text->padding_pt) || text->padding_pt < 0 ||
           !(text->size_pt > 0) || !(text->width > 0) || !(text->height > 0))

@@ -12,7 +12,6 @@
 namespace sorvel::print {
 
 namespace d = sorvel::domain;
-using L = model::PlaylistLayout;
 
 namespace {
 
@@ -32,15 +31,20 @@ bool is_listed(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-bool two_column_layout(L layout) {
-  return layout == L::two_columns || layout == L::character_duet || layout == L::sleeve_gallery;
+bool two_column_layout(model::PlaylistLayout layout) {
+  return layout == model::PlaylistLayout::two_columns || layout == model::PlaylistLayout::character_duet ||
+         layout == model::PlaylistLayout::sleeve_gallery;
 }
 
-float number_column(L layout) { return layout == L::sleeve_gallery || layout == L::cinematic ? 0.0f : 6.5f; }
+float number_column(model::PlaylistLayout layout) {
+  return layout == model::PlaylistLayout::sleeve_gallery || layout == model::PlaylistLayout::cinematic ? 0.0f
+                                                                                                       : 6.5f;
+}
 
-float track_gap(L layout) {
-  if (layout == L::classic_list || layout == L::listening_invitation) return 2;
-  return layout == L::cinematic ? 9.0f : 5.0f;
+float track_gap(model::PlaylistLayout layout) {
+  if (layout == model::PlaylistLayout::classic_list || layout == model::PlaylistLayout::listening_invitation)
+    return 2;
+  return layout == model::PlaylistLayout::cinematic ? 9.0f : 5.0f;
 }
 
 const model::PlaylistGroup* group_of(const model::PlaylistBlock& playlist,
@@ -56,46 +60,49 @@ void draw_number_at(PdfWriterContext& context, std::size_t index, float size, fl
 }
 
 // Draws the group's heading (and its note) and keeps room for what follows it.
-void draw_playlist_group_heading(PdfWriterContext& context, bool show_notes, L layout,
+void draw_playlist_group_heading(PdfWriterContext& context, bool show_notes, model::PlaylistLayout layout,
                                  const model::PlaylistGroup* group, float f, float keep, float extra) {
   const float room = playlist_page_room(context);
   const float width = playlist_text_width(context);
   if (keep + extra > room) extra = 0;
   if (group) {
-    const bool large = layout == L::character_duet || layout == L::act_movements;
-    const std::string title = layout == L::mixtape ? d::full_uppercase(group->title) : group->title;
-    const auto heading =
-        wrap_playlist_text(context, title, (large ? 1.45f : 1.05f) * f,
-                           layout == L::character_duet ? kItalic : kBold, kDisplaySlot, width);
+    const bool large =
+        layout == model::PlaylistLayout::character_duet || layout == model::PlaylistLayout::act_movements;
+    const std::string title =
+        layout == model::PlaylistLayout::mixtape ? d::full_uppercase(group->title) : group->title;
+    const auto heading = wrap_playlist_text(context, title, (large ? 1.45f : 1.05f) * f,
+                                            layout == model::PlaylistLayout::character_duet ? kItalic : kBold,
+                                            kDisplaySlot, width);
     const auto note = show_notes && group->note
                           ? wrap_playlist_text(context, *group->note, 0.86f * f, kItalic, kTextSlot, width)
                           : std::vector<PrintLine>{};
     float height = print_lines_height(context, heading) + print_lines_height(context, note) + 9 + keep;
-    if (layout == L::act_movements) height += 4;
-    if (layout == L::mixtape || layout == L::character_duet) height += 2.5f;
+    if (layout == model::PlaylistLayout::act_movements) height += 4;
+    if (layout == model::PlaylistLayout::mixtape || layout == model::PlaylistLayout::character_duet)
+      height += 2.5f;
     if (extra + height > room) extra = 0;
     break_page_for(context, height + extra);
     context.cursor_y_mm -= 4;
-    if (layout == L::act_movements) {
+    if (layout == model::PlaylistLayout::act_movements) {
       draw_hairline(context, context.margin_left_mm, context.cursor_y_mm + 3, width);
       draw_hairline(context, context.margin_left_mm, context.cursor_y_mm + 2, width);
       context.cursor_y_mm -= 4;
     }
     draw_text_lines(context, heading, 0, width, large);
-    if (layout == L::character_duet || layout == L::mixtape) {
+    if (layout == model::PlaylistLayout::character_duet || layout == model::PlaylistLayout::mixtape) {
       draw_hairline(context, context.margin_left_mm, context.cursor_y_mm + 1, width);
-      if (layout == L::mixtape)
+      if (layout == model::PlaylistLayout::mixtape)
         draw_hairline(context, context.margin_left_mm, context.cursor_y_mm + 0.4f, width);
       context.cursor_y_mm -= 2.5f;
     }
-    draw_text_lines(context, note, 0, width, layout == L::act_movements);
+    draw_text_lines(context, note, 0, width, layout == model::PlaylistLayout::act_movements);
     context.cursor_y_mm -= 3;
   }
   break_page_for(context, keep + extra);
 }
 
 struct TrackSettings {
-  L layout = L::liner_notes;
+  model::PlaylistLayout layout = model::PlaylistLayout::liner_notes;
   float f = 0, ts = 0;
   bool show_notes = false;
   bool show_artwork = false;
@@ -133,8 +140,8 @@ bool draw_annotated_track(Composition& composition, const model::PlaylistBlock& 
   const model::PlaylistTrack& track = playlist.tracks[i];
   const float left_width = 0.46f * width;
   const float right_width = width - left_width - 7;
-  const auto left =
-      playlist_track_lines(context, false, L::annotated, composition.book, track, i, left_width - 6.5f, s.ts);
+  const auto left = playlist_track_lines(context, false, model::PlaylistLayout::annotated, composition.book,
+                                         track, i, left_width - 6.5f, s.ts);
   const auto right =
       track.note ? wrap_playlist_text(context, *track.note, 0.9f * s.ts, kItalic, kTextSlot, right_width)
                  : std::vector<PrintLine>{};
@@ -160,8 +167,10 @@ void draw_track_step(Composition& composition, const model::PlaylistBlock& playl
   const int columns = two_column_layout(s.layout) ? 2 : 1;
   const float column = (width - 7.0f * static_cast<float>(columns - 1)) / static_cast<float>(columns);
   float art = 0;
-  if (s.show_artwork) art = s.layout == L::sleeve_gallery ? std::min(column, 32.0f) : 19.0f;
-  const bool above = s.layout == L::sleeve_gallery || s.layout == L::cinematic || columns == 2;
+  if (s.show_artwork)
+    art = s.layout == model::PlaylistLayout::sleeve_gallery ? std::min(column, 32.0f) : 19.0f;
+  const bool above = s.layout == model::PlaylistLayout::sleeve_gallery ||
+                     s.layout == model::PlaylistLayout::cinematic || columns == 2;
   const float reserve_above = above && art > 0 ? art + 5 : 0;
   const float reserve_beside = !above && art > 0 ? art + 4 : 0;
   const float text_width = column - 2 * s.inset - reserve_beside - s.number_column;
@@ -184,16 +193,18 @@ void draw_track_step(Composition& composition, const model::PlaylistBlock& playl
   for (std::size_t j = 0; j < count; ++j) {
     const std::size_t i = first + j;
     const float x0 = context.margin_left_mm + static_cast<float>(j) * (column + 7);
-    if (s.layout == L::track_cards) draw_rect(context, x0, top + 2, column, box_height + 2, false);
-    if (s.layout == L::chapter_score) {
+    if (s.layout == model::PlaylistLayout::track_cards)
+      draw_rect(context, x0, top + 2, column, box_height + 2, false);
+    if (s.layout == model::PlaylistLayout::chapter_score) {
       draw_hairline(context, x0, top + 3, column);
       draw_rect(context, x0 - 0.6f, top + 2, 5.3f, 5.3f, false);
     }
-    if (s.layout == L::sleeve_gallery) draw_hairline(context, x0, top + 3, column);
+    if (s.layout == model::PlaylistLayout::sleeve_gallery) draw_hairline(context, x0, top + 3, column);
     if (s.number_column > 0)
       draw_number_at(context, i, 0.75f * s.ts, x0 + s.inset, top - s.inset - reserve_above);
     if (art > 0) {
-      const float ax = s.layout == L::cinematic ? x0 + (column - art) / 2 : x0 + s.inset + s.number_column;
+      const float ax = s.layout == model::PlaylistLayout::cinematic ? x0 + (column - art) / 2
+                                                                    : x0 + s.inset + s.number_column;
       const float ay = top - s.inset;
       if (!draw_track_artwork(composition, playlist.tracks[i], ax, ay, art)) {
         draw_rect(context, ax, ay, art, art, false);
@@ -209,13 +220,13 @@ void draw_track_step(Composition& composition, const model::PlaylistBlock& playl
       const float height = print_line_height(context, line);
       break_page_for(context, height);
       float x = x0 + s.inset + s.number_column + reserve_beside;
-      if (s.layout == L::cinematic)
+      if (s.layout == model::PlaylistLayout::cinematic)
         x += std::max(
             0.0f, (text_width - print_text_width(context, line.text, line.slot, line.face, line.size)) / 2);
       draw_text_at_position(context, line.text, line.size, line.face, line.slot, x, context.cursor_y_mm);
       context.cursor_y_mm -= height;
     }
-    if (s.layout == L::cinematic || s.layout == L::liner_notes)
+    if (s.layout == model::PlaylistLayout::cinematic || s.layout == model::PlaylistLayout::liner_notes)
       draw_hairline(context, x0, top - box_height - 1, column);
   }
   context.cursor_y_mm = top - box_height - s.gap;
@@ -227,26 +238,28 @@ float playlist_qr_side(std::uint32_t modules) {
   return std::max(0.4f * static_cast<float>(modules + 8), 27.0f);
 }
 
-std::vector<PrintLine> playlist_track_lines(const PdfWriterContext& context, bool show_notes, L layout,
-                                            const model::Book& book, const model::PlaylistTrack& track,
-                                            std::size_t index, float width, float ts) {
+std::vector<PrintLine> playlist_track_lines(const PdfWriterContext& context, bool show_notes,
+                                            model::PlaylistLayout layout, const model::Book& book,
+                                            const model::PlaylistTrack& track, std::size_t index, float width,
+                                            float ts) {
   std::vector<PrintLine> lines;
   auto add = [&](const std::string& text, float size, std::uint8_t face) {
     auto wrapped = wrap_playlist_text(context, text, size, face, kTextSlot, width);
     lines.insert(lines.end(), wrapped.begin(), wrapped.end());
   };
-  if (layout == L::sleeve_gallery || layout == L::cinematic)
+  if (layout == model::PlaylistLayout::sleeve_gallery || layout == model::PlaylistLayout::cinematic)
     add(playlist_track_number(index), 0.75f * ts, kRegular);
-  if (layout == L::chapter_score && track.chapter_id) {
+  if (layout == model::PlaylistLayout::chapter_score && track.chapter_id) {
     if (auto title = exporting::track_chapter_title(book, *track.chapter_id)) add(*title, 0.8f * ts, kItalic);
   }
   std::string title = track.title;
-  if (layout == L::classic_list)
+  if (layout == model::PlaylistLayout::classic_list)
     title = playlist_track_label(track);
   else if (!blank(track.version))
     title += " (" + *track.version + ")";
-  add(title, layout == L::cinematic ? 1.3f * ts : ts, kBold);
-  if (layout != L::classic_list && !track.artist.empty()) add(track.artist, 0.9f * ts, kRegular);
+  add(title, layout == model::PlaylistLayout::cinematic ? 1.3f * ts : ts, kBold);
+  if (layout != model::PlaylistLayout::classic_list && !track.artist.empty())
+    add(track.artist, 0.9f * ts, kRegular);
   if (show_notes && !blank(track.note)) add(*track.note, 0.85f * ts, kItalic);
   return lines;
 }
@@ -297,7 +310,7 @@ Result<void> draw_playlist_block(Composition& composition, const model::Playlist
   auto& context = *composition.context;
   const float width = playlist_text_width(context);
   const float room = playlist_page_room(context);
-  const L layout = playlist.layout;
+  const model::PlaylistLayout layout = playlist.layout;
 
   // Every row is laid out before anything is drawn, so an address that cannot be printed leaves
   // the page untouched.
@@ -337,41 +350,43 @@ Result<void> draw_playlist_block(Composition& composition, const model::Playlist
     rows.push_back(std::move(row));
   }
   float rows_height = 0;
-  if (layout != L::listening_invitation)
+  if (layout != model::PlaylistLayout::listening_invitation)
     for (const DestinationRow& row : rows) rows_height += row.height;
 
   const bool has_title = !blank(playlist.title);
-  const auto title =
-      has_title ? wrap_playlist_text(context, *playlist.title, (layout == L::cinematic ? 2.4f : 1.7f) * f,
-                                     layout == L::mixtape ? kItalic : kRegular, kDisplaySlot, width)
-                : std::vector<PrintLine>{};
+  const auto title = has_title
+                         ? wrap_playlist_text(context, *playlist.title,
+                                              (layout == model::PlaylistLayout::cinematic ? 2.4f : 1.7f) * f,
+                                              layout == model::PlaylistLayout::mixtape ? kItalic : kRegular,
+                                              kDisplaySlot, width)
+                         : std::vector<PrintLine>{};
   const float title_height = print_lines_height(context, title);
   break_page_for(context, title_height + 5 * context.line_height(f));
   if (has_title) {
-    if (layout == L::mixtape)
+    if (layout == model::PlaylistLayout::mixtape)
       draw_rect(context, context.margin_left_mm - 2, context.cursor_y_mm + 6, width + 4, title_height + 2,
                 false);
-    draw_text_lines(context, title, 0, width, layout != L::mixtape);
+    draw_text_lines(context, title, 0, width, layout != model::PlaylistLayout::mixtape);
     context.cursor_y_mm -= 3;
   }
   if (playlist.intro) {
-    const auto intro =
-        wrap_playlist_text(context, *playlist.intro, (layout == L::listening_invitation ? 1.2f : 0.95f) * f,
-                           kItalic, kTextSlot, width);
+    const auto intro = wrap_playlist_text(
+        context, *playlist.intro, (layout == model::PlaylistLayout::listening_invitation ? 1.2f : 0.95f) * f,
+        kItalic, kTextSlot, width);
     draw_text_lines(context, intro, 0, width, true);
     context.cursor_y_mm -= 4;
   }
-  if (layout == L::listening_invitation)
+  if (layout == model::PlaylistLayout::listening_invitation)
     if (auto drawn = draw_destination_rows(context, rows); !drawn) return drawn;
 
   TrackSettings s;
   s.layout = layout;
   s.f = f;
-  s.ts = layout == L::listening_invitation ? 0.85f * f : f;
+  s.ts = layout == model::PlaylistLayout::listening_invitation ? 0.85f * f : f;
   s.show_notes = shown.show_notes;
-  const bool annotated = layout == L::annotated && shown.show_notes;
+  const bool annotated = layout == model::PlaylistLayout::annotated && shown.show_notes;
   s.show_artwork = shown.show_artwork && !annotated;
-  s.inset = layout == L::track_cards ? 3.0f : 0.0f;
+  s.inset = layout == model::PlaylistLayout::track_cards ? 3.0f : 0.0f;
   s.number_column = number_column(layout);
   s.gap = track_gap(layout);
   s.extra_gap = std::max(s.gap, 5.0f);
@@ -391,7 +406,7 @@ Result<void> draw_playlist_block(Composition& composition, const model::Playlist
     i += take;
   }
 
-  if (layout != L::listening_invitation)
+  if (layout != model::PlaylistLayout::listening_invitation)
     if (auto drawn = draw_destination_rows(context, rows); !drawn) return drawn;
   return {};
 }

@@ -6,6 +6,7 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/drawing/contents_entry.hpp"
+#include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/division_titles.hpp"
@@ -88,7 +89,7 @@ class EntryCollector {
 
   std::string front_title(const model::Section& section) {
     std::string prefix;
-    if (settings_.roman_numerals_front_matter) prefix = to_roman_lower(++front_entries_) + ". ";
+    if (settings_.roman_numerals_front_matter) prefix = d::to_roman_lower(++front_entries_) + ". ";
     // A branch's identity page is listed by the short label alone, not the whole branch name.
     if (exporting::is_branch_identity_section(book_, section))
       return prefix + std::string(exporting::branch_identity_for(book_.metadata.language).label);

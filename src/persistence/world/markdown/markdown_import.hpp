@@ -21,11 +21,11 @@
 
 namespace sorvel::persistence {
 
-std::string markdown_receipt_json(const model::MarkdownImportReceipt& receipt);
+std::string markdown_receipt_json(const model::markdown_import::Receipt& receipt);
 
 // The positional forms of a batch's receipt and of one of its changes, from the parsed array,
 // which they consume; the answer is the record or the first element's failure.
-Result<model::MarkdownImportReceipt> read_markdown_import_receipt_array(json::Value&& array);
+Result<model::markdown_import::Receipt> read_markdown_import_receipt_array(json::Value&& array);
 Result<model::Delta> read_import_delta_array(json::Value&& array);
 
 struct LoadedWorldForImport {
@@ -43,7 +43,7 @@ Result<std::string> markdown_receipt_file_name(std::string_view batch_id);
 
 struct ReadReceipt {
   std::string bytes;
-  model::MarkdownImportReceipt receipt;
+  model::markdown_import::Receipt receipt;
 };
 // `listed`: the file's name as the folder lists it (the history reads each receipt it finds),
 // else the name made from the batch id.
@@ -52,7 +52,7 @@ Result<ReadReceipt> read_markdown_receipt(const std::filesystem::path& folder, s
 
 Result<model::World> write_markdown_import(const std::filesystem::path& folder,
                                            const std::string& world_bytes, const json::Value& world,
-                                           const model::MarkdownImportReceipt& receipt,
+                                           const model::markdown_import::Receipt& receipt,
                                            const std::optional<std::string>& receipt_bytes,
                                            const NoteMedia& media);
 
@@ -72,9 +72,9 @@ Result<model::MarkdownImportResult> apply_markdown_import(const MarkdownImportRe
 // Undo and history.
 json::Value normalize_entry_json(const json::Value& value);
 bool value_links_to_any(const json::Value& value, const std::set<std::string>& ids);
-std::set<std::string> created_entry_ids(const model::MarkdownImportReceipt& receipt);
+std::set<std::string> created_entry_ids(const model::markdown_import::Receipt& receipt);
 std::vector<std::string> markdown_import_conflicts(const json::Value& world,
-                                                   const model::MarkdownImportReceipt& receipt);
+                                                   const model::markdown_import::Receipt& receipt);
 
 // `registry` is the series registry, resolved by the caller before anything else is read.
 Result<model::World> undo_markdown_import(const std::filesystem::path& world_file,

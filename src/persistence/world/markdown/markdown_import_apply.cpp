@@ -31,7 +31,7 @@ constexpr std::uint64_t kMediaLimit = 67'108'864;
 
 }  // namespace
 
-std::string markdown_receipt_json(const model::MarkdownImportReceipt& receipt) {
+std::string markdown_receipt_json(const model::markdown_import::Receipt& receipt) {
   return json::write_pretty(receipt);
 }
 
@@ -68,8 +68,8 @@ Result<std::string> markdown_receipt_file_name(std::string_view batch_id) {
   return ".world-markdown-" + std::string(batch_id) + ".json";
 }
 
-Result<model::MarkdownImportReceipt> read_markdown_import_receipt_array(json::Value&& array) {
-  return json::take_value<model::MarkdownImportReceipt>(std::move(array));
+Result<model::markdown_import::Receipt> read_markdown_import_receipt_array(json::Value&& array) {
+  return json::take_value<model::markdown_import::Receipt>(std::move(array));
 }
 Result<model::Delta> read_import_delta_array(json::Value&& array) {
   return json::take_value<model::Delta>(std::move(array));
@@ -93,7 +93,7 @@ Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_vi
   auto value = json::parse(*bytes);
   if (!value) return std::move(value).take_error();
   auto receipt = value->is_array() ? read_markdown_import_receipt_array(std::move(*value))
-                                   : json::take_value<model::MarkdownImportReceipt>(std::move(*value));
+                                   : json::take_value<model::markdown_import::Receipt>(std::move(*value));
   if (!receipt) return std::move(receipt).take_error();
   if (receipt->version != 1 || receipt->id != batch_id) return make_error("Unsupported import history.");
   return ReadReceipt{std::move(*bytes), std::move(*receipt)};
@@ -101,7 +101,7 @@ Result<ReadReceipt> read_markdown_receipt(const fs::path& folder, std::string_vi
 
 Result<model::World> write_markdown_import(const fs::path& folder, const std::string& world_bytes,
                                            const json::Value& world,
-                                           const model::MarkdownImportReceipt& receipt,
+                                           const model::markdown_import::Receipt& receipt,
                                            const std::optional<std::string>& receipt_bytes,
                                            const NoteMedia& media) {
   if (auto identities = check_world_identities(world); !identities) return std::move(identities).take_error();
@@ -181,7 +181,7 @@ Result<model::MarkdownImportResult> apply_markdown_import(const MarkdownImportRe
   if (!plan->can_import || plan->revision != revision)
     return make_error("The source, choices or World changed. Review before importing.");
   plan->planned_world.as_object().insert_or_assign("updatedAt", json::Value(current_timestamp()));
-  model::MarkdownImportReceipt receipt;
+  model::markdown_import::Receipt receipt;
   receipt.id = new_uuid_v4();
   receipt.world_id = request.expected.id;
   receipt.created_at = current_timestamp();

@@ -75,7 +75,7 @@ bool value_links_to_any(const json::Value& value, const std::set<std::string>& i
   return false;
 }
 
-std::set<std::string> created_entry_ids(const model::MarkdownImportReceipt& receipt) {
+std::set<std::string> created_entry_ids(const model::markdown_import::Receipt& receipt) {
   std::set<std::string> ids;
   for (const auto& delta : receipt.entities)
     if (!delta.before) ids.insert(delta.id);
@@ -83,7 +83,7 @@ std::set<std::string> created_entry_ids(const model::MarkdownImportReceipt& rece
 }
 
 std::vector<std::string> markdown_import_conflicts(const json::Value& world,
-                                                   const model::MarkdownImportReceipt& receipt) {
+                                                   const model::markdown_import::Receipt& receipt) {
   std::vector<std::string> conflicts;
   json::Value copy = world;
   const std::pair<const char*, const std::vector<model::Delta>*> groups[] = {
@@ -117,7 +117,7 @@ Result<model::World> undo_markdown_import(const fs::path& world_file, const mode
   if (!loaded) return std::move(loaded).take_error();
   auto read = read_markdown_receipt(loaded->folder, batch_id);
   if (!read) return std::move(read).take_error();
-  model::MarkdownImportReceipt& receipt = read->receipt;
+  model::markdown_import::Receipt& receipt = read->receipt;
   if (receipt.undone || receipt.world_id != expected.id)
     return make_error("This import cannot be undone in this World.");
   const auto conflicts = markdown_import_conflicts(loaded->value, receipt);
@@ -195,7 +195,7 @@ Result<std::vector<MarkdownHistoryRow>> markdown_import_history(const fs::path& 
         name.substr(kReceiptPrefix.size(), name.size() - kReceiptPrefix.size() - kReceiptSuffix.size());
     auto read = read_markdown_receipt(loaded->folder, batch, name);
     if (!read) return std::move(read).take_error();
-    const model::MarkdownImportReceipt& receipt = read->receipt;
+    const model::markdown_import::Receipt& receipt = read->receipt;
     if (receipt.world_id != expected.id) continue;
     MarkdownHistoryRow row{receipt.id, receipt.created_at, receipt.entities.size(), receipt.undone, {}};
     if (!receipt.undone) row.conflicts = markdown_import_conflicts(loaded->value, receipt);

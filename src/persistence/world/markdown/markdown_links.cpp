@@ -66,7 +66,7 @@ bool overlaps_protected(const ProtectedSpans& spans, std::size_t start, std::siz
 
 }  // namespace
 
-Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver& resolve) {
+Result<std::string> rewrite_links_for_import(std::string_view note, const LinkResolver& resolve) {
   const MarkdownScan scan = scan_markdown(note, true);
   ProtectedSpans spans;
   for (const auto& span : scan.definitions) add_protected_span(spans, span.start, span.end);
@@ -137,13 +137,9 @@ Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver
   return out;
 }
 
-Result<std::string> rewrite_links_for_import(std::string_view note, const LinkResolver& resolve) {
-  return rewrite_note_links(note, resolve);
-}
-
 Result<std::string> rewrite_links_for_export(std::string_view note,
                                              const std::map<std::string, std::string>& stems) {
-  return rewrite_note_links(
+  return rewrite_links_for_import(
       note, [&](const std::string& target, const std::string& label) -> std::optional<std::string> {
         const auto found = stems.find(target);
         if (found == stems.end()) return std::nullopt;

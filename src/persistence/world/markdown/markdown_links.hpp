@@ -29,8 +29,6 @@ std::optional<std::string> percent_decode_link(std::string_view text);
 using LinkResolver =
     std::function<std::optional<std::string>(const std::string& target, const std::string& label)>;
 
-Result<std::string> rewrite_note_links(std::string_view note, const LinkResolver& resolve);
-
 // Import: the Markdown import's resolver answers "[[id|label]]" for a target it resolves and
 // records any other target as unresolved; such links stay as written.
 Result<std::string> rewrite_links_for_import(std::string_view note, const LinkResolver& resolve);

@@ -310,6 +310,10 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
                     "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
                     "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>")},
         Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             marked(40, "marker-mid=\"URL(#m)\"", "<rect width=\"300\" height=\"300\" filter=\"URL(#t)\"/>",
+                    "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
+                    "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
              "<g style=\"marker: url(#m)\">" +
                  marked(3000, "", "<rect width=\"40\" height=\"40\" filter=\"url(#b)\"/>",
                         "<filter id=\"b\"><feGaussianBlur stdDeviation=\"20\"/></filter>") +

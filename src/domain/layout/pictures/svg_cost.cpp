@@ -301,9 +301,19 @@ std::string property(pugi::xml_node e, std::string_view name) {
   return value;
 }
 
+// Where a url( function starts: CSS names its functions without regard to ASCII case, and the
+// renderer draws "URL(#id)" as it draws "url(#id)".
+std::size_t find_url(std::string_view value) {
+  for (std::size_t i = 0; i + 4 <= value.size(); ++i)
+    if ((value[i] | 0x20) == 'u' && (value[i + 1] | 0x20) == 'r' && (value[i + 2] | 0x20) == 'l' &&
+        value[i + 3] == '(')
+      return i;
+  return std::string_view::npos;
+}
+
 // The id a url(#id) paint or reference names, or empty.
 std::string referenced_id(std::string_view value) {
-  const auto at = value.find("url(");
+  const auto at = find_url(value);
   if (at == std::string_view::npos) return {};
   const auto close = value.find(')', at);
   std::string_view inner =

@@ -17,10 +17,12 @@ class ScreenReader : public SampleBookTest {
     SampleBookTest::SetUp();
     temp_ = root_ / "tmp";
     fs::create_directories(temp_);
+    if (const char* before = std::getenv("TMPDIR")) tmpdir_before_ = before;
     ::setenv("TMPDIR", temp_.c_str(), 1);
   }
   void TearDown() override {
-    ::unsetenv("TMPDIR");
+    if (tmpdir_before_.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", tmpdir_before_.c_str(), 1);
     SampleBookTest::TearDown();
   }
   std::string args(const std::string& section) {
@@ -28,6 +30,7 @@ class ScreenReader : public SampleBookTest {
   }
   bool temp_is_empty() { return fs::is_empty(temp_); }
   fs::path temp_;
+  std::string tmpdir_before_;
 };
 
 TEST_F(ScreenReader, ReadsTheSectionOfTheSampleBooksEpub) {

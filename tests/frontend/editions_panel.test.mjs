@@ -1,15 +1,16 @@
 // The editions screen's derived editions, as the back end takes them: a new book gets a design,
 // then a large-print edition made from it is saved with the book through `sorvel invoke`, read
 // back, and a second save from the same, now stale, book is refused.
-import { test } from "node:test";
+import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, existsSync } from "node:fs";
+import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { bookWithEdition, variantProfile } from "../../frontend/src/panels/editions/editions-panel.js";
 
 const home = mkdtempSync(join(tmpdir(), "sorvel-editions-"));
+after(() => rmSync(home, { recursive: true, force: true }));
 const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, "c"), XDG_DATA_HOME: join(home, "d"),
   XDG_CACHE_HOME: join(home, "k"), DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, "no-bus")}` };
 function invoke(name, args) {

@@ -1,7 +1,9 @@
 // Linked into every test executable: before main, the process gets a home and XDG folders of its
 // own in a fresh temporary folder, so no test reads or writes the home of whoever runs the suite
 // (settings, the recent list, Documents, the trash, caches, the instance socket). Children inherit
-// it; the folder is removed when the process that made it ends.
+// it; the folder is removed when the process that made it ends. Temporary files go inside it too,
+// so what a process cannot remove itself (a death test's child ends before its test's clean-up, and
+// makes a home of its own) goes with the folder of the process that started it.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -30,7 +32,8 @@ struct IsolatedHome {
                                                            {"XDG_DATA_HOME", "data"},
                                                            {"XDG_CACHE_HOME", "cache"},
                                                            {"XDG_STATE_HOME", "state"},
-                                                           {"XDG_RUNTIME_DIR", "runtime"}};
+                                                           {"XDG_RUNTIME_DIR", "runtime"},
+                                                           {"TMPDIR", "tmp"}};
     for (const auto& [variable, name] : folders) {
       const std::string folder = root + "/" + name;
       std::error_code ignored;

@@ -457,6 +457,30 @@ TEST_F(EpubTextPackage, ADrawnCoverRunsNoScriptInTheReadingSystem) {
   EXPECT_FALSE(fs::exists(request.output));
 }
 
+// A cover a style sheet makes costly (a 64-octave noise on every rect) once went in unpriced, for
+// the reading system to draw for minutes; it stops the export with words, as one in the text does.
+TEST_F(EpubTextPackage, ACostlyDrawnCoverIsNotPackedForTheReadingSystemToDrawForMinutes) {
+  fs::create_directories(folder / "assets");
+  std::string rects;
+  for (int i = 0; i < 500; ++i) rects += "<rect width=\"300\" height=\"300\"/>";
+  std::ofstream(folder / "assets" / "cover.svg", std::ios::binary)
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\"><style>rect { filter: "
+         "url(#t) }</style><filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" "
+         "numOctaves=\"64\"/></filter>" +
+             rects + "</svg>";
+  book.assets = {{"cov", "cover.svg", "image/svg+xml", "A drawn harbour", std::nullopt, std::nullopt}};
+  book.metadata.cover_image_asset_id = "cov";
+  EpubPackageRequest request;
+  request.book = &book;
+  request.project = folder;
+  request.output = folder / "costly.epub";
+  EXPECT_EQ(write_epub_package(request).error(),
+            "The drawing cover.svg cannot go into the EPUB: it is too costly to draw (its filters, masks, "
+            "patterns or markers would keep a reading system busy for minutes). Simplify the drawing or save "
+            "it as a PNG or JPEG picture and put it in again.");
+  EXPECT_FALSE(fs::exists(request.output));
+}
+
 // `inner` inside a drawing as its embedded picture, `levels` drawings deep.
 std::string nested_drawing(int levels, const std::string& inner) {
   std::string body = inner;

@@ -45,4 +45,11 @@ Result<void> fit_svg_canvas(PreparedSvg& prepared, SvgCanvas canvas) {
   }
 }
 
+bool svg_drawing_too_costly(std::string_view document) {
+  auto prepared = prepare_svg_drawing(document);
+  if (auto* code = std::get_if<std::string>(&prepared)) return *code == "imageTooLarge";
+  auto priced = fit_svg_canvas(std::get<PreparedSvg>(prepared), {1.0, true});
+  return !priced && priced.error() == "imageTooLarge";
+}
+
 }  // namespace sorvel::domain

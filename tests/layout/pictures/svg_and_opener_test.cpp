@@ -292,6 +292,22 @@ std::string sheet_rects(int count, const std::string& sheet, const std::string& 
   return body + "</g>";
 }
 
+// Rects deep in groups under a sheet of long selectors that almost match: slow to match by design.
+std::string slow_sheet() {
+  std::string sheet, open, close, rects;
+  for (int r = 0; r < 400; ++r) {
+    sheet += "a";
+    for (int k = 0; k < 30; ++k) sheet += " g";
+    sheet += " rect { fill: #0" + std::to_string(r % 10) + "0 }\n";
+  }
+  for (int k = 0; k < 55; ++k) {
+    open += "<g>";
+    close += "</g>";
+  }
+  for (int k = 0; k < 400; ++k) rects += "<rect width=\"1\" height=\"1\"/>";
+  return "<style>" + sheet + "</style>" + open + rects + close;
+}
+
 TEST(SvgSanitiser, SizesPastTheLimits) {
   struct Case {
     std::string attributes, code, body = "";
@@ -374,6 +390,7 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
              sheet_rects(20, "rect{fill:url(#p)}",
                          "<pattern id=\"p\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
                          "<rect width=\"5\" height=\"5\"/></pattern>")},
+        Case{"width=\"30\" height=\"30\"", "imageTooLarge", slow_sheet()},
         // Arrowheads and dots a sheet sets on every path or line still draw.
         Case{"width=\"300\" height=\"300\"", "ok",
              "<style>path { marker-end: url(#m) }</style>" +

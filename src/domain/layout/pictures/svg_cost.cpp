@@ -378,7 +378,7 @@ struct Walk {
   }
 
   Result<void> count_node() {
-    if (++nodes > kNodeBudget) return too_large();
+    if (++nodes > kNodeBudget || sheet.overworked()) return too_large();
     return {};
   }
 

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <optional>
 #include <pugixml.hpp>
+#include <set>
 
 namespace sorvel::domain {
 namespace {
+
+constexpr std::uint64_t kMatchSteps = 4'000'000;
 
 bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -129,13 +133,25 @@ bool compound_matches(const SvgStyleSheet::Compound& compound, const pugi::xml_n
   return true;
 }
 
-bool matches(const std::vector<SvgStyleSheet::Compound>& compounds, std::size_t at, const pugi::xml_node& e) {
-  if (!compound_matches(compounds[at], e)) return false;
-  if (at == 0) return true;
-  if (compounds[at].child) return matches(compounds, at - 1, e.parent());
-  for (pugi::xml_node up = e.parent(); up.type() == pugi::node_element; up = up.parent())
-    if (matches(compounds, at - 1, up)) return true;
-  return false;
+// Right to left, each compound on the element or an ancestor. A pair that failed once fails
+// again, so a long chain of descendant compounds over deep nesting is not tried again and again.
+using Failed = std::set<std::pair<std::size_t, const pugi::xml_node_struct*>>;
+bool matches(const std::vector<SvgStyleSheet::Compound>& compounds, std::size_t at, const pugi::xml_node& e,
+             Failed& failed, std::uint64_t& steps) {
+  ++steps;
+  if (failed.contains({at, e.internal_object()})) return false;
+  bool found = compound_matches(compounds[at], e);
+  if (found && at > 0) {
+    found = false;
+    if (compounds[at].child) {
+      found = matches(compounds, at - 1, e.parent(), failed, steps);
+    } else {
+      for (pugi::xml_node up = e.parent(); !found && up.type() == pugi::node_element; up = up.parent())
+        found = matches(compounds, at - 1, up, failed, steps);
+    }
+  }
+  if (!found) failed.emplace(at, e.internal_object());
+  return found;
 }
 
 }  // namespace
@@ -254,7 +270,9 @@ const std::vector<std::size_t>& SvgStyleSheet::matched(const pugi::xml_node& ele
     auto found = by_key_.find(key);
     if (found == by_key_.end()) return;
     for (std::size_t index : found->second)
-      if (matches(rules_[index].compounds, rules_[index].compounds.size() - 1, element)) out.push_back(index);
+      if (Failed failed; !overworked() && matches(rules_[index].compounds, rules_[index].compounds.size() - 1,
+                                                  element, failed, steps_))
+        out.push_back(index);
   };
   if (!rules_.empty()) {
     if (const std::string_view id = element.attribute("id").value(); !id.empty()) take("#" + std::string(id));
@@ -291,6 +309,8 @@ std::string SvgStyleSheet::value(const pugi::xml_node& element, std::string_view
     if (*v) return **v;
   return element.attribute(std::string(property).c_str()).value();
 }
+
+bool SvgStyleSheet::overworked() const { return steps_ > kMatchSteps; }
 
 const std::vector<std::string>& SvgStyleSheet::unjudged(std::string_view property) const {
   static const std::vector<std::string> none;

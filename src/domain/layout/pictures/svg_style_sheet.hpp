@@ -5,6 +5,7 @@
 // declarations are kept apart so a price can take them as set on every element.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,9 @@ class SvgStyleSheet {
   // The values rules with a selector we do not judge give the property, whichever elements
   // they select.
   const std::vector<std::string>& unjudged(std::string_view property) const;
+  // Whether matching has taken more steps than any drawing needs: a sheet made to be slow to
+  // match is matched no further, and its drawing is to be refused rather than priced.
+  bool overworked() const;
 
   struct Compound {
     std::string type;  // empty for any
@@ -54,6 +58,7 @@ class SvgStyleSheet {
   std::unordered_map<std::string, std::vector<std::string>> unjudged_;
   // The rules each element matches, by specificity and place; priced over and over, matched once.
   mutable std::unordered_map<const pugi::xml_node_struct*, std::vector<std::size_t>> matched_;
+  mutable std::uint64_t steps_ = 0;  // selector matching done so far
 };
 
 }  // namespace sorvel::domain

@@ -9,6 +9,8 @@
 #include "src/domain/layout/pictures/bitmap_pictures.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/layout/pictures/raster_end.hpp"
+#include "src/domain/layout/pictures/raster_text.hpp"
+#include "src/domain/layout/pictures/svg_canvas.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
 #include "src/domain/style/effective_style.hpp"
@@ -193,8 +195,9 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
         return make_error("The picture " + image.filename +
                           " cannot go into the EPUB: it is damaged and cannot be read. Save it again as PNG "
                           "or JPEG and put it in again.");
-    } else if (picture->size() != bytes->size()) {
-      *bytes = std::string(*picture);
+    } else {
+      // Nor is the text a JPEG comment or PNG text chunk carries: nothing draws it.
+      *bytes = domain::raster_without_text(*picture);
     }
   } else if (social_file == social.files.end()) {
     // A BMP or TIFF picture goes in as the PNG it shows: the package may not carry either.
@@ -239,6 +242,13 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
         return make_error("The drawing " + image.filename +
                           " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "
                           "outside itself. Replace it with a drawing that holds everything it shows.");
+      // A reading system draws it, cover or not: one past the budget would hold it for minutes.
+      if (domain::svg_drawing_too_costly(*safe))
+        return make_error(
+            "The drawing " + image.filename +
+            " cannot go into the EPUB: it is too costly to draw (its filters, masks, patterns or "
+            "markers would keep a reading system busy for minutes). Simplify the drawing or save "
+            "it as a PNG or JPEG picture and put it in again.");
       *bytes = std::move(*safe);
     }
   }

@@ -114,8 +114,9 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
   if (format == "docx" || format == "odt" || format == "epub") {
     auto book = format == "docx"  ? import_docx(source, staging, split, progress)
                 : format == "odt" ? import_odt(source, staging, split, progress)
-                                  : import_epub(source, staging, progress);
-    if (auto* failure = std::get_if<ImportError>(&book)) return make_error(import_error_from_reader(*failure, source));
+                                  : import_epub(source, staging, progress, &prepared.pictures_dropped);
+    if (auto* failure = std::get_if<ImportError>(&book))
+      return make_error(import_error_from_reader(*failure, source));
     prepared.book = std::move(std::get<model::Book>(book));
   } else if (format == "md") {
     auto imported = import_markdown(source, staging, split, progress);
@@ -126,7 +127,8 @@ Result<PreparedManuscript> prepare_manuscript(const std::filesystem::path& sourc
     auto imported = read_rtf_manuscript(source, staging, progress);
     if (!imported)
       return make_error(coded_import_error(
-          imported.error().rfind("Cannot read", 0) == 0 ? "IMPORT_CANNOT_READ" : "IMPORT_NOT_THIS_FORMAT", source));
+          imported.error().rfind("Cannot read", 0) == 0 ? "IMPORT_CANNOT_READ" : "IMPORT_NOT_THIS_FORMAT",
+          source));
     prepared.book = std::move(imported->book);
     prepared.pictures_dropped = imported->pictures_dropped;
   } else if (format == "scriv") {

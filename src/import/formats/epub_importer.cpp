@@ -7,8 +7,8 @@
 
 #include "json/utf8/ascii_case.hpp"
 #include "src/archive/xml_events.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/helpers/small_lists.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/assembly/title_from_filename.hpp"
@@ -134,8 +134,12 @@ class EpubImportState {
     if (cover_ || !path) return;
     if (!json::ascii_lower(*path).ends_with(".svg")) {
       cover_ = import_epub_image(*path);
+      if (!cover_) ++dropped_;
       return;
     }
+    // A cover drawing refused (too costly to draw, or reaching outside itself) is told as a
+    // picture not brought in, not left out unsaid.
+    ++dropped_;
     auto bytes = read_zip_entry(package_, *path);
     if (!std::holds_alternative<std::string>(bytes)) return;
     auto drawn = domain::sanitize_svg_image(std::get<std::string>(bytes));
@@ -144,9 +148,12 @@ class EpubImportState {
     auto staged = stage_picture(assets_, "cover.png", picture->png, "image/png");
     auto* asset = std::get_if<model::ImageAsset>(&staged);
     if (!asset) return;
+    --dropped_;
     images_.push_back(std::move(*asset));
     cover_ = images_.back().id;
   }
+
+  std::uint32_t dropped() const { return dropped_; }
 
   model::Book finish(std::string title, const std::string& creator,
                      const std::optional<std::string>& language, const std::string& description) {
@@ -288,7 +295,10 @@ class EpubImportState {
     if (!source) source = archive::attribute_by_local_name(event, "href");
     if (!source) return;
     auto asset = import_epub_image(resolve_epub_href(document_path_, *source));
-    if (!asset) return;
+    if (!asset) {
+      ++dropped_;
+      return;
+    }
     const auto alt = archive::attribute_by_local_name(event, "alt");
     model::ImageNode image = make_image_node(alt ? std::string_view(*alt) : std::string_view());
     image.asset_id = *asset;
@@ -386,6 +396,7 @@ class EpubImportState {
   std::vector<model::ImageAsset> images_;
   std::map<std::string, std::string> image_ids_;
   std::optional<std::string> cover_;
+  std::uint32_t dropped_ = 0;  // pictures the book shows that could not be brought in
   std::uint32_t chapters_ = 0, parts_ = 0;
 
   std::string document_path_;
@@ -419,53 +430,56 @@ struct Package {
 Package read_package_document(std::string_view opf, const std::string& opf_path) {
   Package package;
   enum class Gathering { None, Title, Creator, Language, Description } gathering = Gathering::None;
-  (void)archive::read_xml_events(opf, [&](const XmlEvent& event) {
-    const std::string_view name = archive::local_name(event.name);
-    if (event.kind == XmlEventKind::StartElement) {
-      if (event.self_closing) {
-        if (name == "itemref") {
-          auto idref = archive::attribute_by_local_name(event, "idref");
-          if (idref && archive::attribute_by_local_name(event, "linear") != "no")
-            package.spine.push_back(*idref);
-        } else if (name == "item") {
-          auto id = archive::attribute_by_local_name(event, "id");
-          auto href = archive::attribute_by_local_name(event, "href");
-          if (id && href) {
-            const auto properties = archive::attribute_by_local_name(event, "properties").value_or("");
-            package.manifest[*id] =
-                domain::EpubManifestItem{resolve_epub_href(opf_path, *href), has_token(properties, "nav")};
-            if (!package.cover_item_path && has_token(properties, "cover-image"))
-              package.cover_item_path = package.manifest[*id].path;
+  (void)archive::read_xml_events(
+      opf,
+      [&](const XmlEvent& event) {
+        const std::string_view name = archive::local_name(event.name);
+        if (event.kind == XmlEventKind::StartElement) {
+          if (event.self_closing) {
+            if (name == "itemref") {
+              auto idref = archive::attribute_by_local_name(event, "idref");
+              if (idref && archive::attribute_by_local_name(event, "linear") != "no")
+                package.spine.push_back(*idref);
+            } else if (name == "item") {
+              auto id = archive::attribute_by_local_name(event, "id");
+              auto href = archive::attribute_by_local_name(event, "href");
+              if (id && href) {
+                const auto properties = archive::attribute_by_local_name(event, "properties").value_or("");
+                package.manifest[*id] = domain::EpubManifestItem{resolve_epub_href(opf_path, *href),
+                                                                 has_token(properties, "nav")};
+                if (!package.cover_item_path && has_token(properties, "cover-image"))
+                  package.cover_item_path = package.manifest[*id].path;
+              }
+            } else if (name == "meta" && !package.cover_meta_id &&
+                       archive::attribute_by_local_name(event, "name") == "cover") {
+              package.cover_meta_id = archive::attribute_by_local_name(event, "content");
+            }
+          } else if (name == "title" && package.title.empty()) {
+            gathering = Gathering::Title;
+          } else if (name == "creator" && package.creator.empty()) {
+            gathering = Gathering::Creator;
+          } else if (name == "language" && !package.language) {
+            gathering = Gathering::Language;
+          } else if (name == "description" && package.description.empty()) {
+            gathering = Gathering::Description;
           }
-        } else if (name == "meta" && !package.cover_meta_id &&
-                   archive::attribute_by_local_name(event, "name") == "cover") {
-          package.cover_meta_id = archive::attribute_by_local_name(event, "content");
+        } else if (event.kind == XmlEventKind::EndElement) {
+          if (!event.self_closing) gathering = Gathering::None;
+        } else if (gathering != Gathering::None) {
+          auto text = xml_event_text(event);
+          if (!text) return XmlNext::Continue;
+          if (gathering == Gathering::Title)
+            package.title += *text;
+          else if (gathering == Gathering::Creator)
+            package.creator += *text;
+          else if (gathering == Gathering::Description)
+            package.description += *text;
+          else
+            package.language = trimmed(*text);
         }
-      } else if (name == "title" && package.title.empty()) {
-        gathering = Gathering::Title;
-      } else if (name == "creator" && package.creator.empty()) {
-        gathering = Gathering::Creator;
-      } else if (name == "language" && !package.language) {
-        gathering = Gathering::Language;
-      } else if (name == "description" && package.description.empty()) {
-        gathering = Gathering::Description;
-      }
-    } else if (event.kind == XmlEventKind::EndElement) {
-      if (!event.self_closing) gathering = Gathering::None;
-    } else if (gathering != Gathering::None) {
-      auto text = xml_event_text(event);
-      if (!text) return XmlNext::Continue;
-      if (gathering == Gathering::Title)
-        package.title += *text;
-      else if (gathering == Gathering::Creator)
-        package.creator += *text;
-      else if (gathering == Gathering::Description)
-        package.description += *text;
-      else
-        package.language = trimmed(*text);
-    }
-    return XmlNext::Continue;
-  }, archive::lenient_part_options());
+        return XmlNext::Continue;
+      },
+      archive::lenient_part_options());
   package.title = trimmed(package.title);
   package.creator = trimmed(package.creator);
   package.description = collapse_white_space(package.description);
@@ -519,7 +533,8 @@ std::string resolve_epub_href(std::string_view base, std::string_view href) {
 }
 
 ImportResult<model::Book> import_epub(const std::filesystem::path& source,
-                                      const std::filesystem::path& staging, const ImportProgress& progress) {
+                                      const std::filesystem::path& staging, const ImportProgress& progress,
+                                      std::uint32_t* pictures_dropped) {
   report(progress, "reading", 0);
   // A file that cannot be opened is a reading failure; only one that holds no package is not this format.
   auto opened = open_package(source);
@@ -553,6 +568,7 @@ ImportResult<model::Book> import_epub(const std::filesystem::path& source,
   EpubImportState import(std::move(package), assets);
   for (const auto& path : reading_order) import.read_document(path);
   import.take_declared_cover(metadata.declared_cover());
+  if (pictures_dropped) *pictures_dropped = import.dropped();
 
   report(progress, "building", 4);
   std::string title = metadata.title;

@@ -5,6 +5,7 @@
 // folder's "assets". The book's own navigation document is left out.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,8 +18,10 @@
 
 namespace sorvel::importers {
 
+// `pictures_dropped`, when given, is set to the pictures the book shows that could not be brought in.
 ImportResult<model::Book> import_epub(const std::filesystem::path& source,
-                                      const std::filesystem::path& staging, const ImportProgress& progress);
+                                      const std::filesystem::path& staging, const ImportProgress& progress,
+                                      std::uint32_t* pictures_dropped = nullptr);
 
 // The package path an href of the document at `base` points to: the fragment cut, "%20" read
 // as a space, "." and ".." walked inside the package (never above its root).

@@ -457,6 +457,30 @@ TEST_F(EpubTextPackage, ADrawnCoverRunsNoScriptInTheReadingSystem) {
   EXPECT_FALSE(fs::exists(request.output));
 }
 
+// A cover a style sheet makes costly (a 64-octave noise on every rect) once went in unpriced, for
+// the reading system to draw for minutes; it stops the export with words, as one in the text does.
+TEST_F(EpubTextPackage, ACostlyDrawnCoverIsNotPackedForTheReadingSystemToDrawForMinutes) {
+  fs::create_directories(folder / "assets");
+  std::string rects;
+  for (int i = 0; i < 500; ++i) rects += "<rect width=\"300\" height=\"300\"/>";
+  std::ofstream(folder / "assets" / "cover.svg", std::ios::binary)
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\"><style>rect { filter: "
+         "url(#t) }</style><filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" "
+         "numOctaves=\"64\"/></filter>" +
+             rects + "</svg>";
+  book.assets = {{"cov", "cover.svg", "image/svg+xml", "A drawn harbour", std::nullopt, std::nullopt}};
+  book.metadata.cover_image_asset_id = "cov";
+  EpubPackageRequest request;
+  request.book = &book;
+  request.project = folder;
+  request.output = folder / "costly.epub";
+  EXPECT_EQ(write_epub_package(request).error(),
+            "The drawing cover.svg cannot go into the EPUB: it is too costly to draw (its filters, masks, "
+            "patterns or markers would keep a reading system busy for minutes). Simplify the drawing or save "
+            "it as a PNG or JPEG picture and put it in again.");
+  EXPECT_FALSE(fs::exists(request.output));
+}
+
 // `inner` inside a drawing as its embedded picture, `levels` drawings deep.
 std::string nested_drawing(int levels, const std::string& inner) {
   std::string body = inner;
@@ -818,6 +842,19 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
                                      jpeg.substr(2);
   // Markup after a picture's end is no part of it and is not packed.
   const std::string markup = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
+  // Nor is markup in a JPEG's comment or a PNG's text chunk, which nothing draws.
+  const auto commented = [&](const std::string& format) {
+    const fs::path made = folder / ("commented." + format);
+    EXPECT_EQ(
+        test_support::run_tool("convert -size 4x4 xc:#246 -set comment " + test_support::shell_quote(markup) +
+                               " " + format + ":" + test_support::shell_quote(made.string()))
+            .status,
+        0);
+    std::ifstream in(made, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("script"), std::string::npos);
+    return bytes;
+  };
   const std::vector<Case> cases = {
       {*shrink::encode_jpeg(picture, 90), "cover.png", "image/png", "image/jpeg"},
       {*domain::encode_png(picture), "cover.svg", "image/svg+xml", "image/png"},
@@ -825,7 +862,9 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
       {gif_bytes + markup, "cover.gif", "image/gif", "image/gif"},
       {jpeg + markup, "cover.jpg", "image/jpeg", "image/jpeg", jpeg},
       // A thumbnail's own end inside the picture's header is not the picture's end.
-      {with_thumbnail + markup, "cover.jpg", "image/jpeg", "image/jpeg", with_thumbnail}};
+      {with_thumbnail + markup, "cover.jpg", "image/jpeg", "image/jpeg", with_thumbnail},
+      {commented("jpeg"), "cover.jpg", "image/jpeg", "image/jpeg"},
+      {commented("png"), "cover.png", "image/png", "image/png"}};
   book.metadata.cover_image_asset_id = "cov";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declared);
@@ -846,6 +885,7 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
     const auto packed = zip->read("OEBPS/images/" + c.name);
     ASSERT_TRUE(packed);
     EXPECT_EQ(packed->find("script"), std::string::npos);
+    EXPECT_TRUE(domain::decode_raster_rgba(*packed)) << "the picture packed still shows";
     if (!c.bytes_packed.empty()) {
       EXPECT_TRUE(*packed == c.bytes_packed) << packed->size();
     }

@@ -18,8 +18,7 @@ using persistence::testing::make_temp_folder;
 using persistence::testing::read_text;
 using persistence::testing::write_text;
 
-const std::string kPng(
-    "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0\0\0\0\0", 33);
+const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0\0\0\0\0", 33);
 
 std::string page(const std::string& body, const std::string& body_attributes = "") {
   return "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
@@ -36,9 +35,10 @@ std::filesystem::path write_epub(const std::filesystem::path& folder, const Fixt
                                  const std::string& name = "book.epub") {
   archive::ZipWriter writer;
   (void)writer.add_stored("mimetype", "application/epub+zip");
-  (void)writer.add_deflated("META-INF/container.xml",
-                            "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
-                            "media-type=\"application/oebps-package+xml\"/></rootfiles></container>");
+  (void)writer.add_deflated(
+      "META-INF/container.xml",
+      "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"OEBPS/content.opf\" "
+      "media-type=\"application/oebps-package+xml\"/></rootfiles></container>");
   (void)writer.add_deflated("OEBPS/content.opf", fixture.opf);
   for (const auto& [entry, bytes] : fixture.entries) (void)writer.add_deflated(entry, bytes);
   const auto path = folder / name;
@@ -48,8 +48,8 @@ std::filesystem::path write_epub(const std::filesystem::path& folder, const Fixt
 
 std::string opf(const std::string& metadata, const std::string& manifest, const std::string& spine) {
   return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
-         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><metadata>" + metadata + "</metadata><manifest>" + manifest +
-         "</manifest><spine>" + spine + "</spine></package>";
+         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><metadata>" +
+         metadata + "</metadata><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>";
 }
 
 // "kind:title[role]{nodes}" per section; nodes as "p", "h2", "img", "list3", "quote", "hr".
@@ -58,19 +58,25 @@ std::vector<std::string> outline(const model::Book& book) {
   auto nodes_of = [](const std::vector<model::ContentNode>& nodes) {
     std::string out;
     for (const auto& node : nodes) {
-      if (std::holds_alternative<model::Paragraph>(node)) out += "p ";
-      else if (auto* h = std::get_if<model::Heading>(&node)) out += "h" + std::to_string(h->level) + " ";
-      else if (std::holds_alternative<model::ImageNode>(node)) out += "img ";
-      else if (auto* l = std::get_if<model::ListBlock>(&node)) out += "list" + std::to_string(l->items.size()) + " ";
-      else if (std::holds_alternative<model::BlockQuote>(node)) out += "quote ";
-      else if (std::holds_alternative<model::SceneBreak>(node)) out += "hr ";
+      if (std::holds_alternative<model::Paragraph>(node))
+        out += "p ";
+      else if (auto* h = std::get_if<model::Heading>(&node))
+        out += "h" + std::to_string(h->level) + " ";
+      else if (std::holds_alternative<model::ImageNode>(node))
+        out += "img ";
+      else if (auto* l = std::get_if<model::ListBlock>(&node))
+        out += "list" + std::to_string(l->items.size()) + " ";
+      else if (std::holds_alternative<model::BlockQuote>(node))
+        out += "quote ";
+      else if (std::holds_alternative<model::SceneBreak>(node))
+        out += "hr ";
     }
     return out;
   };
   for (const auto& section : book.sections) {
     if (auto* c = std::get_if<model::Chapter>(&section))
-      lines.push_back("chapter" + (c->chapter_number ? std::to_string(*c->chapter_number) : "") + ":" + c->title + "{" +
-                      nodes_of(c->nodes) + "}");
+      lines.push_back("chapter" + (c->chapter_number ? std::to_string(*c->chapter_number) : "") + ":" +
+                      c->title + "{" + nodes_of(c->nodes) + "}");
     else if (auto* f = std::get_if<model::FrontMatterBlock>(&section))
       lines.push_back("front:" + f->title.value_or("") + "[" + f->role + "]{" + nodes_of(f->nodes) + "}");
     else if (auto* b = std::get_if<model::BackMatterBlock>(&section))
@@ -93,15 +99,16 @@ model::Book import_ok(const std::filesystem::path& path, const std::filesystem::
 TEST(EpubImport, ReadsTheSpineIntoSectionsWithRolesCoverAndPictures) {
   const auto folder = make_temp_folder();
   Fixture f;
-  f.opf = opf("<dc:title> The  Book </dc:title><dc:title>Second</dc:title><dc:creator>Ann Author</dc:creator>"
-              "<dc:language>nb</dc:language>",
-              "<item id=\"cover\" href=\"Text/cover.xhtml\"/><item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\"/>"
-              "<item id=\"ded\" href=\"Text/ded.xhtml\"/><item id=\"c1\" href=\"Text/c1.xhtml\"/>"
-              "<item id=\"skip\" href=\"Text/skip.xhtml\"/><item id=\"back\" href=\"Text/back.xhtml\"/>"
-              "<item id=\"late\" href=\"Text/late.xhtml\"></item>",
-              "<itemref idref=\"cover\"/><itemref idref=\"nav\"/><itemref idref=\"ded\" linear=\"yes\"/>"
-              "<itemref idref=\"c1\"/><itemref idref=\"skip\" linear=\"no\"/><itemref idref=\"back\"/>"
-              "<itemref idref=\"late\"/><itemref idref=\"missing\"/>");
+  f.opf = opf(
+      "<dc:title> The  Book </dc:title><dc:title>Second</dc:title><dc:creator>Ann Author</dc:creator>"
+      "<dc:language>nb</dc:language>",
+      "<item id=\"cover\" href=\"Text/cover.xhtml\"/><item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\"/>"
+      "<item id=\"ded\" href=\"Text/ded.xhtml\"/><item id=\"c1\" href=\"Text/c1.xhtml\"/>"
+      "<item id=\"skip\" href=\"Text/skip.xhtml\"/><item id=\"back\" href=\"Text/back.xhtml\"/>"
+      "<item id=\"late\" href=\"Text/late.xhtml\"></item>",
+      "<itemref idref=\"cover\"/><itemref idref=\"nav\"/><itemref idref=\"ded\" linear=\"yes\"/>"
+      "<itemref idref=\"c1\"/><itemref idref=\"skip\" linear=\"no\"/><itemref idref=\"back\"/>"
+      "<itemref idref=\"late\"/><itemref idref=\"missing\"/>");
   f.entries = {
       {"OEBPS/Text/cover.xhtml", page("<div><img src=\"../Images/my%20cover.png\" alt=\"\"/></div>")},
       {"OEBPS/nav.xhtml", page("<p>Contents</p>")},
@@ -119,8 +126,9 @@ TEST(EpubImport, ReadsTheSpineIntoSectionsWithRolesCoverAndPictures) {
   };
   const auto path = write_epub(folder, f);
   std::vector<std::string> stages;
-  auto result = import_epub(path, folder / "staging",
-                            [&](std::string_view stage, std::uint32_t, std::uint32_t) { stages.emplace_back(stage); });
+  auto result =
+      import_epub(path, folder / "staging",
+                  [&](std::string_view stage, std::uint32_t, std::uint32_t) { stages.emplace_back(stage); });
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
   const model::Book& book = std::get<model::Book>(result);
   EXPECT_EQ(stages, (std::vector<std::string>{"reading", "parsing", "building"}));
@@ -166,22 +174,38 @@ TEST(EpubImport, TheCoverThePackageDeclaresAndItsDescription) {
     std::uint32_t width;
   };
   const std::vector<Case> cases = {
-      {"an EPUB 3 SVG cover-image", "<dc:description>\n  A   story of\tmanners. </dc:description>",
-       "<item id=\"cv\" href=\"images/cover.svg\" properties=\"cover-image\"/>", "",
-       {{"OEBPS/images/cover.svg", svg}}, "image/png", 40},
-      {"an EPUB 2 meta cover", "<meta name=\"cover\" content=\"cv\"/>", "<item id=\"cv\" href=\"cover.png\"/>", "",
-       {{"OEBPS/cover.png", kPng}}, "image/png", 2},
+      {"an EPUB 3 SVG cover-image",
+       "<dc:description>\n  A   story of\tmanners. </dc:description>",
+       "<item id=\"cv\" href=\"images/cover.svg\" properties=\"cover-image\"/>",
+       "",
+       {{"OEBPS/images/cover.svg", svg}},
+       "image/png",
+       40},
+      {"an EPUB 2 meta cover",
+       "<meta name=\"cover\" content=\"cv\"/>",
+       "<item id=\"cv\" href=\"cover.png\"/>",
+       "",
+       {{"OEBPS/cover.png", kPng}},
+       "image/png",
+       2},
       {"a meta naming no item", "<meta name=\"cover\" content=\"none\"/>", "", "", {}, "", 0},
-      {"a cover page before the declared one", "",
-       "<item id=\"cv\" href=\"images/cover.svg\" properties=\"cover-image\"/><item id=\"page\" href=\"page.xhtml\"/>",
-       "<itemref idref=\"page\"/>", {{"OEBPS/images/cover.svg", svg}, {"OEBPS/page.xhtml", page("<img src=\"c.png\"/>")},
-       {"OEBPS/c.png", kPng}}, "image/png", 2},
+      {"a cover page before the declared one",
+       "",
+       "<item id=\"cv\" href=\"images/cover.svg\" properties=\"cover-image\"/><item id=\"page\" "
+       "href=\"page.xhtml\"/>",
+       "<itemref idref=\"page\"/>",
+       {{"OEBPS/images/cover.svg", svg},
+        {"OEBPS/page.xhtml", page("<img src=\"c.png\"/>")},
+        {"OEBPS/c.png", kPng}},
+       "image/png",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto folder = make_temp_folder();
     Fixture f;
-    f.opf = opf("<dc:title>Manners</dc:title>" + c.metadata, chapter + c.manifest, c.spine + "<itemref idref=\"c1\"/>");
+    f.opf = opf("<dc:title>Manners</dc:title>" + c.metadata, chapter + c.manifest,
+                c.spine + "<itemref idref=\"c1\"/>");
     f.entries = {{"OEBPS/c1.xhtml", page("<h2>I</h2><p>It is a truth.</p>")}};
     for (const auto& entry : c.entries) f.entries.push_back(entry);
     const model::Book book = import_ok(write_epub(folder, f), folder / "staging");
@@ -189,8 +213,9 @@ TEST(EpubImport, TheCoverThePackageDeclaresAndItsDescription) {
       EXPECT_FALSE(book.metadata.cover_image_asset_id.has_value());
     } else {
       ASSERT_TRUE(book.metadata.cover_image_asset_id.has_value());
-      const auto cover = std::find_if(book.assets.begin(), book.assets.end(),
-                                      [&](const auto& a) { return a.id == *book.metadata.cover_image_asset_id; });
+      const auto cover = std::find_if(book.assets.begin(), book.assets.end(), [&](const auto& a) {
+        return a.id == *book.metadata.cover_image_asset_id;
+      });
       ASSERT_NE(cover, book.assets.end());
       EXPECT_EQ(cover->mime_type, c.media_type);
       EXPECT_EQ(cover->width_px, c.width);
@@ -205,25 +230,66 @@ TEST(EpubImport, TheCoverThePackageDeclaresAndItsDescription) {
   }
 }
 
+// A cover drawing too costly to draw, or a picture the pages show that is not in the package,
+// was left out without a word; the preparation counts each as a picture not brought in.
+TEST(EpubImport, APictureLeftOutIsToldNotDroppedUnsaid) {
+  std::string rects;
+  for (int i = 0; i < 500; ++i) rects += "<rect width=\"300\" height=\"300\"/>";
+  const std::string costly =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\"><style>rect { filter: url(#t) "
+      "}</style><filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>" +
+      rects + "</svg>";
+  const std::string plain =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"60\"><rect "
+      "width=\"40\" height=\"60\"/></svg>";
+  struct Case {
+    std::string cover, page;
+    std::uint32_t dropped;
+    bool has_cover;
+  };
+  for (const Case& c : {Case{costly, "<p>It is a truth.</p>", 1, false},
+                        Case{plain, "<p>It is a truth.</p><img src=\"gone.png\"/>", 1, true},
+                        Case{plain, "<p>It is a truth.</p>", 0, true}}) {
+    const auto folder = make_temp_folder();
+    Fixture f;
+    f.opf = opf(
+        "<dc:title>Manners</dc:title>",
+        "<item id=\"c1\" href=\"c1.xhtml\"/><item id=\"cv\" href=\"cover.svg\" properties=\"cover-image\"/>",
+        "<itemref idref=\"c1\"/>");
+    f.entries = {{"OEBPS/c1.xhtml", page("<h2>I</h2>" + c.page)}, {"OEBPS/cover.svg", c.cover}};
+    auto prepared = prepare_manuscript(write_epub(folder, f), folder / "staging", "epub",
+                                       ChapterSplit::Automatic, nullptr);
+    ASSERT_TRUE(prepared) << prepared.error();
+    EXPECT_EQ(prepared->pictures_dropped, c.dropped) << c.page;
+    EXPECT_EQ(prepared->book.metadata.cover_image_asset_id.has_value(), c.has_cover) << c.page;
+    std::filesystem::remove_all(folder);
+  }
+}
+
 // Pages the book marks as back matter stay at the back, whatever their role or heading says.
 TEST(EpubImport, ColophonAndImprintMarkedAsBackMatterStayAtTheBack) {
   const auto folder = make_temp_folder();
   Fixture f;
-  f.opf = opf("<dc:title>Manners</dc:title>",
-              "<item id=\"cp\" href=\"cp.xhtml\"/><item id=\"c1\" href=\"c1.xhtml\"/>"
-              "<item id=\"col\" href=\"col.xhtml\"/><item id=\"unc\" href=\"unc.xhtml\"/>",
-              "<itemref idref=\"cp\"/><itemref idref=\"c1\"/><itemref idref=\"col\"/><itemref idref=\"unc\"/>");
+  f.opf =
+      opf("<dc:title>Manners</dc:title>",
+          "<item id=\"cp\" href=\"cp.xhtml\"/><item id=\"c1\" href=\"c1.xhtml\"/>"
+          "<item id=\"col\" href=\"col.xhtml\"/><item id=\"unc\" href=\"unc.xhtml\"/>",
+          "<itemref idref=\"cp\"/><itemref idref=\"c1\"/><itemref idref=\"col\"/><itemref idref=\"unc\"/>");
   f.entries = {
-      {"OEBPS/cp.xhtml", page("<section epub:type=\"copyright-page\"><p>All rights.</p></section>", " epub:type=\"frontmatter\"")},
+      {"OEBPS/cp.xhtml", page("<section epub:type=\"copyright-page\"><p>All rights.</p></section>",
+                              " epub:type=\"frontmatter\"")},
       {"OEBPS/c1.xhtml", page("<h2>I</h2><p>It is a truth.</p>", " epub:type=\"bodymatter\"")},
-      {"OEBPS/col.xhtml", page("<section epub:type=\"colophon\"><h2>Colophon</h2><p>Set in 1813.</p></section>",
-                               " epub:type=\"backmatter\"")},
-      {"OEBPS/unc.xhtml", page("<section epub:type=\"copyright-page\"><h2>Uncopyright</h2><p>Do good.</p></section>",
-                               " epub:type=\"backmatter\"")},
+      {"OEBPS/col.xhtml",
+       page("<section epub:type=\"colophon\"><h2>Colophon</h2><p>Set in 1813.</p></section>",
+            " epub:type=\"backmatter\"")},
+      {"OEBPS/unc.xhtml",
+       page("<section epub:type=\"copyright-page\"><h2>Uncopyright</h2><p>Do good.</p></section>",
+            " epub:type=\"backmatter\"")},
   };
   const model::Book book = import_ok(write_epub(folder, f), folder / "staging");
-  EXPECT_EQ(outline(book), (std::vector<std::string>{"front:[copyright]{p }", "chapter1:I{p }",
-                                                     "back:Colophon[colophon]{p }", "back:Uncopyright[uncopyright]{p }"}));
+  EXPECT_EQ(outline(book),
+            (std::vector<std::string>{"front:[copyright]{p }", "chapter1:I{p }",
+                                      "back:Colophon[colophon]{p }", "back:Uncopyright[uncopyright]{p }"}));
   std::filesystem::remove_all(folder);
 }
 
@@ -241,7 +307,8 @@ TEST(EpubImport, DocumentRulesFromThePageHead) {
        page("<p>z</p>", " epub:type='dedication'"),
        {"chapter1:{p p }", "chapter2:{p }"}},
       // Headings in other words: front matter by heading, back matter in another language.
-      {page("<h1>Dédicace</h1><p>À toi.</p>"), page("<h1>Nachwort</h1><p>Danke.</p>"),
+      {page("<h1>Dédicace</h1><p>À toi.</p>"),
+       page("<h1>Nachwort</h1><p>Danke.</p>"),
        {"front:Dédicace[dedication]{p }", "back:Nachwort[nachwort]{p }"}},
       // A list whose items hold paragraphs gives paragraphs; an inner list replaces the outer.
       {page("<ol><li><p>one</p></li></ol>"),
@@ -251,7 +318,8 @@ TEST(EpubImport, DocumentRulesFromThePageHead) {
       {"<html><head/><body><p>shown</p></body></html>", page("<p>b</p>"), {"chapter1:{p }", "chapter2:{p }"}},
       // An entity no list names gives no text and the page reads on; an XML error ends the
       // page where it stands.
-      {page("<p>kept</p><p>broken &unknown; </p>"), page("<p>ok</p><p>bad <b>nesting</p></b>"),
+      {page("<p>kept</p><p>broken &unknown; </p>"),
+       page("<p>ok</p><p>bad <b>nesting</p></b>"),
        {"chapter1:{p p }", "chapter2:{p }"}},
   };
   int n = 0;
@@ -283,11 +351,14 @@ TEST(EpubImport, NamedCharactersAndTitleFromFileName) {
   EXPECT_EQ(import_ok(write_epub(folder, f, "   .epub"), folder / "t").metadata.title, "Imported Book");
   // The same characters in pages that name no outside DTD, as EPUB 3 pages are written, and in
   // the package document's title.
-  f.opf = opf("<dc:title>A&mdash;B&eacute;</dc:title>", "<item id=\"a\" href=\"a.xhtml\"/>", "<itemref idref=\"a\"/>");
+  f.opf = opf("<dc:title>A&mdash;B&eacute;</dc:title>", "<item id=\"a\" href=\"a.xhtml\"/>",
+              "<itemref idref=\"a\"/>");
   for (const std::string doctype : {"<!DOCTYPE html>", ""}) {
-    f.entries = {{"OEBPS/a.xhtml", "<?xml version=\"1.0\"?>" + doctype +
-                                       "<html><body><p>a&nbsp;b&mdash;c&hellip;&eacute;</p><p>next</p></body></html>"}};
-    const auto later = import_ok(write_epub(folder, f, "later.epub"), folder / ("u" + std::to_string(doctype.size())));
+    f.entries = {{"OEBPS/a.xhtml",
+                  "<?xml version=\"1.0\"?>" + doctype +
+                      "<html><body><p>a&nbsp;b&mdash;c&hellip;&eacute;</p><p>next</p></body></html>"}};
+    const auto later =
+        import_ok(write_epub(folder, f, "later.epub"), folder / ("u" + std::to_string(doctype.size())));
     EXPECT_EQ(later.metadata.title, "A\u2014B") << doctype;
     ASSERT_EQ(later.sections.size(), 1u) << doctype;
     const auto& nodes = std::get<model::Chapter>(later.sections[0]).nodes;

@@ -282,6 +282,32 @@ std::string feimage_chain(int levels, int pictures) {
   return body + "</defs><use href=\"#g" + std::to_string(levels) + "\"/>";
 }
 
+// `count` rects of 300 by 300 under the sheet, with a 64-octave noise filter and `defs` to name.
+std::string sheet_rects(int count, const std::string& sheet, const std::string& defs = "") {
+  std::string body = "<style>" + sheet +
+                     "</style><defs><filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\">"
+                     "<feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>" +
+                     defs + "</defs><g>";
+  for (int i = 0; i < count; ++i) body += "<rect width=\"300\" height=\"300\"/>";
+  return body + "</g>";
+}
+
+// Rects deep in groups under a sheet of long selectors that almost match: slow to match by design.
+std::string slow_sheet() {
+  std::string sheet, open, close, rects;
+  for (int r = 0; r < 400; ++r) {
+    sheet += "a";
+    for (int k = 0; k < 30; ++k) sheet += " g";
+    sheet += " rect { fill: #0" + std::to_string(r % 10) + "0 }\n";
+  }
+  for (int k = 0; k < 55; ++k) {
+    open += "<g>";
+    close += "</g>";
+  }
+  for (int k = 0; k < 400; ++k) rects += "<rect width=\"1\" height=\"1\"/>";
+  return "<style>" + sheet + "</style>" + open + rects + close;
+}
+
 TEST(SvgSanitiser, SizesPastTheLimits) {
   struct Case {
     std::string attributes, code, body = "";
@@ -334,6 +360,55 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
              "<style>.a { marker-end: url(#m) }</style>" +
                  marked(2, "class=\"a\"", "<path d=\"M0,0 L10,5 L0,10 z\"/>")},
         Case{"width=\"300\" height=\"300\"", "ok", feimage_chain(2, 2)},
+        // Filters, masks and patterns a style sheet sets are drawn as if written on the element;
+        // a selector we do not judge is taken to select every element, one that selects nothing
+        // costs nothing.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", sheet_rects(20, "rect{filter:url(#t)}")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(20, "svg > g rect { filter: url(#t) }")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(20, "rect:nth-child(2n){filter:url(#t)}")},
+        Case{"width=\"300\" height=\"300\"", "ok", sheet_rects(20, ".other, circle rect {filter:url(#t)}")},
+        Case{"width=\"300\" height=\"300\"", "ok",
+             sheet_rects(20, "rect{filter:url(#t)} rect{filter:none !important}")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(20, "rect{mask:url(#k)}",
+                         "<mask id=\"k\"><circle r=\"300\" fill=\"#fff\" filter=\"url(#t)\"/></mask>")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(20, "g{fill:url(#p)}",
+                         "<pattern id=\"p\" width=\"300\" height=\"300\" patternUnits=\"userSpaceOnUse\">"
+                         "<circle r=\"300\" filter=\"url(#t)\"/></pattern>")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             "<style>marker rect { filter: url(#t) }</style>" +
+                 marked(6, "marker-mid=\"url(#m)\"", "<rect width=\"300\" height=\"300\"/>",
+                        "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
+                        "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>")},
+        // A mask or pattern whose own content the sheet gives the same mask or paint is drawn once.
+        Case{"width=\"300\" height=\"300\"", "ok",
+             sheet_rects(20, "rect{mask:url(#k)}", "<mask id=\"k\"><rect width=\"9\" height=\"9\"/></mask>")},
+        Case{"width=\"300\" height=\"300\"", "ok",
+             sheet_rects(20, "rect{fill:url(#p)}",
+                         "<pattern id=\"p\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+                         "<rect width=\"5\" height=\"5\"/></pattern>")},
+        Case{"width=\"30\" height=\"30\"", "imageTooLarge", slow_sheet()},
+        // Arrowheads and dots a sheet sets on every path or line still draw.
+        Case{"width=\"300\" height=\"300\"", "ok",
+             "<style>path { marker-end: url(#m) }</style>" +
+                 marked(2, "", "<path d=\"M0,0 L10,5 L0,10 z\"/>") + "<path d=\"M10,10 L200,200\"/>"},
+        Case{"width=\"300\" height=\"300\"", "ok",
+             "<style>* { marker-mid: url(#m) }</style>" + marked(3000, "", "<circle r=\"2\"/>")},
+        // Markers are inherited through `use` from where it stands, not from where its target does.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             marked(6, "id=\"pl\"", "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>",
+                    "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
+                    "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>") +
+                 "<g style=\"marker-mid:url(#m)\"><use href=\"#pl\"/><use href=\"#pl\"/></g>"},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             "<defs><g id=\"gg\">" +
+                 marked(6, "", "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>",
+                        "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
+                        "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>") +
+                 "</g></defs><use href=\"#gg\" style=\"marker-mid:url(#m)\"/>"},
         Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
         Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},
         Case{"width=\"1e30\" height=\"1e30\"", "imageTooLarge"},
@@ -341,7 +416,8 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         Case{"width=\"8192.4\" height=\"1\"", "ok"}, Case{"width=\"8192.5\" height=\"1\"", "imageTooLarge"},
         Case{"viewBox=\"0 0 100000 1\"", "imageTooLarge"}, Case{"width=\"8192\" height=\"1\"", "ok"},
         Case{"", "imageUnsupported"}})  // no size and no view box
-    EXPECT_EQ(code(sanitize_svg_image(svg(c.attributes, c.body))), c.code) << c.attributes;
+    EXPECT_EQ(code(sanitize_svg_image(svg(c.attributes, c.body))), c.code)
+        << c.attributes << c.body.substr(0, 60);
   EXPECT_EQ(code(sanitize_svg_image(svg("width=\"2\" height=\"2\"", std::string(32'000'000, ' ')))),
             "imageTooLarge");
 }

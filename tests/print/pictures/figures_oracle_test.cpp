@@ -790,6 +790,14 @@ TEST(Figures, APictureThatCannotBePrintedIsNamedInThePrintRiskReport) {
                   "numOctaves=\"1000\"/></filter><rect width=\"30\" height=\"30\" filter=\"url(#f)\"/></svg>",
        "its drawing is too costly to draw, so its place prints blank. Save it again as PNG and place it "
        "again"},
+      // A style sheet's filter on every rect was drawn unpriced, holding the print for minutes.
+      {"styled", "styled.svg",
+       svg_head + "width=\"300\" height=\"300\"><style>rect { filter: url(#f) }</style><filter id=\"f\" "
+                  "x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence baseFrequency=\"0.05\" "
+                  "numOctaves=\"64\"/></filter><rect width=\"300\" height=\"300\"/><rect width=\"300\" "
+                  "height=\"300\"/><rect width=\"300\" height=\"300\"/></svg>",
+       "its drawing is too costly to draw, so its place prints blank. Save it again as PNG and place it "
+       "again"},
       // A kernel of the wrong count was told as too costly to draw.
       {"kernel", "kernel.svg",
        svg_head +

@@ -112,6 +112,21 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
   filters += "</filter>";
   std::string layered;
   for (int k = 0; k < 20; ++k) layered += "<g filter=\"url(#f)\"><rect width=\"10\" height=\"10\"/></g>";
+  // What a style sheet sets is drawn as if written on the element: 500 rects under a 64-octave
+  // noise, a mask or a pattern holding one, took the reader past a minute each.
+  const std::string noise =
+      "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\">"
+      "<feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>";
+  std::string rects_500;
+  for (int k = 0; k < 500; ++k) rects_500 += "<rect width=\"300\" height=\"300\"/>";
+  const std::string canvas = "width=\"300\" height=\"300\"";
+  std::string polyline = "<polyline id=\"pl\" fill=\"none\" stroke=\"#000\" points=\"";
+  for (int k = 0; k < 40; ++k) polyline += std::to_string(k * 7) + "," + std::to_string(k * 5) + " ";
+  polyline += "\"/>";
+  const std::string marker =
+      "<marker id=\"m\" markerWidth=\"300\" markerHeight=\"300\" "
+      "markerUnits=\"userSpaceOnUse\" overflow=\"visible\">"
+      "<rect width=\"300\" height=\"300\"/></marker>";
   std::string truncated_webp = webp_of(64, 64);
   truncated_webp.resize(truncated_webp.size() / 2);
 
@@ -144,6 +159,32 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
       {"pattern tile",
        svg("<pattern id=\"p\" patternUnits=\"userSpaceOnUse\" width=\"9000\" height=\"10\"/>"
            "<rect fill=\"url(#p)\" width=\"5\" height=\"5\"/>"),
+       "imageTooLarge"},
+      {"filter from a style sheet", svg("<style>rect{filter:url(#t)}</style>" + noise + rects_500, canvas),
+       "imageTooLarge"},
+      {"mask from a style sheet",
+       svg("<style>g rect{mask:url(#k)}</style><mask id=\"k\"><circle r=\"300\" filter=\"url(#t)\"/></mask>" +
+               noise + "<g>" + rects_500 + "</g>",
+           canvas),
+       "imageTooLarge"},
+      {"pattern from a style sheet",
+       svg("<style>.p{fill:url(#p)}</style><pattern id=\"p\" width=\"300\" height=\"300\" "
+           "patternUnits=\"userSpaceOnUse\"><circle r=\"300\" filter=\"url(#t)\"/></pattern>" +
+               noise + "<g class=\"p\">" + rects_500 + "</g>",
+           canvas),
+       "imageTooLarge"},
+      {"filter in a marker's content from a style sheet",
+       svg("<style>marker > rect{filter:url(#t)}</style><defs>" + noise + marker + "</defs>" + polyline +
+               "<use href=\"#pl\" style=\"marker-mid:url(#m)\"/>",
+           canvas),
+       "imageTooLarge"},
+      {"marker inherited through use",
+       svg("<defs>" + noise +
+               "<marker id=\"m\" markerWidth=\"300\" markerHeight=\"300\" "
+               "markerUnits=\"userSpaceOnUse\"><rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>"
+               "</marker>" +
+               polyline + "</defs><g style=\"marker-mid:url(#m)\"><use href=\"#pl\"/></g>",
+           canvas),
        "imageTooLarge"},
       {"canvas of 30,000 × 30,000", svg("", "width=\"30000\" height=\"30000\""), "imageTooLarge"},
       {"embedded SVG picture",

@@ -45,4 +45,19 @@ Result<void> fit_svg_canvas(PreparedSvg& prepared, SvgCanvas canvas) {
   }
 }
 
+namespace {
+constexpr double kReadingSide = 2048;
+}  // namespace
+
+bool svg_drawing_too_costly(std::string_view document) {
+  auto prepared = prepare_svg_drawing(document);
+  if (auto* code = std::get_if<std::string>(&prepared)) return *code == "imageTooLarge";
+  PreparedSvg& drawing = std::get<PreparedSvg>(prepared);
+  // A reading system draws it at the size of its screen, not at the size of a print.
+  const double longest = std::max(drawing.width, drawing.height);
+  const double scale = longest > kReadingSide ? kReadingSide / longest : 1.0;
+  auto priced = fit_svg_canvas(drawing, {scale, true});
+  return !priced && priced.error() == "imageTooLarge";
+}
+
 }  // namespace sorvel::domain

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg_style_sheet.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -278,29 +279,6 @@ std::uint64_t saturating_add(std::uint64_t a, double b) {
   return a + static_cast<std::uint64_t>(b);
 }
 
-// A presentation property from the attribute or the element's style declarations.
-std::string property(pugi::xml_node e, std::string_view name) {
-  std::string value = e.attribute(std::string(name).c_str()).value();
-  const std::string_view style = e.attribute("style").value();
-  std::size_t i = 0;
-  while (i < style.size()) {
-    std::size_t end = style.find(';', i);
-    if (end == std::string_view::npos) end = style.size();
-    const std::string_view declaration = style.substr(i, end - i);
-    const std::size_t colon = declaration.find(':');
-    if (colon != std::string_view::npos) {
-      std::string_view key = declaration.substr(0, colon), val = declaration.substr(colon + 1);
-      while (!key.empty() && std::isspace(static_cast<unsigned char>(key.front()))) key.remove_prefix(1);
-      while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.remove_suffix(1);
-      while (!val.empty() && std::isspace(static_cast<unsigned char>(val.front()))) val.remove_prefix(1);
-      while (!val.empty() && std::isspace(static_cast<unsigned char>(val.back()))) val.remove_suffix(1);
-      if (key == name) value = std::string(val);
-    }
-    i = end + 1;
-  }
-  return value;
-}
-
 // Where a url( function starts: CSS names its functions without regard to ASCII case, and the
 // renderer draws "URL(#id)" as it draws "url(#id)".
 std::size_t find_url(std::string_view value) {
@@ -328,10 +306,10 @@ std::string referenced_id(std::string_view value) {
 }
 
 // The stroke's half width added round a stroked shape's box.
-double stroke_margin(pugi::xml_node e) {
-  const std::string stroke = property(e, "stroke");
+double stroke_margin(const SvgStyleSheet& sheet, pugi::xml_node e) {
+  const std::string stroke = sheet.value(e, "stroke");
   if (stroke.empty() || stroke == "none") return 0;
-  const std::string width = property(e, "stroke-width");
+  const std::string width = sheet.value(e, "stroke-width");
   const double w = width.empty() ? 1 : length(width, 0);
   return std::isfinite(w) && w > 0 ? w / 2 : 0;
 }
@@ -351,8 +329,8 @@ std::size_t text_characters(pugi::xml_node e) {
 
 // A box holding the outlines of a text: from its first position, one em per character across and
 // from an em above the baseline to half an em below (the built-in faces draw no wider glyph).
-Box text_box(pugi::xml_node e, double w, double h) {
-  const std::string size_text = property(e, "font-size");
+Box text_box(const SvgStyleSheet& sheet, pugi::xml_node e, double w, double h) {
+  const std::string size_text = sheet.value(e, "font-size");
   double size = size_text.empty() ? 16 : length(size_text, 16);
   if (!(size >= 0) || !std::isfinite(size)) size = 16;
   // Every position the text or its spans name, with the run of all its characters after each.
@@ -381,29 +359,15 @@ bool is_hidden(std::string_view name) {
   return std::find(std::begin(hidden), std::end(hidden), name) != std::end(hidden);
 }
 
-// The markers a style sheet sets, by property ("marker" standing for all three). Which shapes its
-// rules select is not worked out here: every shape is taken to carry them.
-std::vector<std::pair<std::string, std::string>> sheet_markers(std::string_view css) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (auto at = css.find("marker"); at != std::string_view::npos; at = css.find("marker", at + 1)) {
-    const auto colon = css.find(':', at);
-    if (colon == std::string_view::npos) break;
-    std::string_view key = css.substr(at, colon - at);
-    while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.remove_suffix(1);
-    if (key != "marker" && key != "marker-start" && key != "marker-mid" && key != "marker-end") continue;
-    const auto end = css.find_first_of(";}", colon);
-    const std::string id =
-        referenced_id(css.substr(colon + 1, end == std::string_view::npos ? end : end - colon - 1));
-    if (!id.empty()) out.emplace_back(std::string(key), id);
-  }
-  return out;
-}
-
 struct Walk {
   std::unordered_map<std::string, pugi::xml_node> ids;
-  std::vector<std::pair<std::string, std::string>> sheet_marker_ids;
-  std::vector<std::string> drawing_markers;  // the markers being drawn, innermost last
-  double width, height;                      // the canvas
+  SvgStyleSheet sheet;
+  // The markers, pattern tiles, masks and clip paths being drawn, innermost last.
+  std::vector<std::string> drawing;
+  // The `use` elements being drawn, outermost first, each with the element it draws: that
+  // element inherits from the `use`, not from where it stands.
+  std::vector<std::pair<pugi::xml_node, pugi::xml_node>> uses;
+  double width, height;  // the canvas
   std::uint64_t memory = 0, nodes = 0, work = 0;
   // The same layers and filters at the canvas size, as librsvg makes them.
   std::uint64_t surface_memory = 0, surface_work = 0;
@@ -414,8 +378,48 @@ struct Walk {
   }
 
   Result<void> count_node() {
-    if (++nodes > kNodeBudget) return too_large();
+    if (++nodes > kNodeBudget || sheet.overworked()) return too_large();
     return {};
+  }
+
+  std::string property(pugi::xml_node e, std::string_view name) const { return sheet.value(e, name); }
+
+  bool being_drawn(const std::string& id) const {
+    return std::find(drawing.begin(), drawing.end(), id) != drawing.end();
+  }
+
+  // An inherited property: set on the element or on what it inherits from, through the `use`
+  // elements that draw it.
+  std::string inherited(pugi::xml_node e, std::string_view name, std::string_view shorthand = {}) const {
+    std::size_t level = uses.size();
+    for (pugi::xml_node n = e; n.type() == pugi::node_element;) {
+      std::string value = property(n, name);
+      if ((value.empty() || value == "inherit") && !shorthand.empty()) value = property(n, shorthand);
+      if (!value.empty() && value != "inherit") return value;
+      if (level > 0 && n == uses[level - 1].second) {
+        n = uses[level - 1].first;
+        --level;
+      } else {
+        n = n.parent();
+      }
+    }
+    return {};
+  }
+
+  // The ids a reference property names for the element: the one the cascade gives it (inherited
+  // where the property is), and every one a rule we cannot judge sets, as if it selected the element.
+  std::vector<std::string> references(pugi::xml_node e, std::string_view name, bool inherits,
+                                      std::string_view shorthand = {}) const {
+    std::vector<std::string> out;
+    auto take = [&](std::string_view value) {
+      std::string id = referenced_id(value);
+      if (!id.empty() && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(std::move(id));
+    };
+    take(inherits ? inherited(e, name, shorthand) : property(e, name));
+    for (const std::string& value : sheet.unjudged(name)) take(value);
+    if (!shorthand.empty())
+      for (const std::string& value : sheet.unjudged(shorthand)) take(value);
+    return out;
   }
 
   double filter_pixel_cost(pugi::xml_node primitive, const Affine& t) const {
@@ -439,13 +443,13 @@ struct Walk {
 
   std::vector<pugi::xml_node> filter_primitives(pugi::xml_node element) const {
     std::vector<pugi::xml_node> out;
-    const std::string id = referenced_id(property(element, "filter"));
-    if (id.empty()) return out;
-    pugi::xml_node filter = by_id(id);
-    if (!filter) return out;
-    for (pugi::xml_node child : filter.children())
-      if (child.type() == pugi::node_element && local_name(child.name()).starts_with("fe"))
-        out.push_back(child);
+    for (const std::string& id : references(element, "filter", false)) {
+      pugi::xml_node filter = by_id(id);
+      if (!filter) continue;
+      for (pugi::xml_node child : filter.children())
+        if (child.type() == pugi::node_element && local_name(child.name()).starts_with("fe"))
+          out.push_back(child);
+    }
     return out;
   }
 
@@ -464,9 +468,9 @@ struct Walk {
         box.add(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
       }
     };
-    if (name == "text") return text_box(element, width, height);
+    if (name == "text") return text_box(sheet, element, width, height);
     if (auto own = shape_box(element, name, width, height)) {
-      const double margin = stroke_margin(element);
+      const double margin = stroke_margin(sheet, element);
       own->add(own->x0 - margin, own->y0 - margin);
       own->add(own->x1 + margin, own->y1 + margin);
       return *own;
@@ -497,28 +501,32 @@ struct Walk {
   }
 
   // The filter region round the box: the filter's own, in user space or as fractions of the
-  // box (by default 10 % more on every side).
+  // box (by default 10 % more on every side); the union of them where several may apply.
   Box filter_region(pugi::xml_node element, const Box& box) const {
-    pugi::xml_node filter = by_id(referenced_id(property(element, "filter")));
-    if (!filter) return box;
-    const bool user = std::string_view(filter.attribute("filterUnits").value()) == "userSpaceOnUse";
-    auto value = [&](const char* key, const char* fallback, double relative) {
-      const char* text = filter.attribute(key) ? filter.attribute(key).value() : fallback;
-      return length(text, relative);
-    };
     Box region;
-    if (user) {
-      const double x = value("x", "-10%", width), y = value("y", "-10%", height);
+    bool any = false;
+    for (const std::string& id : references(element, "filter", false)) {
+      pugi::xml_node filter = by_id(id);
+      if (!filter) continue;
+      any = true;
+      const bool user = std::string_view(filter.attribute("filterUnits").value()) == "userSpaceOnUse";
+      auto value = [&](const char* key, const char* fallback, double relative) {
+        const char* text = filter.attribute(key) ? filter.attribute(key).value() : fallback;
+        return length(text, relative);
+      };
+      if (user) {
+        const double x = value("x", "-10%", width), y = value("y", "-10%", height);
+        region.add(x, y);
+        region.add(x + value("width", "120%", width), y + value("height", "120%", height));
+        continue;
+      }
+      if (box.empty()) continue;
+      const double bw = box.x1 - box.x0, bh = box.y1 - box.y0;
+      const double x = box.x0 + value("x", "-10%", 1) * bw, y = box.y0 + value("y", "-10%", 1) * bh;
       region.add(x, y);
-      region.add(x + value("width", "120%", width), y + value("height", "120%", height));
-      return region;
+      region.add(x + value("width", "120%", 1) * bw, y + value("height", "120%", 1) * bh);
     }
-    if (box.empty()) return box;
-    const double bw = box.x1 - box.x0, bh = box.y1 - box.y0;
-    const double x = box.x0 + value("x", "-10%", 1) * bw, y = box.y0 + value("y", "-10%", 1) * bh;
-    region.add(x, y);
-    region.add(x + value("width", "120%", 1) * bw, y + value("height", "120%", 1) * bh);
-    return region;
+    return any ? region : box;
   }
 
   // A layer of its own, when the element needs one: priced at its bounding box under `t`, and
@@ -529,8 +537,8 @@ struct Walk {
     const std::vector<pugi::xml_node> primitives = filter_primitives(element);
     const bool needs = property(element, "isolation") == "isolate" ||
                        (!opacity.empty() && numbers(opacity) != std::vector<double>{1}) ||
-                       !referenced_id(property(element, "clip-path")).empty() ||
-                       !referenced_id(property(element, "mask")).empty() || !primitives.empty() ||
+                       !references(element, "clip-path", false).empty() ||
+                       !references(element, "mask", false).empty() || !primitives.empty() ||
                        (!blend.empty() && blend != "normal");
     if (!needs) return false;
     Box box = content_box(element, 0);
@@ -560,10 +568,16 @@ struct Walk {
     return true;
   }
 
-  Result<void> pattern_paint(pugi::xml_node element, const Affine& t, const Box& box) {
-    for (const char* paint : {"fill", "stroke"}) {
-      pugi::xml_node pattern = by_id(referenced_id(property(element, paint)));
-      if (!pattern || local_name(pattern.name()) != "pattern") continue;
+  Result<void> pattern_paint(pugi::xml_node element, const Affine& t, const Box& box, int depth) {
+    std::vector<pugi::xml_node> patterns;
+    // A pattern is not painted again inside its own tile (the renderer breaks the loop): its
+    // content may inherit the very paint, or take it from a sheet.
+    for (const char* paint : {"fill", "stroke"})
+      for (const std::string& id : references(element, paint, true))
+        if (pugi::xml_node found = by_id(id);
+            found && local_name(found.name()) == "pattern" && !being_drawn(id))
+          patterns.emplace_back(found);
+    for (pugi::xml_node pattern : patterns) {
       const Affine combined = t * parse_transform(pattern.attribute("patternTransform").value());
       const bool user = std::string_view(pattern.attribute("patternUnits").value()) == "userSpaceOnUse";
       double pw = length(pattern.attribute("width").value(), width);
@@ -577,7 +591,10 @@ struct Walk {
       if (!check_image_size(tw, th)) return too_large();
       memory = saturating_add(memory, 4 * tw * th);
       if (memory > kMemoryBudget) return too_large();
-      if (auto r = children(pattern, Affine{sx, 0, 0, sy, 0, 0}, 0); !r) return r;
+      drawing.emplace_back(pattern.attribute("id").value());
+      auto r = children(pattern, Affine{sx, 0, 0, sy, 0, 0}, depth + 1);
+      drawing.pop_back();
+      if (!r) return r;
     }
     return {};
   }
@@ -589,11 +606,15 @@ struct Walk {
   }
 
   Result<void> referenced_subtrees(pugi::xml_node element, const Affine& t, int depth) {
-    for (const char* key : {"clip-path", "mask"}) {
-      pugi::xml_node target = by_id(referenced_id(property(element, key)));
-      if (target)
-        if (auto r = children(target, t, depth + 1); !r) return r;
-    }
+    // Nor is a mask or clip path applied again inside its own content.
+    for (const char* key : {"clip-path", "mask"})
+      for (const std::string& id : references(element, key, false))
+        if (pugi::xml_node target = by_id(id); target && !being_drawn(id)) {
+          drawing.push_back(id);
+          auto r = children(target, t, depth + 1);
+          drawing.pop_back();
+          if (!r) return r;
+        }
     // A filter's picture of another element draws that element (with its own filters) again.
     for (pugi::xml_node primitive : filter_primitives(element)) {
       if (local_name(primitive.name()) != "feImage") continue;
@@ -630,8 +651,12 @@ struct Walk {
                                                      : child.attribute("xlink:href").value();
           const std::string_view target_id = href;
           if (target_id.starts_with("#"))
-            if (pugi::xml_node target = by_id(std::string(target_id.substr(1))))
-              if (auto r = referenced(target, inner, depth + 1); !r) return r;
+            if (pugi::xml_node target = by_id(std::string(target_id.substr(1)))) {
+              uses.emplace_back(child, target);
+              auto r = referenced(target, inner, depth + 1);
+              uses.pop_back();
+              if (!r) return r;
+            }
         }
         if (auto r = referenced_subtrees(child, ct, depth); !r) return r;
         continue;
@@ -645,7 +670,7 @@ struct Walk {
 
   Result<void> drawn(pugi::xml_node element, std::string_view name, const Affine& t, int depth) {
     // A text's outlines are paths of their own, within the text's box.
-    std::optional<Box> box = name == "text" ? std::optional<Box>(text_box(element, width, height))
+    std::optional<Box> box = name == "text" ? std::optional<Box>(text_box(sheet, element, width, height))
                                             : shape_box(element, name, width, height);
     if (!box) return {};
     std::optional<Box> seen = device_box(*box, t);
@@ -653,7 +678,7 @@ struct Walk {
     work = saturating_add(work, (std::ceil(seen->x1 - seen->x0) + 2) * (std::ceil(seen->y1 - seen->y0) + 2));
     if (work > kWorkBudget) return too_large();
     if (name == "image") return {};
-    if (auto r = pattern_paint(element, t, *box); !r) return r;
+    if (auto r = pattern_paint(element, t, *box, depth); !r) return r;
     return markers(element, name, t, depth);
   }
 
@@ -670,17 +695,6 @@ struct Walk {
     return referenced_subtrees(target, at, depth + 1);
   }
 
-  // A marker property set on the element or on one of its ancestors (markers are inherited),
-  // the `marker` shorthand standing for all three.
-  std::string inherited_marker(pugi::xml_node e, std::string_view key) const {
-    for (pugi::xml_node n = e; n.type() == pugi::node_element; n = n.parent()) {
-      std::string value = property(n, key);
-      if (value.empty()) value = property(n, "marker");
-      if (!value.empty()) return value;
-    }
-    return {};
-  }
-
   // The marker's own units within the shape's user space: stroke widths unless it says user
   // space, its view box fitted into its width and height, and its reference point at the vertex.
   // Where a vertex stands changes nothing of an instance's price, so every instance is priced at
@@ -688,9 +702,7 @@ struct Walk {
   Affine marker_space(pugi::xml_node marker, pugi::xml_node shape) const {
     Affine m;
     if (std::string_view(marker.attribute("markerUnits").value()) != "userSpaceOnUse") {
-      std::string width;
-      for (pugi::xml_node n = shape; width.empty() && n.type() == pugi::node_element; n = n.parent())
-        width = property(n, "stroke-width");
+      const std::string width = inherited(shape, "stroke-width");
       const double w = width.empty() ? 1 : length(width, 0);
       if (std::isfinite(w) && w > 0) m = Affine{w, 0, 0, w, 0, 0};
     }
@@ -728,24 +740,21 @@ struct Walk {
     const std::pair<std::string_view, std::size_t> kinds[] = {
         {"marker-start", 1}, {"marker-mid", vertices >= 2 ? vertices - 2 : 0}, {"marker-end", 1}};
     for (const auto& [key, count] : kinds) {
-      std::vector<std::string> ids{referenced_id(inherited_marker(shape, key))};
-      for (const auto& [property, id] : sheet_marker_ids)
-        if (property == key || property == "marker") ids.push_back(id);
-      for (const std::string& id : ids) {
+      for (const std::string& id : references(shape, key, true, "marker")) {
         pugi::xml_node marker = by_id(id);
         if (!marker || local_name(marker.name()) != "marker") continue;
         // A marker is not drawn again inside its own content (the renderer breaks the loop);
         // without this a style sheet's marker, taken to apply to every shape, would price an
         // arrowhead's own path as marked by itself until the depth guard refused the drawing.
-        if (std::find(drawing_markers.begin(), drawing_markers.end(), id) != drawing_markers.end()) continue;
+        if (being_drawn(id)) continue;
         const Affine at = t * marker_space(marker, shape);
-        drawing_markers.push_back(id);
+        drawing.push_back(id);
         for (std::size_t i = 0; i < count; ++i)
           if (auto r = group(marker, at, depth + 1); !r) {
-            drawing_markers.pop_back();
+            drawing.pop_back();
             return r;
           }
-        drawing_markers.pop_back();
+        drawing.pop_back();
       }
     }
     return {};
@@ -761,18 +770,13 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
   walk.height = canvas_height;
   walk.memory = memory;
   walk.surface_memory = memory;
+  walk.sheet = SvgStyleSheet::of_document(root);
   if (memory > kMemoryBudget) return too_large();
   std::vector<pugi::xml_node> pending{root};
   while (!pending.empty()) {
     pugi::xml_node at = pending.back();
     pending.pop_back();
     if (pugi::xml_attribute id = at.attribute("id")) walk.ids.emplace(id.value(), at);
-    if (local_name(at.name()) == "style") {
-      std::string css;
-      for (pugi::xml_node text : at.children())
-        if (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata) css += text.value();
-      for (auto& found : sheet_markers(css)) walk.sheet_marker_ids.push_back(std::move(found));
-    }
     for (pugi::xml_node child : at.children())
       if (child.type() == pugi::node_element) pending.push_back(child);
   }

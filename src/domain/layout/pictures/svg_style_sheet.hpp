@@ -1,0 +1,64 @@
+// The declarations a drawing's <style> sheets give its elements, as the renderer applies them:
+// type, class and id selectors, `*`, and descendant and child combinators are matched, and the
+// cascade orders them by importance, specificity and place. A selector we do not judge (an
+// attribute, a pseudo-class, a sibling, an at-rule's contents) may select anything; its
+// declarations are kept apart so a price can take them as set on every element.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pugi {
+class xml_node;
+struct xml_node_struct;
+}  // namespace pugi
+
+namespace sorvel::domain {
+
+class SvgStyleSheet {
+ public:
+  // Every <style> element of the document, in document order.
+  static SvgStyleSheet of_document(const pugi::xml_node& root);
+
+  // The value the element's own style attribute, the sheets and its presentation attribute give
+  // the property, in the cascade's order; empty when none sets it.
+  std::string value(const pugi::xml_node& element, std::string_view property) const;
+  // The values rules with a selector we do not judge give the property, whichever elements
+  // they select.
+  const std::vector<std::string>& unjudged(std::string_view property) const;
+  // Whether matching has taken more steps than any drawing needs: a sheet made to be slow to
+  // match is matched no further, and its drawing is to be refused rather than priced.
+  bool overworked() const;
+
+  struct Compound {
+    std::string type;  // empty for any
+    std::string id;
+    std::vector<std::string> classes;
+    bool child = false;  // joined to the compound on its left by '>'
+  };
+  struct Rule {
+    std::vector<Compound> compounds;  // left to right
+    int specificity = 0;
+    std::size_t order = 0;
+    std::vector<std::pair<std::string, std::string>> declarations;
+    std::vector<bool> important;
+  };
+
+ private:
+  void read(std::string_view css);
+  void add(std::string_view selectors, std::string_view block, bool judged);
+  const std::vector<std::size_t>& matched(const pugi::xml_node& element) const;
+
+  std::vector<Rule> rules_;
+  // Rules by what their last compound needs: "#id", ".class", a type, or "*".
+  std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
+  std::unordered_map<std::string, std::vector<std::string>> unjudged_;
+  // The rules each element matches, by specificity and place; priced over and over, matched once.
+  mutable std::unordered_map<const pugi::xml_node_struct*, std::vector<std::size_t>> matched_;
+  mutable std::uint64_t steps_ = 0;  // selector matching done so far
+};
+
+}  // namespace sorvel::domain

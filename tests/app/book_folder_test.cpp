@@ -120,13 +120,6 @@ TEST_F(BookFolderTest, DocumentsFolderBeforeTheHomeFolder) {
         fs::permissions(root, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
         fs::permissions(root / "config", fs::perms::others_read | fs::perms::others_exec,
                         fs::perm_options::add);
-        // The folders that hold the test's own (its private temporary home) let the other user
-        // pass; it keeps the superuser's group, so the group may pass too.
-        const auto pass = fs::perms::group_exec | fs::perms::others_exec;
-        for (fs::path up = root.parent_path(); up != up.root_path(); up = up.parent_path()) {
-          if ((fs::status(up).permissions() & pass) == pass) break;
-          fs::permissions(up, pass, fs::perm_options::add);
-        }
         if (::setuid(54321) != 0) std::_Exit(3);
         const bool named = call("get_documents_dir").value() == "\"/srv/papers\"";
         ::unsetenv("XDG_CONFIG_HOME");

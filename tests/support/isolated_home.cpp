@@ -34,13 +34,19 @@ struct IsolatedHome {
                                                            {"XDG_STATE_HOME", "state"},
                                                            {"XDG_RUNTIME_DIR", "runtime"},
                                                            {"TMPDIR", "tmp"}};
+    namespace fs = std::filesystem;
     for (const auto& [variable, name] : folders) {
       const std::string folder = root + "/" + name;
       std::error_code ignored;
-      std::filesystem::create_directories(folder, ignored);
-      std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
+      fs::create_directories(folder, ignored);
+      fs::permissions(folder, fs::perms::owner_all, ignored);
       ::setenv(variable, folder.c_str(), 1);
     }
+    // The temporary folder is shared as the system's is, so tests that take another user's id
+    // reach what they made there.
+    std::error_code ignored;
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec, ignored);
+    fs::permissions(root + "/tmp", fs::perms::all | fs::perms::sticky_bit, ignored);
     // Nor does any reach the session bus of whoever runs it (their keyring among others),
     // unless it runs on a private bus made for it.
     if (std::getenv("SORVEL_TEST_PRIVATE_BUS") == nullptr)

@@ -1,10 +1,12 @@
 // A book block the author edited in the copy, read back as that block: the book's block (its kind,
 // id and every field the copy does not show) with the changed text, found when the change lies
-// inside one of its texts and the block so changed writes exactly what the copy holds.
+// inside one of its texts, or when the copy shows it with its texts edited and a row, message or
+// item added or taken away; only when the block so changed writes exactly what the copy holds.
 #pragma once
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,10 +15,12 @@
 namespace sorvel::commands::portable {
 
 // `written` is the block as the copy shows it, `copy` what the copy now holds in its place;
-// `writes_copy` tells whether a changed block shows exactly as `copy`.
+// `writes_copy` tells whether a changed block shows exactly as `copy`, `write` how a block shows
+// (as `written` is).
 std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
-    const std::function<bool(const model::ContentNode&)>& writes_copy);
+    const std::function<bool(const model::ContentNode&)>& writes_copy,
+    const std::function<std::string(const model::ContentNode&)>& write);
 
 // Whether `copy` keeps most of `written` around its change: a block standing away from its place
 // is taken for one edited only then, not for another block's new words.

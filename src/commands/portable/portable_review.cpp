@@ -458,11 +458,14 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
           return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
         };
       };
+      auto write = [&](const model::ContentNode& node) {
+        return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
+      };
       std::vector<model::ContentNode> nodes;
       std::vector<std::optional<std::size_t>> of;
       if (!moved && after == lay + 1 && !used[lay] && !std::holds_alternative<model::Paragraph>(book[lay])) {
         const auto copy = without_line_ends(s->text);
-        if (auto edited = edited_book_block(book[lay], without_line_ends(written[lay]), copy, writes(copy))) {
+        if (auto edited = edited_book_block(book[lay], without_line_ends(written[lay]), copy, writes(copy), write)) {
           nodes.push_back(std::move(*edited));
           of.push_back(lay);
         }
@@ -485,7 +488,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
           const auto copy = without_line_ends(text_of(at, count));
           if (!in_place && !keeps_most_of(without_line_ends(written[i]), copy))
             return std::optional<model::ContentNode>{};
-          return edited_book_block(book[i], without_line_ends(written[i]), copy, writes(copy));
+          return edited_book_block(book[i], without_line_ends(written[i]), copy, writes(copy), write);
         };
         std::vector<PairedBlock> placed;
         if (!moved) {
@@ -862,6 +865,16 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     // are that block edited when the change lies in one of its texts; where several lay, they are
     // paired in order with the book blocks each still reads as.
     if (format == PortableFormat::rtf) {
+      // A block's paragraphs in the copy, as text a line each.
+      auto shown_text = [&](const model::ContentNode& node) {
+        std::string text;
+        bool first = true;
+        for (const auto& block : rtf_in_copy(node, sizes)) {
+          if (!std::exchange(first, false)) text += '\n';
+          for (const auto& run : block.runs) text += run.text;
+        }
+        return text;
+      };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
         std::vector<j::Value> copy_runs;
@@ -879,9 +892,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           written += (k == 0 ? "" : "\n") + plain_text(shown_paragraph);
         }
         if (among_others && !keeps_most_of(written, copy_text)) return std::nullopt;
-        return edited_book_block((*nodes)[i], written, copy_text, [&](const model::ContentNode& node) {
-          return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
-        });
+        return edited_book_block(
+            (*nodes)[i], written, copy_text,
+            [&](const model::ContentNode& node) {
+              return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
+            },
+            shown_text);
       };
       auto pairs = [&](std::size_t i) {
         return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
@@ -938,6 +954,27 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           kept_from.insert(kept_from.begin() + at, now_from.begin(), now_from.end());
         }
         end = start;
+      }
+      // A row added at a table's end stands in the copy as a paragraph after it; one written as
+      // the table writes its rows is that row (another block's last line could be a paragraph).
+      for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+        if (!kept_from[k] || kept_from[k + 1] || !std::holds_alternative<model::TableBlock>(kept[k])) continue;
+        const auto* paragraph = std::get_if<model::Paragraph>(&kept[k + 1]);
+        if (paragraph == nullptr) continue;
+        auto copy_runs = shown_in_copy(kept[k], format, language, sizes).paragraphs;
+        copy_runs.push_back(j::to_value(paragraph->runs));
+        const auto written = shown_text(kept[k]);
+        auto grown = edited_book_block(
+            kept[k], written, written + "\n" + plain_text(*paragraph),
+            [&](const model::ContentNode& node) {
+              return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
+            },
+            shown_text);
+        if (!grown) continue;
+        kept[k] = std::move(*grown);
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        kept_from.erase(kept_from.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        --k;  // another row may follow
       }
       fresh.clear();
       for (std::size_t k = 0; k < kept.size(); ++k)

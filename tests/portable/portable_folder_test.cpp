@@ -555,14 +555,24 @@ TEST_F(PortableFolder, AnEditedRtfListStaysTheBooksListWithItsItemChanged) {
 // One word edited inside a block the copy writes as other blocks (a table as lines or
 // paragraphs, a note, a letter): the block stays the book's, with its kind, id and the fields the
 // copy does not show, and the word changed, also when the paragraphs beside it are edited too. A
-// change the block cannot hold (a letter's label) is read as new text.
+// change the block cannot hold (a letter's label) is read as new text. So too a row, message or
+// item added or taken away: it is the block's own, not loose paragraphs or words of its neighbour.
 void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format) {
   struct Case {
     const char* block;
     std::string word, now;
     bool kept = true;
     const char* changed = nullptr;  // when not the block with the word changed
+    const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
+    const char* rtf_now = nullptr;
   };
+  static constexpr const char* kTable =
+      R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
+          "caption":"The ledger"})";
+  static constexpr const char* kTexts =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})";
   const std::vector<Case> cases = {
       {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
           "caption":"The ledger"})",
@@ -594,11 +604,41 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       {R"({"kind":"Letter","id":"l2","letterType":"personal","from":"Maud","to":"Edwin",
           "runs":[{"text":"Dear Edwin."}]})",
        "From", "Sender", false},
+      // A row added at the end, where the RTF copy shows it as a paragraph after the table.
+      {kTable, "February | 36", "February | 36 |\n| March | 38", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["January","40"],["February","36"],["March","38"]],"caption":"The ledger"})",
+       "February | 36", "February | 36\\par\n\\pard March | 38"},
+      {kTable, "January | 40 |\n| February | 36", "January | 41 |\n| February | 36 |\n| March | 38", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["January","41"],["February","36"],["March","38"]],"caption":"The ledger"})",
+       "January | 40\\par\n\\pard February | 36", "January | 41\\par\n\\pard February | 36\\par\n\\pard March | 38"},
+      {kTable, "January | 40 |\n| February | 36", "February | 38", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["February","38"]],"caption":"The ledger"})",
+       "January | 40\\par\n\\pard February | 36", "February | 38"},
+      // A new message takes what the copy does not show from its sender's other messages.
+      {kTexts, "At the harbour?", "At the harbour?\n**Ben:** Right.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Right.","isProtagonist":false},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})",
+       "At the harbour?", "At the harbour?\\par\n\\pard Ben: Right."},
+      {kTexts, "**Ada:** At the harbour?\n", "", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false},{"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})",
+       "\\pard Ada: At the harbour?\\par\n", ""},
+      {R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
+          {"runs":[{"text":"Verse"}]}]})",
+       "- Prose\n", "- Prose\n- Song\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
+          {"runs":[{"text":"Song"}]},{"runs":[{"text":"Verse"}]}]})",
+       "Prose\\par\n", "Prose\\par\n\\pard\\fi360 \\bullet  Song\\par\n"},
   };
+  const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,
   // untouched, which keeps its own id, and (in Markdown) moved after the paragraph that followed it.
   const std::size_t n = cases.size();
-  const std::size_t rounds = std::string(format) == "rtf" ? 3 : 4;
+  const std::size_t rounds = rtf ? 3 : 4;
   t.book.sections.clear();
   for (std::size_t k = 0; k < rounds * n; ++k) {
     auto block = json::read_text<model::ContentNode>(cases[k % n].block);
@@ -623,9 +663,11 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);
-    const auto at = text.find(cases[i].word, text.find("Alpha."));
+    const std::string word = rtf && cases[i].rtf_word ? cases[i].rtf_word : cases[i].word;
+    const std::string now = rtf && cases[i].rtf_now ? cases[i].rtf_now : cases[i].now;
+    const auto at = text.find(word, text.find("Alpha."));
     ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, cases[i].word.size(), cases[i].now);
+    text.replace(at, word.size(), now);
     if (neighbours)
       for (const std::string word : {"Alpha.", "Zed."})
         text.replace(text.find(word), word.size() - 1, word.substr(0, word.size() - 1) + ", now");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -111,19 +112,20 @@ std::optional<model::ContentNode> edited_redacted(
 
 std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
                                            const std::function<std::string(const model::ContentNode&)>& write,
-                                           const std::function<bool(const model::ContentNode&)>& writes_copy);
+                                           const std::function<bool(const model::ContentNode&)>& writes_copy,
+                                           bool open_ends);
 
 }  // namespace
 
 std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
-    const std::function<std::string(const model::ContentNode&)>& write) {
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
   if (auto edited = edited_texts(block, written, copy, writes_copy)) return edited;
   if (written == copy) return std::nullopt;
-  return reshaped(block, copy, write, writes_copy);
+  return reshaped(block, copy, write, writes_copy, open_ends);
 }
 
 bool keeps_most_of(std::string_view written, std::string_view copy) {
@@ -139,7 +141,8 @@ std::vector<PairedBlock> pair_edited_blocks(
     std::size_t units, std::size_t first_block, std::size_t end_block,
     const std::function<std::size_t(std::size_t)>& units_of,
     const std::function<std::optional<model::ContentNode>(std::size_t block, std::size_t at,
-                                                          std::size_t count, bool in_place)>& edited) {
+                                                          std::size_t count, bool in_place)>& edited,
+    const std::function<std::size_t(std::size_t block, std::size_t at, std::size_t count)>& own_units) {
   std::vector<PairedBlock> out;
   std::size_t from = 0;      // the first unit not yet paired
   std::size_t expected = 0;  // where the next block stands when each before it is one unit or its own
@@ -149,12 +152,27 @@ std::vector<PairedBlock> pair_edited_blocks(
       ++expected;
       continue;
     }
-    // A few blocks of new text may stand before it.
+    // A few blocks of new text may stand before it; a row or message added or taken away shows
+    // it as one unit more or fewer.
+    // Of the readings at one place, the one holding most of the block's own units unchanged (a
+    // row the author did not touch is the block's, not a paragraph after it).
     bool paired = false;
-    for (std::size_t at = from; at + count <= units && at <= expected + 3 && !paired; ++at) {
-      if (auto node = edited(block, at, count, at == expected)) {
-        out.push_back({at, count, block, std::move(*node)});
-        from = expected = at + count;
+    for (std::size_t at = from; at <= expected + 3 && at < units && !paired; ++at) {
+      std::optional<PairedBlock> best;
+      std::size_t best_own = 0;
+      for (const std::size_t shows : {count, count + 1, count - 1}) {
+        if (shows == 0 || at + shows > units) continue;
+        auto node = edited(block, at, shows, at == expected);
+        if (!node) continue;
+        const std::size_t own = own_units(block, at, shows);
+        if (!best || own > best_own) {
+          best = PairedBlock{at, shows, block, std::move(*node)};
+          best_own = own;
+        }
+      }
+      if (best) {
+        from = expected = at + best->count;
+        out.push_back(std::move(*best));
         paired = true;
       }
     }
@@ -270,6 +288,7 @@ std::optional<model::ContentNode> read_in_shape(const j::Value& value, std::stri
                                                 const std::function<std::string(const model::ContentNode&)>& write,
                                                 const std::function<bool(const model::ContentNode&)>& writes_copy,
                                                 const std::set<std::string>& fixed,
+                                                std::pair<std::size_t, std::size_t> fresh = {},
                                                 std::vector<std::optional<std::string>>* read_texts = nullptr) {
   j::Value shaped = value;
   std::vector<std::string*> texts;
@@ -305,6 +324,12 @@ std::optional<model::ContentNode> read_in_shape(const j::Value& value, std::stri
     texts_of(filled, filled_texts);
     for (std::size_t k = 0; k < filled_texts.size(); ++k)
       *filled_texts[k] = (*read)[k] ? (escaped ? unescaped(*(*read)[k]) : *(*read)[k]) : originals[k];
+    // A text of the book's rewritten whole is another element's, not this one edited.
+    bool kept = true;
+    for (std::size_t k = 0; k < filled_texts.size() && kept; ++k)
+      kept = !(*read)[k] || (k >= fresh.first && k < fresh.second) || *filled_texts[k] == originals[k] ||
+             keeps_most_of(originals[k], *filled_texts[k]);
+    if (!kept) continue;
     auto node = j::read_value<model::ContentNode>(filled);
     if (node && writes_copy(*node)) {
       if (read_texts) {
@@ -318,11 +343,11 @@ std::optional<model::ContentNode> read_in_shape(const j::Value& value, std::stri
   return std::nullopt;
 }
 
-// The block's lists (a table's rows, a conversation's messages, a list's items), in a fixed order.
+// The block's lists (a table's rows, a conversation's messages, a list's items), in a fixed order;
+// not the lists inside their elements (a row's cells: a cell less is a column less, of every row).
 void lists_of(j::Value& value, std::vector<j::Array*>& out) {
   if (value.is_array()) {
     out.push_back(&value.as_array());
-    for (auto& element : value.as_array()) lists_of(element, out);
   } else if (value.is_object()) {
     for (auto& [key, member] : value.as_object())
       if (key != "kind" && key != "id") lists_of(member, out);
@@ -345,7 +370,7 @@ void renew_ids(j::Value& value) {
 
 // How many lists and elements are tried for a row, message or item added or removed.
 constexpr std::size_t kShapeLists = 16;
-constexpr std::size_t kShapeSources = 8;
+constexpr std::size_t kShapeSources = 8;  // squared: the elements a new one is compared with
 
 // A block whose copy has an element added to or taken from one of its lists (a table's row, a
 // conversation's message, a list's item), its words edited anywhere besides: the book's block in
@@ -353,7 +378,8 @@ constexpr std::size_t kShapeSources = 8;
 // element takes the fields the copy does not show from the element it reads most like.
 std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
                                            const std::function<std::string(const model::ContentNode&)>& write,
-                                           const std::function<bool(const model::ContentNode&)>& writes_copy) {
+                                           const std::function<bool(const model::ContentNode&)>& writes_copy,
+                                           bool open_ends) {
   if (!write) return std::nullopt;
   const j::Value value = j::to_value(block);
   // Fields whose texts are no words of the author's (a kind of list, an alignment) or that the
@@ -394,55 +420,66 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
       if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed)) return node;
     }
-    for (std::size_t m = 0; m <= size && size > 0; ++m) {
-      // The element beside the new one shapes it; once it reads, the others are tried for the
-      // one whose words it keeps most of.
-      auto with_new = [&](std::size_t source, std::vector<std::optional<std::string>>* read) {
-        j::Value more = value;
-        auto* list = list_in(more, l);
-        j::Value element = (*list)[source];
-        renew_ids(element);
-        list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
-        return read_in_shape(more, copy, write, writes_copy, fixed, read);
-      };
+    // The element beside the new one shapes it. Of the places it reads at, the one that keeps most
+    // of the book's words in place wins, and the new element takes what the copy does not show
+    // from the element whose words it keeps most of.
+    struct Reading {
+      std::size_t kept = 0, at = 0, source = 0;
+      std::optional<model::ContentNode> node;
+    } best;
+    auto with_new = [&](std::size_t m, std::size_t source, std::vector<std::optional<std::string>>* read) {
+      j::Value more = value;
+      auto* list = list_in(more, l);
+      j::Value element = (*list)[source];
+      renew_ids(element);
+      list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
+      std::vector<std::string*> all;
+      texts_of(more, all);
+      std::vector<std::string*> own;
+      texts_of((*list)[m], own);
+      std::size_t first = 0;
+      while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+      return read_in_shape(more, copy, write, writes_copy, fixed, {first, first + own.size()}, read);
+    };
+    for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
+      if (!open_ends && m == size) break;
       const std::size_t beside = m == 0 ? 0 : m - 1;
       std::vector<std::optional<std::string>> read;
-      auto node = with_new(beside, &read);
+      auto node = with_new(m, beside, &read);
       if (!node) continue;
-      auto kept_of = [&](std::size_t source, const std::vector<std::optional<std::string>>& texts) {
-        j::Value element = (*lists[l])[source];
-        std::vector<std::string*> before;
-        texts_of(element, before);
-        // The new element's texts follow those of the elements before it.
-        j::Value more = value;
-        auto* list = list_in(more, l);
-        list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), element);
-        std::vector<std::string*> all;
-        texts_of(more, all);
-        std::vector<std::string*> own;
-        texts_of((*list)[m], own);
-        if (own.empty()) return std::size_t{0};
-        std::size_t first = 0;
-        while (first < all.size() && all[first] != own.front()) ++first;
-        std::size_t kept = 0;
-        for (std::size_t t = 0; t < before.size() && first + t < texts.size(); ++t)
-          if (texts[first + t] && *texts[first + t] == *before[t]) ++kept;
-        return kept;
-      };
-      std::size_t best_kept = kept_of(beside, read);
-      for (std::size_t source = 0, tried = 0; source < size && tried < kShapeSources; ++source) {
-        if (source == beside) continue;
-        ++tried;
-        std::vector<std::optional<std::string>> other_read;
-        auto other = with_new(source, &other_read);
-        if (!other) continue;
-        if (const auto kept = kept_of(source, other_read); kept > best_kept) {
-          best_kept = kept;
-          node = std::move(other);
+      // The texts before the new element's, its own, and those after, against the book's.
+      j::Value more = value;
+      auto* list = list_in(more, l);
+      list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), (*list)[beside]);
+      std::vector<std::string*> all;
+      texts_of(more, all);
+      std::vector<std::string*> own;
+      texts_of((*list)[m], own);
+      std::size_t first = 0;
+      while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+      auto same = [&](std::size_t k, const std::string& text) { return k < read.size() && read[k] == text; };
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < all.size(); ++k)
+        if ((k < first || k >= first + own.size()) && same(k, *all[k])) ++kept;
+      std::size_t source = beside, source_kept = 0;
+      for (std::size_t s = 0; s < std::min(size, kShapeSources * kShapeSources); ++s) {
+        j::Value element = (*lists[l])[s];
+        std::vector<std::string*> texts;
+        texts_of(element, texts);
+        if (texts.size() != own.size()) continue;
+        std::size_t n = 0;
+        for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
+        if (n > source_kept || (n == source_kept && s == beside)) {
+          source = s;
+          source_kept = n;
         }
       }
-      return node;
+      if (!best.node || kept + source_kept > best.kept) best = {kept + source_kept, m, source, std::move(node)};
     }
+    if (best.node && best.source != (best.at == 0 ? 0 : best.at - 1)) {
+      if (auto node = with_new(best.at, best.source, nullptr)) best.node = std::move(node);
+    }
+    if (best.node) return best.node;
   }
   return std::nullopt;
 }

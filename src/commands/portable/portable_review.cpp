@@ -492,7 +492,20 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         };
         std::vector<PairedBlock> placed;
         if (!moved) {
-          placed = pair_edited_blocks(starts.size(), lay, after, units_of, edited);
+          auto own_units = [&](std::size_t i, std::size_t at, std::size_t count) {
+            const auto text = without_line_ends(written[i]);
+            std::size_t own = 0;
+            for (std::size_t u = at; u < at + count; ++u) {
+              const auto unit = without_line_ends(text_of(u, 1));
+              for (std::size_t w = 0; w < text.size(); w = next_block(text, w))
+                if (without_line_ends(text.substr(w, next_block(text, w) - w)) == unit) {
+                  ++own;
+                  break;
+                }
+            }
+            return own;
+          };
+          placed = pair_edited_blocks(starts.size(), lay, after, units_of, edited, own_units);
         } else if (starts.size() <= kMovedSearch) {
           std::size_t tried = 0;
           for (std::size_t i = 0; i < book.size() && tried < kMovedSearch * kMovedSearch; ++i) {
@@ -897,7 +910,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             [&](const model::ContentNode& node) {
               return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
             },
-            shown_text);
+            shown_text, std::holds_alternative<model::TableBlock>((*nodes)[i]));
       };
       auto pairs = [&](std::size_t i) {
         return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
@@ -926,6 +939,19 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
               [&](std::size_t i) -> std::size_t { return pairs(i) ? shown[i].paragraphs.size() : 0; },
               [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
                 return edited_from(i, start + at, start + at + count, !in_place);
+              },
+              [&](std::size_t i, std::size_t at, std::size_t count) {
+                std::size_t own = 0;
+                for (std::size_t k = start + at; k < start + at + count; ++k) {
+                  const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
+                  if (paragraph == nullptr) continue;
+                  const auto runs = j::to_value(paragraph->runs);
+                  own += std::find(shown[i].paragraphs.begin(), shown[i].paragraphs.end(), runs) !=
+                                 shown[i].paragraphs.end()
+                             ? 1
+                             : 0;
+                }
+                return own;
               });
           std::size_t from = 0;
           auto keep_up_to = [&](std::size_t to) {

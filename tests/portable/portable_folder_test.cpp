@@ -389,6 +389,7 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
     const char* opening = nullptr;                                    // a first block of the chapter
     std::optional<std::pair<std::string, std::string>> opening_edit;  // a word changed in it
     int pasted_from_line = 4;  // lines from this one to the subtitle's blank end in CRLF
+    bool part = false;         // a part's title line, with no blocks under it
   };
   const char* heading = R"({"kind":"heading","id":"o","level":1,"text":"Opening"})";
   const char* bold = R"({"kind":"paragraph","id":"o","runs":[{"text":"All of it bold.","bold":true}]})";
@@ -422,11 +423,19 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
     cases.push_back({.subtitle_gone = true, .opening = italic});
     cases.push_back({.subtitle_gone = true, .opening = italic, .opening_edit = std::pair{"spoken", "said"}});
   }
+  cases.push_back({.title = "The Calm", .new_title = "The Calm", .part = true});
   auto table =
       json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["A"],"rows":[["1"]]})");
   ASSERT_TRUE(table) << table.error();
   t.book.sections.clear();
   for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].part) {
+      t.book.sections.push_back(json::read_text<model::Section>(R"({"kind":"Part","id":"ch-)" +
+                                                                std::to_string(i) +
+                                                                R"(","title":"The Storm"})")
+                                    .value());
+      continue;
+    }
     std::vector<model::ContentNode> nodes = {*table, paragraph("p1", "Rain fell.")};
     if (cases[i].opening)
       nodes.insert(nodes.begin(), json::read_text<model::ContentNode>(cases[i].opening).value());
@@ -441,6 +450,7 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
     std::string text = slurp(file);
     for (const auto& [from, to] : {std::pair{std::string("The Storm"), cases[i].title},
                                    std::pair{std::string("At sea"), cases[i].subtitle}}) {
+      if (cases[i].part && !to) continue;
       const auto at = text.find(from);
       ASSERT_NE(at, std::string::npos) << text;
       if (to) text.replace(at, from.size(), *to);
@@ -477,7 +487,8 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       EXPECT_EQ(r[key].as_string(), *expected) << i;  // a title has no marks
     }
     auto back = json::read_value<std::vector<model::ContentNode>>(r["nodes"]).value();
-    auto expected = std::get<model::Chapter>(t.book.sections[i]).nodes;
+    auto expected = cases[i].part ? std::vector<model::ContentNode>{}
+                                  : std::get<model::Chapter>(t.book.sections[i]).nodes;
     if (cases[i].opening_edit) {  // a block of the text edited, not the title
       ASSERT_EQ(back.size(), expected.size()) << i << "\n" << text;
       std::string changed = json::write_compact(expected[0]);
@@ -562,7 +573,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* block;
     std::string word, now;
     bool kept = true;
-    const char* changed = nullptr;  // when not the block with the word changed
+    const char* changed = nullptr;   // when not the block with the word changed
     const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
     const char* rtf_now = nullptr;
   };
@@ -612,7 +623,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       {kTable, "January | 40 |\n| February | 36", "January | 41 |\n| February | 36 |\n| March | 38", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],
           "rows":[["January","41"],["February","36"],["March","38"]],"caption":"The ledger"})",
-       "January | 40\\par\n\\pard February | 36", "January | 41\\par\n\\pard February | 36\\par\n\\pard March | 38"},
+       "January | 40\\par\n\\pard February | 36",
+       "January | 41\\par\n\\pard February | 36\\par\n\\pard March | 38"},
       {kTable, "January | 40 |\n| February | 36", "February | 38", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["February","38"]],"caption":"The ledger"})",
        "January | 40\\par\n\\pard February | 36", "February | 38"},

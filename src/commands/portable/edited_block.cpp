@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/record.hpp"
@@ -236,7 +236,8 @@ constexpr std::string_view kClose = "\xEE\x80\x81";  // U+E001
 // The texts the copy shows of a block written with placeholders, read from the copy: the
 // written words between them stand in the copy as they are, each placeholder's text holding no
 // line break its book text did not (a new line is a new block, row or message, not its text).
-std::optional<std::vector<std::optional<std::string>>> read_shape(std::string_view shape, std::string_view copy,
+std::optional<std::vector<std::optional<std::string>>> read_shape(std::string_view shape,
+                                                                  std::string_view copy,
                                                                   const std::vector<std::string>& texts,
                                                                   bool code) {
   std::vector<std::string_view> literals;
@@ -284,12 +285,12 @@ std::optional<std::vector<std::optional<std::string>>> read_shape(std::string_vi
 
 // The block read from the copy in the shape of `value`: every text it shows as the copy holds it
 // (as written, or with a backslash escape taken as its character), the rest as the book has it.
-std::optional<model::ContentNode> read_in_shape(const j::Value& value, std::string_view copy,
-                                                const std::function<std::string(const model::ContentNode&)>& write,
-                                                const std::function<bool(const model::ContentNode&)>& writes_copy,
-                                                const std::set<std::string>& fixed,
-                                                std::pair<std::size_t, std::size_t> fresh = {},
-                                                std::vector<std::optional<std::string>>* read_texts = nullptr) {
+std::optional<model::ContentNode> read_in_shape(
+    const j::Value& value, std::string_view copy,
+    const std::function<std::string(const model::ContentNode&)>& write,
+    const std::function<bool(const model::ContentNode&)>& writes_copy, const std::set<std::string>& fixed,
+    std::pair<std::size_t, std::size_t> fresh = {},
+    std::vector<std::optional<std::string>>* read_texts = nullptr) {
   j::Value shaped = value;
   std::vector<std::string*> texts;
   std::vector<std::string_view> keys;
@@ -474,7 +475,8 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           source_kept = n;
         }
       }
-      if (!best.node || kept + source_kept > best.kept) best = {kept + source_kept, m, source, std::move(node)};
+      if (!best.node || kept + source_kept > best.kept)
+        best = {kept + source_kept, m, source, std::move(node)};
     }
     if (best.node && best.source != (best.at == 0 ? 0 : best.at - 1)) {
       if (auto node = with_new(best.at, best.source, nullptr)) best.node = std::move(node);
@@ -486,4 +488,3 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
 
 }  // namespace
 }  // namespace sorvel::commands::portable
-

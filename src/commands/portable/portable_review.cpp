@@ -465,7 +465,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
       std::vector<std::optional<std::size_t>> of;
       if (!moved && after == lay + 1 && !used[lay] && !std::holds_alternative<model::Paragraph>(book[lay])) {
         const auto copy = without_line_ends(s->text);
-        if (auto edited = edited_book_block(book[lay], without_line_ends(written[lay]), copy, writes(copy), write)) {
+        if (auto edited =
+                edited_book_block(book[lay], without_line_ends(written[lay]), copy, writes(copy), write)) {
           nodes.push_back(std::move(*edited));
           of.push_back(lay);
         }
@@ -814,7 +815,10 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   // Unchanged is as the copy shows it: a block the author did not touch keeps the marks and
   // links its copy cannot show.
   const auto format = entry->settings.format;
-  if (const auto* nodes = section_nodes(*chapter->section)) {
+  // A part or volume holds no blocks, but its title line is read as a chapter's is.
+  static const std::vector<model::ContentNode> kNoBlocks;
+  const auto* nodes = book_nodes != nullptr ? book_nodes : &kNoBlocks;
+  {
     std::vector<bool> used(nodes->size(), false);
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
     if (format == PortableFormat::markdown) {
@@ -905,12 +909,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           written += (k == 0 ? "" : "\n") + plain_text(shown_paragraph);
         }
         if (among_others && !keeps_most_of(written, copy_text)) return std::nullopt;
-        return edited_book_block(
-            (*nodes)[i], written, copy_text,
-            [&](const model::ContentNode& node) {
-              return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
-            },
-            shown_text, std::holds_alternative<model::TableBlock>((*nodes)[i]));
+        return edited_book_block((*nodes)[i], written, copy_text,
+                                 [&](const model::ContentNode& node) {
+                                   return shown_in_copy(node, format, language, sizes).paragraphs ==
+                                          copy_runs;
+                                 },
+                                 shown_text, std::holds_alternative<model::TableBlock>((*nodes)[i]));
       };
       auto pairs = [&](std::size_t i) {
         return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
@@ -984,7 +988,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       // A row added at a table's end stands in the copy as a paragraph after it; one written as
       // the table writes its rows is that row (another block's last line could be a paragraph).
       for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
-        if (!kept_from[k] || kept_from[k + 1] || !std::holds_alternative<model::TableBlock>(kept[k])) continue;
+        if (!kept_from[k] || kept_from[k + 1] || !std::holds_alternative<model::TableBlock>(kept[k]))
+          continue;
         const auto* paragraph = std::get_if<model::Paragraph>(&kept[k + 1]);
         if (paragraph == nullptr) continue;
         auto copy_runs = shown_in_copy(kept[k], format, language, sizes).paragraphs;

@@ -1,6 +1,7 @@
 #include "src/commands/portable/portable_review.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include "model/hash/sha256.hpp"
 #include "model/story/exact_markdown.hpp"
 #include "model/story/render.hpp"
+#include "model/story/utf.hpp"
 #include "src/commands/portable/edited_block.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "src/export/manuscript/section_text.hpp"
@@ -169,13 +171,56 @@ j::Value read_back(const model::ContentNode& paragraph, PortableFormat format, c
   return j::to_value(runs);
 }
 
+// A right-to-left script (and the blanks and marks after it) is another script to a word
+// processor, with bold, italics, underline and size of its own: LibreOffice saves an RTF run's
+// \\b, \\i, \\ul and \\fs for the Latin letters alone, so the copy it saved again holds them
+// nowhere else. Runs compared without them there.
+bool complex_script(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+bool script_neutral(char32_t c) {
+  return (c < 0x80 && !std::isalpha(static_cast<unsigned char>(c))) || (c >= 0x2000 && c <= 0x206F);
+}
+std::optional<j::Value> without_complex_script_marks(const j::Value& runs) {
+  auto read = j::read_value<std::vector<model::TextRun>>(runs);
+  if (!read) return std::nullopt;
+  std::vector<model::TextRun> out;
+  bool complex = false;
+  for (const auto& run : *read) {
+    for (std::size_t i = 0; i < run.text.size();) {
+      const std::size_t start = i;
+      const char32_t c = model::utf::next(run.text, i);
+      if (!script_neutral(c)) complex = complex_script(c);
+      model::TextRun piece = run;
+      piece.text = run.text.substr(start, i - start);
+      if (complex) {
+        piece.bold = piece.italic = piece.underline = std::nullopt;
+        piece.size_pt = std::nullopt;
+      }
+      model::TextRun marks = piece;
+      if (!out.empty()) {
+        model::TextRun last = out.back();
+        last.text = marks.text = "";
+        if (j::to_value(last) == j::to_value(marks)) {
+          out.back().text += piece.text;
+          continue;
+        }
+      }
+      out.push_back(std::move(piece));
+    }
+  }
+  return j::to_value(out);
+}
+
 // What the copy shows of a book block: a paragraph, or another block the RTF copy writes as
 // paragraphs, by the runs of each paragraph it reads back as; another block of the Markdown
-// copy by the text it is written as.
+// copy by the text it is written as. `loose`: each paragraph's runs as a word processor keeps
+// them, where they differ.
 struct Shown {
   std::vector<j::Value> paragraphs;
   std::optional<std::string> markdown;
   std::size_t kind = 0;
+  std::vector<std::optional<j::Value>> loose;
 };
 
 Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const std::string& language,
@@ -196,6 +241,8 @@ Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const
       shown.paragraphs.push_back(j::to_value(block.runs));
     }
   }
+  if (format == PortableFormat::rtf && sizes.base == importers::RtfSizes::Base::body)
+    for (const auto& runs : shown.paragraphs) shown.loose.push_back(without_complex_script_marks(runs));
   return shown;
 }
 
@@ -210,14 +257,16 @@ struct Outside {
   std::optional<j::Value> runs;
   std::string markdown;
   std::size_t kind = 0;
+  std::optional<j::Value> loose;
 };
 
-Outside outside_as_shown(const model::ContentNode& node, const std::string& language) {
+Outside outside_as_shown(const model::ContentNode& node, const std::string& language, bool word_processor) {
   Outside outside;
   outside.kind = node.index();
-  if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
+  if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) {
     outside.runs = j::to_value(paragraph->runs);
-  else
+    if (word_processor) outside.loose = without_complex_script_marks(*outside.runs);
+  } else
     outside.markdown = model::story_block_markdown_exact(node, language);
   return outside;
 }
@@ -229,7 +278,10 @@ std::size_t shown_length(const Shown& shown, const std::vector<Outside>& outside
                                                                                                           : 0;
   if (shown.paragraphs.empty() || outside.size() - at < shown.paragraphs.size()) return 0;
   for (std::size_t k = 0; k < shown.paragraphs.size(); ++k) {
-    if (!outside[at + k].runs || *outside[at + k].runs != shown.paragraphs[k]) return 0;
+    const auto& got = outside[at + k];
+    if (!got.runs) return 0;
+    if (*got.runs == shown.paragraphs[k]) continue;
+    if (k >= shown.loose.size() || !shown.loose[k] || !got.loose || *got.loose != *shown.loose[k]) return 0;
   }
   return shown.paragraphs.size();
 }
@@ -738,6 +790,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       exporting::render_section_text(*chapter->section, language, exporting::SectionTextFormat::markdown);
 
   const auto sizes = copy_sizes(**bytes, chapter->title);
+  const bool word_processor =
+      entry->settings.format == PortableFormat::rtf && sizes.base == importers::RtfSizes::Base::body;
   auto revision = parse_outside_revision(**bytes, entry->settings.format, sizes);
   if (!revision) return std::move(revision).take_error();
   for (const auto& section : revision->sections) {
@@ -772,7 +826,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       for (const auto& node : *book_nodes)
         shown.push_back(shown_in_copy(node, PortableFormat::rtf, language, sizes));
     std::vector<Outside> outside;
-    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
+    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language, word_processor));
     std::size_t at = 0;
     bool first = true;
     bool titled = false;
@@ -846,7 +900,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     std::vector<Shown> shown;
     for (const auto& node : *nodes) shown.push_back(shown_in_copy(node, format, language, sizes));
     std::vector<Outside> outside;
-    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
+    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language, word_processor));
     std::vector<model::ContentNode> kept;
     std::vector<std::optional<std::size_t>> kept_from;  // the book block each kept one is
     std::vector<std::size_t> fresh;                     // the blocks of the copy's own

@@ -369,9 +369,10 @@ void renew_ids(j::Value& value) {
   }
 }
 
-// How many lists and elements are tried for a row, message or item added or removed.
+// How many of a block's lists are tried for a row, message or item added or removed, and how many
+// of a list's elements a new one is compared with for the fields the copy does not show.
 constexpr std::size_t kShapeLists = 16;
-constexpr std::size_t kShapeSources = 8;  // squared: the elements a new one is compared with
+constexpr std::size_t kShapeSources = 64;
 
 // A block whose copy has an element added to or taken from one of its lists (a table's row, a
 // conversation's message, a list's item), its words edited anywhere besides: the book's block in
@@ -463,7 +464,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       for (std::size_t k = 0; k < all.size(); ++k)
         if ((k < first || k >= first + own.size()) && same(k, *all[k])) ++kept;
       std::size_t source = beside, source_kept = 0;
-      for (std::size_t s = 0; s < std::min(size, kShapeSources * kShapeSources); ++s) {
+      for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
         j::Value element = (*lists[l])[s];
         std::vector<std::string*> texts;
         texts_of(element, texts);

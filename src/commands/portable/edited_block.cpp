@@ -128,13 +128,17 @@ std::optional<model::ContentNode> edited_book_block(
   return reshaped(block, copy, write, writes_copy, open_ends);
 }
 
-bool keeps_most_of(std::string_view written, std::string_view copy) {
+std::size_t kept_length(std::string_view written, std::string_view copy) {
   const std::size_t shorter = std::min(written.size(), copy.size());
   std::size_t start = 0;
   while (start < shorter && written[start] == copy[start]) ++start;
   std::size_t end = 0;
   while (end < shorter - start && written[written.size() - 1 - end] == copy[copy.size() - 1 - end]) ++end;
-  return 2 * (start + end) >= std::max(written.size(), copy.size());
+  return start + end;
+}
+
+bool keeps_most_of(std::string_view written, std::string_view copy) {
+  return 2 * kept_length(written, copy) >= std::max(written.size(), copy.size());
 }
 
 std::vector<PairedBlock> pair_edited_blocks(
@@ -290,7 +294,7 @@ std::optional<model::ContentNode> read_in_shape(
     const std::function<std::string(const model::ContentNode&)>& write,
     const std::function<bool(const model::ContentNode&)>& writes_copy, const std::set<std::string>& fixed,
     std::pair<std::size_t, std::size_t> fresh = {},
-    std::vector<std::optional<std::string>>* read_texts = nullptr) {
+    std::vector<std::optional<std::string>>* read_texts = nullptr, bool same_shape = false) {
   j::Value shaped = value;
   std::vector<std::string*> texts;
   std::vector<std::string_view> keys;
@@ -325,11 +329,23 @@ std::optional<model::ContentNode> read_in_shape(
     texts_of(filled, filled_texts);
     for (std::size_t k = 0; k < filled_texts.size(); ++k)
       *filled_texts[k] = (*read)[k] ? (escaped ? unescaped(*(*read)[k]) : *(*read)[k]) : originals[k];
-    // A text of the book's rewritten whole is another element's, not this one edited.
+    // A text of the book's rewritten whole is another element's, not this one edited. In the
+    // block's own shape no element is another's: the block keeping most of its words is enough
+    // (a cell "January" renamed "Janvier" beside another edited cell).
     bool kept = true;
-    for (std::size_t k = 0; k < filled_texts.size() && kept; ++k)
-      kept = !(*read)[k] || (k >= fresh.first && k < fresh.second) || *filled_texts[k] == originals[k] ||
-             keeps_most_of(originals[k], *filled_texts[k]);
+    if (same_shape) {
+      std::size_t own = 0, all = 0;
+      for (std::size_t k = 0; k < filled_texts.size(); ++k) {
+        if (!(*read)[k]) continue;
+        all += std::max(originals[k].size(), filled_texts[k]->size());
+        own += kept_length(originals[k], *filled_texts[k]);
+      }
+      kept = 2 * own >= all;
+    } else {
+      for (std::size_t k = 0; k < filled_texts.size() && kept; ++k)
+        kept = !(*read)[k] || (k >= fresh.first && k < fresh.second) || *filled_texts[k] == originals[k] ||
+               keeps_most_of(originals[k], *filled_texts[k]);
+    }
     if (!kept) continue;
     auto node = j::read_value<model::ContentNode>(filled);
     if (node && writes_copy(*node)) {
@@ -404,7 +420,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       if (!node || write(*node).find(kOpen) == std::string::npos) fixed.insert(name);
     }
   }
-  if (auto node = read_in_shape(value, copy, write, writes_copy, fixed)) return node;
+  if (auto node = read_in_shape(value, copy, write, writes_copy, fixed, {}, nullptr, true)) return node;
   j::Value probe = value;
   std::vector<j::Array*> lists;
   lists_of(probe, lists);

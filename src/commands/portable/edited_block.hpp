@@ -23,6 +23,9 @@ std::optional<model::ContentNode> edited_book_block(
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends = true);
 
+// How many bytes of `written` stand unchanged in `copy` around its change (its common start and end).
+std::size_t kept_length(std::string_view written, std::string_view copy);
+
 // Whether `copy` keeps most of `written` around its change: a block standing away from its place
 // is taken for one edited only then, not for another block's new words.
 bool keeps_most_of(std::string_view written, std::string_view copy);

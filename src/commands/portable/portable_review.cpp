@@ -13,6 +13,7 @@
 #include "model/story/render.hpp"
 #include "model/story/utf.hpp"
 #include "src/commands/portable/edited_block.hpp"
+#include "src/commands/portable/table_lines.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "src/export/manuscript/section_text.hpp"
 #include "src/import/assembly/heading_classify.hpp"
@@ -513,12 +514,20 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
       auto write = [&](const model::ContentNode& node) {
         return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
       };
+      // A table a Markdown editor reformatted is read by its rows and cells: untouched, it is
+      // the book's table.
+      auto edited_block = [&](std::size_t i, std::string_view copy) -> std::optional<model::ContentNode> {
+        const auto book_text = without_line_ends(written[i]);
+        std::optional<std::string> table;
+        if (std::holds_alternative<model::TableBlock>(book[i])) table = as_written_table(copy, book_text);
+        if (table && *table == book_text) return book[i];
+        const std::string_view read = table ? std::string_view(*table) : copy;
+        return edited_book_block(book[i], book_text, read, writes(read), write);
+      };
       std::vector<model::ContentNode> nodes;
       std::vector<std::optional<std::size_t>> of;
       if (!moved && after == lay + 1 && !used[lay] && !std::holds_alternative<model::Paragraph>(book[lay])) {
-        const auto copy = without_line_ends(s->text);
-        if (auto edited =
-                edited_book_block(book[lay], without_line_ends(written[lay]), copy, writes(copy), write)) {
+        if (auto edited = edited_block(lay, without_line_ends(s->text))) {
           nodes.push_back(std::move(*edited));
           of.push_back(lay);
         }
@@ -541,7 +550,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
           const auto copy = without_line_ends(text_of(at, count));
           if (!in_place && !keeps_most_of(without_line_ends(written[i]), copy))
             return std::optional<model::ContentNode>{};
-          return edited_book_block(book[i], without_line_ends(written[i]), copy, writes(copy), write);
+          return edited_block(i, copy);
         };
         std::vector<PairedBlock> placed;
         if (!moved) {

@@ -6,8 +6,10 @@
 #include <functional>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
+#include "json/text.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/story/exact_markdown.hpp"
 #include "model/story/render.hpp"
@@ -287,32 +289,65 @@ std::size_t shown_length(const Shown& shown, const std::vector<Outside>& outside
   return shown.paragraphs.size();
 }
 
-// How far after a changed title or subtitle line an untouched block is looked for: a chapter
-// edited throughout further on keeps the line as its head's.
-constexpr std::size_t kHeadScan = 64;
+// Where each block of the copy is a book block untouched (the first it is) and whether each book
+// block stands untouched anywhere, found by the text of its first paragraph: a chapter of any
+// length is judged whole in one pass.
+struct Untouched {
+  std::vector<std::optional<std::size_t>> book_at;
+  std::vector<bool> anywhere;
+};
+
+Untouched untouched_blocks(const std::vector<Shown>& shown, const std::vector<Outside>& outside) {
+  std::unordered_map<std::string, std::vector<std::size_t>> by_text;
+  auto markdown_key = [](std::size_t kind, const std::string& markdown) {
+    return "m" + std::to_string(kind) + ":" + markdown;
+  };
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i].markdown) by_text[markdown_key(shown[i].kind, *shown[i].markdown)].push_back(i);
+    if (shown[i].paragraphs.empty()) continue;
+    const auto plain = "p" + j::write_compact(shown[i].paragraphs.front());
+    by_text[plain].push_back(i);
+    if (!shown[i].loose.empty() && shown[i].loose.front()) {
+      const auto loose = "p" + j::write_compact(*shown[i].loose.front());
+      if (loose != plain) by_text[loose].push_back(i);
+    }
+  }
+  Untouched out{std::vector<std::optional<std::size_t>>(outside.size()), std::vector<bool>(shown.size())};
+  for (std::size_t k = 0; k < outside.size(); ++k) {
+    std::vector<std::string> keys;
+    if (outside[k].runs) {
+      keys.push_back("p" + j::write_compact(*outside[k].runs));
+      if (outside[k].loose) keys.push_back("p" + j::write_compact(*outside[k].loose));
+    } else {
+      keys.push_back(markdown_key(outside[k].kind, outside[k].markdown));
+    }
+    for (const auto& key : keys) {
+      const auto found = by_text.find(key);
+      if (found == by_text.end()) continue;
+      for (const std::size_t i : found->second) {
+        if (shown_length(shown[i], outside, k) == 0) continue;
+        out.anywhere[i] = true;
+        if (!out.book_at[k] || i < *out.book_at[k]) out.book_at[k] = i;
+      }
+    }
+  }
+  return out;
+}
 
 // Whether a changed paragraph at `at`, where a title or subtitle line stands, is that line
 // changed rather than a book block edited where the author deleted the line: it is no block of
 // the book untouched, and more of the copy stands before the next untouched block than the book
 // blocks missing there show as (so that no text of the book moves into a title).
-bool at_head_line(const std::vector<Shown>& shown, const std::vector<Outside>& outside, std::size_t at) {
-  auto shown_at = [&](std::size_t i, std::size_t k) { return shown_length(shown[i], outside, k) > 0; };
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    if (shown_at(i, at)) return false;
-  std::size_t next = shown.size();
-  std::size_t k = at + 1;
-  for (; k < outside.size() && next == shown.size(); ++k) {
-    if (k - at > kHeadScan) return true;
-    for (std::size_t i = 0; i < shown.size() && next == shown.size(); ++i)
-      if (shown_at(i, k)) next = i;
-  }
-  const std::size_t stands = (next == shown.size() ? outside.size() : k - 1) - at;
+bool at_head_line(const std::vector<Shown>& shown, const Untouched& untouched, std::size_t at) {
+  if (untouched.book_at[at]) return false;
+  std::size_t found = at + 1;
+  while (found < untouched.book_at.size() && !untouched.book_at[found]) ++found;
+  const std::size_t next = found < untouched.book_at.size() ? *untouched.book_at[found] : shown.size();
+  const std::size_t stands = found - at;
   std::size_t missing = 0;
   for (std::size_t i = 0; i < next && missing < stands; ++i) {
     if (shown[i].paragraphs.empty() && !shown[i].markdown) continue;  // not shown as paragraphs
-    bool there = false;
-    for (std::size_t p = 0; p < outside.size() && !there; ++p) there = shown_at(i, p);
-    if (!there) missing += std::max<std::size_t>(1, shown[i].paragraphs.size());
+    if (!untouched.anywhere[i]) missing += std::max<std::size_t>(1, shown[i].paragraphs.size());
   }
   return stands > missing;
 }
@@ -665,28 +700,63 @@ std::string with_head_line_ends(std::string copy, bool subtitled) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// How many blocks a Markdown copy may hold for a book block's text to be looked for anywhere in
+// it, not only where its blocks start.
+constexpr std::size_t kShortCopy = 64;
+
 // The Markdown copy's counterpart of `at_head_line`: a changed line at the start of `body`
 // is the head's when it is no block of the book and more blocks of the copy stand before the
 // next untouched one than the book blocks missing there write.
 bool at_markdown_head_line(std::string_view body, const std::vector<std::string>& written) {
-  const std::vector<bool> none(written.size(), false);
-  if (written_at(body, 0, written, none)) return false;
+  auto without_line_ends = [](std::string_view text) {
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return text;
+  };
+  auto first_line = [](std::string_view text) { return text.substr(0, text.find('\n')); };
+  // The book blocks by their first line (those of one line without its end are tried everywhere),
+  // so that each block of the copy is compared with the few it could be.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> by_line;
+  std::vector<std::size_t> anywhere;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i].empty()) continue;
+    if (written[i].find('\n') == std::string::npos)
+      anywhere.push_back(i);
+    else
+      by_line[first_line(written[i])].push_back(i);
+  }
+  std::vector<bool> there(written.size(), false);  // standing at the start of one of the copy's blocks
+  std::vector<std::optional<std::size_t>> book_at;
+  std::size_t blocks = 0;
+  for (std::size_t at = 0; at < body.size(); at = next_block(body, at), ++blocks) {
+    const auto rest = body.substr(at);
+    std::optional<std::size_t> first;
+    auto try_block = [&](std::size_t i) {
+      if (rest.starts_with(without_line_ends(written[i]))) there[i] = true;
+      if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i]))
+        first = first ? std::min(*first, i) : i;
+    };
+    if (const auto found = by_line.find(first_line(rest)); found != by_line.end())
+      for (const std::size_t i : found->second) try_block(i);
+    for (const std::size_t i : anywhere) try_block(i);
+    book_at.push_back(first);
+  }
+  if (!book_at.empty() && book_at.front()) return false;
   std::size_t stands = 0;
   std::size_t next = written.size();
-  for (std::size_t at = 0; at < body.size(); at = next_block(body, at)) {
-    if (at > 0) {
-      if (auto i = written_at(body, at, written, none)) {
-        next = *i;
-        break;
-      }
+  for (std::size_t b = 0; b < book_at.size(); ++b, ++stands) {
+    if (b > 0 && book_at[b]) {
+      next = *book_at[b];
+      break;
     }
-    if (++stands > kHeadScan) return true;
   }
+  // A book block's text inside one the author joined to another is found in a short copy too.
+  const bool short_copy = blocks <= kShortCopy;
   std::size_t missing = 0;
   for (std::size_t i = 0; i < next && missing < stands; ++i) {
-    auto text = std::string_view(written[i]);
-    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    if (importers::trimmed(text).empty() || body.find(text) != std::string_view::npos) continue;
+    const auto text = without_line_ends(written[i]);
+    if (importers::trimmed(text).empty() || there[i] ||
+        (short_copy && body.find(text) != std::string_view::npos))
+      continue;
     for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++missing;
   }
   return stands > missing;
@@ -836,6 +906,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         shown.push_back(shown_in_copy(node, PortableFormat::rtf, language, sizes));
     std::vector<Outside> outside;
     for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language, word_processor));
+    const auto untouched = untouched_blocks(shown, outside);
     std::size_t at = 0;
     bool first = true;
     bool titled = false;
@@ -859,7 +930,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       }
       // The title's paragraph, in bold as the copy writes it, or the subtitle's, in italics,
       // with other words: the new title or subtitle.
-      const bool changed = !text.empty() && at_head_line(shown, outside, at);
+      const bool changed = !text.empty() && at_head_line(shown, untouched, at);
       if (title_line && changed && written == importers::trimmed(chapter->title) &&
           all_marked(*paragraph, &model::TextRun::bold)) {
         review.title = text;

@@ -180,8 +180,21 @@ std::vector<PairedBlock> pair_edited_blocks(
         paired = true;
       }
     }
+    // Two edited blocks that changed places: one not found after the blocks paired is looked for
+    // among the units left before them.
+    for (std::size_t at = 0; at < from && !paired; ++at) {
+      const bool left = std::none_of(out.begin(), out.end(), [&](const PairedBlock& p) {
+        return at < p.at + p.count && p.at < at + count;
+      });
+      if (!left || at + count > from) continue;
+      if (auto node = edited(block, at, count, false)) {
+        out.push_back(PairedBlock{at, count, block, std::move(*node)});
+        paired = true;
+      }
+    }
     if (!paired) expected += count;
   }
+  std::sort(out.begin(), out.end(), [](const PairedBlock& a, const PairedBlock& b) { return a.at < b.at; });
   return out;
 }
 

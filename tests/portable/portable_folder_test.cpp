@@ -388,8 +388,9 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
     std::string before;                                               // put before the copy
     const char* opening = nullptr;                                    // a first block of the chapter
     std::optional<std::pair<std::string, std::string>> opening_edit;  // a word changed in it
-    int pasted_from_line = 4;  // lines from this one to the subtitle's blank end in CRLF
-    bool part = false;         // a part's title line, with no blocks under it
+    int pasted_from_line = 4;        // lines from this one to the subtitle's blank end in CRLF
+    bool part = false;               // a part's title line, with no blocks under it
+    bool edited_throughout = false;  // a long run of paragraphs before the others, each edited
   };
   const char* heading = R"({"kind":"heading","id":"o","level":1,"text":"Opening"})";
   const char* bold = R"({"kind":"paragraph","id":"o","runs":[{"text":"All of it bold.","bold":true}]})";
@@ -416,12 +417,21 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
     cases.push_back(
         {.title_gone = true, .opening = heading, .opening_edit = std::pair{"Opening", "Overture"}});
     cases.push_back({.subtitle_gone = true, .opening = italic, .opening_edit = std::pair{"spoken", "said"}});
+    cases.push_back({.subtitle_gone = true, .edited_throughout = true});
+    cases.push_back({.title_gone = true,
+                     .opening = heading,
+                     .opening_edit = std::pair{"Opening", "Overture"},
+                     .edited_throughout = true});
   } else {
     cases.push_back({.title_gone = true});
     cases.push_back({.title_gone = true, .opening = bold});
     cases.push_back({.title_gone = true, .opening = bold, .opening_edit = std::pair{"bold", "strong"}});
     cases.push_back({.subtitle_gone = true, .opening = italic});
     cases.push_back({.subtitle_gone = true, .opening = italic, .opening_edit = std::pair{"spoken", "said"}});
+    cases.push_back({.title_gone = true,
+                     .opening = bold,
+                     .opening_edit = std::pair{"bold", "strong"},
+                     .edited_throughout = true});
   }
   cases.push_back({.title = "The Calm", .new_title = "The Calm", .part = true});
   auto table =
@@ -437,6 +447,8 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       continue;
     }
     std::vector<model::ContentNode> nodes = {*table, paragraph("p1", "Rain fell.")};
+    for (int k = 0; cases[i].edited_throughout && k < 70; ++k)
+      nodes.insert(nodes.begin(), paragraph("e" + std::to_string(k), "Hail fell " + std::to_string(k) + "."));
     if (cases[i].opening)
       nodes.insert(nodes.begin(), json::read_text<model::ContentNode>(cases[i].opening).value());
     t.book.sections.push_back(chapter("ch-" + std::to_string(i), "The Storm", nodes));
@@ -473,6 +485,9 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       ASSERT_NE(at, std::string::npos) << text;
       text.replace(at, cases[i].opening_edit->first.size(), cases[i].opening_edit->second);
     }
+    for (auto at = text.find("Hail"); cases[i].edited_throughout && at != std::string::npos;
+         at = text.find("Hail", at))
+      text.replace(at, 4, "Snow");
     write_text(file, cases[i].before + text);
     auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
     ASSERT_TRUE(reviewed) << reviewed.error();
@@ -500,6 +515,18 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       EXPECT_EQ(json::write_compact(got), json::write_compact(want)) << i << "\n" << text;
       back.erase(back.begin());
       expected.erase(expected.begin());
+    }
+    if (cases[i].edited_throughout) {
+      ASSERT_EQ(back.size(), expected.size()) << i << "\n" << text;
+      for (std::size_t k = 0; k < back.size(); ++k) {
+        auto want = json::to_value(expected[k]);
+        auto got = json::to_value(back[k]);
+        for (auto* node : {&want, &got}) node->as_object().erase("id");
+        auto hail = json::write_compact(want);
+        if (const auto at = hail.find("Hail"); at != std::string::npos) hail.replace(at, 4, "Snow");
+        EXPECT_EQ(json::write_compact(got), hail) << i << " " << k;
+      }
+      continue;
     }
     EXPECT_EQ(back, expected) << i << "\n" << text;
   }
@@ -645,6 +672,26 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
           {"runs":[{"text":"Song"}]},{"runs":[{"text":"Verse"}]}]})",
        "Prose\\par\n", "Prose\\par\n\\pard\\fi360 \\bullet  Song\\par\n"},
+      // Two texts edited, each beyond what a word's change keeps of it.
+      {kTable, "January | 40 |\n| February", "Janvier | 40 |\n| Febrero", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Febrero","36"]],
+          "caption":"The ledger"})",
+       "January | 40\\par\n\\pard February", "Janvier | 40\\par\n\\pard Febrero"},
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin."}]})",
+       "Maud\n> **To:** Edwin", "Mabel\n> **To:** Eddie", true,
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Mabel","to":"Eddie",
+          "runs":[{"text":"Dear Edwin."}]})",
+       "Maud\\par\n\\pard To: Edwin", "Mabel\\par\n\\pard To: Eddie"},
+      // A Markdown editor's table: cells padded to the column width, an alignment row of its own.
+      {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "| Month    | Oil |\n|:---------|----:|\n| January  |  40 |\n| February |  36 |", true, kTable,
+       "January", "January"},
+      {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "| Month    | Oil |\n| -------- | --- |\n| Janvier  | 40  |\n| February | 36  |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["February","36"]],
+          "caption":"The ledger"})",
+       "January", "Janvier"},
   };
   const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,
@@ -737,6 +784,57 @@ TEST_F(PortableFolder, AWordEditedInsideAMarkdownCopysBlockKeepsTheBlocksKindAnd
 
 TEST_F(PortableFolder, AWordEditedInsideAnRtfCopysBlockKeepsTheBlocksKindAndFields) {
   AWordEditedInsideABlockKeepsTheBlock(*this, "rtf");
+}
+
+// Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each
+// comes back as its own kind with its own edit, in the copy's order.
+TEST_F(PortableFolder, TwoEditedBlocksThatChangedPlacesInTheMarkdownCopyKeepTheirKinds) {
+  struct Case {
+    const char* second;  // the block after the table
+    std::string word, now;
+  };
+  const char* table = R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"]],
+                          "caption":"The ledger"})";
+  const std::vector<Case> cases = {
+      {R"({"kind":"Footnote","id":"f","marker":"1","content":[{"text":"Notes sit at the foot."}]})", "foot",
+       "bottom"},
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin, the lamp was lit."}]})",
+       "lamp", "lantern"},
+  };
+  book.sections.clear();
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    book.sections.push_back(
+        chapter("ch-" + std::to_string(i), "Ch",
+                {paragraph("a", "Alpha."), json::read_text<model::ContentNode>(table).value(),
+                 json::read_text<model::ContentNode>(cases[i].second).value(), paragraph("z", "Zed.")}));
+  save();
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto file = file_of(("00" + std::to_string(i + 1)).c_str());
+    std::string text = slurp(file);
+    text.replace(text.find("January | 40"), 12, "Janvier | 41");
+    text.replace(text.find(cases[i].word), cases[i].word.size(), cases[i].now);
+    const auto table_at = text.find("| Month");
+    const auto second_at = text.find("\n\n", table_at) + 2;
+    const auto zed_at = text.find("Zed.");
+    text = text.substr(0, table_at) + text.substr(second_at, zed_at - second_at) +
+           text.substr(table_at, second_at - table_at) + text.substr(zed_at);
+    write_text(file, text);
+    auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), 4u) << i << "\n" << text;
+    std::string second = cases[i].second;
+    second.replace(second.find(cases[i].word), cases[i].word.size(), cases[i].now);
+    EXPECT_EQ(back[1], json::read_text<model::ContentNode>(second).value()) << i << "\n" << text;
+    EXPECT_EQ(back[2],
+              json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+                                                             "rows":[["Janvier","41"]],"caption":"The ledger"})")
+                  .value())
+        << i << "\n"
+        << text;
+  }
 }
 
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {

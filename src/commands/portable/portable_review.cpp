@@ -551,12 +551,16 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
       };
       // A table a Markdown editor reformatted is read by its rows and cells: untouched, it is
       // the book's table.
+      auto read_as = [&](std::size_t i, std::string_view copy) {
+        std::optional<std::string> table;
+        if (std::holds_alternative<model::TableBlock>(book[i]))
+          table = as_written_table(copy, without_line_ends(written[i]));
+        return table ? *table : std::string(copy);
+      };
       auto edited_block = [&](std::size_t i, std::string_view copy) -> std::optional<model::ContentNode> {
         const auto book_text = without_line_ends(written[i]);
-        std::optional<std::string> table;
-        if (std::holds_alternative<model::TableBlock>(book[i])) table = as_written_table(copy, book_text);
-        if (table && *table == book_text) return book[i];
-        const std::string_view read = table ? std::string_view(*table) : copy;
+        const auto read = read_as(i, copy);
+        if (read != copy && read == book_text) return book[i];
         return edited_book_block(book[i], book_text, read, writes(read), write);
       };
       std::vector<model::ContentNode> nodes;
@@ -583,7 +587,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         };
         auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
           const auto copy = without_line_ends(text_of(at, count));
-          if (!in_place && !keeps_most_of(without_line_ends(written[i]), copy))
+          if (!in_place && !keeps_most_of(without_line_ends(written[i]), read_as(i, copy)))
             return std::optional<model::ContentNode>{};
           return edited_block(i, copy);
         };

@@ -429,6 +429,7 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
     cases.push_back({.subtitle_gone = true, .opening = italic});
     cases.push_back({.subtitle_gone = true, .opening = italic, .opening_edit = std::pair{"spoken", "said"}});
     cases.push_back({.title_gone = true,
+                     .subtitle_gone = true,
                      .opening = bold,
                      .opening_edit = std::pair{"bold", "strong"},
                      .edited_throughout = true});

@@ -388,7 +388,9 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
     std::string before;                                               // put before the copy
     const char* opening = nullptr;                                    // a first block of the chapter
     std::optional<std::pair<std::string, std::string>> opening_edit;  // a word changed in it
-    int pasted_from_line = 4;  // lines from this one to the subtitle's blank end in CRLF
+    int pasted_from_line = 4;        // lines from this one to the subtitle's blank end in CRLF
+    bool part = false;               // a part's title line, with no blocks under it
+    bool edited_throughout = false;  // a long run of paragraphs before the others, each edited
   };
   const char* heading = R"({"kind":"heading","id":"o","level":1,"text":"Opening"})";
   const char* bold = R"({"kind":"paragraph","id":"o","runs":[{"text":"All of it bold.","bold":true}]})";
@@ -415,19 +417,39 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
     cases.push_back(
         {.title_gone = true, .opening = heading, .opening_edit = std::pair{"Opening", "Overture"}});
     cases.push_back({.subtitle_gone = true, .opening = italic, .opening_edit = std::pair{"spoken", "said"}});
+    cases.push_back({.subtitle_gone = true, .edited_throughout = true});
+    cases.push_back({.title_gone = true,
+                     .opening = heading,
+                     .opening_edit = std::pair{"Opening", "Overture"},
+                     .edited_throughout = true});
   } else {
     cases.push_back({.title_gone = true});
     cases.push_back({.title_gone = true, .opening = bold});
     cases.push_back({.title_gone = true, .opening = bold, .opening_edit = std::pair{"bold", "strong"}});
     cases.push_back({.subtitle_gone = true, .opening = italic});
     cases.push_back({.subtitle_gone = true, .opening = italic, .opening_edit = std::pair{"spoken", "said"}});
+    cases.push_back({.title_gone = true,
+                     .subtitle_gone = true,
+                     .opening = bold,
+                     .opening_edit = std::pair{"bold", "strong"},
+                     .edited_throughout = true});
   }
+  cases.push_back({.title = "The Calm", .new_title = "The Calm", .part = true});
   auto table =
       json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["A"],"rows":[["1"]]})");
   ASSERT_TRUE(table) << table.error();
   t.book.sections.clear();
   for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].part) {
+      t.book.sections.push_back(json::read_text<model::Section>(R"({"kind":"Part","id":"ch-)" +
+                                                                std::to_string(i) +
+                                                                R"(","title":"The Storm"})")
+                                    .value());
+      continue;
+    }
     std::vector<model::ContentNode> nodes = {*table, paragraph("p1", "Rain fell.")};
+    for (int k = 0; cases[i].edited_throughout && k < 70; ++k)
+      nodes.insert(nodes.begin(), paragraph("e" + std::to_string(k), "Hail fell " + std::to_string(k) + "."));
     if (cases[i].opening)
       nodes.insert(nodes.begin(), json::read_text<model::ContentNode>(cases[i].opening).value());
     t.book.sections.push_back(chapter("ch-" + std::to_string(i), "The Storm", nodes));
@@ -441,6 +463,7 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
     std::string text = slurp(file);
     for (const auto& [from, to] : {std::pair{std::string("The Storm"), cases[i].title},
                                    std::pair{std::string("At sea"), cases[i].subtitle}}) {
+      if (cases[i].part && !to) continue;
       const auto at = text.find(from);
       ASSERT_NE(at, std::string::npos) << text;
       if (to) text.replace(at, from.size(), *to);
@@ -463,6 +486,9 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       ASSERT_NE(at, std::string::npos) << text;
       text.replace(at, cases[i].opening_edit->first.size(), cases[i].opening_edit->second);
     }
+    for (auto at = text.find("Hail"); cases[i].edited_throughout && at != std::string::npos;
+         at = text.find("Hail", at))
+      text.replace(at, 4, "Snow");
     write_text(file, cases[i].before + text);
     auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
     ASSERT_TRUE(reviewed) << reviewed.error();
@@ -477,7 +503,8 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       EXPECT_EQ(r[key].as_string(), *expected) << i;  // a title has no marks
     }
     auto back = json::read_value<std::vector<model::ContentNode>>(r["nodes"]).value();
-    auto expected = std::get<model::Chapter>(t.book.sections[i]).nodes;
+    auto expected = cases[i].part ? std::vector<model::ContentNode>{}
+                                  : std::get<model::Chapter>(t.book.sections[i]).nodes;
     if (cases[i].opening_edit) {  // a block of the text edited, not the title
       ASSERT_EQ(back.size(), expected.size()) << i << "\n" << text;
       std::string changed = json::write_compact(expected[0]);
@@ -489,6 +516,18 @@ void AChangedTitleIsTheChaptersNewTitle(PortableFolder& t, const char* format) {
       EXPECT_EQ(json::write_compact(got), json::write_compact(want)) << i << "\n" << text;
       back.erase(back.begin());
       expected.erase(expected.begin());
+    }
+    if (cases[i].edited_throughout) {
+      ASSERT_EQ(back.size(), expected.size()) << i << "\n" << text;
+      for (std::size_t k = 0; k < back.size(); ++k) {
+        auto want = json::to_value(expected[k]);
+        auto got = json::to_value(back[k]);
+        for (auto* node : {&want, &got}) node->as_object().erase("id");
+        auto hail = json::write_compact(want);
+        if (const auto at = hail.find("Hail"); at != std::string::npos) hail.replace(at, 4, "Snow");
+        EXPECT_EQ(json::write_compact(got), hail) << i << " " << k;
+      }
+      continue;
     }
     EXPECT_EQ(back, expected) << i << "\n" << text;
   }
@@ -555,14 +594,24 @@ TEST_F(PortableFolder, AnEditedRtfListStaysTheBooksListWithItsItemChanged) {
 // One word edited inside a block the copy writes as other blocks (a table as lines or
 // paragraphs, a note, a letter): the block stays the book's, with its kind, id and the fields the
 // copy does not show, and the word changed, also when the paragraphs beside it are edited too. A
-// change the block cannot hold (a letter's label) is read as new text.
+// change the block cannot hold (a letter's label) is read as new text. So too a row, message or
+// item added or taken away: it is the block's own, not loose paragraphs or words of its neighbour.
 void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format) {
   struct Case {
     const char* block;
     std::string word, now;
     bool kept = true;
-    const char* changed = nullptr;  // when not the block with the word changed
+    const char* changed = nullptr;   // when not the block with the word changed
+    const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
+    const char* rtf_now = nullptr;
   };
+  static constexpr const char* kTable =
+      R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
+          "caption":"The ledger"})";
+  static constexpr const char* kTexts =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})";
   const std::vector<Case> cases = {
       {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
           "caption":"The ledger"})",
@@ -594,11 +643,62 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       {R"({"kind":"Letter","id":"l2","letterType":"personal","from":"Maud","to":"Edwin",
           "runs":[{"text":"Dear Edwin."}]})",
        "From", "Sender", false},
+      // A row added at the end, where the RTF copy shows it as a paragraph after the table.
+      {kTable, "February | 36", "February | 36 |\n| March | 38", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["January","40"],["February","36"],["March","38"]],"caption":"The ledger"})",
+       "February | 36", "February | 36\\par\n\\pard March | 38"},
+      {kTable, "January | 40 |\n| February | 36", "January | 41 |\n| February | 36 |\n| March | 38", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["January","41"],["February","36"],["March","38"]],"caption":"The ledger"})",
+       "January | 40\\par\n\\pard February | 36",
+       "January | 41\\par\n\\pard February | 36\\par\n\\pard March | 38"},
+      {kTable, "January | 40 |\n| February | 36", "February | 38", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["February","38"]],"caption":"The ledger"})",
+       "January | 40\\par\n\\pard February | 36", "February | 38"},
+      // A new message takes what the copy does not show from its sender's other messages.
+      {kTexts, "At the harbour?", "At the harbour?\n**Ben:** Right.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Right.","isProtagonist":false},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})",
+       "At the harbour?", "At the harbour?\\par\n\\pard Ben: Right."},
+      {kTexts, "**Ada:** At the harbour?\n", "", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false},{"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})",
+       "\\pard Ada: At the harbour?\\par\n", ""},
+      {R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
+          {"runs":[{"text":"Verse"}]}]})",
+       "- Prose\n", "- Prose\n- Song\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
+          {"runs":[{"text":"Song"}]},{"runs":[{"text":"Verse"}]}]})",
+       "Prose\\par\n", "Prose\\par\n\\pard\\fi360 \\bullet  Song\\par\n"},
+      // Two texts edited, each beyond what a word's change keeps of it.
+      {kTable, "January | 40 |\n| February", "Janvier | 40 |\n| Febrero", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Febrero","36"]],
+          "caption":"The ledger"})",
+       "January | 40\\par\n\\pard February", "Janvier | 40\\par\n\\pard Febrero"},
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin."}]})",
+       "Maud\n> **To:** Edwin", "Mabel\n> **To:** Eddie", true,
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Mabel","to":"Eddie",
+          "runs":[{"text":"Dear Edwin."}]})",
+       "Maud\\par\n\\pard To: Edwin", "Mabel\\par\n\\pard To: Eddie"},
+      // A Markdown editor's table: cells padded to the column width, an alignment row of its own.
+      {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "| Month    | Oil |\n|:---------|----:|\n| January  |  40 |\n| February |  36 |", true, kTable,
+       "January", "January"},
+      {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "| Month    | Oil |\n| -------- | --- |\n| Janvier  | 40  |\n| February | 36  |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["February","36"]],
+          "caption":"The ledger"})",
+       "January", "Janvier"},
   };
+  const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,
   // untouched, which keeps its own id, and (in Markdown) moved after the paragraph that followed it.
   const std::size_t n = cases.size();
-  const std::size_t rounds = std::string(format) == "rtf" ? 3 : 4;
+  const std::size_t rounds = rtf ? 3 : 4;
   t.book.sections.clear();
   for (std::size_t k = 0; k < rounds * n; ++k) {
     auto block = json::read_text<model::ContentNode>(cases[k % n].block);
@@ -623,9 +723,11 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);
-    const auto at = text.find(cases[i].word, text.find("Alpha."));
+    const std::string word = rtf && cases[i].rtf_word ? cases[i].rtf_word : cases[i].word;
+    const std::string now = rtf && cases[i].rtf_now ? cases[i].rtf_now : cases[i].now;
+    const auto at = text.find(word, text.find("Alpha."));
     ASSERT_NE(at, std::string::npos) << text;
-    text.replace(at, cases[i].word.size(), cases[i].now);
+    text.replace(at, word.size(), now);
     if (neighbours)
       for (const std::string word : {"Alpha.", "Zed."})
         text.replace(text.find(word), word.size() - 1, word.substr(0, word.size() - 1) + ", now");
@@ -683,6 +785,57 @@ TEST_F(PortableFolder, AWordEditedInsideAMarkdownCopysBlockKeepsTheBlocksKindAnd
 
 TEST_F(PortableFolder, AWordEditedInsideAnRtfCopysBlockKeepsTheBlocksKindAndFields) {
   AWordEditedInsideABlockKeepsTheBlock(*this, "rtf");
+}
+
+// Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each
+// comes back as its own kind with its own edit, in the copy's order.
+TEST_F(PortableFolder, TwoEditedBlocksThatChangedPlacesInTheMarkdownCopyKeepTheirKinds) {
+  struct Case {
+    const char* second;  // the block after the table
+    std::string word, now;
+  };
+  const char* table = R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"]],
+                          "caption":"The ledger"})";
+  const std::vector<Case> cases = {
+      {R"({"kind":"Footnote","id":"f","marker":"1","content":[{"text":"Notes sit at the foot."}]})", "foot",
+       "bottom"},
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin, the lamp was lit."}]})",
+       "lamp", "lantern"},
+  };
+  book.sections.clear();
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    book.sections.push_back(
+        chapter("ch-" + std::to_string(i), "Ch",
+                {paragraph("a", "Alpha."), json::read_text<model::ContentNode>(table).value(),
+                 json::read_text<model::ContentNode>(cases[i].second).value(), paragraph("z", "Zed.")}));
+  save();
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto file = file_of(("00" + std::to_string(i + 1)).c_str());
+    std::string text = slurp(file);
+    text.replace(text.find("January | 40"), 12, "Janvier | 41");
+    text.replace(text.find(cases[i].word), cases[i].word.size(), cases[i].now);
+    const auto table_at = text.find("| Month");
+    const auto second_at = text.find("\n\n", table_at) + 2;
+    const auto zed_at = text.find("Zed.");
+    text = text.substr(0, table_at) + text.substr(second_at, zed_at - second_at) +
+           text.substr(table_at, second_at - table_at) + text.substr(zed_at);
+    write_text(file, text);
+    auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), 4u) << i << "\n" << text;
+    std::string second = cases[i].second;
+    second.replace(second.find(cases[i].word), cases[i].word.size(), cases[i].now);
+    EXPECT_EQ(back[1], json::read_text<model::ContentNode>(second).value()) << i << "\n" << text;
+    EXPECT_EQ(back[2],
+              json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+                                                             "rows":[["Janvier","41"]],"caption":"The ledger"})")
+                  .value())
+        << i << "\n"
+        << text;
+  }
 }
 
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {

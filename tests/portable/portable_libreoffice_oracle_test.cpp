@@ -1,6 +1,7 @@
 // The manuscript folder's RTF copy saved again by LibreOffice Writer, as an author who opens it
 // there and saves it: every block of the chapter reads back as the book's own, its sizes, page
-// break, blanks, line feed, tab, links, empty paragraph and lists with it.
+// break, blanks, line feed, tab, links, empty paragraph and lists with it, and Hebrew words in
+// bold, italics or another size (which LibreOffice saves without them).
 #include <gtest/gtest.h>
 
 #include "tests/portable/portable_fixture.hpp"
@@ -35,7 +36,9 @@ TEST_F(PortableFolder, AChapterSavedAgainByLibreOfficeComesBackAsTheBookHasIt) {
       {marked("p1", {{"Rain ", ""}, {"fell", "i14"}, {" and ", ""}, {"tiny", "7.25"}, {" twelve", "12"}}),
        marked("p2", {{"Wind ", ""}, {"rose", "bu"}, {".", ""}}), model::ContentNode{page},
        paragraph("p3", "After."), paragraph("p4", "  Led, one\ntwo "), spaced, tabbed,
-       model::ContentNode{empty}, model::ContentNode{bullets}, model::ContentNode{numbers}});
+       model::ContentNode{empty}, model::ContentNode{bullets}, model::ContentNode{numbers},
+       marked("he1", {{"שלום ", ""}, {"עולם", "b"}, {", and ", ""}, {"more", "b"}}),
+       marked("he2", {{"Read ", ""}, {"עברית, ", "i14"}, {"נטויה", "u"}, {" aloud", "7.25"}})});
   save();
   ASSERT_TRUE(connect("rtf", root / "sync"));
   const auto storm = file_of("001");

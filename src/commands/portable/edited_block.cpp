@@ -1,11 +1,15 @@
 #include "src/commands/portable/edited_block.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
+#include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::commands::portable {
 
@@ -14,14 +18,17 @@ namespace j = sorvel::json;
 namespace {
 
 // The block's texts, in the order of its fields; its kind and ids are not the author's words.
-void texts_of(j::Value& value, std::vector<std::string*>& out) {
+// `keys` (when asked) gets the name of the field each text is in.
+void texts_of(j::Value& value, std::vector<std::string*>& out, std::vector<std::string_view>* keys = nullptr,
+              std::string_view key = {}) {
   if (value.is_string()) {
     out.push_back(&value.as_string());
+    if (keys) keys->push_back(key);
   } else if (value.is_array()) {
-    for (auto& element : value.as_array()) texts_of(element, out);
+    for (auto& element : value.as_array()) texts_of(element, out, keys, key);
   } else if (value.is_object()) {
-    for (auto& [key, member] : value.as_object())
-      if (key != "kind" && key != "id") texts_of(member, out);
+    for (auto& [name, member] : value.as_object())
+      if (name != "kind" && name != "id") texts_of(member, out, keys, name);
   }
 }
 
@@ -103,30 +110,43 @@ std::optional<model::ContentNode> edited_redacted(
   return found;
 }
 
+std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
+                                           const std::function<std::string(const model::ContentNode&)>& write,
+                                           const std::function<bool(const model::ContentNode&)>& writes_copy,
+                                           bool open_ends);
+
 }  // namespace
 
 std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
-    const std::function<bool(const model::ContentNode&)>& writes_copy) {
+    const std::function<bool(const model::ContentNode&)>& writes_copy,
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
-  return edited_texts(block, written, copy, writes_copy);
+  if (auto edited = edited_texts(block, written, copy, writes_copy)) return edited;
+  if (written == copy) return std::nullopt;
+  return reshaped(block, copy, write, writes_copy, open_ends);
 }
 
-bool keeps_most_of(std::string_view written, std::string_view copy) {
+std::size_t kept_length(std::string_view written, std::string_view copy) {
   const std::size_t shorter = std::min(written.size(), copy.size());
   std::size_t start = 0;
   while (start < shorter && written[start] == copy[start]) ++start;
   std::size_t end = 0;
   while (end < shorter - start && written[written.size() - 1 - end] == copy[copy.size() - 1 - end]) ++end;
-  return 2 * (start + end) >= std::max(written.size(), copy.size());
+  return start + end;
+}
+
+bool keeps_most_of(std::string_view written, std::string_view copy) {
+  return 2 * kept_length(written, copy) >= std::max(written.size(), copy.size());
 }
 
 std::vector<PairedBlock> pair_edited_blocks(
     std::size_t units, std::size_t first_block, std::size_t end_block,
     const std::function<std::size_t(std::size_t)>& units_of,
     const std::function<std::optional<model::ContentNode>(std::size_t block, std::size_t at,
-                                                          std::size_t count, bool in_place)>& edited) {
+                                                          std::size_t count, bool in_place)>& edited,
+    const std::function<std::size_t(std::size_t block, std::size_t at, std::size_t count)>& own_units) {
   std::vector<PairedBlock> out;
   std::size_t from = 0;      // the first unit not yet paired
   std::size_t expected = 0;  // where the next block stands when each before it is one unit or its own
@@ -136,17 +156,45 @@ std::vector<PairedBlock> pair_edited_blocks(
       ++expected;
       continue;
     }
-    // A few blocks of new text may stand before it.
+    // A few blocks of new text may stand before it; a row or message added or taken away shows
+    // it as one unit more or fewer.
+    // Of the readings at one place, the one holding most of the block's own units unchanged (a
+    // row the author did not touch is the block's, not a paragraph after it).
     bool paired = false;
-    for (std::size_t at = from; at + count <= units && at <= expected + 3 && !paired; ++at) {
-      if (auto node = edited(block, at, count, at == expected)) {
-        out.push_back({at, count, block, std::move(*node)});
-        from = expected = at + count;
+    for (std::size_t at = from; at <= expected + 3 && at < units && !paired; ++at) {
+      std::optional<PairedBlock> best;
+      std::size_t best_own = 0;
+      for (const std::size_t shows : {count, count + 1, count - 1}) {
+        if (shows == 0 || at + shows > units) continue;
+        auto node = edited(block, at, shows, at == expected);
+        if (!node) continue;
+        const std::size_t own = own_units(block, at, shows);
+        if (!best || own > best_own) {
+          best = PairedBlock{at, shows, block, std::move(*node)};
+          best_own = own;
+        }
+      }
+      if (best) {
+        from = expected = at + best->count;
+        out.push_back(std::move(*best));
+        paired = true;
+      }
+    }
+    // Two edited blocks that changed places: one not found after the blocks paired is looked for
+    // among the units left before them.
+    for (std::size_t at = 0; at < from && !paired; ++at) {
+      const bool left = std::none_of(out.begin(), out.end(), [&](const PairedBlock& p) {
+        return at < p.at + p.count && p.at < at + count;
+      });
+      if (!left || at + count > from) continue;
+      if (auto node = edited(block, at, count, false)) {
+        out.push_back(PairedBlock{at, count, block, std::move(*node)});
         paired = true;
       }
     }
     if (!paired) expected += count;
   }
+  std::sort(out.begin(), out.end(), [](const PairedBlock& a, const PairedBlock& b) { return a.at < b.at; });
   return out;
 }
 
@@ -177,6 +225,10 @@ std::optional<model::ContentNode> edited_texts(
     for (std::size_t at = written.find(text, to > text.size() ? to - text.size() : 0);
          at != std::string_view::npos && at <= from; at = written.find(text, at + 1)) {
       const std::string now = text.substr(0, from - at) + std::string(replacement) + text.substr(to - at);
+      // A line break the author typed into a row or message starts another (code keeps its own).
+      if (!std::holds_alternative<model::CodeBlockNode>(block) && now.find('\n') != std::string::npos &&
+          text.find('\n') == std::string::npos)
+        continue;
       // A text the block holds twice (a note's plain text beside its runs) changes in both places
       // when the copy still reads so.
       for (const bool everywhere : {true, false}) {
@@ -189,6 +241,277 @@ std::optional<model::ContentNode> edited_texts(
         if (node && writes_copy(*node)) return std::move(*node);
       }
     }
+  }
+  return std::nullopt;
+}
+
+// A placeholder stands for the k-th text while the block's shape is written: private-use
+// characters no writer escapes.
+constexpr std::string_view kOpen = "\xEE\x80\x80";   // U+E000
+constexpr std::string_view kClose = "\xEE\x80\x81";  // U+E001
+
+// The texts the copy shows of a block written with placeholders, read from the copy: the
+// written words between them stand in the copy as they are, each placeholder's text holding no
+// line break its book text did not (a new line is a new block, row or message, not its text).
+std::optional<std::vector<std::optional<std::string>>> read_shape(std::string_view shape,
+                                                                  std::string_view copy,
+                                                                  const std::vector<std::string>& texts,
+                                                                  bool code) {
+  std::vector<std::string_view> literals;
+  std::vector<std::size_t> holders;
+  for (std::size_t at = 0;;) {
+    const auto open = shape.find(kOpen, at);
+    const auto close = open == std::string_view::npos ? open : shape.find(kClose, open);
+    if (close == std::string_view::npos) {
+      literals.push_back(shape.substr(at));
+      break;
+    }
+    literals.push_back(shape.substr(at, open - at));
+    const auto digits = shape.substr(open + kOpen.size(), close - open - kOpen.size());
+    std::size_t k = 0;
+    for (const char c : digits) k = k * 10 + static_cast<std::size_t>(c - '0');
+    if (digits.empty() || k >= texts.size()) return std::nullopt;
+    holders.push_back(k);
+    at = close + kClose.size();
+  }
+  if (!copy.starts_with(literals.front()) || !copy.ends_with(literals.back()) ||
+      literals.front().size() + literals.back().size() > copy.size())
+    return std::nullopt;
+  std::vector<std::optional<std::string>> read(texts.size());
+  std::size_t at = literals.front().size();
+  const std::size_t last = copy.size() - literals.back().size();
+  for (std::size_t h = 0; h < holders.size(); ++h) {
+    std::size_t end = last;
+    if (h + 1 < holders.size()) {
+      end = copy.find(literals[h + 1], at);
+      if (end == std::string_view::npos || end > last) return std::nullopt;
+    }
+    if (end < at) return std::nullopt;
+    const auto text = copy.substr(at, end - at);
+    const std::size_t k = holders[h];
+    if (!code && text.find('\n') != std::string_view::npos && texts[k].find('\n') == std::string::npos)
+      return std::nullopt;
+    if (read[k] && *read[k] != text) return std::nullopt;  // one text written twice
+    read[k] = std::string(text);
+    at = end + literals[h + 1 < holders.size() ? h + 1 : literals.size() - 1].size();
+    if (h + 1 == holders.size() && at != copy.size()) return std::nullopt;
+  }
+  if (holders.empty() && shape != copy) return std::nullopt;
+  return read;
+}
+
+// The block read from the copy in the shape of `value`: every text it shows as the copy holds it
+// (as written, or with a backslash escape taken as its character), the rest as the book has it.
+std::optional<model::ContentNode> read_in_shape(
+    const j::Value& value, std::string_view copy,
+    const std::function<std::string(const model::ContentNode&)>& write,
+    const std::function<bool(const model::ContentNode&)>& writes_copy, const std::set<std::string>& fixed,
+    std::pair<std::size_t, std::size_t> fresh = {},
+    std::vector<std::optional<std::string>>* read_texts = nullptr, bool same_shape = false) {
+  j::Value shaped = value;
+  std::vector<std::string*> texts;
+  std::vector<std::string_view> keys;
+  texts_of(shaped, texts, &keys);
+  std::vector<std::string> originals;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    originals.push_back(*texts[k]);
+    if (!fixed.contains(std::string(keys[k])))
+      *texts[k] = std::string(kOpen) + std::to_string(k) + std::string(kClose);
+  }
+  auto shaped_node = j::read_value<model::ContentNode>(shaped);
+  if (!shaped_node) return std::nullopt;
+  const auto read = read_shape(write(*shaped_node), copy, originals,
+                               std::holds_alternative<model::CodeBlockNode>(*shaped_node));
+  if (!read) return std::nullopt;
+  auto unescaped = [](const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size() && std::ispunct(static_cast<unsigned char>(text[i + 1])))
+        ++i;
+      out += text[i];
+    }
+    return out;
+  };
+  for (const bool escaped : {false, true}) {
+    if (escaped && std::none_of(read->begin(), read->end(), [](const auto& text) {
+          return text && text->find('\\') != std::string::npos;
+        }))
+      break;
+    j::Value filled = shaped;
+    std::vector<std::string*> filled_texts;
+    texts_of(filled, filled_texts);
+    for (std::size_t k = 0; k < filled_texts.size(); ++k)
+      *filled_texts[k] = (*read)[k] ? (escaped ? unescaped(*(*read)[k]) : *(*read)[k]) : originals[k];
+    // A text of the book's rewritten whole is another element's, not this one edited. In the
+    // block's own shape no element is another's: the block keeping most of its words is enough
+    // (a cell "January" renamed "Janvier" beside another edited cell).
+    bool kept = true;
+    if (same_shape) {
+      std::size_t own = 0, all = 0;
+      for (std::size_t k = 0; k < filled_texts.size(); ++k) {
+        if (!(*read)[k]) continue;
+        all += std::max(originals[k].size(), filled_texts[k]->size());
+        own += kept_length(originals[k], *filled_texts[k]);
+      }
+      kept = 2 * own >= all;
+    } else {
+      for (std::size_t k = 0; k < filled_texts.size() && kept; ++k)
+        kept = !(*read)[k] || (k >= fresh.first && k < fresh.second) || *filled_texts[k] == originals[k] ||
+               keeps_most_of(originals[k], *filled_texts[k]);
+    }
+    if (!kept) continue;
+    auto node = j::read_value<model::ContentNode>(filled);
+    if (node && writes_copy(*node)) {
+      if (read_texts) {
+        read_texts->clear();
+        for (std::size_t k = 0; k < filled_texts.size(); ++k)
+          read_texts->push_back((*read)[k] ? std::optional<std::string>(*filled_texts[k]) : std::nullopt);
+      }
+      return std::move(*node);
+    }
+  }
+  return std::nullopt;
+}
+
+// The block's lists (a table's rows, a conversation's messages, a list's items), in a fixed order;
+// not the lists inside their elements (a row's cells: a cell less is a column less, of every row).
+void lists_of(j::Value& value, std::vector<j::Array*>& out) {
+  if (value.is_array()) {
+    out.push_back(&value.as_array());
+  } else if (value.is_object()) {
+    for (auto& [key, member] : value.as_object())
+      if (key != "kind" && key != "id") lists_of(member, out);
+  }
+}
+
+// A new element's own ids: an id copied from its neighbour would name two.
+void renew_ids(j::Value& value) {
+  if (value.is_array()) {
+    for (auto& element : value.as_array()) renew_ids(element);
+  } else if (value.is_object()) {
+    for (auto& [key, member] : value.as_object()) {
+      if (key == "id" && member.is_string())
+        member = j::Value(persistence::new_uuid_v4());
+      else
+        renew_ids(member);
+    }
+  }
+}
+
+// How many of a block's lists are tried for a row, message or item added or removed, and how many
+// of a list's elements a new one is compared with for the fields the copy does not show.
+constexpr std::size_t kShapeLists = 16;
+constexpr std::size_t kShapeSources = 64;
+
+// A block whose copy has an element added to or taken from one of its lists (a table's row, a
+// conversation's message, a list's item), its words edited anywhere besides: the book's block in
+// the shape the copy shows, accepted only when it writes exactly what the copy holds. A new
+// element takes the fields the copy does not show from the element it reads most like.
+std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
+                                           const std::function<std::string(const model::ContentNode&)>& write,
+                                           const std::function<bool(const model::ContentNode&)>& writes_copy,
+                                           bool open_ends) {
+  if (!write) return std::nullopt;
+  const j::Value value = j::to_value(block);
+  // Fields whose texts are no words of the author's (a kind of list, an alignment) or that the
+  // copy does not show keep the book's text.
+  std::set<std::string> fixed;
+  {
+    j::Value probe = value;
+    std::vector<std::string*> texts;
+    std::vector<std::string_view> keys;
+    texts_of(probe, texts, &keys);
+    std::set<std::string> names(keys.begin(), keys.end());
+    for (const auto& name : names) {
+      j::Value marked = value;
+      std::vector<std::string*> marked_texts;
+      std::vector<std::string_view> marked_keys;
+      texts_of(marked, marked_texts, &marked_keys);
+      for (std::size_t k = 0; k < marked_texts.size(); ++k)
+        if (marked_keys[k] == name) *marked_texts[k] = std::string(kOpen) + std::string(kClose);
+      auto node = j::read_value<model::ContentNode>(marked);
+      if (!node || write(*node).find(kOpen) == std::string::npos) fixed.insert(name);
+    }
+  }
+  if (auto node = read_in_shape(value, copy, write, writes_copy, fixed, {}, nullptr, true)) return node;
+  j::Value probe = value;
+  std::vector<j::Array*> lists;
+  lists_of(probe, lists);
+  const std::size_t list_count = std::min(lists.size(), kShapeLists);
+  auto list_in = [](j::Value& in, std::size_t l) {
+    std::vector<j::Array*> found;
+    lists_of(in, found);
+    return found[l];
+  };
+  for (std::size_t l = 0; l < list_count; ++l) {
+    const std::size_t size = lists[l]->size();
+    for (std::size_t m = 0; m < size; ++m) {
+      j::Value fewer = value;
+      auto* list = list_in(fewer, l);
+      list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
+      if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed)) return node;
+    }
+    // The element beside the new one shapes it. Of the places it reads at, the one that keeps most
+    // of the book's words in place wins, and the new element takes what the copy does not show
+    // from the element whose words it keeps most of.
+    struct Reading {
+      std::size_t kept = 0, at = 0, source = 0;
+      std::optional<model::ContentNode> node;
+    } best;
+    auto with_new = [&](std::size_t m, std::size_t source, std::vector<std::optional<std::string>>* read) {
+      j::Value more = value;
+      auto* list = list_in(more, l);
+      j::Value element = (*list)[source];
+      renew_ids(element);
+      list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
+      std::vector<std::string*> all;
+      texts_of(more, all);
+      std::vector<std::string*> own;
+      texts_of((*list)[m], own);
+      std::size_t first = 0;
+      while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+      return read_in_shape(more, copy, write, writes_copy, fixed, {first, first + own.size()}, read);
+    };
+    for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
+      if (!open_ends && m == size) break;
+      const std::size_t beside = m == 0 ? 0 : m - 1;
+      std::vector<std::optional<std::string>> read;
+      auto node = with_new(m, beside, &read);
+      if (!node) continue;
+      // The texts before the new element's, its own, and those after, against the book's.
+      j::Value more = value;
+      auto* list = list_in(more, l);
+      list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), (*list)[beside]);
+      std::vector<std::string*> all;
+      texts_of(more, all);
+      std::vector<std::string*> own;
+      texts_of((*list)[m], own);
+      std::size_t first = 0;
+      while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+      auto same = [&](std::size_t k, const std::string& text) { return k < read.size() && read[k] == text; };
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < all.size(); ++k)
+        if ((k < first || k >= first + own.size()) && same(k, *all[k])) ++kept;
+      std::size_t source = beside, source_kept = 0;
+      for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
+        j::Value element = (*lists[l])[s];
+        std::vector<std::string*> texts;
+        texts_of(element, texts);
+        if (texts.size() != own.size()) continue;
+        std::size_t n = 0;
+        for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
+        if (n > source_kept || (n == source_kept && s == beside)) {
+          source = s;
+          source_kept = n;
+        }
+      }
+      if (!best.node || kept + source_kept > best.kept)
+        best = {kept + source_kept, m, source, std::move(node)};
+    }
+    if (best.node && best.source != (best.at == 0 ? 0 : best.at - 1)) {
+      if (auto node = with_new(best.at, best.source, nullptr)) best.node = std::move(node);
+    }
+    if (best.node) return best.node;
   }
   return std::nullopt;
 }

@@ -1,10 +1,12 @@
 // A book block the author edited in the copy, read back as that block: the book's block (its kind,
 // id and every field the copy does not show) with the changed text, found when the change lies
-// inside one of its texts and the block so changed writes exactly what the copy holds.
+// inside one of its texts, or when the copy shows it with its texts edited and a row, message or
+// item added or taken away; only when the block so changed writes exactly what the copy holds.
 #pragma once
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,10 +15,16 @@
 namespace sorvel::commands::portable {
 
 // `written` is the block as the copy shows it, `copy` what the copy now holds in its place;
-// `writes_copy` tells whether a changed block shows exactly as `copy`.
+// `writes_copy` tells whether a changed block shows exactly as `copy`, `write` how a block shows
+// (as `written` is). Without `open_ends` an element is not taken as added before the first or
+// after the last: in a copy of paragraphs alone it could as well be a paragraph beside the block.
 std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
-    const std::function<bool(const model::ContentNode&)>& writes_copy);
+    const std::function<bool(const model::ContentNode&)>& writes_copy,
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends = true);
+
+// How many bytes of `written` stand unchanged in `copy` around its change (its common start and end).
+std::size_t kept_length(std::string_view written, std::string_view copy);
 
 // Whether `copy` keeps most of `written` around its change: a block standing away from its place
 // is taken for one edited only then, not for another block's new words.
@@ -26,7 +34,9 @@ bool keeps_most_of(std::string_view written, std::string_view copy);
 // units (blocks of a Markdown copy, paragraphs of an RTF one) are paired in order with the book
 // blocks each still reads as, the change inside its texts. `units_of` tells how many units a book
 // block shows as (none: not paired, as a paragraph is read anew); `edited` the block edited when
-// `count` units from `at` are it, `in_place` when they stand where the blocks before would leave it.
+// `count` units from `at` are it, `in_place` when they stand where the blocks before would leave it;
+// a block may show as one unit more or fewer (a row added or taken away), the reading holding
+// most units exactly as the block writes them (`own_units`) winning.
 struct PairedBlock {
   std::size_t at = 0, count = 0, block = 0;
   model::ContentNode node;
@@ -35,6 +45,7 @@ std::vector<PairedBlock> pair_edited_blocks(
     std::size_t units, std::size_t first_block, std::size_t end_block,
     const std::function<std::size_t(std::size_t)>& units_of,
     const std::function<std::optional<model::ContentNode>(std::size_t block, std::size_t at,
-                                                          std::size_t count, bool in_place)>& edited);
+                                                          std::size_t count, bool in_place)>& edited,
+    const std::function<std::size_t(std::size_t block, std::size_t at, std::size_t count)>& own_units);
 
 }  // namespace sorvel::commands::portable

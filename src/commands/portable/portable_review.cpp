@@ -1,16 +1,21 @@
 #include "src/commands/portable/portable_review.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
+#include "json/text.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/story/exact_markdown.hpp"
 #include "model/story/render.hpp"
+#include "model/story/utf.hpp"
 #include "src/commands/portable/edited_block.hpp"
+#include "src/commands/portable/table_lines.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "src/export/manuscript/section_text.hpp"
 #include "src/import/assembly/heading_classify.hpp"
@@ -169,13 +174,56 @@ j::Value read_back(const model::ContentNode& paragraph, PortableFormat format, c
   return j::to_value(runs);
 }
 
+// A right-to-left script (and the blanks and marks after it) is another script to a word
+// processor, with bold, italics, underline and size of its own: LibreOffice saves an RTF run's
+// \\b, \\i, \\ul and \\fs for the Latin letters alone, so the copy it saved again holds them
+// nowhere else. Runs compared without them there.
+bool complex_script(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+bool script_neutral(char32_t c) {
+  return (c < 0x80 && !std::isalpha(static_cast<unsigned char>(c))) || (c >= 0x2000 && c <= 0x206F);
+}
+std::optional<j::Value> without_complex_script_marks(const j::Value& runs) {
+  auto read = j::read_value<std::vector<model::TextRun>>(runs);
+  if (!read) return std::nullopt;
+  std::vector<model::TextRun> out;
+  bool complex = false;
+  for (const auto& run : *read) {
+    for (std::size_t i = 0; i < run.text.size();) {
+      const std::size_t start = i;
+      const char32_t c = model::utf::next(run.text, i);
+      if (!script_neutral(c)) complex = complex_script(c);
+      model::TextRun piece = run;
+      piece.text = run.text.substr(start, i - start);
+      if (complex) {
+        piece.bold = piece.italic = piece.underline = std::nullopt;
+        piece.size_pt = std::nullopt;
+      }
+      model::TextRun marks = piece;
+      if (!out.empty()) {
+        model::TextRun last = out.back();
+        last.text = marks.text = "";
+        if (j::to_value(last) == j::to_value(marks)) {
+          out.back().text += piece.text;
+          continue;
+        }
+      }
+      out.push_back(std::move(piece));
+    }
+  }
+  return j::to_value(out);
+}
+
 // What the copy shows of a book block: a paragraph, or another block the RTF copy writes as
 // paragraphs, by the runs of each paragraph it reads back as; another block of the Markdown
-// copy by the text it is written as.
+// copy by the text it is written as. `loose`: each paragraph's runs as a word processor keeps
+// them, where they differ.
 struct Shown {
   std::vector<j::Value> paragraphs;
   std::optional<std::string> markdown;
   std::size_t kind = 0;
+  std::vector<std::optional<j::Value>> loose;
 };
 
 Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const std::string& language,
@@ -196,6 +244,8 @@ Shown shown_in_copy(const model::ContentNode& node, PortableFormat format, const
       shown.paragraphs.push_back(j::to_value(block.runs));
     }
   }
+  if (format == PortableFormat::rtf && sizes.base == importers::RtfSizes::Base::body)
+    for (const auto& runs : shown.paragraphs) shown.loose.push_back(without_complex_script_marks(runs));
   return shown;
 }
 
@@ -210,14 +260,16 @@ struct Outside {
   std::optional<j::Value> runs;
   std::string markdown;
   std::size_t kind = 0;
+  std::optional<j::Value> loose;
 };
 
-Outside outside_as_shown(const model::ContentNode& node, const std::string& language) {
+Outside outside_as_shown(const model::ContentNode& node, const std::string& language, bool word_processor) {
   Outside outside;
   outside.kind = node.index();
-  if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
+  if (const auto* paragraph = std::get_if<model::Paragraph>(&node)) {
     outside.runs = j::to_value(paragraph->runs);
-  else
+    if (word_processor) outside.loose = without_complex_script_marks(*outside.runs);
+  } else
     outside.markdown = model::story_block_markdown_exact(node, language);
   return outside;
 }
@@ -229,37 +281,73 @@ std::size_t shown_length(const Shown& shown, const std::vector<Outside>& outside
                                                                                                           : 0;
   if (shown.paragraphs.empty() || outside.size() - at < shown.paragraphs.size()) return 0;
   for (std::size_t k = 0; k < shown.paragraphs.size(); ++k) {
-    if (!outside[at + k].runs || *outside[at + k].runs != shown.paragraphs[k]) return 0;
+    const auto& got = outside[at + k];
+    if (!got.runs) return 0;
+    if (*got.runs == shown.paragraphs[k]) continue;
+    if (k >= shown.loose.size() || !shown.loose[k] || !got.loose || *got.loose != *shown.loose[k]) return 0;
   }
   return shown.paragraphs.size();
 }
 
-// How far after a changed title or subtitle line an untouched block is looked for: a chapter
-// edited throughout further on keeps the line as its head's.
-constexpr std::size_t kHeadScan = 64;
+// Where each block of the copy is a book block untouched (the first it is) and whether each book
+// block stands untouched anywhere, found by the text of its first paragraph: a chapter of any
+// length is judged whole in one pass.
+struct Untouched {
+  std::vector<std::optional<std::size_t>> book_at;
+  std::vector<bool> anywhere;
+};
+
+Untouched untouched_blocks(const std::vector<Shown>& shown, const std::vector<Outside>& outside) {
+  std::unordered_map<std::string, std::vector<std::size_t>> by_text;
+  auto markdown_key = [](std::size_t kind, const std::string& markdown) {
+    return "m" + std::to_string(kind) + ":" + markdown;
+  };
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i].markdown) by_text[markdown_key(shown[i].kind, *shown[i].markdown)].push_back(i);
+    if (shown[i].paragraphs.empty()) continue;
+    const auto plain = "p" + j::write_compact(shown[i].paragraphs.front());
+    by_text[plain].push_back(i);
+    if (!shown[i].loose.empty() && shown[i].loose.front()) {
+      const auto loose = "p" + j::write_compact(*shown[i].loose.front());
+      if (loose != plain) by_text[loose].push_back(i);
+    }
+  }
+  Untouched out{std::vector<std::optional<std::size_t>>(outside.size()), std::vector<bool>(shown.size())};
+  for (std::size_t k = 0; k < outside.size(); ++k) {
+    std::vector<std::string> keys;
+    if (outside[k].runs) {
+      keys.push_back("p" + j::write_compact(*outside[k].runs));
+      if (outside[k].loose) keys.push_back("p" + j::write_compact(*outside[k].loose));
+    } else {
+      keys.push_back(markdown_key(outside[k].kind, outside[k].markdown));
+    }
+    for (const auto& key : keys) {
+      const auto found = by_text.find(key);
+      if (found == by_text.end()) continue;
+      for (const std::size_t i : found->second) {
+        if (shown_length(shown[i], outside, k) == 0) continue;
+        out.anywhere[i] = true;
+        if (!out.book_at[k] || i < *out.book_at[k]) out.book_at[k] = i;
+      }
+    }
+  }
+  return out;
+}
 
 // Whether a changed paragraph at `at`, where a title or subtitle line stands, is that line
 // changed rather than a book block edited where the author deleted the line: it is no block of
 // the book untouched, and more of the copy stands before the next untouched block than the book
 // blocks missing there show as (so that no text of the book moves into a title).
-bool at_head_line(const std::vector<Shown>& shown, const std::vector<Outside>& outside, std::size_t at) {
-  auto shown_at = [&](std::size_t i, std::size_t k) { return shown_length(shown[i], outside, k) > 0; };
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    if (shown_at(i, at)) return false;
-  std::size_t next = shown.size();
-  std::size_t k = at + 1;
-  for (; k < outside.size() && next == shown.size(); ++k) {
-    if (k - at > kHeadScan) return true;
-    for (std::size_t i = 0; i < shown.size() && next == shown.size(); ++i)
-      if (shown_at(i, k)) next = i;
-  }
-  const std::size_t stands = (next == shown.size() ? outside.size() : k - 1) - at;
+bool at_head_line(const std::vector<Shown>& shown, const Untouched& untouched, std::size_t at) {
+  if (untouched.book_at[at]) return false;
+  std::size_t found = at + 1;
+  while (found < untouched.book_at.size() && !untouched.book_at[found]) ++found;
+  const std::size_t next = found < untouched.book_at.size() ? *untouched.book_at[found] : shown.size();
+  const std::size_t stands = found - at;
   std::size_t missing = 0;
   for (std::size_t i = 0; i < next && missing < stands; ++i) {
     if (shown[i].paragraphs.empty() && !shown[i].markdown) continue;  // not shown as paragraphs
-    bool there = false;
-    for (std::size_t p = 0; p < outside.size() && !there; ++p) there = shown_at(i, p);
-    if (!there) missing += std::max<std::size_t>(1, shown[i].paragraphs.size());
+    if (!untouched.anywhere[i]) missing += std::max<std::size_t>(1, shown[i].paragraphs.size());
   }
   return stands > missing;
 }
@@ -458,11 +546,27 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
           return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
         };
       };
+      auto write = [&](const model::ContentNode& node) {
+        return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
+      };
+      // A table a Markdown editor reformatted is read by its rows and cells: untouched, it is
+      // the book's table.
+      auto read_as = [&](std::size_t i, std::string_view copy) {
+        std::optional<std::string> table;
+        if (std::holds_alternative<model::TableBlock>(book[i]))
+          table = as_written_table(copy, without_line_ends(written[i]));
+        return table ? *table : std::string(copy);
+      };
+      auto edited_block = [&](std::size_t i, std::string_view copy) -> std::optional<model::ContentNode> {
+        const auto book_text = without_line_ends(written[i]);
+        const auto read = read_as(i, copy);
+        if (read != copy && read == book_text) return book[i];
+        return edited_book_block(book[i], book_text, read, writes(read), write);
+      };
       std::vector<model::ContentNode> nodes;
       std::vector<std::optional<std::size_t>> of;
       if (!moved && after == lay + 1 && !used[lay] && !std::holds_alternative<model::Paragraph>(book[lay])) {
-        const auto copy = without_line_ends(s->text);
-        if (auto edited = edited_book_block(book[lay], without_line_ends(written[lay]), copy, writes(copy))) {
+        if (auto edited = edited_block(lay, without_line_ends(s->text))) {
           nodes.push_back(std::move(*edited));
           of.push_back(lay);
         }
@@ -483,13 +587,26 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         };
         auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
           const auto copy = without_line_ends(text_of(at, count));
-          if (!in_place && !keeps_most_of(without_line_ends(written[i]), copy))
+          if (!in_place && !keeps_most_of(without_line_ends(written[i]), read_as(i, copy)))
             return std::optional<model::ContentNode>{};
-          return edited_book_block(book[i], without_line_ends(written[i]), copy, writes(copy));
+          return edited_block(i, copy);
         };
         std::vector<PairedBlock> placed;
         if (!moved) {
-          placed = pair_edited_blocks(starts.size(), lay, after, units_of, edited);
+          auto own_units = [&](std::size_t i, std::size_t at, std::size_t count) {
+            const auto text = without_line_ends(written[i]);
+            std::size_t own = 0;
+            for (std::size_t u = at; u < at + count; ++u) {
+              const auto unit = without_line_ends(text_of(u, 1));
+              for (std::size_t w = 0; w < text.size(); w = next_block(text, w))
+                if (without_line_ends(text.substr(w, next_block(text, w) - w)) == unit) {
+                  ++own;
+                  break;
+                }
+            }
+            return own;
+          };
+          placed = pair_edited_blocks(starts.size(), lay, after, units_of, edited, own_units);
         } else if (starts.size() <= kMovedSearch) {
           std::size_t tried = 0;
           for (std::size_t i = 0; i < book.size() && tried < kMovedSearch * kMovedSearch; ++i) {
@@ -587,28 +704,63 @@ std::string with_head_line_ends(std::string copy, bool subtitled) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// How many blocks a Markdown copy may hold for a book block's text to be looked for anywhere in
+// it, not only where its blocks start.
+constexpr std::size_t kShortCopy = 64;
+
 // The Markdown copy's counterpart of `at_head_line`: a changed line at the start of `body`
 // is the head's when it is no block of the book and more blocks of the copy stand before the
 // next untouched one than the book blocks missing there write.
 bool at_markdown_head_line(std::string_view body, const std::vector<std::string>& written) {
-  const std::vector<bool> none(written.size(), false);
-  if (written_at(body, 0, written, none)) return false;
+  auto without_line_ends = [](std::string_view text) {
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return text;
+  };
+  auto first_line = [](std::string_view text) { return text.substr(0, text.find('\n')); };
+  // The book blocks by their first line (those of one line without its end are tried everywhere),
+  // so that each block of the copy is compared with the few it could be.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> by_line;
+  std::vector<std::size_t> anywhere;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i].empty()) continue;
+    if (written[i].find('\n') == std::string::npos)
+      anywhere.push_back(i);
+    else
+      by_line[first_line(written[i])].push_back(i);
+  }
+  std::vector<bool> there(written.size(), false);  // standing at the start of one of the copy's blocks
+  std::vector<std::optional<std::size_t>> book_at;
+  std::size_t blocks = 0;
+  for (std::size_t at = 0; at < body.size(); at = next_block(body, at), ++blocks) {
+    const auto rest = body.substr(at);
+    std::optional<std::size_t> first;
+    auto try_block = [&](std::size_t i) {
+      if (rest.starts_with(without_line_ends(written[i]))) there[i] = true;
+      if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i]))
+        first = first ? std::min(*first, i) : i;
+    };
+    if (const auto found = by_line.find(first_line(rest)); found != by_line.end())
+      for (const std::size_t i : found->second) try_block(i);
+    for (const std::size_t i : anywhere) try_block(i);
+    book_at.push_back(first);
+  }
+  if (!book_at.empty() && book_at.front()) return false;
   std::size_t stands = 0;
   std::size_t next = written.size();
-  for (std::size_t at = 0; at < body.size(); at = next_block(body, at)) {
-    if (at > 0) {
-      if (auto i = written_at(body, at, written, none)) {
-        next = *i;
-        break;
-      }
+  for (std::size_t b = 0; b < book_at.size(); ++b, ++stands) {
+    if (b > 0 && book_at[b]) {
+      next = *book_at[b];
+      break;
     }
-    if (++stands > kHeadScan) return true;
   }
+  // A book block's text inside one the author joined to another is found in a short copy too.
+  const bool short_copy = blocks <= kShortCopy;
   std::size_t missing = 0;
   for (std::size_t i = 0; i < next && missing < stands; ++i) {
-    auto text = std::string_view(written[i]);
-    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    if (importers::trimmed(text).empty() || body.find(text) != std::string_view::npos) continue;
+    const auto text = without_line_ends(written[i]);
+    if (importers::trimmed(text).empty() || there[i] ||
+        (short_copy && body.find(text) != std::string_view::npos))
+      continue;
     for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++missing;
   }
   return stands > missing;
@@ -721,6 +873,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       exporting::render_section_text(*chapter->section, language, exporting::SectionTextFormat::markdown);
 
   const auto sizes = copy_sizes(**bytes, chapter->title);
+  const bool word_processor =
+      entry->settings.format == PortableFormat::rtf && sizes.base == importers::RtfSizes::Base::body;
   auto revision = parse_outside_revision(**bytes, entry->settings.format, sizes);
   if (!revision) return std::move(revision).take_error();
   for (const auto& section : revision->sections) {
@@ -755,7 +909,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       for (const auto& node : *book_nodes)
         shown.push_back(shown_in_copy(node, PortableFormat::rtf, language, sizes));
     std::vector<Outside> outside;
-    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
+    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language, word_processor));
+    const auto untouched = untouched_blocks(shown, outside);
     std::size_t at = 0;
     bool first = true;
     bool titled = false;
@@ -779,7 +934,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       }
       // The title's paragraph, in bold as the copy writes it, or the subtitle's, in italics,
       // with other words: the new title or subtitle.
-      const bool changed = !text.empty() && at_head_line(shown, outside, at);
+      const bool changed = !text.empty() && at_head_line(shown, untouched, at);
       if (title_line && changed && written == importers::trimmed(chapter->title) &&
           all_marked(*paragraph, &model::TextRun::bold)) {
         review.title = text;
@@ -798,7 +953,10 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   // Unchanged is as the copy shows it: a block the author did not touch keeps the marks and
   // links its copy cannot show.
   const auto format = entry->settings.format;
-  if (const auto* nodes = section_nodes(*chapter->section)) {
+  // A part or volume holds no blocks, but its title line is read as a chapter's is.
+  static const std::vector<model::ContentNode> kNoBlocks;
+  const auto* nodes = book_nodes != nullptr ? book_nodes : &kNoBlocks;
+  {
     std::vector<bool> used(nodes->size(), false);
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
     if (format == PortableFormat::markdown) {
@@ -826,7 +984,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     std::vector<Shown> shown;
     for (const auto& node : *nodes) shown.push_back(shown_in_copy(node, format, language, sizes));
     std::vector<Outside> outside;
-    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language));
+    for (const auto& node : review.nodes) outside.push_back(outside_as_shown(node, language, word_processor));
     std::vector<model::ContentNode> kept;
     std::vector<std::optional<std::size_t>> kept_from;  // the book block each kept one is
     std::vector<std::size_t> fresh;                     // the blocks of the copy's own
@@ -862,6 +1020,16 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     // are that block edited when the change lies in one of its texts; where several lay, they are
     // paired in order with the book blocks each still reads as.
     if (format == PortableFormat::rtf) {
+      // A block's paragraphs in the copy, as text a line each.
+      auto shown_text = [&](const model::ContentNode& node) {
+        std::string text;
+        bool first = true;
+        for (const auto& block : rtf_in_copy(node, sizes)) {
+          if (!std::exchange(first, false)) text += '\n';
+          for (const auto& run : block.runs) text += run.text;
+        }
+        return text;
+      };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
         std::vector<j::Value> copy_runs;
@@ -879,9 +1047,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           written += (k == 0 ? "" : "\n") + plain_text(shown_paragraph);
         }
         if (among_others && !keeps_most_of(written, copy_text)) return std::nullopt;
-        return edited_book_block((*nodes)[i], written, copy_text, [&](const model::ContentNode& node) {
-          return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
-        });
+        return edited_book_block((*nodes)[i], written, copy_text,
+                                 [&](const model::ContentNode& node) {
+                                   return shown_in_copy(node, format, language, sizes).paragraphs ==
+                                          copy_runs;
+                                 },
+                                 shown_text, std::holds_alternative<model::TableBlock>((*nodes)[i]));
       };
       auto pairs = [&](std::size_t i) {
         return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
@@ -910,6 +1081,19 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
               [&](std::size_t i) -> std::size_t { return pairs(i) ? shown[i].paragraphs.size() : 0; },
               [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
                 return edited_from(i, start + at, start + at + count, !in_place);
+              },
+              [&](std::size_t i, std::size_t at, std::size_t count) {
+                std::size_t own = 0;
+                for (std::size_t k = start + at; k < start + at + count; ++k) {
+                  const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
+                  if (paragraph == nullptr) continue;
+                  const auto runs = j::to_value(paragraph->runs);
+                  own += std::find(shown[i].paragraphs.begin(), shown[i].paragraphs.end(), runs) !=
+                                 shown[i].paragraphs.end()
+                             ? 1
+                             : 0;
+                }
+                return own;
               });
           std::size_t from = 0;
           auto keep_up_to = [&](std::size_t to) {
@@ -938,6 +1122,28 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           kept_from.insert(kept_from.begin() + at, now_from.begin(), now_from.end());
         }
         end = start;
+      }
+      // A row added at a table's end stands in the copy as a paragraph after it; one written as
+      // the table writes its rows is that row (another block's last line could be a paragraph).
+      for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
+        if (!kept_from[k] || kept_from[k + 1] || !std::holds_alternative<model::TableBlock>(kept[k]))
+          continue;
+        const auto* paragraph = std::get_if<model::Paragraph>(&kept[k + 1]);
+        if (paragraph == nullptr) continue;
+        auto copy_runs = shown_in_copy(kept[k], format, language, sizes).paragraphs;
+        copy_runs.push_back(j::to_value(paragraph->runs));
+        const auto written = shown_text(kept[k]);
+        auto grown = edited_book_block(
+            kept[k], written, written + "\n" + plain_text(*paragraph),
+            [&](const model::ContentNode& node) {
+              return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
+            },
+            shown_text);
+        if (!grown) continue;
+        kept[k] = std::move(*grown);
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        kept_from.erase(kept_from.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        --k;  // another row may follow
       }
       fresh.clear();
       for (std::size_t k = 0; k < kept.size(); ++k)

@@ -430,7 +430,7 @@ TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookBeforeItsFileName) {
   EXPECT_FALSE(says_untitled(binder)) << binder;
 }
 
-// The EPUB made a book from an empty home; in the first chapter the author reads a snapshot,
+// The EPUB made a book from an empty home; in the first chapter the author reads the snapshots,
 // opens the outline's kind list at the foot of its 52 chapters, docks the page and clicks Export
 // twice while the window is busy, and shares the chapter with a guest in a window of their own:
 // the snapshot and the guest's heading call the chapter by its number, as the binder does, and
@@ -453,9 +453,15 @@ TEST_F(NumberedNovelShared, ASnapshotAndAGuestCallANumberedChapterByItsNumberAnd
   }
   ASSERT_EQ(page_value("chapter"), "Chapter 1") << page_value("binder");
 
-  // A snapshot taken and read: its read-only text heads each chapter as the binder names it.
+  // A snapshot taken and read: its read-only text heads each chapter as the binder names it. One
+  // the program kept itself, as sharing a page with the series does, says why in words.
+  invoke("snapshot_project", "{\"projectPath\":\"" + book.string() + "\",\"reason\":\"shared-promote\"}");
   keys("ctrl+alt+h");
   ASSERT_TRUE(wait_page("panel", "Snapshots"));
+  const std::string why =
+      ask_page("[...document.querySelectorAll('.snapshot-why')].map((e) => e.textContent).join('|')");
+  EXPECT_NE(why.find("Before the page was shared with the series"), std::string::npos) << why;
+  EXPECT_EQ(why.find("shared-promote"), std::string::npos) << why;
   type("before the winter");
   keys("Return");
   for (int i = 0;

@@ -26,13 +26,13 @@ bool wait_for(const fs::path& file, const std::string& text, bool present = true
 
 }  // namespace
 
+// On the novel imported from an empty home, its first chapter's text replaced by the author.
 TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(
-      invoke("create_project", "{\"name\":\"Harbour\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book = import_novel(dir_ / "books");
+  ASSERT_FALSE(book.empty());
   const fs::path book_json = book / "book.json";
-  open(book, "Harbour");
-  keys("ctrl+shift+n F6");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+a");
   type("The old words.");
   save_and_wait(book_json);
 
@@ -122,12 +122,14 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   for (int i = 0; i < 300 && !two_cards(); ++i) std::this_thread::sleep_for(100ms);
   const std::string shelf = page_value("shelf");
   ASSERT_TRUE(two_cards()) << shelf;
-  EXPECT_NE(shelf.find("Harbour (restored from the backup of "), std::string::npos) << shelf;
-  EXPECT_TRUE(shelf.starts_with("Harbour: ") || shelf.find("|Harbour: ") != std::string::npos) << shelf;
+  const std::string title = "the-lighthouse-keepers-daughter";
+  EXPECT_NE(shelf.find(title + " (restored from the backup of "), std::string::npos) << shelf;
+  EXPECT_TRUE(shelf.starts_with(title + ": ") || shelf.find("|" + title + ": ") != std::string::npos)
+      << shelf;
   // The copy keeps the book's title, yet its card claims none of the original's backups.
   ASSERT_TRUE(wait_page_has("shelfBackups"));
   const std::string said = page_value("shelfBackups");
-  EXPECT_NE(said.find("Harbour: Backed up "), std::string::npos) << said;
+  EXPECT_NE(said.find(title + ": Backed up "), std::string::npos) << said;
   EXPECT_NE(said.find(": Not backed up yet"), std::string::npos) << said;
   shot("backup-restored-on-shelf.png");
   stop();

@@ -156,6 +156,10 @@ class WritingRoom : public TestHome {
   // up to its review.
   void import_to_review(const fs::path& books, const fs::path& file) {
     start_on_shelf();
+    import_from_shelf(books, file);
+  }
+  // The same from the shelf already shown (another book on it, say).
+  void import_from_shelf(const fs::path& books, const fs::path& file) {
     ASSERT_TRUE(focus_on("new-parent"));
     type(books.string());
     ASSERT_TRUE(focus_on("import-manuscript"));

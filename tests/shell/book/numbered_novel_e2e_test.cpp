@@ -106,11 +106,13 @@ with zipfile.ZipFile(sys.argv[1]) as source, zipfile.ZipFile(sys.argv[2], "w") a
   return epub;
 }
 
-// The DOCX pandoc makes of the text alone (no title block), its properties then filled as a word
-// processor fills them, under a file name that says nothing of the book.
+// The DOCX pandoc makes of the text alone (no title block) with a colophon and an uncopyright after
+// its chapters, its properties then filled as a word processor fills them, under a file name that
+// says nothing of the book.
 fs::path numbered_docx(const fs::path& dir) {
   const fs::path markdown = dir / "novel.md", made = dir / "pandoc.docx", docx = dir / "pp.docx";
-  std::ofstream(markdown) << numbered_body();
+  std::ofstream(markdown) << numbered_body() << "# Colophon\n\nSet in a plain face.\n\n"
+                          << "# Uncopyright\n\nThis edition is dedicated to the public domain.\n";
   int status = 0;
   const std::string out = run(
       "pandoc -f markdown -t docx -o " + quoted(made.string()) + " " + quoted(markdown.string()), &status);
@@ -407,8 +409,11 @@ TEST_F(NumberedNovel, AnEpubsDeclaredCoverAndDescriptionAreKeptAndItsNumberedCha
 }
 
 // The DOCX, titled "pp" by its file name: the review's title, author and description are its
-// properties', and the book is made with them as they came.
-TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookBeforeItsFileName) {
+// properties', its colophon and uncopyright after the chapters are offered as back matter, and the
+// book is made with them as they came. Then the Markdown novel is imported beside it and both are
+// put in one series on the shelf: the series panel's page list shows its words whole, and what to
+// do when a book has no page to share stands on a line of its own below it.
+TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookItsColophonIsBackMatterAndItJoinsTheNovelInASeries) {
   const fs::path books = dir_ / "books";
   fs::create_directories(books);
   ASSERT_NO_FATAL_FAILURE(import_to_review(books, numbered_docx(dir_)));
@@ -417,6 +422,12 @@ TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookBeforeItsFileName) {
   EXPECT_EQ(value_of("import-description"), kDescription);
   const std::string rows = review_rows();
   EXPECT_FALSE(says_untitled(rows)) << rows;
+  EXPECT_EQ(
+      ask_page("[...document.querySelectorAll('[id^=import-kind-]')].slice(-2).map((s) => "
+               "`${s.value} ${s.closest('li').textContent.includes('Colophon') ? 'Colophon' : "
+               "s.closest('li').textContent.includes('Uncopyright') ? 'Uncopyright' : '?'}`).join('|')"),
+      "back_matter Colophon|back_matter Uncopyright")
+      << rows;
   shot("numbered-novel-docx-review.png");
   ASSERT_TRUE(focus_on("import-make"));
   keys("Return");
@@ -428,13 +439,69 @@ TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookBeforeItsFileName) {
   EXPECT_EQ(made.metadata.description.value_or(""), kDescription);
   const std::string binder = ask_page("document.querySelector('nav.binder')?.innerText ?? ''");
   EXPECT_FALSE(says_untitled(binder)) << binder;
+
+  // The Markdown novel imported from the shelf into a folder of its own.
+  ASSERT_TRUE(focus_on("← Shelf"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("state", "ready"));
+  const fs::path others = dir_ / "other-books";
+  fs::create_directories(others);
+  ASSERT_NO_FATAL_FAILURE(import_from_shelf(
+      others, fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md"));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_title("^the-lighthouse-keepers-daughter — Sorvel$", 120s));
+  ASSERT_TRUE(focus_on("← Shelf"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("state", "ready"));
+
+  // The closed page list: whether its words are shown whole, then the hint and where it stands.
+  const auto page_list_shown = [&] {
+    return ask_page(
+        "(() => { const list = document.getElementById('shared-page');"
+        " const words = list.options[list.selectedIndex]?.text ?? '';"
+        " const pen = document.createElement('canvas').getContext('2d');"
+        " pen.font = getComputedStyle(list).font;"
+        " const hint = document.getElementById('shared-page-hint');"
+        " const shown = hint && !hint.hidden && hint.getClientRects().length;"
+        " const below = shown && hint.getBoundingClientRect().top >= list.getBoundingClientRect().bottom;"
+        " return `${pen.measureText(words).width <= list.clientWidth - 24 ? 'whole' : `cut: ${words}`}|${"
+        "shown ? hint.textContent : ''}|${shown ? (below ? 'own line' : 'beside the list') : ''}`; })()");
+  };
+  ASSERT_TRUE(focus_on("series-open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("seriesPanel", "open"));
+  ASSERT_TRUE(focus_on("series-new-name"));
+  type("The Point");
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "The Point: "));
+  EXPECT_EQ(page_list_shown(), "whole|Add a book to the series first.|own line");
+  // The shelf's books, the last opened first: the Markdown novel, then the DOCX's.
+  ASSERT_TRUE(focus_on("series-add-shelf"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "The Point: the-lighthouse-keepers-daughter"));
+  ASSERT_TRUE(wait_page("sharedPage", "the-lighthouse-keepers-daughter: "));
+  EXPECT_EQ(page_list_shown(),
+            "whole|Add a back-matter page in the book\u2019s outline, then share it here.|own line");
+  ASSERT_TRUE(focus_on("series-shelf-book", "shift+Tab"));
+  keys("Down");
+  ASSERT_TRUE(focus_on("series-add-shelf"));
+  keys("Return");
+  ASSERT_TRUE(
+      wait_page("series", "The Point: the-lighthouse-keepers-daughter|The Lighthouse Keeper's Daughter"));
+  ASSERT_TRUE(focus_on("shared-book"));
+  keys("Down");
+  ASSERT_TRUE(wait_page("sharedPage", "The Lighthouse Keeper's Daughter: Colophon"));
+  EXPECT_EQ(page_list_shown(), "whole||");
+  shot("numbered-novel-series-pages.png");
 }
 
 // The EPUB made a book from an empty home; in the first chapter the author reads the snapshots,
 // opens the outline's kind list at the foot of its 52 chapters, docks the page and clicks Export
 // twice while the window is busy, and shares the chapter with a guest in a window of their own:
-// the snapshot and the guest's heading call the chapter by its number, as the binder does, and
-// both menus open on the screen.
+// the snapshot and the guest's heading call the chapter by its number, as the binder does, both
+// menus open on the screen, and the sheet of shortcuts shows its words whole.
 TEST_F(NumberedNovelShared, ASnapshotAndAGuestCallANumberedChapterByItsNumberAndItsMenusOpenOnScreen) {
   const fs::path books = dir_ / "books";
   fs::create_directories(books);
@@ -514,6 +581,23 @@ TEST_F(NumberedNovelShared, ASnapshotAndAGuestCallANumberedChapterByItsNumberAnd
   run(environment() + "xdotool click 1");
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(ask_page(expanded), "false");
+
+  // The sheet of shortcuts beside the docked page: no word of it is split over two lines or cut
+  // off at its edge ("Strikethroug" over "h" once, beside a long pair of keys).
+  ASSERT_TRUE(focus_text());
+  keys("F1");
+  ASSERT_TRUE(wait_focus("BUTTON# Close@"));
+  EXPECT_EQ(
+      ask_page(
+          "(() => { const sheet = document.querySelector('dialog.shortcuts').getBoundingClientRect();"
+          " const cut = []; for (const node of document.querySelectorAll('dialog.shortcuts dd,"
+          " dialog.shortcuts kbd')) { const text = node.firstChild; if (!text || text.nodeType !== 3)"
+          " continue; for (const m of text.data.matchAll(/\\S+/g)) { const r = document.createRange();"
+          " r.setStart(text, m.index); r.setEnd(text, m.index + m[0].length); const boxes ="
+          " r.getClientRects(); if (boxes.length > 1 || boxes[0].right > sheet.right) cut.push(m[0]); } }"
+          " return cut.join(' '); })()"),
+      "");
+  keys("Escape");
 
   // Shared with a guest, who joins from an empty home: the join screen heads the chapter by its number.
   ASSERT_TRUE(focus_text());

@@ -158,14 +158,17 @@ class WritingRoom : public TestHome {
     start_on_shelf();
     import_from_shelf(books, file);
   }
-  // The same from the shelf already shown (another book on it, say).
+  // The same from the shelf already shown (another book on it, say): the page counts the reviews
+  // it has shown, and this one is the next.
   void import_from_shelf(const fs::path& books, const fs::path& file) {
+    const std::string shown = page_value("importReviewed");
+    const std::string next = std::to_string(std::stoi("0" + shown) + 1);
     ASSERT_TRUE(focus_on("new-parent"));
     type(books.string());
     ASSERT_TRUE(focus_on("import-manuscript"));
     keys("Return");
     choose_in_dialog("Choose a manuscript", file);
-    ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+    ASSERT_TRUE(wait_page("importReviewed", next, 180s)) << slurp(dir_ / "window.log");
   }
   // From an empty home: the CC0 novel of the fixtures made a book through the shelf's import and
   // its review, the room open on it; answers the book's folder in BOOKS.

@@ -426,8 +426,7 @@ TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookItsColophonIsBackMatterAndItJoi
       ask_page("[...document.querySelectorAll('[id^=import-kind-]')].slice(-2).map((s) => "
                "`${s.value} ${s.closest('li').textContent.includes('Colophon') ? 'Colophon' : "
                "s.closest('li').textContent.includes('Uncopyright') ? 'Uncopyright' : '?'}`).join('|')"),
-      "back_matter Colophon|back_matter Uncopyright")
-      << rows;
+      "back_matter Colophon|back_matter Uncopyright");
   shot("numbered-novel-docx-review.png");
   ASSERT_TRUE(focus_on("import-make"));
   keys("Return");

@@ -50,3 +50,16 @@ test("a section whose kind is kept or changed is still made, and the chapters ar
   // An imprint read as the first chapter and made front matter: the chapters after it count from 1.
   assert.deepEqual(made.sections.map((s) => s.chapterNumber), [undefined, undefined, 1, 2]);
 });
+
+test("a title or author put right in the review is put right on the manuscript's title page", () => {
+  const { parts, book } = importChoices(prepared, "Fallback");
+  const details = parts.find((p) => p?.className === "import-details");
+  details.querySelector("#import-author").value = "Jane Austen (1775–1817)";
+  details.querySelector("#import-title").value = "Pride & Prejudice";
+  const made = book();
+  assert.equal(made.sections[0].title, "Pride & Prejudice");
+  assert.equal(made.sections[0].nodes[0].runs[0].text, "By Jane Austen (1775–1817).");
+  // A name left as it came, and chapters, are not touched.
+  const { book: kept } = importChoices(prepared, "Fallback");
+  assert.equal(kept().sections[0].nodes[0].runs[0].text, "By Jane Austen.");
+});

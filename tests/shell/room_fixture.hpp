@@ -156,12 +156,32 @@ class WritingRoom : public TestHome {
   // up to its review.
   void import_to_review(const fs::path& books, const fs::path& file) {
     start_on_shelf();
+    import_from_shelf(books, file);
+  }
+  // The same from the shelf already shown (another book on it, say): the page counts the reviews
+  // it has shown, and this one is the next.
+  void import_from_shelf(const fs::path& books, const fs::path& file) {
+    const std::string shown = page_value("importReviewed");
+    const std::string next = std::to_string(std::stoi("0" + shown) + 1);
     ASSERT_TRUE(focus_on("new-parent"));
     type(books.string());
     ASSERT_TRUE(focus_on("import-manuscript"));
     keys("Return");
     choose_in_dialog("Choose a manuscript", file);
-    ASSERT_TRUE(wait_page("importReviewed", "1", 180s)) << slurp(dir_ / "window.log");
+    ASSERT_TRUE(wait_page("importReviewed", next, 180s)) << slurp(dir_ / "window.log");
+  }
+  // From an empty home: the CC0 novel of the fixtures made a book through the shelf's import and
+  // its review, the room open on it; answers the book's folder in BOOKS.
+  fs::path import_novel(const fs::path& books) {
+    fs::create_directories(books);
+    import_to_review(books,
+                     fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md");
+    if (::testing::Test::HasFatalFailure()) return {};
+    EXPECT_TRUE(focus_on("import-make"));
+    keys("Return");
+    EXPECT_TRUE(wait_page("room", "open", 180s));
+    EXPECT_TRUE(wait_title("^the-lighthouse-keepers-daughter — Sorvel$", 120s));
+    return only_book(books);
   }
   // What the page says KEY is ("" when it says nothing of it).
   std::string page_value(const std::string& key) {
@@ -396,7 +416,8 @@ class WritingRoom : public TestHome {
     if (!x) return "";
     // Until the window has taken the selection, the display itself answers "none" at once, before
     // the window has handled the keys: wait for an owner first (a busy window takes it late).
-    for (int i = 0; i < 600 && XGetSelectionOwner(x, XA_PRIMARY) == None; ++i) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 600 && XGetSelectionOwner(x, XA_PRIMARY) == None; ++i)
+      std::this_thread::sleep_for(50ms);
     const Window requestor = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
     const Atom into = XInternAtom(x, "SORVEL_TEST_SELECTION", False);
     XConvertSelection(x, XA_PRIMARY, XInternAtom(x, "UTF8_STRING", False), into, requestor, CurrentTime);

@@ -12,6 +12,7 @@ import { Step } from "prosemirror-transform";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
 import { kWindowBlocks } from "./chapter_window.js";
 import { chapterState } from "./editor.js";
+import { sectionTitle } from "./outline.js";
 import { schema } from "./schema.js";
 
 const remoteMeta = "sorvelLiveShareRemote";
@@ -69,7 +70,8 @@ export class LiveHub {
   snapshot() {
     const kept = this.kept();
     const doc = kept ? kept.state.doc : schema.nodes.doc.createAndFill();
-    return { kind: "chapter", sectionId: this.section?.id ?? null, title: this.section?.title ?? "",
+    // The chapter named as the room names it, so a guest's heading calls a numbered one by its number.
+    return { kind: "chapter", sectionId: this.section?.id ?? null, title: this.section ? sectionTitle(this.section) : "",
       version: this.version, doc: doc.toJSON() };
   }
 

@@ -57,6 +57,22 @@ export function numberOnlyChapters(sections) {
 
 const plural = (n, one, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
 
+// The manuscript's own name `was` on a title page, wherever a line says it, made `now`.
+function renameOnPage(section, was, now) {
+  was = (was ?? "").trim();
+  now = (now ?? "").trim();
+  if (!was || !now || was === now) return;
+  const rename = (holder, key) => {
+    const text = holder[key];
+    if (typeof text === "string" && text.includes(was) && !text.includes(now)) holder[key] = text.split(was).join(now);
+  };
+  rename(section, "title");
+  for (const node of section.nodes ?? []) {
+    rename(node, "text");
+    for (const run of node.runs ?? []) rename(run, "text");
+  }
+}
+
 // The editable part of the review: fields for the book's details, a choice of kind for each
 // section, and the offer about titles that repeat numbers. `book()` answers the prepared book as
 // the author left it (a copy: the prepared answer stays as read).
@@ -124,6 +140,12 @@ export function importChoices(prepared, fallbackTitle, fallbackAuthor = "") {
     }
     made.metadata.title = title.value.trim() || fallbackTitle;
     made.metadata.authorName = author.value.trim();
+    // The print names the book and its author once, from the page's own lines when they hold them:
+    // a name put right here is put right on the manuscript's title page too, not printed beside it.
+    for (const section of made.sections.filter((s) => s.role === "title_page")) {
+      renameOnPage(section, meta.title, made.metadata.title);
+      renameOnPage(section, meta.authorName, made.metadata.authorName);
+    }
     const text = description.value.trim();
     if (text) made.metadata.description = text;
     else delete made.metadata.description;

@@ -367,19 +367,14 @@ TEST_F(CloudWindow, ASeriesBookIsRestoredOnAnotherComputerBackInItsSeries) {
 
 }  // namespace
 
-// A backup tried while the service cannot be reached (here nothing listens where it would be)
-// sends none of the book: no backup is left waiting, neither in the panel nor on the shelf card.
+// A backup of the novel imported from an empty home, tried while the service cannot be reached
+// (here nothing listens where it would be), sends none of the book: no backup is left waiting,
+// neither in the panel nor on the shelf card.
 TEST_F(CloudWindow, ABackupThatNeverReachedTheCloudLeavesNothingWaiting) {
   setenv("SORVEL_CLOUD_CONNECT_TO", "api.sorvel.app:443:127.0.0.1:9", 1);
-  start_on_shelf();
-  ASSERT_TRUE(focus_on("new-name"));
-  type("Harbour");
-  keys("Tab");
-  type("Ann Writer");
-  keys("Return");
-  ASSERT_TRUE(wait_page("room", "open"));
-  keys("ctrl+shift+n F6");
-  type("The keeper lit the lamp.");
+  ASSERT_FALSE(import_novel(dir_ / "books").empty());
+  ASSERT_TRUE(focus_text());
+  type("The keeper lit the lamp. ");
 
   keys("ctrl+alt+u");
   ASSERT_TRUE(wait_page("panel", "Cloud backup"));
@@ -398,5 +393,7 @@ TEST_F(CloudWindow, ABackupThatNeverReachedTheCloudLeavesNothingWaiting) {
   keys("Escape");
   ASSERT_TRUE(focus_on("← Shelf"));
   keys("Return");
-  EXPECT_TRUE(wait_page("shelfCloud", "Harbour: Never backed up to the cloud"));
+  const std::string card = wait_page_holds("shelfCloud", "daughter: Never backed up to the cloud");
+  EXPECT_NE(card.find("daughter: Never backed up to the cloud"), std::string::npos) << card;
+  EXPECT_EQ(card.find("waiting"), std::string::npos) << card;
 }

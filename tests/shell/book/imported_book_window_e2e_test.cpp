@@ -174,6 +174,9 @@ int expect_sellable_print(const fs::path& pdf, const std::string& trim) {
   SCOPED_TRACE(trim);
   const std::vector<std::string> first = page_lines(pdf, 1);
   EXPECT_EQ(std::count(first.begin(), first.end(), "Mara Quill-Hart"), 1) << joined(first);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "Mara Quill"), 0)
+      << "the manuscript's own title page kept the name put right in the review:\n"
+      << joined(first);
   EXPECT_EQ(std::count(first.begin(), first.end(), "The Harbour Light"), 1) << joined(first);
   for (const auto& line : first)
     EXPECT_FALSE(is_folio(line)) << "the title page carries a folio:\n" << joined(first);

@@ -1,5 +1,5 @@
-// Narration in the real window under a virtual display, driven by real keys: a new book's chapter
-// gets a take chosen in the file dialog, the check lists the rules it fails in words, and
+// Narration in the real window under a virtual display, driven by real keys: the imported novel's
+// first chapter gets a take chosen in the file dialog, the check lists the rules it fails in words, and
 // mastering writes an MP3 that passes them all.
 #include <gtest/gtest.h>
 
@@ -25,13 +25,10 @@ TEST_F(WritingRoom, ATakeIsImportedCheckedAndMasteredFromTheNarrationPanel) {
                          "' silence 1 1 0.01% gain -n -16 2>/dev/null")
                             .c_str()),
             0);
-  const fs::path book = project(
-      invoke("create_project", "{\"name\":\"Lantern\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
-  open(book, "Lantern");
-  // The author writes the first chapter, which becomes the first script to narrate.
-  keys("ctrl+shift+n F6");
-  type("The lamp was lit at dusk by the keeper.");
-  save_and_wait(book / "book.json");
+  // The novel imported from an empty home: its first chapter is the first script to narrate.
+  const fs::path book = import_novel(dir_ / "books");
+  ASSERT_FALSE(book.empty());
+  ASSERT_TRUE(focus_text());
 
   keys("ctrl+alt+n");
   ASSERT_TRUE(wait_page("panel", "Narration"));
@@ -59,7 +56,8 @@ TEST_F(WritingRoom, ATakeIsImportedCheckedAndMasteredFromTheNarrationPanel) {
   // The panel names the mastered take by its file, never by a path of folders.
   const std::string listed =
       ask_page("[...document.querySelectorAll('.narration-state')].map((s) => s.textContent).join('|')");
-  EXPECT_EQ(listed, "Mastered: " + fs::path(mp3).filename().string());
+  EXPECT_TRUE(listed.starts_with("Mastered: " + fs::path(mp3).filename().string() + "|")) << listed;
+  EXPECT_EQ(listed.find('/'), std::string::npos) << listed;
   stop();
 }
 
@@ -105,12 +103,8 @@ TEST_F(WritingRoom, AShortMasteredTakeSaysWhyItIsTooQuietAndANonRecordingIsRefus
                             .c_str()),
             0);
   std::ofstream(broken, std::ios::binary) << std::string(4096, 'Z');
-  const fs::path book = project(
-      invoke("create_project", "{\"name\":\"Lantern\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
-  open(book, "Lantern");
-  keys("ctrl+shift+n F6");
-  type("Yes.");
-  save_and_wait(book / "book.json");
+  ASSERT_FALSE(import_novel(dir_ / "books").empty());
+  ASSERT_TRUE(focus_text());
 
   keys("ctrl+alt+n");
   ASSERT_TRUE(wait_page("panel", "Narration"));

@@ -18,7 +18,7 @@
 
 #include "model/book/book.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
-#include "tests/shell/room_fixture.hpp"
+#include "tests/shell/two_windows.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -106,11 +106,13 @@ with zipfile.ZipFile(sys.argv[1]) as source, zipfile.ZipFile(sys.argv[2], "w") a
   return epub;
 }
 
-// The DOCX pandoc makes of the text alone (no title block), its properties then filled as a word
-// processor fills them, under a file name that says nothing of the book.
+// The DOCX pandoc makes of the text alone (no title block) with a colophon and an uncopyright after
+// its chapters, its properties then filled as a word processor fills them, under a file name that
+// says nothing of the book.
 fs::path numbered_docx(const fs::path& dir) {
   const fs::path markdown = dir / "novel.md", made = dir / "pandoc.docx", docx = dir / "pp.docx";
-  std::ofstream(markdown) << numbered_body();
+  std::ofstream(markdown) << numbered_body() << "# Colophon\n\nSet in a plain face.\n\n"
+                          << "# Uncopyright\n\nThis edition is dedicated to the public domain.\n";
   int status = 0;
   const std::string out = run(
       "pandoc -f markdown -t docx -o " + quoted(made.string()) + " " + quoted(markdown.string()), &status);
@@ -188,6 +190,25 @@ bool says_untitled(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text.find("untitled") != std::string::npos;
 }
+
+// The novel made a book from the EPUB, with a guest's window beside the author's.
+class NumberedNovelShared : public TwoWindows {
+ protected:
+  // The box of the first element the selector finds.
+  Box box_of(const std::string& selector) {
+    Box b;
+    std::sscanf(ask_page("(() => { const e = document.querySelector(\"" + selector +
+                         "\"); if (!e) return ''; const r = e.getBoundingClientRect(); "
+                         "return [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()")
+                    .c_str(),
+                "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
+    return b;
+  }
+  void click_at(int x, int y) {
+    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1");
+  }
+};
 
 }  // namespace
 
@@ -388,8 +409,11 @@ TEST_F(NumberedNovel, AnEpubsDeclaredCoverAndDescriptionAreKeptAndItsNumberedCha
 }
 
 // The DOCX, titled "pp" by its file name: the review's title, author and description are its
-// properties', and the book is made with them as they came.
-TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookBeforeItsFileName) {
+// properties', its colophon and uncopyright after the chapters are offered as back matter, and the
+// book is made with them as they came. Then the Markdown novel is imported beside it and both are
+// put in one series on the shelf: the series panel's page list shows its words whole, and what to
+// do when a book has no page to share stands on a line of its own below it.
+TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookItsColophonIsBackMatterAndItJoinsTheNovelInASeries) {
   const fs::path books = dir_ / "books";
   fs::create_directories(books);
   ASSERT_NO_FATAL_FAILURE(import_to_review(books, numbered_docx(dir_)));
@@ -398,6 +422,11 @@ TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookBeforeItsFileName) {
   EXPECT_EQ(value_of("import-description"), kDescription);
   const std::string rows = review_rows();
   EXPECT_FALSE(says_untitled(rows)) << rows;
+  EXPECT_EQ(
+      ask_page("[...document.querySelectorAll('[id^=import-kind-]')].slice(-2).map((s) => "
+               "`${s.value} ${s.closest('li').textContent.includes('Colophon') ? 'Colophon' : "
+               "s.closest('li').textContent.includes('Uncopyright') ? 'Uncopyright' : '?'}`).join('|')"),
+      "back_matter Colophon|back_matter Uncopyright");
   shot("numbered-novel-docx-review.png");
   ASSERT_TRUE(focus_on("import-make"));
   keys("Return");
@@ -409,4 +438,197 @@ TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookBeforeItsFileName) {
   EXPECT_EQ(made.metadata.description.value_or(""), kDescription);
   const std::string binder = ask_page("document.querySelector('nav.binder')?.innerText ?? ''");
   EXPECT_FALSE(says_untitled(binder)) << binder;
+
+  // The Markdown novel imported from the shelf into a folder of its own.
+  ASSERT_TRUE(focus_on("← Shelf"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("state", "ready"));
+  const fs::path others = dir_ / "other-books";
+  fs::create_directories(others);
+  ASSERT_NO_FATAL_FAILURE(import_from_shelf(
+      others, fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md"));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_title("^the-lighthouse-keepers-daughter — Sorvel$", 120s));
+  ASSERT_TRUE(focus_on("← Shelf"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("state", "ready"));
+
+  // The closed page list: whether its words are shown whole, then the hint and where it stands.
+  const auto page_list_shown = [&] {
+    return ask_page(
+        "(() => { const list = document.getElementById('shared-page');"
+        " const words = list.options[list.selectedIndex]?.text ?? '';"
+        " const pen = document.createElement('canvas').getContext('2d');"
+        " pen.font = getComputedStyle(list).font;"
+        " const hint = document.getElementById('shared-page-hint');"
+        " const shown = hint && !hint.hidden && hint.getClientRects().length;"
+        " const below = shown && hint.getBoundingClientRect().top >= list.getBoundingClientRect().bottom;"
+        " return `${pen.measureText(words).width <= list.clientWidth - 24 ? 'whole' : `cut: ${words}`}|${"
+        "shown ? hint.textContent : ''}|${shown ? (below ? 'own line' : 'beside the list') : ''}`; })()");
+  };
+  ASSERT_TRUE(focus_on("series-open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("seriesPanel", "open"));
+  ASSERT_TRUE(focus_on("series-new-name"));
+  type("The Point");
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "The Point: "));
+  EXPECT_EQ(page_list_shown(), "whole|Add a book to the series first.|own line");
+  // The shelf's books, the last opened first: the Markdown novel, then the DOCX's.
+  ASSERT_TRUE(focus_on("series-add-shelf"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "The Point: the-lighthouse-keepers-daughter"));
+  ASSERT_TRUE(wait_page("sharedPage", "the-lighthouse-keepers-daughter: "));
+  EXPECT_EQ(page_list_shown(),
+            "whole|Add a back-matter page in the book\u2019s outline, then share it here.|own line");
+  ASSERT_TRUE(focus_on("series-shelf-book", "shift+Tab"));
+  keys("Down");
+  ASSERT_TRUE(focus_on("series-add-shelf"));
+  keys("Return");
+  ASSERT_TRUE(
+      wait_page("series", "The Point: the-lighthouse-keepers-daughter|The Lighthouse Keeper's Daughter"));
+  ASSERT_TRUE(focus_on("shared-book"));
+  keys("Down");
+  ASSERT_TRUE(wait_page("sharedPage", "The Lighthouse Keeper's Daughter: Colophon"));
+  EXPECT_EQ(page_list_shown(), "whole||");
+  shot("numbered-novel-series-pages.png");
+}
+
+// The EPUB made a book from an empty home; in the first chapter the author reads the snapshots,
+// opens the outline's kind list at the foot of its 52 chapters, docks the page and clicks Export
+// twice while the window is busy, and shares the chapter with a guest in a window of their own:
+// the snapshot and the guest's heading call the chapter by its number, as the binder does, both
+// menus open on the screen, and the sheet of shortcuts shows its words whole.
+TEST_F(NumberedNovelShared, ASnapshotAndAGuestCallANumberedChapterByItsNumberAndItsMenusOpenOnScreen) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, numbered_epub(dir_)));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_title("^The Lighthouse Keeper.{1,3}s Daughter — Sorvel$", 120s));
+  const fs::path book = only_book(books);
+  ASSERT_TRUE(focus_text());
+  for (int i = 0; i < 4 && page_value("chapter") != "Chapter 1"; ++i) {
+    const std::string before = page_value("chapter");
+    keys("shift+F6 Down");
+    wait_page_change("chapter", before, 10s);
+    ASSERT_TRUE(focus_text());
+  }
+  ASSERT_EQ(page_value("chapter"), "Chapter 1") << page_value("binder");
+
+  // A snapshot taken and read: its read-only text heads each chapter as the binder names it. One
+  // the program kept itself, as sharing a page with the series does, says why in words.
+  invoke("snapshot_project", "{\"projectPath\":\"" + book.string() + "\",\"reason\":\"shared-promote\"}");
+  keys("ctrl+alt+h");
+  ASSERT_TRUE(wait_page("panel", "Snapshots"));
+  const std::string why =
+      ask_page("[...document.querySelectorAll('.snapshot-why')].map((e) => e.textContent).join('|')");
+  EXPECT_NE(why.find("Before the page was shared with the series"), std::string::npos) << why;
+  EXPECT_EQ(why.find("shared-promote"), std::string::npos) << why;
+  type("before the winter");
+  keys("Return");
+  for (int i = 0;
+       i < 600 && slurp(book / "snapshots/index.json").find("before the winter") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(focus_on("Read"));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("The snapshot's text"));
+  const std::string heads =
+      ask_page("[...document.querySelectorAll('.snapshot-text h3')].map((h) => h.textContent).join('\\n')");
+  EXPECT_FALSE(says_untitled(heads)) << heads;
+  EXPECT_NE(heads.find("Chapter 1\n"), std::string::npos) << heads;
+  EXPECT_NE(heads.find("Chapter 52"), std::string::npos) << heads;
+  shot("numbered-novel-snapshot.png");
+  keys("Escape");
+
+  // The kind list of the outline's "add" at the foot of the chapters opens within the screen.
+  ask_page(
+      "(() => { const b = document.querySelector('.binder'); b.scrollTop = b.scrollHeight; return ''; })()");
+  const Box chooser = box_of(".binder-add .add-kind");
+  ASSERT_GT(chooser.bottom, 600) << "the outline does not reach the foot of the screen: "
+                                 << ask_page(
+                                        "(() => { const b = document.querySelector('.binder'); return "
+                                        "[b.scrollTop, b.scrollHeight, b.clientHeight].join(','); })()");
+  click_at(chooser.x(0.5), chooser.y(0.5));
+  for (int i = 0; i < 50 && box_of("#add-kinds").bottom == 0; ++i) std::this_thread::sleep_for(100ms);
+  const Box list = box_of("#add-kinds");
+  shot("numbered-novel-kind-list.png");
+  EXPECT_GT(list.bottom, list.top);
+  EXPECT_GE(list.top, 0);
+  EXPECT_LE(list.bottom, 800);
+  keys("Escape");
+
+  // The page docked, the window kept busy a moment, and Export clicked twice: the menu stays open,
+  // and a click on its button closes it again.
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+alt+i");
+  ASSERT_TRUE(wait_page("dock", "Typeset page", 120s));
+  const Box exports = box_of("[data-menu=Export]");
+  ASSERT_GT(exports.right, exports.left);
+  ask_page(
+      "(setTimeout(() => { const t = performance.now(); while (performance.now() - t < 2500); }, 300), '')");
+  std::this_thread::sleep_for(600ms);
+  const std::string at = std::to_string(exports.x(0.5)) + " " + std::to_string(exports.y(0.5));
+  run(environment() + "xdotool mousemove --sync " + at + " click 1 sleep 0.3 click 1");
+  std::this_thread::sleep_for(3s);
+  const std::string expanded =
+      "String(document.querySelector('[data-menu=Export]').getAttribute('aria-expanded'))";
+  EXPECT_EQ(ask_page(expanded), "true");
+  run(environment() + "xdotool click 1");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(ask_page(expanded), "false");
+
+  // The sheet of shortcuts beside the docked page: no word of it is split over two lines or cut
+  // off at its edge ("Strikethroug" over "h" once, beside a long pair of keys).
+  ASSERT_TRUE(focus_text());
+  keys("F1");
+  ASSERT_TRUE(wait_focus("BUTTON# Close@"));
+  EXPECT_EQ(
+      ask_page(
+          "(() => { const sheet = document.querySelector('dialog.shortcuts').getBoundingClientRect();"
+          " const cut = []; for (const node of document.querySelectorAll('dialog.shortcuts dd,"
+          " dialog.shortcuts kbd')) { const text = node.firstChild; if (!text || text.nodeType !== 3)"
+          " continue; for (const m of text.data.matchAll(/\\S+/g)) { const r = document.createRange();"
+          " r.setStart(text, m.index); r.setEnd(text, m.index + m[0].length); const boxes ="
+          " r.getClientRects(); if (boxes.length > 1 || boxes[0].right > sheet.right) cut.push(m[0]); } }"
+          " return cut.join(' '); })()"),
+      "");
+  keys("Escape");
+
+  // Shared with a guest, who joins from an empty home: the join screen heads the chapter by its number.
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+alt+v");
+  ASSERT_TRUE(wait_page("panel", "Share this book"));
+  ASSERT_TRUE(focus_on("share-name"));
+  keys("ctrl+a");
+  type("Wenna");
+  ASSERT_TRUE(focus_on("share-code"));
+  type("lamp2027");
+  ASSERT_TRUE(focus_on("share-start"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("collab", "hosting")) << slurp(dir_ / "window.log");
+  const std::string port = page_value("collabPort");
+  ASSERT_FALSE(port.empty());
+  as_guest([&] {
+    start_on_shelf();
+    ASSERT_TRUE(focus_on("join-shared"));
+    keys("Return");
+    ASSERT_TRUE(wait_page("joined", "form"));
+    ASSERT_TRUE(focus_on("join-address"));
+    type("127.0.0.1:" + port);
+    ASSERT_TRUE(focus_on("join-code"));
+    type("LAMP2027");
+    ASSERT_TRUE(focus_on("join-name"));
+    type("Ned");
+    ASSERT_TRUE(focus_on("join-start"));
+    keys("Return");
+    ASSERT_TRUE(wait_page("joined", "editing", 120s)) << slurp(dir_ / "window.log");
+    const std::string heading = ask_page("document.getElementById('join-title')?.textContent ?? ''");
+    EXPECT_FALSE(says_untitled(heading)) << heading;
+    EXPECT_NE(heading.find("\u2014 Chapter 1"), std::string::npos) << heading;
+    shot("numbered-novel-guest.png");
+  });
 }

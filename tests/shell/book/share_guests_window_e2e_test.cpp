@@ -71,13 +71,10 @@ class ShareGuests : public WritingRoom {
 
 }  // namespace
 
+// On the novel imported from an empty home.
 TEST_F(ShareGuests, RowsStayInPlaceAndSendingAGuestAwayIsAskedFirst) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(invoke(
-      "create_project", "{\"name\":\"Longbourn\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
-  open(book, "Longbourn");
-  keys("ctrl+shift+n F6");
-  type("It is a truth universally acknowledged.");
+  ASSERT_FALSE(import_novel(dir_ / "books").empty());
+  ASSERT_TRUE(focus_text());
 
   // The author opens the dialog, clicks into the code's field and types at once.
   keys("ctrl+alt+v");

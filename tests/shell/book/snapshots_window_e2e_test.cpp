@@ -1,6 +1,7 @@
-// Snapshots and backups in the real window under a virtual display, driven by real keys: a new
-// book is written, a snapshot taken, the text changed, the snapshot restored after its review,
-// and the room shows the old text again; then the book is backed up into a folder typed in.
+// Snapshots, backups and the manuscript folder in the real window under a virtual display, driven
+// by real keys: the imported novel is written in, a snapshot taken, the text changed, the snapshot
+// restored after its review, and the room shows the old text again; then the book is backed up
+// into a folder typed in, and its copies kept in a manuscript folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,13 +27,13 @@ bool wait_for(const fs::path& file, const std::string& text, bool present = true
 
 }  // namespace
 
+// On the novel imported from an empty home, its first chapter's text replaced by the author.
 TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
-  fs::create_directories(dir_ / "books");
-  const fs::path book = project(
-      invoke("create_project", "{\"name\":\"Harbour\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book = import_novel(dir_ / "books");
+  ASSERT_FALSE(book.empty());
   const fs::path book_json = book / "book.json";
-  open(book, "Harbour");
-  keys("ctrl+shift+n F6");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+a");
   type("The old words.");
   save_and_wait(book_json);
 
@@ -112,6 +113,41 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   }
   ASSERT_TRUE(restored) << "no copy appeared beside " << book;
   keys("Escape");
+
+  // Ctrl+Alt+O: the manuscript folder, connected to a folder typed in, names that folder and a
+  // copy edited there as the author knows them: no path, and no code keeping two of a name apart.
+  const fs::path copies = dir_ / "home" / "Synced";
+  fs::create_directories(copies);
+  keys("ctrl+alt+o");
+  ASSERT_TRUE(wait_page("panel", "Manuscript folder"));
+  ASSERT_TRUE(focus_on("portable-folder"));
+  type(copies.string());
+  ASSERT_TRUE(focus_on("portable-connect"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("portable", "connected"));
+  EXPECT_EQ(ask_page("document.getElementById('portable-where').textContent"),
+            "Copies of every draft are kept in the folder \u201cthe-lighthouse-keepers-daughter\u201d as "
+            "Markdown.");
+  fs::path copy;
+  for (const auto& entry : fs::recursive_directory_iterator(copies))
+    if (entry.path().extension() == ".md" && slurp(entry.path()).find("The old words.") != std::string::npos)
+      copy = entry.path();
+  ASSERT_FALSE(copy.empty()) << "no copy holds the first chapter";
+  std::ofstream(copy, std::ios::app) << "\nThe lamp was lit again.\n";
+  keys("Escape");
+  ASSERT_NE(wait_page_change("panel", "Manuscript folder", 10s), "Manuscript folder");
+  keys("ctrl+alt+o");
+  ASSERT_TRUE(wait_page("portableConflicts", "1"));
+  const std::string named = ask_page(
+      "[...document.querySelectorAll('ul[aria-label=\"Files changed outside Sorvel\"] li span')]"
+      ".map((e) => e.textContent).join('|')");
+  keys("Return");  // "Review" has the keyboard
+  ASSERT_TRUE(wait_page_has("portableReview"));
+  EXPECT_EQ(named + "|" + ask_page("document.querySelector('.portable-review h3').textContent"),
+            "Changed outside Sorvel: Draft 1/002 - The Lamp on the Point.md|Draft 1/002 - The Lamp on the "
+            "Point.md");
+  shot("portable-review-novel.png");
+  keys("Escape");
   ASSERT_TRUE(focus_on("← Shelf"));
   keys("Return");
   ASSERT_TRUE(wait_page("state", "ready"));
@@ -122,12 +158,14 @@ TEST_F(WritingRoom, ASnapshotTakenChangedAndRestoredBringsBackTheOldText) {
   for (int i = 0; i < 300 && !two_cards(); ++i) std::this_thread::sleep_for(100ms);
   const std::string shelf = page_value("shelf");
   ASSERT_TRUE(two_cards()) << shelf;
-  EXPECT_NE(shelf.find("Harbour (restored from the backup of "), std::string::npos) << shelf;
-  EXPECT_TRUE(shelf.starts_with("Harbour: ") || shelf.find("|Harbour: ") != std::string::npos) << shelf;
+  const std::string title = "the-lighthouse-keepers-daughter";
+  EXPECT_NE(shelf.find(title + " (restored from the backup of "), std::string::npos) << shelf;
+  EXPECT_TRUE(shelf.starts_with(title + ": ") || shelf.find("|" + title + ": ") != std::string::npos)
+      << shelf;
   // The copy keeps the book's title, yet its card claims none of the original's backups.
   ASSERT_TRUE(wait_page_has("shelfBackups"));
   const std::string said = page_value("shelfBackups");
-  EXPECT_NE(said.find("Harbour: Backed up "), std::string::npos) << said;
+  EXPECT_NE(said.find(title + ": Backed up "), std::string::npos) << said;
   EXPECT_NE(said.find(": Not backed up yet"), std::string::npos) << said;
   shot("backup-restored-on-shelf.png");
   stop();

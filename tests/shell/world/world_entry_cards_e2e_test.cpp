@@ -78,8 +78,10 @@ print("\n".join(p.names), end="")
 
 class WorldEntryCards : public WritingRoom {
  protected:
+  // The novel imported from an empty home, given a World of its people and places.
   fs::path coast_book() {
-    const fs::path book = new_book("Coast Book");
+    const fs::path book = import_novel(dir_ / "books");
+    if (book.empty()) return book;
     std::ofstream(book / "world.json", std::ios::binary) << kPeopleWorld;
     fs::create_directories(book / "world");
     std::ofstream(dir_ / "portrait.py") << kPortrait;
@@ -97,7 +99,9 @@ class WorldEntryCards : public WritingRoom {
 
 TEST_F(WorldEntryCards, EntryCardsMadeInTheWindowAreLinkedLabelledAndDrawnInTheReader) {
   const fs::path book = coast_book();
-  ASSERT_TRUE(open_world(book, "Coast Book"));
+  ASSERT_FALSE(book.empty());
+  ASSERT_TRUE(choose_the_world());
+  ASSERT_TRUE(wait_page("world", "open")) << slurp(dir_ / "window.log");
   ASSERT_TRUE(new_board("Harbour people"));
   ASSERT_TRUE(wait_page("boardOpen", "1"));
 

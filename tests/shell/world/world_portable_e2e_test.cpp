@@ -182,8 +182,10 @@ TEST_F(WorldPortable, AStoryBibleReviewLeftByCancelLeavesTheWorldAsItWas) {
       "pandoc -f markdown -t docx -o " + quoted(docx.string()) + " " + quoted(markdown.string()), &status);
   ASSERT_EQ(status, 0) << made;
 
-  const fs::path book = new_book("Kept Book");
-  ASSERT_TRUE(open_with_new_world(book, "Kept Book"));
+  // The World of the novel imported from an empty home.
+  const fs::path book = import_novel(dir_ / "books");
+  ASSERT_FALSE(book.empty());
+  ASSERT_TRUE(create_the_world(""));
   add_entry("Ada Marrow", "character", 1);
   const fs::path world = book / "world.json";
   for (int i = 0; i < 300 && saved_entries(world) != 1; ++i) std::this_thread::sleep_for(100ms);

@@ -263,9 +263,11 @@ TEST_F(WorldReader, ANameTypedWithItsExtensionIsSavedWithTheExtensionOnce) {
 }
 
 // A route the author left unnamed and tied to no entry is drawn on the map and left out of "On this
-// map", which would otherwise read an empty numbered line.
+// map", which would otherwise read an empty numbered line; the book is the novel imported from an
+// empty home, given a World with a drawn map.
 TEST_F(WorldReader, AnUnnamedRouteIsNoEmptyLineOfOnThisMap) {
-  const fs::path book = new_book("Route Book");
+  const fs::path book = import_novel(dir_ / "books");
+  ASSERT_FALSE(book.empty());
   std::string world = kDrawnWorld;
   const std::string named = "\"name\":\"Shore road\"";
   world.replace(world.find(named), named.size(), "\"name\":\"\"");
@@ -274,7 +276,6 @@ TEST_F(WorldReader, AnUnnamedRouteIsNoEmptyLineOfOnThisMap) {
   std::ofstream(dir_ / "map_picture.py") << kMapPicture;
   run("python3 " + quoted((dir_ / "map_picture.py").string()) + " " +
       quoted((book / "world" / "map.png").string()));
-  open(book, "Route Book");
   ASSERT_TRUE(choose_the_world());
   ASSERT_TRUE(wait_page("world", "open")) << slurp(dir_ / "window.log");
   ASSERT_TRUE(focus_on("world-export-reader"));

@@ -228,10 +228,11 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
 }
 
 // The World's tabs, reached by keys, say the Alt shortcut only where it exists: the first nine
-// have one (Alt+9 shows the ninth), the tenth and eleventh are named alone, never "Alt+10".
+// have one (Alt+9 shows the ninth), the tenth and eleventh are named alone, never "Alt+10". The
+// World is made for the novel imported from an empty home.
 TEST_F(WorldWindow, TabsPastTheNinthOfferNoShortcutTheyDoNotHave) {
-  const fs::path book = new_book("Tab Book");
-  ASSERT_TRUE(open_with_new_world(book, "Tab Book"));
+  ASSERT_FALSE(import_novel(dir_ / "books").empty());
+  ASSERT_TRUE(create_the_world(""));
   add_entry("Ada Marrow", "character", "Keeps the lamp.", 1);
   ASSERT_TRUE(focus_on("world-tab-0", "shift+Tab", 120));
   const auto tooltip = [&] { return ask_page("document.activeElement.title"); };

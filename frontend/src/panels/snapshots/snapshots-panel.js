@@ -3,6 +3,7 @@
 // before it is replaced, so a restore can itself be undone.
 import { bookDateTime } from "../../ui/book-dates.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { numberChapters, sectionTitle } from "../../room/outline.js";
 
 export const title = "Snapshots";
 export const key = "KeyH";
@@ -24,13 +25,15 @@ const reasonWords = {
 };
 export const reasonText = (reason) => reasonWords[reason] ?? reason;
 
-// The text of a book, read-only: its sections' titles and paragraphs.
+// The text of a book, read-only: its sections' titles and paragraphs, each section named as the
+// binder names it (a chapter known by its number alone by that number).
 export function bookText(book) {
   const out = [];
+  numberChapters(book);
   const walk = (sections) => {
     for (const section of sections ?? []) {
       if (section.kind === "Volume" || section.sections) walk(section.sections);
-      out.push(el("h3", {}, section.title || section.displayName || "Untitled"));
+      out.push(el("h3", {}, sectionTitle(section)));
       for (const node of section.nodes ?? []) {
         const text = (node.runs ?? []).map((run) => run.text).join("") || node.text || "";
         if (text) out.push(el(node.kind === "heading" ? "h4" : "p", {}, text));

@@ -200,9 +200,6 @@ Result<std::vector<WorldProperty>> read_world_properties_value(const j::Value& v
 Result<WorldProperty> deserialize_world_property_value(const j::Value& value) {
   return read_world_property(value);
 }
-Result<WorldPropertyTemplate> deserialize_world_property_template_value(const j::Value& value) {
-  return read_world_property_template(value);
-}
 Result<WorldPropertyType> deserialize_world_property_type_value(const j::Value& value) {
   j::PendingValue pending(value);
   return next_world_property_type_value(pending);

@@ -46,7 +46,7 @@ void write_track(const Track& track, std::string& out, bool pretty);
 json::Value write_track(const Track& track);
 
 // From JSON text where the reader stands (the reading of the World's `writingLinks`, element by
-// element, through read_writing_links), from a whole text, or from a parsed value (the same
+// element, through the writing-links readers), from a whole text, or from a parsed value (the same
 // reading).
 Result<WorldLinkPreferences> read_world_link_preferences(json::TextPosition& at);
 Result<WorldLinkPreferences> read_world_link_preferences(std::string_view text);

@@ -822,10 +822,9 @@ Result<Chapter> read_chapter(j::Value&& content) {
 }
 // From text, the entries after `kind` are read where they stand.
 Result<Chapter> read_chapter_fields(j::TextPosition& at) { return j::read_variant_body_text<Chapter>(at); }
-Result<Chapter> read_chapter(j::TextPosition& at) { return read_chapter_fields(at); }
 namespace {
 constexpr Result<Chapter> (*kChapterFromBody)(j::Value&&) = &read_chapter;
-constexpr Result<Chapter> (*kChapterFromText)(j::TextPosition&) = &read_chapter;
+constexpr Result<Chapter> (*kChapterFromText)(j::TextPosition&) = &read_chapter_fields;
 [[maybe_unused]] const bool kChapterBodyReader =
     j::read_variant_bodies_by(sorvel_json_record_info_Chapter, &j::variant_body_reader<Chapter, kChapterFromBody>,
                               &j::variant_body_text_reader<Chapter, kChapterFromText>);

@@ -670,10 +670,10 @@ Result<Volume> read_volume(json::Value&& content);
 Result<Chapter> read_chapter_fields(json::Object&& entries);
 // The same straight from JSON text, after a `kind` that came first: the rest of the object.
 Result<FrontMatterBlock> read_front_matter_block(json::TextPosition& at);
-Result<Chapter> read_chapter(json::TextPosition& at);
 Result<BackMatterBlock> read_back_matter_block(json::TextPosition& at);
 Result<Part> read_part(json::TextPosition& at);
 Result<Volume> read_volume(json::TextPosition& at);
+// A chapter's text is always the rest of its object, so its entries' reader takes it.
 Result<Chapter> read_chapter_fields(json::TextPosition& at);
 
 // Readers of buffered content nested in the outline: each block of a chapter's, a front or back

@@ -198,10 +198,7 @@ Result<std::vector<WorldProperty>> read_world_properties_value(const j::Value& v
   return j::read_value<std::vector<WorldProperty>>(value);
 }
 Result<WorldProperty> deserialize_world_property_value(const j::Value& value) {
-  return read_world_property(value);
-}
-Result<WorldPropertyTemplate> deserialize_world_property_template_value(const j::Value& value) {
-  return read_world_property_template(value);
+  return j::read_value<WorldProperty>(value);
 }
 Result<WorldPropertyType> deserialize_world_property_type_value(const j::Value& value) {
   j::PendingValue pending(value);

@@ -90,7 +90,6 @@ Result<std::vector<WorldMap>> read_world_maps_value(const json::Value& value);
 Result<std::vector<WorldPropertyTemplate>> read_world_property_templates_value(const json::Value& value);
 Result<std::vector<WorldProperty>> read_world_properties_value(const json::Value& value);
 Result<WorldProperty> deserialize_world_property_value(const json::Value& value);
-Result<WorldPropertyTemplate> deserialize_world_property_template_value(const json::Value& value);
 Result<WorldPropertyType> deserialize_world_property_type_value(const json::Value& value);
 // A property type named by `name`, given with `value` as in its one-key object form (null for
 // every type, which carries nothing).

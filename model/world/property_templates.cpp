@@ -9,6 +9,7 @@
 #include "json/named_readers.hpp"
 #include "model/bible/bible.hpp"
 #include "model/world/parsed_value_readers.hpp"
+#include "model/world/record_io.hpp"
 
 namespace sorvel::model {
 
@@ -148,9 +149,8 @@ constexpr json::TypeOps kTemplateOps = json::type_ops_v<WorldPropertyTemplate>;
 constexpr json::TypeOps kTemplateListOps =
     json::holder_ops<std::vector<WorldPropertyTemplate>>(&kTemplateOps);
 [[maybe_unused]] const bool kTemplateReadersNamed = json::read_through(
-    kTemplateOps,
-    json::value_and_text_readers_v<WorldPropertyTemplate, &deserialize_world_property_template_value,
-                                   &read_world_property_template_text>);
+    kTemplateOps, json::value_and_text_readers_v<WorldPropertyTemplate, &read_world_property_template,
+                                                 &read_world_property_template_text>);
 
 Result<std::vector<WorldPropertyTemplate>> list_read(const json::Value& value,
                                                      const json::ReadOptions& options) {

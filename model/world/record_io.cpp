@@ -99,7 +99,6 @@ j::Value write_world_link_rule(const WorldLinkRule& rule) { return j::to_value(r
 
 Result<WorldProperty> read_world_property(j::TextPosition& at) { return j::read_text_at<WorldProperty>(at); }
 Result<WorldProperty> read_world_property(std::string_view text) { return j::read_text<WorldProperty>(text); }
-Result<WorldProperty> read_world_property(const j::Value& value) { return j::read_value<WorldProperty>(value); }
 void write_world_property(const WorldProperty& property, std::string& out, bool pretty) {
   write_text(property, out, pretty);
 }

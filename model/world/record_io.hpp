@@ -46,7 +46,7 @@ void write_track(const Track& track, std::string& out, bool pretty);
 json::Value write_track(const Track& track);
 
 // From JSON text where the reader stands (the reading of the World's `writingLinks`, element by
-// element, through read_writing_links), from a whole text, or from a parsed value (the same
+// element, through the writing-links readers), from a whole text, or from a parsed value (the same
 // reading).
 Result<WorldLinkPreferences> read_world_link_preferences(json::TextPosition& at);
 Result<WorldLinkPreferences> read_world_link_preferences(std::string_view text);
@@ -69,10 +69,10 @@ void write_world_link_rule(const WorldLinkRule& rule, std::string& out, bool pre
 json::Value write_world_link_rule(const WorldLinkRule& rule);
 
 // From JSON text where the reader stands (the reading of a template's `fields`, element by
-// element, through read_world_property_text), from a whole text, or from a parsed value.
+// element, through read_world_property_text) or from a whole text; a parsed value is read by
+// deserialize_world_property_value.
 Result<WorldProperty> read_world_property(json::TextPosition& at);
 Result<WorldProperty> read_world_property(std::string_view text);
-Result<WorldProperty> read_world_property(const json::Value& value);
 void write_world_property(const WorldProperty& property, std::string& out, bool pretty);
 json::Value write_world_property(const WorldProperty& property);
 

@@ -162,6 +162,10 @@ TEST(HtmlFragments, MarksNestFromTheInsideOut) {
   huge.size_pt = 500;
   huge.code = true;
   EXPECT_EQ(text_run_html(huge), "<span style=\"font-size:200pt\"><code>y</code></span>");
+  // The single-precision size in its own shortest form, not widened to a double's digits.
+  model::TextRun fraction = run("w");
+  fraction.size_pt = 10.3f;
+  EXPECT_EQ(text_run_html(fraction), "<span style=\"font-size:10.3pt\">w</span>");
   model::TextRun odd = run("z");
   odd.size_pt = -3;
   EXPECT_EQ(text_run_html(odd), "z");

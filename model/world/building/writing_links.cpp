@@ -66,8 +66,5 @@ Result<std::vector<WorldLinkPreferences>> read_writing_links_e(const json::Value
   return key_readers::borrowed<std::vector<WorldLinkPreferences>>(kPreferencesListOps, &check_writing_links,
                                                                   value, &unknown_keys);
 }
-Result<std::vector<WorldLinkPreferences>> read_writing_links(const json::Value& value) {
-  return read_writing_links_d(value);
-}
 
 }  // namespace sorvel::model

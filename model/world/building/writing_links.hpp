@@ -31,7 +31,5 @@ Result<std::vector<WorldLinkPreferences>> read_writing_links_c(json::Value&& val
 Result<std::vector<WorldLinkPreferences>> read_writing_links_d(const json::Value& value);
 Result<std::vector<WorldLinkPreferences>> read_writing_links_e(const json::Value& value,
                                                                json::UnknownKeySink& unknown_keys);
-// The borrowed reading (d) under its plain name.
-Result<std::vector<WorldLinkPreferences>> read_writing_links(const json::Value& value);
 
 }  // namespace sorvel::model

@@ -1,20 +1,14 @@
 #include "src/export/html/html_fragments.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "src/domain/style/exporter_steps.hpp"
+#include "src/export/epub/text/run_marks.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
 namespace {
-
-std::string shortest_number(float value) {
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : std::string("0");
-}
 
 std::string wrap(std::string inner, const char* open, const char* close) { return open + inner + close; }
 
@@ -53,7 +47,7 @@ std::string text_run_html(const model::TextRun& run) {
   if (run.code.value_or(false)) out = wrap(std::move(out), "<code>", "</code>");
   if (run.size_pt && std::isfinite(*run.size_pt) && *run.size_pt > 0) {
     const float size = std::clamp(*run.size_pt, 1.0f, 200.0f);
-    out = "<span style=\"font-size:" + shortest_number(size) + "pt\">" + out + "</span>";
+    out = "<span style=\"font-size:" + shortest_decimal(size) + "pt\">" + out + "</span>";
   }
   if (note) {
     // Raised and linked to its note, which links back here.

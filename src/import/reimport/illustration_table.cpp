@@ -68,10 +68,6 @@ std::optional<std::string> preview_data_url(const std::string& bytes) {
   return "data:image/png;base64," + exporting::base64_encode(*png);
 }
 
-json::Value text_or_null(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value();
-}
-
 json::Value without_ids(const json::Value& value) {
   if (value.is_array()) {
     json::Array out;
@@ -233,7 +229,7 @@ Result<IllustrationTable> build_illustration_table(const model::Book& book, cons
     entry.value = json::to_value(asset);
     entry.value.as_object().erase("id");
     entry.value.as_object().erase("filename");
-    entry.value.as_object().insert_or_assign("sha256", text_or_null(entry.sha256));
+    entry.value.as_object().insert_or_assign("sha256", json::to_value(entry.sha256));
     table[id] = std::move(entry);
   }
   return table;
@@ -241,7 +237,7 @@ Result<IllustrationTable> build_illustration_table(const model::Book& book, cons
 
 std::string illustration_revision(const IllustrationTable& table) {
   json::Object digests;
-  for (const auto& [id, entry] : table) digests.insert_or_assign(id, text_or_null(entry.sha256));
+  for (const auto& [id, entry] : table) digests.insert_or_assign(id, json::to_value(entry.sha256));
   return p::content_hash_hex(json::write_compact(json::Value(std::move(digests))));
 }
 

@@ -30,6 +30,8 @@ std::string error_of(std::string_view text) {
 }
 
 constexpr Result<WorldLinkRule> (*kReadLinkRule)(const json::Value&) = &read_world_link_rule;
+constexpr Result<WorldPropertyTemplate> (*kReadPropertyTemplate)(const json::Value&) =
+    &read_world_property_template;
 
 Result<ChangeReviewRecord> review_record_keys_dropped(const json::Value& value) {
   json::UnknownKeyPointers keys;
@@ -113,8 +115,8 @@ TEST(ParsedValueReaders, AnswerAsTheirRecords) {
       {"property type with a capital", error_of<deserialize_world_property_value>,
        R"({"id":"p","label":"L","type":"Date"})",
        "unknown variant `Date`, expected one of `text`, `number`, `date`, `select`, `entity`"},
-      {"template without fields", error_of<deserialize_world_property_template_value>,
-       R"({"id":"t","kind":"person","name":"N"})", "missing field `fields`"},
+      {"template without fields", error_of<kReadPropertyTemplate>, R"({"id":"t","kind":"person","name":"N"})",
+       "missing field `fields`"},
       {"link rule of three", error_of<kReadLinkRule>, R"(["r","Ash","e"])", ""},
       {"link rule of two", error_of<kReadLinkRule>, R"(["r","Ash"])",
        "invalid length 2, expected struct WorldLinkRule with 4 elements"},

@@ -160,7 +160,7 @@ TEST(AssistanceDecisionCheck, Rules) {
   EXPECT_EQ(message(read_assistance_decisions(" null")), "invalid type: null, expected a sequence at line 1 column 5");
 }
 
-std::string links_error(const std::string& list) { return message(read_writing_links(parsed(list))); }
+std::string links_error(const std::string& list) { return message(read_writing_links_d(parsed(list))); }
 
 TEST(WritingLinkCheck, Rules) {
   const std::string book(kWritingLinkBookRefused), rule(kWritingLinkRuleRefused);

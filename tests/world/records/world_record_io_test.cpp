@@ -4,6 +4,7 @@
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
 #include "json/text.hpp"
+#include "model/world/parsed_value_readers.hpp"
 #include "model/world/record_io.hpp"
 #include "model/world/record_keys.hpp"
 
@@ -64,7 +65,8 @@ TEST(WorldPropertyRecords, PropertiesAndTemplatesReadAndWriteOneByOne) {
             R"({"id":"p","label":"Eyes","type":"select","options":["a"],"archived":true})");
   EXPECT_EQ(json::write_compact(write_world_property(*property)),
             R"({"archived":true,"id":"p","label":"Eyes","options":["a"],"type":"select"})");
-  EXPECT_EQ(read_world_property(parsed(R"({"id":"p","label":"L"})")).error(), "missing field `type`");
+  EXPECT_EQ(deserialize_world_property_value(parsed(R"({"id":"p","label":"L"})")).error(),
+            "missing field `type`");
   EXPECT_EQ(read_world_property(std::string_view(R"(["p","L"])")).error(),
             "invalid length 2, expected struct WorldProperty with 8 elements at line 1 column 9");
 

@@ -1,5 +1,6 @@
 #include "src/export/print/typefaces/style_fonts.hpp"
 
+#include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/export/print/driver/composition.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -7,32 +8,24 @@
 
 namespace sorvel::print {
 
-namespace {
-
-json::Value text_or_null(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value();
-}
-
-}  // namespace
-
 std::string font_set_key(const model::StyleProfile& profile) {
   json::Array key;
   key.emplace_back(profile.typography.body_font_family);
   key.emplace_back(profile.typography.heading_font_family);
-  key.push_back(text_or_null(profile.chapter_title_font_family));
-  key.push_back(text_or_null(profile.chapter_number_font_family));
-  key.push_back(
-      text_or_null(profile.page_furniture ? profile.page_furniture->page_number_font_family : std::nullopt));
+  key.push_back(json::to_value(profile.chapter_title_font_family));
+  key.push_back(json::to_value(profile.chapter_number_font_family));
+  key.push_back(json::to_value(profile.page_furniture ? profile.page_furniture->page_number_font_family
+                                                      : std::nullopt));
   json::Array levels;
   for (const model::HeadingStyleRule& rule : profile.heading_rules) {
     json::Array entry;
     entry.emplace_back(static_cast<unsigned>(rule.level));
-    entry.push_back(text_or_null(rule.font_family));
+    entry.push_back(json::to_value(rule.font_family));
     levels.emplace_back(std::move(entry));
   }
   key.emplace_back(std::move(levels));
   const bool drop_cap = profile.drop_cap && profile.drop_cap->enabled;
-  key.push_back(text_or_null(drop_cap ? profile.drop_cap->font_family : std::nullopt));
+  key.push_back(json::to_value(drop_cap ? profile.drop_cap->font_family : std::nullopt));
   const auto& tracking = profile.typography.small_caps_tracking_em;
   key.push_back(tracking ? json::Value(static_cast<double>(*tracking)) : json::Value());
   return json::write_compact(json::Value(std::move(key)));

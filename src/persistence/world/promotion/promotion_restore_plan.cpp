@@ -64,10 +64,6 @@ Result<WorldMediaTree> current_world_assets(const TransactionOwners& roots) {
   return inventory_world_assets(roots, "book");
 }
 
-json::Value nullable(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value();
-}
-
 }  // namespace
 
 Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, const std::string& series_id,
@@ -154,7 +150,7 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
         plan.files.push_back(FileChange{"book", backup, std::nullopt, now->second});
     }
     receipt_files.emplace_back(json::Object{{"after", json::Value(content_hash_hex(bytes))},
-                                            {"before", nullable(before)},
+                                            {"before", json::to_value(before)},
                                             {"path", json::Value(path)}});
     plan.files.push_back(FileChange{"book", path, before, bytes});
   }
@@ -203,7 +199,7 @@ Result<PromotionRestorePlan> plan_promotion_restore(const fs::path& registry, co
   for (const std::string& folder : current->folders) current_folders.emplace_back(folder);
   for (const DirectoryChange& change : plan.directories) folder_rows.emplace_back(json::to_value(change));
   for (const FileChange& change : plan.files)
-    file_rows.emplace_back(json::Array{json::Value(change.path), nullable(change.before),
+    file_rows.emplace_back(json::Array{json::Value(change.path), json::to_value(change.before),
                                        json::Value(content_hash_hex(change.after.value_or("")))});
   for (const auto& asset : assets) asset_rows.emplace_back(json::to_value(asset));
   const json::Value basis(json::Array{

@@ -41,10 +41,6 @@ const model::SeriesBookRef& first_book(const model::Series& series) {
   return *first;
 }
 
-json::Value nullable(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value();
-}
-
 }  // namespace
 
 Result<model::SeriesTransferRecord> read_series_transfer_record_array(json::Value&& array) {
@@ -291,12 +287,12 @@ Result<SeriesTransferPlan> plan_series_transfer(const fs::path& registry,
   json::Array file_rows, folder_rows;
   for (const FileChange& change : plan.files)
     file_rows.emplace_back(
-        json::Array{json::Value(change.owner), json::Value(change.path), nullable(change.before),
+        json::Array{json::Value(change.owner), json::Value(change.path), json::to_value(change.before),
                     change.after ? json::Value(content_hash_hex(*change.after)) : json::Value()});
   for (const DirectoryChange& change : plan.directories) folder_rows.emplace_back(json::to_value(change));
   const json::Value basis(json::Array{json::to_value(plan.record), json::Value(std::move(roots)),
                                       json::Value(std::move(file_rows)), json::Value(std::move(folder_rows)),
-                                      nullable(source_hash)});
+                                      json::to_value(source_hash)});
 
   model::SeriesTransferReview& review = plan.review;
   review.request = request;

@@ -114,11 +114,22 @@ TEST_F(Timeline, TracksAreMadeAndChosenASiegeIsASpanAndNoLabelCoversAnother) {
                      "u).value).join(' ')"),
             "10 0 0");
 
+  // The War renamed in its own box; Tab goes on to the next control, and the lane takes the name.
+  ASSERT_TRUE(focus_on("track-name-0"));
+  keys("ctrl+a");
+  type("The Long War");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("BUTTON#track-remove-0"));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(page_value("focus").find("BUTTON#track-remove-0"), 0u) << page_value("focus");
+  EXPECT_EQ(lanes().find("The Long War: The siege of Harrow"), 0u) << lanes();
+
   keys("ctrl+s");
-  ASSERT_TRUE(wait_world(world, "Ada's road")) << slurp(world);
+  ASSERT_TRUE(wait_world(world, "The Long War")) << slurp(world);
   auto saved = model::world_from_json_text(slurp(world));
   ASSERT_TRUE(saved) << saved.error();
   ASSERT_EQ(saved->tracks.size(), 2u);
+  EXPECT_EQ(saved->tracks[0].name, "The Long War");
   EXPECT_EQ(saved->tracks[1].name, "Ada's road");
   for (const auto& event : saved->events) {
     if (event.id == "e-born") {

@@ -7,7 +7,7 @@ import { dateOfDay, dayOfDate, daysOfLength, formatDay, lengthParts, prepareCale
 import { entryName, splitList } from "../entries/entries.js";
 import { newId } from "../../room/ids.js";
 import { dayDetails, lastingWords, timelineStrip } from "./timeline_strip.js";
-import { trackChoice, tracksEditor } from "./tracks.js";
+import { redrawWhereFocusWent, trackChoice, tracksEditor } from "./tracks.js";
 
 export function mountTimeline(container, context) {
   const { session } = context;
@@ -83,7 +83,10 @@ function eventEditor(world, event, session, draw) {
       if (!held) return;
       held.title = title.value.trim();
       held.durationDays = days;
-      if (onTrack.value) held.track = onTrack.value; else delete held.track;
+      // A track is written only when the author chose another (an empty one from elsewhere stays).
+      if (onTrack.value !== (event.track ?? "")) {
+        if (onTrack.value) held.track = onTrack.value; else delete held.track;
+      }
       if (ids.length) held.entities = ids; else delete held.entities;
       if (note.value.trim()) held.note = note.value.trim(); else delete held.note;
     });
@@ -234,7 +237,7 @@ function calendarEditor(world, session, draw) {
   weekNames.addEventListener("change", () => {
     const names = splitList(weekNames.value);
     change((c) => { if (names.length) c.dayNames = names; else delete c.dayNames; });
-    draw("calendar-daynames");
+    redrawWhereFocusWent(draw);
   });
   const firstDay = el("select", { id: "calendar-weekoffset" }, ...(calendar.dayNames ?? []).map((n, i) => el("option", { value: String(i) }, n)));
   if (calendar.dayNames?.length) firstDay.value = String(Number(BigInt(calendar.weekOffset ?? 0) % BigInt(calendar.dayNames.length)));
@@ -248,7 +251,7 @@ function calendarEditor(world, session, draw) {
   });
   const moonName = el("input", { id: "moon-name", autocomplete: "off", "aria-label": "Name of the moon", placeholder: "Name of the moon" });
   const moonCycle = el("input", { id: "moon-cycle", type: "number", min: "0", step: "any", "aria-label": "Days from one new moon to the next", placeholder: "days a cycle" });
-  const moonNew = el("input", { id: "moon-offset", type: "number", step: "1", "aria-label": "A day of a new moon (day number)", placeholder: "a new moon on day" });
+  const moonNew = el("input", { id: "moon-offset", type: "number", step: "any", "aria-label": "A day of a new moon (day number)", placeholder: "a new moon on day" });
   const moonForm = el("form", { class: "inline-form" }, moonName, moonCycle, moonNew, el("button", { type: "submit" }, "Add the moon"));
   moonForm.addEventListener("submit", (e) => {
     e.preventDefault();

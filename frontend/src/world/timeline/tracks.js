@@ -13,6 +13,12 @@ export function trackChoice(world, chosen, id) {
   return select;
 }
 
+// Drawn again once the keyboard has gone where the author sent it (a name is taken as they leave
+// it), so the control they went to keeps it.
+export function redrawWhereFocusWent(draw) {
+  setTimeout(() => draw(document.activeElement?.id || undefined), 0);
+}
+
 export function tracksEditor(world, session, draw, say) {
   const tracks = world.tracks ?? [];
   const onTrack = (id) => (world.events ?? []).filter((e) => e.track === id).length;
@@ -22,7 +28,7 @@ export function tracksEditor(world, session, draw, say) {
       const given = name.value.trim();
       if (!given) { name.value = track.name; return; }
       session.change((w) => { const held = (w.tracks ?? []).find((t) => t.id === track.id); if (held) held.name = given; });
-      draw(`track-name-${i}`);
+      redrawWhereFocusWent(draw);
     });
     const count = onTrack(track.id);
     return el("li", { class: "track" }, name,

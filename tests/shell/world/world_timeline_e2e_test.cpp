@@ -104,7 +104,7 @@ TEST_F(Timeline, TracksAreMadeAndChosenASiegeIsASpanAndNoLabelCoversAnother) {
             "On no track: The Lamp is lit|Bram sails west|The long winter");
   EXPECT_EQ(covered_labels(), "");
   ask_page("document.querySelector('.timeline-strip-part').scrollIntoView({ block: 'start' })");
-  shot("world-timeline.png");
+  shot("world-timeline-tracks.png");
 
   // The siege's editor gives its length as ten years.
   ASSERT_TRUE(focus_on("event-edit-e-siege", "shift+Tab", 120));

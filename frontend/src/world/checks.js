@@ -39,6 +39,9 @@ export function worldFindings(world) {
     if (!title) add(`untitled-${event.id}`, "An event has no title.", "Timeline", event.id);
     const gone = (event.entities ?? []).filter((id) => !entryById(world, id)).length;
     if (gone) add(`event-${event.id}`, `“${title || "An untitled event"}” names ${gone === 1 ? "an entry" : `${gone} entries`} no longer in this World.`, "Timeline", event.id);
+    if (event.track && !(world.tracks ?? []).some((t) => t.id === event.track)) {
+      add(`track-${event.id}`, `“${title || "An untitled event"}” is on a track no longer in this World: choose another in the event.`, "Timeline", event.id);
+    }
   }
   for (const map of world.maps ?? []) {
     for (const pin of map.pins ?? []) {

@@ -78,11 +78,18 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
     const choices = first.rows.map((row) => row.before
       ? { path: row.path, action: "update", targetId: row.targetId }
       : row.candidates.length ? { path: row.path, action: "skip" } : { path: row.path, action: "add" });
-    const plan = await invoke("world_markdown_prepare", request(sources, choices));
+    let plan = await invoke("world_markdown_prepare", request(sources, choices));
+    let settled = false;
     for (const row of plan.rows) {
       const choice = choices.find((c) => c.path === row.path);
-      if (choice.action === "update" && sameEntry(row)) choice.action = "skip";
+      if (choice.action === "update" && sameEntry(row)) {
+        choice.action = "skip";
+        settled = true;
+      }
     }
+    // Reviewed again with the unchanged notes left out: a copy of a note no longer clashes with
+    // the original, and the review shows what Apply will do with the choices it shows.
+    if (settled) plan = await invoke("world_markdown_prepare", request(sources, choices));
     current = { sources, rows: plan.rows, choices };
     showReview();
     // The review in words, for the window tests that read the page's state.
@@ -97,13 +104,25 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
       const choice = choices[i];
       const unchanged = row.before && sameEntry(row);
       const state = !row.before && choice.action !== "update" ? "New"
-        : unchanged ? "Unchanged" : row.issues.length ? "Needs a decision" : "Changed";
-      const picker = el("select", { "aria-label": `What to do with ${row.name}` },
+        : unchanged ? "Unchanged" : choice.action === "skip" ? "Left out" : row.issues.length ? "Needs a decision" : "Changed";
+      const picker = el("select", { id: `markdown-choice-${i}`, "aria-label": `What to do with ${row.name}` },
         el("option", { value: "add" }, "Add as a new entry"),
         ...(row.targetId && row.before ? [el("option", { value: "update" }, `Update “${row.before.name ?? row.name}”`)] : []),
         el("option", { value: "skip" }, "Leave it out"));
       picker.value = choice.action;
-      picker.addEventListener("change", () => { choice.action = picker.value; showReview(); });
+      // What the list shows is what Apply sends.
+      if (picker.value !== choice.action) choice.action = picker.value;
+      picker.addEventListener("change", () => busy(null, async () => {
+        choice.action = picker.value;
+        // Reviewed again at once: the row says what this choice does, with the others as they are.
+        const seen = current;
+        const again = await invoke("world_markdown_prepare", request(seen.sources, seen.choices));
+        if (current !== seen) return;
+        current.rows = again.rows;
+        showReview();
+        document.getElementById(`markdown-choice-${i}`)?.focus();
+        document.body.dataset.worldImportReview = review.textContent;
+      }));
       const detail = state === "Changed" ? `what changes: ${changedParts(row).join(", ") || "its connections"}`
         : state === "New" ? `a new ${kKindWords[row.kind] ?? (row.kind || "entry")}` : "";
       return el("li", { class: `markdown-row ${state.toLowerCase().replace(/ /g, "-")}` },

@@ -14,7 +14,9 @@ const world = () => ({
     { id: "c", kind: "place", name: " " },
   ],
   relations: [{ id: "r1", from: "a", to: "gone", kind: "serves" }, { id: "r2", from: "a", to: "a", kind: "custom" }],
-  events: [{ id: "e1", title: "", day: 0, entities: ["a", "lost"] }],
+  tracks: [{ id: "t1", name: "The war" }],
+  events: [{ id: "e1", title: "", day: 0, entities: ["a", "lost"] }, { id: "e2", title: "Flood", day: 3, track: "gone" },
+    { id: "e3", title: "Siege", day: 5, track: "t1" }],
   worldBuilding: { version: 1, languages: Array.from({ length: 21 }, (_, i) => ({ id: `l${i}` })) },
 });
 
@@ -28,6 +30,7 @@ test("the checks name what needs a look and where to find it", () => {
     ["“Ada” is related to itself.", "Encyclopedia", "a"],
     ["An event has no title.", "Timeline", "e1"],
     ["“An untitled event” names an entry no longer in this World.", "Timeline", "e1"],
+    ["“Flood” is on a track no longer in this World: choose another in the event.", "Timeline", "e2"],
     ["The World has 21 languages; it can keep 20.", "", ""],
   ]);
   assert.deepEqual(worldFindings({ id: "w", entities: [{ id: "a", kind: "k", name: "A" }] }), []);

@@ -1,10 +1,12 @@
 // Moving an event along the timeline by the keys: a day, a month, a year on the World's own
 // calendar (a day of the month that the next month lacks becomes its last day; years roll over
-// at both ends), and plain days where the World has no calendar.
+// at both ends), and plain days where the World has no calendar; lengths in years, months and
+// days; week days and moon phases; labels stacked so none covers another.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { dateOfDay, dayOfDate, prepareCalendar, starterCalendar } from "../../../frontend/src/world/timeline/calendar.js";
-import { dayAfterKey, stripSpan } from "../../../frontend/src/world/timeline/timeline_strip.js";
+import { dateOfDay, dayOfDate, daysOfLength, lengthParts, lengthWords, moonWords, prepareCalendar, starterCalendar, weekdayOf }
+  from "../../../frontend/src/world/timeline/calendar.js";
+import { dayAfterKey, stackRows, stripSpan, zoomAfterKey } from "../../../frontend/src/world/timeline/timeline_strip.js";
 
 const calendar = { ...starterCalendar("Fen reckoning"), leap: { every: 4, month: 1, days: 1 } };
 const math = prepareCalendar(calendar);
@@ -41,4 +43,46 @@ test("without a calendar a month is thirty days and a year 365", () => {
 test("the strip spans the events with room at both ends", () => {
   assert.deepEqual(stripSpan([{ day: 33 }]), { from: 18, to: 48 });
   assert.deepEqual(stripSpan([{ day: 0 }, { day: 1000 }]), { from: -80, to: 1080 });
+  // An event's length reaches the strip's far end: ten years from day 0.
+  assert.equal(stripSpan([{ day: 0, durationDays: 3652 }]).to, 3652 + 293);
+});
+
+test("a length reads in the calendar's years, months and days and goes back to the same days", () => {
+  const cases = [
+    [at(300, 0, 1), at(310, 0, 1), "10 years"],
+    [at(3, 0, 31), at(3, 1, 28), "1 month"],               // to the last day of a shorter month
+    [at(3, 0, 31), at(3, 2, 1), "1 month and 1 day"],
+    [at(4, 1, 29), at(5, 1, 28), "1 year"],                // from a leap day
+    [at(-2, 11, 30), at(1, 2, 2), "2 years, 2 months and 2 days"],
+    [at(3, 5, 1), at(3, 5, 1), "no time"],
+  ];
+  for (const [from, to, expected] of cases) {
+    const parts = lengthParts(math, from, to - from);
+    assert.equal(lengthWords(parts), expected, `${words(from)} to ${words(to)}`);
+    assert.equal(daysOfLength(math, from, parts), to - from, `${words(from)} to ${words(to)} and back`);
+  }
+  assert.equal(lengthWords(lengthParts(null, 5, 1200)), "1,200 days");
+});
+
+test("the week day and the moons shown with events are those of the event's day", () => {
+  const week = { ...calendar, dayNames: ["Sunnan", "Monan", "Tirs"], weekOffset: 1,
+    moons: [{ name: "Sel", cycleDays: 8, offsetDays: -4, includeInChronology: true }, { name: "Hidden", cycleDays: 3 },
+      { name: "Vey", cycleDays: 29.5, includeInChronology: true }] };
+  assert.deepEqual([0, 1, 2, -1, -2].map((d) => weekdayOf(week, d)), ["Monan", "Tirs", "Sunnan", "Sunnan", "Tirs"]);
+  assert.equal(weekdayOf(calendar, 0), null);
+  assert.equal(moonWords(week, 0), "Sel full, Vey new");
+  assert.equal(moonWords(week, -2), "Sel first quarter, Vey waning crescent"); // before the offsets too
+  assert.equal(moonWords(week, 23), "Sel waxing gibbous, Vey last quarter");
+  assert.equal(moonWords(calendar, 0), "");
+});
+
+test("labels that would cover each other go on rows of their own", () => {
+  // A long span, a label inside it, one just clear of the first, one touching it.
+  const rows = stackRows([{ left: 0, right: 500 }, { left: 100, right: 180 }, { left: 508, right: 600 }, { left: 180, right: 260 }]);
+  assert.deepEqual(rows, [0, 1, 0, 2]);
+});
+
+test("+ and − step the zoom, 0 shows the whole timeline", () => {
+  assert.deepEqual([[1, "+"], [2, "="], [4, "-"], [1, "-"], [16, "0"], [128, "+"]].map(([z, k]) => zoomAfterKey(z, k)), [2, 4, 2, 1, 1, 128]);
+  assert.equal(zoomAfterKey(4, "a"), null);
 });

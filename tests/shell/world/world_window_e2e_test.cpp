@@ -126,8 +126,7 @@ TEST_F(WorldWindow, KeepsAWorldOfEntriesRelationsEventsAndAPictureAcrossARestart
   keys("Down Down");  // from January to March
   keys("Tab ctrl+a");
   type("14");
-  keys("Tab Tab");
-  ASSERT_TRUE(wait_focus("INPUT#event-entries"));
+  ASSERT_TRUE(focus_on("event-entries"));  // past how long it lasts and its track
   type("Ann Quill");
   keys("Return");
   ASSERT_TRUE(wait_page("worldEvents", "1"));

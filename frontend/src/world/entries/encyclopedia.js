@@ -22,13 +22,14 @@ export function mountEncyclopedia(container, context, target) {
   const count = el("p", { class: "hint", role: "status" });
   const page = el("article", { class: "world-page", id: "world-page", "aria-live": "polite" });
   const addForm = newEntryForm();
+  const pagePlace = el("div", { class: "world-page-place", onfocusin: (event) => revealWhole(event.target) }, addForm.node, page);
   container.replaceChildren(el("div", { class: "encyclopedia" },
     el("aside", { class: "world-index" },
       el("div", { class: "world-index-head" }, field("Search", search), field("Kind", kindFilter),
         el("button", { type: "button", id: "world-new-entry", class: "primary", title: "A new entry (Ctrl+Shift+N)",
           onclick: () => showNewEntry() }, "New entry…")),
       count, list),
-    el("div", { class: "world-page-place", onfocusin: (event) => revealWhole(event.target) }, addForm.node, page)));
+    pagePlace));
 
   function drawKinds() {
     const kinds = worldKinds(session.world);
@@ -67,6 +68,11 @@ export function mountEncyclopedia(container, context, target) {
   }
 
   function select(id, focusId) {
+    // Another entry's page starts at its top, under no line that speaks of the one before.
+    if (id !== selected) {
+      context.status("");
+      pagePlace.scrollTop = 0;
+    }
     selected = id;
     memory.entry = id;
     addForm.node.hidden = true;
@@ -91,8 +97,8 @@ export function mountEncyclopedia(container, context, target) {
       if (!name.value.trim()) { said.textContent = "Give the entry a name."; name.focus(); return; }
       const entry = newEntry(kindInput.value, name.value);
       session.change((world) => { world.entities = [...(world.entities ?? []), entry]; });
-      context.status(`“${entry.name}” is in the encyclopedia.`, "ok");
       select(entry.id, "entry-summary");
+      context.status(`“${entry.name}” is in the encyclopedia.`, "ok");
     });
     form.addEventListener("keydown", (e) => { if (e.key === "Escape") { e.preventDefault(); form.hidden = true; drawPage(); } });
     return {

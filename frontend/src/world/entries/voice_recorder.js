@@ -117,8 +117,26 @@ export function voiceRecorder(entry, context, edit) {
         el("button", { type: "button", id: `voice-archive-${i}`, onclick: () => archive(d) }, "Archive"))), ...unreadable);
       if (!listing.drafts.length && !listing.unreadable) drafts.replaceChildren(el("li", { class: "hint" }, "No saved takes."));
     } catch (error) {
-      drafts.replaceChildren(el("li", { class: "hint" }, errorText(error)));
+      // An entry made since the last save is not in the World file yet, so the back end knows no
+      // takes of it: it has none, and they are asked for again once the World is saved. Only a
+      // saved World that has lost the entry is worth the back end's words.
+      if (session.unsaved || session.saving) {
+        drafts.replaceChildren(el("li", { class: "hint" }, "No saved takes."));
+        listOnceSaved();
+      } else {
+        drafts.replaceChildren(el("li", { class: "hint" }, errorText(error)));
+      }
     }
+  }
+  let waiting = null;
+  function listOnceSaved() {
+    if (waiting) return;
+    waiting = session.onState?.(() => {
+      if (session.unsaved || session.saving) return;
+      waiting?.();
+      waiting = null;
+      if (drafts.isConnected) listDrafts();
+    }) ?? null;
   }
 
   show(null);

@@ -101,6 +101,86 @@ export function dayWords(calendar, day) {
   return math ? formatDay(math, day) : `day ${day}`;
 }
 
+// The week day of a day: the day name at (day + weekOffset) mod the number of names; null when
+// the calendar names no week days.
+export function weekdayOf(calendar, day) {
+  const names = calendar?.dayNames ?? [];
+  if (!names.length) return null;
+  return names[Number(mod(big(day) + big(calendar.weekOffset), BigInt(names.length)))];
+}
+
+// How far through its cycle a moon is on a day, from 0 (new) up to 1.
+export function moonPhase(moon, day) {
+  const passed = (Number(day) - Number(moon.offsetDays ?? 0)) / Number(moon.cycleDays);
+  const phase = passed - Math.floor(passed);
+  return phase >= 0 && phase < 1 ? phase : 0;
+}
+
+const kPhaseWords = ["new", "waxing crescent", "first quarter", "waxing gibbous", "full", "waning gibbous", "last quarter", "waning crescent"];
+
+// The phase's name, each of the eight centred on its point of the cycle.
+export function phaseWords(phase) {
+  return kPhaseWords[Math.floor(phase * 8 + 0.5) % 8];
+}
+
+// "Sel full, Vey waxing crescent": the moons the calendar shows with its events, on that day.
+export function moonWords(calendar, day) {
+  return (calendar?.moons ?? []).filter((m) => m.includeInChronology && Number(m.cycleDays) > 0)
+    .map((m) => `${m.name} ${phaseWords(moonPhase(m, day))}`).join(", ");
+}
+
+// The day `months` months from `day` (back for a negative count), the day of the month kept or,
+// where that month is shorter, its last day.
+export function addMonths(math, day, months) {
+  const date = dateOfDay(math, day);
+  const count = BigInt(math.calendar.months.length);
+  let index = BigInt(date.month) + BigInt(months);
+  const year = date.year + floorDiv(index, count);
+  index = mod(index, count);
+  for (let d = date.day; d >= 1; d -= 1) {
+    const at = dayOfDate(math, year, Number(index), d);
+    if (at !== null) return Number(at);
+  }
+  // A month of no days: the first day of the next month that has some.
+  for (let k = 1n; k <= count; k += 1n) {
+    const at = dayOfDate(math, year + floorDiv(index + k, count), Number(mod(index + k, count)), 1);
+    if (at !== null) return Number(at);
+  }
+  return Number(day);
+}
+
+// A length from `day` in the calendar's own units: whole years, then whole months, then days.
+export function lengthParts(math, day, durationDays) {
+  const start = Number(day), end = start + Number(durationDays ?? 0);
+  if (!math) return { years: 0, months: 0, days: end - start };
+  const perYear = math.calendar.months.length;
+  let years = Math.max(0, Math.floor((end - start) / Number(math.yearDays + math.leapDays)) - 1);
+  while (addMonths(math, start, (years + 1) * perYear) <= end) years += 1;
+  const fromYears = addMonths(math, start, years * perYear);
+  let months = 0;
+  while (months + 1 < perYear && addMonths(math, fromYears, months + 1) <= end) months += 1;
+  const fromMonths = addMonths(math, fromYears, months);
+  return { years, months, days: end - fromMonths };
+}
+
+// The number of days from `day` that a length of years, months and days covers.
+export function daysOfLength(math, day, { years = 0, months = 0, days = 0 }) {
+  const start = Number(day);
+  if (!math) return days;
+  const perYear = math.calendar.months.length;
+  return addMonths(math, addMonths(math, start, years * perYear), months) + days - start;
+}
+
+const counted = (n, one, many) => (n ? `${n.toLocaleString("en")} ${n === 1 ? one : many}` : "");
+
+// "10 years", "2 years, 3 months and 4 days"; "no time" for a length of nothing.
+export function lengthWords(parts) {
+  const said = [counted(parts.years, "year", "years"), counted(parts.months, "month", "months"), counted(parts.days, "day", "days")]
+    .filter(Boolean);
+  if (!said.length) return "no time";
+  return said.length === 1 ? said[0] : `${said.slice(0, -1).join(", ")} and ${said.at(-1)}`;
+}
+
 // A calendar of twelve months to begin with, which the author renames and resizes.
 export function starterCalendar(name) {
   const months = [["January", 31], ["February", 28], ["March", 31], ["April", 30], ["May", 31], ["June", 30], ["July", 31],

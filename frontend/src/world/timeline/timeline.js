@@ -1,23 +1,27 @@
 // The timeline: the World's events in the order of its calendar, each dated in the calendar's own
-// months and eras; a new event placed by year, month and day; and the calendar itself (its
-// months, first year, leap years and eras).
+// months and eras with its week day and moons, its length in years, months and days; a new event
+// placed by year, month and day on a track; the tracks; and the calendar itself (its months, first
+// year, leap years, week days, moons and eras).
 import { el, field } from "../dom.js";
-import { dateOfDay, dayOfDate, formatDay, prepareCalendar, starterCalendar } from "./calendar.js";
+import { dateOfDay, dayOfDate, daysOfLength, formatDay, lengthParts, prepareCalendar, starterCalendar } from "./calendar.js";
 import { entryName, splitList } from "../entries/entries.js";
 import { newId } from "../../room/ids.js";
-import { timelineStrip } from "./timeline_strip.js";
+import { dayDetails, lastingWords, timelineStrip } from "./timeline_strip.js";
+import { redrawWhereFocusWent, trackChoice, tracksEditor } from "./tracks.js";
 
 export function mountTimeline(container, context) {
   const { session } = context;
+  const memory = context.memory ?? {};
   const draw = (focusId) => {
     const world = session.world;
     const math = prepareCalendar(world.calendar);
     container.replaceChildren(el("div", { class: "timeline" },
-      timelineStrip(world, math, session, draw, (text) => context.status(text, "ok")),
+      timelineStrip(world, math, session, draw, (text) => context.status(text, "ok"), memory),
       el("section", { class: "timeline-events", "aria-label": "Events" }, el("h2", {}, "Events"),
         eventList(world, math, session, draw), eventForm(world, math, session, context, draw)),
-      el("section", { class: "timeline-calendar", "aria-label": "Calendar" }, el("h2", {}, "Calendar"),
-        calendarEditor(world, session, draw))));
+      el("section", { class: "timeline-calendar", "aria-label": "Tracks and calendar" },
+        el("h2", {}, "Tracks"), tracksEditor(world, session, draw, (text) => context.status(text, "ok")),
+        el("h2", {}, "Calendar"), calendarEditor(world, session, draw))));
     document.body.dataset.worldEvents = String(world.events?.length ?? 0);
     document.body.dataset.worldEventDays = (world.events ?? []).map((e) => String(e.day)).join(",");
     document.body.dataset.worldEventIds = (world.events ?? []).map((e) => e.id).join(",");
@@ -35,7 +39,7 @@ function eventList(world, math, session, draw) {
   const track = (id) => (world.tracks ?? []).find((t) => t.id === id)?.name;
   return el("ol", { class: "events", id: "world-events" }, ...events.map((event) => el("li", { class: "event" },
     el("p", { class: "event-date" }, dateWords(math, event.day),
-      event.durationDays > 1 ? ` · ${event.durationDays} days` : ""),
+      ...[dayDetails(world.calendar, event.day), lastingWords(math, event)].filter(Boolean).map((w) => ` · ${w}`)),
     el("strong", { class: "event-title" }, event.title || "An untitled event"),
     event.track && track(event.track) ? el("span", { class: "hint" }, ` · ${track(event.track)}`) : null,
     (event.entities ?? []).length ? el("p", { class: "event-entries" }, `With ${event.entities.map((id) => entryName(world, id)).join(", ")}`) : null,
@@ -50,22 +54,24 @@ function eventList(world, math, session, draw) {
 
 // One event changed in place: what happens, how long, who takes part and the note.
 function eventEditor(world, event, session, draw) {
+  const math = prepareCalendar(world.calendar);
   const title = el("input", { id: "event-edit-title", autocomplete: "off", value: event.title ?? "" });
-  const lasting = el("input", { id: "event-edit-days", type: "number", min: "0", step: "1", value: String(event.durationDays ?? 1) });
+  const lasting = lengthFields(math, event.day, event.durationDays ?? 0, "event-edit");
+  const onTrack = trackChoice(world, event.track, "event-edit-track");
   const who = el("input", { id: "event-edit-entries", autocomplete: "off",
     value: (event.entities ?? []).map((id) => entryName(world, id)).join(", "), placeholder: "names, separated by commas" });
   const note = el("textarea", { id: "event-edit-note", rows: "2" });
   note.value = event.note ?? "";
   const said = el("p", { class: "status bad", role: "status" });
   const form = el("form", { class: "event-form event-editor", "aria-label": "Change the event" },
-    field("What happens", title), field("Lasting (days)", lasting), field("Who or what takes part", who), field("Note", note), said,
+    field("What happens", title), lasting.row, field("Track", onTrack), field("Who or what takes part", who), field("Note", note), said,
     el("div", { class: "form-actions" }, el("button", { type: "submit", class: "primary", id: "event-edit-done" }, "Keep the changes"),
       el("button", { type: "button", onclick: () => draw() }, "Cancel")));
   form.addEventListener("submit", (e) => {
     e.preventDefault();
     if (!title.value.trim()) { said.textContent = "Say what happens."; return title.focus(); }
-    const days = Number(lasting.value || 0);
-    if (!Number.isInteger(days) || days < 0 || days > 4294967295) { said.textContent = "Lasting: a whole number of days."; return lasting.focus(); }
+    const days = lasting.days(event.day);
+    if (typeof days === "string") { said.textContent = days; return lasting.focus(); }
     const ids = [];
     for (const name of splitList(who.value)) {
       const found = (world.entities ?? []).filter((x) => String(x.name).trim().toLocaleLowerCase() === name.toLocaleLowerCase());
@@ -77,6 +83,10 @@ function eventEditor(world, event, session, draw) {
       if (!held) return;
       held.title = title.value.trim();
       held.durationDays = days;
+      // A track is written only when the author chose another (an empty one from elsewhere stays).
+      if (onTrack.value !== (event.track ?? "")) {
+        if (onTrack.value) held.track = onTrack.value; else delete held.track;
+      }
       if (ids.length) held.entities = ids; else delete held.entities;
       if (note.value.trim()) held.note = note.value.trim(); else delete held.note;
     });
@@ -91,7 +101,8 @@ function eventForm(world, math, session, context, draw) {
   const said = el("p", { class: "status bad", role: "status" });
   const entries = el("input", { id: "event-entries", autocomplete: "off", placeholder: "names, separated by commas" });
   const note = el("textarea", { id: "event-note", rows: "2" });
-  const lasting = el("input", { id: "event-days", type: "number", min: "0", step: "1", value: "1" });
+  const lasting = lengthFields(math, null, 1, "event");
+  const onTrack = trackChoice(world, null, "event-track");
   let when;
   // Year, month and day on the calendar; without one, a day number.
   const year = el("input", { id: "event-year", type: "number", step: "1", autocomplete: "off" });
@@ -110,7 +121,7 @@ function eventForm(world, math, session, context, draw) {
       "Give the World a calendar (on the right) to date events in its own months."));
   }
   const form = el("form", { class: "event-form", "aria-label": "A new event" }, el("h3", {}, "A new event"),
-    field("What happens", title), when, field("Lasting (days)", lasting), field("Who or what takes part", entries),
+    field("What happens", title), when, lasting.row, field("Track", onTrack), field("Who or what takes part", entries),
     el("datalist", { id: "event-entry-names" }), field("Note", note), said,
     el("button", { type: "submit", class: "primary", id: "event-add" }, "Add the event"));
   form.addEventListener("submit", (e) => {
@@ -126,8 +137,8 @@ function eventForm(world, math, session, context, draw) {
       at = BigInt(dayNumber.value.trim());
     }
     if (at > 9223372036854775807n || at < -9223372036854775808n) { said.textContent = "That day is too far from the calendar's start."; return; }
-    const days = Number(lasting.value || 0);
-    if (!Number.isInteger(days) || days < 0 || days > 4294967295) { said.textContent = "Lasting: a whole number of days."; return lasting.focus(); }
+    const days = lasting.days(Number(at));
+    if (typeof days === "string") { said.textContent = days; return lasting.focus(); }
     const ids = [];
     for (const name of splitList(entries.value)) {
       const found = (world.entities ?? []).filter((x) => String(x.name).trim().toLocaleLowerCase() === name.toLocaleLowerCase());
@@ -136,6 +147,7 @@ function eventForm(world, math, session, context, draw) {
     }
     const event = { id: newId(), title: title.value.trim(), day: Number(at), durationDays: days };
     if (!Number.isSafeInteger(event.day)) { said.textContent = "That day is too far from the calendar's start to keep."; return; }
+    if (onTrack.value) event.track = onTrack.value;
     if (ids.length) event.entities = ids;
     if (note.value.trim()) event.note = note.value.trim();
     session.change((w) => { w.events = [...(w.events ?? []), event]; });
@@ -143,6 +155,36 @@ function eventForm(world, math, session, context, draw) {
     draw("event-title");
   });
   return form;
+}
+
+// How long an event lasts: years, months and days on the World's calendar (days alone without
+// one). `days(start)` gives the length in days from that day, or the sentence that says what is wrong.
+function lengthFields(math, day, durationDays, prefix) {
+  const parts = math && day !== null ? lengthParts(math, day, durationDays) : { years: 0, months: 0, days: Number(durationDays) };
+  const box = (unit, value) => el("input", { id: `${prefix}-${unit}`, type: "number", min: "0", step: "1", value: String(value),
+    "aria-label": `Lasting: ${unit}` });
+  const years = box("years", parts.years), months = box("months", parts.months), days = box("days", parts.days);
+  const row = math
+    ? el("fieldset", { class: "date-row lasting" }, el("legend", {}, "Lasting"), field("Years", years), field("Months", months), field("Days", days))
+    : field("Lasting (days)", days);
+  let wrong = days;
+  return {
+    row,
+    focus: () => wrong.focus(),
+    days(start) {
+      const read = (input) => {
+        const v = input.value.trim();
+        return v === "" ? 0 : /^\d+$/.test(v) ? Number(v) : NaN;
+      };
+      const given = { years: math ? read(years) : 0, months: math ? read(months) : 0, days: read(days) };
+      for (const [unit, input] of [["years", years], ["months", months], ["days", days]]) {
+        if (!Number.isSafeInteger(given[unit])) { wrong = input; return `Lasting: a whole number of ${unit}.`; }
+      }
+      const total = daysOfLength(math, start, given);
+      if (!Number.isSafeInteger(total) || total < 0 || total > 4294967295) { wrong = years; return "That is longer than a timeline can hold."; }
+      return total;
+    },
+  };
 }
 
 function calendarEditor(world, session, draw) {
@@ -189,6 +231,41 @@ function calendarEditor(world, session, draw) {
   leapMonth.addEventListener("change", () => change((c) => { c.leap = { ...(c.leap ?? { every: 0, days: 1 }), month: Number(leapMonth.value) }; }));
   const leapDays = el("input", { id: "leap-days", type: "number", min: "0", step: "1", value: String(leap?.days ?? 1) });
   whole(leapDays, (v) => change((c) => { c.leap = { ...(c.leap ?? { every: 0, month: 0 }), days: v }; }), { min: 0 });
+  // Week days: names in order, and the one day 0 falls on.
+  const weekNames = el("input", { id: "calendar-daynames", autocomplete: "off", value: (calendar.dayNames ?? []).join(", "),
+    placeholder: "names, separated by commas" });
+  weekNames.addEventListener("change", () => {
+    const names = splitList(weekNames.value);
+    change((c) => { if (names.length) c.dayNames = names; else delete c.dayNames; });
+    redrawWhereFocusWent(draw);
+  });
+  const firstDay = el("select", { id: "calendar-weekoffset" }, ...(calendar.dayNames ?? []).map((n, i) => el("option", { value: String(i) }, n)));
+  if (calendar.dayNames?.length) firstDay.value = String(Number(BigInt(calendar.weekOffset ?? 0) % BigInt(calendar.dayNames.length)));
+  firstDay.addEventListener("change", () => change((c) => { if (Number(firstDay.value)) c.weekOffset = Number(firstDay.value); else delete c.weekOffset; }));
+  const moons = (calendar.moons ?? []).map((moon, i) => {
+    const shown = el("input", { type: "checkbox", id: `moon-shown-${i}`, checked: Boolean(moon.includeInChronology) });
+    shown.addEventListener("change", () => change((c) => { if (shown.checked) c.moons[i].includeInChronology = true; else delete c.moons[i].includeInChronology; }));
+    return el("li", { class: "moon" }, el("strong", {}, moon.name), ` every ${moon.cycleDays} days `,
+      el("label", {}, shown, " shown with events"),
+      el("button", { type: "button", class: "small", title: `Remove the moon ${moon.name}`, onclick: () => { change((c) => { c.moons.splice(i, 1); }); draw("moon-name"); } }, "Remove"));
+  });
+  const moonName = el("input", { id: "moon-name", autocomplete: "off", "aria-label": "Name of the moon", placeholder: "Name of the moon" });
+  const moonCycle = el("input", { id: "moon-cycle", type: "number", min: "0", step: "any", "aria-label": "Days from one new moon to the next", placeholder: "days a cycle" });
+  const moonNew = el("input", { id: "moon-offset", type: "number", step: "any", "aria-label": "A day of a new moon (day number)", placeholder: "a new moon on day" });
+  const moonForm = el("form", { class: "inline-form" }, moonName, moonCycle, moonNew, el("button", { type: "submit" }, "Add the moon"));
+  moonForm.addEventListener("submit", (e) => {
+    e.preventDefault();
+    const cycle = Number(moonCycle.value);
+    const offset = moonNew.value.trim() === "" ? 0 : Number(moonNew.value);
+    if (!moonName.value.trim() || !Number.isFinite(cycle) || cycle <= 0 || !Number.isFinite(offset)) {
+      said.textContent = "A moon needs a name and how many days its cycle lasts.";
+      return;
+    }
+    const moon = { name: moonName.value.trim(), cycleDays: cycle, includeInChronology: true };
+    if (offset) moon.offsetDays = offset;
+    change((c) => { c.moons = [...(c.moons ?? []), moon]; });
+    draw("moon-name");
+  });
   const eras = (calendar.eras ?? []).map((era, i) => el("li", {}, el("strong", {}, era.name),
     ` from ${dateWords(prepareCalendar(calendar), era.startsOnDay)}`, era.yearSuffix ? ` (years “${era.yearSuffix}”)` : "",
     el("button", { type: "button", class: "small", onclick: () => { change((c) => { c.eras.splice(i, 1); }); draw(); } }, "Remove")));
@@ -214,5 +291,8 @@ function calendarEditor(world, session, draw) {
     } }, "Add a month"),
     el("h3", {}, "Leap years"),
     el("div", { class: "date-row" }, field("Every … years (0: none)", every), field("Month that grows", leapMonth), field("By … days", leapDays)),
+    el("h3", {}, "Week days"),
+    el("div", { class: "date-row" }, field("Names of the week days", weekNames), calendar.dayNames?.length ? field("Day 0 is a", firstDay) : null),
+    el("h3", {}, "Moons"), moons.length ? el("ul", { class: "moons" }, ...moons) : null, moonForm,
     el("h3", {}, "Eras"), eras.length ? el("ul", {}, ...eras) : null, eraForm, said);
 }

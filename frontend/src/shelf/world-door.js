@@ -32,7 +32,7 @@ export function lookupNote(lookup) {
 
 // Shows the World of `lookup` in place of `hide` (the shelf or the room); `onClose` runs when the
 // author goes back.
-export function showWorld(lookup, { hide, projectPath = "", onClose = () => {} }) {
+export function showWorld(lookup, { hide, projectPath = "", onClose = () => {}, entryId = null }) {
   const view = document.getElementById("world-view");
   const session = createWorldSession({ worldFile: lookup.worldFile, world: lookup.world, invoke: sorvel.invoke });
   hide.hidden = true;
@@ -41,7 +41,7 @@ export function showWorld(lookup, { hide, projectPath = "", onClose = () => {} }
   sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
   screen = openWorld(view, {
     session, invoke: sorvel.invoke, projectPath, scope: lookup.scope, title: lookup.bookTitle ?? "",
-    seriesName: lookup.seriesName ?? "", note: lookupNote(lookup), branchLabel: lookup.branchLabel ?? null,
+    seriesName: lookup.seriesName ?? "", note: lookupNote(lookup), branchLabel: lookup.branchLabel ?? null, entryId,
     reopen: projectPath ? async () => {
       const next = await worldOfBook(projectPath);
       if (!next?.world) return;

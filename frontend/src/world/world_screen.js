@@ -41,7 +41,7 @@ export const kSections = [
 
 export class WorldScreen {
   constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "",
-    branchLabel = null, reopen = null }) {
+    branchLabel = null, reopen = null, entryId = null }) {
     this.host = host;
     this.session = session;
     this.onClose = onClose;
@@ -59,7 +59,7 @@ export class WorldScreen {
     this.unstate = session.onState?.(() => this.showSaved());
     this.keys = (e) => this.onKey(e);
     document.addEventListener("keydown", this.keys, true);
-    this.show("Encyclopedia");
+    this.show("Encyclopedia", entryId ?? undefined);
     this.showSaved();
     if (identitiesClash(session.world)) this.offerRepair();
     // The window's title names the World while it is shown.

@@ -32,8 +32,24 @@ export const spelling = {
   answers: new Map(),  // text -> [{start, length}]
   views: new Set(),
 
+  worldWords: [],       // the names of the book's World: never marked as misspelt
+
   words() {
     try { return JSON.parse(localStorage.getItem(wordsKey) || "[]"); } catch { return []; }
+  },
+  // The author's words, then the World's names, within what the checker takes.
+  vocabulary() {
+    const own = this.words();
+    const taken = new Set(own);
+    const names = this.worldWords.filter((w) => !taken.has(w) && new TextEncoder().encode(w).length <= 200);
+    return [...own, ...names].slice(0, 5000);
+  },
+  // The book's World was read: its names join the vocabulary (the text is checked again).
+  async setWorldWords(words) {
+    const next = [...new Set(words)].sort();
+    if (next.join("\n") === this.worldWords.join("\n")) return;
+    this.worldWords = next;
+    if (this.book) await this.configure(this.book);
   },
   choice(book) { return localStorage.getItem(choiceKey(book?.id)) || ""; },
   setChoice(book, tag) {
@@ -57,7 +73,7 @@ export const spelling = {
     this.requested = tag || "";
     this.answers.clear();
     try {
-      const status = await sorvel.invoke("set_spelling_dictionary", { language: tag, words: this.words() });
+      const status = await sorvel.invoke("set_spelling_dictionary", { language: tag, words: this.vocabulary() });
       this.language = status.kind === "local" ? status.language : null;
       this.state = tag ? status.kind : "off";
     } catch (error) {

@@ -15,6 +15,8 @@ import { localSpeechPanel, memoTranscriber } from "./voice_transcribe.js";
 import { voiceRecorder } from "./voice_recorder.js";
 import { boardsSection } from "./entry_boards.js";
 import { searchedSelect } from "./entry_picker.js";
+import { linkedText } from "./linked_text.js";
+import { relabelLinks } from "./wiki_links.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
 
@@ -31,16 +33,21 @@ export function entryPage(entry, context) {
     input.addEventListener("input", () => apply(input.value));
     return field(label, input);
   };
-  const long = (id, label, value, apply, rows) => {
-    const area = el("textarea", { id, rows: String(rows) });
-    area.value = value ?? "";
-    area.addEventListener("input", () => apply(area.value));
-    return field(label, area);
-  };
 
+  // The texts' links show the entry's name: a rename reads in every link that showed the old one.
+  let labelled = entry.name;
+  const linked = [];
   const names = section("Names",
     text("entry-name", "Name", entry.name, (v) => {
-      edit((e) => { e.name = v; });
+      session.change((world) => {
+        if (v.trim() && !/[\]|]/.test(v)) {
+          relabelLinks(world, entry.id, labelled, v);
+          labelled = v;
+        }
+        entry.name = v;
+        touch(entry);
+      });
+      for (const box of linked) box.refresh();
       heading.textContent = v || "Unnamed entry";
       document.body.dataset.worldPage = v;
     }),
@@ -53,9 +60,16 @@ export function entryPage(entry, context) {
     text("entry-tags", "Labels", (entry.tags ?? []).join(", "), (v) => edit((e) => { e.tags = splitList(v); }),
       { placeholder: "separated by commas" }));
 
+  const linkedBox = (id, label, key, rows) => {
+    const box = linkedText({ id, rows, world: () => session.world, value: () => entry[key], follow: (to) => context.select(to.id),
+      apply: (v) => edit((e) => { e[key] = v; }) });
+    linked.push(box);
+    return field(label, box.node);
+  };
   const texts = section("Texts",
-    long("entry-summary", "In short", entry.summary, (v) => edit((e) => { e.summary = v; }), 2),
-    long("entry-body", "The whole entry", entry.body, (v) => edit((e) => { e.body = v; }), 6));
+    linkedBox("entry-summary", "In short", "summary", 2),
+    linkedBox("entry-body", "The whole entry", "body", 6),
+    el("p", { class: "hint" }, "[[Name]] links another entry; Ctrl+Enter in the text goes to the entry at the cursor."));
 
   // Merging and deleting go through a review (the whole World is rewritten), so they need the screen.
   const changes = context.screen ? el("div", { class: "entry-actions" },

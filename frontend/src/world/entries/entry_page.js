@@ -17,6 +17,7 @@ import { boardsSection } from "./entry_boards.js";
 import { searchedSelect } from "./entry_picker.js";
 import { linkedText } from "./linked_text.js";
 import { relabelLinks } from "./wiki_links.js";
+import { memoSound, saveMemoAs, saveModelAs } from "./entry_files.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
 
@@ -375,14 +376,45 @@ function linksSection(entry, context, edit) {
 
 const minutes = (ms) => { const s = Math.round((ms ?? 0) / 1000); return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`; };
 
+// A memo's sound played in place, and saved where the author chooses.
+function memoActions(memo, i, context, said) {
+  const say = (text, kind) => { said.textContent = text; said.className = `status ${kind}`; document.body.dataset.worldMemoSaid = text; };
+  const player = el("audio", { controls: true, hidden: true, id: `memo-player-${i}`, "aria-label": `“${memo.title}”` });
+  const play = async () => {
+    try {
+      if (!player.src) player.src = await memoSound(context, memo);
+      player.hidden = false;
+      await player.play().catch(() => {});
+      say(`Playing “${memo.title}”.`, "ok");
+    } catch (error) {
+      say(errorText(error), "bad");
+    }
+  };
+  const save = async () => {
+    try {
+      const path = await saveMemoAs(context, memo);
+      if (path) say(`“${memo.title}” is saved: ${path}`, "ok");
+    } catch (error) {
+      say(errorText(error), "bad");
+    }
+  };
+  return el("div", { class: "form-actions" },
+    el("button", { type: "button", class: "small", id: `memo-play-${i}`, "aria-label": `Play “${memo.title}”`, onclick: play }, "Play"),
+    el("button", { type: "button", class: "small", id: `memo-save-${i}`, "aria-label": `Save “${memo.title}” as a file`, onclick: save },
+      "Save as…"),
+    player);
+}
+
 function memosSection(entry, context, edit) {
   const memos = entry.voiceMemos ?? [];
+  const said = el("p", { class: "status", role: "status", id: "memo-status" });
   return section("Voice memos", memos.length ? el("ul", { class: "memos" }, ...memos.map((m, i) => el("li", {},
     el("strong", {}, m.title), ` · ${minutes(m.durationMs)}`,
+    m.asset ? memoActions(m, i, context, said) : null,
     m.note ? el("p", {}, m.note) : null,
     (m.transcript ?? []).length ? el("p", { class: "transcript" }, m.transcript.map((s) => s.text).join(" ")) : null,
     memoTranscriber(m, entry, context, edit, i))))
-    : el("p", { class: "hint" }, "No voice memos."),
+    : el("p", { class: "hint" }, "No voice memos."), said,
   el("details", { class: "local-speech-setup" }, el("summary", {}, "Transcription on this computer"), localSpeechPanel(context)));
 }
 
@@ -418,6 +450,15 @@ function modelSection(entry, context, edit) {
   return section("3-D model", model ? el("p", { id: "entry-model-name" }, model.name) : el("p", { class: "hint" }, "No 3-D model."),
     el("div", { class: "form-actions" }, picker,
       el("button", { type: "button", id: "entry-model-choose", onclick: () => picker.click() }, model ? "Another model…" : "Add a 3-D model…"),
+      model ? el("button", { type: "button", id: "entry-model-save", onclick: async () => {
+        try {
+          const path = await saveModelAs(context, model);
+          if (path) { said.className = "status ok"; said.textContent = `“${model.name}” is saved: ${path}`; }
+        } catch (error) {
+          said.className = "status bad";
+          said.textContent = errorText(error);
+        }
+      } }, "Save the model as…") : null,
       model ? el("button", { type: "button", id: "entry-model-remove", onclick: () => {
         edit((e) => { delete e.referenceModel; });
         context.redraw("entry-model-choose");

@@ -1,7 +1,7 @@
 // An entry's own files taken out of the World in the real window at 1280×800, by clicks and the
-// save chooser, from an empty home: the 3-D model and a voice memo the program stored in the World
-// of tests/fixtures/world/linked_book are saved where the author chooses, byte for byte, and the
-// memo plays in place.
+// file choosers, from an empty home: the 3-D model and a voice memo the program stored in the World
+// of tests/fixtures/world/linked_book are saved where the author chooses, byte for byte, the memo
+// plays in place, and a recording from a file becomes a memo.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +19,7 @@ namespace {
 
 const fs::path kFixture = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/world/linked_book";
 
-class EntryFiles : public WritingRoom {
+class WorldEntryFiles : public WritingRoom {
  protected:
   // The answer's text member KEY.
   static std::string member(const std::string& answer, const std::string& key) {
@@ -81,7 +81,7 @@ class EntryFiles : public WritingRoom {
 
 }  // namespace
 
-TEST_F(EntryFiles, TheModelAndAVoiceMemoAreSavedWhereTheAuthorChoosesAndTheMemoPlays) {
+TEST_F(WorldEntryFiles, TheModelAndAVoiceMemoAreSavedWhereTheAuthorChoosesAndARecordingFromAFileIsAMemo) {
   const fs::path book = book_with_files();
   fs::create_directories(dir_ / "out");
   open(book, "Ash Road");
@@ -102,9 +102,16 @@ TEST_F(EntryFiles, TheModelAndAVoiceMemoAreSavedWhereTheAuthorChoosesAndTheMemoP
   EXPECT_EQ(slurp(dir_ / "out" / "gate memo.wav"), slurp(kFixture / "gate.wav"));
 
   click_on("#memo-play-0");
-  ASSERT_TRUE(wait_page("worldMemoSaid", "Playing “At the gate”."));
-  EXPECT_EQ(ask_page("document.getElementById('memo-player-0')?.src.slice(0, 20) ?? ''"),
-            "data:audio/wav;base6");
+  // The player takes the sound (the page's media come from blobs) and plays it to its end.
+  ASSERT_TRUE(wait_page("worldMemoSaid", "“At the gate” has played to its end."))
+      << page_value("worldMemoSaid");
+  EXPECT_EQ(ask_page("String(document.getElementById('memo-player-0')?.error?.code ?? 'none')"), "none");
   EXPECT_EQ(page_value("extent"), "1280x800 in 1280x800");
   shot("world-entry-files.png");
+
+  // A recording made elsewhere becomes a memo of the entry, stored beside the World.
+  click_on("#memo-add-file");
+  choose_in_dialog("Select Files?", kFixture / "gate.wav");
+  ASSERT_TRUE(wait_world(book / "world.json", "\"title\": \"gate\"")) << slurp(book / "world.json");
+  EXPECT_TRUE(wait_page("worldMemos", "2"));
 }

@@ -33,8 +33,10 @@ export async function saveMemoAs({ invoke, session }, memo) {
   return path;
 }
 
-// The memo's sound as the player takes it.
+// The memo's sound as the player takes it: a blob address (the page's media may come from blobs,
+// never from data addresses).
 export async function memoSound({ invoke, session }, memo) {
   const audio = await invoke("world_read_voice_audio", { worldFile: session.worldFile, name: memo.asset });
-  return `data:${kAudioTypes[extension(memo.asset)] ?? "audio/wav"};base64,${audio.base64}`;
+  const bytes = Uint8Array.from(atob(audio.base64), (c) => c.charCodeAt(0));
+  return URL.createObjectURL(new Blob([bytes], { type: kAudioTypes[extension(memo.asset)] ?? "audio/wav" }));
 }

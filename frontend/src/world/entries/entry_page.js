@@ -380,14 +380,15 @@ const minutes = (ms) => { const s = Math.round((ms ?? 0) / 1000); return `${Math
 function memoActions(memo, i, context, said) {
   const say = (text, kind) => { said.textContent = text; said.className = `status ${kind}`; document.body.dataset.worldMemoSaid = text; };
   const player = el("audio", { controls: true, hidden: true, id: `memo-player-${i}`, "aria-label": `“${memo.title}”` });
+  player.addEventListener("ended", () => say(`“${memo.title}” has played to its end.`, "info"));
   const play = async () => {
     try {
       if (!player.src) player.src = await memoSound(context, memo);
       player.hidden = false;
-      await player.play().catch(() => {});
+      await player.play();
       say(`Playing “${memo.title}”.`, "ok");
     } catch (error) {
-      say(errorText(error), "bad");
+      say(`“${memo.title}” could not be played: ${error?.message ?? errorText(error)}`, "bad");
     }
   };
   const save = async () => {
@@ -405,16 +406,50 @@ function memoActions(memo, i, context, said) {
     player);
 }
 
+// A recording the author made elsewhere, kept as a memo of the entry (the World must be saved first,
+// as its recordings are stored beside it).
+function memoFromFile(entry, context, edit, said) {
+  const { session, invoke } = context;
+  const picker = el("input", { type: "file", id: "memo-file", accept: ".wav,.mp3,.ogg,.oga,.opus,.flac,.m4a,.webm,audio/*", hidden: true });
+  picker.addEventListener("change", async () => {
+    const file = picker.files?.[0];
+    if (!file) return;
+    said.className = "status info";
+    said.textContent = `Storing “${file.name}” beside the World…`;
+    try {
+      const base64 = await new Promise((resolve, reject) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(String(reader.result).split(",")[1] ?? "");
+        reader.onerror = () => reject("The recording could not be read.");
+        reader.readAsDataURL(file);
+      });
+      if (session.unsaved || session.saving) await session.save();
+      const stored = await invoke("world_write_voice_audio", { worldFile: session.worldFile, expectedWorldId: session.world.id,
+        name: file.name, base64 });
+      const title = file.name.replace(/\.[^.]*$/, "") || file.name;
+      edit((e) => { e.voiceMemos = [...(e.voiceMemos ?? []), { id: newId(), title, asset: stored.asset, durationMs: stored.durationMs }]; });
+      context.status(`“${title}” is a voice memo of this entry.`, "ok");
+      context.redraw("memo-add-file");
+    } catch (error) {
+      said.className = "status bad";
+      said.textContent = errorText(error);
+    }
+  });
+  return el("div", { class: "form-actions" }, picker,
+    el("button", { type: "button", id: "memo-add-file", onclick: () => picker.click() }, "Add a recording from a file…"));
+}
+
 function memosSection(entry, context, edit) {
   const memos = entry.voiceMemos ?? [];
   const said = el("p", { class: "status", role: "status", id: "memo-status" });
+  document.body.dataset.worldMemos = String(memos.length);
   return section("Voice memos", memos.length ? el("ul", { class: "memos" }, ...memos.map((m, i) => el("li", {},
     el("strong", {}, m.title), ` · ${minutes(m.durationMs)}`,
     m.asset ? memoActions(m, i, context, said) : null,
     m.note ? el("p", {}, m.note) : null,
     (m.transcript ?? []).length ? el("p", { class: "transcript" }, m.transcript.map((s) => s.text).join(" ")) : null,
     memoTranscriber(m, entry, context, edit, i))))
-    : el("p", { class: "hint" }, "No voice memos."), said,
+    : el("p", { class: "hint" }, "No voice memos."), memoFromFile(entry, context, edit, said), said,
   el("details", { class: "local-speech-setup" }, el("summary", {}, "Transcription on this computer"), localSpeechPanel(context)));
 }
 

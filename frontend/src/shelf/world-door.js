@@ -26,6 +26,7 @@ export function lookupNote(lookup) {
   const notes = [];
   if (lookup.missingWorld) notes.push(lookup.missingWorld);
   if (lookup.hasUnmergedBookWorld) notes.push("This book also has a World of its own; the series World is the one shown.");
+  if (lookup.scope === "book-local") notes.push("This is the book’s own World; its series shares another, which the series’ books see.");
   if (lookup.branchLabel) notes.push(`This World belongs to the branch “${lookup.branchLabel}”.`);
   return notes.join(" ");
 }
@@ -34,6 +35,26 @@ export function lookupNote(lookup) {
 // author goes back.
 export function showWorld(lookup, { hide, projectPath = "", onClose = () => {}, entryId = null }) {
   const view = document.getElementById("world-view");
+  // The World on screen, saved, gives way to the one `find` answers.
+  const switchTo = async (find) => {
+    const closing = screen;
+    if (!(await closing.save())) return;
+    let next;
+    try {
+      next = await find();
+    } catch (error) {
+      return closing.status(String(error?.message ?? error), "bad");
+    }
+    if (!next?.world) return;
+    closing.destroy();
+    showWorld(next, { hide, projectPath, onClose });
+  };
+  // A series book that kept a World of its own reaches it, and comes back to the series World.
+  const noteAction = !projectPath ? null
+    : lookup.hasUnmergedBookWorld ? { id: "world-book-local", label: "Open the book’s own World",
+      run: () => switchTo(() => sorvel.invoke("world_for_book_local", { projectPath })) }
+      : lookup.scope === "book-local" ? { id: "world-series-shared", label: "Back to the series World",
+        run: () => switchTo(() => worldOfBook(projectPath)) } : null;
   const session = createWorldSession({ worldFile: lookup.worldFile, world: lookup.world, invoke: sorvel.invoke });
   hide.hidden = true;
   view.hidden = false;
@@ -41,7 +62,7 @@ export function showWorld(lookup, { hide, projectPath = "", onClose = () => {}, 
   sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
   screen = openWorld(view, {
     session, invoke: sorvel.invoke, projectPath, scope: lookup.scope, title: lookup.bookTitle ?? "",
-    seriesName: lookup.seriesName ?? "", note: lookupNote(lookup), branchLabel: lookup.branchLabel ?? null, entryId,
+    seriesName: lookup.seriesName ?? "", note: lookupNote(lookup), noteAction, branchLabel: lookup.branchLabel ?? null, entryId,
     reopen: projectPath ? async () => {
       const next = await worldOfBook(projectPath);
       if (!next?.world) return;

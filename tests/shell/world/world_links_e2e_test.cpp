@@ -4,7 +4,8 @@
 // an entry's text shows its links by name and follows them by a click or Ctrl+Enter; a link typed
 // by a name is kept by the entry's id; a rename reads in every link that showed the old name; the
 // deletion review names the chapters that name the entry; a chapter goes to the entry it names
-// (Ctrl+Enter, or the text's context menu), and the World's names are no misspellings.
+// (Ctrl+Enter, or the text’s context menu), and the World’s names are no misspellings; a series
+// book reaches the World of its own beside the shared one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -165,4 +166,33 @@ TEST_F(WorldLinks, AChapterGoesToTheEntryItNamesAndTheWorldsNamesAreNoMisspellin
   shot("chapter-go-to-entry.png");
   keys("Return");
   ASSERT_TRUE(wait_page("worldPage", "Ashford Keep"));
+}
+
+// A book of a series whose World became the series' shared one, while the book kept its own: the
+// note over the shared World opens the book's own, and a button there goes back.
+TEST_F(WorldLinks, ASeriesBookOpensItsOwnWorldBesideTheSharedOneAndComesBack) {
+  const fs::path book = linked_book(), shared = dir_ / "shared";
+  const std::string made = invoke("series_create", R"({"name":"The March"})");
+  const std::size_t at = made.find("\"id\":\"");
+  ASSERT_NE(at, std::string::npos) << made;
+  const std::string id = made.substr(at + 6, made.find('"', at + 6) - at - 6);
+  invoke("series_add_book", R"({"seriesId":")" + id + R"(","projectPath":")" + book.string() + "\"}");
+  fs::create_directories(shared);
+  std::ofstream(shared / "world.json", std::ios::binary)
+      << R"({"schemaVersion":37,"id":"w-shared","name":"The Shared March","createdAt":"2026-03-01T09:00:00Z",)"
+      << R"("updatedAt":"2026-03-01T09:00:00Z"})";
+  invoke("world_repair_path", R"({"seriesId":")" + id + R"(","worldDir":")" + shared.string() + "\"}");
+
+  open(book, "Ash Road");
+  ASSERT_TRUE(choose_the_world() && wait_page("world", "open"));
+  ASSERT_TRUE(wait_page("worldScope", "both"));
+  EXPECT_EQ(text_of("#world-name"), "The Shared March");
+  shot("world-shared-with-own-note.png");
+  click(element("#world-book-local"));
+  ASSERT_TRUE(wait_page("worldScope", "book-local"));
+  EXPECT_EQ(text_of("#world-name"), "The Ashford March");
+  EXPECT_TRUE(wait_page("worldEntries", "3"));
+  click(element("#world-series-shared"));
+  ASSERT_TRUE(wait_page("worldScope", "both"));
+  EXPECT_EQ(text_of("#world-name"), "The Shared March");
 }

@@ -40,7 +40,7 @@ import * as sourcesPanel from "../panels/sources/sources-panel.js";
 import * as templatesPanel from "../panels/templates/templates-panel.js";
 import { counted } from "../ui/counted.js";
 import { cardTitle } from "./card-title.js";
-import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
+import { createBookWorld, findMovedSeriesWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
 import { refusalWords } from "../ui/refusal-words.js";
 import { showDocumentTitle } from "../ui/window-title.js";
 
@@ -132,6 +132,12 @@ export async function exitRequested() {
 async function openBookWorld(projectPath, title, hide, back, entryId = null) {
   let lookup = await step("Looking for the book’s World…", () => worldOfBook(projectPath));
   if (!lookup) return room?.status($("shelf-status").textContent);
+  // The series World was moved: found again rather than replaced by a new one unasked.
+  if (!lookup.world && lookup.missingWorld && await askYesNo({ title: "The series World has moved", message: lookup.missingWorld,
+    okLabel: "Find it…", cancelLabel: "Start a new one" })) {
+    lookup = await step("Looking for the series World…", () => findMovedSeriesWorld(projectPath));
+    if (!lookup) return room?.status($("shelf-status").textContent || "The series World was not found.");
+  }
   if (!lookup.world) {
     const name = await askWorldName(title);
     if (name === null) return back();

@@ -4,6 +4,7 @@
 // window's World view until the author goes back.
 import { createWorldSession, openWorld } from "../world/main.js";
 import { askYesNo } from "../ui/ask.js";
+import { seriesOfBook } from "../world/series_world.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -17,6 +18,18 @@ export function worldOfBook(projectPath) {
 // A new World for a book that has none; answers the book's World as the lookup then finds it.
 export async function createBookWorld(projectPath, name) {
   await sorvel.invoke("world_create_for_book", { projectPath, name });
+  return worldOfBook(projectPath);
+}
+
+// The series World was moved: the author shows its folder, the series remembers it, and the book's
+// World is looked up again. Null when the author cancelled.
+export async function findMovedSeriesWorld(projectPath) {
+  const folder = await sorvel.invoke("plugin:dialog|open", { options: { title: "Find the series World’s folder", directory: true,
+    defaultPath: String(projectPath).replace(/[/\\]+$/, "").replace(/[/\\][^/\\]*$/, "") } });
+  if (!folder) return null;
+  const series = await seriesOfBook(sorvel.invoke, projectPath);
+  if (!series) throw new Error("This book is no longer in a series.");
+  await sorvel.invoke("world_repair_path", { seriesId: series.id, worldDir: folder });
   return worldOfBook(projectPath);
 }
 
@@ -51,6 +64,8 @@ export function showWorld(lookup, { hide, projectPath = "", onClose = () => {}, 
   };
   // A series book that kept a World of its own reaches it, and comes back to the series World.
   const noteAction = !projectPath ? null
+    : lookup.missingWorld ? { id: "world-find-series", label: "Find the series World…",
+      run: () => switchTo(() => findMovedSeriesWorld(projectPath)) }
     : lookup.hasUnmergedBookWorld ? { id: "world-book-local", label: "Open the book’s own World",
       run: () => switchTo(() => sorvel.invoke("world_for_book_local", { projectPath })) }
       : lookup.scope === "book-local" ? { id: "world-series-shared", label: "Back to the series World",

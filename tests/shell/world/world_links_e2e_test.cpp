@@ -196,3 +196,30 @@ TEST_F(WorldLinks, ASeriesBookOpensItsOwnWorldBesideTheSharedOneAndComesBack) {
   ASSERT_TRUE(wait_page("worldScope", "both"));
   EXPECT_EQ(text_of("#world-name"), "The Shared March");
 }
+
+// The series World's folder was moved: the note over the book's World says so, and the author
+// shows the folder where it went; the series then shares it again.
+TEST_F(WorldLinks, AMovedSeriesWorldIsFoundAgainFromTheNoteThatSaysItMoved) {
+  const fs::path book = linked_book(), shared = dir_ / "shared", moved = dir_ / "moved shared";
+  const std::string made = invoke("series_create", R"({"name":"The March"})");
+  const std::size_t at = made.find("\"id\":\"");
+  ASSERT_NE(at, std::string::npos) << made;
+  const std::string id = made.substr(at + 6, made.find('"', at + 6) - at - 6);
+  invoke("series_add_book", R"({"seriesId":")" + id + R"(","projectPath":")" + book.string() + "\"}");
+  fs::create_directories(shared);
+  std::ofstream(shared / "world.json", std::ios::binary)
+      << R"({"schemaVersion":37,"id":"w-shared","name":"The Shared March","createdAt":"2026-03-01T09:00:00Z",)"
+      << R"("updatedAt":"2026-03-01T09:00:00Z"})";
+  invoke("world_repair_path", R"({"seriesId":")" + id + R"(","worldDir":")" + shared.string() + "\"}");
+  fs::rename(shared, moved);
+
+  open(book, "Ash Road");
+  ASSERT_TRUE(choose_the_world() && wait_page("world", "open"));
+  ASSERT_TRUE(wait_page("worldScope", "book"));
+  EXPECT_NE(text_of(".world-note").find("This series' world is not where Sorvel last saw it"),
+            std::string::npos);
+  click(element("#world-find-series"));
+  choose_folder_in_dialog("Find the series World’s folder", moved);
+  ASSERT_TRUE(wait_page("worldScope", "both"));
+  EXPECT_EQ(text_of("#world-name"), "The Shared March");
+}

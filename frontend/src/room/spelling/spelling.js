@@ -67,21 +67,34 @@ export const spelling = {
     return /^en$/i.test(language) || /^english$/i.test(language) ? "en-US" : language;
   },
 
-  async configure(book) {
+  // Counts the checker's settings: an answer asked under earlier settings is not kept.
+  generation: 0,
+  settled: Promise.resolve(),
+
+  // One setting at a time, in the order asked: a later vocabulary (the World's names read after
+  // the book opened) is never overtaken by an earlier one.
+  configure(book) {
     this.book = book;
-    const tag = this.tagFor(book);
-    this.requested = tag || "";
-    this.answers.clear();
-    try {
-      const status = await sorvel.invoke("set_spelling_dictionary", { language: tag, words: this.vocabulary() });
-      this.language = status.kind === "local" ? status.language : null;
-      this.state = tag ? status.kind : "off";
-    } catch (error) {
-      this.language = null;
-      this.state = String(error);
-    }
-    document.body.dataset.spelling = this.state;
-    for (const view of this.views) schedule(view, 0);
+    const run = async () => {
+      const tag = this.tagFor(this.book);
+      this.requested = tag || "";
+      this.generation += 1;
+      this.answers.clear();
+      try {
+        const status = await sorvel.invoke("set_spelling_dictionary", { language: tag, words: this.vocabulary() });
+        this.language = status.kind === "local" ? status.language : null;
+        this.state = tag ? status.kind : "off";
+      } catch (error) {
+        this.language = null;
+        this.state = String(error);
+      }
+      this.generation += 1;
+      this.answers.clear();
+      document.body.dataset.spelling = this.state;
+      for (const view of this.views) schedule(view, 0);
+    };
+    this.settled = this.settled.then(run, run);
+    return this.settled;
   },
 
   async addWord(word, book) {
@@ -107,12 +120,13 @@ function textBlocks(doc) {
 
 async function askChecker(texts) {
   const language = spelling.language;
+  const generation = spelling.generation;
   let batch = [];
   let bytes = 0;
   const send = async () => {
     if (!batch.length) return;
     const answer = await sorvel.invoke("check_live_spelling", { texts: batch, language });
-    batch.forEach((text, i) => spelling.answers.set(text, answer[i]));
+    if (spelling.generation === generation) batch.forEach((text, i) => spelling.answers.set(text, answer[i]));
     batch = [];
     bytes = 0;
   };
@@ -130,12 +144,15 @@ async function check(view) {
   const blocks = textBlocks(doc);
   if (spelling.answers.size > kKept) spelling.answers.clear();
   const asked = [...new Set(blocks.map((b) => b.text).filter((t) => t && !spelling.answers.has(t)))];
+  const generation = spelling.generation;
   try {
     await askChecker(asked);
   } catch (error) {
     document.body.dataset.spelling = String(error);
     return;
   }
+  // New settings came meanwhile: their own check follows.
+  if (spelling.generation !== generation) return;
   if (view.isDestroyed || view.state.doc !== doc) return schedule(view);
   const marks = [];
   for (const { text, pos } of blocks) {

@@ -53,7 +53,7 @@ function reviewBody(review, { merge, targetName }) {
     changes.length ? el("ul", { class: "entry-change-list", id: "entry-change-rewrites" }, ...changes) : null,
     kept.length ? el("h3", {}, `Kept as they are: ${count(kept.length, "place", "places")}`) : null,
     kept.length ? el("ul", { class: "entry-change-list" }, ...kept) : null,
-    el("h3", {}, books.length ? "In the books" : "No book’s text names it."),
+    el("h3", {}, books.length ? "Linked from the books’ text" : "No passage of a book links to it."),
     books.length ? el("ul", { class: "entry-change-list", id: "entry-change-books" }, ...books) : null,
   ];
 }

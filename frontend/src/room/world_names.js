@@ -58,9 +58,12 @@ export class WorldNames {
     return true;
   }
 
-  go(found) {
-    this.room.status(`Opening “${found.entry.name}” in the World…`);
-    this.room.showWorld(found.entry.id);
+  // The words say what is under way only while it is.
+  async go(found) {
+    const words = `Opening “${found.entry.name}” in the World…`;
+    this.room.status(words);
+    await this.room.showWorld(found.entry.id);
+    if (this.room.statusSaved.textContent === words) this.room.status("");
   }
 
   // The text's context menu where it names an entry: "Go to … in the World" (with "Add to the

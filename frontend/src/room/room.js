@@ -20,6 +20,7 @@ import { panelForKey, roomMenus, shortcut, shortcutSheet } from "./bar/room_menu
 import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
 import { addToIndex, indexMenu } from "./index_marks.js";
+import { WorldNames } from "./world_names.js";
 import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
@@ -68,6 +69,8 @@ export class Room {
   start(opened, sectionId = null) {
     this.book = opened.book;
     spelling.configure(this.book);
+    this.worldNames ??= new WorldNames(this);
+    this.worldNames.load();
     this.manifest = opened.manifest;
     // The book's comments, so that their words are marked in the text.
     this.commentThreads = [];
@@ -130,7 +133,7 @@ export class Room {
     this.find = new FindBar(this);
     this.findBar = this.find.element;
     this.editorPlace = el("div", { class: "editor-place" });
-    this.editorPlace.addEventListener("contextmenu", (e) => indexMenu(this, e));
+    this.editorPlace.addEventListener("contextmenu", (e) => this.worldNames.menu(e, addToIndex) || indexMenu(this, e));
     this.inspector = el("aside", { class: "inspector", "aria-label": "Inspector" });
     this.statusWords = el("span", { id: "status-words" });
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
@@ -236,13 +239,18 @@ export class Room {
   toggleFind(open, scope) { this.find.toggle(open, scope); }
 
   // The book's World, shown in place of the room; the book is saved first.
-  async showWorld() {
+  // `entryId`: the entry the World opens on.
+  async showWorld(entryId = null) {
     if (!this.openWorld || !(await this.save(false))) return;
-    return this.openWorld();
+    return this.openWorld(entryId);
   }
 
-  // The keys come back to the room (from the World screen): to the text, or the outline.
-  focus() { if (this.view) this.view.focus(); else this.focusBinderItem(); }
+  // The keys come back to the room (from the World screen): to the text, or the outline. The
+  // World's names may have changed there.
+  focus() {
+    this.worldNames?.load();
+    if (this.view) this.view.focus(); else this.focusBinderItem();
+  }
 
   onKey(e) {
     // Hidden behind the World screen, the room takes no keys.
@@ -253,6 +261,7 @@ export class Room {
     else if (mod && e.altKey && !e.shiftKey && e.code === "KeyF") { e.preventDefault(); this.insertFootnote(); }
     else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true, e.shiftKey ? "book" : undefined); }
     else if (e.key === "F10" && !mod && !e.altKey) { e.preventDefault(); this.bar.focus(); }
+    else if (mod && e.key === "Enter" && !e.shiftKey && this.view?.hasFocus() && this.worldNames.goFromKeys()) e.preventDefault();
     else if (e.key === "F1" || (mod && e.key === "/")) { e.preventDefault(); this.showShortcuts(); }
     else if (mod && e.shiftKey && e.key.toLowerCase() === "n") { e.preventDefault(); this.addSection("chapter"); }
     else if (e.key === "Escape" && this.find.open && !e.target.closest?.(".menu, dialog")) { e.preventDefault(); this.toggleFind(false); }

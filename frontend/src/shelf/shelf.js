@@ -40,7 +40,7 @@ import * as sourcesPanel from "../panels/sources/sources-panel.js";
 import * as templatesPanel from "../panels/templates/templates-panel.js";
 import { counted } from "../ui/counted.js";
 import { cardTitle } from "./card-title.js";
-import { createBookWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
+import { createBookWorld, findMovedSeriesWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
 import { refusalWords } from "../ui/refusal-words.js";
 import { showDocumentTitle } from "../ui/window-title.js";
 
@@ -84,7 +84,7 @@ function showBook(path, opened, timing = null) {
   $("shelf").hidden = true;
   document.body.classList.add("in-room");
   room = openRoom(view, path, opened, { onClose: closeBook, panels: roomPanels, timing,
-    openWorld: () => openBookWorld(path, opened.book.metadata.title || opened.manifest.name, view, backFromWorld),
+    openWorld: (entryId) => openBookWorld(path, opened.book.metadata.title || opened.manifest.name, view, backFromWorld, entryId),
     // A branch and its original are books of their own: the room closes and the other opens.
     openOther: async (other) => { await closeBook(); return openBook(other); } });
   // The library's search finds this book from now on; a refusal only costs the search. Stored
@@ -129,9 +129,15 @@ export async function exitRequested() {
 
 // A book's World, shown in place of `hide` (the shelf or the room): the one it has, or a new one
 // once the author has named it. `back` runs when the author leaves the World.
-async function openBookWorld(projectPath, title, hide, back) {
+async function openBookWorld(projectPath, title, hide, back, entryId = null) {
   let lookup = await step("Looking for the book’s World…", () => worldOfBook(projectPath));
   if (!lookup) return room?.status($("shelf-status").textContent);
+  // The series World was moved: found again rather than replaced by a new one unasked.
+  if (!lookup.world && lookup.missingWorld && await askYesNo({ title: "The series World has moved", message: lookup.missingWorld,
+    okLabel: "Find it…", cancelLabel: "Start a new one" })) {
+    lookup = await step("Looking for the series World…", () => findMovedSeriesWorld(projectPath));
+    if (!lookup) return room?.status($("shelf-status").textContent || "The series World was not found.");
+  }
   if (!lookup.world) {
     const name = await askWorldName(title);
     if (name === null) return back();
@@ -139,7 +145,7 @@ async function openBookWorld(projectPath, title, hide, back) {
     if (!lookup) return room?.status($("shelf-status").textContent);
     if (!lookup.world) return status("The new World could not be found again.", "bad");
   }
-  showWorld(lookup, { hide, projectPath, onClose: back });
+  showWorld(lookup, { hide, projectPath, onClose: back, entryId });
 }
 
 // The name of a new World, asked in the page; null when the author cancels.

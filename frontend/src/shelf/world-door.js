@@ -4,6 +4,7 @@
 // window's World view until the author goes back.
 import { createWorldSession, openWorld } from "../world/main.js";
 import { askYesNo } from "../ui/ask.js";
+import { seriesOfBook } from "../world/series_world.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -20,20 +21,55 @@ export async function createBookWorld(projectPath, name) {
   return worldOfBook(projectPath);
 }
 
+// The series World was moved: the author shows its folder, the series remembers it, and the book's
+// World is looked up again. Null when the author cancelled.
+export async function findMovedSeriesWorld(projectPath) {
+  const folder = await sorvel.invoke("plugin:dialog|open", { options: { title: "Find the series World’s folder", directory: true,
+    defaultPath: String(projectPath).replace(/[/\\]+$/, "").replace(/[/\\][^/\\]*$/, "") } });
+  if (!folder) return null;
+  const series = await seriesOfBook(sorvel.invoke, projectPath);
+  if (!series) throw new Error("This book is no longer in a series.");
+  await sorvel.invoke("world_repair_path", { seriesId: series.id, worldDir: folder });
+  return worldOfBook(projectPath);
+}
+
 // The words a lookup gives the author beside the World: a moved series World, a book World
 // the series World hides, the branch it belongs to.
 export function lookupNote(lookup) {
   const notes = [];
   if (lookup.missingWorld) notes.push(lookup.missingWorld);
   if (lookup.hasUnmergedBookWorld) notes.push("This book also has a World of its own; the series World is the one shown.");
+  if (lookup.scope === "book-local") notes.push("This is the book’s own World; its series shares another, which the series’ books see.");
   if (lookup.branchLabel) notes.push(`This World belongs to the branch “${lookup.branchLabel}”.`);
   return notes.join(" ");
 }
 
 // Shows the World of `lookup` in place of `hide` (the shelf or the room); `onClose` runs when the
 // author goes back.
-export function showWorld(lookup, { hide, projectPath = "", onClose = () => {} }) {
+export function showWorld(lookup, { hide, projectPath = "", onClose = () => {}, entryId = null }) {
   const view = document.getElementById("world-view");
+  // The World on screen, saved, gives way to the one `find` answers.
+  const switchTo = async (find) => {
+    const closing = screen;
+    if (!(await closing.save())) return;
+    let next;
+    try {
+      next = await find();
+    } catch (error) {
+      return closing.status(String(error?.message ?? error), "bad");
+    }
+    if (!next?.world) return;
+    closing.destroy();
+    showWorld(next, { hide, projectPath, onClose });
+  };
+  // A series book that kept a World of its own reaches it, and comes back to the series World.
+  const noteAction = !projectPath ? null
+    : lookup.missingWorld ? { id: "world-find-series", label: "Find the series World…",
+      run: () => switchTo(() => findMovedSeriesWorld(projectPath)) }
+    : lookup.hasUnmergedBookWorld ? { id: "world-book-local", label: "Open the book’s own World",
+      run: () => switchTo(() => sorvel.invoke("world_for_book_local", { projectPath })) }
+      : lookup.scope === "book-local" ? { id: "world-series-shared", label: "Back to the series World",
+        run: () => switchTo(() => worldOfBook(projectPath)) } : null;
   const session = createWorldSession({ worldFile: lookup.worldFile, world: lookup.world, invoke: sorvel.invoke });
   hide.hidden = true;
   view.hidden = false;
@@ -41,7 +77,7 @@ export function showWorld(lookup, { hide, projectPath = "", onClose = () => {} }
   sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
   screen = openWorld(view, {
     session, invoke: sorvel.invoke, projectPath, scope: lookup.scope, title: lookup.bookTitle ?? "",
-    seriesName: lookup.seriesName ?? "", note: lookupNote(lookup), branchLabel: lookup.branchLabel ?? null,
+    seriesName: lookup.seriesName ?? "", note: lookupNote(lookup), noteAction, branchLabel: lookup.branchLabel ?? null, entryId,
     reopen: projectPath ? async () => {
       const next = await worldOfBook(projectPath);
       if (!next?.world) return;

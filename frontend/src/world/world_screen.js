@@ -41,7 +41,7 @@ export const kSections = [
 
 export class WorldScreen {
   constructor(host, { session, title = "", scope = "book", onClose = () => {}, invoke, projectPath = "", seriesName = "", note = "",
-    branchLabel = null, reopen = null }) {
+    branchLabel = null, reopen = null, entryId = null, noteAction = null }) {
     this.host = host;
     this.session = session;
     this.onClose = onClose;
@@ -54,12 +54,12 @@ export class WorldScreen {
     this.lastError = "";
     this.timer = null;
     this.mounted = null;
-    this.build(title, scope, seriesName, note);
+    this.build(title, scope, seriesName, note, noteAction);
     this.unlisten = session.onChange(() => this.changed());
     this.unstate = session.onState?.(() => this.showSaved());
     this.keys = (e) => this.onKey(e);
     document.addEventListener("keydown", this.keys, true);
-    this.show("Encyclopedia");
+    this.show("Encyclopedia", entryId ?? undefined);
     this.showSaved();
     if (identitiesClash(session.world)) this.offerRepair();
     // The window's title names the World while it is shown.
@@ -70,7 +70,7 @@ export class WorldScreen {
     document.body.dataset.worldShown = String(Number(document.body.dataset.worldShown || 0) + 1);
   }
 
-  build(title, scope, seriesName, note) {
+  build(title, scope, seriesName, note, noteAction) {
     const world = this.session.world;
     this.nameHeading = el("h1", { id: "world-name" }, world.name || "Untitled World");
     const whose = scope === "series" || scope === "both"
@@ -105,7 +105,8 @@ export class WorldScreen {
         this.context.projectPath ? el("button", { type: "button", id: "world-series-world", title: "Start the series World, or give a book its own World back",
           onclick: () => openSeriesWorld(this) }, "Series World…") : null,
         el("button", { type: "button", id: "world-save", title: "Save now (Ctrl+S)", onclick: () => this.save() }, "Save")),
-      el("div", { class: "world-note-area" }, note ? el("p", { class: "world-note", role: "note" }, note) : null,
+      el("div", { class: "world-note-area" }, note ? el("p", { class: "world-note", role: "note" }, note,
+        noteAction ? [" ", el("button", { type: "button", id: noteAction.id, onclick: noteAction.run }, noteAction.label)] : null) : null,
         this.repairNote = el("p", { class: "world-note identity-note", id: "world-identity-note", role: "alert", hidden: true },
           "Some things in this World share one identity, or have none, so it cannot be saved. ",
           el("button", { type: "button", id: "world-repair", onclick: () => this.repairIdentities() }, "Repair identities…"))),

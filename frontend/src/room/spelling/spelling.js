@@ -32,8 +32,24 @@ export const spelling = {
   answers: new Map(),  // text -> [{start, length}]
   views: new Set(),
 
+  worldWords: [],       // the names of the book's World: never marked as misspelt
+
   words() {
     try { return JSON.parse(localStorage.getItem(wordsKey) || "[]"); } catch { return []; }
+  },
+  // The author's words, then the World's names, within what the checker takes.
+  vocabulary() {
+    const own = this.words();
+    const taken = new Set(own);
+    const names = this.worldWords.filter((w) => !taken.has(w) && new TextEncoder().encode(w).length <= 200);
+    return [...own, ...names].slice(0, 5000);
+  },
+  // The book's World was read: its names join the vocabulary (the text is checked again).
+  async setWorldWords(words) {
+    const next = [...new Set(words)].sort();
+    if (next.join("\n") === this.worldWords.join("\n")) return;
+    this.worldWords = next;
+    if (this.book) await this.configure(this.book);
   },
   choice(book) { return localStorage.getItem(choiceKey(book?.id)) || ""; },
   setChoice(book, tag) {
@@ -51,21 +67,34 @@ export const spelling = {
     return /^en$/i.test(language) || /^english$/i.test(language) ? "en-US" : language;
   },
 
-  async configure(book) {
+  // Counts the checker's settings: an answer asked under earlier settings is not kept.
+  generation: 0,
+  settled: Promise.resolve(),
+
+  // One setting at a time, in the order asked: a later vocabulary (the World's names read after
+  // the book opened) is never overtaken by an earlier one.
+  configure(book) {
     this.book = book;
-    const tag = this.tagFor(book);
-    this.requested = tag || "";
-    this.answers.clear();
-    try {
-      const status = await sorvel.invoke("set_spelling_dictionary", { language: tag, words: this.words() });
-      this.language = status.kind === "local" ? status.language : null;
-      this.state = tag ? status.kind : "off";
-    } catch (error) {
-      this.language = null;
-      this.state = String(error);
-    }
-    document.body.dataset.spelling = this.state;
-    for (const view of this.views) schedule(view, 0);
+    const run = async () => {
+      const tag = this.tagFor(this.book);
+      this.requested = tag || "";
+      this.generation += 1;
+      this.answers.clear();
+      try {
+        const status = await sorvel.invoke("set_spelling_dictionary", { language: tag, words: this.vocabulary() });
+        this.language = status.kind === "local" ? status.language : null;
+        this.state = tag ? status.kind : "off";
+      } catch (error) {
+        this.language = null;
+        this.state = String(error);
+      }
+      this.generation += 1;
+      this.answers.clear();
+      document.body.dataset.spelling = this.state;
+      for (const view of this.views) schedule(view, 0);
+    };
+    this.settled = this.settled.then(run, run);
+    return this.settled;
   },
 
   async addWord(word, book) {
@@ -91,12 +120,13 @@ function textBlocks(doc) {
 
 async function askChecker(texts) {
   const language = spelling.language;
+  const generation = spelling.generation;
   let batch = [];
   let bytes = 0;
   const send = async () => {
     if (!batch.length) return;
     const answer = await sorvel.invoke("check_live_spelling", { texts: batch, language });
-    batch.forEach((text, i) => spelling.answers.set(text, answer[i]));
+    if (spelling.generation === generation) batch.forEach((text, i) => spelling.answers.set(text, answer[i]));
     batch = [];
     bytes = 0;
   };
@@ -114,12 +144,15 @@ async function check(view) {
   const blocks = textBlocks(doc);
   if (spelling.answers.size > kKept) spelling.answers.clear();
   const asked = [...new Set(blocks.map((b) => b.text).filter((t) => t && !spelling.answers.has(t)))];
+  const generation = spelling.generation;
   try {
     await askChecker(asked);
   } catch (error) {
     document.body.dataset.spelling = String(error);
     return;
   }
+  // New settings came meanwhile: their own check follows.
+  if (spelling.generation !== generation) return;
   if (view.isDestroyed || view.state.doc !== doc) return schedule(view);
   const marks = [];
   for (const { text, pos } of blocks) {

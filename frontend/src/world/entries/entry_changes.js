@@ -7,6 +7,7 @@ import { el } from "../dom.js";
 import { errorText } from "../session.js";
 import { blockerWords, capital, defaultOption, manuscriptWords, optionWords, placeWords, rewriteWords } from "./entry_change_words.js";
 import { searchedSelect } from "./entry_picker.js";
+import { chapterMentionWords, chaptersNaming } from "./chapter_mentions.js";
 
 const kMerge = { read: "world_read_entry_merge", prepare: "world_prepare_entry_merge", apply: "world_apply_entry_merge" };
 const kDelete = { read: "world_read_entry_delete", prepare: "world_prepare_entry_delete", apply: "world_apply_entry_delete" };
@@ -52,7 +53,7 @@ function reviewBody(review, { merge, targetName }) {
     changes.length ? el("ul", { class: "entry-change-list", id: "entry-change-rewrites" }, ...changes) : null,
     kept.length ? el("h3", {}, `Kept as they are: ${count(kept.length, "place", "places")}`) : null,
     kept.length ? el("ul", { class: "entry-change-list" }, ...kept) : null,
-    el("h3", {}, books.length ? "In the books" : "No book’s text names it."),
+    el("h3", {}, books.length ? "Linked from the books’ text" : "No passage of a book links to it."),
     books.length ? el("ul", { class: "entry-change-list", id: "entry-change-books" }, ...books) : null,
   ];
 }
@@ -207,10 +208,11 @@ export async function openEntryDelete(screen, entry) {
         say(errorText(error), "bad");
       }
     });
+    const mentions = await bookMentions(screen, entry);
     reviewArea.replaceChildren(el("div", { class: "entry-change-box", role: "group", "aria-label": "Review the deletion" },
       el("p", { class: "entry-change-summary" }, "The entry goes; relations to it go with it, links to it become plain text, "
         + "and cards that show it stay, marked as showing an entry that is gone."),
-      blockerList(seen), ...reviewBody(seen, { merge: false, targetName: "" }),
+      blockerList(seen), ...reviewBody(seen, { merge: false, targetName: "" }), ...mentions,
       el("div", { class: "review-actions" }, apply, el("button", { type: "button", onclick: () => dialog.close() }, "Cancel"))));
     document.body.dataset.entryChangeReview = "delete";
     say(blocked ? "Something stands in the way of this deletion; see above." : "Nothing is written until you delete.", blocked ? "bad" : "info");
@@ -219,6 +221,22 @@ export async function openEntryDelete(screen, entry) {
     say(errorText(error), "bad");
   }
   return dialog;
+}
+
+// The chapters of the book the World was opened from that name the entry in their words (they
+// stay as written); nothing when the World was opened without its book.
+async function bookMentions(screen, entry) {
+  const projectPath = screen.context?.projectPath;
+  if (!projectPath) return [];
+  let chapters;
+  try {
+    chapters = chaptersNaming((await screen.invoke("open_project", { path: projectPath })).book, entry);
+  } catch (error) {
+    return [el("p", { class: "status bad" }, `The book’s chapters could not be read: ${errorText(error)}`)];
+  }
+  if (!chapters.length) return [el("h3", {}, "No chapter of the book names it in its words.")];
+  return [el("h3", {}, `Named in the words of ${chapters.length === 1 ? "a chapter" : `${chapters.length} chapters`}, which stay as written`),
+    el("ul", { class: "entry-change-list", id: "entry-change-chapters" }, ...chapters.map((c) => el("li", {}, chapterMentionWords(c))))];
 }
 
 // "Merges and deletions…": both histories, newest first, with Undo where it still applies.

@@ -15,6 +15,9 @@ import { localSpeechPanel, memoTranscriber } from "./voice_transcribe.js";
 import { voiceRecorder } from "./voice_recorder.js";
 import { boardsSection } from "./entry_boards.js";
 import { searchedSelect } from "./entry_picker.js";
+import { linkedText } from "./linked_text.js";
+import { relabelLinks } from "./wiki_links.js";
+import { memoSound, saveMemoAs, saveModelAs } from "./entry_files.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
 
@@ -31,16 +34,21 @@ export function entryPage(entry, context) {
     input.addEventListener("input", () => apply(input.value));
     return field(label, input);
   };
-  const long = (id, label, value, apply, rows) => {
-    const area = el("textarea", { id, rows: String(rows) });
-    area.value = value ?? "";
-    area.addEventListener("input", () => apply(area.value));
-    return field(label, area);
-  };
 
+  // The texts' links show the entry's name: a rename reads in every link that showed the old one.
+  let labelled = entry.name;
+  const linked = [];
   const names = section("Names",
     text("entry-name", "Name", entry.name, (v) => {
-      edit((e) => { e.name = v; });
+      session.change((world) => {
+        if (v.trim() && !/[\]|]/.test(v)) {
+          relabelLinks(world, entry.id, labelled, v);
+          labelled = v;
+        }
+        entry.name = v;
+        touch(entry);
+      });
+      for (const box of linked) box.refresh();
       heading.textContent = v || "Unnamed entry";
       document.body.dataset.worldPage = v;
     }),
@@ -53,9 +61,16 @@ export function entryPage(entry, context) {
     text("entry-tags", "Labels", (entry.tags ?? []).join(", "), (v) => edit((e) => { e.tags = splitList(v); }),
       { placeholder: "separated by commas" }));
 
+  const linkedBox = (id, label, key, rows) => {
+    const box = linkedText({ id, rows, world: () => session.world, value: () => entry[key], follow: (to) => context.select(to.id),
+      apply: (v) => edit((e) => { e[key] = v; }) });
+    linked.push(box);
+    return field(label, box.node);
+  };
   const texts = section("Texts",
-    long("entry-summary", "In short", entry.summary, (v) => edit((e) => { e.summary = v; }), 2),
-    long("entry-body", "The whole entry", entry.body, (v) => edit((e) => { e.body = v; }), 6));
+    linkedBox("entry-summary", "In short", "summary", 2),
+    linkedBox("entry-body", "The whole entry", "body", 6),
+    el("p", { class: "hint" }, "[[Name]] links another entry; Ctrl+Enter in the text goes to the entry at the cursor."));
 
   // Merging and deleting go through a review (the whole World is rewritten), so they need the screen.
   const changes = context.screen ? el("div", { class: "entry-actions" },
@@ -361,14 +376,80 @@ function linksSection(entry, context, edit) {
 
 const minutes = (ms) => { const s = Math.round((ms ?? 0) / 1000); return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`; };
 
+// A memo's sound played in place, and saved where the author chooses.
+function memoActions(memo, i, context, said) {
+  const say = (text, kind) => { said.textContent = text; said.className = `status ${kind}`; document.body.dataset.worldMemoSaid = text; };
+  const player = el("audio", { controls: true, hidden: true, id: `memo-player-${i}`, "aria-label": `“${memo.title}”` });
+  player.addEventListener("ended", () => say(`“${memo.title}” has played to its end.`, "info"));
+  const play = async () => {
+    try {
+      if (!player.src) player.src = await memoSound(context, memo);
+      player.hidden = false;
+      await player.play();
+      say(`Playing “${memo.title}”.`, "ok");
+    } catch (error) {
+      say(`“${memo.title}” could not be played: ${error?.message ?? errorText(error)}`, "bad");
+    }
+  };
+  const save = async () => {
+    try {
+      const path = await saveMemoAs(context, memo);
+      if (path) say(`“${memo.title}” is saved: ${path}`, "ok");
+    } catch (error) {
+      say(errorText(error), "bad");
+    }
+  };
+  return el("div", { class: "form-actions" },
+    el("button", { type: "button", class: "small", id: `memo-play-${i}`, "aria-label": `Play “${memo.title}”`, onclick: play }, "Play"),
+    el("button", { type: "button", class: "small", id: `memo-save-${i}`, "aria-label": `Save “${memo.title}” as a file`, onclick: save },
+      "Save as…"),
+    player);
+}
+
+// A recording the author made elsewhere, kept as a memo of the entry (the World must be saved first,
+// as its recordings are stored beside it).
+function memoFromFile(entry, context, edit, said) {
+  const { session, invoke } = context;
+  const picker = el("input", { type: "file", id: "memo-file", accept: ".wav,.mp3,.ogg,.oga,.opus,.flac,.m4a,.webm,audio/*", hidden: true });
+  picker.addEventListener("change", async () => {
+    const file = picker.files?.[0];
+    if (!file) return;
+    said.className = "status info";
+    said.textContent = `Storing “${file.name}” beside the World…`;
+    try {
+      const base64 = await new Promise((resolve, reject) => {
+        const reader = new FileReader();
+        reader.onload = () => resolve(String(reader.result).split(",")[1] ?? "");
+        reader.onerror = () => reject("The recording could not be read.");
+        reader.readAsDataURL(file);
+      });
+      if (session.unsaved || session.saving) await session.save();
+      const stored = await invoke("world_write_voice_audio", { worldFile: session.worldFile, expectedWorldId: session.world.id,
+        name: file.name, base64 });
+      const title = file.name.replace(/\.[^.]*$/, "") || file.name;
+      edit((e) => { e.voiceMemos = [...(e.voiceMemos ?? []), { id: newId(), title, asset: stored.asset, durationMs: stored.durationMs }]; });
+      context.status(`“${title}” is a voice memo of this entry.`, "ok");
+      context.redraw("memo-add-file");
+    } catch (error) {
+      said.className = "status bad";
+      said.textContent = errorText(error);
+    }
+  });
+  return el("div", { class: "form-actions" }, picker,
+    el("button", { type: "button", id: "memo-add-file", onclick: () => picker.click() }, "Add a recording from a file…"));
+}
+
 function memosSection(entry, context, edit) {
   const memos = entry.voiceMemos ?? [];
+  const said = el("p", { class: "status", role: "status", id: "memo-status" });
+  document.body.dataset.worldMemos = String(memos.length);
   return section("Voice memos", memos.length ? el("ul", { class: "memos" }, ...memos.map((m, i) => el("li", {},
     el("strong", {}, m.title), ` · ${minutes(m.durationMs)}`,
+    m.asset ? memoActions(m, i, context, said) : null,
     m.note ? el("p", {}, m.note) : null,
     (m.transcript ?? []).length ? el("p", { class: "transcript" }, m.transcript.map((s) => s.text).join(" ")) : null,
     memoTranscriber(m, entry, context, edit, i))))
-    : el("p", { class: "hint" }, "No voice memos."),
+    : el("p", { class: "hint" }, "No voice memos."), memoFromFile(entry, context, edit, said), said,
   el("details", { class: "local-speech-setup" }, el("summary", {}, "Transcription on this computer"), localSpeechPanel(context)));
 }
 
@@ -404,6 +485,15 @@ function modelSection(entry, context, edit) {
   return section("3-D model", model ? el("p", { id: "entry-model-name" }, model.name) : el("p", { class: "hint" }, "No 3-D model."),
     el("div", { class: "form-actions" }, picker,
       el("button", { type: "button", id: "entry-model-choose", onclick: () => picker.click() }, model ? "Another model…" : "Add a 3-D model…"),
+      model ? el("button", { type: "button", id: "entry-model-save", onclick: async () => {
+        try {
+          const path = await saveModelAs(context, model);
+          if (path) { said.className = "status ok"; said.textContent = `“${model.name}” is saved: ${path}`; }
+        } catch (error) {
+          said.className = "status bad";
+          said.textContent = errorText(error);
+        }
+      } }, "Save the model as…") : null,
       model ? el("button", { type: "button", id: "entry-model-remove", onclick: () => {
         edit((e) => { delete e.referenceModel; });
         context.redraw("entry-model-choose");

@@ -63,3 +63,12 @@ test("a title or author put right in the review is put right on the manuscript's
   const { book: kept } = importChoices(prepared, "Fallback");
   assert.equal(kept().sections[0].nodes[0].runs[0].text, "By Jane Austen.");
 });
+
+test("a name put right on the title page changes whole words only", () => {
+  const annotated = structuredClone(prepared);
+  annotated.book.metadata.authorName = "Ann";
+  annotated.book.sections[0].nodes[0].runs[0].text = "Annotated by Ann, for Ann's readers.";
+  const { parts, book } = importChoices(annotated, "Fallback");
+  parts.find((p) => p?.className === "import-details").querySelector("#import-author").value = "Anne";
+  assert.equal(book().sections[0].nodes[0].runs[0].text, "Annotated by Anne, for Anne's readers.");
+});

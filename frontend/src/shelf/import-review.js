@@ -57,6 +57,22 @@ export function numberOnlyChapters(sections) {
 
 const plural = (n, one, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
 
+const wordCharacter = /[\p{L}\p{N}\p{M}]/u;
+
+// `text` with `was` made `now` where it stands as whole words ("Ann" is not inside "Annotated").
+function renameWholeWords(text, was, now) {
+  let out = "";
+  let from = 0;
+  for (let at = text.indexOf(was); at !== -1; at = text.indexOf(was, at + was.length)) {
+    const before = text.slice(0, at).slice(-1);
+    const after = text.charAt(at + was.length);
+    if ((before && wordCharacter.test(before)) || (after && wordCharacter.test(after))) continue;
+    out += text.slice(from, at) + now;
+    from = at + was.length;
+  }
+  return out + text.slice(from);
+}
+
 // The manuscript's own name `was` on a title page, wherever a line says it, made `now`.
 function renameOnPage(section, was, now) {
   was = (was ?? "").trim();
@@ -64,7 +80,7 @@ function renameOnPage(section, was, now) {
   if (!was || !now || was === now) return;
   const rename = (holder, key) => {
     const text = holder[key];
-    if (typeof text === "string" && text.includes(was) && !text.includes(now)) holder[key] = text.split(was).join(now);
+    if (typeof text === "string" && !text.includes(now)) holder[key] = renameWholeWords(text, was, now);
   };
   rename(section, "title");
   for (const node of section.nodes ?? []) {

@@ -465,6 +465,12 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         // A long class list, and a long style drawn many times, are read once, not at every look-up.
         Case{"width=\"30\" height=\"30\"", "ok", repeated_class(50'000)},
         Case{"width=\"30\" height=\"30\"", "ok", long_style_used(5'000, 5'000)},
+        // Each element a rule we cannot judge gives an opacity is drawn on a layer of its own; one
+        // that asks for a pointer over the element never applies to a drawn picture.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", sheet_rects(1'000, "rect:not(.x){opacity:.5}")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(1'000, "g > :nth-child(2n){mix-blend-mode:multiply}")},
+        Case{"width=\"300\" height=\"300\"", "ok", sheet_rects(1'000, "rect:hover{opacity:.5}")},
         Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
         Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},
         Case{"width=\"1e30\" height=\"1e30\"", "imageTooLarge"},

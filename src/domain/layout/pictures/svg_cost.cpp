@@ -537,14 +537,21 @@ struct Walk {
   // A layer of its own, when the element needs one: priced at its bounding box under `t`, and
   // again at the canvas size, where librsvg makes it. Gives whether the element needed one.
   Result<bool> layer(pugi::xml_node element, const Affine& t) {
-    const std::string opacity = property(element, "opacity");
-    const std::string blend = property(element, "mix-blend-mode");
+    // A rule we cannot judge may give the element its opacity, blend or isolation: it is priced
+    // as if it did, unless it asks for a state no drawn picture has.
+    auto any = [&](std::string_view name, auto layered) {
+      if (layered(property(element, name))) return true;
+      const std::vector<std::string>& unjudged = sheet.unjudged_still(name);
+      return std::any_of(unjudged.begin(), unjudged.end(), layered);
+    };
     const std::vector<pugi::xml_node> primitives = filter_primitives(element);
-    const bool needs = property(element, "isolation") == "isolate" ||
-                       (!opacity.empty() && numbers(opacity) != std::vector<double>{1}) ||
-                       !references(element, "clip-path", false).empty() ||
-                       !references(element, "mask", false).empty() || !primitives.empty() ||
-                       (!blend.empty() && blend != "normal");
+    const bool needs =
+        any("isolation", [](std::string_view v) { return v == "isolate"; }) ||
+        any("opacity",
+            [](std::string_view v) { return !v.empty() && numbers(v) != std::vector<double>{1}; }) ||
+        !references(element, "clip-path", false).empty() || !references(element, "mask", false).empty() ||
+        !primitives.empty() ||
+        any("mix-blend-mode", [](std::string_view v) { return !v.empty() && v != "normal"; });
     if (!needs) return false;
     Box box = content_box(element, 0);
     if (!primitives.empty()) box = filter_region(element, box);

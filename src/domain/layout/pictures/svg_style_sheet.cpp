@@ -122,6 +122,16 @@ std::vector<SvgStyleSheet::Declaration> declarations(std::string_view block) {
   return out;
 }
 
+// Whether the selector asks for a state a drawing on paper or in a picture never has (a pointer
+// over it, a focus, a visit): the renderer never matches it.
+bool dynamic(std::string_view selector) {
+  std::string lower;
+  for (char c : selector) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view state : {":hover", ":active", ":focus", ":visited", ":target"})
+    if (lower.find(state) != std::string::npos) return true;
+  return false;
+}
+
 bool name_character(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
@@ -244,7 +254,11 @@ void SvgStyleSheet::add(std::string_view selectors, std::string_view block, bool
     std::optional<std::vector<Compound>> compounds;
     if (judged) compounds = selector(trimmed(one));
     if (!compounds) {
-      for (const Declaration& d : found) unjudged_[d.name].push_back(d.value);
+      const bool still = !dynamic(one);
+      for (const Declaration& d : found) {
+        unjudged_[d.name].push_back(d.value);
+        if (still) unjudged_still_[d.name].push_back(d.value);
+      }
       continue;
     }
     Rule rule;
@@ -375,6 +389,12 @@ const std::vector<std::string>& SvgStyleSheet::unjudged(std::string_view propert
   static const std::vector<std::string> none;
   auto found = unjudged_.find(std::string(property));
   return found == unjudged_.end() ? none : found->second;
+}
+
+const std::vector<std::string>& SvgStyleSheet::unjudged_still(std::string_view property) const {
+  static const std::vector<std::string> none;
+  auto found = unjudged_still_.find(std::string(property));
+  return found == unjudged_still_.end() ? none : found->second;
 }
 
 }  // namespace sorvel::domain

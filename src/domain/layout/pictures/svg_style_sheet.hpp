@@ -31,6 +31,9 @@ class SvgStyleSheet {
   // The values rules with a selector we do not judge give the property, whichever elements
   // they select.
   const std::vector<std::string>& unjudged(std::string_view property) const;
+  // The same, without the rules that ask for a state (a pointer over the element, a focus) no
+  // drawn picture has.
+  const std::vector<std::string>& unjudged_still(std::string_view property) const;
   // Whether matching has taken more steps than any drawing needs: a sheet made to be slow to
   // match is matched no further, and its drawing is to be refused rather than priced.
   bool overworked() const;
@@ -82,7 +85,7 @@ class SvgStyleSheet {
   std::vector<Rule> rules_;
   // Rules by what their last compound needs: "#id", ".class", a type, or "*".
   std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
-  std::unordered_map<std::string, std::vector<std::string>> unjudged_;
+  std::unordered_map<std::string, std::vector<std::string>> unjudged_, unjudged_still_;
   // The rules each element matches, by specificity and place; priced over and over, matched once.
   mutable std::unordered_map<const pugi::xml_node_struct*, std::vector<std::size_t>> matched_;
   mutable std::unordered_map<const pugi::xml_node_struct*, Own> own_;

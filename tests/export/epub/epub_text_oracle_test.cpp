@@ -463,22 +463,30 @@ TEST_F(EpubTextPackage, ACostlyDrawnCoverIsNotPackedForTheReadingSystemToDrawFor
   fs::create_directories(folder / "assets");
   std::string rects;
   for (int i = 0; i < 500; ++i) rects += "<rect width=\"300\" height=\"300\"/>";
-  std::ofstream(folder / "assets" / "cover.svg", std::ios::binary)
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\"><style>rect { filter: "
-         "url(#t) }</style><filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" "
-         "numOctaves=\"64\"/></filter>" +
-             rects + "</svg>";
-  book.assets = {{"cov", "cover.svg", "image/svg+xml", "A drawn harbour", std::nullopt, std::nullopt}};
-  book.metadata.cover_image_asset_id = "cov";
-  EpubPackageRequest request;
-  request.book = &book;
-  request.project = folder;
-  request.output = folder / "costly.epub";
-  EXPECT_EQ(write_epub_package(request).error(),
-            "The drawing cover.svg cannot go into the EPUB: it is too costly to draw (its filters, masks, "
-            "patterns or markers would keep a reading system busy for minutes). Simplify the drawing or save "
-            "it as a PNG or JPEG picture and put it in again.");
-  EXPECT_FALSE(fs::exists(request.output));
+  const std::string costly =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\"><style>rect { filter: "
+      "url(#t) }</style><filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" "
+      "numOctaves=\"64\"/></filter>" +
+      rects + "</svg>";
+  // Nor inside a harmless drawing: the reading system draws the drawing it carries too.
+  const std::string nested =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\"><image "
+      "width=\"300\" height=\"300\" href=\"data:image/svg+xml;base64," +
+      base64_encode(costly) + "\"/></svg>";
+  for (const std::string& drawing : {costly, nested}) {
+    std::ofstream(folder / "assets" / "cover.svg", std::ios::binary | std::ios::trunc) << drawing;
+    book.assets = {{"cov", "cover.svg", "image/svg+xml", "A drawn harbour", std::nullopt, std::nullopt}};
+    book.metadata.cover_image_asset_id = "cov";
+    EpubPackageRequest request;
+    request.book = &book;
+    request.project = folder;
+    request.output = folder / "costly.epub";
+    EXPECT_EQ(write_epub_package(request).error(),
+              "The drawing cover.svg cannot go into the EPUB: it is too costly to draw (its filters, masks, "
+              "patterns or markers would keep a reading system busy for minutes). Simplify the drawing or "
+              "save it as a PNG or JPEG picture and put it in again.");
+    EXPECT_FALSE(fs::exists(request.output));
+  }
 }
 
 // `inner` inside a drawing as its embedded picture, `levels` drawings deep.
@@ -842,7 +850,12 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
                                      jpeg.substr(2);
   // Markup after a picture's end is no part of it and is not packed.
   const std::string markup = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
-  // Nor is markup in a JPEG's comment or a PNG's text chunk, which nothing draws.
+  const std::string xmp =
+      std::string("http://ns.adobe.com/xap/1.0/\0", 29) + "<x:xmpmeta>" + markup + "</x:xmpmeta>";
+  const std::string with_xmp = jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>((xmp.size() + 2) >> 8) +
+                               static_cast<char>((xmp.size() + 2) & 0xFF) + xmp + jpeg.substr(2);
+  // Nor is markup in a JPEG's comment or XMP, a PNG's text chunk or a GIF's comment, which
+  // nothing draws.
   const auto commented = [&](const std::string& format) {
     const fs::path made = folder / ("commented." + format);
     EXPECT_EQ(
@@ -864,7 +877,9 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
       // A thumbnail's own end inside the picture's header is not the picture's end.
       {with_thumbnail + markup, "cover.jpg", "image/jpeg", "image/jpeg", with_thumbnail},
       {commented("jpeg"), "cover.jpg", "image/jpeg", "image/jpeg"},
-      {commented("png"), "cover.png", "image/png", "image/png"}};
+      {commented("png"), "cover.png", "image/png", "image/png"},
+      {commented("gif"), "cover.gif", "image/gif", "image/gif"},
+      {with_xmp, "cover.jpg", "image/jpeg", "image/jpeg", jpeg}};
   book.metadata.cover_image_asset_id = "cov";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declared);

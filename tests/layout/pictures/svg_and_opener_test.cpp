@@ -308,6 +308,29 @@ std::string slow_sheet() {
   return "<style>" + sheet + "</style>" + open + rects + close;
 }
 
+// `rules` class rules that select nothing over `rects` plain rects.
+std::string many_selectors(int rules, int rects) {
+  std::string body = "<style>";
+  for (int i = 0; i < rules; ++i) body += ".c" + std::to_string(i) + "{fill:red}";
+  body += "</style>";
+  for (int i = 0; i < rects; ++i) body += "<rect width=\"1\" height=\"1\"/>";
+  return body;
+}
+
+std::string repeated_class(int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) list += "z ";
+  return "<style>.z.y{fill:red}</style><rect width=\"9\" height=\"9\" class=\"" + list + "\"/>";
+}
+
+// A rect whose style says the same `declarations` times, drawn by `uses` uses.
+std::string long_style_used(int declarations, int uses) {
+  std::string style, body;
+  for (int i = 0; i < declarations; ++i) style += "fill:red;";
+  for (int i = 0; i < uses; ++i) body += "<use href=\"#r\"/>";
+  return "<defs><rect id=\"r\" width=\"1\" height=\"1\" style=\"" + style + "\"/></defs>" + body;
+}
+
 TEST(SvgSanitiser, SizesPastTheLimits) {
   struct Case {
     std::string attributes, code, body = "";
@@ -409,6 +432,45 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
                         "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
                         "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>") +
                  "</g></defs><use href=\"#gg\" style=\"marker-mid:url(#m)\"/>"},
+        // A pattern takes its size, its units and its content from the pattern its href names.
+        Case{"width=\"200\" height=\"200\"", "ok",
+             "<defs><pattern id=\"q\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\">"
+             "<circle cx=\"5\" cy=\"5\" r=\"3\"/></pattern><pattern id=\"p\" xlink:href=\"#q\" "
+             "patternTransform=\"rotate(45)\"/></defs><rect width=\"200\" height=\"200\" fill=\"url(#p)\"/>"},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(1, "rect{fill:url(#p)}",
+                         "<pattern id=\"q\" width=\"300\" height=\"300\" patternUnits=\"userSpaceOnUse\">"
+                         "<circle r=\"300\" filter=\"url(#t)\"/><circle r=\"300\" filter=\"url(#t)\"/>"
+                         "</pattern><pattern id=\"p\" href=\"#q\"/>")},
+        // A `use` of a `use` draws the inner one's target, and it inherits markers through both.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(0, "", "<g id=\"g\"><rect width=\"300\" height=\"300\" filter=\"url(#t)\"/></g>") +
+                 "<defs><use id=\"u\" href=\"#g\"/></defs><use href=\"#u\"/><use href=\"#u\"/>"},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             marked(6, "id=\"pl\"", "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>",
+                    "<filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
+                    "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter><use id=\"u\" href=\"#pl\"/>") +
+                 "<g style=\"marker-mid:url(#m)\"><use href=\"#u\"/><use href=\"#u\"/></g>"},
+        // Braces, semicolons and comment marks inside a sheet's strings are text, as CSS reads them.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(20, "rect{font-family:\"}\";filter:url(#t)}")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(20, "rect{font-family:\"/*\";filter:url(#t)} .x{fill:\"*/\"}")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(20, "rect[title=\"{\"], rect{filter:url(#t)}")},
+        // The renderer tries every selector on every element before it draws: a long sheet over many
+        // elements holds it for minutes, whatever the sheet selects.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", many_selectors(2'000, 6'000)},
+        Case{"width=\"300\" height=\"300\"", "ok", many_selectors(200, 6'000)},
+        // A long class list, and a long style drawn many times, are read once, not at every look-up.
+        Case{"width=\"30\" height=\"30\"", "ok", repeated_class(50'000)},
+        Case{"width=\"30\" height=\"30\"", "ok", long_style_used(5'000, 5'000)},
+        // Each element a rule we cannot judge gives an opacity is drawn on a layer of its own; one
+        // that asks for a pointer over the element never applies to a drawn picture.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", sheet_rects(1'000, "rect:not(.x){opacity:.5}")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(1'000, "g > :nth-child(2n){mix-blend-mode:multiply}")},
+        Case{"width=\"300\" height=\"300\"", "ok", sheet_rects(1'000, "rect:hover{opacity:.5}")},
         Case{"width=\"9000\" height=\"10\"", "imageTooLarge"},
         Case{"width=\"6000\" height=\"6000\"", "imageTooLarge"},
         Case{"width=\"1e30\" height=\"1e30\"", "imageTooLarge"},

@@ -1,8 +1,12 @@
 #include "src/domain/layout/pictures/svg_canvas.hpp"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <pugixml.hpp>
+#include <string>
+#include <vector>
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg_cost.hpp"
@@ -47,9 +51,37 @@ Result<void> fit_svg_canvas(PreparedSvg& prepared, SvgCanvas canvas) {
 
 namespace {
 constexpr double kReadingSide = 2048;
+
+// The drawings a sanitised drawing carries inside it, as the sanitiser writes them.
+std::vector<std::string> nested_drawings(std::string_view document) {
+  static constexpr std::string_view kPrefix = "data:image/svg+xml;base64,";
+  std::vector<std::string> out;
+  pugi::xml_document parsed;
+  if (!parsed.load_buffer(document.data(), document.size(), pugi::parse_default, pugi::encoding_utf8))
+    return out;
+  std::vector<pugi::xml_node> pending{parsed.document_element()};
+  while (!pending.empty()) {
+    pugi::xml_node at = pending.back();
+    pending.pop_back();
+    for (pugi::xml_attribute attribute : at.attributes()) {
+      const std::string_view value = attribute.value();
+      if (!value.starts_with(kPrefix)) continue;
+      gsize size = 0;
+      guchar* bytes = g_base64_decode(value.data() + kPrefix.size(), &size);
+      out.emplace_back(reinterpret_cast<const char*>(bytes), size);
+      g_free(bytes);
+    }
+    for (pugi::xml_node child : at.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+  }
+  return out;
+}
 }  // namespace
 
 bool svg_drawing_too_costly(std::string_view document) {
+  // A drawing inside the drawing is drawn by the reading system too, at its own cost.
+  for (const std::string& nested : nested_drawings(document))
+    if (svg_drawing_too_costly(nested)) return true;
   auto prepared = prepare_svg_drawing(document);
   if (auto* code = std::get_if<std::string>(&prepared)) return *code == "imageTooLarge";
   PreparedSvg& drawing = std::get<PreparedSvg>(prepared);

@@ -23,6 +23,11 @@ namespace {
 constexpr std::uint64_t kNodeBudget = 100'000;
 constexpr std::uint64_t kWorkBudget = 256'000'000;
 constexpr std::uint64_t kMemoryBudget = 256'000'000;
+// 100 million selector and element pairs took the renderer 5 s to load, and print loads a
+// drawing several times: a tenth of that is past the sheets of drawings programs write (a few
+// hundred rules over at most some ten thousand elements).
+constexpr double kCascadePairs = 10'000'000;
+constexpr std::size_t kSheetText = 1'000'000;
 
 Error too_large() { return make_error("imageTooLarge"); }
 
@@ -532,14 +537,21 @@ struct Walk {
   // A layer of its own, when the element needs one: priced at its bounding box under `t`, and
   // again at the canvas size, where librsvg makes it. Gives whether the element needed one.
   Result<bool> layer(pugi::xml_node element, const Affine& t) {
-    const std::string opacity = property(element, "opacity");
-    const std::string blend = property(element, "mix-blend-mode");
+    // A rule we cannot judge may give the element its opacity, blend or isolation: it is priced
+    // as if it did, unless it asks for a state no drawn picture has.
+    auto any = [&](std::string_view name, auto layered) {
+      if (layered(property(element, name))) return true;
+      const std::vector<std::string>& unjudged = sheet.unjudged_still(name);
+      return std::any_of(unjudged.begin(), unjudged.end(), layered);
+    };
     const std::vector<pugi::xml_node> primitives = filter_primitives(element);
-    const bool needs = property(element, "isolation") == "isolate" ||
-                       (!opacity.empty() && numbers(opacity) != std::vector<double>{1}) ||
-                       !references(element, "clip-path", false).empty() ||
-                       !references(element, "mask", false).empty() || !primitives.empty() ||
-                       (!blend.empty() && blend != "normal");
+    const bool needs =
+        any("isolation", [](std::string_view v) { return v == "isolate"; }) ||
+        any("opacity",
+            [](std::string_view v) { return !v.empty() && numbers(v) != std::vector<double>{1}; }) ||
+        !references(element, "clip-path", false).empty() || !references(element, "mask", false).empty() ||
+        !primitives.empty() ||
+        any("mix-blend-mode", [](std::string_view v) { return !v.empty() && v != "normal"; });
     if (!needs) return false;
     Box box = content_box(element, 0);
     if (!primitives.empty()) box = filter_region(element, box);
@@ -578,10 +590,16 @@ struct Walk {
             found && local_name(found.name()) == "pattern" && !being_drawn(id))
           patterns.emplace_back(found);
     for (pugi::xml_node pattern : patterns) {
-      const Affine combined = t * parse_transform(pattern.attribute("patternTransform").value());
-      const bool user = std::string_view(pattern.attribute("patternUnits").value()) == "userSpaceOnUse";
-      double pw = length(pattern.attribute("width").value(), width);
-      double ph = length(pattern.attribute("height").value(), height);
+      const std::vector<pugi::xml_node> chain = pattern_chain(pattern);
+      auto attribute = [&](const char* key) {
+        for (pugi::xml_node link : chain)
+          if (pugi::xml_attribute found = link.attribute(key)) return std::string_view(found.value());
+        return std::string_view();
+      };
+      const Affine combined = t * parse_transform(attribute("patternTransform"));
+      const bool user = attribute("patternUnits") == "userSpaceOnUse";
+      double pw = length(attribute("width"), width);
+      double ph = length(attribute("height"), height);
       if (!user) {
         pw *= box.x1 - box.x0;
         ph *= box.y1 - box.y0;
@@ -591,12 +609,38 @@ struct Walk {
       if (!check_image_size(tw, th)) return too_large();
       memory = saturating_add(memory, 4 * tw * th);
       if (memory > kMemoryBudget) return too_large();
+      // The tile draws the content of the first pattern of the chain that has any.
+      pugi::xml_node content = pattern;
+      for (pugi::xml_node link : chain)
+        if (link.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; })) {
+          content = link;
+          break;
+        }
       drawing.emplace_back(pattern.attribute("id").value());
-      auto r = children(pattern, Affine{sx, 0, 0, sy, 0, 0}, depth + 1);
-      drawing.pop_back();
+      drawing.emplace_back(content.attribute("id").value());
+      auto r = children(content, Affine{sx, 0, 0, sy, 0, 0}, depth + 1);
+      drawing.resize(drawing.size() - 2);
       if (!r) return r;
     }
     return {};
+  }
+
+  // A pattern and the patterns its href names in turn: the renderer takes each attribute a
+  // pattern lacks, and its content when it has none, from the next one.
+  std::vector<pugi::xml_node> pattern_chain(pugi::xml_node pattern) const {
+    std::vector<pugi::xml_node> chain{pattern};
+    while (chain.size() < 64) {
+      const std::string_view href = chain.back().attribute("href")
+                                        ? chain.back().attribute("href").value()
+                                        : chain.back().attribute("xlink:href").value();
+      if (!href.starts_with("#")) break;
+      pugi::xml_node next = by_id(std::string(href.substr(1)));
+      if (!next || local_name(next.name()) != "pattern" ||
+          std::find(chain.begin(), chain.end(), next) != chain.end())
+        break;
+      chain.push_back(next);
+    }
+    return chain;
   }
 
   Result<void> group(pugi::xml_node element, const Affine& t, int depth) {
@@ -646,18 +690,8 @@ struct Walk {
                                  length(child.attribute("x").value(), width),
                                  length(child.attribute("y").value(), height)};
         if (auto r = group(child, inner, depth + 1); !r) return r;
-        if (name == "use") {
-          const char* href = child.attribute("href") ? child.attribute("href").value()
-                                                     : child.attribute("xlink:href").value();
-          const std::string_view target_id = href;
-          if (target_id.starts_with("#"))
-            if (pugi::xml_node target = by_id(std::string(target_id.substr(1)))) {
-              uses.emplace_back(child, target);
-              auto r = referenced(target, inner, depth + 1);
-              uses.pop_back();
-              if (!r) return r;
-            }
-        }
+        if (name == "use")
+          if (auto r = use_target(child, inner, depth + 1); !r) return r;
         if (auto r = referenced_subtrees(child, ct, depth); !r) return r;
         continue;
       }
@@ -682,6 +716,19 @@ struct Walk {
     return markers(element, name, t, depth);
   }
 
+  // What a `use` draws, under its transform: the target inherits from the `use`.
+  Result<void> use_target(pugi::xml_node use, const Affine& t, int depth) {
+    const std::string_view href =
+        use.attribute("href") ? use.attribute("href").value() : use.attribute("xlink:href").value();
+    if (!href.starts_with("#")) return {};
+    pugi::xml_node target = by_id(std::string(href.substr(1)));
+    if (!target) return {};
+    uses.emplace_back(use, target);
+    auto r = referenced(target, t, depth + 1);
+    uses.pop_back();
+    return r;
+  }
+
   // An element drawn where a `use` or a filter's picture names it, under the referrer's transform.
   Result<void> referenced(pugi::xml_node target, const Affine& t, int depth) {
     // A filter's picture of its own element is a cycle that only this depth ends.
@@ -690,6 +737,18 @@ struct Walk {
     const Affine at = t * parse_transform(target.attribute("transform").value());
     const std::string_view name = local_name(target.name());
     if (name == "symbol" || name == "g" || name == "svg") return group(target, at, depth + 1);
+    if (name == "use") {
+      // A `use` of a `use` draws what the inner one draws, inheriting through both.
+      const Affine inner = at * Affine{1,
+                                       0,
+                                       0,
+                                       1,
+                                       length(target.attribute("x").value(), width),
+                                       length(target.attribute("y").value(), height)};
+      if (auto r = layer(target, inner); !r) return std::move(r).take_error();
+      if (auto r = use_target(target, inner, depth + 1); !r) return r;
+      return referenced_subtrees(target, at, depth + 1);
+    }
     if (auto r = layer(target, at); !r) return std::move(r).take_error();
     if (auto r = drawn(target, name, at, depth + 1); !r) return r;
     return referenced_subtrees(target, at, depth + 1);
@@ -761,7 +820,27 @@ struct Walk {
   }
 };
 
+// The renderer tries every selector on every element while it loads, before it draws anything.
+bool cascade_too_costly(const SvgStyleSheet& sheet, std::uint64_t elements) {
+  return sheet.text_size() > kSheetText ||
+         static_cast<double>(sheet.selectors()) * static_cast<double>(elements) > kCascadePairs;
+}
+
 }  // namespace
+
+Result<void> check_style_load_cost(const pugi::xml_node& root) {
+  std::uint64_t elements = 0;
+  std::vector<pugi::xml_node> pending{root};
+  while (!pending.empty()) {
+    pugi::xml_node at = pending.back();
+    pending.pop_back();
+    ++elements;
+    for (pugi::xml_node child : at.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+  }
+  if (cascade_too_costly(SvgStyleSheet::of_document(root), elements)) return too_large();
+  return {};
+}
 
 Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
                                std::uint64_t memory, double scale) {
@@ -773,13 +852,16 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
   walk.sheet = SvgStyleSheet::of_document(root);
   if (memory > kMemoryBudget) return too_large();
   std::vector<pugi::xml_node> pending{root};
+  std::uint64_t elements = 0;
   while (!pending.empty()) {
     pugi::xml_node at = pending.back();
     pending.pop_back();
+    ++elements;
     if (pugi::xml_attribute id = at.attribute("id")) walk.ids.emplace(id.value(), at);
     for (pugi::xml_node child : at.children())
       if (child.type() == pugi::node_element) pending.push_back(child);
   }
+  if (cascade_too_costly(walk.sheet, elements)) return too_large();
   Affine t{scale, 0, 0, scale, 0, 0};
   const std::vector<double> view = numbers(root.attribute("viewBox").value());
   if (view.size() == 4 && view[2] > 0 && view[3] > 0)

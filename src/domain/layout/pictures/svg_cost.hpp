@@ -16,6 +16,10 @@ namespace sorvel::domain {
 // and pattern memory (starting from `memory`), else "imageTooLarge"; layers are priced at their
 // own bounding box and again at the canvas size, where the renderer makes them. A drawing without
 // a viewBox is drawn at `scale` times its own units.
+// The style sheets' cascade the renderer runs while it loads the drawing: at most 10,000,000
+// selector and element pairs and 1,000,000 bytes of sheets, else "imageTooLarge".
+Result<void> check_style_load_cost(const pugi::xml_node& root);
+
 Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
                                std::uint64_t memory, double scale = 1.0);
 

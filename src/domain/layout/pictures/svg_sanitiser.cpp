@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "src/domain/layout/pictures/svg_canvas.hpp"
+#include "src/domain/layout/pictures/svg_cost.hpp"
 #include "src/domain/layout/pictures/svg_entities.hpp"
 #include "src/domain/layout/pictures/svg_style_reach.hpp"
 #include "src/domain/layout/pictures/svg_vocabulary.hpp"
@@ -720,6 +721,14 @@ std::variant<PreparedSvg, std::string> prepare_judged_svg_drawing(std::string te
   const SvgLibraries* svg = svg_libraries.functions();
   if (!svg) return std::string("imageUnsupported");
 
+  {
+    // The renderer's own cascade runs as it loads, before any price: a sheet too long for its
+    // drawing is refused first.
+    pugi::xml_document document;
+    if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
+      return std::string("imageUnsupported");
+    if (!check_style_load_cost(document.document_element())) return std::string("imageTooLarge");
+  }
   auto state = std::make_shared<PreparedSvgState>();
   state->svg = svg;
   state->document = std::move(text);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <set>
+#include <unordered_set>
 
 namespace sorvel::domain {
 namespace {
@@ -25,23 +26,84 @@ std::string_view local_name(std::string_view qualified) {
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-struct Declaration {
-  std::string name, value;
-  bool important = false;
-};
+// Where the string opened by the quote at `at` ends: at its own quote, or unclosed at the end of
+// its line or of the text. A backslash escapes the character after it.
+std::size_t string_end(std::string_view text, std::size_t at) {
+  const char quote = text[at];
+  std::size_t i = at + 1;
+  for (; i < text.size() && text[i] != quote && text[i] != '\n'; ++i)
+    if (text[i] == '\\') ++i;
+  return std::min(i, text.size());
+}
+
+// Where one of `wanted` next stands outside strings and escapes (and, with `nested`, outside
+// brackets and parentheses), from `at`; npos when nowhere. CSS reads a brace or a semicolon
+// inside a string as text, and so does the renderer.
+std::size_t find_outside(std::string_view text, std::size_t at, std::string_view wanted, bool nested) {
+  int depth = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '"' || c == '\'') {
+      i = string_end(text, i);
+    } else if (depth == 0 && wanted.find(c) != std::string_view::npos) {
+      return i;
+    } else if (nested && (c == '(' || c == '[')) {
+      ++depth;
+    } else if (nested && (c == ')' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The close of the block opened at `open`, past the blocks inside it; the end when unclosed.
+std::size_t block_end(std::string_view text, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < text.size(); i = find_outside(text, i + 1, "{}", false)) {
+    if (i == std::string_view::npos) break;
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return i;
+  }
+  return text.size();
+}
+
+// The text without its comments; a "/*" inside a string is part of the string.
+std::string without_comments(std::string_view css) {
+  std::string out;
+  out.reserve(css.size());
+  for (std::size_t i = 0; i < css.size();) {
+    if (css[i] == '"' || css[i] == '\'') {
+      const std::size_t end = std::min(string_end(css, i) + 1, css.size());
+      out.append(css.substr(i, end - i));
+      i = end;
+    } else if (css[i] == '\\') {
+      out.append(css.substr(i, 2));
+      i += 2;
+    } else if (css.substr(i, 2) == "/*") {
+      const std::size_t end = css.find("*/", i + 2);
+      if (end == std::string_view::npos) break;  // an unclosed comment runs to the end
+      i = end + 2;
+    } else {
+      out += css[i++];
+    }
+  }
+  return out;
+}
 
 // "name: value" pairs between semicolons; names are matched without regard to ASCII case.
-std::vector<Declaration> declarations(std::string_view block) {
-  std::vector<Declaration> out;
+std::vector<SvgStyleSheet::Declaration> declarations(std::string_view block) {
+  std::vector<SvgStyleSheet::Declaration> out;
   std::size_t i = 0;
   while (i < block.size()) {
-    std::size_t end = block.find(';', i);
+    std::size_t end = find_outside(block, i, ";", true);
     if (end == std::string_view::npos) end = block.size();
     const std::string_view declaration = block.substr(i, end - i);
     i = end + 1;
     const std::size_t colon = declaration.find(':');
     if (colon == std::string_view::npos) continue;
-    Declaration d;
+    SvgStyleSheet::Declaration d;
     for (char c : trimmed(declaration.substr(0, colon)))
       d.name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string_view value = trimmed(declaration.substr(colon + 1));
@@ -58,6 +120,16 @@ std::vector<Declaration> declarations(std::string_view block) {
     if (!d.name.empty()) out.push_back(std::move(d));
   }
   return out;
+}
+
+// Whether the selector asks for a state a drawing on paper or in a picture never has (a pointer
+// over it, a focus, a visit): the renderer never matches it.
+bool dynamic(std::string_view selector) {
+  std::string lower;
+  for (char c : selector) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view state : {":hover", ":active", ":focus", ":visited", ":target"})
+    if (lower.find(state) != std::string::npos) return true;
+  return false;
 }
 
 bool name_character(char c) {
@@ -113,47 +185,6 @@ std::optional<std::vector<SvgStyleSheet::Compound>> selector(std::string_view te
   return out;
 }
 
-bool compound_matches(const SvgStyleSheet::Compound& compound, const pugi::xml_node& e) {
-  if (e.type() != pugi::node_element) return false;
-  if (!compound.type.empty() && local_name(e.name()) != compound.type) return false;
-  if (!compound.id.empty() && compound.id != e.attribute("id").value()) return false;
-  if (compound.classes.empty()) return true;
-  const std::string_view list = e.attribute("class").value();
-  for (const std::string& wanted : compound.classes) {
-    bool found = false;
-    for (std::size_t i = 0; i < list.size() && !found;) {
-      while (i < list.size() && blank(list[i])) ++i;
-      std::size_t end = i;
-      while (end < list.size() && !blank(list[end])) ++end;
-      found = list.substr(i, end - i) == wanted;
-      i = end;
-    }
-    if (!found) return false;
-  }
-  return true;
-}
-
-// Right to left, each compound on the element or an ancestor. A pair that failed once fails
-// again, so a long chain of descendant compounds over deep nesting is not tried again and again.
-using Failed = std::set<std::pair<std::size_t, const pugi::xml_node_struct*>>;
-bool matches(const std::vector<SvgStyleSheet::Compound>& compounds, std::size_t at, const pugi::xml_node& e,
-             Failed& failed, std::uint64_t& steps) {
-  ++steps;
-  if (failed.contains({at, e.internal_object()})) return false;
-  bool found = compound_matches(compounds[at], e);
-  if (found && at > 0) {
-    found = false;
-    if (compounds[at].child) {
-      found = matches(compounds, at - 1, e.parent(), failed, steps);
-    } else {
-      for (pugi::xml_node up = e.parent(); !found && up.type() == pugi::node_element; up = up.parent())
-        found = matches(compounds, at - 1, up, failed, steps);
-    }
-  }
-  if (!found) failed.emplace(at, e.internal_object());
-  return found;
-}
-
 }  // namespace
 
 SvgStyleSheet SvgStyleSheet::of_document(const pugi::xml_node& root) {
@@ -178,52 +209,35 @@ SvgStyleSheet SvgStyleSheet::of_document(const pugi::xml_node& root) {
 }
 
 void SvgStyleSheet::read(std::string_view css) {
-  std::string text;
-  for (std::size_t i = 0; i < css.size();) {
-    if (css.substr(i, 2) == "/*") {
-      const std::size_t end = css.find("*/", i + 2);
-      if (end == std::string_view::npos) break;
-      i = end + 2;
-    } else {
-      text += css[i++];
-    }
-  }
+  const std::string text = without_comments(css);
+  text_size_ += text.size();
   std::size_t i = 0;
   while (i < text.size()) {
     if (blank(text[i])) {
       ++i;
       continue;
     }
-    const std::size_t open = text.find('{', i);
+    const std::size_t open = find_outside(text, i, text[i] == '@' ? ";{" : "{", false);
     if (open == std::string::npos) break;
+    if (text[open] == ';') {  // an at-rule without a block
+      i = open + 1;
+      continue;
+    }
+    const std::size_t close = block_end(text, open);
+    const std::string_view inner = std::string_view(text).substr(open + 1, close - open - 1);
     if (text[i] == '@') {
-      const std::size_t semicolon = text.find(';', i);
-      if (semicolon != std::string::npos && semicolon < open) {
-        i = semicolon + 1;
-        continue;
-      }
       // A block of rules (a media query and the like): whatever it selects may be selected.
-      int depth = 0;
-      std::size_t close = open;
-      for (; close < text.size(); ++close) {
-        if (text[close] == '{') ++depth;
-        if (text[close] == '}' && --depth == 0) break;
-      }
-      const std::string_view inner = std::string_view(text).substr(open + 1, close - open - 1);
       for (std::size_t j = 0; j < inner.size();) {
-        const std::size_t inner_open = inner.find('{', j);
+        const std::size_t inner_open = find_outside(inner, j, "{", false);
         if (inner_open == std::string_view::npos) break;
-        const std::size_t inner_close = std::min(inner.find('}', inner_open), inner.size());
+        const std::size_t inner_close = block_end(inner, inner_open);
         add(inner.substr(j, inner_open - j), inner.substr(inner_open + 1, inner_close - inner_open - 1),
             false);
         j = inner_close + 1;
       }
-      i = close + 1;
-      continue;
+    } else {
+      add(std::string_view(text).substr(i, open - i), inner, true);
     }
-    const std::size_t close = std::min(text.find('}', open), text.size());
-    add(std::string_view(text).substr(i, open - i), std::string_view(text).substr(open + 1, close - open - 1),
-        true);
     i = close + 1;
   }
 }
@@ -232,14 +246,19 @@ void SvgStyleSheet::add(std::string_view selectors, std::string_view block, bool
   const std::vector<Declaration> found = declarations(block);
   if (found.empty()) return;
   for (std::size_t i = 0; i <= selectors.size();) {
-    std::size_t comma = selectors.find(',', i);
+    std::size_t comma = find_outside(selectors, i, ",", true);
     if (comma == std::string_view::npos) comma = selectors.size();
     const std::string_view one = selectors.substr(i, comma - i);
     i = comma + 1;
+    ++selectors_;
     std::optional<std::vector<Compound>> compounds;
     if (judged) compounds = selector(trimmed(one));
     if (!compounds) {
-      for (const Declaration& d : found) unjudged_[d.name].push_back(d.value);
+      const bool still = !dynamic(one);
+      for (const Declaration& d : found) {
+        unjudged_[d.name].push_back(d.value);
+        if (still) unjudged_still_[d.name].push_back(d.value);
+      }
       continue;
     }
     Rule rule;
@@ -253,13 +272,61 @@ void SvgStyleSheet::add(std::string_view selectors, std::string_view block, bool
                                                     : "*";
     rule.compounds = std::move(*compounds);
     rule.order = rules_.size();
-    for (const Declaration& d : found) {
-      rule.declarations.emplace_back(d.name, d.value);
-      rule.important.push_back(d.important);
-    }
+    rule.declarations = Declared(found);
     by_key_[key].push_back(rules_.size());
     rules_.push_back(std::move(rule));
   }
+}
+
+const SvgStyleSheet::Own& SvgStyleSheet::own(const pugi::xml_node& element) const {
+  auto cached = own_.find(element.internal_object());
+  if (cached != own_.end()) return cached->second;
+  Own own;
+  const std::string_view style = element.attribute("style").value();
+  const std::string_view list = element.attribute("class").value();
+  // Read once, a style attribute costs its length, which the document's own size bounds; a class
+  // list is counted, as every class in it is looked up.
+  own.style = Declared(declarations(style));
+  for (std::size_t i = 0; i < list.size();) {
+    while (i < list.size() && blank(list[i])) ++i;
+    std::size_t end = i;
+    while (end < list.size() && !blank(list[end])) ++end;
+    if (end > i) own.classes.insert(list.substr(i, end - i));
+    ++steps_;
+    i = end;
+  }
+  return own_.emplace(element.internal_object(), std::move(own)).first->second;
+}
+
+bool SvgStyleSheet::compound_matches(const Compound& compound, const pugi::xml_node& e) const {
+  if (e.type() != pugi::node_element) return false;
+  if (!compound.type.empty() && local_name(e.name()) != compound.type) return false;
+  if (!compound.id.empty() && compound.id != e.attribute("id").value()) return false;
+  if (compound.classes.empty()) return true;
+  const Own& facts = own(e);
+  steps_ += compound.classes.size();
+  return std::all_of(compound.classes.begin(), compound.classes.end(),
+                     [&](const std::string& wanted) { return facts.classes.contains(wanted); });
+}
+
+// Right to left, each compound on the element or an ancestor. A pair that failed once fails
+// again, so a long chain of descendant compounds over deep nesting is not tried again and again.
+bool SvgStyleSheet::matches(const std::vector<Compound>& compounds, std::size_t at, const pugi::xml_node& e,
+                            Failed& failed) const {
+  ++steps_;
+  if (failed.contains({at, e.internal_object()})) return false;
+  bool found = compound_matches(compounds[at], e);
+  if (found && at > 0) {
+    found = false;
+    if (compounds[at].child) {
+      found = matches(compounds, at - 1, e.parent(), failed);
+    } else {
+      for (pugi::xml_node up = e.parent(); !found && up.type() == pugi::node_element; up = up.parent())
+        found = matches(compounds, at - 1, up, failed);
+    }
+  }
+  if (!found) failed.emplace(at, e.internal_object());
+  return found;
 }
 
 const std::vector<std::size_t>& SvgStyleSheet::matched(const pugi::xml_node& element) const {
@@ -271,19 +338,13 @@ const std::vector<std::size_t>& SvgStyleSheet::matched(const pugi::xml_node& ele
     if (found == by_key_.end()) return;
     for (std::size_t index : found->second)
       if (Failed failed; !overworked() && matches(rules_[index].compounds, rules_[index].compounds.size() - 1,
-                                                  element, failed, steps_))
+                                                  element, failed))
         out.push_back(index);
   };
   if (!rules_.empty()) {
     if (const std::string_view id = element.attribute("id").value(); !id.empty()) take("#" + std::string(id));
-    const std::string_view list = element.attribute("class").value();
-    for (std::size_t i = 0; i < list.size();) {
-      while (i < list.size() && blank(list[i])) ++i;
-      std::size_t end = i;
-      while (end < list.size() && !blank(list[end])) ++end;
-      if (end > i) take("." + std::string(list.substr(i, end - i)));
-      i = end;
-    }
+    // Each class once, however often the list names it.
+    for (std::string_view name : own(element).classes) take("." + std::string(name));
     take(std::string(local_name(element.name())));
     take("*");
     std::sort(out.begin(), out.end());
@@ -295,27 +356,45 @@ const std::vector<std::size_t>& SvgStyleSheet::matched(const pugi::xml_node& ele
   return matched_.emplace(element.internal_object(), std::move(out)).first->second;
 }
 
+SvgStyleSheet::Declared::Declared(const std::vector<Declaration>& in) {
+  for (const Declaration& d : in) (d.important ? important : normal)[d.name] = d.value;
+}
+
 std::string SvgStyleSheet::value(const pugi::xml_node& element, std::string_view property) const {
-  std::optional<std::string> style, style_important, sheet, sheet_important;
-  for (Declaration& d : declarations(element.attribute("style").value()))
-    if (d.name == property) (d.important ? style_important : style) = std::move(d.value);
+  const std::string key(property);
+  const std::string* sheet = nullptr;
+  const std::string* sheet_important = nullptr;
+  auto find = [&](const std::unordered_map<std::string, std::string>& in) -> const std::string* {
+    auto found = in.find(key);
+    return found == in.end() ? nullptr : &found->second;
+  };
   for (std::size_t index : matched(element)) {
-    const Rule& rule = rules_[index];
-    for (std::size_t k = 0; k < rule.declarations.size(); ++k)
-      if (rule.declarations[k].first == property)
-        (rule.important[k] ? sheet_important : sheet) = rule.declarations[k].second;
+    const Declared& declared = rules_[index].declarations;
+    if (const std::string* v = find(declared.normal)) sheet = v;
+    if (const std::string* v = find(declared.important)) sheet_important = v;
   }
-  for (const std::optional<std::string>* v : {&style_important, &sheet_important, &style, &sheet})
-    if (*v) return **v;
-  return element.attribute(std::string(property).c_str()).value();
+  const Declared& style = own(element).style;
+  for (const std::string* v : {find(style.important), sheet_important, find(style.normal), sheet})
+    if (v) return *v;
+  return element.attribute(key.c_str()).value();
 }
 
 bool SvgStyleSheet::overworked() const { return steps_ > kMatchSteps; }
+
+std::size_t SvgStyleSheet::selectors() const { return selectors_; }
+
+std::size_t SvgStyleSheet::text_size() const { return text_size_; }
 
 const std::vector<std::string>& SvgStyleSheet::unjudged(std::string_view property) const {
   static const std::vector<std::string> none;
   auto found = unjudged_.find(std::string(property));
   return found == unjudged_.end() ? none : found->second;
+}
+
+const std::vector<std::string>& SvgStyleSheet::unjudged_still(std::string_view property) const {
+  static const std::vector<std::string> none;
+  auto found = unjudged_still_.find(std::string(property));
+  return found == unjudged_still_.end() ? none : found->second;
 }
 
 }  // namespace sorvel::domain

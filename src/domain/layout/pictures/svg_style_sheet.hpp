@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace pugi {
@@ -29,9 +31,27 @@ class SvgStyleSheet {
   // The values rules with a selector we do not judge give the property, whichever elements
   // they select.
   const std::vector<std::string>& unjudged(std::string_view property) const;
+  // The same, without the rules that ask for a state (a pointer over the element, a focus) no
+  // drawn picture has.
+  const std::vector<std::string>& unjudged_still(std::string_view property) const;
   // Whether matching has taken more steps than any drawing needs: a sheet made to be slow to
   // match is matched no further, and its drawing is to be refused rather than priced.
   bool overworked() const;
+  // The selectors of every sheet (each of a list on its own), and the sheets' length: the
+  // renderer's own cascade tries every selector on every element before anything is priced.
+  std::size_t selectors() const;
+  std::size_t text_size() const;
+
+  struct Declaration {
+    std::string name, value;
+    bool important = false;
+  };
+  // The last value each property is given, apart for the important ones: looked up at once
+  // however long the block.
+  struct Declared {
+    std::unordered_map<std::string, std::string> normal, important;
+    explicit Declared(const std::vector<Declaration>& in = {});
+  };
 
   struct Compound {
     std::string type;  // empty for any
@@ -43,22 +63,34 @@ class SvgStyleSheet {
     std::vector<Compound> compounds;  // left to right
     int specificity = 0;
     std::size_t order = 0;
-    std::vector<std::pair<std::string, std::string>> declarations;
-    std::vector<bool> important;
+    Declared declarations;
   };
 
  private:
   void read(std::string_view css);
   void add(std::string_view selectors, std::string_view block, bool judged);
   const std::vector<std::size_t>& matched(const pugi::xml_node& element) const;
+  // What an element says of itself, read once however often it is priced: its style attribute
+  // and its classes.
+  struct Own {
+    Declared style;
+    std::unordered_set<std::string_view> classes;
+  };
+  const Own& own(const pugi::xml_node& element) const;
+  bool compound_matches(const Compound& compound, const pugi::xml_node& e) const;
+  using Failed = std::set<std::pair<std::size_t, const pugi::xml_node_struct*>>;
+  bool matches(const std::vector<Compound>& compounds, std::size_t at, const pugi::xml_node& e,
+               Failed& failed) const;
 
   std::vector<Rule> rules_;
   // Rules by what their last compound needs: "#id", ".class", a type, or "*".
   std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
-  std::unordered_map<std::string, std::vector<std::string>> unjudged_;
+  std::unordered_map<std::string, std::vector<std::string>> unjudged_, unjudged_still_;
   // The rules each element matches, by specificity and place; priced over and over, matched once.
   mutable std::unordered_map<const pugi::xml_node_struct*, std::vector<std::size_t>> matched_;
+  mutable std::unordered_map<const pugi::xml_node_struct*, Own> own_;
   mutable std::uint64_t steps_ = 0;  // selector matching done so far
+  std::size_t selectors_ = 0, text_size_ = 0;
 };
 
 }  // namespace sorvel::domain

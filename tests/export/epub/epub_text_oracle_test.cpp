@@ -850,12 +850,7 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
                                      jpeg.substr(2);
   // Markup after a picture's end is no part of it and is not packed.
   const std::string markup = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
-  const std::string xmp =
-      std::string("http://ns.adobe.com/xap/1.0/\0", 29) + "<x:xmpmeta>" + markup + "</x:xmpmeta>";
-  const std::string with_xmp = jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>((xmp.size() + 2) >> 8) +
-                               static_cast<char>((xmp.size() + 2) & 0xFF) + xmp + jpeg.substr(2);
-  // Nor is markup in a JPEG's comment or XMP, a PNG's text chunk or a GIF's comment, which
-  // nothing draws.
+  // Nor is markup in a JPEG's comment or a PNG's text chunk, which nothing draws.
   const auto commented = [&](const std::string& format) {
     const fs::path made = folder / ("commented." + format);
     EXPECT_EQ(
@@ -877,9 +872,7 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
       // A thumbnail's own end inside the picture's header is not the picture's end.
       {with_thumbnail + markup, "cover.jpg", "image/jpeg", "image/jpeg", with_thumbnail},
       {commented("jpeg"), "cover.jpg", "image/jpeg", "image/jpeg"},
-      {commented("png"), "cover.png", "image/png", "image/png"},
-      {commented("gif"), "cover.gif", "image/gif", "image/gif"},
-      {with_xmp, "cover.jpg", "image/jpeg", "image/jpeg", jpeg}};
+      {commented("png"), "cover.png", "image/png", "image/png"}};
   book.metadata.cover_image_asset_id = "cov";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declared);

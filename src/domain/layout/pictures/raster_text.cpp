@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace sorvel::domain {
 namespace {
@@ -25,14 +24,6 @@ std::optional<std::string> png_without_text(std::string_view b) {
   }
   out += b.substr(at);
   return out;
-}
-
-// An APP1 segment of XMP (or of its extension) is markup; one of Exif is kept, as it says which
-// way up the picture is drawn.
-bool is_xmp(std::string_view segment) {
-  using namespace std::string_view_literals;
-  return segment.starts_with("http://ns.adobe.com/xap/1.0/\0"sv) ||
-         segment.starts_with("http://ns.adobe.com/xmp/extension/\0"sv);
 }
 
 std::optional<std::string> jpeg_without_comments(std::string_view b) {
@@ -70,58 +61,7 @@ std::optional<std::string> jpeg_without_comments(std::string_view b) {
         }
         ++at;
       }
-    if (marker != 0xFE && !(marker == 0xE1 && is_xmp(b.substr(start + 4, at - start - 4))))
-      out += b.substr(start, at - start);
-  }
-  return std::nullopt;
-}
-
-// Sub-blocks from `at` to their empty terminator; where they end, or nothing when cut short.
-std::optional<std::size_t> gif_sub_blocks_end(std::string_view b, std::size_t at) {
-  while (at < b.size()) {
-    const std::size_t size = static_cast<unsigned char>(b[at]);
-    at += 1 + size;
-    if (size == 0) return at;
-  }
-  return std::nullopt;
-}
-
-// Without its comment extensions, nor the application extension XMP is carried in; the looping
-// one and every frame stay.
-std::optional<std::string> gif_without_comments(std::string_view b) {
-  if (b.size() < 13) return std::nullopt;
-  std::size_t at = 13;
-  auto colour_table = [&](unsigned char flags) {
-    if (flags & 0x80) at += 3 * (std::size_t(2) << (flags & 0x07));
-  };
-  colour_table(static_cast<unsigned char>(b[10]));
-  std::string out(b.substr(0, std::min(at, b.size())));
-  while (at < b.size()) {
-    const std::size_t start = at;
-    const auto kind = static_cast<unsigned char>(b[at]);
-    if (kind == 0x3B) {
-      out += b.substr(at);
-      return out;
-    }
-    bool keep = true;
-    if (kind == 0x21) {
-      if (at + 2 > b.size()) return std::nullopt;
-      const auto label = static_cast<unsigned char>(b[at + 1]);
-      keep = label != 0xFE && !(label == 0xFF && b.substr(at + 2, 12) == "\x0BXMP DataXMP");
-      at += 2;
-    } else if (kind == 0x2C) {
-      if (at + 10 > b.size()) return std::nullopt;
-      const auto flags = static_cast<unsigned char>(b[at + 9]);
-      at += 10;
-      colour_table(flags);
-      ++at;  // the code size
-    } else {
-      return std::nullopt;
-    }
-    const std::optional<std::size_t> end = gif_sub_blocks_end(b, at);
-    if (!end || *end > b.size()) return std::nullopt;
-    at = *end;
-    if (keep) out += b.substr(start, at - start);
+    if (marker != 0xFE) out += b.substr(start, at - start);
   }
   return std::nullopt;
 }
@@ -134,8 +74,6 @@ std::string raster_without_text(std::string_view picture) {
     out = png_without_text(picture);
   else if (picture.starts_with("\xFF\xD8"))
     out = jpeg_without_comments(picture);
-  else if (picture.starts_with("GIF87a") || picture.starts_with("GIF89a"))
-    out = gif_without_comments(picture);
   return out ? std::move(*out) : std::string(picture);
 }
 

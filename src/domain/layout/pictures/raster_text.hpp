@@ -1,6 +1,6 @@
-// The text a raster picture may carry beside its pixels (a JPEG's comments and XMP, a PNG's
-// text chunks, a GIF's comments and XMP): nothing draws it, and it may hold markup a reading system would run
-// if it ever read the file as a page.
+// The text a raster picture may carry beside its pixels (a JPEG's comments, a PNG's text
+// chunks): nothing draws it, and it may hold markup a reading system would run if it ever read
+// the file as a page.
 #pragma once
 
 #include <string>
@@ -8,9 +8,8 @@
 
 namespace sorvel::domain {
 
-// The picture without its JPEG COM and XMP segments, PNG tEXt, iTXt and zTXt chunks, or GIF
-// comment and XMP extensions; a picture of any other kind, or one whose structure cannot be
-// walked, as it is.
+// The picture without its JPEG COM segments or PNG tEXt, iTXt and zTXt chunks; a picture of any
+// other kind, or one whose structure cannot be walked, as it is.
 std::string raster_without_text(std::string_view picture);
 
 }  // namespace sorvel::domain

@@ -9,7 +9,6 @@
 #include "src/domain/layout/pictures/bitmap_pictures.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/domain/layout/pictures/raster_end.hpp"
-#include "src/domain/layout/pictures/raster_text.hpp"
 #include "src/domain/layout/pictures/svg_canvas.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/styles/pro_typography.hpp"
@@ -195,9 +194,8 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
         return make_error("The picture " + image.filename +
                           " cannot go into the EPUB: it is damaged and cannot be read. Save it again as PNG "
                           "or JPEG and put it in again.");
-    } else {
-      // Nor is the text a JPEG comment or PNG text chunk carries: nothing draws it.
-      *bytes = domain::raster_without_text(*picture);
+    } else if (picture->size() != bytes->size()) {
+      *bytes = std::string(*picture);
     }
   } else if (social_file == social.files.end()) {
     // A BMP or TIFF picture goes in as the PNG it shows: the package may not carry either.

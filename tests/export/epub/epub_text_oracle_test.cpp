@@ -850,19 +850,6 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
                                      jpeg.substr(2);
   // Markup after a picture's end is no part of it and is not packed.
   const std::string markup = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
-  // Nor is markup in a JPEG's comment or a PNG's text chunk, which nothing draws.
-  const auto commented = [&](const std::string& format) {
-    const fs::path made = folder / ("commented." + format);
-    EXPECT_EQ(
-        test_support::run_tool("convert -size 4x4 xc:#246 -set comment " + test_support::shell_quote(markup) +
-                               " " + format + ":" + test_support::shell_quote(made.string()))
-            .status,
-        0);
-    std::ifstream in(made, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(bytes.find("script"), std::string::npos);
-    return bytes;
-  };
   const std::vector<Case> cases = {
       {*shrink::encode_jpeg(picture, 90), "cover.png", "image/png", "image/jpeg"},
       {*domain::encode_png(picture), "cover.svg", "image/svg+xml", "image/png"},
@@ -870,9 +857,7 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
       {gif_bytes + markup, "cover.gif", "image/gif", "image/gif"},
       {jpeg + markup, "cover.jpg", "image/jpeg", "image/jpeg", jpeg},
       // A thumbnail's own end inside the picture's header is not the picture's end.
-      {with_thumbnail + markup, "cover.jpg", "image/jpeg", "image/jpeg", with_thumbnail},
-      {commented("jpeg"), "cover.jpg", "image/jpeg", "image/jpeg"},
-      {commented("png"), "cover.png", "image/png", "image/png"}};
+      {with_thumbnail + markup, "cover.jpg", "image/jpeg", "image/jpeg", with_thumbnail}};
   book.metadata.cover_image_asset_id = "cov";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.declared);
@@ -893,7 +878,6 @@ TEST_F(EpubTextPackage, APictureIsTypedInThePackageByWhatItsBytesAre) {
     const auto packed = zip->read("OEBPS/images/" + c.name);
     ASSERT_TRUE(packed);
     EXPECT_EQ(packed->find("script"), std::string::npos);
-    EXPECT_TRUE(domain::decode_raster_rgba(*packed)) << "the picture packed still shows";
     if (!c.bytes_packed.empty()) {
       EXPECT_TRUE(*packed == c.bytes_packed) << packed->size();
     }

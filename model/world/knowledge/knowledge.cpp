@@ -315,7 +315,9 @@ Result<ReviewPoint> read_review_point(const j::Value& value) { return j::read_va
 Result<KnowledgeBasis> read_knowledge_basis(std::string_view text) {
   return j::read_text<KnowledgeBasis>(text);
 }
-Result<KnowledgeBasis> read_knowledge_basis(const j::Value& value) { return read_knowledge_basis_value_2(value); }
+Result<KnowledgeBasis> read_knowledge_basis(const j::Value& value) {
+  return read_knowledge_basis_value_2(value);
+}
 
 Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(const j::Value& value) {
   std::optional<std::vector<j::Value>> out;

@@ -52,7 +52,8 @@ Result<void> read_terrain(const j::Value& in, TerrainV2& out) {
 
 }  // namespace
 
-SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(TerrainV2, "TerrainV2", read_terrain, terrain_v2_to_value, &kTerrainWrittenOps);
+SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(TerrainV2, "TerrainV2", read_terrain, terrain_v2_to_value,
+                                    &kTerrainWrittenOps);
 
 Result<TerrainV2> check_world_building_value(const j::Value& value) {
   TerrainV2 out;
@@ -66,6 +67,8 @@ void write_terrain_v2(const TerrainV2& terrain, std::string& out, bool pretty) {
   j::engine::write_text(kTerrainWrittenOps, &terrain, out, pretty);
 }
 
-j::Value terrain_v2_to_value(const TerrainV2& terrain) { return j::engine::to_value(kTerrainWrittenOps, &terrain); }
+j::Value terrain_v2_to_value(const TerrainV2& terrain) {
+  return j::engine::to_value(kTerrainWrittenOps, &terrain);
+}
 
 }  // namespace sorvel::model

@@ -1,11 +1,11 @@
 // Escaping, entry links, the Markdown of World texts under the link policy, day texts, numbers
 // and the marker labels of maps.
-#include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
+#include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/maps/reader_map_labels.hpp"
 #include "src/export/world_reader/pages/reader_labels.hpp"
 #include "src/export/world_reader/pages/reader_sections.hpp"

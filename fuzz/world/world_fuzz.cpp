@@ -48,10 +48,6 @@ void check_value_roads(std::string_view in, const json::Value& value, const std:
   const std::string tracked = outcome(model::deserialize_world_value_e(value, unknown));
   if (tracked != borrowed) fail("the tracked reading reads differently", borrowed, tracked);
   check_pointers(unknown.pointers());
-  json::UnknownKeyPointers walked;
-  const std::string walk = outcome(model::read_world_from_value(value, json::ValuePath::root(), walked));
-  if (walk != tracked || walked.pointers() != unknown.pointers())
-    fail("the walk of the parsed World differs from the tracked reading", tracked, walk);
 
   // Text and value roads accept the same Worlds and read them to the same record (their refusals
   // differ only in the position the text road adds). A text that repeats a key is the exception:

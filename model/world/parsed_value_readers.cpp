@@ -148,11 +148,10 @@ Result<MapFont> deserialize_map_font_value(j::Value&& value) {
 Result<RecipeSize> recipe_size_from_name(std::string_view name, const j::Value& value) {
   return variant_named<RecipeSize>(name, value);
 }
-Result<RecipeSize> read_recipe_size_value(const j::Value& value) {
+Result<RecipeSize> deserialize_recipe_size_value(const j::Value& value) {
   j::PendingValue pending(value);
   return j::next_variant_value<RecipeSize, &recipe_size_from_name>(pending);
 }
-Result<RecipeSize> deserialize_recipe_size_value(j::Value&& value) { return read_recipe_size_value(value); }
 Result<RecipeWater> deserialize_recipe_water_value(j::Value&& value) {
   return j::take_value<RecipeWater>(std::move(value));
 }

@@ -72,7 +72,6 @@ Result<MapFeature> deserialize_map_feature_value(const json::Value& value);
 Result<MapKind> deserialize_map_kind_value(json::Value&& value);
 Result<MapTheme> deserialize_map_theme_value(json::Value&& value);
 Result<MapFont> deserialize_map_font_value(json::Value&& value);
-Result<RecipeSize> deserialize_recipe_size_value(json::Value&& value);
 Result<RecipeWater> deserialize_recipe_water_value(json::Value&& value);
 Result<MapBuildingKind> deserialize_map_building_kind_value(json::Value&& value);
 Result<FeatureKind> deserialize_feature_kind_value(json::Value&& value);
@@ -205,7 +204,8 @@ Result<MapFloorKind> map_floor_kind_from_name(std::string_view name,
 // The size of a generated studio map by its name, with the value that came with it (the one-key
 // object form, which may hold only null); the recipe's size is read from a parsed value through it.
 Result<RecipeSize> recipe_size_from_name(std::string_view name, const json::Value& value = json::Value());
-Result<RecipeSize> read_recipe_size_value(const json::Value& value);
+// Read from a borrowed value: the owned and borrowed roads share it.
+Result<RecipeSize> deserialize_recipe_size_value(const json::Value& value);
 // The position of the variant named `name` in declared order, byte for byte, or the unknown-variant
 // error listing every name in that order. The by-name lookups of the three enumerations find the
 // variant through them.

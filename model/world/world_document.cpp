@@ -211,7 +211,9 @@ Result<World> world_command_argument(const j::Value& args, std::string_view name
 
 Result<World> deserialize_world_value_e(const j::Value& value, const j::ValuePath& path,
                                         j::UnknownKeyPointers& unknown_keys) {
-  return read_world_from_value(value, path, unknown_keys);
+  if (value.is_object()) return read_world_from_value(value.as_object(), path, unknown_keys);
+  // An array is the positional form and anything else the wrong type: the table reads those.
+  return j::read_value_at<World>(value, path, unknown_keys);
 }
 
 Result<World> deserialize_world_value_e(const j::Value& value, j::UnknownKeyPointers& unknown_keys) {

@@ -114,12 +114,12 @@ inline Result<World> deserialize_world_value_reporting_skipped_keys(const json::
   return deserialize_world_value_e(value, unknown_keys);
 }
 
-// The walk of a parsed World that keeps account of what it leaves behind: `value` lies at `path`
-// (the root for a whole World), and the JSON Pointer of every key the model does not know is
-// added to `unsupported_field_paths`. Its own members are visited in the object's order, each
-// read by the reader of its key (world_walk.hpp); an array is the positional form. The strict
-// reading of a portable World or a series' shared World (`read_world_value`) starts here.
-Result<World> read_world_from_value(const json::Value& value, const json::ValuePath& path,
+// The walk of a parsed World object that keeps account of what it leaves behind: `object` lies at
+// `path` (the root for a whole World), and the JSON Pointer of every key the model does not know
+// is added to `unsupported_field_paths`. Its own members are visited in the object's order, each
+// read by the reader of its key (world_walk.hpp). Reader E hands it the object form; the strict
+// reading of a portable World or a series' shared World (`read_world_value`) goes through E.
+Result<World> read_world_from_value(const json::Object& object, const json::ValuePath& path,
                                     json::UnknownKeyPointers& unsupported_field_paths);
 
 // The import's refusal of a World holding fields this release would drop.

@@ -138,14 +138,12 @@ Result<std::optional<SeriesBible>> read_series_bible_e(const j::Value& value, co
   return read_as_world_key<std::optional<SeriesBible>>("bible", value, path, unsupported_field_paths);
 }
 
-Result<World> read_world_from_value(const j::Value& value, const j::ValuePath& path,
+Result<World> read_world_from_value(const j::Object& object, const j::ValuePath& path,
                                     j::UnknownKeyPointers& unsupported_field_paths) {
-  // An array is the positional form and anything else the wrong type: the table reads those.
-  if (!value.is_object()) return j::read_value_at<World>(value, path, unsupported_field_paths);
   const j::RecordInfo& rec = world_record();
   World world;
   std::vector<bool> seen(rec.count, false);
-  for (const j::Member& member : value.as_object().raw_members()) {
+  for (const j::Member& member : object.raw_members()) {
     const j::ValuePath at = path.member(member.first);
     const std::size_t number = world_field_number(member.first);
     if (number == rec.count) {

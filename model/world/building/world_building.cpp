@@ -148,8 +148,6 @@ constexpr j::RecordInfo kWrittenRecord{
     "WorldBuilding", kWrittenFields, static_cast<std::uint32_t>(std::size(kWrittenFields)), {}};
 constexpr j::TypeOps kWrittenOps = j::record_ops(&kWrittenRecord);
 
-j::Value building_value(const WorldBuilding& in) { return j::engine::to_value(kWrittenOps, &in); }
-
 }  // namespace
 
 namespace {
@@ -163,8 +161,8 @@ Result<void> read_world_building_key(const j::Value& given, WorldBuilding& out) 
 }
 }  // namespace
 
-SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(WorldBuilding, "WorldBuilding", read_world_building_key, building_value,
-                                    &kWrittenOps);
+SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(WorldBuilding, "WorldBuilding", read_world_building_key,
+                                    world_building_to_value, &kWrittenOps);
 
 namespace {
 
@@ -200,6 +198,8 @@ void write_world_building(const WorldBuilding& data, std::string& out, bool pret
   j::engine::write_text(kWrittenOps, &data, out, pretty);
 }
 
-j::Value world_building_to_value(const WorldBuilding& data) { return building_value(data); }
+j::Value world_building_to_value(const WorldBuilding& data) {
+  return j::engine::to_value(kWrittenOps, &data);
+}
 
 }  // namespace sorvel::model

@@ -316,7 +316,7 @@ Result<KnowledgeBasis> read_knowledge_basis(std::string_view text) {
   return j::read_text<KnowledgeBasis>(text);
 }
 Result<KnowledgeBasis> read_knowledge_basis(const j::Value& value) {
-  return j::read_value<KnowledgeBasis>(value);
+  return read_knowledge_basis_value_2(value);
 }
 
 Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(const j::Value& value) {

@@ -118,8 +118,9 @@ constexpr j::NamedReaders kMapThemeReaders{&j::owned_reader<MapTheme, &deseriali
                                            nullptr};
 constexpr j::TypeOps kMapThemeOps = j::type_ops_v<MapTheme>;
 constexpr j::NamedReaders kRecipeSizeReaders{&j::owned_reader<RecipeSize, &deserialize_recipe_size_value>,
-                                             &j::borrowed_reader<RecipeSize, &read_recipe_size_value>,
-                                             &j::borrowed_reader<RecipeSize, &read_recipe_size_value>, nullptr};
+                                             &j::borrowed_reader<RecipeSize, &deserialize_recipe_size_value>,
+                                             &j::borrowed_reader<RecipeSize, &deserialize_recipe_size_value>,
+                                             nullptr};
 constexpr j::NamedReaders kRecipeWaterReaders{&j::owned_reader<RecipeWater, &deserialize_recipe_water_value>,
                                               &j::copied_reader<RecipeWater, &deserialize_recipe_water_value>,
                                               nullptr, nullptr};

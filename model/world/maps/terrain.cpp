@@ -42,8 +42,6 @@ constexpr j::RecordInfo kTerrainRecord{
     "TerrainV2", kTerrainFields, static_cast<std::uint32_t>(std::size(kTerrainFields)), {}};
 constexpr j::TypeOps kTerrainWrittenOps = j::record_ops(&kTerrainRecord);
 
-j::Value terrain_value(const TerrainV2& in) { return j::engine::to_value(kTerrainWrittenOps, &in); }
-
 // A drawn map's `terrainV2`, on every road, is handed whole to check_preview_data.
 Result<void> read_terrain(const j::Value& in, TerrainV2& out) {
   auto terrain = check_preview_data(in);
@@ -54,7 +52,8 @@ Result<void> read_terrain(const j::Value& in, TerrainV2& out) {
 
 }  // namespace
 
-SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(TerrainV2, "TerrainV2", read_terrain, terrain_value, &kTerrainWrittenOps);
+SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(TerrainV2, "TerrainV2", read_terrain, terrain_v2_to_value,
+                                    &kTerrainWrittenOps);
 
 Result<TerrainV2> check_world_building_value(const j::Value& value) {
   TerrainV2 out;
@@ -68,6 +67,8 @@ void write_terrain_v2(const TerrainV2& terrain, std::string& out, bool pretty) {
   j::engine::write_text(kTerrainWrittenOps, &terrain, out, pretty);
 }
 
-j::Value terrain_v2_to_value(const TerrainV2& terrain) { return terrain_value(terrain); }
+j::Value terrain_v2_to_value(const TerrainV2& terrain) {
+  return j::engine::to_value(kTerrainWrittenOps, &terrain);
+}
 
 }  // namespace sorvel::model

@@ -1,13 +1,13 @@
 #include "src/export/html/html_pictures.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/common/base64.hpp"
 #include "src/export/common/project_assets.hpp"
 #include "src/export/epub/node_markup.hpp"
+#include "src/export/epub/text/run_marks.hpp"
 #include "src/export/html/html_fragments.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_paths.hpp"
@@ -31,12 +31,9 @@ const char* mime_type_of(domain::RasterFormat format) {
   return "image/webp";
 }
 
-std::string width_text(const std::optional<float>& width_pct) {
-  float width = width_pct.value_or(100.0f);
-  width = std::isfinite(width) ? std::clamp(width, 1.0f, 100.0f) : 100.0f;
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, width);
-  return ec == std::errc() ? std::string(text, end) : std::string("100");
+float kept_width(const std::optional<float>& width_pct) {
+  const float width = width_pct.value_or(100.0f);
+  return std::isfinite(width) ? std::clamp(width, 1.0f, 100.0f) : 100.0f;
 }
 
 }  // namespace
@@ -69,7 +66,7 @@ Result<std::string> HtmlPictures::figure(const model::ImageNode& image) {
   if (!address) return std::move(address).take_error();
   std::string out = "<figure><img src=\"" + *address + "\" alt=\"" +
                     escape_html_attribute(image.alt_text ? *image.alt_text : "") +
-                    "\" style=\"width:" + width_text(image.width_pct) + "%\">";
+                    "\" style=\"width:" + shortest_decimal(kept_width(image.width_pct)) + "%\">";
   if (image.caption) out += "<figcaption>" + escape_html(*image.caption) + "</figcaption>";
   return out + "</figure>\n";
 }

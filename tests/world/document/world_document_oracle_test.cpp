@@ -174,11 +174,6 @@ TEST(WorldDocumentOracle, EveryRecordInItsPositionalFormReadsTheSameWorld) {
     ASSERT_TRUE(tracked.ok()) << tracked.error();
     EXPECT_TRUE(*tracked == *world);
     EXPECT_TRUE(unknown.pointers().empty()) << unknown.pointers().front();
-    json::UnknownKeyPointers walked;
-    auto walk = read_world_from_value(*value, json::ValuePath::root(), walked);
-    ASSERT_TRUE(walk.ok()) << walk.error();
-    EXPECT_TRUE(*walk == *world);
-    EXPECT_TRUE(walked.pointers().empty()) << walked.pointers().front();
     if (std::string(family).find("unknown") == std::string::npos) {
       EXPECT_EQ(world_to_pretty_json(*from_text), stored);
     }

@@ -749,7 +749,7 @@ TEST(WorldDocumentKeys, EntryAndEventKeysNameTheirFieldsAndOthersAreSkipped) {
   EXPECT_EQ(text->entities.at(0).name, "x");
   EXPECT_EQ(text->events.at(0).day, -40000);
   json::UnknownKeyPointers keys;
-  ASSERT_TRUE(read_world_from_value(parsed(world(members)), json::ValuePath::root(), keys).ok());
+  ASSERT_TRUE(read_world_from_value(parsed(world(members)).as_object(), json::ValuePath::root(), keys).ok());
   EXPECT_EQ(keys.pointers(), (std::vector<std::string>{"/entities/0/Name", "/events/0/zz"}));
 }
 

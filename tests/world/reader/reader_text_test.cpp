@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "json/text.hpp"
+#include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/maps/reader_map_labels.hpp"
 #include "src/export/world_reader/pages/reader_labels.hpp"
 #include "src/export/world_reader/pages/reader_sections.hpp"
@@ -148,12 +149,12 @@ TEST(ReaderDayText, ReplacesEveryPlaceholderWithTheSignedDay) {
 }
 
 TEST(ReaderNumbers, AreShortestDecimalsWithoutExponent) {
-  EXPECT_EQ(reader_number(320), "320");
-  EXPECT_EQ(reader_number(0.1), "0.1");
-  EXPECT_EQ(reader_number(12.5), "12.5");
-  EXPECT_EQ(reader_number(1e21), "1000000000000000000000");
-  EXPECT_EQ(reader_number(0.000001), "0.000001");
-  EXPECT_EQ(reader_number(-0.0), "0");
+  EXPECT_EQ(art::number(320), "320");
+  EXPECT_EQ(art::number(0.1), "0.1");
+  EXPECT_EQ(art::number(12.5), "12.5");
+  EXPECT_EQ(art::number(1e21), "1000000000000000000000");
+  EXPECT_EQ(art::number(0.000001), "0.000001");
+  EXPECT_EQ(art::number(-0.0), "0");
 }
 
 TEST(ReaderMarkerLabels, PlaceLabelsClearOfEachOtherInsideThePicture) {

@@ -28,7 +28,7 @@ TEST(WorldWalk, ReportsSkippedKeysUnderThePathItStartsFrom) {
       R"("events":[{"id":"v","title":"t","day":1,"colour":"red"}],)"
       R"("writingLinks":[{"bookId":"b","mode":"off","rules":[{"id":"r","phrase":"p","entityId":"e","x":0}],"y":0}]})");
   json::UnknownKeyPointers keys;
-  auto read = read_world_from_value(world, json::ValuePath::root().member("world"), keys);
+  auto read = read_world_from_value(world.as_object(), json::ValuePath::root().member("world"), keys);
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(keys.pointers(),
             (std::vector<std::string>{"/world/Zeta", "/world/events/0/colour", "/world/relations/0/type",
@@ -91,7 +91,7 @@ TEST(WorldWalk, ItsListsReserveRoomAsEveryListDoes) {
   }
   world += "}";
   json::UnknownKeyPointers keys;
-  auto read = read_world_from_value(parsed(world), json::ValuePath::root(), keys);
+  auto read = read_world_from_value(parsed(world).as_object(), json::ValuePath::root(), keys);
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read->relations.capacity(), 5u);
   EXPECT_EQ(read->tracks.capacity(), 5u);
@@ -101,7 +101,7 @@ TEST(WorldWalk, ItsListsReserveRoomAsEveryListDoes) {
   std::string nulls = R"({"id":"w","name":"n","createdAt":"c","updatedAt":"u","events":[null)";
   for (int i = 1; i < 200'000; ++i) nulls += ",null";
   nulls += "]}";
-  auto refused = read_world_from_value(parsed(nulls), json::ValuePath::root(), keys);
+  auto refused = read_world_from_value(parsed(nulls).as_object(), json::ValuePath::root(), keys);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "invalid type: null, expected struct WorldEvent");
 }
@@ -121,7 +121,7 @@ TEST(WorldWalk, TheFirstFailingMemberInByteOrderDecides) {
   };
   for (const auto& c : cases) {
     json::UnknownKeyPointers keys;
-    auto read = read_world_from_value(parsed(c.world), json::ValuePath::root(), keys);
+    auto read = read_world_from_value(parsed(c.world).as_object(), json::ValuePath::root(), keys);
     ASSERT_FALSE(read.ok()) << c.world;
     EXPECT_EQ(read.error(), c.error) << c.world;
   }

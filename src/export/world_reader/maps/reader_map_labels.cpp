@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
 
 namespace sorvel::exporting::world_reader {
@@ -83,14 +84,14 @@ std::string place_map_marker_label(MapLabelGrid& grid, std::uint64_t n, double x
     return false;
   });
   std::string out;
-  const std::string o = reader_number(opacity);
+  const std::string o = art::number(opacity);
   if (std::abs(lx - x) > s || std::abs(ly - base_y) > s)
-    out += "<path d=\"M" + reader_number(x) + " " + reader_number(y) + " L" + reader_number(lx) + " " +
-           reader_number(ly + 2 * s) + "\" fill=\"none\" stroke=\"#111\" stroke-width=\"" +
-           reader_number(1.2 * s) + "\" opacity=\"" + o + "\"/>";
-  out += "<text x=\"" + reader_number(lx) + "\" y=\"" + reader_number(ly) +
-         "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" + reader_number(e) +
-         "\" fill=\"#fff\" stroke=\"#111\" stroke-width=\"" + reader_number(3 * s) +
+    out += "<path d=\"M" + art::number(x) + " " + art::number(y) + " L" + art::number(lx) + " " +
+           art::number(ly + 2 * s) + "\" fill=\"none\" stroke=\"#111\" stroke-width=\"" +
+           art::number(1.2 * s) + "\" opacity=\"" + o + "\"/>";
+  out += "<text x=\"" + art::number(lx) + "\" y=\"" + art::number(ly) +
+         "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"" + art::number(e) +
+         "\" fill=\"#fff\" stroke=\"#111\" stroke-width=\"" + art::number(3 * s) +
          "\" paint-order=\"stroke\" opacity=\"" + o + "\">" + number + "</text>";
   return out;
 }

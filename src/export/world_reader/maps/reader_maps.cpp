@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/maps/reader_map_labels.hpp"
 #include "src/export/world_reader/pages/reader_sections.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
@@ -49,7 +50,7 @@ struct MapDrawing {
     std::string out;
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (i) out += ' ';
-      out += reader_number(list[i].x * w) + "," + reader_number(list[i].y * h);
+      out += art::number(list[i].x * w) + "," + art::number(list[i].y * h);
     }
     return out;
   }
@@ -219,12 +220,12 @@ std::string render_reader_map_block(ReaderRenderContext& context, const model::W
     auto belongs = [&](const std::optional<std::string>& layer) {
       return layer_id ? layered(layer) && *layer == *layer_id : !layered(layer);
     };
-    const std::string o = reader_number(opacity);
+    const std::string o = art::number(opacity);
     for (const auto* region : geometry->regions) {
       if (!belongs(region->layer)) continue;
       const std::string colour = region->color.empty() ? "#79ad9d" : region->color;
       drawing.svg += "<polygon points=\"" + drawing.points(region->points) + "\" fill=\"" + colour +
-                     "\" fill-opacity=\"" + reader_number(opacity * region->fill_opacity.value_or(0.2)) +
+                     "\" fill-opacity=\"" + art::number(opacity * region->fill_opacity.value_or(0.2)) +
                      "\" stroke=\"" + colour + "\" stroke-opacity=\"" + o + "\" stroke-width=\"2\"/>";
       double sx = 0, sy = 0;
       for (const auto& p : region->points) {
@@ -243,7 +244,7 @@ std::string render_reader_map_block(ReaderRenderContext& context, const model::W
                                                                : "";
       drawing.svg +=
           "<polyline points=\"" + drawing.points(route->points) + "\" fill=\"none\" stroke=\"" + colour +
-          "\" stroke-opacity=\"" + o + "\" stroke-width=\"" + reader_number(route->width.value_or(2)) +
+          "\" stroke-opacity=\"" + o + "\" stroke-width=\"" + art::number(route->width.value_or(2)) +
           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-dasharray=\"" + dash + "\"/>";
       const auto& mid = route->points[route->points.size() / 2];
       render_map_feature(drawing, context, route->name, route->entity, std::nullopt, mid.x * drawing.w,
@@ -252,7 +253,7 @@ std::string render_reader_map_block(ReaderRenderContext& context, const model::W
     for (const auto* pin : geometry->pins) {
       if (!belongs(pin->layer)) continue;
       const double cx = pin->x * drawing.w, cy = pin->y * drawing.h;
-      drawing.svg += "<circle cx=\"" + reader_number(cx) + "\" cy=\"" + reader_number(cy) +
+      drawing.svg += "<circle cx=\"" + art::number(cx) + "\" cy=\"" + art::number(cy) +
                      "\" r=\"7\" fill=\"#fffdf4\" stroke=\"#634c31\" opacity=\"" + o + "\"/>";
       render_map_feature(drawing, context, pin->label, pin->entity, pin->child_map, cx, cy, opacity);
     }
@@ -261,7 +262,7 @@ std::string render_reader_map_block(ReaderRenderContext& context, const model::W
   for (const auto* layer : geometry->layers) {
     const double opacity = layer->opacity.value_or(1);
     if (layer->image && !layer->image->empty())
-      drawing.svg += "<g opacity=\"" + reader_number(opacity) + "\">" +
+      drawing.svg += "<g opacity=\"" + art::number(opacity) + "\">" +
                      render_placed_picture(context, *layer->image, 0, 0, drawing.w, drawing.h, "meet") +
                      "</g>";
     pass(layer->id, opacity);

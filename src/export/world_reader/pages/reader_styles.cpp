@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
 
 namespace sorvel::exporting::world_reader {
@@ -173,11 +174,11 @@ std::string render_reader_theme_css(const model::WorldTheme* theme, const Reader
       "30px;"
       "z-index:-1;pointer-events:none;background-image:linear-gradient(" +
       veil + "," + veil + "),url('" + picture->second.data_url +
-      "');background-size:cover;background-position:" + reader_number(atmosphere.focal_x) + "% " +
-      reader_number(atmosphere.focal_y) + "%;filter:blur(" + reader_number(atmosphere.blur) +
-      "px);opacity:" + reader_number(opacity) + "}body{background:var(--background)}";
+      "');background-size:cover;background-position:" + art::number(atmosphere.focal_x) + "% " +
+      art::number(atmosphere.focal_y) + "%;filter:blur(" + art::number(atmosphere.blur) +
+      "px);opacity:" + art::number(opacity) + "}body{background:var(--background)}";
   out += "html::after{content:'';position:fixed;inset:0;z-index:-1;pointer-events:none;opacity:" +
-         reader_number(atmosphere.grain) +
+         art::number(atmosphere.grain) +
          ";background-image:url(\"data:image/svg+xml,%3Csvg viewBox='0 0 180 180' "
          "xmlns='http://www.w3.org/2000/svg'%3E%3Cfilter id='g'%3E%3CfeTurbulence type='fractalNoise' "
          "baseFrequency='.75' numOctaves='3' stitchTiles='stitch'/%3E%3C/filter%3E%3Cpath fill='%23fff' "

@@ -2,8 +2,6 @@
 
 #include <md4c.h>
 
-#include <charconv>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -99,14 +97,6 @@ std::string format_day_text(std::string_view label, __int128 day) {
   }
   out.append(label.substr(start));
   return out;
-}
-
-std::string reader_number(double value) {
-  if (!std::isfinite(value)) return "0";
-  if (value == 0) return "0";
-  char buffer[400];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
 }
 
 std::string render_placed_picture(ReaderRenderContext& context, const std::string& name, double x, double y,

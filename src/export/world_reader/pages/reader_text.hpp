@@ -56,10 +56,6 @@ std::string collect_link_text(MarkdownEventStream& stream, int kind);
 // The `day` label with every "{day}" replaced by the day number; the caller escapes it.
 std::string format_day_text(std::string_view label, __int128 day);
 
-// The shortest decimal that reads back to the same double, without exponent or a whole number's
-// decimal point.
-std::string reader_number(double value);
-
 // One loaded picture drawn into a box of an SVG drawing; the picture must be loaded.
 std::string render_placed_picture(ReaderRenderContext& context, const std::string& name, double x, double y,
                                   double width, double height, std::string_view fit);

@@ -3,14 +3,20 @@
 // picture named; the whole file comes in with its title block as the book's title and author, its
 // preface and acknowledgements as front matter where they stand, its quotation a block quote and
 // its captions on their picture and table; its EPUB passes epubcheck and its HTML links every note
-// both ways.
+// both ways. The fixture's history, imported the same way, marked for the index, given its
+// bibliography and exported from the Export panel, is judged by pdftotext, qpdf, epubcheck and
+// LibreOffice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "model/book/book.hpp"
 #include "tests/support/epubcheck.hpp"
@@ -23,6 +29,8 @@ using namespace sorvel::testing::room;
 namespace model = sorvel::model;
 
 namespace {
+
+const fs::path kFixture = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/nonfiction";
 
 const char* kHistory = R"(---
 title: The Sound and the Crown
@@ -87,6 +95,67 @@ class NonFictionImport : public WritingRoom {
     return read ? *read : model::Book{};
   }
 };
+
+// A word of a PDF as pdftotext -bbox places it: its page (from 0), its box in points from the
+// page's top left, and the page's size.
+struct PrintedWord {
+  int page = 0;
+  double left = 0, top = 0, right = 0, width = 0, height = 0;
+  std::string text;
+};
+
+std::vector<PrintedWord> printed_words(const std::string& bbox) {
+  std::vector<PrintedWord> words;
+  const std::regex page(R"re(<page width="([\d.]+)" height="([\d.]+)")re"),
+      word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+  int at = -1;
+  double width = 0, height = 0;
+  std::istringstream lines(bbox);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, page)) {
+      ++at;
+      width = std::stod(m[1]);
+      height = std::stod(m[2]);
+    } else if (std::regex_search(line, m, word)) {
+      words.push_back({at, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), width, height, m[4]});
+    }
+  }
+  return words;
+}
+
+// The words of one page in reading order, a space between each.
+std::string page_text(const std::vector<PrintedWord>& words, int page) {
+  std::string text;
+  for (const auto& w : words)
+    if (w.page == page) text += (text.empty() ? "" : " ") + w.text;
+  return text;
+}
+
+// The page whose words read PHRASE, or -1.
+int page_reading(const std::vector<PrintedWord>& words, const std::string& phrase) {
+  const int pages = words.empty() ? 0 : words.back().page + 1;
+  for (int page = 0; page < pages; ++page)
+    if (page_text(words, page).find(phrase) != std::string::npos) return page;
+  return -1;
+}
+
+// The words printed on the line of the first word reading FIRST, left to right.
+std::vector<PrintedWord> line_of(const std::vector<PrintedWord>& words, const std::string& first) {
+  const auto found = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.text == first; });
+  std::vector<PrintedWord> line;
+  if (found == words.end()) return line;
+  for (const auto& w : words)
+    if (w.page == found->page && std::abs(w.top - found->top) < 2) line.push_back(w);
+  std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+  return line;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 std::string outline_of(const model::Section& section) {
   if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) return "front " + front->role;
@@ -168,4 +237,162 @@ TEST_F(NonFictionImport, AHistoryBookComesInAsItsAuthorWroteIt) {
   const std::regex raised("<sup id=\"fnref-");
   EXPECT_EQ(std::distance(std::sregex_iterator(page.begin(), page.end(), raised), std::sregex_iterator()), 4)
       << page;
+}
+
+// The fixture's history from its DOCX to the files a printer, a store and an editor take: a word
+// of the first chapter marked for the index, the bibliography (with its damaged entry) pasted into the
+// Sources panel, then the print PDF, the EPUB and the DOCX exported from the Export panel. The
+// ten-column table prints every cell apart within the page and its caption on the page of its last
+// row, every note prints at the foot of its reference's page with its number (three in a row told
+// apart), the index lists the word; the entry after the damaged one and the address in `\url{…}`
+// come in; epubcheck finds nothing; LibreOffice opens the DOCX's table as a table, and the DOCX
+// names its title and author.
+TEST_F(NonFictionImport, TheHistoryExportsWithNoCellRunTogetherNoNoteOffItsPageAndNoSourceLost) {
+  for (const char* tool : {"pandoc", "soffice", "qpdf"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path source = dir_ / "source", books = dir_ / "books", docx = dir_ / "History.docx";
+  fs::create_directories(source);
+  fs::create_directories(books);
+  fs::copy_file(kFixture / "history.md", source / "history.md");
+  std::ofstream(source / "map.png", std::ios::binary) << kPixel;
+  int status = 0;
+  const std::string made =
+      run("cd " + quoted(source.string()) + " && pandoc -o " + quoted(docx.string()) + " history.md 2>&1",
+          &status);
+  ASSERT_EQ(status, 0) << made;
+
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, docx));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(wait_title("^The Sound and the Crown — Sorvel$", 120s));
+  const fs::path book = only_book(books);
+
+  // "Elsinore", the last word of the first chapter's opening line, selected and added to the index.
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home End Left ctrl+shift+Left");
+  ASSERT_EQ(selected_text(), "Elsinore");
+  keys("Menu");
+  ASSERT_TRUE(wait_page("indexMenu", "open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("indexDialog", "open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("indexMarked", "1"));
+
+  // The bibliography typed into the Sources panel's import box, line by line, and imported.
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  ASSERT_TRUE(focus_on("bibliography-text"));
+  std::istringstream bib(slurp(kFixture / "sources.bib"));
+  for (std::string line; std::getline(bib, line);) {
+    if (!line.empty()) type(line);
+    keys("Return");
+  }
+  ASSERT_TRUE(focus_on("Import"));
+  keys("Return");
+  const fs::path apparatus = book / "apparatus.json";
+  for (int i = 0; i < 300 && slurp(apparatus).find("Sound Toll Registers Online") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  shot("nonfiction-bibliography.png");
+  const std::string sources = slurp(apparatus);
+  for (const char* key : {"kowalski2004", "attman1979", "brandt2011", "registers"})
+    EXPECT_NE(sources.find(std::string("\"citekey\": \"") + key + "\""), std::string::npos) << key << sources;
+  EXPECT_NE(sources.find("\"url\": \"https://example.org/soundtoll\""), std::string::npos) << sources;
+  EXPECT_EQ(sources.find("\\\\url"), std::string::npos) << sources;
+  keys("Escape");
+
+  const fs::path pdf = book / "exports/history.pdf", epub = book / "exports/history.epub",
+                 word = book / "exports/history.docx";
+  keys("ctrl+alt+9");
+  ASSERT_TRUE(wait_page("panel", "Export", 60s));
+  ASSERT_TRUE(focus_on("export-pdf"));
+  keys("Return");
+  save_in_dialog("Export the print PDF", pdf);
+  ASSERT_TRUE(wait_page("exported", "pdf", 300s)) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(focus_on("export-epub"));
+  keys("Return");
+  save_in_dialog("Export the EPUB", epub);
+  ASSERT_TRUE(wait_page("exported", "epub", 300s)) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(focus_on("export-manuscript-kind"));  // Word (DOCX) is the first format
+  keys("Tab Return");
+  save_in_dialog(R"(Export Word \(DOCX\))", word);  // the title is matched as a pattern
+  ASSERT_TRUE(wait_page("exported", "docx", 300s)) << slurp(dir_ / "window.log");
+  shot("nonfiction-exported.png");
+  stop();
+  for (const auto& file : {pdf, epub, word})
+    fs::copy_file(file, kShots / ("nonfiction-" + file.filename().string()),
+                  fs::copy_options::overwrite_existing);
+
+  // The print PDF.
+  const std::string checked = run("qpdf --check " + quoted(pdf.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << checked;
+  const auto words = printed_words(run("pdftotext -bbox " + quoted(pdf.string()) + " -"));
+  ASSERT_FALSE(words.empty());
+  // The table's header and its first row: each cell a word of its own (a header word too long
+  // for its column broken with a hyphen), none running into the next, all within the page.
+  const std::vector<std::string> headers = {"Yea", "Dut", "Eng", "Dan", "Swe",
+                                            "Ger", "Fre", "Spa", "Ita", "Por"},
+                                 first_row = {"1600",  "983",   "1,204", "310", "275",
+                                              "1,890", "2,410", "1,122", "906", "388"};
+  for (const auto& [cells, whole, anchor] :
+       {std::tuple{headers, false, "Year"}, std::tuple{first_row, true, "983"}}) {
+    const auto line = line_of(words, anchor);
+    ASSERT_EQ(line.size(), cells.size())
+        << anchor << ": " << page_text(words, line.empty() ? 0 : line[0].page);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      EXPECT_TRUE(whole ? line[i].text == cells[i] : line[i].text.starts_with(cells[i])) << line[i].text;
+      if (i > 0) {
+        EXPECT_LT(line[i - 1].right, line[i].left) << line[i - 1].text << " runs into " << line[i].text;
+      }
+    }
+    EXPECT_LT(line.back().right, line.back().width) << line.back().text << " leaves the page";
+  }
+  const int last_row = page_reading(words, "1700 1,512"),
+            caption = page_reading(words, "Passages of the Sound by flag");
+  EXPECT_NE(last_row, -1);
+  EXPECT_EQ(caption, last_row) << "the caption stands apart from its table";
+  // Each note on the page of its reference, at the foot, with its number; three in a row apart.
+  const std::vector<std::pair<std::string, std::string>> notes = {
+      {"registers of the Sound. 1", "[1] The registers are read at https://example.org/soundtoll."},
+      {"kept three ledgers of it. 2,3,4", "[2] Copenhagen ledger, fol. 12."},
+      {"kept three ledgers of it. 2,3,4", "[3] Elsinore ledger, fol. 40."},
+      {"kept three ledgers of it. 2,3,4", "[4] The king"},
+      {"wrote down what they took. 5", "[5] A long note on the payments"},
+      {"each ship flew. 6", "[6] Counted from the registers"}};
+  for (const auto& [reference, note] : notes) {
+    const int page = page_reading(words, reference);
+    EXPECT_NE(page, -1) << reference;
+    EXPECT_EQ(page_reading(words, note), page) << note;
+    const std::string number = note.substr(0, note.find(' '));
+    const auto mark = std::find_if(words.begin(), words.end(),
+                                   [&](const auto& w) { return w.page == page && w.text == number; });
+    ASSERT_NE(mark, words.end()) << number;
+    EXPECT_GT(mark->top, 0.6 * mark->height) << number << " is not at the page's foot";
+  }
+  const int index = page_reading(words, "Index");
+  EXPECT_TRUE(index > caption &&
+              std::regex_search(page_text(words, index), std::regex(R"(Elsinore,? [0-9ivx]+)")))
+      << (index < 0 ? "no index" : page_text(words, index));
+
+  // The EPUB: epubcheck finds nothing; each note is referred to as a note.
+  const std::string verdict = run(sorvel::test_support::epubcheck_command(epub) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << verdict;
+  EXPECT_NE(verdict.find("No errors or warnings detected"), std::string::npos) << verdict;
+  const std::string chapters = run("unzip -p " + quoted(epub.string()) + " '*.xhtml'");
+  EXPECT_EQ(count_of(chapters, "epub:type=\"noteref\""), 6u) << chapters;
+
+  // The DOCX: its properties name the book; LibreOffice reads its table as a table of cells.
+  const std::string core = run("unzip -p " + quoted(word.string()) + " docProps/core.xml");
+  EXPECT_NE(core.find(">The Sound and the Crown</dc:title>"), std::string::npos) << core;
+  EXPECT_NE(core.find(">Ada Norberg</dc:creator>"), std::string::npos) << core;
+  const fs::path office = dir_ / "office";
+  fs::create_directories(office);
+  const std::string converted = run(
+      "cd " + quoted(office.string()) + " && HOME=" + quoted((office / "home").string()) +
+          " timeout 120 soffice --headless --convert-to html --outdir . " + quoted(word.string()) + " 2>&1",
+      &status);
+  const std::string html = slurp(office / "history.html");
+  ASSERT_FALSE(html.empty()) << converted;
+  EXPECT_EQ(count_of(html, "<table"), 1u) << html;
+  EXPECT_GE(count_of(html, "<td"), 40u) << "a header and three rows of ten cells";
 }

@@ -337,8 +337,8 @@ TEST_F(NonFictionImport, TheHistoryExportsWithNoCellRunTogetherNoNoteOffItsPageA
   for (const auto& [cells, whole, anchor] :
        {std::tuple{headers, false, "Year"}, std::tuple{first_row, true, "983"}}) {
     const auto line = line_of(words, anchor);
-    ASSERT_EQ(line.size(), cells.size())
-        << anchor << ": " << page_text(words, line.empty() ? 0 : line[0].page);
+    EXPECT_EQ(line.size(), cells.size()) << anchor << " is not a word of a line of ten cells";
+    if (line.size() != cells.size()) continue;
     for (std::size_t i = 0; i < line.size(); ++i) {
       EXPECT_TRUE(whole ? line[i].text == cells[i] : line[i].text.starts_with(cells[i])) << line[i].text;
       if (i > 0) {
@@ -366,7 +366,8 @@ TEST_F(NonFictionImport, TheHistoryExportsWithNoCellRunTogetherNoNoteOffItsPageA
     const std::string number = note.substr(0, note.find(' '));
     const auto mark = std::find_if(words.begin(), words.end(),
                                    [&](const auto& w) { return w.page == page && w.text == number; });
-    ASSERT_NE(mark, words.end()) << number;
+    EXPECT_NE(mark, words.end()) << number << " is not on the page of its reference";
+    if (mark == words.end()) continue;
     EXPECT_GT(mark->top, 0.6 * mark->height) << number << " is not at the page's foot";
   }
   const int index = page_reading(words, "Index");

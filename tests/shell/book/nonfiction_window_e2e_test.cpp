@@ -531,3 +531,51 @@ TEST_F(NonFiction, TheDesignsFootnoteNumbersCountThroughTheBookInPrintAndEbook) 
   const std::string before = chapters.substr(note > 200 ? note - 200 : 0, std::min<std::size_t>(note, 200));
   EXPECT_NE(before.find(">4<"), std::string::npos) << before;
 }
+
+// An endnote from Insert a block: its card offers where the note is gathered in words, and the
+// note sent to the end of the book prints in the book's "Notes" at the back, not under an
+// "Endnotes" heading at its chapter's end.
+TEST_F(NonFiction, AnEndnotesCardSendsItToTheBooksNotesInWordsNotByAStoredCode) {
+  const fs::path book = history_book("Tolls of the Sound");
+  open(book, "Tolls of the Sound");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End");
+  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
+  for (int i = 0; i < 16; ++i) keys("Down");  // Endnote, after Footnote
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#"));  // its marker
+  keys("Tab");
+  type("Sound Toll Registers, vol. 3.");
+  const std::string card = "document.querySelector('.card[data-kind=\"Endnote\"]')";
+  EXPECT_EQ(ask_page("[..." + card + ".querySelectorAll('[data-key=placement] option')]" +
+                     ".map((o) => o.textContent).join('|')"),
+            "—|At the end of its chapter|In the notes at the end of the book");
+  ASSERT_TRUE(focus_on("More fields"));
+  keys("Return Tab Tab");  // opened; past the note's formatted text to where it is gathered
+  ASSERT_TRUE(wait_focus("SELECT#"));
+  keys("Down Down");
+  shot("nonfiction-endnote-placement.png");
+  for (int i = 0;
+       i < 300 && slurp(book / "book.json").find("\"placement\": \"book_end\"") == std::string::npos; ++i) {
+    if (i % 20 == 0) keys("ctrl+s");
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_NE(slurp(book / "book.json").find("\"placement\": \"book_end\""), std::string::npos)
+      << slurp(book / "book.json");
+  stop();
+
+  const std::string text = flat(pdf_text(book));
+  const std::size_t last_chapter = text.find("Passages of the Sound by flag"),
+                    note = text.find("Sound Toll Registers, vol. 3.");
+  EXPECT_NE(note, std::string::npos) << text;
+  EXPECT_GT(note, last_chapter) << "the note prints before the book's last chapter ends";
+  EXPECT_NE(text.find("Notes", last_chapter), std::string::npos) << text;
+  EXPECT_EQ(text.find("Endnotes"), std::string::npos) << text;
+  // The e-book's notes page holds it too.
+  const fs::path epub = dir_ / "book.epub";
+  invoke("export_epub", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + epub.string() +
+                            "\",\"targets\":[\"generic\"]}");
+  const std::string notes = run("unzip -p " + quoted(epub.string()) + " '*endnotes.xhtml'");
+  EXPECT_NE(notes.find("Sound Toll Registers, vol. 3."), std::string::npos)
+      << run("unzip -l " + quoted(epub.string()) + " 2>&1");
+}

@@ -89,6 +89,27 @@ class NonFictionImport : public WritingRoom {
             &status);
     ASSERT_EQ(status, 0) << made;
   }
+  // From an empty home: the fixture's history made a DOCX by pandoc, imported from the shelf, and
+  // the room open on it. Answers the book's folder (empty when the import did not get that far).
+  fs::path history_imported() {
+    const fs::path source = dir_ / "source", books = dir_ / "books", docx = dir_ / "History.docx";
+    fs::create_directories(source);
+    fs::create_directories(books);
+    fs::copy_file(kFixture / "history.md", source / "history.md");
+    std::ofstream(source / "map.png", std::ios::binary) << kPixel;
+    int status = 0;
+    const std::string made =
+        run("cd " + quoted(source.string()) + " && pandoc -o " + quoted(docx.string()) + " history.md 2>&1",
+            &status);
+    EXPECT_EQ(status, 0) << made;
+    if (status != 0) return {};
+    import_to_review(books, docx);
+    if (HasFatalFailure() || !focus_on("import-make")) return {};
+    keys("Return");
+    if (!wait_page("room", "open", 180s) || !wait_title("^The Sound and the Crown — Sorvel$", 120s))
+      return {};
+    return only_book(books);
+  }
   model::Book saved(const fs::path& book) {
     auto read = model::deserialize_book(slurp(book / "book.json"));
     EXPECT_TRUE(read) << (read ? "" : read.error());
@@ -100,14 +121,14 @@ class NonFictionImport : public WritingRoom {
 // page's top left, and the page's size.
 struct PrintedWord {
   int page = 0;
-  double left = 0, top = 0, right = 0, width = 0, height = 0;
+  double left = 0, top = 0, right = 0, width = 0, height = 0, bottom = 0;
   std::string text;
 };
 
 std::vector<PrintedWord> printed_words(const std::string& bbox) {
   std::vector<PrintedWord> words;
   const std::regex page(R"re(<page width="([\d.]+)" height="([\d.]+)")re"),
-      word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+      word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
   int at = -1;
   double width = 0, height = 0;
   std::istringstream lines(bbox);
@@ -118,7 +139,8 @@ std::vector<PrintedWord> printed_words(const std::string& bbox) {
       width = std::stod(m[1]);
       height = std::stod(m[2]);
     } else if (std::regex_search(line, m, word)) {
-      words.push_back({at, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), width, height, m[4]});
+      words.push_back(
+          {at, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), width, height, std::stod(m[4]), m[5]});
     }
   }
   return words;
@@ -250,23 +272,9 @@ TEST_F(NonFictionImport, AHistoryBookComesInAsItsAuthorWroteIt) {
 TEST_F(NonFictionImport, TheHistoryExportsWithNoCellRunTogetherNoNoteOffItsPageAndNoSourceLost) {
   for (const char* tool : {"pandoc", "soffice", "qpdf"})
     if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
-  const fs::path source = dir_ / "source", books = dir_ / "books", docx = dir_ / "History.docx";
-  fs::create_directories(source);
-  fs::create_directories(books);
-  fs::copy_file(kFixture / "history.md", source / "history.md");
-  std::ofstream(source / "map.png", std::ios::binary) << kPixel;
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
   int status = 0;
-  const std::string made =
-      run("cd " + quoted(source.string()) + " && pandoc -o " + quoted(docx.string()) + " history.md 2>&1",
-          &status);
-  ASSERT_EQ(status, 0) << made;
-
-  ASSERT_NO_FATAL_FAILURE(import_to_review(books, docx));
-  ASSERT_TRUE(focus_on("import-make"));
-  keys("Return");
-  ASSERT_TRUE(wait_page("room", "open", 180s));
-  ASSERT_TRUE(wait_title("^The Sound and the Crown — Sorvel$", 120s));
-  const fs::path book = only_book(books);
 
   // "Elsinore", the last word of the first chapter's opening line, selected and added to the index.
   ASSERT_TRUE(focus_text());
@@ -396,4 +404,105 @@ TEST_F(NonFictionImport, TheHistoryExportsWithNoCellRunTogetherNoNoteOffItsPageA
   ASSERT_FALSE(html.empty()) << converted;
   EXPECT_EQ(count_of(html, "<table"), 1u) << html;
   EXPECT_GE(count_of(html, "<td"), 40u) << "a header and three rows of ten cells";
+}
+
+// The imported history given an endnote at the cursor, by Ctrl+Alt+Shift+F and by Insert a block
+// → Endnote: its numbered mark stands in the sentence, one Ctrl+Z takes mark and note away, and the
+// note prints with its number under its chapter's "Endnotes" (the mark raised in the sentence and
+// no second one where the block stands) and is called from its sentence in the EPUB.
+TEST_F(NonFictionImport, AnEndnoteInsertedAtTheCursorHasItsMarkThereAndOneUndoTakesBoth) {
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Endnote\"]').length)",
+                    calls = "String(document.querySelectorAll('.noted').length)";
+  ASSERT_TRUE(focus_text());
+  const std::string calls_before = ask_page(calls);
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+shift+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  EXPECT_EQ(ask_page(cards), "1");
+  EXPECT_EQ(ask_page(calls), std::to_string(std::stoi(calls_before) + 1));
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+z");
+  for (int i = 0; i < 50 && ask_page(cards) != "0"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(cards), "0") << "one undo leaves the note";
+  EXPECT_EQ(ask_page(calls), calls_before) << "one undo leaves the mark";
+
+  keys("ctrl+Home End Left");
+  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
+  for (int i = 0; i < 16; ++i) keys("Down");  // Endnote, after Footnote
+  keys("Return");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Sound Toll Registers, vol. 3.");
+  shot("nonfiction-endnote-at-the-cursor.png");
+  save_and_wait(book / "book.json");
+  stop();
+
+  const model::Book made = saved(book);
+  const model::Paragraph* called = nullptr;
+  const model::EndnoteNode* note = nullptr;
+  for (const auto& section : made.sections) {
+    const auto* nodes = std::get_if<model::FrontMatterBlock>(&section)
+                            ? &std::get<model::FrontMatterBlock>(section).nodes
+                        : std::get_if<model::Chapter>(&section) ? &std::get<model::Chapter>(section).nodes
+                                                                : nullptr;
+    for (std::size_t i = 0; nodes && i + 1 < nodes->size(); ++i) {
+      const auto* n = std::get_if<model::EndnoteNode>(&(*nodes)[i + 1]);
+      if (!n) continue;
+      called = std::get_if<model::Paragraph>(&(*nodes)[i]);
+      note = n;
+    }
+  }
+  ASSERT_TRUE(called && note) << "no endnote after a paragraph: " << slurp(book / "book.json");
+  ASSERT_EQ(called->runs.size(), 3u) << slurp(book / "book.json");
+  EXPECT_TRUE(called->runs[0].text.ends_with("at Elsinore")) << called->runs[0].text;
+  EXPECT_EQ(called->runs[1].text, "1");
+  EXPECT_EQ(called->runs[1].endnote_ref, note->id);
+  EXPECT_EQ(called->runs[2].text, ".");
+  EXPECT_EQ(note->marker, "1");
+  EXPECT_EQ(note->content, "Sound Toll Registers, vol. 3.");
+
+  // Printed: the mark in the sentence, raised; the note with its number under "Endnotes".
+  const fs::path pdf = dir_ / "endnote.pdf";
+  invoke("export_pdf", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + pdf.string() + "\"}");
+  const auto words = printed_words(run("pdftotext -bbox " + quoted(pdf.string()) + " -"));
+  // pdftotext gives the raised mark as a word of its own, after the word it follows.
+  std::size_t at = 0;
+  while (at + 2 < words.size() &&
+         !(words[at].text == "Elsinore" && words[at + 1].text == "1" && words[at + 2].text == "."))
+    ++at;
+  ASSERT_LT(at + 2, words.size()) << "no mark between Elsinore and its full stop";
+  const PrintedWord &word = words[at], &mark = words[at + 1];
+  EXPECT_LT(mark.bottom, word.bottom - 1) << "the mark is not raised";
+  EXPECT_LT(mark.bottom - mark.top, word.bottom - word.top) << "the mark is set at the text's size";
+  const int endnotes = page_reading(words, "Endnotes [1] Sound Toll Registers, vol. 3.");
+  EXPECT_GE(endnotes, mark.page) << "the note with its number under Endnotes";
+  EXPECT_EQ(
+      count_of(run("pdftotext -layout " + quoted(pdf.string()) + " -"), "Sound Toll Registers, vol. 3."), 1u);
+  // The block itself leaves no second "1" on a line of its own under the sentence.
+  const auto next =
+      std::find_if(words.begin() + at, words.end(), [](const auto& w) { return w.text == "In"; });
+  ASSERT_NE(next, words.end());
+  const double margin = next->left;  // the next paragraph's first word
+  EXPECT_FALSE(std::any_of(words.begin(), words.end(), [&](const auto& w) {
+    return w.page == mark.page && w.text == "1" && std::abs(w.left - margin) < 1;
+  })) << "a second mark where the note's block stands";
+
+  // The EPUB calls it from its sentence, once, and holds it in the chapter's endnotes.
+  const fs::path epub = dir_ / "endnote.epub";
+  invoke("export_epub", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + epub.string() +
+                            "\",\"targets\":[\"generic\"]}");
+  int status = 0;
+  const std::string verdict = run(sorvel::test_support::epubcheck_command(epub) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << verdict;
+  const std::string chapters = run("unzip -p " + quoted(epub.string()) + " '*.xhtml'");
+  const std::string anchor = "href=\"#en-";
+  EXPECT_EQ(count_of(chapters, anchor), 1u) << chapters;
+  const std::size_t call = chapters.find(anchor);
+  ASSERT_NE(call, std::string::npos);
+  EXPECT_NE(chapters.rfind("at Elsinore", call), std::string::npos);
+  EXPECT_LT(call - chapters.rfind("at Elsinore", call), 120u) << chapters.substr(call - 200, 300);
+  EXPECT_NE(chapters.find("Sound Toll Registers, vol. 3.", call), std::string::npos) << chapters;
 }

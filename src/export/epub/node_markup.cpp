@@ -79,6 +79,7 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
     href = "#fn-" + anchor;
   } else {
     const std::string& raw = *run.endnote_ref;
+    context.endnotes_called.insert(raw);
     const std::string anchor = id_token(raw);
     if (context.endnotes_here.count(raw))
       href = "#en-" + anchor;
@@ -98,7 +99,7 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
 std::string endnote_node_reference(const model::EndnoteNode& note, MarkupContext& context) {
   const std::string anchor = endnote_anchor(note, context);
   // The sentence before already calls it: a second call would read as another note.
-  if (context.note_refs.count(anchor)) return {};
+  if (context.endnotes_called.count(note.id)) return {};
   const std::string target = (note.placement == "book_end" ? "endnotes.xhtml#en-" : "#en-") + anchor;
   const std::string id = once_id(context, "enref-" + anchor);
   if (!id.empty()) context.note_refs.insert(anchor);

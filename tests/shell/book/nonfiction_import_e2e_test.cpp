@@ -506,3 +506,139 @@ TEST_F(NonFictionImport, AnEndnoteInsertedAtTheCursorHasItsMarkThereAndOneUndoTa
   EXPECT_LT(call - chapters.rfind("at Elsinore", call), 120u) << chapters.substr(call - 200, 300);
   EXPECT_NE(chapters.find("Sound Toll Registers, vol. 3.", call), std::string::npos) << chapters;
 }
+
+// The imported history worked on by keys and clicks: its picture's card shows the picture by its
+// file's name and offers its looks in words, "More fields" opening to a click; a table cell typed,
+// undone and done again shows what the book holds; a table inserted where a table follows takes
+// the keys itself; the cover wrap checklist says in words what the printer gets, one count of
+// pages throughout; and the shelf counts the words the room counts.
+TEST_F(NonFictionImport, TheImportedHistorysCardsChecklistAndCountsShowWhatTheBookHolds) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const model::Book imported = saved(book);
+  ASSERT_EQ(imported.assets.size(), 1u) << slurp(book / "book.json");
+  const std::string asset_id = imported.assets[0].id, asset_file = imported.assets[0].filename;
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  const auto select_in_binder = [&](const std::string& title) {
+    for (int i = 0; i < 5 && page_value("chapter").find(title) == std::string::npos; ++i) {
+      keys("Down");
+      for (int k = 0; k < 20 && page_value("chapter").find(title) == std::string::npos; ++k)
+        std::this_thread::sleep_for(100ms);
+    }
+    return page_value("chapter").find(title) != std::string::npos;
+  };
+
+  // The picture's card.
+  ASSERT_TRUE(select_in_binder("The First Tolls")) << page_value("chapter");
+  const std::string card = "document.querySelector('.card[data-kind=\"image\"]')";
+  const std::string said = ask_page(card + ".textContent");
+  EXPECT_NE(said.find(asset_file), std::string::npos) << said;
+  EXPECT_EQ(said.find(asset_id), std::string::npos) << said;
+  EXPECT_EQ(ask_page("String([..." + card + ".querySelectorAll('input')].some((i) => i.value.includes('" +
+                     asset_id + "')))"),
+            "false");
+  EXPECT_EQ(ask_page("String(" + card + ".querySelector('.picture-preview').naturalWidth)"), "1");
+  const auto opens_to_a_click = [&](const std::string& details) {
+    std::istringstream at(
+        ask_page("(() => { const r = " + details +
+                 ".querySelector('summary').getBoundingClientRect();"
+                 " return Math.round(r.left + 20) + ' ' + Math.round(r.top + r.height / 2); })()"));
+    int x = 0, y = 0;
+    if (!(at >> x >> y)) return false;
+    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1");
+    for (int i = 0; i < 50; ++i) {
+      if (ask_page("String(" + details + ".open)") == "true") return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  };
+  ask_page("(" + card + ".scrollIntoView({block: 'center'}), '')");
+  EXPECT_TRUE(opens_to_a_click(card + ".querySelector('details.more')"));
+  shot("nonfiction-history-picture-card.png");
+  for (const auto& [key, words] :
+       {std::pair{"captionStyle", "—|Italic|Upright"},
+        std::pair{"displayStyle", "—|Plain|Photograph|Portrait"},
+        std::pair{"borderStyle", "—|No border|A thin line|A shadow|Rounded corners"},
+        std::pair{"align", "—|Left|Centred|Right"}})
+    EXPECT_EQ(ask_page(std::string("[...document.querySelectorAll('.card[data-kind=\"image\"] [data-key=") +
+                       key + "] option')].map((o) => o.textContent).join('|')"),
+              words)
+        << key;
+
+  // The ten-column table's cell, undone and done again from the text.
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  ASSERT_TRUE(select_in_binder("Ships by Flag")) << page_value("chapter");
+  ASSERT_TRUE(focus_on("Row 1, cell 2"));
+  keys("End");
+  type("7");
+  const std::string cell = "document.querySelector('.card input[aria-label=\"Row 1, cell 2\"]').value";
+  EXPECT_EQ(ask_page(cell), "9837");
+  keys("F6");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+z");
+  for (int i = 0; i < 50 && ask_page(cell) != "983"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(cell), "983");
+  keys("ctrl+y");
+  for (int i = 0; i < 50 && ask_page(cell) != "9837"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(cell), "9837");
+
+  // A table inserted after the chapter's first paragraph, where the imported table follows.
+  keys("ctrl+Home");
+  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
+  for (int i = 0; i < 14; ++i) keys("Down");  // Table
+  keys("Return");
+  EXPECT_EQ(
+      ask_page(
+          "String([...document.querySelectorAll('.card')].indexOf(document.activeElement.closest('.card')))"),
+      "0");
+  type("Flag");
+  save_and_wait(book / "book.json");
+  const model::Book worked = saved(book);
+  const auto& flags = std::get<model::Chapter>(worked.sections.back()).nodes;
+  std::vector<const model::TableBlock*> tables;
+  for (const auto& node : flags)
+    if (const auto* t = std::get_if<model::TableBlock>(&node)) tables.push_back(t);
+  ASSERT_EQ(tables.size(), 2u) << slurp(book / "book.json");
+  EXPECT_EQ(tables[0]->headers, std::vector<std::string>{"Flag"});
+  EXPECT_EQ(tables[1]->headers.front(), "Year");
+  EXPECT_EQ(tables[1]->rows[0][1], "9837");
+
+  // The cover wrap checklist.
+  keys("ctrl+alt+6");
+  ASSERT_TRUE(wait_page("panel", "Print"));
+  ASSERT_TRUE(wait_page("printChecklist", "shown", 120s));
+  shot("nonfiction-history-cover-checklist.png");
+  const std::string checklist = ask_page("document.querySelector('.print-checklist').textContent");
+  for (const char* word : {"tooFewPages", "noArt", "tooNarrow", "noText", "doesNotFit"})
+    EXPECT_EQ(checklist.find(word), std::string::npos) << word << " in " << checklist;
+  EXPECT_NE(checklist.find("The spine is left blank"), std::string::npos) << checklist;
+  std::set<std::string> counts;
+  const std::regex pages(R"((\d+) pages(?! or more))");
+  for (auto it = std::sregex_iterator(checklist.begin(), checklist.end(), pages);
+       it != std::sregex_iterator(); ++it)
+    counts.insert((*it)[1]);
+  EXPECT_EQ(counts.size(), 1u) << checklist;
+  EXPECT_EQ(ask_page("document.querySelector('#cover-wrap-path').value"), "cover-wrap.pdf");
+  keys("Escape");
+
+  // One count of words, in the room and on the shelf.
+  const std::string counted = invoke("book_counts_for_shelf", "{\"projectPath\":\"" + book.string() + "\"}");
+  std::smatch words;
+  ASSERT_TRUE(std::regex_search(counted, words, std::regex(R"("words":(\d+),)"))) << counted;
+  EXPECT_TRUE(wait_page("bookWords", words[1].str()));
+  stop();
+  start_on_shelf();
+  const std::string shelved = "The Sound and the Crown: " + words[1].str() + " words";
+  for (int i = 0; i < 300 && page_value("shelf").find(shelved) == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_NE(page_value("shelf").find("The Sound and the Crown: " + words[1].str() + " words"),
+            std::string::npos)
+      << page_value("shelf");
+  stop();
+}

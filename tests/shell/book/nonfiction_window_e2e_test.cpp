@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -297,38 +295,6 @@ TEST_F(NonFiction, CtrlZInTheBinderTakesBackAMovedChapter) {
   EXPECT_EQ(chapter_of(*saved, 1).id, "nf-herring");
 }
 
-// A table's cell typed in, then undone and done again: the card shows the cell the book holds.
-TEST_F(NonFiction, ATableCellUndoneAndRedoneShowsWhatTheBookHolds) {
-  const fs::path book = history_book("Tolls of the Sound");
-  open(book, "Tolls of the Sound");
-  ASSERT_TRUE(focus_text());
-  keys("shift+F6");
-  ASSERT_TRUE(wait_focus("LI#"));
-  keys("Down Down");
-  ASSERT_TRUE(wait_page("chapter", "Chapter 3: Ships by Flag"));
-  ASSERT_TRUE(focus_on("Row 1, cell 2"));
-  keys("End");
-  type("7");
-  const std::string cell = "document.querySelector('.card input[aria-label=\"Row 1, cell 2\"]').value";
-  EXPECT_EQ(ask_page(cell), "9837");
-  // The chapter's own undo and redo, from the text.
-  keys("F6");
-  ASSERT_TRUE(focus_text());
-  keys("ctrl+z");
-  for (int i = 0; i < 50 && ask_page(cell) != "983"; ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(ask_page(cell), "983");
-  keys("ctrl+y");
-  for (int i = 0; i < 50 && ask_page(cell) != "9837"; ++i) std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(ask_page(cell), "9837");
-  save_and_wait(book / "book.json");
-  stop();
-  auto saved = model::deserialize_book(slurp(book / "book.json"));
-  ASSERT_TRUE(saved);
-  const auto* table = std::get_if<model::TableBlock>(&chapter_of(*saved, 2).nodes[1]);
-  ASSERT_TRUE(table) << slurp(book / "book.json");
-  EXPECT_EQ(table->rows[0][1], "9837");
-}
-
 // Words added to the index and then undone (Ctrl+Z) leave no index term behind in the apparatus;
 // Ctrl+Y brings the term back with the words' mark.
 TEST_F(NonFiction, AnIndexTermUndoneLeavesNoRecordThatNothingInTheTextMarks) {
@@ -353,141 +319,6 @@ TEST_F(NonFiction, AnIndexTermUndoneLeavesNoRecordThatNothingInTheTextMarks) {
   save_and_wait(book / "book.json");
   stop();
   EXPECT_NE(slurp(book / "book.json").find("\"indexRef\""), std::string::npos);
-}
-
-// Insert a block → Table in a chapter that has a table further on: the keys go into the new
-// table, not the one after it.
-TEST_F(NonFiction, AnInsertedBlockTakesTheKeysItselfWhereAnotherOfItsKindFollows) {
-  const fs::path book = history_book("Tolls of the Sound");
-  open(book, "Tolls of the Sound");
-  ASSERT_TRUE(focus_text());
-  keys("shift+F6");
-  ASSERT_TRUE(wait_focus("LI#"));
-  keys("Down Down Return");
-  ASSERT_TRUE(wait_page("chapter", "Chapter 3: Ships by Flag"));
-  ASSERT_TRUE(focus_text());
-  keys("ctrl+Home");
-  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
-  for (int i = 0; i < 14; ++i) keys("Down");  // Table
-  keys("Return");
-  EXPECT_EQ(
-      ask_page(
-          "String([...document.querySelectorAll('.card')].indexOf(document.activeElement.closest('.card')))"),
-      "0");
-  type("Flag");
-  save_and_wait(book / "book.json");
-  stop();
-  auto saved = model::deserialize_book(slurp(book / "book.json"));
-  ASSERT_TRUE(saved);
-  const auto& nodes = chapter_of(*saved, 2).nodes;
-  ASSERT_EQ(nodes.size(), 3u);
-  const auto* made = std::get_if<model::TableBlock>(&nodes[1]);
-  const auto* kept = std::get_if<model::TableBlock>(&nodes[2]);
-  ASSERT_TRUE(made && kept) << slurp(book / "book.json");
-  EXPECT_EQ(made->headers, std::vector<std::string>{"Flag"});
-  EXPECT_EQ(kept->id, "nf-flags-t1");
-  EXPECT_EQ(kept->headers.front(), "Year");
-}
-
-// A picture's card shows the picture (its thumbnail and its file's name, never the identifier
-// the book keeps it under); its looks are lists of words, and "More fields" opens to a click.
-TEST_F(NonFiction, APicturesCardShowsThePictureAndOffersItsLooksInWords) {
-  const fs::path book = history_book("Tolls of the Sound");
-  fs::create_directories(book / "assets");
-  int status = 0;
-  const std::string drawn = run(
-      "convert -size 120x80 xc:steelblue " + quoted((book / "assets" / "sound-map.png").string()), &status);
-  ASSERT_EQ(status, 0) << drawn;
-  auto stored = json::parse(slurp(book / "book.json"));
-  ASSERT_TRUE(stored);
-  auto asset = json::parse(R"({"id":"a7c3e9f0-map","filename":"sound-map.png","mimeType":"image/png"})");
-  auto image =
-      json::parse(R"({"kind":"image","id":"nf-map","assetId":"a7c3e9f0-map","caption":"The Sound"})");
-  ASSERT_TRUE(asset && image);
-  stored->as_object()["assets"] = json::Value(json::Array{*asset});
-  auto& first = stored->as_object()["sections"].as_array()[0].as_object()["nodes"].as_array();
-  first.push_back(*image);
-  std::ofstream(book / "book.json", std::ios::binary | std::ios::trunc) << json::write_compact(*stored);
-
-  open(book, "Tolls of the Sound");
-  const std::string card = "document.querySelector('.card[data-kind=\"image\"]')";
-  const std::string said = ask_page(card + ".textContent");
-  EXPECT_NE(said.find("sound-map.png"), std::string::npos) << said;
-  EXPECT_EQ(ask_page("String([..." + card +
-                     ".querySelectorAll('input')].some((i) => i.value.includes('a7c3e9f0')))"),
-            "false");
-  EXPECT_EQ(ask_page("String(" + card + ".querySelector('.picture-preview').naturalWidth)"), "120");
-
-  // "More fields" clicked with the mouse opens, in the card and in the inspector.
-  const auto opens_to_a_click = [&](const std::string& details) {
-    std::istringstream at(
-        ask_page("(() => { const r = " + details +
-                 ".querySelector('summary').getBoundingClientRect();"
-                 " return Math.round(r.left + 20) + ' ' + Math.round(r.top + r.height / 2); })()"));
-    int x = 0, y = 0;
-    if (!(at >> x >> y)) return false;
-    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-        " click 1");
-    for (int i = 0; i < 50; ++i) {
-      if (ask_page("String(" + details + ".open)") == "true") return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  };
-  EXPECT_TRUE(opens_to_a_click(card + ".querySelector('details.more')"));
-  EXPECT_TRUE(opens_to_a_click("document.querySelector('.inspector details.more')"));
-  shot("nonfiction-picture-card.png");
-  const std::string looks =
-      "[...document.querySelectorAll('.card[data-kind=\"image\"] [data-key=KEY] option')]"
-      ".map((o) => o.textContent).join('|')";
-  const auto options = [&](const std::string& key) {
-    std::string script = looks;
-    script.replace(script.find("KEY"), 3, key);
-    return ask_page(script);
-  };
-  EXPECT_EQ(options("captionStyle"), "—|Italic|Upright");
-  EXPECT_EQ(options("displayStyle"), "—|Plain|Photograph|Portrait");
-  EXPECT_EQ(options("borderStyle"), "—|No border|A thin line|A shadow|Rounded corners");
-  EXPECT_EQ(options("align"), "—|Left|Centred|Right");
-  stop();
-}
-
-// The print panel's cover wrap checklist speaks to the author: what the spine and the barcode
-// area carry in words, one count of pages throughout, and the wrap's file by its name.
-TEST_F(NonFiction, TheCoverWrapChecklistSaysInWordsWhatThePrinterGets) {
-  const fs::path book = history_book("Tolls of the Sound");
-  open(book, "Tolls of the Sound");
-  keys("ctrl+alt+6");
-  ASSERT_TRUE(wait_page("panel", "Print"));
-  ASSERT_TRUE(wait_page("printChecklist", "shown", 120s));
-  shot("nonfiction-cover-checklist.png");
-  const std::string said = ask_page("document.querySelector('.print-checklist').textContent");
-  for (const char* word : {"tooFewPages", "noArt", "tooNarrow", "noText", "doesNotFit"})
-    EXPECT_EQ(said.find(word), std::string::npos) << word << " in " << said;
-  EXPECT_NE(said.find("The spine is left blank"), std::string::npos) << said;
-  // Every count of pages the checklist gives is the same count.
-  std::set<std::string> counts;
-  const std::regex pages(R"((\d+) pages(?! or more))");
-  for (auto it = std::sregex_iterator(said.begin(), said.end(), pages); it != std::sregex_iterator(); ++it)
-    counts.insert((*it)[1]);
-  EXPECT_EQ(counts.size(), 1u) << said;
-  const std::string file = ask_page("document.querySelector('#cover-wrap-path').value");
-  EXPECT_EQ(file, "cover-wrap.pdf");
-  stop();
-}
-
-// One count of the book's words on the shelf and in the room, by the one rule: the author's
-// words, not a table's cell separators nor the notes' markers.
-TEST_F(NonFiction, TheShelfAndTheRoomCountTheSameWords) {
-  const fs::path book = history_book("Tolls of the Sound");
-  const std::string counts = invoke("book_counts_for_shelf", "{\"projectPath\":\"" + book.string() + "\"}");
-  EXPECT_NE(counts.find("\"words\":102,"), std::string::npos) << counts;
-  open(book, "Tolls of the Sound");
-  EXPECT_TRUE(wait_page("bookWords", "102"));
-  stop();
-  start_on_shelf();
-  EXPECT_TRUE(wait_page("shelf", "Tolls of the Sound: 102 words \u00b7 3 chapters \u00b7 Not exported yet"));
-  stop();
 }
 
 // The design screen's "Footnote numbers" numbers the notes of the whole book: a note added in

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "tests/support/epubcheck.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace sorvel::testing::room;
 namespace model = sorvel::model;
+namespace json = sorvel::json;
 
 namespace {
 
@@ -640,5 +642,115 @@ TEST_F(NonFictionImport, TheImportedHistorysCardsChecklistAndCountsShowWhatTheBo
   EXPECT_NE(page_value("shelf").find("The Sound and the Crown: " + words[1].str() + " words"),
             std::string::npos)
       << page_value("shelf");
+  stop();
+}
+
+// The imported history's outline, index and sources by keys: a chapter moved in the binder goes back
+// with Ctrl+Z there and moves again with Ctrl+Y; a word added to the index and undone leaves no
+// index record, Ctrl+Y brings it back; a citation placed from the Sources panel whose source then
+// leaves the library is named by the check by its chapter and how it reads, never a raw id, and
+// its "Go to" opens the chapter with the citation selected.
+TEST_F(NonFictionImport, TheImportedHistorysOutlineIndexAndCitationsUndoAndLeadBack) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string path = json::write_compact(json::Value(book.string()));
+  const fs::path apparatus = book / "apparatus.json";
+  const auto binder_order = [&](const std::string& first, const std::string& second) {
+    const auto in_order = [&] {
+      const std::string binder = page_value("binder");
+      const std::size_t a = binder.find(first + "@"), b = binder.find(second + "@");
+      return a != std::string::npos && b != std::string::npos && a < b;
+    };
+    for (int i = 0; i < 100 && !in_order(); ++i) std::this_thread::sleep_for(100ms);
+    return in_order();
+  };
+
+  // The binder's Ctrl+Z and Ctrl+Y.
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  for (int i = 0; i < 5 && page_value("chapter").find("The First Tolls") == std::string::npos; ++i) {
+    keys("Down");
+    for (int k = 0; k < 20 && page_value("chapter").find("The First Tolls") == std::string::npos; ++k)
+      std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_NE(page_value("chapter").find("The First Tolls"), std::string::npos) << page_value("chapter");
+  keys("alt+Down");
+  ASSERT_TRUE(binder_order("Ships by Flag", "The First Tolls")) << page_value("binder");
+  keys("ctrl+z");
+  EXPECT_TRUE(binder_order("The First Tolls", "Ships by Flag")) << page_value("binder");
+  keys("ctrl+y");
+  EXPECT_TRUE(binder_order("Ships by Flag", "The First Tolls")) << page_value("binder");
+  keys("ctrl+z");
+  EXPECT_TRUE(binder_order("The First Tolls", "Ships by Flag")) << page_value("binder");
+
+  // "Elsinore", the end of the chapter's opening line, to the index and back out.
+  keys("Return");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home End Left ctrl+shift+Left");
+  ASSERT_EQ(selected_text(), "Elsinore");
+  keys("Menu");
+  ASSERT_TRUE(wait_page("indexMenu", "open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("indexDialog", "open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("indexMarked", "1"));
+  EXPECT_NE(slurp(apparatus).find("\"entry\": \"Elsinore\""), std::string::npos) << slurp(apparatus);
+  keys("ctrl+z");
+  EXPECT_TRUE(wait_page("indexRecords", "0"));
+  EXPECT_EQ(slurp(apparatus).find("\"entry\": \"Elsinore\""), std::string::npos) << slurp(apparatus);
+  keys("ctrl+y");
+  EXPECT_TRUE(wait_page("indexRecords", "1"));
+  EXPECT_NE(slurp(apparatus).find("\"entry\": \"Elsinore\""), std::string::npos) << slurp(apparatus);
+
+  // A citation of the first source of the library, at the end of the line.
+  invoke("apparatus_import_sources",
+         "{\"projectPath\":" + path +
+             ",\"text\":" + json::write_compact(json::Value(slurp(kFixture / "sources.bib"))) + "}");
+  keys("End Left");
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  ASSERT_TRUE(focus_on("Cite here"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("citeForm", "1"));
+  type("103");
+  for (int i = 0; i < 300 && slurp(apparatus).find("\"locator\": \"103\"") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  keys("Return");
+  ASSERT_TRUE(wait_page("cited", "1"));
+  keys("Escape");
+  save_and_wait(book / "book.json");
+  stop();
+
+  // How the citation reads in the text.
+  std::string cited;
+  for (const auto& section : saved(book).sections)
+    if (const auto* chapter = std::get_if<model::Chapter>(&section))
+      for (const auto& node : chapter->nodes)
+        if (const auto* p = std::get_if<model::Paragraph>(&node))
+          for (const auto& r : p->runs)
+            if (r.citation_ref) cited = r.text;
+  ASSERT_FALSE(cited.empty()) << slurp(book / "book.json");
+
+  // Its source gone from the library: the check names the place, and goes there.
+  auto stored = json::parse(invoke("apparatus_get", "{\"projectPath\":" + path + "}"));
+  ASSERT_TRUE(stored);
+  stored->as_object()["sources"] = json::Value(json::Array{});
+  invoke("apparatus_save",
+         "{\"projectPath\":" + path + ",\"apparatus\":" + json::write_compact(*stored) + "}");
+  open(book, "The Sound and the Crown");
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  ASSERT_TRUE(focus_on("Check citations and index"));
+  keys("Return");
+  ASSERT_TRUE(focus_on("Go to"));
+  const std::string said = ask_page("document.querySelector('.apparatus-findings').textContent");
+  EXPECT_TRUE(said.starts_with("Problem: A citation in 'The First Tolls'")) << said;
+  EXPECT_FALSE(std::regex_search(said, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-"))) << said;
+  shot("nonfiction-history-citation-check.png");
+  keys("Return");
+  EXPECT_TRUE(wait_page("chapter", "Chapter 1: The First Tolls"));
+  EXPECT_EQ(selected_text(), cited) << "the citation selected";
   stop();
 }

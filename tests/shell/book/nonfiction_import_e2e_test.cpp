@@ -754,3 +754,106 @@ TEST_F(NonFictionImport, TheImportedHistorysOutlineIndexAndCitationsUndoAndLeadB
   EXPECT_EQ(selected_text(), cited) << "the citation selected";
   stop();
 }
+
+// The imported history's notes by keys: a footnote placed at the cursor (Ctrl+Alt+F) prints at the
+// foot of its page with its number; the design's "Footnote numbers" chosen through the book counts
+// the chapters' notes on from it in print and e-book; an endnote whose card sends it to the notes
+// at the end of the book (in words) prints there under "Notes", not at its chapter's end.
+TEST_F(NonFictionImport, TheImportedHistorysNotesArePlacedNumberedAndGatheredAsTheAuthorChose) {
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const fs::path book_json = book / "book.json";
+  const auto saved_with = [&](const std::string& text) {
+    for (int i = 0; i < 300 && slurp(book_json).find(text) == std::string::npos; ++i) {
+      if (i % 20 == 0) keys("ctrl+s");
+      std::this_thread::sleep_for(100ms);
+    }
+    return slurp(book_json).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  const auto select_in_binder = [&](const std::string& title) {
+    for (int i = 0; i < 5 && page_value("chapter").find(title) == std::string::npos; ++i) {
+      keys("Down");
+      for (int k = 0; k < 20 && page_value("chapter").find(title) == std::string::npos; ++k)
+        std::this_thread::sleep_for(100ms);
+    }
+    return page_value("chapter").find(title) != std::string::npos;
+  };
+
+  // A footnote at the end of the first chapter's opening sentence.
+  ASSERT_TRUE(select_in_binder("The First Tolls")) << page_value("chapter");
+  keys("Return");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Sound Toll Registers, vol. 2.");
+
+  // Numbered through the book.
+  keys("ctrl+alt+d");
+  ASSERT_TRUE(wait_page("panel", "Design"));
+  ASSERT_TRUE(focus_on("design-noteNumbering"));
+  keys("Down");
+  EXPECT_TRUE(saved_with("\"noteNumbering\": \"continuous\""));
+  keys("Escape");
+
+  // An endnote at the end of the last chapter, sent to the end of the book from its card.
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  ASSERT_TRUE(select_in_binder("Ships by Flag")) << page_value("chapter");
+  keys("Return");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End");
+  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
+  for (int i = 0; i < 16; ++i) keys("Down");  // Endnote, after Footnote
+  keys("Return");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Passage dues, vol. 3.");
+  const std::string card = "document.querySelector('.card[data-kind=\"Endnote\"]')";
+  EXPECT_EQ(ask_page("[..." + card + ".querySelectorAll('[data-key=placement] option')]" +
+                     ".map((o) => o.textContent).join('|')"),
+            "—|At the end of its chapter|In the notes at the end of the book");
+  ASSERT_TRUE(focus_on("More fields"));
+  keys("Return Tab Tab");  // opened; past the note's formatted text to where it is gathered
+  ASSERT_TRUE(wait_focus("SELECT#"));
+  keys("Down Down");
+  shot("nonfiction-history-endnote-placement.png");
+  EXPECT_TRUE(saved_with("\"placement\": \"book_end\"")) << slurp(book_json);
+  save_and_wait(book_json);
+  stop();
+
+  const fs::path pdf = dir_ / "notes.pdf";
+  invoke("export_pdf", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + pdf.string() + "\"}");
+  const auto words = printed_words(run("pdftotext -bbox " + quoted(pdf.string()) + " -"));
+  // Its number at its page's foot, and the chapter's notes counted on from it.
+  const int page = page_reading(words, "first taken at Elsinore 2 .");
+  EXPECT_NE(page, -1) << page_text(words, page_reading(words, "first taken at"));
+  EXPECT_EQ(page_reading(words, "[2] Sound Toll Registers, vol. 2."), page);
+  const auto foot = std::find_if(words.begin(), words.end(),
+                                 [&](const auto& w) { return w.page == page && w.text == "[2]"; });
+  ASSERT_NE(foot, words.end());
+  EXPECT_GT(foot->top, 0.6 * foot->height) << "the note is not at the page's foot";
+  EXPECT_NE(page_reading(words, "kept three ledgers of it. 3,4,5"), -1);
+  EXPECT_NE(page_reading(words, "[7] Counted from the registers"), -1);
+  // The endnote at the back under "Notes", after the last chapter's words.
+  const int last = page_reading(words, "Fewer ships came under the Dutch flag");
+  const int notes = page_reading(words, "Notes [1] Passage dues, vol. 3.");
+  EXPECT_GT(notes, last) << (notes < 0 ? "no Notes page" : page_text(words, notes));
+  EXPECT_EQ(page_reading(words, "Endnotes"), -1);
+
+  // The e-book: the same numbers, and the endnote on its notes page.
+  const fs::path epub = dir_ / "notes.epub";
+  invoke("export_epub", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + epub.string() +
+                            "\",\"targets\":[\"generic\"]}");
+  const std::string chapters = run("unzip -p " + quoted(epub.string()) + " '*.xhtml'");
+  const std::size_t counted = chapters.find("Counted from the registers");
+  ASSERT_NE(counted, std::string::npos);
+  EXPECT_NE(chapters.substr(counted > 200 ? counted - 200 : 0, 200).find(">7<"), std::string::npos);
+  EXPECT_NE(run("unzip -p " + quoted(epub.string()) + " '*endnotes.xhtml'").find("Passage dues, vol. 3."),
+            std::string::npos);
+}

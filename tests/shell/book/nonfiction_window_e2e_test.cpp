@@ -1,6 +1,7 @@
-// A non-fiction author's book in the real window under a virtual display, by real keys: notes
-// placed at the cursor, citations set by the book's style, and the citation check leading back to
-// the place it names. The book is the small history of tests/fixtures/nonfiction.
+// A non-fiction author's book in the real window under a virtual display, by real keys: a footnote
+// placed from Insert a block, and citations set by the book's style. The book is the small
+// history of tests/fixtures/nonfiction; the imported history's tests are in
+// nonfiction_import_e2e_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -45,6 +45,9 @@ const picture = {
   wrap: f("wrap", "choice", { words: sides, labels: { left: "Picture at the left, text beside it",
     center: "Picture in the middle, text on both sides", right: "Picture at the right, text beside it" } }),
 };
+// Where the exports gather an endnote: none is its chapter's end, as "chapter_end" is.
+const notePlacement = f("placement", "choice", { words: ["chapter_end", "book_end"],
+  labels: { chapter_end: "At the end of its chapter", book_end: "In the notes at the end of the book" } });
 const destination = [id, f("url", "text"), f("label", "opt"), f("provider", "opt")];
 
 export const blockKinds = {
@@ -101,7 +104,7 @@ export const blockKinds = {
     f("items", "list", { fields: [f("runs", "runs"), f("depth", "int")] })],
   Table: [id, f("headers", "lines"), f("rows", "grid"), f("caption", "opt")],
   Footnote: [id, f("marker", "text"), f("content", "runs")],
-  Endnote: [id, f("marker", "text"), f("content", "long"), f("runs", "optruns"), f("placement", "opt")],
+  Endnote: [id, f("marker", "text"), f("content", "long"), f("runs", "optruns"), notePlacement],
   Epigraph: [id, f("runs", "runs"), f("source", "opt"), f("work", "opt")],
   Letter: [f("salutation", "opt"), proTypeParts(), f("letterhead", "opt"), f("postmark", "opt"),
     f("signatureAssetId", "opt"), f("envelope", "bool"), f("cc", "opt"), f("attachments", "lines"),

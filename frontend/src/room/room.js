@@ -259,6 +259,7 @@ export class Room {
     const mod = e.ctrlKey || e.metaKey;
     if (mod && e.key.toLowerCase() === "s") { e.preventDefault(); this.save(true); }
     else if (mod && e.altKey && !e.shiftKey && e.code === "KeyF") { e.preventDefault(); this.insertFootnote(); }
+    else if (mod && e.altKey && e.shiftKey && e.code === "KeyF") { e.preventDefault(); this.insertEndnote(); }
     else if (mod && e.key.toLowerCase() === "f") { e.preventDefault(); this.toggleFind(true, e.shiftKey ? "book" : undefined); }
     else if (e.key === "F10" && !mod && !e.altKey) { e.preventDefault(); this.bar.focus(); }
     else if (mod && e.key === "Enter" && !e.shiftKey && this.view?.hasFocus() && this.worldNames.goFromKeys()) e.preventDefault();
@@ -701,7 +702,7 @@ export class Room {
 
   insertBlock(kind) {
     if (!this.view) return;
-    if (kind === "Footnote") return this.insertFootnote();
+    if (kind === "Footnote" || kind === "Endnote") return this.insertNote(kind);
     const block = newBlock(kind, newId());
     const node = proseKinds.has(kind) ? docFromBlocks([block]).firstChild : schema.nodes.card.create({ block });
     const { state } = this.view;
@@ -715,27 +716,32 @@ export class Room {
     if (!node.isTextblock) this.view.nodeDOM(at)?.querySelector("input, textarea, select, .picture-field button")?.focus();
   }
 
-  // A footnote is placed where the cursor is: its numbered mark in the text (one step with the
-  // note, so one undo takes both away), the note itself after the paragraph, ready for its words.
-  // A note without a mark would print in the body instead of at the page's foot.
-  insertFootnote() {
+  // A note is placed where the cursor is: its numbered mark in the text (one step with the note,
+  // so one undo takes both away), the note itself after the paragraph, ready for its words. A
+  // footnote without a mark would print in the body instead of at the page's foot; an endnote
+  // without one would leave the reader nothing in the sentence to follow to it.
+  insertFootnote() { return this.insertNote("Footnote"); }
+  insertEndnote() { return this.insertNote("Endnote"); }
+
+  insertNote(kind) {
     if (!this.view) return;
     const { state } = this.view;
     const $at = state.selection.$to;
+    const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
     if ($at.depth < 1 || !$at.parent.isTextblock) {
-      this.status("Put the cursor in the text where the note's mark goes, then insert the footnote.");
+      this.status(`Put the cursor in the text where the note's mark goes, then insert the ${kind.toLowerCase()}.`);
       return this.view.focus();
     }
     const before = new Set();
     state.doc.nodesBetween(0, $at.pos, (node) => {
-      const ref = node.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys.footnoteRef;
+      const ref = node.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys[key];
       if (ref) before.add(ref);
     });
     const id = newId(), marker = String(before.size + 1);
-    const mark = schema.text(marker, [schema.marks.extra.create({ keys: { footnoteRef: id } })]);
+    const mark = schema.text(marker, [schema.marks.extra.create({ keys: { [key]: id } })]);
     const tr = state.tr.insert($at.pos, mark);
     const at = tr.mapping.map($at.after(1));
-    tr.insert(at, schema.nodes.card.create({ block: { ...newBlock("Footnote", id), marker } }));
+    tr.insert(at, schema.nodes.card.create({ block: { ...newBlock(kind, id), marker } }));
     this.view.dispatch(tr.scrollIntoView());
     this.view.nodeDOM(at)?.querySelector("textarea")?.focus();
   }

@@ -79,6 +79,7 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
     href = "#fn-" + anchor;
   } else {
     const std::string& raw = *run.endnote_ref;
+    context.endnotes_called.insert(raw);
     const std::string anchor = id_token(raw);
     if (context.endnotes_here.count(raw))
       href = "#en-" + anchor;
@@ -93,10 +94,12 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
          label + "</a>";
 }
 
-// The reference an endnote block leaves where it stands; its body is printed at the chapter's end
-// or, for a book-end note, on the book's endnotes page.
+// The reference an endnote block leaves where it stands, unless the text has called it; its body
+// is printed at the chapter's end or, for a book-end note, on the book's endnotes page.
 std::string endnote_node_reference(const model::EndnoteNode& note, MarkupContext& context) {
   const std::string anchor = endnote_anchor(note, context);
+  // The sentence before already calls it: a second call would read as another note.
+  if (context.endnotes_called.count(note.id)) return {};
   const std::string target = (note.placement == "book_end" ? "endnotes.xhtml#en-" : "#en-") + anchor;
   const std::string id = once_id(context, "enref-" + anchor);
   if (!id.empty()) context.note_refs.insert(anchor);

@@ -24,10 +24,11 @@ using EpubImageList = std::vector<model::ImageAsset>;
 struct MarkupContext {
   const model::Book* book = nullptr;
   const EndnotePlaces* endnotes = nullptr;
-  std::set<std::string> footnotes_here;  // ids of the footnote blocks in this document
-  std::set<std::string> endnotes_here;   // ids of the endnotes printed at this chapter's end
-  std::set<std::string> ids;             // ids written into this document
-  std::set<std::string> note_refs;       // endnote anchors whose reference carries its id
+  std::set<std::string> footnotes_here;   // ids of the footnote blocks in this document
+  std::set<std::string> endnotes_here;    // ids of the endnotes printed at this chapter's end
+  std::set<std::string> ids;              // ids written into this document
+  std::set<std::string> note_refs;        // endnote anchors whose reference carries its id
+  std::set<std::string> endnotes_called;  // endnote ids a run of the text has called
   // The anchors of endnote blocks whose id an earlier note already took (a repeated id); every
   // other note's anchor is its id's token.
   std::map<const model::EndnoteNode*, std::string> repeated_endnotes;

@@ -282,7 +282,11 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
     first_chapter = i;
   }
 
+  // The pages before the first chapter are made first, so their notes are numbered before the
+  // chapters' as the book is read.
   std::vector<const ImportedBlock*> preamble;
+  for (std::size_t i = 0; first_chapter && i < *first_chapter; ++i) preamble.push_back(&blocks[i]);
+  std::vector<model::Section> sections = front_matter_pages(preamble, pictures, context);
   std::vector<model::Section> chapters, back;
   std::optional<model::Section> chapter, back_matter;
   bool after_part = false;
@@ -295,10 +299,7 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     if (consumed.count(i)) continue;
     const ImportedBlock& block = blocks[i];
-    if (first_chapter && i < *first_chapter) {
-      preamble.push_back(&block);
-      continue;
-    }
+    if (first_chapter && i < *first_chapter) continue;
     const auto* p = std::get_if<ImportedParagraph>(&block);
     std::optional<std::string> title;
     bool title_from_next = false;
@@ -382,7 +383,6 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
   if (chapter) chapters.push_back(std::move(*chapter));
   if (back_matter) back.push_back(std::move(*back_matter));
 
-  std::vector<model::Section> sections = front_matter_pages(preamble, pictures, context);
   for (auto& section : chapters) {
     const auto* c = std::get_if<model::Chapter>(&section);
     if (c && trimmed(c->title).empty() && c->nodes.empty()) continue;

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "src/export/epub/pictures/epub_pictures.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/epub/node_markup.hpp"
+#include "src/export/epub/pictures/epub_pictures.hpp"
 
 namespace sorvel::exporting {
 namespace {
@@ -51,7 +51,9 @@ class EpubBlockMarkup : public ::testing::Test {
   }
 
   std::string markup(const model::ContentNode& node) { return content_node_xhtml(node, context, false); }
-  static std::string markup_in(const model::ContentNode& node, MarkupContext& in) { return content_node_xhtml(node, in, false); }
+  static std::string markup_in(const model::ContentNode& node, MarkupContext& in) {
+    return content_node_xhtml(node, in, false);
+  }
 
   model::Book book;
   model::StyleProfile style;
@@ -68,22 +70,25 @@ TEST_F(EpubBlockMarkup, SceneBreaksDrawTheirOrnamentOrTheGlyph) {
     return s;
   };
   EXPECT_EQ(markup(scene("page", "wide")),
-            "<div class=\"page-break\" style=\"break-after:page;page-break-after:always;height:0;margin:0;padding:0;"
+            "<div class=\"page-break\" "
+            "style=\"break-after:page;page-break-after:always;height:0;margin:0;padding:0;"
             "border:0;\"></div>");
   // Only "page" breaks the page; any other variant is a class of the glyph.
   EXPECT_EQ(markup(scene("Page", std::nullopt)), "<p class=\"scene-break scene-break--Page\">* * *</p>");
   // The break's own picture, sized by its aspect (a fifteenth of the line, times 3).
   style.scene_break_ornament_scale = 4.0f;  // clamped to 2
   EXPECT_EQ(markup(scene(std::nullopt, "wide")),
-            "<p class=\"scene-break\"><img src=\"images/wide.png\" alt=\"\" role=\"presentation\" class=\"ornament\" "
+            "<p class=\"scene-break\"><img src=\"images/wide.png\" alt=\"\" role=\"presentation\" "
+            "class=\"ornament\" "
             "style=\"width:40.00%;height:auto\"/></p>");
   style.scene_break_ornament_scale.reset();
   // A picture the book does not hold falls back to the style's ornament.
   style.scene_break_ornament_id = "leaf";
   style.scene_break_ornament_color = "#336699";
-  EXPECT_EQ(markup(scene(std::nullopt, "gone")),
-            "<p class=\"scene-break\"><img src=\"images/ornament-leaf-336699.png\" alt=\"\" role=\"presentation\" "
-            "class=\"ornament\" style=\"width:20.00%;height:auto\"/></p>");
+  EXPECT_EQ(
+      markup(scene(std::nullopt, "gone")),
+      "<p class=\"scene-break\"><img src=\"images/ornament-leaf-336699.png\" alt=\"\" role=\"presentation\" "
+      "class=\"ornament\" style=\"width:20.00%;height:auto\"/></p>");
   ASSERT_EQ(ornaments.size(), 1u);  // made once for the package, however often referred to
   markup(scene(std::nullopt, std::nullopt));
   EXPECT_EQ(ornaments.size(), 1u);
@@ -93,7 +98,8 @@ TEST_F(EpubBlockMarkup, SceneBreaksDrawTheirOrnamentOrTheGlyph) {
   model::SceneBreak spaced = scene(std::nullopt, std::nullopt);
   spaced.space_before_em = 0.13f;
   spaced.space_after_em = 20.0f;
-  EXPECT_EQ(markup(spaced), "<p class=\"scene-break\" style=\"padding-top:0.25em;padding-bottom:12em;\">* * *</p>");
+  EXPECT_EQ(markup(spaced),
+            "<p class=\"scene-break\" style=\"padding-top:0.25em;padding-bottom:12em;\">* * *</p>");
   // An unknown built-in ornament is the glyph too.
   style.scene_break_ornament_asset_id.reset();
   style.scene_break_ornament_id = "no-such";
@@ -134,8 +140,9 @@ TEST_F(EpubBlockMarkup, HeadingRunsAreWrittenOnlyWhileTheySpellTheHeading) {
   const std::string italic = markup(heading("A Storm", std::vector{run("A ", false), run("Storm", true)}));
   EXPECT_NE(italic.find("<em>Storm</em>"), std::string::npos) << italic;
   // Stale runs (the text was edited since) and runs without formatting give the escaped text.
-  for (const model::Heading& h : {heading("The Storm & After", std::vector{run("A ", false), run("Storm", true)}),
-                                  heading("The Storm & After", std::vector{run("The Storm & After", false)})}) {
+  for (const model::Heading& h :
+       {heading("The Storm & After", std::vector{run("A ", false), run("Storm", true)}),
+        heading("The Storm & After", std::vector{run("The Storm & After", false)})}) {
     const std::string out = markup(h);
     EXPECT_NE(out.find(">The Storm &amp; After</h"), std::string::npos) << out;
     EXPECT_EQ(out.find("<em>"), std::string::npos) << out;
@@ -209,8 +216,10 @@ TEST_F(EpubBlockMarkup, BlockQuotesTakeTheStylesLookAndAFooterAttribution) {
   quote.attribution.reset();
   style.block_styles = model::BlockStyleRules{};
   for (const auto& [stored, open] : std::vector<std::pair<std::string, std::string>>{
-           {" ruled ", "<blockquote class=\"quote--ruled\">"}, {"panel", "<blockquote class=\"quote--panel\">"},
-           {"Ruled", "<blockquote>"}, {"classic", "<blockquote>"},
+           {" ruled ", "<blockquote class=\"quote--ruled\">"},
+           {"panel", "<blockquote class=\"quote--panel\">"},
+           {"Ruled", "<blockquote>"},
+           {"classic", "<blockquote>"},
            // Trimmed of Unicode white space, as the printed book trims it.
            {"\u00A0ruled\u2003", "<blockquote class=\"quote--ruled\">"}}) {
     style.block_styles->quote = stored;
@@ -229,7 +238,8 @@ TEST_F(EpubBlockMarkup, OnlyNumberedListsAreNumbered) {
   for (const auto& [type, tag] : {std::pair{"numbered", "ol"}, std::pair{"ordered", "ul"},
                                   std::pair{"Numbered", "ul"}, std::pair{"bullet", "ul"}}) {
     list.list_type = type;
-    const std::string expected = std::string("<") + tag + "><li>one</li><li>two &amp; three</li></" + tag + ">";
+    const std::string expected =
+        std::string("<") + tag + "><li>one</li><li>two &amp; three</li></" + tag + ">";
     EXPECT_EQ(markup(list), expected) << type;
     EXPECT_EQ(list_xhtml(list, context), expected) << type;
   }
@@ -252,14 +262,31 @@ TEST_F(EpubBlockMarkup, EndnoteBlocksWriteTheirReference) {
     note.marker = "<i>";
     note.content = "The body is printed elsewhere.";
     note.placement = c.placement;
-    EXPECT_EQ(markup_in(note, fresh), "<sup id=\"enref-e1\"><a class=\"noteref\" epub:type=\"noteref\" href=\"" +
-                                          c.target + "\" role=\"doc-noteref\">&lt;i&gt;</a></sup>")
+    EXPECT_EQ(markup_in(note, fresh),
+              "<sup id=\"enref-e1\"><a class=\"noteref\" epub:type=\"noteref\" href=\"" + c.target +
+                  "\" role=\"doc-noteref\">&lt;i&gt;</a></sup>")
         << c.placement.value_or("(none)");
     EXPECT_EQ(fresh.note_refs, std::set<std::string>{"e1"});
     EXPECT_EQ(markup_in(note, fresh), "<sup><a class=\"noteref\" epub:type=\"noteref\" href=\"" + c.target +
                                           "\" role=\"doc-noteref\">&lt;i&gt;</a></sup>")
         << "a second reference carries no second id";
   }
+}
+
+// Called from its sentence, the endnote's block writes no second call.
+TEST_F(EpubBlockMarkup, AnEndnoteCalledFromTheTextWritesNoSecondCall) {
+  model::Paragraph p;
+  model::TextRun text, call;
+  text.text = "Text";
+  call.text = "1";
+  call.endnote_ref = "e1";
+  p.runs = {text, call};
+  context.endnotes_here.insert("e1");
+  model::EndnoteNode note;
+  note.id = "e1";
+  note.marker = "1";
+  EXPECT_NE(markup_in(p, context).find("href=\"#en-e1\""), std::string::npos);
+  EXPECT_EQ(markup_in(note, context), "");
 }
 
 TEST_F(EpubBlockMarkup, NoteReferencesCarryTheClassTheSheetStyles) {
@@ -273,16 +300,16 @@ TEST_F(EpubBlockMarkup, NoteReferencesCarryTheClassTheSheetStyles) {
 }
 
 TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {
-  for (const auto& [target, href] : {std::pair{"intro#p3", "section_intro.xhtml#p3"},
-                                     std::pair{"intro#", "section_intro.xhtml"},
-                                     std::pair{"intro", "section_intro.xhtml"},
-                                     std::pair{"", "section_.xhtml"}}) {
+  for (const auto& [target, href] :
+       {std::pair{"intro#p3", "section_intro.xhtml#p3"}, std::pair{"intro#", "section_intro.xhtml"},
+        std::pair{"intro", "section_intro.xhtml"}, std::pair{"", "section_.xhtml"}}) {
     model::Paragraph p;
     model::TextRun run;
     run.text = "see";
     run.internal_link_target = target;
     p.runs = {run};
-    EXPECT_NE(markup(p).find(std::string("<a href=\"") + href + "\">see</a>"), std::string::npos) << markup(p);
+    EXPECT_NE(markup(p).find(std::string("<a href=\"") + href + "\">see</a>"), std::string::npos)
+        << markup(p);
   }
 }
 
@@ -317,12 +344,14 @@ TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
       << out;
   EXPECT_NE(out.find("<span>NW</span>"), std::string::npos) << out;
   EXPECT_NE(out.find("<p class=\"social-post-image-description\">A harbour at dusk</p>"), std::string::npos);
-  EXPECT_NE(out.find("<p class=\"social-post-caption\">Out at sea</p><p class=\"social-post-counts\">1,200 likes"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("<p class=\"social-post-caption\">Out at sea</p><p class=\"social-post-counts\">1,200 likes"),
+      std::string::npos)
       << out;
-  EXPECT_NE(out.find("<p class=\"social-post-comment-author\">Ada</p><p class=\"social-post-comment-text\">one<br/>"
-                     "two</p>"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("<p class=\"social-post-comment-author\">Ada</p><p class=\"social-post-comment-text\">one<br/>"
+               "two</p>"),
+      std::string::npos)
       << out;
 
   // With it, the post shows the copy cut for its variant.
@@ -330,8 +359,9 @@ TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
   copy.filename = copy.id + ".png";
   framed = {copy};
   out = markup(post);
-  EXPECT_NE(out.find("<div class=\"social-post-media\"><img src=\"images/" + copy.filename + "\" alt=\"\"/></div>"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("<div class=\"social-post-media\"><img src=\"images/" + copy.filename + "\" alt=\"\"/></div>"),
+      std::string::npos)
       << out;
 
   // A story opens with its progress bars; a 41-character name takes the full header; hidden
@@ -340,9 +370,11 @@ TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
   post.display_name = std::string(41, 'x');
   post.show_comments = false;
   out = markup(post);
-  EXPECT_NE(out.find("social-post--story\"><div class=\"social-post-progress\" aria-hidden=\"true\"><span></span>"
-                     "<span></span><span></span></div><div class=\"social-post-header\"><p class=\"social-post-name\">"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(
+          "social-post--story\"><div class=\"social-post-progress\" aria-hidden=\"true\"><span></span>"
+          "<span></span><span></span></div><div class=\"social-post-header\"><p class=\"social-post-name\">"),
+      std::string::npos)
       << out;
   EXPECT_EQ(out.find("social-post-media"), std::string::npos);  // no copy cut for the story frame
   EXPECT_EQ(out.find("social-post-comments"), std::string::npos);
@@ -350,8 +382,9 @@ TEST_F(EpubBlockMarkup, SocialPostsShowTheirHeaderPictureAndComments) {
   // Only a timestamp: the full header with just that.
   model::SocialPostBlock bare;
   bare.timestamp = "2h";
-  EXPECT_NE(markup(bare).find("<div class=\"social-post-header\"><p class=\"social-post-timestamp\">2h</p></div>"),
-            std::string::npos);
+  EXPECT_NE(
+      markup(bare).find("<div class=\"social-post-header\"><p class=\"social-post-timestamp\">2h</p></div>"),
+      std::string::npos);
 }
 
 // White space is the Unicode set: a text of no-break and ideographic spaces has no content, and
@@ -384,10 +417,8 @@ TEST_F(EpubBlockMarkup, SocialPostCommentAuthorsLeaveOutBlankParts) {
     std::optional<std::string> name, handle;
     std::string author;  // empty: no author paragraph
   };
-  for (const Case& c : std::vector<Case>{{"Ada", "@ada", "Ada @ada"},
-                                         {" ", "@bo", "@bo"},
-                                         {"\u00A0", std::nullopt, ""},
-                                         {"", "", ""}}) {
+  for (const Case& c : std::vector<Case>{
+           {"Ada", "@ada", "Ada @ada"}, {" ", "@bo", "@bo"}, {"\u00A0", std::nullopt, ""}, {"", "", ""}}) {
     model::SocialPostBlock post;
     post.comments.resize(1);
     post.comments[0].display_name = c.name;

@@ -189,8 +189,8 @@ TEST_F(EpubTextPackage, EmojiOfManyChaptersArePackedOnceEach) {
   EXPECT_EQ(packed, shown);
 }
 
-// Endnote blocks leave their references in the text; a chapter-end note is printed after the
-// chapter, a book-end note on the endnotes page, each with its way back, and every link resolves.
+// Endnotes called from the text; a chapter-end note is printed after the chapter, a book-end note
+// on the endnotes page, each with its way back, and every link resolves.
 TEST_F(EpubTextPackage, EndnoteReferencesResolveInTheirChapterAndOnTheNotesPage) {
   auto& chapter = std::get<model::Chapter>(book.sections[0]);
   model::TextRun near = run("1");
@@ -219,11 +219,15 @@ TEST_F(EpubTextPackage, EndnoteReferencesResolveInTheirChapterAndOnTheNotesPage)
   ASSERT_TRUE(zip) << zip.error();
   auto text = zip->read("OEBPS/chapter_0.xhtml");
   ASSERT_TRUE(text);
+  // Called from the sentence, each note is called there once: its block adds no second call.
+  for (const char* doubled : {"href=\"#en-e1\" role=\"doc-noteref\">1</a></sup>",
+                              "href=\"endnotes.xhtml#en-e2\" role=\"doc-noteref\">2</a></sup>"})
+    EXPECT_EQ(text->find(doubled), std::string::npos) << doubled << "\n---\n" << *text;
   for (const char* markup : {
-           "<sup><a class=\"noteref\" epub:type=\"noteref\" href=\"#en-e1\" "
-           "role=\"doc-noteref\">1</a></sup>\n",
-           "<sup><a class=\"noteref\" epub:type=\"noteref\" href=\"endnotes.xhtml#en-e2\" "
-           "role=\"doc-noteref\">2</a></sup>\n",
+           "<a class=\"noteref\" epub:type=\"noteref\" href=\"#en-e1\" role=\"doc-noteref\" "
+           "id=\"enref-e1\"><sup>1</sup></a>",
+           "<a class=\"noteref\" epub:type=\"noteref\" href=\"endnotes.xhtml#en-e2\" role=\"doc-noteref\" "
+           "id=\"enref-e2\"><sup>2</sup></a>",
            "<li id=\"en-e1\"><p>At the end of the chapter. <a href=\"#enref-e1\" "
            "role=\"doc-backlink\">[back]</a>",
        })

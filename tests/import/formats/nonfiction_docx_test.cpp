@@ -136,5 +136,34 @@ TEST_F(NonFictionDocx, AMissingPictureIsNamedToTheAuthor) {
   EXPECT_NE(said.find("is missing from the file or damaged."), std::string::npos) << said;
 }
 
+// The notes are numbered in the order the book is read: the preface's first, then the chapters'.
+TEST_F(NonFictionDocx, APrefacesNoteIsNotNumberedAfterEveryChaptersNotes) {
+  if (run_command("command -v pandoc").empty()) GTEST_SKIP() << "pandoc is not installed";
+  std::ofstream(root() / "notes.md")
+      << "# Preface\n\nWhy.[^p]\n\n# The First Tolls\n\nPaid.[^a][^b]\n\n"
+         "# The Harbour\n\nBuilt.[^c]\n\n[^p]: Why note.\n[^a]: Paid once.\n[^b]: Paid twice.\n"
+         "[^c]: Built note.\n";
+  run_command("cd '" + root().string() + "' && pandoc -o notes.docx notes.md");
+  auto result = import_docx(root() / "notes.docx", staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  std::vector<std::string> notes;
+  for (const auto& section : std::get<model::Book>(result).sections) {
+    const auto* nodes = std::visit(
+        [](const auto& s) -> const std::vector<model::ContentNode>* {
+          if constexpr (requires { s.nodes; }) return &s.nodes;
+          return nullptr;
+        },
+        section);
+    for (const auto& node : nodes ? *nodes : std::vector<model::ContentNode>{})
+      if (const auto* note = std::get_if<model::FootnoteNode>(&node)) {
+        std::string text = note->marker + " ";
+        for (const auto& run : note->content) text += run.text;
+        notes.push_back(text);
+      }
+  }
+  EXPECT_EQ(notes,
+            (std::vector<std::string>{"1 Why note.", "2 Paid once.", "3 Paid twice.", "4 Built note."}));
+}
+
 }  // namespace
 }  // namespace sorvel::importers

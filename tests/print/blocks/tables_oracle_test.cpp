@@ -150,7 +150,7 @@ TEST(PrintTables, AHeaderRunningOverAPageKeepsToEachPagesLeftMargin) {
 }
 
 // Ten columns whose bold headers are wider together than the measure: the figures stand whole
-// and apart, header words too long for their column break with a hyphen, and no two words of a
+// and apart, header words too long for their column break with a hyphen at a syllable, and no two words of a
 // line run into each other.
 TEST(PrintTables, TenColumnsPrintEveryCellApartWithinTheMeasure) {
   const std::vector<std::string> headers{"Year",   "Dutch",  "English", "Danish",  "Swedish",
@@ -181,15 +181,18 @@ TEST(PrintTables, TenColumnsPrintEveryCellApartWithinTheMeasure) {
   EXPECT_NEAR(page.first("Dutch").x_min, page.first("983").x_min, 0.5);
   const auto text = test_support::run("pdftotext -layout -f " + std::to_string(number) + " -l " +
                                       std::to_string(number) + " '" + printed.pdf.string() + "' -");
-  EXPECT_NE(text.find("Port-"), std::string::npos) << text;
+  // Broken where the book's hyphenation breaks them, never between letters of one syllable.
+  for (const char* piece : {"Eng-", "Por-"}) EXPECT_NE(text.find(piece), std::string::npos) << piece << text;
+  for (const char* piece : {"Engli-", "Port-"})
+    EXPECT_EQ(text.find(piece), std::string::npos) << piece << text;
   EXPECT_EQ(text.find("1600983"), std::string::npos) << text;
   EXPECT_EQ(text.find("YearDutch"), std::string::npos) << text;
   if (const char* keep = std::getenv("NONFIC_KEEP"))
     test_support::run("cp '" + printed.pdf.string() + "' " + keep);
 }
 
-// Sixty small tables of one to five rows one after another end at every height of a page: each caption prints on the
-// page of its table's last row, never alone at the head of the next.
+// Sixty small tables of one to five rows one after another end at every height of a page: each caption prints
+// on the page of its table's last row, never alone at the head of the next.
 TEST(PrintTables, ACaptionStaysOnThePageOfItsTablesLastRow) {
   std::vector<model::ContentNode> blocks;
   for (int i = 0; i < 60; ++i) {

@@ -3,15 +3,22 @@
 // picture named; the whole file comes in with its title block as the book's title and author, its
 // preface and acknowledgements as front matter where they stand, its quotation a block quote and
 // its captions on their picture and table; its EPUB passes epubcheck and its HTML links every note
-// both ways.
+// both ways. The fixture's history, imported the same way, marked for the index, given its
+// bibliography and exported from the Export panel, is judged by pdftotext, qpdf, epubcheck and
+// LibreOffice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "tests/support/epubcheck.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
@@ -21,8 +28,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace sorvel::testing::room;
 namespace model = sorvel::model;
+namespace json = sorvel::json;
 
 namespace {
+
+const fs::path kFixture = fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/nonfiction";
 
 const char* kHistory = R"(---
 title: The Sound and the Crown
@@ -81,12 +91,95 @@ class NonFictionImport : public WritingRoom {
             &status);
     ASSERT_EQ(status, 0) << made;
   }
+  // From an empty home: the fixture's history made a DOCX by pandoc, imported from the shelf, and
+  // the room open on it. Answers the book's folder (empty when the import did not get that far).
+  fs::path history_imported() {
+    const fs::path source = dir_ / "source", books = dir_ / "books", docx = dir_ / "History.docx";
+    fs::create_directories(source);
+    fs::create_directories(books);
+    fs::copy_file(kFixture / "history.md", source / "history.md");
+    std::ofstream(source / "map.png", std::ios::binary) << kPixel;
+    int status = 0;
+    const std::string made =
+        run("cd " + quoted(source.string()) + " && pandoc -o " + quoted(docx.string()) + " history.md 2>&1",
+            &status);
+    EXPECT_EQ(status, 0) << made;
+    if (status != 0) return {};
+    import_to_review(books, docx);
+    if (HasFatalFailure() || !focus_on("import-make")) return {};
+    keys("Return");
+    if (!wait_page("room", "open", 180s) || !wait_title("^The Sound and the Crown — Sorvel$", 120s))
+      return {};
+    return only_book(books);
+  }
   model::Book saved(const fs::path& book) {
     auto read = model::deserialize_book(slurp(book / "book.json"));
     EXPECT_TRUE(read) << (read ? "" : read.error());
     return read ? *read : model::Book{};
   }
 };
+
+// A word of a PDF as pdftotext -bbox places it: its page (from 0), its box in points from the
+// page's top left, and the page's size.
+struct PrintedWord {
+  int page = 0;
+  double left = 0, top = 0, right = 0, width = 0, height = 0, bottom = 0;
+  std::string text;
+};
+
+std::vector<PrintedWord> printed_words(const std::string& bbox) {
+  std::vector<PrintedWord> words;
+  const std::regex page(R"re(<page width="([\d.]+)" height="([\d.]+)")re"),
+      word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  int at = -1;
+  double width = 0, height = 0;
+  std::istringstream lines(bbox);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, page)) {
+      ++at;
+      width = std::stod(m[1]);
+      height = std::stod(m[2]);
+    } else if (std::regex_search(line, m, word)) {
+      words.push_back(
+          {at, std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), width, height, std::stod(m[4]), m[5]});
+    }
+  }
+  return words;
+}
+
+// The words of one page in reading order, a space between each.
+std::string page_text(const std::vector<PrintedWord>& words, int page) {
+  std::string text;
+  for (const auto& w : words)
+    if (w.page == page) text += (text.empty() ? "" : " ") + w.text;
+  return text;
+}
+
+// The page whose words read PHRASE, or -1.
+int page_reading(const std::vector<PrintedWord>& words, const std::string& phrase) {
+  const int pages = words.empty() ? 0 : words.back().page + 1;
+  for (int page = 0; page < pages; ++page)
+    if (page_text(words, page).find(phrase) != std::string::npos) return page;
+  return -1;
+}
+
+// The words printed on the line of the first word reading FIRST, left to right.
+std::vector<PrintedWord> line_of(const std::vector<PrintedWord>& words, const std::string& first) {
+  const auto found = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.text == first; });
+  std::vector<PrintedWord> line;
+  if (found == words.end()) return line;
+  for (const auto& w : words)
+    if (w.page == found->page && std::abs(w.top - found->top) < 2) line.push_back(w);
+  std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+  return line;
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 std::string outline_of(const model::Section& section) {
   if (const auto* front = std::get_if<model::FrontMatterBlock>(&section)) return "front " + front->role;
@@ -168,4 +261,599 @@ TEST_F(NonFictionImport, AHistoryBookComesInAsItsAuthorWroteIt) {
   const std::regex raised("<sup id=\"fnref-");
   EXPECT_EQ(std::distance(std::sregex_iterator(page.begin(), page.end(), raised), std::sregex_iterator()), 4)
       << page;
+}
+
+// The fixture's history from its DOCX to the files a printer, a store and an editor take: a word
+// of the first chapter marked for the index, the bibliography (with its damaged entry) pasted into the
+// Sources panel, then the print PDF, the EPUB and the DOCX exported from the Export panel. The
+// ten-column table prints every cell apart within the page and its caption on the page of its last
+// row, every note prints at the foot of its reference's page with its number (three in a row told
+// apart), the index lists the word; the entry after the damaged one and the address in `\url{…}`
+// come in; epubcheck finds nothing; LibreOffice opens the DOCX's table as a table, and the DOCX
+// names its title and author.
+TEST_F(NonFictionImport, TheHistoryExportsWithNoCellRunTogetherNoNoteOffItsPageAndNoSourceLost) {
+  for (const char* tool : {"pandoc", "soffice", "qpdf"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  int status = 0;
+
+  // "Elsinore", the last word of the first chapter's opening line, selected and added to the index.
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home End Left ctrl+shift+Left");
+  ASSERT_EQ(selected_text(), "Elsinore");
+  keys("Menu");
+  ASSERT_TRUE(wait_page("indexMenu", "open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("indexDialog", "open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("indexMarked", "1"));
+
+  // The bibliography typed into the Sources panel's import box, line by line, and imported.
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  ASSERT_TRUE(focus_on("bibliography-text"));
+  std::istringstream bib(slurp(kFixture / "sources.bib"));
+  for (std::string line; std::getline(bib, line);) {
+    if (!line.empty()) type(line);
+    keys("Return");
+  }
+  ASSERT_TRUE(focus_on("Import"));
+  keys("Return");
+  const fs::path apparatus = book / "apparatus.json";
+  for (int i = 0; i < 300 && slurp(apparatus).find("Sound Toll Registers Online") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  shot("nonfiction-bibliography.png");
+  const std::string sources = slurp(apparatus);
+  for (const char* key : {"kowalski2004", "attman1979", "brandt2011", "registers"})
+    EXPECT_NE(sources.find(std::string("\"citekey\": \"") + key + "\""), std::string::npos) << key << sources;
+  EXPECT_NE(sources.find("\"url\": \"https://example.org/soundtoll\""), std::string::npos) << sources;
+  EXPECT_EQ(sources.find("\\\\url"), std::string::npos) << sources;
+  keys("Escape");
+
+  const fs::path pdf = book / "exports/history.pdf", epub = book / "exports/history.epub",
+                 word = book / "exports/history.docx";
+  keys("ctrl+alt+9");
+  ASSERT_TRUE(wait_page("panel", "Export", 60s));
+  ASSERT_TRUE(focus_on("export-pdf"));
+  keys("Return");
+  save_in_dialog("Export the print PDF", pdf);
+  ASSERT_TRUE(wait_page("exported", "pdf", 300s)) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(focus_on("export-epub"));
+  keys("Return");
+  save_in_dialog("Export the EPUB", epub);
+  ASSERT_TRUE(wait_page("exported", "epub", 300s)) << slurp(dir_ / "window.log");
+  ASSERT_TRUE(focus_on("export-manuscript-kind"));  // Word (DOCX) is the first format
+  keys("Tab Return");
+  save_in_dialog(R"(Export Word \(DOCX\))", word);  // the title is matched as a pattern
+  ASSERT_TRUE(wait_page("exported", "docx", 300s)) << slurp(dir_ / "window.log");
+  shot("nonfiction-exported.png");
+  stop();
+  for (const auto& file : {pdf, epub, word})
+    fs::copy_file(file, kShots / ("nonfiction-" + file.filename().string()),
+                  fs::copy_options::overwrite_existing);
+
+  // The print PDF.
+  const std::string checked = run("qpdf --check " + quoted(pdf.string()) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << checked;
+  const auto words = printed_words(run("pdftotext -bbox " + quoted(pdf.string()) + " -"));
+  ASSERT_FALSE(words.empty());
+  // The table's header and its first row: each cell a word of its own (a header word too long
+  // for its column broken with a hyphen), none running into the next, all within the page.
+  const std::vector<std::string> headers = {"Yea", "Dut", "Eng", "Dan", "Swe",
+                                            "Ger", "Fre", "Spa", "Ita", "Por"},
+                                 first_row = {"1600",  "983",   "1,204", "310", "275",
+                                              "1,890", "2,410", "1,122", "906", "388"};
+  for (const auto& [cells, whole, anchor] :
+       {std::tuple{headers, false, "Year"}, std::tuple{first_row, true, "983"}}) {
+    const auto line = line_of(words, anchor);
+    EXPECT_EQ(line.size(), cells.size()) << anchor << " is not a word of a line of ten cells";
+    if (line.size() != cells.size()) continue;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      EXPECT_TRUE(whole ? line[i].text == cells[i] : line[i].text.starts_with(cells[i])) << line[i].text;
+      if (i > 0) {
+        EXPECT_LT(line[i - 1].right, line[i].left) << line[i - 1].text << " runs into " << line[i].text;
+      }
+    }
+    EXPECT_LT(line.back().right, line.back().width) << line.back().text << " leaves the page";
+  }
+  const int last_row = page_reading(words, "1700 1,512"),
+            caption = page_reading(words, "Passages of the Sound by flag");
+  EXPECT_NE(last_row, -1);
+  EXPECT_EQ(caption, last_row) << "the caption stands apart from its table";
+  // Each note on the page of its reference, at the foot, with its number; three in a row apart.
+  const std::vector<std::pair<std::string, std::string>> notes = {
+      {"registers of the Sound. 1", "[1] The registers are read at https://example.org/soundtoll."},
+      {"kept three ledgers of it. 2,3,4", "[2] Copenhagen ledger, fol. 12."},
+      {"kept three ledgers of it. 2,3,4", "[3] Elsinore ledger, fol. 40."},
+      {"kept three ledgers of it. 2,3,4", "[4] The king"},
+      {"wrote down what they took. 5", "[5] A long note on the payments"},
+      {"each ship flew. 6", "[6] Counted from the registers"}};
+  for (const auto& [reference, note] : notes) {
+    const int page = page_reading(words, reference);
+    EXPECT_NE(page, -1) << reference;
+    EXPECT_EQ(page_reading(words, note), page) << note;
+    const std::string number = note.substr(0, note.find(' '));
+    const auto mark = std::find_if(words.begin(), words.end(),
+                                   [&](const auto& w) { return w.page == page && w.text == number; });
+    EXPECT_NE(mark, words.end()) << number << " is not on the page of its reference";
+    if (mark == words.end()) continue;
+    EXPECT_GT(mark->top, 0.6 * mark->height) << number << " is not at the page's foot";
+  }
+  const int index = page_reading(words, "Index");
+  EXPECT_TRUE(index > caption &&
+              std::regex_search(page_text(words, index), std::regex(R"(Elsinore,? [0-9ivx]+)")))
+      << (index < 0 ? "no index" : page_text(words, index));
+
+  // The EPUB: epubcheck finds nothing; each note is referred to as a note.
+  const std::string verdict = run(sorvel::test_support::epubcheck_command(epub) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << verdict;
+  EXPECT_NE(verdict.find("No errors or warnings detected"), std::string::npos) << verdict;
+  const std::string chapters = run("unzip -p " + quoted(epub.string()) + " '*.xhtml'");
+  EXPECT_EQ(count_of(chapters, "epub:type=\"noteref\""), 6u) << chapters;
+
+  // The DOCX: its properties name the book; LibreOffice reads its table as a table of cells.
+  const std::string core = run("unzip -p " + quoted(word.string()) + " docProps/core.xml");
+  EXPECT_NE(core.find(">The Sound and the Crown</dc:title>"), std::string::npos) << core;
+  EXPECT_NE(core.find(">Ada Norberg</dc:creator>"), std::string::npos) << core;
+  const fs::path office = dir_ / "office";
+  fs::create_directories(office);
+  const std::string converted = run(
+      "cd " + quoted(office.string()) + " && HOME=" + quoted((office / "home").string()) +
+          " timeout 120 soffice --headless --convert-to html --outdir . " + quoted(word.string()) + " 2>&1",
+      &status);
+  const std::string html = slurp(office / "history.html");
+  ASSERT_FALSE(html.empty()) << converted;
+  EXPECT_EQ(count_of(html, "<table"), 1u) << html;
+  EXPECT_GE(count_of(html, "<td"), 40u) << "a header and three rows of ten cells";
+}
+
+// The imported history given an endnote at the cursor, by Ctrl+Alt+Shift+F and by Insert a block
+// → Endnote: its numbered mark stands in the sentence, one Ctrl+Z takes mark and note away, and the
+// note prints with its number under its chapter's "Endnotes" (the mark raised in the sentence and
+// no second one where the block stands) and is called from its sentence in the EPUB.
+TEST_F(NonFictionImport, AnEndnoteInsertedAtTheCursorHasItsMarkThereAndOneUndoTakesBoth) {
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Endnote\"]').length)",
+                    calls = "String(document.querySelectorAll('.noted').length)";
+  ASSERT_TRUE(focus_text());
+  const std::string calls_before = ask_page(calls);
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+shift+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  EXPECT_EQ(ask_page(cards), "1");
+  EXPECT_EQ(ask_page(calls), std::to_string(std::stoi(calls_before) + 1));
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+z");
+  for (int i = 0; i < 50 && ask_page(cards) != "0"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(cards), "0") << "one undo leaves the note";
+  EXPECT_EQ(ask_page(calls), calls_before) << "one undo leaves the mark";
+
+  keys("ctrl+Home End Left");
+  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
+  for (int i = 0; i < 16; ++i) keys("Down");  // Endnote, after Footnote
+  keys("Return");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Sound Toll Registers, vol. 3.");
+  shot("nonfiction-endnote-at-the-cursor.png");
+  save_and_wait(book / "book.json");
+  stop();
+
+  const model::Book made = saved(book);
+  const model::Paragraph* called = nullptr;
+  const model::EndnoteNode* note = nullptr;
+  for (const auto& section : made.sections) {
+    const auto* nodes = std::get_if<model::FrontMatterBlock>(&section)
+                            ? &std::get<model::FrontMatterBlock>(section).nodes
+                        : std::get_if<model::Chapter>(&section) ? &std::get<model::Chapter>(section).nodes
+                                                                : nullptr;
+    for (std::size_t i = 0; nodes && i + 1 < nodes->size(); ++i) {
+      const auto* n = std::get_if<model::EndnoteNode>(&(*nodes)[i + 1]);
+      if (!n) continue;
+      called = std::get_if<model::Paragraph>(&(*nodes)[i]);
+      note = n;
+    }
+  }
+  ASSERT_TRUE(called && note) << "no endnote after a paragraph: " << slurp(book / "book.json");
+  ASSERT_EQ(called->runs.size(), 3u) << slurp(book / "book.json");
+  EXPECT_TRUE(called->runs[0].text.ends_with("at Elsinore")) << called->runs[0].text;
+  EXPECT_EQ(called->runs[1].text, "1");
+  EXPECT_EQ(called->runs[1].endnote_ref, note->id);
+  EXPECT_EQ(called->runs[2].text, ".");
+  EXPECT_EQ(note->marker, "1");
+  EXPECT_EQ(note->content, "Sound Toll Registers, vol. 3.");
+
+  // Printed: the mark in the sentence, raised; the note with its number under "Endnotes".
+  const fs::path pdf = dir_ / "endnote.pdf";
+  invoke("export_pdf", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + pdf.string() + "\"}");
+  const auto words = printed_words(run("pdftotext -bbox " + quoted(pdf.string()) + " -"));
+  // pdftotext gives the raised mark as a word of its own, after the word it follows.
+  std::size_t at = 0;
+  while (at + 2 < words.size() &&
+         !(words[at].text == "Elsinore" && words[at + 1].text == "1" && words[at + 2].text == "."))
+    ++at;
+  ASSERT_LT(at + 2, words.size()) << "no mark between Elsinore and its full stop";
+  const PrintedWord &word = words[at], &mark = words[at + 1];
+  EXPECT_LT(mark.bottom, word.bottom - 1) << "the mark is not raised";
+  EXPECT_LT(mark.bottom - mark.top, word.bottom - word.top) << "the mark is set at the text's size";
+  const int endnotes = page_reading(words, "Endnotes [1] Sound Toll Registers, vol. 3.");
+  EXPECT_GE(endnotes, mark.page) << "the note with its number under Endnotes";
+  EXPECT_EQ(
+      count_of(run("pdftotext -layout " + quoted(pdf.string()) + " -"), "Sound Toll Registers, vol. 3."), 1u);
+  // The block itself leaves no second "1" on a line of its own under the sentence.
+  const auto next =
+      std::find_if(words.begin() + at, words.end(), [](const auto& w) { return w.text == "In"; });
+  ASSERT_NE(next, words.end());
+  const double margin = next->left;  // the next paragraph's first word
+  EXPECT_FALSE(std::any_of(words.begin(), words.end(), [&](const auto& w) {
+    return w.page == mark.page && w.text == "1" && std::abs(w.left - margin) < 1;
+  })) << "a second mark where the note's block stands";
+
+  // The EPUB calls it from its sentence, once, and holds it in the chapter's endnotes.
+  const fs::path epub = dir_ / "endnote.epub";
+  invoke("export_epub", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + epub.string() +
+                            "\",\"targets\":[\"generic\"]}");
+  int status = 0;
+  const std::string verdict = run(sorvel::test_support::epubcheck_command(epub) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << verdict;
+  const std::string chapters = run("unzip -p " + quoted(epub.string()) + " '*.xhtml'");
+  const std::string anchor = "href=\"#en-";
+  EXPECT_EQ(count_of(chapters, anchor), 1u) << chapters;
+  const std::size_t call = chapters.find(anchor);
+  ASSERT_NE(call, std::string::npos);
+  EXPECT_NE(chapters.rfind("at Elsinore", call), std::string::npos);
+  EXPECT_LT(call - chapters.rfind("at Elsinore", call), 120u) << chapters.substr(call - 200, 300);
+  EXPECT_NE(chapters.find("Sound Toll Registers, vol. 3.", call), std::string::npos) << chapters;
+}
+
+// The imported history worked on by keys and clicks: its picture's card shows the picture by its
+// file's name and offers its looks in words, "More fields" opening to a click; a table cell typed,
+// undone and done again shows what the book holds; a table inserted where a table follows takes
+// the keys itself; the cover wrap checklist says in words what the printer gets, one count of
+// pages throughout; and the shelf counts the words the room counts.
+TEST_F(NonFictionImport, TheImportedHistorysCardsChecklistAndCountsShowWhatTheBookHolds) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const model::Book imported = saved(book);
+  ASSERT_EQ(imported.assets.size(), 1u) << slurp(book / "book.json");
+  const std::string asset_id = imported.assets[0].id, asset_file = imported.assets[0].filename;
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  const auto select_in_binder = [&](const std::string& title) {
+    for (int i = 0; i < 5 && page_value("chapter").find(title) == std::string::npos; ++i) {
+      keys("Down");
+      for (int k = 0; k < 20 && page_value("chapter").find(title) == std::string::npos; ++k)
+        std::this_thread::sleep_for(100ms);
+    }
+    return page_value("chapter").find(title) != std::string::npos;
+  };
+
+  // The picture's card.
+  ASSERT_TRUE(select_in_binder("The First Tolls")) << page_value("chapter");
+  const std::string card = "document.querySelector('.card[data-kind=\"image\"]')";
+  const std::string said = ask_page(card + ".textContent");
+  EXPECT_NE(said.find(asset_file), std::string::npos) << said;
+  EXPECT_EQ(said.find(asset_id), std::string::npos) << said;
+  EXPECT_EQ(ask_page("String([..." + card + ".querySelectorAll('input')].some((i) => i.value.includes('" +
+                     asset_id + "')))"),
+            "false");
+  EXPECT_EQ(ask_page("String(" + card + ".querySelector('.picture-preview').naturalWidth)"), "1");
+  const auto opens_to_a_click = [&](const std::string& details) {
+    std::istringstream at(
+        ask_page("(() => { const r = " + details +
+                 ".querySelector('summary').getBoundingClientRect();"
+                 " return Math.round(r.left + 20) + ' ' + Math.round(r.top + r.height / 2); })()"));
+    int x = 0, y = 0;
+    if (!(at >> x >> y)) return false;
+    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+        " click 1");
+    for (int i = 0; i < 50; ++i) {
+      if (ask_page("String(" + details + ".open)") == "true") return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  };
+  ask_page("(" + card + ".scrollIntoView({block: 'center'}), '')");
+  EXPECT_TRUE(opens_to_a_click(card + ".querySelector('details.more')"));
+  shot("nonfiction-history-picture-card.png");
+  for (const auto& [key, words] :
+       {std::pair{"captionStyle", "—|Italic|Upright"},
+        std::pair{"displayStyle", "—|Plain|Photograph|Portrait"},
+        std::pair{"borderStyle", "—|No border|A thin line|A shadow|Rounded corners"},
+        std::pair{"align", "—|Left|Centred|Right"}})
+    EXPECT_EQ(ask_page(std::string("[...document.querySelectorAll('.card[data-kind=\"image\"] [data-key=") +
+                       key + "] option')].map((o) => o.textContent).join('|')"),
+              words)
+        << key;
+
+  // The ten-column table's cell, undone and done again from the text.
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  ASSERT_TRUE(select_in_binder("Ships by Flag")) << page_value("chapter");
+  ASSERT_TRUE(focus_on("Row 1, cell 2"));
+  keys("End");
+  type("7");
+  const std::string cell = "document.querySelector('.card input[aria-label=\"Row 1, cell 2\"]').value";
+  EXPECT_EQ(ask_page(cell), "9837");
+  keys("F6");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+z");
+  for (int i = 0; i < 50 && ask_page(cell) != "983"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(cell), "983");
+  keys("ctrl+y");
+  for (int i = 0; i < 50 && ask_page(cell) != "9837"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(cell), "9837");
+
+  // A table inserted after the chapter's first paragraph, where the imported table follows.
+  keys("ctrl+Home");
+  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
+  for (int i = 0; i < 14; ++i) keys("Down");  // Table
+  keys("Return");
+  EXPECT_EQ(
+      ask_page(
+          "String([...document.querySelectorAll('.card')].indexOf(document.activeElement.closest('.card')))"),
+      "0");
+  type("Flag");
+  save_and_wait(book / "book.json");
+  const model::Book worked = saved(book);
+  const auto& flags = std::get<model::Chapter>(worked.sections.back()).nodes;
+  std::vector<const model::TableBlock*> tables;
+  for (const auto& node : flags)
+    if (const auto* t = std::get_if<model::TableBlock>(&node)) tables.push_back(t);
+  ASSERT_EQ(tables.size(), 2u) << slurp(book / "book.json");
+  EXPECT_EQ(tables[0]->headers, std::vector<std::string>{"Flag"});
+  EXPECT_EQ(tables[1]->headers.front(), "Year");
+  EXPECT_EQ(tables[1]->rows[0][1], "9837");
+
+  // The cover wrap checklist.
+  keys("ctrl+alt+6");
+  ASSERT_TRUE(wait_page("panel", "Print"));
+  ASSERT_TRUE(wait_page("printChecklist", "shown", 120s));
+  shot("nonfiction-history-cover-checklist.png");
+  const std::string checklist = ask_page("document.querySelector('.print-checklist').textContent");
+  for (const char* word : {"tooFewPages", "noArt", "tooNarrow", "noText", "doesNotFit"})
+    EXPECT_EQ(checklist.find(word), std::string::npos) << word << " in " << checklist;
+  EXPECT_NE(checklist.find("The spine is left blank"), std::string::npos) << checklist;
+  std::set<std::string> counts;
+  const std::regex pages(R"((\d+) pages(?! or more))");
+  for (auto it = std::sregex_iterator(checklist.begin(), checklist.end(), pages);
+       it != std::sregex_iterator(); ++it)
+    counts.insert((*it)[1]);
+  EXPECT_EQ(counts.size(), 1u) << checklist;
+  EXPECT_EQ(ask_page("document.querySelector('#cover-wrap-path').value"), "cover-wrap.pdf");
+  keys("Escape");
+
+  // One count of words, in the room and on the shelf.
+  const std::string counted = invoke("book_counts_for_shelf", "{\"projectPath\":\"" + book.string() + "\"}");
+  std::smatch words;
+  ASSERT_TRUE(std::regex_search(counted, words, std::regex(R"("words":(\d+),)"))) << counted;
+  EXPECT_TRUE(wait_page("bookWords", words[1].str()));
+  stop();
+  start_on_shelf();
+  const std::string shelved = "The Sound and the Crown: " + words[1].str() + " words";
+  for (int i = 0; i < 300 && page_value("shelf").find(shelved) == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_NE(page_value("shelf").find("The Sound and the Crown: " + words[1].str() + " words"),
+            std::string::npos)
+      << page_value("shelf");
+  stop();
+}
+
+// The imported history's outline, index and sources by keys: a chapter moved in the binder goes back
+// with Ctrl+Z there and moves again with Ctrl+Y; a word added to the index and undone leaves no
+// index record, Ctrl+Y brings it back; a citation placed from the Sources panel whose source then
+// leaves the library is named by the check by its chapter and how it reads, never a raw id, and
+// its "Go to" opens the chapter with the citation selected.
+TEST_F(NonFictionImport, TheImportedHistorysOutlineIndexAndCitationsUndoAndLeadBack) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string path = json::write_compact(json::Value(book.string()));
+  const fs::path apparatus = book / "apparatus.json";
+  const auto binder_order = [&](const std::string& first, const std::string& second) {
+    const auto in_order = [&] {
+      const std::string binder = page_value("binder");
+      const std::size_t a = binder.find(first + "@"), b = binder.find(second + "@");
+      return a != std::string::npos && b != std::string::npos && a < b;
+    };
+    for (int i = 0; i < 100 && !in_order(); ++i) std::this_thread::sleep_for(100ms);
+    return in_order();
+  };
+
+  // The binder's Ctrl+Z and Ctrl+Y.
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  for (int i = 0; i < 5 && page_value("chapter").find("The First Tolls") == std::string::npos; ++i) {
+    keys("Down");
+    for (int k = 0; k < 20 && page_value("chapter").find("The First Tolls") == std::string::npos; ++k)
+      std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_NE(page_value("chapter").find("The First Tolls"), std::string::npos) << page_value("chapter");
+  keys("alt+Down");
+  ASSERT_TRUE(binder_order("Ships by Flag", "The First Tolls")) << page_value("binder");
+  keys("ctrl+z");
+  EXPECT_TRUE(binder_order("The First Tolls", "Ships by Flag")) << page_value("binder");
+  keys("ctrl+y");
+  EXPECT_TRUE(binder_order("Ships by Flag", "The First Tolls")) << page_value("binder");
+  keys("ctrl+z");
+  EXPECT_TRUE(binder_order("The First Tolls", "Ships by Flag")) << page_value("binder");
+
+  // "Elsinore", the end of the chapter's opening line, to the index and back out.
+  keys("Return");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home End Left ctrl+shift+Left");
+  ASSERT_EQ(selected_text(), "Elsinore");
+  keys("Menu");
+  ASSERT_TRUE(wait_page("indexMenu", "open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("indexDialog", "open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("indexMarked", "1"));
+  EXPECT_NE(slurp(apparatus).find("\"entry\": \"Elsinore\""), std::string::npos) << slurp(apparatus);
+  keys("ctrl+z");
+  EXPECT_TRUE(wait_page("indexRecords", "0"));
+  EXPECT_EQ(slurp(apparatus).find("\"entry\": \"Elsinore\""), std::string::npos) << slurp(apparatus);
+  keys("ctrl+y");
+  EXPECT_TRUE(wait_page("indexRecords", "1"));
+  EXPECT_NE(slurp(apparatus).find("\"entry\": \"Elsinore\""), std::string::npos) << slurp(apparatus);
+
+  // A citation of the first source of the library, at the end of the line.
+  invoke("apparatus_import_sources",
+         "{\"projectPath\":" + path +
+             ",\"text\":" + json::write_compact(json::Value(slurp(kFixture / "sources.bib"))) + "}");
+  keys("End Left");
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  ASSERT_TRUE(focus_on("Cite here"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("citeForm", "1"));
+  type("103");
+  for (int i = 0; i < 300 && slurp(apparatus).find("\"locator\": \"103\"") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  keys("Return");
+  ASSERT_TRUE(wait_page("cited", "1"));
+  keys("Escape");
+  save_and_wait(book / "book.json");
+  stop();
+
+  // How the citation reads in the text.
+  std::string cited;
+  for (const auto& section : saved(book).sections)
+    if (const auto* chapter = std::get_if<model::Chapter>(&section))
+      for (const auto& node : chapter->nodes)
+        if (const auto* p = std::get_if<model::Paragraph>(&node))
+          for (const auto& r : p->runs)
+            if (r.citation_ref) cited = r.text;
+  ASSERT_FALSE(cited.empty()) << slurp(book / "book.json");
+
+  // Its source gone from the library: the check names the place, and goes there.
+  auto stored = json::parse(invoke("apparatus_get", "{\"projectPath\":" + path + "}"));
+  ASSERT_TRUE(stored);
+  stored->as_object()["sources"] = json::Value(json::Array{});
+  invoke("apparatus_save",
+         "{\"projectPath\":" + path + ",\"apparatus\":" + json::write_compact(*stored) + "}");
+  open(book, "The Sound and the Crown");
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  ASSERT_TRUE(focus_on("Check citations and index"));
+  keys("Return");
+  ASSERT_TRUE(focus_on("Go to"));
+  const std::string said = ask_page("document.querySelector('.apparatus-findings').textContent");
+  EXPECT_TRUE(said.starts_with("Problem: A citation in 'The First Tolls'")) << said;
+  EXPECT_FALSE(std::regex_search(said, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-"))) << said;
+  shot("nonfiction-history-citation-check.png");
+  keys("Return");
+  EXPECT_TRUE(wait_page("chapter", "Chapter 1: The First Tolls"));
+  EXPECT_EQ(selected_text(), cited) << "the citation selected";
+  stop();
+}
+
+// The imported history's notes by keys: a footnote placed at the cursor (Ctrl+Alt+F) prints at the
+// foot of its page with its number; the design's "Footnote numbers" chosen through the book counts
+// the chapters' notes on from it in print and e-book; an endnote whose card sends it to the notes
+// at the end of the book (in words) prints there under "Notes", not at its chapter's end.
+TEST_F(NonFictionImport, TheImportedHistorysNotesArePlacedNumberedAndGatheredAsTheAuthorChose) {
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const fs::path book_json = book / "book.json";
+  const auto saved_with = [&](const std::string& text) {
+    for (int i = 0; i < 300 && slurp(book_json).find(text) == std::string::npos; ++i) {
+      if (i % 20 == 0) keys("ctrl+s");
+      std::this_thread::sleep_for(100ms);
+    }
+    return slurp(book_json).find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  const auto select_in_binder = [&](const std::string& title) {
+    for (int i = 0; i < 5 && page_value("chapter").find(title) == std::string::npos; ++i) {
+      keys("Down");
+      for (int k = 0; k < 20 && page_value("chapter").find(title) == std::string::npos; ++k)
+        std::this_thread::sleep_for(100ms);
+    }
+    return page_value("chapter").find(title) != std::string::npos;
+  };
+
+  // A footnote at the end of the first chapter's opening sentence.
+  ASSERT_TRUE(select_in_binder("The First Tolls")) << page_value("chapter");
+  keys("Return");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Sound Toll Registers, vol. 2.");
+
+  // Numbered through the book.
+  keys("ctrl+alt+d");
+  ASSERT_TRUE(wait_page("panel", "Design"));
+  ASSERT_TRUE(focus_on("design-noteNumbering"));
+  keys("Down");
+  EXPECT_TRUE(saved_with("\"noteNumbering\": \"continuous\""));
+  keys("Escape");
+
+  // An endnote at the end of the last chapter, sent to the end of the book from its card.
+  ASSERT_TRUE(focus_text());
+  keys("shift+F6");
+  ASSERT_TRUE(wait_focus("LI#"));
+  ASSERT_TRUE(select_in_binder("Ships by Flag")) << page_value("chapter");
+  keys("Return");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End");
+  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
+  for (int i = 0; i < 16; ++i) keys("Down");  // Endnote, after Footnote
+  keys("Return");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Passage dues, vol. 3.");
+  const std::string card = "document.querySelector('.card[data-kind=\"Endnote\"]')";
+  EXPECT_EQ(ask_page("[..." + card + ".querySelectorAll('[data-key=placement] option')]" +
+                     ".map((o) => o.textContent).join('|')"),
+            "—|At the end of its chapter|In the notes at the end of the book");
+  ASSERT_TRUE(focus_on("More fields"));
+  keys("Return Tab Tab");  // opened; past the note's formatted text to where it is gathered
+  ASSERT_TRUE(wait_focus("SELECT#"));
+  keys("Down Down");
+  shot("nonfiction-history-endnote-placement.png");
+  EXPECT_TRUE(saved_with("\"placement\": \"book_end\"")) << slurp(book_json);
+  save_and_wait(book_json);
+  stop();
+
+  const fs::path pdf = dir_ / "notes.pdf";
+  invoke("export_pdf", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + pdf.string() + "\"}");
+  const auto words = printed_words(run("pdftotext -bbox " + quoted(pdf.string()) + " -"));
+  // Its number at its page's foot, and the chapter's notes counted on from it.
+  const int page = page_reading(words, "first taken at Elsinore 2 .");
+  EXPECT_NE(page, -1) << page_text(words, page_reading(words, "first taken at"));
+  EXPECT_EQ(page_reading(words, "[2] Sound Toll Registers, vol. 2."), page);
+  const auto foot = std::find_if(words.begin(), words.end(),
+                                 [&](const auto& w) { return w.page == page && w.text == "[2]"; });
+  ASSERT_NE(foot, words.end());
+  EXPECT_GT(foot->top, 0.6 * foot->height) << "the note is not at the page's foot";
+  EXPECT_NE(page_reading(words, "kept three ledgers of it. 3,4,5"), -1);
+  EXPECT_NE(page_reading(words, "[7] Counted from the registers"), -1);
+  // The endnote at the back under "Notes", after the last chapter's words.
+  const int last = page_reading(words, "Fewer ships came under the Dutch flag");
+  const int notes = page_reading(words, "Notes [1] Passage dues, vol. 3.");
+  EXPECT_GT(notes, last) << (notes < 0 ? "no Notes page" : page_text(words, notes));
+  EXPECT_EQ(page_reading(words, "Endnotes"), -1);
+
+  // The e-book: the same numbers, and the endnote on its notes page.
+  const fs::path epub = dir_ / "notes.epub";
+  invoke("export_epub", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + epub.string() +
+                            "\",\"targets\":[\"generic\"]}");
+  const std::string chapters = run("unzip -p " + quoted(epub.string()) + " '*.xhtml'");
+  const std::size_t counted = chapters.find("Counted from the registers");
+  ASSERT_NE(counted, std::string::npos);
+  EXPECT_NE(chapters.substr(counted > 200 ? counted - 200 : 0, 200).find(">7<"), std::string::npos);
+  EXPECT_NE(run("unzip -p " + quoted(epub.string()) + " '*endnotes.xhtml'").find("Passage dues, vol. 3."),
+            std::string::npos);
 }

@@ -29,8 +29,8 @@ export function panelForKey(panels, e) {
   return panels.find((panel) => panel.key === e.code) || null;
 }
 
-// `room` gives the commands: close, save, showDetails, toggleFind, addSection, insertFootnote, undo, redo,
-// exportPrintPdf, showPanel, showShortcuts, focusBinder.
+// `room` gives the commands: close, save, showDetails, toggleFind, addSection, insertFootnote,
+// insertEndnote, undo, redo, exportPrintPdf, showPanel, showShortcuts, focusBinder.
 export function roomMenus(room, panels) {
   const menus = new Map(kMenus.map((name) => [name, []]));
   const add = (name, item) => {
@@ -56,6 +56,8 @@ export function roomMenus(room, panels) {
   add("Edit", { label: "Add a chapter", shortcut: "Ctrl+Shift+N", run: () => room.addSection("chapter") });
   add("Edit", { label: "Insert a footnote at the cursor", shortcut: "Ctrl+Alt+F", id: "insert-footnote",
     run: () => room.insertFootnote() });
+  add("Edit", { label: "Insert an endnote at the cursor", shortcut: "Ctrl+Alt+Shift+F", id: "insert-endnote",
+    run: () => room.insertEndnote() });
   add("Edit", { label: "Go to the outline", shortcut: "F6", run: () => room.focusBinder() });
   add("Export", { label: "Print PDF…", id: "export-print-pdf", title: "Typeset the book for print and save it as a PDF",
     run: () => room.exportPrintPdf() });

@@ -631,7 +631,7 @@ Result<void> draw_manuscript_block(Composition& composition, const model::Conten
         } else if constexpr (std::is_same_v<T, model::ListBlock>) {
           draw_list(composition, block, switches.centered);
         } else if constexpr (std::is_same_v<T, model::TableBlock>) {
-          draw_table_block(context, block, size_pt);
+          draw_table_block(context, block, size_pt, &composition.hyphenator);
         } else if constexpr (std::is_same_v<T, model::ImageNode>) {
           drawn = draw_image_block(composition, book, block, project_folder, size_pt, switches.centered);
         } else if constexpr (std::is_same_v<T, model::MapNode>) {

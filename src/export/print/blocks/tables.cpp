@@ -74,10 +74,18 @@ bool is_letter_byte(char c) {
   return static_cast<unsigned char>(c) >= 0x80 || std::isalpha(static_cast<unsigned char>(c));
 }
 
-// A line wider than its column (one word longer than the column holds) broken between
-// characters, with a hyphen between two letters, so that it never runs into the next column.
+// A line wider than its column (one word longer than the column holds) broken at its last
+// syllable that fits, as the book's patterns give it, else between characters with a hyphen
+// between two letters, so that it never runs into the next column.
+// Where the line may break with a hyphen by the book's patterns, when it is one word.
+std::vector<std::size_t> syllable_points(const d::Hyphenator* hyphenator, std::string_view line) {
+  if (!hyphenator || line.find(' ') != std::string_view::npos) return {};
+  return d::hyphenate_word(*hyphenator, line);
+}
+
 std::vector<std::string> broken_to_width(const PdfWriterContext& context, std::vector<std::string> lines,
-                                         float width, float size, std::uint8_t face) {
+                                         float width, float size, std::uint8_t face,
+                                         const d::Hyphenator* hyphenator) {
   std::vector<std::string> out;
   const auto fits = [&](const std::string& text) {
     return measure_text_width(context, {}, text, face, size) <= width + 0.01f;
@@ -87,11 +95,23 @@ std::vector<std::string> broken_to_width(const PdfWriterContext& context, std::v
       out.push_back(std::move(line));
       continue;
     }
+    const std::vector<std::size_t> syllables = syllable_points(hyphenator, line);
     std::string_view rest = line;
     while (!rest.empty()) {
       if (fits(std::string(rest))) {
         out.emplace_back(rest);
         break;
+      }
+      // The last syllable break whose piece fits with its hyphen; between letters only without one.
+      const std::size_t done = line.size() - rest.size();
+      std::size_t syllable = 0;
+      for (const std::size_t at : syllables)
+        if (at > done && at < line.size() && fits(std::string(rest.substr(0, at - done)) + "-"))
+          syllable = at - done;
+      if (syllable > 0) {
+        out.push_back(std::string(rest.substr(0, syllable)) + "-");
+        rest.remove_prefix(syllable);
+        continue;
       }
       std::size_t end = 0, i = 0;
       bool hyphen = false;
@@ -123,11 +143,12 @@ std::vector<std::string> broken_to_width(const PdfWriterContext& context, std::v
 }
 
 CellLines cell_lines(const PdfWriterContext& context, const std::vector<std::string>& texts,
-                     const std::vector<float>& widths, float size, std::uint8_t face) {
+                     const std::vector<float>& widths, float size, std::uint8_t face,
+                     const d::Hyphenator* hyphenator) {
   CellLines cells(widths.size());
   for (std::size_t c = 0; c < widths.size() && c < texts.size(); ++c)
     cells[c] = broken_to_width(context, layout_wrapped_block(context, texts[c], size, face, widths[c]),
-                               widths[c], size, face);
+                               widths[c], size, face, hyphenator);
   return cells;
 }
 
@@ -297,7 +318,8 @@ TableFit fit_table(const PdfWriterContext& context, const model::TableBlock& tab
   return {table_column_widths(context, table, size, gap), size, gap};
 }
 
-void draw_table_block(PdfWriterContext& context, const model::TableBlock& table, float body_size_pt) {
+void draw_table_block(PdfWriterContext& context, const model::TableBlock& table, float body_size_pt,
+                      const d::Hyphenator* hyphenator) {
   TableLayout layout;
   layout.rules = rules_for(exporting::table_style_variant(context.style).style);
   auto fit = fit_table(context, table, body_size_pt);
@@ -313,7 +335,7 @@ void draw_table_block(PdfWriterContext& context, const model::TableBlock& table,
   CellLines header;
   std::size_t header_lines = 0;
   if (has_header) {
-    header = cell_lines(context, table.headers, layout.widths, size_pt, d::face_bold);
+    header = cell_lines(context, table.headers, layout.widths, size_pt, d::face_bold, hyphenator);
     header_lines = line_count(header);
   }
   if (has_header && layout.rules.under_header)
@@ -328,7 +350,7 @@ void draw_table_block(PdfWriterContext& context, const model::TableBlock& table,
   const float page = context.page_height_mm - context.margin_top_mm - context.margin_bottom_mm;
   std::vector<CellLines> rows;
   for (const auto& row : table.rows)
-    rows.push_back(cell_lines(context, row, layout.widths, size_pt, d::face_regular));
+    rows.push_back(cell_lines(context, row, layout.widths, size_pt, d::face_regular, hyphenator));
 
   // The header with at least the first row's opening lines, when they fit a page at all.
   const float first_row = rows.empty() ? 0 : static_cast<float>(line_count(rows.front())) * layout.line;

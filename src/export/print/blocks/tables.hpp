@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/story/story.hpp"
+#include "src/domain/layout/hyphenation/hyphenator.hpp"
 #include "src/export/print/context/writer_context.hpp"
 
 namespace sorvel::print {
@@ -30,6 +31,9 @@ struct TableFit {
 // it, so that cells stand apart instead of running into their neighbours.
 TableFit fit_table(const PdfWriterContext& context, const model::TableBlock& table, float size_pt);
 
-void draw_table_block(PdfWriterContext& context, const model::TableBlock& table, float size_pt);
+// A word too long for its column breaks where the book's hyphenation allows (the print's own
+// patterns) when a piece fits, else between letters.
+void draw_table_block(PdfWriterContext& context, const model::TableBlock& table, float size_pt,
+                      const domain::Hyphenator* hyphenator = nullptr);
 
 }  // namespace sorvel::print

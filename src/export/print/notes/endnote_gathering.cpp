@@ -1,8 +1,10 @@
 #include "src/export/print/notes/endnote_gathering.hpp"
 
 #include <algorithm>
+#include <set>
 #include <variant>
 
+#include "src/domain/apparatus/node_runs.hpp"
 #include "src/export/common/sections.hpp"
 
 namespace sorvel::print {
@@ -25,6 +27,20 @@ model::ContentNode note_paragraph(const model::EndnoteNode& note) {
   return model::ContentNode{paragraph};
 }
 
+// The endnotes the section's text refers to, their marks raised as note calls are. Such a note
+// leaves nothing where its block stands: the mark in the sentence is its call, and a second one
+// set on a line of its own would be read as another note.
+std::set<std::string> raise_endnote_calls(std::vector<model::ContentNode>& nodes) {
+  std::set<std::string> called;
+  for (model::ContentNode& node : nodes)
+    for (model::TextRun* run : domain::apparatus::node_text_runs(node))
+      if (run->endnote_ref) {
+        called.insert(*run->endnote_ref);
+        run->superscript = true;
+      }
+  return called;
+}
+
 // Each section's notes after its last block; the "book_end" ones into `kept_for_book`, in order.
 void gather(std::vector<model::Section>& sections, std::vector<model::EndnoteNode>& kept_for_book) {
   for (model::Section& section : sections) {
@@ -34,6 +50,7 @@ void gather(std::vector<model::Section>& sections, std::vector<model::EndnoteNod
     }
     std::vector<model::ContentNode>* nodes = nodes_of(section);
     if (!nodes) continue;
+    const std::set<std::string> called = raise_endnote_calls(*nodes);
     std::vector<model::EndnoteNode> here;
     for (const model::ContentNode& node : *nodes) {
       const auto* note = std::get_if<model::EndnoteNode>(&node);
@@ -43,6 +60,10 @@ void gather(std::vector<model::Section>& sections, std::vector<model::EndnoteNod
       else
         here.push_back(*note);
     }
+    std::erase_if(*nodes, [&](const model::ContentNode& node) {
+      const auto* note = std::get_if<model::EndnoteNode>(&node);
+      return note && called.count(note->id);
+    });
     if (here.empty()) continue;
     model::Heading heading;
     heading.id = "engathered-heading-" + exporting::section_id(section);

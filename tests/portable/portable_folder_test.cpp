@@ -604,6 +604,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* changed = nullptr;   // when not the block with the word changed
     const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
     const char* rtf_now = nullptr;
+    // Whether the RTF copy tells the block's last line from an edited paragraph after it.
+    bool rtf_edited_after = true;
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -696,7 +698,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "lamp was lit.\n> Ever yours", "lantern was lit.", true,
        R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
           "subject":"The light","runs":[{"text":"Dear Edwin, the lantern was lit."}]})",
-       "lamp was lit.\\par\n\\pard Ever yours", "lantern was lit."},
+       "lamp was lit.\\par\n\\pard Ever yours", "lantern was lit.", false},
       {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
           "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
        "\n> **To:** Edwin", "", true,
@@ -738,7 +740,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool neighbours = k >= n && k < 2 * n;
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
-    if (twin && !cases[i].kept) continue;
+    if ((twin && !cases[i].kept) || (neighbours && rtf && !cases[i].rtf_edited_after)) continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);

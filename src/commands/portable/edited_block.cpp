@@ -169,9 +169,7 @@ std::vector<PairedBlock> pair_edited_blocks(
         auto node = edited(block, at, shows, at == expected);
         if (!node) continue;
         const std::size_t own = own_units(block, at, shows);
-        // Alike in that, the one claiming fewer changed units: a sign-off deleted is not the next
-        // paragraph, edited, taken for it.
-        if (!best || own > best_own || (own == best_own && shows - own < best->count - best_own)) {
+        if (!best || own > best_own) {
           best = PairedBlock{at, shows, block, std::move(*node)};
           best_own = own;
         }

@@ -604,6 +604,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* changed = nullptr;   // when not the block with the word changed
     const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
     const char* rtf_now = nullptr;
+    // Whether the RTF copy tells the block's last line from an edited paragraph after it.
+    bool rtf_edited_after = true;
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -684,6 +686,25 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Letter","id":"l","letterType":"personal","from":"Mabel","to":"Eddie",
           "runs":[{"text":"Dear Edwin."}]})",
        "Maud\\par\n\\pard To: Edwin", "Mabel\\par\n\\pard To: Eddie"},
+      // A row added beside a cell rewritten whole in another row.
+      {kTable, "January | 40 |\n| February | 36", "Janvier | 40 |\n| Mid | 1 |\n| February | 36", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["Janvier","40"],["Mid","1"],["February","36"]],"caption":"The ledger"})",
+       "January | 40\\par\n\\pard February | 36",
+       "Janvier | 40\\par\n\\pard Mid | 1\\par\n\\pard February | 36"},
+      // A letter's line deleted is its field emptied: the sign-off (with the body edited), the addressee.
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "lamp was lit.\n> Ever yours", "lantern was lit.", true,
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lantern was lit."}]})",
+       "lamp was lit.\\par\n\\pard Ever yours", "lantern was lit.", false},
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "\n> **To:** Edwin", "", true,
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "\\pard To: Edwin\\par\n", ""},
       // A Markdown editor's table: cells padded to the column width, an alignment row of its own.
       {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
        "| Month    | Oil |\n|:---------|----:|\n| January  |  40 |\n| February |  36 |", true, kTable,
@@ -719,7 +740,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool neighbours = k >= n && k < 2 * n;
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
-    if (twin && !cases[i].kept) continue;
+    if ((twin && !cases[i].kept) || (neighbours && rtf && !cases[i].rtf_edited_after)) continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);

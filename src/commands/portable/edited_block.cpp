@@ -307,7 +307,8 @@ std::optional<model::ContentNode> read_in_shape(
     const std::function<std::string(const model::ContentNode&)>& write,
     const std::function<bool(const model::ContentNode&)>& writes_copy, const std::set<std::string>& fixed,
     std::pair<std::size_t, std::size_t> fresh = {},
-    std::vector<std::optional<std::string>>* read_texts = nullptr, bool same_shape = false) {
+    std::vector<std::optional<std::string>>* read_texts = nullptr, bool same_shape = false,
+    std::size_t rewrites = 0) {
   j::Value shaped = value;
   std::vector<std::string*> texts;
   std::vector<std::string_view> keys;
@@ -355,9 +356,17 @@ std::optional<model::ContentNode> read_in_shape(
       }
       kept = 2 * own >= all;
     } else {
-      for (std::size_t k = 0; k < filled_texts.size() && kept; ++k)
-        kept = !(*read)[k] || (k >= fresh.first && k < fresh.second) || *filled_texts[k] == originals[k] ||
-               keeps_most_of(originals[k], *filled_texts[k]);
+      // A text rewritten whole is allowed only when asked (once no reading holds without), and
+      // then the block's other texts keep most of their words.
+      std::size_t rewritten = 0, own = 0, all = 0;
+      for (std::size_t k = 0; k < filled_texts.size() && kept; ++k) {
+        if (!(*read)[k] || (k >= fresh.first && k < fresh.second)) continue;
+        all += std::max(originals[k].size(), filled_texts[k]->size());
+        own += kept_length(originals[k], *filled_texts[k]);
+        if (*filled_texts[k] != originals[k] && !keeps_most_of(originals[k], *filled_texts[k]))
+          kept = ++rewritten <= rewrites;
+      }
+      kept = kept && (rewritten == 0 || 2 * own >= all);
     }
     if (!kept) continue;
     auto node = j::read_value<model::ContentNode>(filled);
@@ -434,6 +443,30 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
     }
   }
   if (auto node = read_in_shape(value, copy, write, writes_copy, fixed, {}, nullptr, true)) return node;
+  // A field the writer leaves out when empty (a letter's sign-off or addressee): its line deleted
+  // in the copy is the field emptied.
+  // Its opening line deleted, the block could as well begin later, after a paragraph of new text.
+  const std::string whole = write(block);
+  const std::string_view opening = std::string_view(whole).substr(0, whole.find('\n'));
+  if (value.is_object() && copy.substr(0, copy.find('\n')) == opening) {
+    for (const auto& [key, member] : value.as_object()) {
+      if (key == "kind" || key == "id" || fixed.contains(key) || !member.is_string() ||
+          member.as_string().empty())
+        continue;
+      // An optional field left out, a required one emptied.
+      for (const bool left_out : {true, false}) {
+        j::Value emptied = value;
+        if (left_out)
+          emptied.as_object().erase(key);
+        else
+          emptied.as_object()[key] = j::Value(std::string());
+        auto kept_fixed = fixed;
+        kept_fixed.insert(key);
+        if (auto node = read_in_shape(emptied, copy, write, writes_copy, kept_fixed, {}, nullptr, true))
+          return node;
+      }
+    }
+  }
   j::Value probe = value;
   std::vector<j::Array*> lists;
   lists_of(probe, lists);
@@ -443,76 +476,83 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
     lists_of(in, found);
     return found[l];
   };
-  for (std::size_t l = 0; l < list_count; ++l) {
-    const std::size_t size = lists[l]->size();
-    for (std::size_t m = 0; m < size; ++m) {
-      j::Value fewer = value;
-      auto* list = list_in(fewer, l);
-      list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
-      if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed)) return node;
-    }
-    // The element beside the new one shapes it. Of the places it reads at, the one that keeps most
-    // of the book's words in place wins, and the new element takes what the copy does not show
-    // from the element whose words it keeps most of.
-    struct Reading {
-      std::size_t kept = 0, at = 0, source = 0;
-      std::optional<model::ContentNode> node;
-    } best;
-    auto with_new = [&](std::size_t m, std::size_t source, std::vector<std::optional<std::string>>* read) {
-      j::Value more = value;
-      auto* list = list_in(more, l);
-      j::Value element = (*list)[source];
-      renew_ids(element);
-      list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
-      std::vector<std::string*> all;
-      texts_of(more, all);
-      std::vector<std::string*> own;
-      texts_of((*list)[m], own);
-      std::size_t first = 0;
-      while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
-      return read_in_shape(more, copy, write, writes_copy, fixed, {first, first + own.size()}, read);
-    };
-    for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
-      if (!open_ends && m == size) break;
-      const std::size_t beside = m == 0 ? 0 : m - 1;
-      std::vector<std::optional<std::string>> read;
-      auto node = with_new(m, beside, &read);
-      if (!node) continue;
-      // The texts before the new element's, its own, and those after, against the book's.
-      j::Value more = value;
-      auto* list = list_in(more, l);
-      list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), (*list)[beside]);
-      std::vector<std::string*> all;
-      texts_of(more, all);
-      std::vector<std::string*> own;
-      texts_of((*list)[m], own);
-      std::size_t first = 0;
-      while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
-      auto same = [&](std::size_t k, const std::string& text) { return k < read.size() && read[k] == text; };
-      std::size_t kept = 0;
-      for (std::size_t k = 0; k < all.size(); ++k)
-        if ((k < first || k >= first + own.size()) && same(k, *all[k])) ++kept;
-      std::size_t source = beside, source_kept = 0;
-      for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
-        j::Value element = (*lists[l])[s];
-        std::vector<std::string*> texts;
-        texts_of(element, texts);
-        if (texts.size() != own.size()) continue;
-        std::size_t n = 0;
-        for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
-        if (n > source_kept || (n == source_kept && s == beside)) {
-          source = s;
-          source_kept = n;
-        }
+  // First every text the book's or kept most of; then one text besides rewritten whole (a cell
+  // renamed beside a row added).
+  for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
+    for (std::size_t l = 0; l < list_count; ++l) {
+      const std::size_t size = lists[l]->size();
+      for (std::size_t m = 0; m < size; ++m) {
+        j::Value fewer = value;
+        auto* list = list_in(fewer, l);
+        list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
+        if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, rewrites))
+          return node;
       }
-      if (!best.node || kept + source_kept > best.kept)
-        best = {kept + source_kept, m, source, std::move(node)};
+      // The element beside the new one shapes it. Of the places it reads at, the one that keeps most
+      // of the book's words in place wins, and the new element takes what the copy does not show
+      // from the element whose words it keeps most of.
+      struct Reading {
+        std::size_t kept = 0, at = 0, source = 0;
+        std::optional<model::ContentNode> node;
+      } best;
+      auto with_new = [&](std::size_t m, std::size_t source, std::vector<std::optional<std::string>>* read) {
+        j::Value more = value;
+        auto* list = list_in(more, l);
+        j::Value element = (*list)[source];
+        renew_ids(element);
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
+        std::vector<std::string*> all;
+        texts_of(more, all);
+        std::vector<std::string*> own;
+        texts_of((*list)[m], own);
+        std::size_t first = 0;
+        while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+        return read_in_shape(more, copy, write, writes_copy, fixed, {first, first + own.size()}, read, false,
+                             rewrites);
+      };
+      for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
+        if (!open_ends && m == size) break;
+        const std::size_t beside = m == 0 ? 0 : m - 1;
+        std::vector<std::optional<std::string>> read;
+        auto node = with_new(m, beside, &read);
+        if (!node) continue;
+        // The texts before the new element's, its own, and those after, against the book's.
+        j::Value more = value;
+        auto* list = list_in(more, l);
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), (*list)[beside]);
+        std::vector<std::string*> all;
+        texts_of(more, all);
+        std::vector<std::string*> own;
+        texts_of((*list)[m], own);
+        std::size_t first = 0;
+        while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+        auto same = [&](std::size_t k, const std::string& text) {
+          return k < read.size() && read[k] == text;
+        };
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < all.size(); ++k)
+          if ((k < first || k >= first + own.size()) && same(k, *all[k])) ++kept;
+        std::size_t source = beside, source_kept = 0;
+        for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
+          j::Value element = (*lists[l])[s];
+          std::vector<std::string*> texts;
+          texts_of(element, texts);
+          if (texts.size() != own.size()) continue;
+          std::size_t n = 0;
+          for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
+          if (n > source_kept || (n == source_kept && s == beside)) {
+            source = s;
+            source_kept = n;
+          }
+        }
+        if (!best.node || kept + source_kept > best.kept)
+          best = {kept + source_kept, m, source, std::move(node)};
+      }
+      if (best.node && best.source != (best.at == 0 ? 0 : best.at - 1)) {
+        if (auto node = with_new(best.at, best.source, nullptr)) best.node = std::move(node);
+      }
+      if (best.node) return best.node;
     }
-    if (best.node && best.source != (best.at == 0 ? 0 : best.at - 1)) {
-      if (auto node = with_new(best.at, best.source, nullptr)) best.node = std::move(node);
-    }
-    if (best.node) return best.node;
-  }
   return std::nullopt;
 }
 

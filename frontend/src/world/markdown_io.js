@@ -58,7 +58,7 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
   const applyButton = el("button", { type: "button", id: "markdown-apply", disabled: true }, "Apply these changes");
   const cancelButton = el("button", { type: "button", id: "markdown-cancel" }, "Cancel");
   cancelButton.addEventListener("click", () => { current = null; review.replaceChildren(); say("Nothing was changed."); });
-  let current = null;  // { sources, rows, choices }
+  let current = null;  // { sources, plan (the prepare the review shows), choices }
 
   const request = (sources, choices) => ({ worldFile: session.worldFile, expected: session.world, sources, choices });
   const kind = el("select", { id: "world-import-kind", "aria-label": "What to import" },
@@ -90,16 +90,24 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
     // Reviewed again with the unchanged notes left out: a copy of a note no longer clashes with
     // the original, and the review shows what Apply will do with the choices it shows.
     if (settled) plan = await invoke("world_markdown_prepare", request(sources, choices));
-    current = { sources, rows: plan.rows, choices };
+    current = { sources, plan, choices };
     showReview();
-    // The review in words, for the window tests that read the page's state.
-    document.body.dataset.worldImportReview = review.textContent;
     document.body.dataset.worldImport = "review";
     say("");
   });
 
+  // The review made again from the notes as they are now, with the choices shown.
+  const reviewAgain = async () => {
+    const seen = current;
+    const again = await invoke("world_markdown_prepare", request(seen.sources, seen.choices));
+    if (current !== seen) return false;
+    current.plan = again;
+    showReview();
+    return true;
+  };
+
   const showReview = () => {
-    const { rows, choices } = current;
+    const { plan: { rows }, choices } = current;
     const items = rows.map((row, i) => {
       const choice = choices[i];
       const unchanged = row.before && sameEntry(row);
@@ -115,13 +123,7 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
       picker.addEventListener("change", () => busy(null, async () => {
         choice.action = picker.value;
         // Reviewed again at once: the row says what this choice does, with the others as they are.
-        const seen = current;
-        const again = await invoke("world_markdown_prepare", request(seen.sources, seen.choices));
-        if (current !== seen) return;
-        current.rows = again.rows;
-        showReview();
-        document.getElementById(`markdown-choice-${i}`)?.focus();
-        document.body.dataset.worldImportReview = review.textContent;
+        if (await reviewAgain()) document.getElementById(`markdown-choice-${i}`)?.focus();
       }));
       const detail = state === "Changed" ? `what changes: ${changedParts(row).join(", ") || "its connections"}`
         : state === "New" ? `a new ${kKindWords[row.kind] ?? (row.kind || "entry")}` : "";
@@ -137,18 +139,26 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
         : `${kept.length} entries have no note here and stay as they are`}: ${kept.map((e) => e.name).join(", ")}.`) : null,
       el("div", { class: "row" }, applyButton, cancelButton)].filter(Boolean));
     applyButton.disabled = !choices.some((c) => c.action !== "skip");
+    // The review in words, for the window tests that read the page's state.
+    document.body.dataset.worldImportReview = review.textContent;
   };
 
   applyButton.addEventListener("click", () => busy(applyButton, async () => {
-    const { sources, choices } = current;
-    const plan = await invoke("world_markdown_prepare", request(sources, choices));
-    if (!plan.canImport) {
-      current.rows = plan.rows;
-      showReview();
+    // Apply takes the revision the review showed: a note edited since then is refused, not
+    // written into the World unseen.
+    const { sources, choices, plan } = current;
+    if (!plan.canImport)
       return say("Some notes still need a decision: choose what to do with them, or leave them out.", "bad");
-    }
     say("Applying…");
-    const result = await invoke("world_markdown_apply", { ...request(sources, choices), revision: plan.revision });
+    let result;
+    try {
+      result = await invoke("world_markdown_apply", { ...request(sources, choices), revision: plan.revision });
+    } catch (error) {
+      // The author sees the review of the notes as they are now, and the refusal's own words.
+      await reviewAgain().catch(() => {});
+      document.body.dataset.worldImport = "refused";
+      throw error;
+    }
     session.adopt(result.world);
     current = null;
     review.replaceChildren();

@@ -1,7 +1,8 @@
 // The Markdown import's review in the real window at 1280×800 from an empty home, by keys, on the
 // Vale's World (a calendar of its own and events) exported by the program: a copy of an entry's
 // note, edited beside the untouched original, is reviewed as the change it is, not as a clash
-// that needs a decision, and Apply takes the choices as shown; a choice changed is reviewed again.
+// that needs a decision, and Apply takes the choices as shown; a choice changed is reviewed again;
+// a note edited after its review is refused at Apply.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,5 +84,59 @@ TEST_F(MarkdownReview, AnEditedCopyBesideItsUntouchedNoteIsAChangeAndApplyTakesT
   keys("Return");
   ASSERT_TRUE(wait_page("worldImport", "applied")) << page_value("worldImportReview");
   EXPECT_TRUE(wait_world(world, "Ada still keeps the lamp")) << slurp(world);
+  stop();
+}
+
+TEST_F(MarkdownReview, ANoteEditedAfterItsReviewIsRefusedAtApplyNotWrittenUnseen) {
+  const fs::path book = new_book("Vale Book");
+  const fs::path world = book / "world.json";
+  fs::copy_file(kValeWorld, world);
+  const fs::path notes = dir_ / "notes";
+  invoke("world_markdown_export", "{\"worldFile\":\"" + world.string() + "\",\"expected\":" + slurp(world) +
+                                      ",\"path\":\"" + (dir_ / "notes.zip").string() + "\"}");
+  run("unzip -q " + quoted((dir_ / "notes.zip").string()) + " -d " + quoted(notes.string()));
+  fs::path ada;
+  for (const auto& file : fs::directory_iterator(notes))
+    if (file.path().filename().string().starts_with("Ada Marrow")) ada = file.path();
+  ASSERT_FALSE(ada.empty()) << "no note of Ada's was exported";
+  const std::string note = slurp(ada);
+  const auto edited = [&](const std::string& words) {
+    std::string text = note;
+    const std::size_t at = text.find("Ada keeps the lamp");
+    EXPECT_NE(at, std::string::npos) << note;
+    if (at != std::string::npos) text.replace(at, 18, words);
+    std::ofstream(ada, std::ios::binary | std::ios::trunc) << text;
+  };
+  edited("Ada still keeps the lamp");
+
+  ASSERT_TRUE(open_world(book, "Vale Book"));
+  keys("alt+9");
+  ASSERT_TRUE(wait_page("worldSection", "Reader export"));
+  keys("Right");
+  ASSERT_TRUE(wait_page("worldSection", "Import and export"));
+  ASSERT_TRUE(focus_on("world-import-choose"));
+  keys("Return");
+  choose_folder_in_dialog("Choose the folder of notes", notes);
+  ASSERT_TRUE(wait_page("worldImport", "review")) << slurp(dir_ / "window.log");
+  ASSERT_NE(page_value("worldImportReview").find("Changed: Ada Marrow"), std::string::npos)
+      << page_value("worldImportReview");
+
+  // Edited again on disk after the review: Apply refuses, and the World is as it was.
+  edited("Ada never kept the lamp");
+  const std::string before = slurp(world);
+  ASSERT_TRUE(focus_on("markdown-apply"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldImport", "refused")) << slurp(dir_ / "page-state.json");
+  EXPECT_EQ(ask_page("document.getElementById('markdown-status').textContent"),
+            "The source, choices or World changed. Review before importing.");
+  EXPECT_EQ(slurp(world), before);
+
+  // The review made again shows the note as it is now, and Apply then takes that.
+  ASSERT_TRUE(review_says("Changed: Ada Marrow"));
+  ASSERT_TRUE(focus_on("markdown-apply"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldImport", "applied")) << page_value("worldImportReview");
+  EXPECT_TRUE(wait_world(world, "Ada never kept the lamp")) << slurp(world);
+  EXPECT_EQ(slurp(world).find("Ada still keeps the lamp"), std::string::npos);
   stop();
 }

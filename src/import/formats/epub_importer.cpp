@@ -7,8 +7,8 @@
 
 #include "json/utf8/ascii_case.hpp"
 #include "src/archive/xml_events.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/domain/layout/helpers/small_lists.hpp"
+#include "src/domain/layout/pictures/svg_sanitiser.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/assembly/title_from_filename.hpp"
@@ -329,8 +329,9 @@ class EpubImportState {
       return;
     }
     const std::string title = chapter.title.value_or("");
-    // A page the book marks as back matter (a colophon, an imprint at the end) stays at the back.
-    if (back_matter_document_ && chapter.role != "cover" &&
+    // A page the book marks as back matter (a colophon, an imprint at the end) stays at the back,
+    // as does a copyright page or colophon after the chapters, whatever the page says it is.
+    if ((back_matter_document_ || chapters_ > 0) && chapter.role != "cover" &&
         (chapter.role || front_matter_role_from_heading(title))) {
       model::BackMatterBlock back;
       back.id = persistence::new_uuid_v4();
@@ -419,53 +420,56 @@ struct Package {
 Package read_package_document(std::string_view opf, const std::string& opf_path) {
   Package package;
   enum class Gathering { None, Title, Creator, Language, Description } gathering = Gathering::None;
-  (void)archive::read_xml_events(opf, [&](const XmlEvent& event) {
-    const std::string_view name = archive::local_name(event.name);
-    if (event.kind == XmlEventKind::StartElement) {
-      if (event.self_closing) {
-        if (name == "itemref") {
-          auto idref = archive::attribute_by_local_name(event, "idref");
-          if (idref && archive::attribute_by_local_name(event, "linear") != "no")
-            package.spine.push_back(*idref);
-        } else if (name == "item") {
-          auto id = archive::attribute_by_local_name(event, "id");
-          auto href = archive::attribute_by_local_name(event, "href");
-          if (id && href) {
-            const auto properties = archive::attribute_by_local_name(event, "properties").value_or("");
-            package.manifest[*id] =
-                domain::EpubManifestItem{resolve_epub_href(opf_path, *href), has_token(properties, "nav")};
-            if (!package.cover_item_path && has_token(properties, "cover-image"))
-              package.cover_item_path = package.manifest[*id].path;
+  (void)archive::read_xml_events(
+      opf,
+      [&](const XmlEvent& event) {
+        const std::string_view name = archive::local_name(event.name);
+        if (event.kind == XmlEventKind::StartElement) {
+          if (event.self_closing) {
+            if (name == "itemref") {
+              auto idref = archive::attribute_by_local_name(event, "idref");
+              if (idref && archive::attribute_by_local_name(event, "linear") != "no")
+                package.spine.push_back(*idref);
+            } else if (name == "item") {
+              auto id = archive::attribute_by_local_name(event, "id");
+              auto href = archive::attribute_by_local_name(event, "href");
+              if (id && href) {
+                const auto properties = archive::attribute_by_local_name(event, "properties").value_or("");
+                package.manifest[*id] = domain::EpubManifestItem{resolve_epub_href(opf_path, *href),
+                                                                 has_token(properties, "nav")};
+                if (!package.cover_item_path && has_token(properties, "cover-image"))
+                  package.cover_item_path = package.manifest[*id].path;
+              }
+            } else if (name == "meta" && !package.cover_meta_id &&
+                       archive::attribute_by_local_name(event, "name") == "cover") {
+              package.cover_meta_id = archive::attribute_by_local_name(event, "content");
+            }
+          } else if (name == "title" && package.title.empty()) {
+            gathering = Gathering::Title;
+          } else if (name == "creator" && package.creator.empty()) {
+            gathering = Gathering::Creator;
+          } else if (name == "language" && !package.language) {
+            gathering = Gathering::Language;
+          } else if (name == "description" && package.description.empty()) {
+            gathering = Gathering::Description;
           }
-        } else if (name == "meta" && !package.cover_meta_id &&
-                   archive::attribute_by_local_name(event, "name") == "cover") {
-          package.cover_meta_id = archive::attribute_by_local_name(event, "content");
+        } else if (event.kind == XmlEventKind::EndElement) {
+          if (!event.self_closing) gathering = Gathering::None;
+        } else if (gathering != Gathering::None) {
+          auto text = xml_event_text(event);
+          if (!text) return XmlNext::Continue;
+          if (gathering == Gathering::Title)
+            package.title += *text;
+          else if (gathering == Gathering::Creator)
+            package.creator += *text;
+          else if (gathering == Gathering::Description)
+            package.description += *text;
+          else
+            package.language = trimmed(*text);
         }
-      } else if (name == "title" && package.title.empty()) {
-        gathering = Gathering::Title;
-      } else if (name == "creator" && package.creator.empty()) {
-        gathering = Gathering::Creator;
-      } else if (name == "language" && !package.language) {
-        gathering = Gathering::Language;
-      } else if (name == "description" && package.description.empty()) {
-        gathering = Gathering::Description;
-      }
-    } else if (event.kind == XmlEventKind::EndElement) {
-      if (!event.self_closing) gathering = Gathering::None;
-    } else if (gathering != Gathering::None) {
-      auto text = xml_event_text(event);
-      if (!text) return XmlNext::Continue;
-      if (gathering == Gathering::Title)
-        package.title += *text;
-      else if (gathering == Gathering::Creator)
-        package.creator += *text;
-      else if (gathering == Gathering::Description)
-        package.description += *text;
-      else
-        package.language = trimmed(*text);
-    }
-    return XmlNext::Continue;
-  }, archive::lenient_part_options());
+        return XmlNext::Continue;
+      },
+      archive::lenient_part_options());
   package.title = trimmed(package.title);
   package.creator = trimmed(package.creator);
   package.description = collapse_white_space(package.description);

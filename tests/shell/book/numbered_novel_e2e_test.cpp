@@ -552,6 +552,9 @@ TEST_F(NumberedNovelShared, ASnapshotAndAGuestCallANumberedChapterByItsNumberAnd
   // A snapshot taken and read: its read-only text heads each chapter as the binder names it. One
   // the program kept itself, as sharing a page with the series does, says why in words.
   invoke("snapshot_project", "{\"projectPath\":\"" + book.string() + "\",\"reason\":\"shared-promote\"}");
+  // The author's own snapshot follows a change, so it is a new one and not the program's again.
+  keys("ctrl+End");
+  type(" The lamp was lit.");
   keys("ctrl+alt+h");
   ASSERT_TRUE(wait_page("panel", "Snapshots"));
   const std::string why =
@@ -563,6 +566,24 @@ TEST_F(NumberedNovelShared, ASnapshotAndAGuestCallANumberedChapterByItsNumberAnd
   for (int i = 0;
        i < 600 && slurp(book / "snapshots/index.json").find("before the winter") == std::string::npos; ++i)
     std::this_thread::sleep_for(100ms);
+  ASSERT_NE(slurp(book / "snapshots/index.json").find("before the winter"), std::string::npos);
+  ASSERT_TRUE(wait_page_has("panelSaid"));
+  for (int i = 0; i < 100 && page_value("panelSaid").find("Snapshot kept") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(page_value("panelSaid").starts_with("Snapshot kept: ")) << page_value("panelSaid");
+  // Again with nothing changed: no snapshot is added, and the author is told the last one holds
+  // this text rather than that one was kept.
+  const std::string listed = slurp(book / "snapshots/index.json");
+  ASSERT_TRUE(focus_on("snapshot-reason"));
+  type("again");
+  keys("Return");
+  for (int i = 0; i < 100 && page_value("panelSaid").find("unchanged") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(
+      page_value("panelSaid").starts_with("No new snapshot: the book is unchanged since the last one ("))
+      << page_value("panelSaid");
+  EXPECT_NE(page_value("panelSaid").find("), which already holds this text."), std::string::npos);
+  EXPECT_EQ(slurp(book / "snapshots/index.json"), listed);
   ASSERT_TRUE(focus_on("Read"));
   keys("Return");
   ASSERT_TRUE(wait_focus("The snapshot's text"));

@@ -339,8 +339,9 @@ class EpubImportState {
       return;
     }
     const std::string title = chapter.title.value_or("");
-    // A page the book marks as back matter (a colophon, an imprint at the end) stays at the back.
-    if (back_matter_document_ && chapter.role != "cover" &&
+    // A page the book marks as back matter (a colophon, an imprint at the end) stays at the back,
+    // as does a copyright page or colophon after the chapters, whatever the page says it is.
+    if ((back_matter_document_ || chapters_ > 0) && chapter.role != "cover" &&
         (chapter.role || front_matter_role_from_heading(title))) {
       model::BackMatterBlock back;
       back.id = persistence::new_uuid_v4();

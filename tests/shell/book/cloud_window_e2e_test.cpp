@@ -61,9 +61,9 @@ class CloudWindow : public WritingRoom {
   }
   // Signs in on the form whose fields' ids start with `prefix` and points it at the stand-in
   // (whatever the fields held before).
-  void sign_in(const std::string& prefix) {
+  void sign_in(const std::string& prefix, const std::string& token = kToken) {
     const std::pair<const char*, std::string> fields[] = {
-        {"-account", "author@example.org"}, {"-token", kToken}, {"-address", "https://api.sorvel.app/"}};
+        {"-account", "author@example.org"}, {"-token", token}, {"-address", "https://api.sorvel.app/"}};
     for (const auto& [field, text] : fields) {
       // The service's address is folded away under its summary until another service is named.
       if (std::string(field) == "-address" && page_value("cloudService") != "open") {
@@ -387,6 +387,34 @@ TEST_F(CloudWindow, ABackupThatNeverReachedTheCloudLeavesNothingWaiting) {
   shot("cloud-unreachable.png");
   EXPECT_EQ(ask_page("String(document.getElementById('cloud-discard').hidden)"), "true");
   // Nor is a prepared copy left behind in the program's data.
+  const std::string left = run("find " + quoted((dir_ / "home").string()) + " -name operation.json");
+  EXPECT_EQ(left, "") << left;
+
+  keys("Escape");
+  ASSERT_TRUE(focus_on("← Shelf"));
+  keys("Return");
+  const std::string card = wait_page_holds("shelfCloud", "daughter: Never backed up to the cloud");
+  EXPECT_NE(card.find("daughter: Never backed up to the cloud"), std::string::npos) << card;
+  EXPECT_EQ(card.find("waiting"), std::string::npos) << card;
+}
+
+// The same backup signed in with a code the service refuses: the service turns the sign-in away,
+// so no backup is left waiting, in the panel or on the shelf card.
+TEST_F(CloudWindow, ABackupWhoseSignInIsRefusedLeavesNothingWaiting) {
+  ASSERT_FALSE(import_novel(dir_ / "books").empty());
+  ASSERT_TRUE(focus_text());
+  type("The keeper lit the lamp. ");
+
+  keys("ctrl+alt+u");
+  ASSERT_TRUE(wait_page("panel", "Cloud backup"));
+  sign_in("cloud", "a-code-the-service-never-gave");
+  ASSERT_TRUE(focus_on("cloud-upload"));
+  keys("Return");
+  const std::string said = wait_page_holds("cloudSaid", "ign in");
+  EXPECT_NE(said.find("ign in"), std::string::npos) << said;
+  EXPECT_NE(slurp(dir_ / "cloud-requests.log").find("PUT"), std::string::npos) << "the service was not asked";
+  EXPECT_TRUE(wait_page("cloud", "never")) << page_value("cloudSaid");
+  EXPECT_EQ(ask_page("String(document.getElementById('cloud-discard').hidden)"), "true");
   const std::string left = run("find " + quoted((dir_ / "home").string()) + " -name operation.json");
   EXPECT_EQ(left, "") << left;
 

@@ -102,13 +102,11 @@ fs::path novel_docx(const fs::path& dir) {
   return docx;
 }
 
-// The long novel of the fixtures as an EPUB laid out as a public-domain edition lays it out: a
-// title page, 52 chapters, then a colophon and an uncopyright in pages marked as back matter
-// (pandoc marks a copyright page as front matter, so that page is marked again as such an
-// edition marks it).
+// The long novel of the fixtures as pandoc makes its EPUB: a title page, 52 chapters, then a
+// colophon (which pandoc marks as back matter) and an uncopyright (which pandoc marks as front
+// matter, though it follows the chapters).
 fs::path long_novel_epub(const fs::path& dir) {
-  const fs::path markdown = dir / "novel.md", made = dir / "pandoc.epub",
-                 epub = dir / "The Lighthouse Keeper's Daughter.epub", remark = dir / "remark.py";
+  const fs::path markdown = dir / "novel.md", epub = dir / "The Lighthouse Keeper's Daughter.epub";
   std::ofstream(markdown) << slurp(fs::path(SORVEL_SOURCE_DIR) /
                                    "tests/fixtures/novel/the-lighthouse-keepers-daughter.md")
                           << "\n\n# Colophon {epub:type=colophon}\n\nSet in a plain face.\n\n"
@@ -116,21 +114,8 @@ fs::path long_novel_epub(const fs::path& dir) {
                              "This edition is dedicated to the public domain.\n";
   int status = 0;
   const std::string out = run(
-      "pandoc -f markdown -t epub3 -o " + quoted(made.string()) + " " + quoted(markdown.string()), &status);
+      "pandoc -f markdown -t epub3 -o " + quoted(epub.string()) + " " + quoted(markdown.string()), &status);
   EXPECT_EQ(status, 0) << out;
-  std::ofstream(remark) << R"PY(
-import sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as source, zipfile.ZipFile(sys.argv[2], "w") as target:
-    for item in source.infolist():
-        data = source.read(item)
-        if b'id="uncopyright"' in data:
-            data = data.replace(b'<body epub:type="frontmatter">', b'<body epub:type="backmatter">')
-        target.writestr(item, data)
-)PY";
-  const std::string remarked =
-      run("python3 " + quoted(remark.string()) + " " + quoted(made.string()) + " " + quoted(epub.string()),
-          &status);
-  EXPECT_EQ(status, 0) << remarked;
   return epub;
 }
 

@@ -128,8 +128,20 @@ TEST_F(WritingRoom, AShortMasteredTakeSaysWhyItIsTooQuietAndANonRecordingIsRefus
   for (int i = 0; i < 100 && ask_page("document.getElementById('narration-why')?.textContent ?? ''").empty();
        ++i)
     std::this_thread::sleep_for(100ms);
-  EXPECT_NE(ask_page("document.getElementById('narration-why')?.textContent ?? ''").find("room tone"),
-            std::string::npos);
+  // One verdict: the rule mastering cannot meet is not said to be met by mastering, and the note
+  // gives the length the list of checks gives.
+  EXPECT_EQ(ask_page("document.getElementById('narration-verdict').textContent"),
+            "1 of the retailer's rules is not met; mastering again cannot fix it, as the take is too short "
+            "(see below).");
+  const std::string length = ask_page(
+      "[...document.querySelectorAll('.narration-checks li')].map((li) => li.textContent)"
+      ".find((t) => t.includes('Length: '))?.replace(/^.*Length: /, '').replace(/ \\(needs.*$/, '') ?? ''");
+  ASSERT_FALSE(length.empty());
+  const std::string why = ask_page("document.getElementById('narration-why')?.textContent ?? ''");
+  EXPECT_NE(why.find("This take is short (" + length +
+                     "): the speech was levelled to the target, but the room tone"),
+            std::string::npos)
+      << why;
   shot("narration-short-master.png");
   stop();
 }

@@ -74,35 +74,41 @@ void python(const fs::path& script, const std::string& text, const std::vector<f
   ASSERT_EQ(status, 0) << out;
 }
 
-// The EPUB pandoc makes of it, with a drawn cover added to the package as its `cover-image` and
-// no page that shows it.
-fs::path numbered_epub(const fs::path& dir) {
+// The EPUB pandoc makes of it (`epub3` or `epub2`), with a drawn cover added to the package and
+// no page that shows it: declared as EPUB 3 declares it (`properties="cover-image"`) or as EPUB 2
+// does (`<meta name="cover">` naming the item).
+fs::path numbered_epub(const fs::path& dir, const std::string& format = "epub3") {
   const fs::path markdown = dir / "novel.md", made = dir / "pandoc.epub", epub = dir / "novel.epub";
   std::ofstream(markdown) << "---\ntitle: The Lighthouse Keeper's Daughter\nauthor: A. Penwith\n"
                           << "description: " << kDescription << "\nlang: en-GB\n---\n\n"
                           << numbered_body();
   int status = 0;
   const std::string out = run(
-      "pandoc -f markdown -t epub3 -o " + quoted(made.string()) + " " + quoted(markdown.string()), &status);
+      "pandoc -f markdown -t " + format + " -o " + quoted(made.string()) + " " + quoted(markdown.string()),
+      &status);
   EXPECT_EQ(status, 0) << out;
   python(dir / "cover.py", R"PY(
 import sys, zipfile
 drawing = (b'<svg xmlns="http://www.w3.org/2000/svg" width="600" height="900" viewBox="0 0 600 900">'
            b'<rect width="600" height="900" fill="#1d3557"/><circle cx="300" cy="320" r="90" fill="#f4d35e"/>'
            b'<rect x="270" y="410" width="60" height="330" fill="#f1faee"/></svg>')
+epub2 = sys.argv[3] == "epub2"
 with zipfile.ZipFile(sys.argv[1]) as source, zipfile.ZipFile(sys.argv[2], "w") as target:
     folder = ""
     for item in source.infolist():
         data = source.read(item)
         if item.filename.endswith(".opf"):
-            assert b"cover-image" not in data
+            assert b"cover-image" not in data and b'name="cover"' not in data
             folder = item.filename.rpartition("/")[0]
+            declared = b"" if epub2 else b' properties="cover-image"'
             data = data.replace(b"</manifest>", b'<item id="cover-art" href="media/cover.svg" '
-                                b'media-type="image/svg+xml" properties="cover-image" />\n</manifest>', 1)
+                                b'media-type="image/svg+xml"' + declared + b' />\n</manifest>', 1)
+            if epub2:
+                data = data.replace(b"</metadata>", b'<meta name="cover" content="cover-art" />\n</metadata>', 1)
         target.writestr(item, data)
     target.writestr((folder + "/" if folder else "") + "media/cover.svg", drawing, zipfile.ZIP_DEFLATED)
 )PY",
-         {made, epub});
+         {made, epub, format});
   return epub;
 }
 
@@ -211,6 +217,30 @@ class NumberedNovelShared : public TwoWindows {
 };
 
 }  // namespace
+
+// The same novel as an EPUB 2, its cover declared only by the package's `<meta name="cover">`: the
+// book made of it has that cover, shown in Book details.
+TEST_F(NumberedNovel, AnEpub2sCoverDeclaredByItsMetaIsTheBooksCover) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, numbered_epub(dir_, "epub2")));
+  EXPECT_EQ(value_of("import-description"), kDescription);
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  const fs::path book = only_book(books);
+  const model::Book made = saved(book);
+  ASSERT_TRUE(made.metadata.cover_image_asset_id) << "the cover the meta declares was not kept";
+  bool cover_kept = false;
+  for (const auto& asset : made.assets)
+    if (asset.id == *made.metadata.cover_image_asset_id)
+      cover_kept = fs::is_regular_file(book / "assets" / asset.filename);
+  EXPECT_TRUE(cover_kept) << "the cover is not among the book's pictures";
+  keys("F10 Return");
+  ASSERT_TRUE(wait_focus("BUTTON#book-details"));
+  keys("Return");
+  EXPECT_TRUE(wait_page("bookCover", "shown"));
+}
 
 // The EPUB: the review's description is the package's, the cover the package declares is the
 // book's cover in Book details and in its pictures, and its number-only chapters are named by their
@@ -522,6 +552,9 @@ TEST_F(NumberedNovelShared, ASnapshotAndAGuestCallANumberedChapterByItsNumberAnd
   // A snapshot taken and read: its read-only text heads each chapter as the binder names it. One
   // the program kept itself, as sharing a page with the series does, says why in words.
   invoke("snapshot_project", "{\"projectPath\":\"" + book.string() + "\",\"reason\":\"shared-promote\"}");
+  // The author's own snapshot follows a change, so it is a new one and not the program's again.
+  keys("ctrl+End");
+  type(" The lamp was lit.");
   keys("ctrl+alt+h");
   ASSERT_TRUE(wait_page("panel", "Snapshots"));
   const std::string why =
@@ -533,6 +566,24 @@ TEST_F(NumberedNovelShared, ASnapshotAndAGuestCallANumberedChapterByItsNumberAnd
   for (int i = 0;
        i < 600 && slurp(book / "snapshots/index.json").find("before the winter") == std::string::npos; ++i)
     std::this_thread::sleep_for(100ms);
+  ASSERT_NE(slurp(book / "snapshots/index.json").find("before the winter"), std::string::npos);
+  ASSERT_TRUE(wait_page_has("panelSaid"));
+  for (int i = 0; i < 100 && page_value("panelSaid").find("Snapshot kept") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(page_value("panelSaid").starts_with("Snapshot kept: ")) << page_value("panelSaid");
+  // Again with nothing changed: no snapshot is added, and the author is told the last one holds
+  // this text rather than that one was kept.
+  const std::string listed = slurp(book / "snapshots/index.json");
+  ASSERT_TRUE(focus_on("snapshot-reason"));
+  type("again");
+  keys("Return");
+  for (int i = 0; i < 100 && page_value("panelSaid").find("unchanged") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(
+      page_value("panelSaid").starts_with("No new snapshot: the book is unchanged since the last one ("))
+      << page_value("panelSaid");
+  EXPECT_NE(page_value("panelSaid").find("), which already holds this text."), std::string::npos);
+  EXPECT_EQ(slurp(book / "snapshots/index.json"), listed);
   ASSERT_TRUE(focus_on("Read"));
   keys("Return");
   ASSERT_TRUE(wait_focus("The snapshot's text"));

@@ -92,19 +92,25 @@ export async function mount(container, context) {
     const result = await step("Checking the take…", () => invoke("narration_check", { projectPath, takeId: take.id }));
     if (!result) return;
     const failed = result.checks.filter((c) => !c.passed);
-    const fixable = failed.filter((c) => c.fixableByMastering).length;
+    // A take already mastered is not put right by mastering it again.
+    const mastered = take.state === "mastered";
+    const fixable = mastered ? 0 : failed.filter((c) => c.fixableByMastering).length;
+    const why = masterTooQuiet(take, result);
     document.body.dataset.narrationFailed = String(failed.length);
+    const one = failed.length === 1;
     const verdict = !failed.length ? "The take meets every rule of the retailer."
-      : `${failed.length} of the retailer's rules ${failed.length === 1 ? "is" : "are"} not met` +
-        (fixable === failed.length ? "; mastering fixes them."
+      : `${failed.length} of the retailer's rules ${one ? "is" : "are"} not met` +
+        (fixable === failed.length ? `; mastering fixes ${one ? "it" : "them"}.`
           : fixable ? `; mastering fixes ${fixable}, and a quiet pause or a cleaner recording may settle the rest.`
+          : why.length ? `; mastering again cannot fix ${one ? "it" : "them"}, as the take is too short (see below).`
+          : mastered ? `; mastering again cannot fix ${one ? "it" : "them"}: a cleaner recording is needed.`
           : "; a cleaner recording is needed.");
     report.replaceChildren(
       el("p", { id: "narration-verdict" }, verdict),
       el("ul", { class: "narration-checks" }, ...result.checks.map((c) => el("li", { class: c.passed ? "ok" : "bad" },
         `${c.passed ? "✓" : "✗"} ${kRuleNames[c.rule] ?? c.rule}: ${c.measured} (needs ${c.required})` +
         (!c.passed && c.fixableByMastering && take.state !== "mastered" ? " — mastering fixes this" : "")))),
-      ...masterTooQuiet(take, result));
+      ...why);
   }
 
   // A master is levelled to its target before its room tone is added; in a take of a few seconds,
@@ -113,7 +119,9 @@ export async function mount(container, context) {
     const rms = result.checks.find((c) => c.rule === "rms");
     const seconds = result.measurement?.durationSecs ?? 0;
     if (take.state !== "mastered" || !rms || rms.passed || (result.measurement?.rmsDb ?? 0) > -23 || seconds > 60) return [];
-    return [el("p", { id: "narration-why", class: "hint" }, `This take is short (${Math.round(seconds)} s): the speech was ` +
+    // The length as the list of checks shows it, so the two never disagree.
+    const length = result.checks.find((c) => c.rule === "duration")?.measured ?? `${seconds.toFixed(1)} s`;
+    return [el("p", { id: "narration-why", class: "hint" }, `This take is short (${length}): the speech was ` +
       "levelled to the target, but the room tone added before and after it, two seconds of near silence, brings the " +
       "loudness of the whole file below the rule. A longer take, or this one recorded with the next passage, meets it.")];
   }

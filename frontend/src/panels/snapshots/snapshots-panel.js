@@ -53,7 +53,10 @@ export async function mount(container, context) {
     autocomplete: "off" });
   const form = el("form", { class: "snapshot-new" }, reason, el("button", { type: "submit", id: "take-snapshot" }, "Take a snapshot now"));
 
+  let newest = null;  // the file of the newest snapshot listed
+
   function draw(snapshots) {
+    newest = snapshots[0]?.file ?? null;
     if (!snapshots.length) {
       list.replaceChildren(el("li", { class: "empty" }, "No snapshots yet. One is taken before every risky change, and you can take one now."));
       return;
@@ -76,9 +79,13 @@ export async function mount(container, context) {
     if (!(await context.save())) return say("The book could not be saved, so no snapshot was taken.", "bad");
     const taken = await step("Taking a snapshot…", () => invoke("snapshot_project", { projectPath, reason: reason.value.trim() || "By hand" }));
     if (!taken) return;
+    // A book unchanged since its newest snapshot gets no new one: that snapshot is answered.
+    const already = taken.file === newest;
     reason.value = "";
     await refresh();
-    say(`Snapshot kept: ${when(taken.createdAt, context.book?.metadata?.language)}.`, "ok");
+    const takenWhen = when(taken.createdAt, context.book?.metadata?.language);
+    say(already ? `No new snapshot: the book is unchanged since the last one (${takenWhen}), which already holds this text.`
+      : `Snapshot kept: ${takenWhen}.`, "ok");
   }
 
   async function read(snapshot) {

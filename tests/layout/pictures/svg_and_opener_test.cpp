@@ -324,6 +324,15 @@ std::string deep_descendants(int rules, int rects, int depth) {
   return body;
 }
 
+// `rules` sibling selectors that select nothing, each walking the earlier siblings of `rects` rects.
+std::string earlier_siblings(int rules, int rects) {
+  std::string body = "<style>";
+  for (int i = 0; i < rules; ++i) body += ".z" + std::to_string(i) + " ~ rect{fill:red}";
+  body += "</style><g>";
+  for (int i = 0; i < rects; ++i) body += "<rect width=\"1\" height=\"1\"/>";
+  return body + "</g>";
+}
+
 // `rules` class rules that select nothing over `rects` plain rects.
 std::string many_selectors(int rules, int rects) {
   std::string body = "<style>";
@@ -490,9 +499,12 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         // elements holds it for minutes, whatever the sheet selects.
         Case{"width=\"300\" height=\"300\"", "imageTooLarge", many_selectors(2'000, 6'000)},
         Case{"width=\"300\" height=\"300\"", "ok", many_selectors(200, 6'000)},
-        // A descendant selector walks every ancestor of each element its last compound selects.
+        // A descendant selector walks every ancestor of each element its last compound selects, a
+        // '~' every earlier sibling.
         Case{"width=\"300\" height=\"300\"", "imageTooLarge", deep_descendants(100, 20'000, 60)},
         Case{"width=\"300\" height=\"300\"", "ok", deep_descendants(20, 6'000, 10)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", earlier_siblings(5, 6'000)},
+        Case{"width=\"300\" height=\"300\"", "ok", earlier_siblings(5, 500)},
         // A long class list, and a long style drawn many times, are read once, not at every look-up.
         Case{"width=\"30\" height=\"30\"", "ok", repeated_class(50'000)},
         Case{"width=\"30\" height=\"30\"", "ok", long_style_used(5'000, 5'000)},

@@ -308,6 +308,31 @@ std::string slow_sheet() {
   return "<style>" + sheet + "</style>" + open + rects + close;
 }
 
+// `rules` long descendant selectors that select nothing, each walking every ancestor of `rects`
+// rects nested `depth` groups deep.
+std::string deep_descendants(int rules, int rects, int depth) {
+  std::string body = "<style>";
+  for (int i = 0; i < rules; ++i) {
+    body += ".q";
+    for (int k = 0; k < 31; ++k) body += " g";
+    body += " .z" + std::to_string(i) + " rect{fill:red}";
+  }
+  body += "</style>";
+  for (int k = 0; k < depth; ++k) body += "<g>";
+  for (int i = 0; i < rects; ++i) body += "<rect width=\"1\" height=\"1\"/>";
+  for (int k = 0; k < depth; ++k) body += "</g>";
+  return body;
+}
+
+// `rules` sibling selectors that select nothing, each walking the earlier siblings of `rects` rects.
+std::string earlier_siblings(int rules, int rects) {
+  std::string body = "<style>";
+  for (int i = 0; i < rules; ++i) body += ".z" + std::to_string(i) + " ~ rect{fill:red}";
+  body += "</style><g>";
+  for (int i = 0; i < rects; ++i) body += "<rect width=\"1\" height=\"1\"/>";
+  return body + "</g>";
+}
+
 // `rules` class rules that select nothing over `rects` plain rects.
 std::string many_selectors(int rules, int rects) {
   std::string body = "<style>";
@@ -458,10 +483,28 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
              sheet_rects(20, "rect{font-family:\"/*\";filter:url(#t)} .x{fill:\"*/\"}")},
         Case{"width=\"300\" height=\"300\"", "imageTooLarge",
              sheet_rects(20, "rect[title=\"{\"], rect{filter:url(#t)}")},
+        // A quote inside an unquoted url is part of that (bad) url, and opens no string.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(20, "rect{fill:url(#x');filter:url(#t)}")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(20, "rect{fill:URL( #x\");filter:url(#t)}")},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             sheet_rects(
+                 0, "",
+                 "<rect id=\"s\" width=\"300\" height=\"300\" style=\"fill:url(#x');filter:url(#t)\"/>") +
+                 "<use href=\"#s\"/><use href=\"#s\"/><use href=\"#s\"/><use href=\"#s\"/>"},
+        Case{"width=\"300\" height=\"300\"", "ok",
+             sheet_rects(20, "rect{fill:url(\"#x'\");stroke:url('#y;filter:url(#t)')}")},
         // The renderer tries every selector on every element before it draws: a long sheet over many
         // elements holds it for minutes, whatever the sheet selects.
         Case{"width=\"300\" height=\"300\"", "imageTooLarge", many_selectors(2'000, 6'000)},
         Case{"width=\"300\" height=\"300\"", "ok", many_selectors(200, 6'000)},
+        // A descendant selector walks every ancestor of each element its last compound selects, a
+        // '~' every earlier sibling.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", deep_descendants(100, 20'000, 60)},
+        Case{"width=\"300\" height=\"300\"", "ok", deep_descendants(20, 6'000, 10)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", earlier_siblings(5, 6'000)},
+        Case{"width=\"300\" height=\"300\"", "ok", earlier_siblings(5, 500)},
         // A long class list, and a long style drawn many times, are read once, not at every look-up.
         Case{"width=\"30\" height=\"30\"", "ok", repeated_class(50'000)},
         Case{"width=\"30\" height=\"30\"", "ok", long_style_used(5'000, 5'000)},

@@ -25,7 +25,8 @@ constexpr std::uint64_t kWorkBudget = 256'000'000;
 constexpr std::uint64_t kMemoryBudget = 256'000'000;
 // 100 million selector and element pairs took the renderer 5 s to load, and print loads a
 // drawing several times: a tenth of that is past the sheets of drawings programs write (a few
-// hundred rules over at most some ten thousand elements).
+// hundred rules over at most some ten thousand elements). As many ancestors looked at by
+// descendant selectors (a quarter the cost each) are past them too.
 constexpr double kCascadePairs = 10'000'000;
 constexpr std::size_t kSheetText = 1'000'000;
 
@@ -821,24 +822,15 @@ struct Walk {
 };
 
 // The renderer tries every selector on every element while it loads, before it draws anything.
-bool cascade_too_costly(const SvgStyleSheet& sheet, std::uint64_t elements) {
-  return sheet.text_size() > kSheetText ||
-         static_cast<double>(sheet.selectors()) * static_cast<double>(elements) > kCascadePairs;
+bool cascade_too_costly(const SvgStyleSheet& sheet, const pugi::xml_node& root) {
+  const SvgStyleSheet::Cascade cascade = sheet.cascade(root);
+  return sheet.text_size() > kSheetText || cascade.pairs > kCascadePairs || cascade.walked > kCascadePairs;
 }
 
 }  // namespace
 
 Result<void> check_style_load_cost(const pugi::xml_node& root) {
-  std::uint64_t elements = 0;
-  std::vector<pugi::xml_node> pending{root};
-  while (!pending.empty()) {
-    pugi::xml_node at = pending.back();
-    pending.pop_back();
-    ++elements;
-    for (pugi::xml_node child : at.children())
-      if (child.type() == pugi::node_element) pending.push_back(child);
-  }
-  if (cascade_too_costly(SvgStyleSheet::of_document(root), elements)) return too_large();
+  if (cascade_too_costly(SvgStyleSheet::of_document(root), root)) return too_large();
   return {};
 }
 
@@ -852,16 +844,14 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
   walk.sheet = SvgStyleSheet::of_document(root);
   if (memory > kMemoryBudget) return too_large();
   std::vector<pugi::xml_node> pending{root};
-  std::uint64_t elements = 0;
   while (!pending.empty()) {
     pugi::xml_node at = pending.back();
     pending.pop_back();
-    ++elements;
     if (pugi::xml_attribute id = at.attribute("id")) walk.ids.emplace(id.value(), at);
     for (pugi::xml_node child : at.children())
       if (child.type() == pugi::node_element) pending.push_back(child);
   }
-  if (cascade_too_costly(walk.sheet, elements)) return too_large();
+  if (cascade_too_costly(walk.sheet, root)) return too_large();
   Affine t{scale, 0, 0, scale, 0, 0};
   const std::vector<double> view = numbers(root.attribute("viewBox").value());
   if (view.size() == 4 && view[2] > 0 && view[3] > 0)

@@ -26,6 +26,29 @@ std::string_view local_name(std::string_view qualified) {
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
+bool name_character(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Where the unquoted "url(" at `at` closes (its ')', or the end when unclosed); npos when no
+// such url starts there. CSS reads one to its ')' whatever it holds: a quote inside it opens no
+// string (it makes the url a bad one), so a quote there must not hide what follows from us
+// while the renderer applies it.
+std::size_t bare_url_end(std::string_view text, std::size_t at) {
+  if (text.size() - at < 4 || (at > 0 && name_character(text[at - 1]))) return std::string_view::npos;
+  for (std::size_t k = 0; k < 3; ++k)
+    if (std::tolower(static_cast<unsigned char>(text[at + k])) != "url"[k]) return std::string_view::npos;
+  if (text[at + 3] != '(') return std::string_view::npos;
+  std::size_t i = at + 4;
+  while (i < text.size() && blank(text[i])) ++i;
+  if (i < text.size() && (text[i] == '"' || text[i] == '\''))
+    return std::string_view::npos;  // a string argument
+  for (; i < text.size() && text[i] != ')'; ++i)
+    if (text[i] == '\\') ++i;
+  return std::min(i, text.size());
+}
+
 // Where the string opened by the quote at `at` ends: at its own quote, or unclosed at the end of
 // its line or of the text. A backslash escapes the character after it.
 std::size_t string_end(std::string_view text, std::size_t at) {
@@ -47,6 +70,8 @@ std::size_t find_outside(std::string_view text, std::size_t at, std::string_view
       ++i;
     } else if (c == '"' || c == '\'') {
       i = string_end(text, i);
+    } else if (const std::size_t url = bare_url_end(text, i); url != std::string_view::npos) {
+      i = url;
     } else if (depth == 0 && wanted.find(c) != std::string_view::npos) {
       return i;
     } else if (nested && (c == '(' || c == '[')) {
@@ -81,6 +106,10 @@ std::string without_comments(std::string_view css) {
     } else if (css[i] == '\\') {
       out.append(css.substr(i, 2));
       i += 2;
+    } else if (const std::size_t url = bare_url_end(css, i); url != std::string_view::npos) {
+      const std::size_t end = std::min(url + 1, css.size());
+      out.append(css.substr(i, end - i));
+      i = end;
     } else if (css.substr(i, 2) == "/*") {
       const std::size_t end = css.find("*/", i + 2);
       if (end == std::string_view::npos) break;  // an unclosed comment runs to the end
@@ -132,11 +161,6 @@ bool dynamic(std::string_view selector) {
   return false;
 }
 
-bool name_character(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
 // One selector of a list, or nothing for one we do not judge.
 std::optional<std::vector<SvgStyleSheet::Compound>> selector(std::string_view text) {
   std::vector<SvgStyleSheet::Compound> out;
@@ -182,6 +206,90 @@ std::optional<std::vector<SvgStyleSheet::Compound>> selector(std::string_view te
     if (out.size() > 32) return std::nullopt;
   }
   if (out.empty() || child) return std::nullopt;
+  return out;
+}
+
+std::string lowered(std::string_view text) {
+  std::string out;
+  for (char c : text) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// What the renderer walks for one selector of a list, judged or not: the combinators it follows
+// from an element its last compound selects, and the key that compound is looked up by ("#id",
+// ".class", a type in lower case, or "*" for anything we cannot narrow).
+struct Walk {
+  std::string key = "*";
+  SvgStyleSheet::Walks walks;
+};
+
+Walk walk_of(std::string_view text) {
+  Walk out;
+  std::size_t last = 0;
+  bool gap = false, joined = false;
+  char pending = 0;
+  auto combinator = [&] {
+    if (pending == '~')
+      ++out.walks.siblings;
+    else if (pending == ' ')
+      out.walks.ancestors = 1;  // the compounds of a descendant chain walk one line of ancestors between them
+    else
+      ++out.walks.steps;
+  };
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (depth == 0 && (blank(c) || c == '>' || c == '+' || c == '~')) {
+      if (joined && !blank(c)) pending = c;
+      if (joined && blank(c) && pending == 0) pending = ' ';
+      gap = joined;
+      continue;
+    }
+    if (gap) {
+      combinator();
+      last = i;
+    }
+    gap = false;
+    pending = 0;
+    joined = true;
+    if (c == '\\') {
+      ++i;
+    } else if (c == '"' || c == '\'') {
+      i = string_end(text, i);
+    } else if (c == '(' || c == '[') {
+      ++depth;
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  const std::string_view compound = text.substr(last);
+  std::size_t i = 0;
+  auto name = [&] {
+    const std::size_t start = i;
+    while (i < compound.size() && name_character(compound[i])) ++i;
+    return compound.substr(start, i - start);
+  };
+  std::string type;
+  if (i < compound.size() && compound[i] == '*')
+    ++i;
+  else
+    type = lowered(name());
+  if (i < compound.size() && compound[i] == '|') return out;  // a namespace: any type
+  std::string first_class;
+  while (i < compound.size() && (compound[i] == '.' || compound[i] == '#')) {
+    const char kind = compound[i++];
+    const std::string_view part = name();
+    if (part.empty() || (i < compound.size() && compound[i] == '\\')) break;
+    if (kind == '#') {
+      out.key = "#" + std::string(part);
+      return out;
+    }
+    if (first_class.empty()) first_class = "." + std::string(part);
+  }
+  if (!first_class.empty())
+    out.key = first_class;
+  else if (!type.empty() && (i == compound.size() || compound[i] != '\\'))
+    out.key = type;
   return out;
 }
 
@@ -251,6 +359,11 @@ void SvgStyleSheet::add(std::string_view selectors, std::string_view block, bool
     const std::string_view one = selectors.substr(i, comma - i);
     i = comma + 1;
     ++selectors_;
+    const Walk walk = walk_of(trimmed(one));
+    Walks& walks = walks_[walk.key];
+    walks.ancestors += walk.walks.ancestors;
+    walks.siblings += walk.walks.siblings;
+    walks.steps += walk.walks.steps;
     std::optional<std::vector<Compound>> compounds;
     if (judged) compounds = selector(trimmed(one));
     if (!compounds) {
@@ -377,6 +490,37 @@ std::string SvgStyleSheet::value(const pugi::xml_node& element, std::string_view
   for (const std::string* v : {find(style.important), sheet_important, find(style.normal), sheet})
     if (v) return *v;
   return element.attribute(key.c_str()).value();
+}
+
+SvgStyleSheet::Cascade SvgStyleSheet::cascade(const pugi::xml_node& root) const {
+  Cascade steps;
+  struct At {
+    pugi::xml_node element;
+    double ancestors, earlier;  // element ancestors, and element siblings before it
+  };
+  std::vector<At> pending{{root, 0, 0}};
+  while (!pending.empty()) {
+    const At at = pending.back();
+    pending.pop_back();
+    steps.pairs += static_cast<double>(selectors_);
+    auto walk = [&](const std::string& key) {
+      auto found = walks_.find(key);
+      if (found == walks_.end()) return;
+      steps.walked +=
+          found->second.ancestors * at.ancestors + found->second.siblings * at.earlier + found->second.steps;
+    };
+    if (!walks_.empty()) {
+      if (const std::string_view id = at.element.attribute("id").value(); !id.empty())
+        walk("#" + std::string(id));
+      for (std::string_view name : own(at.element).classes) walk("." + std::string(name));
+      walk(lowered(local_name(at.element.name())));
+      walk("*");
+    }
+    double earlier = 0;
+    for (pugi::xml_node child : at.element.children())
+      if (child.type() == pugi::node_element) pending.push_back({child, at.ancestors + 1, earlier++});
+  }
+  return steps;
 }
 
 bool SvgStyleSheet::overworked() const { return steps_ > kMatchSteps; }

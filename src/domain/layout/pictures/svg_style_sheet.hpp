@@ -41,6 +41,21 @@ class SvgStyleSheet {
   // renderer's own cascade tries every selector on every element before anything is priced.
   std::size_t selectors() const;
   std::size_t text_size() const;
+  // What the renderer's cascade does over the document: every selector tried on every element
+  // (`pairs`), and, from each element a selector's last compound may select, each ancestor or
+  // earlier sibling its combinators look at (`walked`). A descendant chain over deep nesting
+  // costs its depth on every element it starts from, which the pairs alone miss.
+  struct Cascade {
+    double pairs = 0, walked = 0;
+  };
+  Cascade cascade(const pugi::xml_node& root) const;
+
+  // The combinators of the selectors that start from one key: the renderer looks at every
+  // ancestor for a selector with descendant combinators (its compounds walk up one line between
+  // them), every earlier sibling for each '~', and one element for any other.
+  struct Walks {
+    double ancestors = 0, siblings = 0, steps = 0;
+  };
 
   struct Declaration {
     std::string name, value;
@@ -89,7 +104,8 @@ class SvgStyleSheet {
   // The rules each element matches, by specificity and place; priced over and over, matched once.
   mutable std::unordered_map<const pugi::xml_node_struct*, std::vector<std::size_t>> matched_;
   mutable std::unordered_map<const pugi::xml_node_struct*, Own> own_;
-  mutable std::uint64_t steps_ = 0;  // selector matching done so far
+  mutable std::uint64_t steps_ = 0;               // selector matching done so far
+  std::unordered_map<std::string, Walks> walks_;  // by the key of their last compound
   std::size_t selectors_ = 0, text_size_ = 0;
 };
 

@@ -406,6 +406,16 @@ function memoActions(memo, i, context, said) {
     player);
 }
 
+// A chosen file's bytes as base64, as the back end takes a file the author brings in.
+function fileBase64(file, failure) {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result).split(",")[1] ?? "");
+    reader.onerror = () => reject(failure);
+    reader.readAsDataURL(file);
+  });
+}
+
 // A recording the author made elsewhere, kept as a memo of the entry (the World must be saved first,
 // as its recordings are stored beside it).
 function memoFromFile(entry, context, edit, said) {
@@ -417,12 +427,7 @@ function memoFromFile(entry, context, edit, said) {
     said.className = "status info";
     said.textContent = `Storing “${file.name}” beside the World…`;
     try {
-      const base64 = await new Promise((resolve, reject) => {
-        const reader = new FileReader();
-        reader.onload = () => resolve(String(reader.result).split(",")[1] ?? "");
-        reader.onerror = () => reject("The recording could not be read.");
-        reader.readAsDataURL(file);
-      });
+      const base64 = await fileBase64(file, "The recording could not be read.");
       if (session.unsaved || session.saving) await session.save();
       const stored = await invoke("world_write_voice_audio", { worldFile: session.worldFile, expectedWorldId: session.world.id,
         name: file.name, base64 });
@@ -466,12 +471,7 @@ function modelSection(entry, context, edit) {
     said.className = "status info";
     said.textContent = `Storing “${file.name}” beside the World…`;
     try {
-      const base64 = await new Promise((resolve, reject) => {
-        const reader = new FileReader();
-        reader.onload = () => resolve(String(reader.result).split(",")[1] ?? "");
-        reader.onerror = () => reject("The model file could not be read.");
-        reader.readAsDataURL(file);
-      });
+      const base64 = await fileBase64(file, "The model file could not be read.");
       if (session.unsaved || session.saving) await session.save();
       const stored = await invoke("world_write_reference_model", { worldFile: session.worldFile, name: file.name, base64 });
       edit((e) => { e.referenceModel = stored; });

@@ -194,22 +194,22 @@ std::optional<j::Value> without_complex_script_marks(const j::Value& runs) {
       const std::size_t start = i;
       const char32_t c = model::utf::next(run.text, i);
       if (!script_neutral(c)) complex = complex_script(c);
-      model::TextRun piece = run;
-      piece.text = run.text.substr(start, i - start);
+      model::TextRun stretch = run;
+      stretch.text = run.text.substr(start, i - start);
       if (complex) {
-        piece.bold = piece.italic = piece.underline = std::nullopt;
-        piece.size_pt = std::nullopt;
+        stretch.bold = stretch.italic = stretch.underline = std::nullopt;
+        stretch.size_pt = std::nullopt;
       }
-      model::TextRun marks = piece;
+      model::TextRun marks = stretch;
       if (!out.empty()) {
         model::TextRun last = out.back();
         last.text = marks.text = "";
         if (j::to_value(last) == j::to_value(marks)) {
-          out.back().text += piece.text;
+          out.back().text += stretch.text;
           continue;
         }
       }
-      out.push_back(std::move(piece));
+      out.push_back(std::move(stretch));
     }
   }
   return j::to_value(out);

@@ -182,9 +182,10 @@ TEST(PrintTables, TenColumnsPrintEveryCellApartWithinTheMeasure) {
   const auto text = test_support::run("pdftotext -layout -f " + std::to_string(number) + " -l " +
                                       std::to_string(number) + " '" + printed.pdf.string() + "' -");
   // Broken where the book's hyphenation breaks them, never between letters of one syllable.
-  for (const char* piece : {"Eng-", "Por-"}) EXPECT_NE(text.find(piece), std::string::npos) << piece << text;
-  for (const char* piece : {"Engli-", "Port-"})
-    EXPECT_EQ(text.find(piece), std::string::npos) << piece << text;
+  for (const char* broken : {"Eng-", "Por-"})
+    EXPECT_NE(text.find(broken), std::string::npos) << broken << text;
+  for (const char* broken : {"Engli-", "Port-"})
+    EXPECT_EQ(text.find(broken), std::string::npos) << broken << text;
   EXPECT_EQ(text.find("1600983"), std::string::npos) << text;
   EXPECT_EQ(text.find("YearDutch"), std::string::npos) << text;
   if (const char* keep = std::getenv("NONFIC_KEEP"))

@@ -102,7 +102,7 @@ std::vector<std::string> broken_to_width(const PdfWriterContext& context, std::v
         out.emplace_back(rest);
         break;
       }
-      // The last syllable break whose piece fits with its hyphen; between letters only without one.
+      // The last syllable break whose start fits with its hyphen; between letters only without one.
       const std::size_t done = line.size() - rest.size();
       std::size_t syllable = 0;
       for (const std::size_t at : syllables)

@@ -32,7 +32,7 @@ struct TableFit {
 TableFit fit_table(const PdfWriterContext& context, const model::TableBlock& table, float size_pt);
 
 // A word too long for its column breaks where the book's hyphenation allows (the print's own
-// patterns) when a piece fits, else between letters.
+// patterns) when its start fits, else between letters.
 void draw_table_block(PdfWriterContext& context, const model::TableBlock& table, float size_pt,
                       const domain::Hyphenator* hyphenator = nullptr);
 

@@ -604,8 +604,6 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* changed = nullptr;   // when not the block with the word changed
     const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
     const char* rtf_now = nullptr;
-    // Whether the RTF copy tells the block's last line from an edited paragraph after it.
-    bool rtf_edited_after = true;
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -675,6 +673,32 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
           {"runs":[{"text":"Song"}]},{"runs":[{"text":"Verse"}]}]})",
        "Prose\\par\n", "Prose\\par\n\\pard\\fi360 \\bullet  Song\\par\n"},
+      // A message or item added after the last or before the first; the RTF copy writes a message's
+      // line unindented and an item with its mark, unlike a paragraph beside the block.
+      {kTexts, "Bring the map.", "Bring the map.\n**Ben:** On my way.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"On my way.","isProtagonist":false}]})",
+       "Bring the map.", "Bring the map.\\par\n\\pard Ben: On my way."},
+      {kTexts, "**Ada:** At the harbour?", "**Ben:** Ready?\n**Ada:** At the harbour?", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Ready?",
+          "isProtagonist":false},{"sender":"Ada","text":"At the harbour?","isProtagonist":true},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})",
+       "\\pard Ada: At the harbour?", "\\pard Ben: Ready?\\par\n\\pard Ada: At the harbour?"},
+      {R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
+          {"runs":[{"text":"Verse"}]}]})",
+       "- Verse\n", "- Verse\n- Rhyme\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
+          {"runs":[{"text":"Verse"}]},{"runs":[{"text":"Rhyme"}]}]})",
+       "Verse\\par\n", "Verse\\par\n\\pard\\fi360 \\bullet  Rhyme\\par\n"},
+      {R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
+          {"runs":[{"text":"Verse"}]}]})",
+       "- Prose\n", "- Epic\n- Prose\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Epic"}]},
+          {"runs":[{"text":"Prose"}]},{"runs":[{"text":"Verse"}]}]})",
+       "\\bullet  Prose", "\\bullet  Epic\\par\n\\pard\\fi360 \\bullet  Prose"},
       // Two texts edited, each beyond what a word's change keeps of it.
       {kTable, "January | 40 |\n| February", "Janvier | 40 |\n| Febrero", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Febrero","36"]],
@@ -698,7 +722,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "lamp was lit.\n> Ever yours", "lantern was lit.", true,
        R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
           "subject":"The light","runs":[{"text":"Dear Edwin, the lantern was lit."}]})",
-       "lamp was lit.\\par\n\\pard Ever yours", "lantern was lit.", false},
+       "lamp was lit.\\par\n\\pard Ever yours", "lantern was lit."},
       {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
           "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
        "\n> **To:** Edwin", "", true,
@@ -740,7 +764,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool neighbours = k >= n && k < 2 * n;
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
-    if ((twin && !cases[i].kept) || (neighbours && rtf && !cases[i].rtf_edited_after)) continue;
+    if (twin && !cases[i].kept) continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);

@@ -1030,14 +1030,31 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         }
         return text;
       };
+      // Whether each of the copy's paragraphs has its first line set in, by its runs: the copy
+      // writes a paragraph so, a message or a letter's line not. Read once, when first asked.
+      std::optional<std::map<std::string, std::uint8_t>> copy_forms;
+      auto form_of = [&](const std::vector<model::TextRun>& runs) -> std::uint8_t {
+        if (!copy_forms) {
+          copy_forms.emplace();
+          for (const auto& block : importers::read_rtf_blocks(**bytes, sizes))
+            (*copy_forms)[j::write_compact(j::to_value(block.runs))] |= block.first_line_indented ? 1 : 2;
+        }
+        const auto found = copy_forms->find(j::write_compact(j::to_value(runs)));
+        return found == copy_forms->end() ? 0 : found->second;
+      };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
         std::vector<j::Value> copy_runs;
+        std::vector<bool> copy_indented;
+        bool forms_known = true;
         std::string copy_text;
         for (std::size_t k = begin; k < end; ++k) {
           const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
           if (paragraph == nullptr) return std::nullopt;
           copy_runs.push_back(j::to_value(paragraph->runs));
+          const auto form = form_of(paragraph->runs);
+          forms_known = forms_known && (form == 1 || form == 2);
+          copy_indented.push_back(form == 1);
           copy_text += (k == begin ? "" : "\n") + plain_text(*paragraph);
         }
         std::string written;
@@ -1047,12 +1064,21 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           written += (k == 0 ? "" : "\n") + plain_text(shown_paragraph);
         }
         if (among_others && !keeps_most_of(written, copy_text)) return std::nullopt;
-        return edited_book_block((*nodes)[i], written, copy_text,
-                                 [&](const model::ContentNode& node) {
-                                   return shown_in_copy(node, format, language, sizes).paragraphs ==
-                                          copy_runs;
-                                 },
-                                 shown_text, std::holds_alternative<model::TableBlock>((*nodes)[i]));
+        // Where the copy tells each line's form, a block is read as it only when its lines have
+        // that form too; an element may then be added at either end, a paragraph beside the block
+        // being written otherwise.
+        auto same_forms = [&](const model::ContentNode& node) {
+          if (!forms_known) return true;
+          std::vector<bool> indented;
+          for (const auto& block : rtf_in_copy(node, sizes)) indented.push_back(block.first_line_indented);
+          return indented == copy_indented;
+        };
+        return edited_book_block(
+            (*nodes)[i], written, copy_text,
+            [&](const model::ContentNode& node) {
+              return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs && same_forms(node);
+            },
+            shown_text, forms_known || std::holds_alternative<model::TableBlock>((*nodes)[i]));
       };
       auto pairs = [&](std::size_t i) {
         return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
@@ -1124,26 +1150,68 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         end = start;
       }
       // A row added at a table's end stands in the copy as a paragraph after it; one written as
-      // the table writes its rows is that row (another block's last line could be a paragraph).
-      for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
-        if (!kept_from[k] || kept_from[k + 1] || !std::holds_alternative<model::TableBlock>(kept[k]))
-          continue;
-        const auto* paragraph = std::get_if<model::Paragraph>(&kept[k + 1]);
-        if (paragraph == nullptr) continue;
+      // the table writes its rows is that row (another block's last line could be a paragraph). A
+      // message, item or line added after the last or before the first of another block is taken
+      // only when the copy writes it in that block's form, not as a paragraph.
+      auto grown = [&](std::size_t k, std::size_t beside, bool after) -> std::optional<model::ContentNode> {
+        const auto* paragraph = std::get_if<model::Paragraph>(&kept[beside]);
+        if (paragraph == nullptr) return std::nullopt;
+        const bool table = std::holds_alternative<model::TableBlock>(kept[k]);
+        std::vector<bool> copy_indented;
+        if (!table) {
+          const auto form = form_of(paragraph->runs);
+          if (form != 1 && form != 2) return std::nullopt;
+          for (const auto& block : rtf_in_copy(kept[k], sizes))
+            copy_indented.push_back(block.first_line_indented);
+          copy_indented.insert(after ? copy_indented.end() : copy_indented.begin(), form == 1);
+        }
         auto copy_runs = shown_in_copy(kept[k], format, language, sizes).paragraphs;
-        copy_runs.push_back(j::to_value(paragraph->runs));
+        if (copy_runs.empty()) return std::nullopt;
+        copy_runs.insert(after ? copy_runs.end() : copy_runs.begin(), j::to_value(paragraph->runs));
         const auto written = shown_text(kept[k]);
-        auto grown = edited_book_block(
-            kept[k], written, written + "\n" + plain_text(*paragraph),
+        return edited_book_block(
+            kept[k], written,
+            after ? written + "\n" + plain_text(*paragraph) : plain_text(*paragraph) + "\n" + written,
             [&](const model::ContentNode& node) {
-              return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs;
+              if (shown_in_copy(node, format, language, sizes).paragraphs != copy_runs) return false;
+              if (table) return true;
+              std::vector<bool> indented;
+              for (const auto& block : rtf_in_copy(node, sizes))
+                indented.push_back(block.first_line_indented);
+              return indented == copy_indented;
             },
             shown_text);
-        if (!grown) continue;
-        kept[k] = std::move(*grown);
-        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-        kept_from.erase(kept_from.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-        --k;  // another row may follow
+      };
+      auto drop = [&](std::size_t k) {
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(k));
+        kept_from.erase(kept_from.begin() + static_cast<std::ptrdiff_t>(k));
+      };
+      for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (!kept_from[k] || std::holds_alternative<model::Paragraph>(kept[k])) continue;
+        const bool table = std::holds_alternative<model::TableBlock>(kept[k]);
+        while (k + 1 < kept.size() && !kept_from[k + 1]) {  // another may follow
+          auto node = grown(k, k + 1, true);
+          if (!node) break;
+          kept[k] = std::move(*node);
+          drop(k + 1);
+        }
+        while (!table && k > 0 && !kept_from[k - 1]) {
+          // Its twin was taken for it, the line before counted as a block of its own: the first of
+          // the two untouched twins is the one that grew.
+          for (std::size_t m = k + 1; m < kept.size(); ++m) {
+            if (!kept_from[m] || *kept_from[m] >= *kept_from[k]) continue;
+            const auto& a = shown[*kept_from[k]];
+            const auto& b = shown[*kept_from[m]];
+            if (a.kind != b.kind || a.paragraphs != b.paragraphs || a.markdown != b.markdown) continue;
+            std::swap(kept[k], kept[m]);
+            std::swap(kept_from[k], kept_from[m]);
+          }
+          auto node = grown(k, k - 1, false);
+          if (!node) break;
+          kept[k] = std::move(*node);
+          drop(k - 1);
+          --k;
+        }
       }
       fresh.clear();
       for (std::size_t k = 0; k < kept.size(); ++k)

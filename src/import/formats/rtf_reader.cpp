@@ -248,6 +248,7 @@ class RtfScanner {
     block.bold = visible_ ? first_bold_ : bold_;
     block.italic = visible_ ? first_italic_ : italic_;
     block.runs = paragraph_runs();
+    block.first_line_indented = first_line_indented_;
     blocks_.push_back(std::move(block));
   }
 
@@ -375,8 +376,10 @@ class RtfScanner {
       if (!paragraph_.empty()) end_paragraph();
       blocks_.push_back(page_break());
     } else if (name == U"pard") {
-      bold_ = italic_ = underline_ = heading_ = false;
+      bold_ = italic_ = underline_ = heading_ = first_line_indented_ = false;
       if (against_.exact && trimmed_utf8(paragraph_).empty()) clear_paragraph();
+    } else if (name == U"fi") {
+      first_line_indented_ = word.parameter && *word.parameter != 0;
     } else if (name == U"b") {
       bold_ = !word.parameter || *word.parameter != 0;
     } else if (name == U"i") {
@@ -523,6 +526,7 @@ class RtfScanner {
   std::u32string paragraph_;
   bool visible_ = false, first_bold_ = false, first_italic_ = false;
   bool bold_ = false, italic_ = false, underline_ = false, heading_ = false;
+  bool first_line_indented_ = false;
   static constexpr std::int32_t kDefaultSize = 24;  // half-points, RTF's default
   RtfSizes against_;
   std::int32_t size_ = kDefaultSize;

@@ -37,6 +37,8 @@ struct RtfBlock {
   bool page_break = false;  // a "\page" (or a paragraph's "\pagebb" before it), with no text
   bool bold = false;
   bool italic = false;
+  // Its first line set in ("\\fi"): how our copy tells a paragraph from a story block's line.
+  bool first_line_indented = false;
   // The text in runs of its own bold, italic, underline and size (as `RtfSizes` measures it).
   std::vector<model::TextRun> runs;
 };

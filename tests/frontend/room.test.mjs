@@ -16,6 +16,7 @@ import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/fin
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/index_marks.js";
+import { insertNumberedNote } from "../../frontend/src/room/note_numbers.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -433,4 +434,31 @@ test("a title and subtitle taken in with the text go back with one undo; a title
   section.title = "Tower";  // renamed in the binder since
   undo(state, apply);
   assert.deepEqual(section, { kind: "chapter", id: "c", title: "Tower" });
+});
+
+test("a note added between two others takes its place's number and those after it move up, in one undo", () => {
+  const note = (kind, id, marker) => ({ kind, id, marker, content: `note ${id}` });
+  const call = (text, key, id) => ({ text, [key]: id });
+  // The chapter's footnotes go on from an earlier chapter's (4, 5); its one endnote is 1.
+  const blocks = [
+    { kind: "paragraph", id: "p1", runs: [{ text: "Toll" }, call("4", "footnoteRef", "f4"), { text: " at Elsinore" },
+      call("5", "footnoteRef", "f5"), { text: " and grain" }, call("1", "endnoteRef", "e1"), { text: "." }] },
+    note("Footnote", "f4", "4"), note("Footnote", "f5", "5"), note("Endnote", "e1", "1"),
+  ];
+  let state = EditorState.create({ doc: docFromBlocks(blocks), plugins: [history()] });
+  const at = (text) => state.doc.resolve(1 + state.doc.firstChild.textContent.indexOf(text) + text.length);
+  const markers = () => Object.fromEntries(blocksFromDoc(state.doc).filter((b) => b.marker).map((b) => [b.id, b.marker]));
+  const calls = () => blocksFromDoc(state.doc)[0].runs.filter((r) => r.footnoteRef || r.endnoteRef).map((r) => r.text);
+
+  state = state.apply(insertNumberedNote(state, at("at Elsinore"), note("Footnote", "new", "")));
+  assert.deepEqual(calls(), ["4", "5", "6", "1"]);
+  assert.deepEqual(markers(), { f4: "4", new: "5", f5: "6", e1: "1" });
+
+  state = state.apply(insertNumberedNote(state, at("Toll"), note("Endnote", "first", "")));
+  assert.deepEqual(calls(), ["1", "4", "5", "6", "2"]);
+  assert.deepEqual(markers(), { first: "1", f4: "4", new: "5", f5: "6", e1: "2" });
+
+  undo(state, (tr) => { state = state.apply(tr); });
+  undo(state, (tr) => { state = state.apply(tr); });
+  assert.deepEqual(blocksFromDoc(state.doc), blocks);
 });

@@ -24,6 +24,7 @@ import { WorldNames } from "./world_names.js";
 import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./schema.js";
+import { insertNumberedNote } from "./note_numbers.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline.js";
 import { addKindControl } from "./add_kind.js";
@@ -727,21 +728,13 @@ export class Room {
     if (!this.view) return;
     const { state } = this.view;
     const $at = state.selection.$to;
-    const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
     if ($at.depth < 1 || !$at.parent.isTextblock) {
       this.status(`Put the cursor in the text where the note's mark goes, then insert the ${kind.toLowerCase()}.`);
       return this.view.focus();
     }
-    const before = new Set();
-    state.doc.nodesBetween(0, $at.pos, (node) => {
-      const ref = node.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys[key];
-      if (ref) before.add(ref);
-    });
-    const id = newId(), marker = String(before.size + 1);
-    const mark = schema.text(marker, [schema.marks.extra.create({ keys: { [key]: id } })]);
-    const tr = state.tr.insert($at.pos, mark);
-    const at = tr.mapping.map($at.after(1));
-    tr.insert(at, schema.nodes.card.create({ block: { ...newBlock(kind, id), marker } }));
+    // Numbered by its place among the chapter's notes of its kind, those after it moving up one.
+    const tr = insertNumberedNote(state, $at, newBlock(kind, newId()));
+    const at = tr.mapping.map($at.after(1), -1);  // before the card, not after it
     this.view.dispatch(tr.scrollIntoView());
     this.view.nodeDOM(at)?.querySelector("textarea")?.focus();
   }

@@ -1,6 +1,7 @@
 #include "src/export/common/note_numbering.hpp"
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -36,12 +37,22 @@ std::vector<model::ContentNode>* numbered_nodes(model::Section& section) {
   return const_cast<std::vector<model::ContentNode>*>(section_nodes(section));
 }
 
-bool has_footnote(const model::Book& book) {
+bool has_footnote(const model::Book& book, std::string_view id_prefix = {}) {
   for (const model::Section& section : book.sections)
     if (const auto* nodes = section_nodes(section))
       for (const model::ContentNode& node : *nodes)
-        if (std::holds_alternative<model::FootnoteNode>(node)) return true;
+        if (const auto* note = std::get_if<model::FootnoteNode>(&node); note && note->id.starts_with(id_prefix))
+          return true;
   return false;
+}
+
+// The notes the citation pass makes under Chicago notes count on their own from 1; beside the
+// book's own footnotes they would print numbers twice at one foot, so with no numbering chosen
+// they and the footnotes are numbered through the book as one sequence.
+std::optional<Scheme> scheme_for(const model::Book& book) {
+  if (auto scheme = scheme_of(book)) return scheme;
+  if (has_footnote(book, "cite-")) return Scheme::continuous;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -60,7 +71,7 @@ FootnoteMarkers footnote_markers_by_id(std::span<const model::Section> sections)
 }
 
 std::optional<model::Book> number_notes(const model::Book& book) {
-  const auto scheme = scheme_of(book);
+  const auto scheme = scheme_for(book);
   if (!scheme || !has_footnote(book)) return std::nullopt;
 
   // The marker each note carried before numbering.

@@ -25,7 +25,8 @@ FootnoteMarkers footnote_markers_by_id(std::span<const model::Section> sections)
 void collect_footnote_markers(std::span<const model::Section> sections, FootnoteMarkers& markers);
 
 // The renumbered copy, or nothing when the profile asks for no numbering ("continuous" or
-// "per_chapter", trimmed, exactly) or the book has no footnote outside its volumes.
+// "per_chapter", trimmed, exactly) or the book has no footnote outside its volumes. With no
+// numbering asked for, a book holding citation notes ("cite-" ids) is numbered continuously.
 std::optional<model::Book> number_notes(const model::Book& book);
 
 }  // namespace sorvel::exporting

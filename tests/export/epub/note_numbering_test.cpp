@@ -99,6 +99,21 @@ TEST(NoteNumbering, OnlyTheTwoSchemeWordsTrimmedAndExactRenumber) {
   EXPECT_FALSE(number_notes(book));
 }
 
+// Citation notes count from 1 on their own; with no numbering chosen they would print "1" twice
+// beside the book's own footnotes, so they share one sequence with them through the book.
+TEST(NoteNumbering, CitationNotesAndTheBooksFootnotesNeverShareANumber) {
+  const model::Book book =
+      book_with(std::nullopt, {chapter("c1", {paragraph({ref("a", "1"), ref("cite-x", "1"), ref("b", "2")}),
+                                              note("a", "1"), note("b", "2"), note("cite-x", "1")}),
+                               chapter("c2", {paragraph({ref("cite-y", "2")}), note("cite-y", "2")})});
+  const auto numbered = number_notes(book);
+  ASSERT_TRUE(numbered);
+  EXPECT_EQ(markers(*numbered), (std::map<std::string, std::string>{
+                                    {"a", "1"}, {"cite-x", "2"}, {"b", "3"}, {"cite-y", "4"}}));
+  EXPECT_EQ(run_at(*numbered, 0, 0, 1).text, "2");
+  EXPECT_EQ(run_at(*numbered, 1, 0, 0).text, "4");
+}
+
 TEST(NoteNumbering, ContinuousRunsOnAndPerChapterRestartsAtEachChapter) {
   model::FrontMatterBlock preface;
   preface.id = "pre";

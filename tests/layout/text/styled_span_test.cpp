@@ -74,18 +74,33 @@ TEST(BuildParagraphSpans, OneSpanPerWordWithSpacesAndStyles) {
   EXPECT_EQ(wrap_spans_to_char_limit(split, 3).size(), 1u);
 }
 
-// Note calls side by side are told apart by a comma; one after a blank, or after a word, is not.
+// Note calls side by side, footnote or endnote, are told apart by a comma; one after a blank,
+// or after a word, is not.
 TEST(BuildParagraphSpans, NoteCallsSideBySideAreToldApart) {
   auto call = [](const char* marker, const char* id) {
     auto r = run(marker);
     r.footnote_ref = id;
     return r;
   };
-  StyledParagraph paragraph;
-  paragraph.runs = {run("miss"), call("2", "a"), call("3", "b"), call("4", "c"), run(" then"), call(" 5", "d")};
-  std::vector<std::string> texts;
-  for (const auto& s : build_paragraph_spans(paragraph)) texts.push_back(s.text + (s.space_after ? "_" : ""));
-  EXPECT_EQ(texts, (std::vector<std::string>{"miss", "2", ",3", ",4_", "then_", "5"}));
+  auto endnote = [](const char* marker, const char* id) {
+    auto r = run(marker);
+    r.endnote_ref = id;
+    return r;
+  };
+  auto texts_of = [](std::vector<model::TextRun> runs) {
+    StyledParagraph paragraph;
+    paragraph.runs = std::move(runs);
+    std::vector<std::string> texts;
+    for (const auto& s : build_paragraph_spans(paragraph))
+      texts.push_back(s.text + (s.space_after ? "_" : ""));
+    return texts;
+  };
+  EXPECT_EQ(
+      texts_of({run("miss"), call("2", "a"), call("3", "b"), call("4", "c"), run(" then"), call(" 5", "d")}),
+      (std::vector<std::string>{"miss", "2", ",3", ",4_", "then_", "5"}));
+  EXPECT_EQ(texts_of({run("passages"), endnote("1", "e"), endnote("2", "f"), call("3", "a"), run(" then"),
+                      endnote(" 4", "g")}),
+            (std::vector<std::string>{"passages", "1", ",2", ",3_", "then_", "4"}));
 }
 
 // A run's own family is found under the key the font table registers it by, however the

@@ -168,6 +168,7 @@ std::vector<StyledSpan> build_paragraph_spans(const StyledParagraph& paragraph) 
   if (run_boundary_may_cut_cluster(runs)) runs = fonts::regroup_runs_at_clusters(runs);
 
   std::vector<StyledSpan> spans;
+  std::optional<std::size_t> last_call;  // the span of the latest note call, footnote or endnote
   for (const auto& run : runs) {
     StyledSpan style;
     style.face =
@@ -195,10 +196,13 @@ std::vector<StyledSpan> build_paragraph_spans(const StyledParagraph& paragraph) 
       if (first_word) {
         span.index_ref = run.index_ref;
         span.footnote_ref = run.footnote_ref;
-        // Note calls side by side are told apart by a comma ("2,3,4", not "234").
-        if (span.footnote_ref && !leading_space && !spans.empty() && spans.back().footnote_ref &&
+        // Note calls side by side, footnote or endnote, are told apart by a comma ("2,3,4", not
+        // "234").
+        const bool call = run.footnote_ref || run.endnote_ref;
+        if (call && !leading_space && last_call && *last_call + 1 == spans.size() &&
             !spans.back().space_after)
           span.text = "," + span.text;
+        if (call) last_call = spans.size();
         first_word = false;
       }
       spans.push_back(std::move(span));

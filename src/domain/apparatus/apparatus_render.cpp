@@ -78,7 +78,7 @@ void render_nodes(const std::string& section_id, std::vector<model::ContentNode>
         continue;
       }
       const std::string number = std::to_string(++state.note_counter);
-      const std::string note_id = "cite-" + *run.citation_ref;
+      const std::string note_id = std::string(kCitationNoteIdPrefix) + *run.citation_ref;
       run.text = number;
       run.superscript = true;
       run.footnote_ref = note_id;

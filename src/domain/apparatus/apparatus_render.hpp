@@ -33,6 +33,9 @@
 
 namespace sorvel::domain::apparatus {
 
+// The note a citation makes under a notes style has this before the citation's id.
+inline constexpr std::string_view kCitationNoteIdPrefix = "cite-";
+
 inline constexpr const char* kBibliographySectionId = "__apparatus_bibliography__";
 inline constexpr const char* kIndexSectionId = "__apparatus_index__";
 

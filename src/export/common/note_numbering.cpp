@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "model/story/utf.hpp"
+#include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/export/common/sections.hpp"
 
 namespace sorvel::exporting {
@@ -51,7 +52,7 @@ bool has_footnote(const model::Book& book, std::string_view id_prefix = {}) {
 // they and the footnotes are numbered through the book as one sequence.
 std::optional<Scheme> scheme_for(const model::Book& book) {
   if (auto scheme = scheme_of(book)) return scheme;
-  if (has_footnote(book, "cite-")) return Scheme::continuous;
+  if (has_footnote(book, domain::apparatus::kCitationNoteIdPrefix)) return Scheme::continuous;
   return std::nullopt;
 }
 

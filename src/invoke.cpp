@@ -17,7 +17,7 @@
 #include "src/app/lifecycle/startup.hpp"
 #include "src/app/parsed_payload.hpp"
 #include "src/commands/all_commands.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 
 namespace sorvel::app {

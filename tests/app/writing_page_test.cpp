@@ -15,7 +15,7 @@
 #include "src/commands/writing/pages/page_jobs.hpp"
 #include "src/commands/writing/pages/print_layout.hpp"
 #include "src/commands/writing/pages/writing_pages.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::app::testing {

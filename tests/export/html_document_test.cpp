@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "src/domain/story_blocks/plain_texts.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_fonts.hpp"
 #include "src/export/html/html_fragments.hpp"

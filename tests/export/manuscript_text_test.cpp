@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "src/export/common/plain_text_blocks.hpp"
+#include "src/export/common/sections/plain_text_blocks.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 
@@ -294,7 +294,7 @@ TEST(Rtf, SectionHeadingsSubtitlesAndBlockForms) {
 }  // namespace
 }  // namespace sorvel::exporting
 
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 
 namespace sorvel::exporting {
 namespace {

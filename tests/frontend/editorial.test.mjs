@@ -3,8 +3,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { EditorState, TextSelection } from "prosemirror-state";
-import { docFromBlocks, blocksFromDoc } from "../../frontend/src/room/chapter_doc.js";
-import { schema } from "../../frontend/src/room/schema.js";
+import { docFromBlocks, blocksFromDoc } from "../../frontend/src/room/editor/chapter_doc.js";
+import { schema } from "../../frontend/src/room/editor/schema.js";
 import { rewordRuns, wordDiff } from "../../frontend/src/room/editorial/text_diff.js";
 import { continuityNotes } from "../../frontend/src/room/editorial/continuity_check.js";
 import { selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";

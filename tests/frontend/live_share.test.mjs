@@ -9,8 +9,8 @@ import { LiveHub, SharedChapter } from "../../frontend/src/room/live_share.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
-import { docFromBlocks } from "../../frontend/src/room/chapter_doc.js";
-import { schema } from "../../frontend/src/room/schema.js";
+import { docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
+import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
 
 function hostRoom(text) {

@@ -3,20 +3,20 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { blockKinds, newBlock } from "../../frontend/src/room/blocks.js";
-import { editRuns } from "../../frontend/src/room/runs.js";
-import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/chapter_doc.js";
-import { schema } from "../../frontend/src/room/schema.js";
+import { blockKinds, newBlock } from "../../frontend/src/room/editor/blocks.js";
+import { editRuns } from "../../frontend/src/room/editor/runs.js";
+import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
+import { schema } from "../../frontend/src/room/editor/schema.js";
 import { EditorState, TextSelection } from "prosemirror-state";
-import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, numberChapters } from "../../frontend/src/room/outline.js";
-import { PendingSections } from "../../frontend/src/room/pending_sections.js";
+import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, numberChapters } from "../../frontend/src/room/outline/outline.js";
+import { PendingSections } from "../../frontend/src/room/outline/pending_sections.js";
 import { moveWindow } from "../../frontend/src/room/chapter_window.js";
-import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/chapter_history.js";
+import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/outline/chapter_history.js";
 import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/find.js";
 import { history, redo, undo } from "prosemirror-history";
-import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/chapter_heads.js";
-import { markRange } from "../../frontend/src/room/index_marks.js";
-import { insertNumberedNote } from "../../frontend/src/room/note_numbers.js";
+import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
+import { markRange } from "../../frontend/src/room/marks/index_marks.js";
+import { insertNumberedNote } from "../../frontend/src/room/marks/note_numbers.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));

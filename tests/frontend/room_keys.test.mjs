@@ -11,9 +11,9 @@ import { installDocument } from "./fake_dom.mjs";
 const doc = installDocument();
 doc.documentElement = doc.root;  // the editor's view looks at it when it loads
 globalThis.window.__SORVEL__ = { invoke: async () => null };
-const { blockKeys, chapterState } = await import("../../frontend/src/room/editor.js");
+const { blockKeys, chapterState } = await import("../../frontend/src/room/editor/editor.js");
 const { panelForKey, shortcutGroups } = await import("../../frontend/src/room/bar/room_menus.js");
-const { docFromBlocks, blocksFromDoc } = await import("../../frontend/src/room/chapter_doc.js");
+const { docFromBlocks, blocksFromDoc } = await import("../../frontend/src/room/editor/chapter_doc.js");
 const { askText, askYesNo } = await import("../../frontend/src/ui/ask.js");
 
 // As many panels as the room has: the first nine by their place, the ambient sound panel on 0,

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { installDocument } from "./fake_dom.mjs";
 
 const doc = installDocument();
-const { kindControl } = await import("../../frontend/src/room/section_kind.js");
+const { kindControl } = await import("../../frontend/src/room/outline/section_kind.js");
 
 // The control for a chapter, in the page; answers it, its parts and the kinds it applied.
 function control(kind = "chapter") {

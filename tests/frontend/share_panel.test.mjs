@@ -5,7 +5,7 @@ import { doc, bridge } from "./share_panel_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { EditorState } from "prosemirror-state";
-import { docFromBlocks } from "../../frontend/src/room/chapter_doc.js";
+import { docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { mount } from "../../frontend/src/panels/share/share-panel.js";
 
 const settle = async () => {

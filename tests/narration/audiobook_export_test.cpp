@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/export/audiobook/audiobook_exporter.hpp"
-#include "src/export/common/export_folders.hpp"
+#include "src/export/common/folders/export_folders.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "tests/narration/narration_fixture.hpp"
 #include "tests/support/command_output.hpp"

@@ -10,8 +10,8 @@
 
 #include "json/text.hpp"
 #include "src/export/audiobook/audiobook_exporter.hpp"
-#include "src/export/common/export_folders.hpp"
-#include "src/export/common/staged_export_folder.hpp"
+#include "src/export/common/folders/export_folders.hpp"
+#include "src/export/common/folders/staged_export_folder.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "tests/narration/narration_fixture.hpp"
 

@@ -15,7 +15,7 @@
 #include "src/audio/world_voice/voice_drafts.hpp"
 #include "src/audio/world_voice/voice_recording.hpp"
 #include "src/commands/world/assets/world_voice_audio.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "tests/narration/capture_fixture.hpp"
 #include "tests/narration/narration_fixture.hpp"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <map>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 
 namespace sorvel::domain {
 namespace {

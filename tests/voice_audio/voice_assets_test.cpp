@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "tests/persistence/temp_folder.hpp"
 

@@ -1,6 +1,6 @@
 // A story block shown as a card in the chapter: its kind, and its fields in a form. A change
 // in the form replaces the block in the document (one undoable step per change).
-import { blockKinds, kindLabel } from "./blocks.js";
+import { blockKinds, kindLabel } from "./editor/blocks.js";
 import { buildForm, el } from "./form.js";
 
 export class CardView {

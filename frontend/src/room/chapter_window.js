@@ -4,7 +4,7 @@
 // and after the window stay as the records they were read as (or were left as), and come back
 // into the editor when the author scrolls or moves to them. Spacers stand in for their height,
 // so the scroll bar spans the whole chapter.
-import { blocksFromDoc, docFromBlocks } from "./chapter_doc.js";
+import { blocksFromDoc, docFromBlocks } from "./editor/chapter_doc.js";
 
 // How many blocks the editor holds at most; a window moves when the view comes within a screen
 // of its edge, to centre on what the author sees.

@@ -1,7 +1,7 @@
 // A form over one record, built from its field list (blocks.js): every change hands a new
 // record to `onChange`; keys the form does not touch keep their values as they were.
 import { fieldLabel, isTechnical, valueWords } from "./labels.js";
-import { editRuns, runsText } from "./runs.js";
+import { editRuns, runsText } from "./editor/runs.js";
 import { newId } from "./ids.js";
 
 export function el(tag, attrs = {}, ...children) {

@@ -1,7 +1,7 @@
 // The words the forms show for the book file's keys, as an author would say them. A key without
 // an entry is spelt out from its name; identifiers and other keys only a developer needs are
 // "technical": the forms keep them under "Show technical details".
-import { words } from "./blocks.js";
+import { words } from "./editor/blocks.js";
 
 const kLabels = {
   title: "Title", subtitle: "Subtitle", displayName: "Title in the contents", chapterNumber: "Chapter number",

@@ -11,9 +11,9 @@ import { EditorView } from "prosemirror-view";
 import { Step } from "prosemirror-transform";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
 import { kWindowBlocks } from "./chapter_window.js";
-import { chapterState } from "./editor.js";
-import { sectionTitle } from "./outline.js";
-import { schema } from "./schema.js";
+import { chapterState } from "./editor/editor.js";
+import { sectionTitle } from "./outline/outline.js";
+import { schema } from "./editor/schema.js";
 
 const remoteMeta = "sorvelLiveShareRemote";
 

@@ -15,7 +15,7 @@ export * as proofingPanel from "./spelling/proofing_panel.js";
 export { LiveHub, SharedChapter } from "./live_share.js";
 export { selectionAnchor } from "./editorial/anchor.js";
 export { newId } from "./ids.js";
-export { sectionTitle } from "./outline.js";
+export { sectionTitle } from "./outline/outline.js";
 
 export function openRoom(host, path, opened, options) {
   return new Room(host, path, opened, options);

@@ -1,9 +1,9 @@
 // The room's panels: a dialog over the room, or docked beside the text (a fourth column), each
 // given the context it works through; and a citation a panel hands back, put at the cursor.
 import { el } from "./form.js";
-import { schema } from "./schema.js";
-import { citationShown, restyleBlocks, restyleDoc } from "./citation_marks.js";
-import { flatten, hasText } from "./outline.js";
+import { schema } from "./editor/schema.js";
+import { citationShown, restyleBlocks, restyleDoc } from "./marks/citation_marks.js";
+import { flatten, hasText } from "./outline/outline.js";
 import { keepEarlyKeys } from "../ui/early_keys.js";
 
 const sorvel = window.__SORVEL__;

@@ -1,6 +1,6 @@
 // Measuring the room (the benchmark's link asks for it): open-to-editable and the time of each key.
 import { TextSelection } from "prosemirror-state";
-import { flatten, hasText } from "./outline.js";
+import { flatten, hasText } from "./outline/outline.js";
 
 // Runs `fn` once the next frame has been painted.
 const afterPaint = (fn) => requestAnimationFrame(() => setTimeout(fn, 0));

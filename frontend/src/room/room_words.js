@@ -1,7 +1,7 @@
 // The status line's word count of the book and of the open section, counted in slices while no
 // key comes, with a section's count kept until its blocks change.
-import { blocksFromDoc } from "./chapter_doc.js";
-import { blocksWords, flatten, hasText } from "./outline.js";
+import { blocksFromDoc } from "./editor/chapter_doc.js";
+import { blocksWords, flatten, hasText } from "./outline/outline.js";
 
 const wordCounts = new WeakMap();  // a section's blocks -> its words
 const counted = (blocks) => {

@@ -5,7 +5,7 @@
 // chapter does not open with its number twice. A section can also be left out, such as a title page
 // whose own lines repeat the book's title and author, which the print sets from the details.
 import { el } from "../ui/panel-kit.js";
-import { changeKind, numberChapters } from "../room/outline.js";
+import { changeKind, numberChapters } from "../room/outline/outline.js";
 
 const kKinds = [["chapter", "Chapter"], ["front_matter", "Front matter"], ["back_matter", "Back matter"]];
 const kLeaveOut = "leave_out";

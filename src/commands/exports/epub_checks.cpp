@@ -13,7 +13,7 @@
 #include "src/domain/layout/checks/accessibility.hpp"
 #include "src/export/checks/book_accessibility.hpp"
 #include "src/export/checks/epub_preflight.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"
 

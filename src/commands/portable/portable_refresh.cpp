@@ -4,7 +4,7 @@
 
 #include "json/text.hpp"
 #include "model/hash/sha256.hpp"
-#include "src/export/common/division_titles.hpp"
+#include "src/export/common/sections/division_titles.hpp"
 #include "src/export/manuscript/section_text.hpp"
 #include "src/import/reimport/illustration_table.hpp"
 #include "src/persistence/drafts/draft_operations.hpp"

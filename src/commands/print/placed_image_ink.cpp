@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "src/export/print/pictures/picture_decoding.hpp"
-#include "src/export/common/project_assets.hpp"
+#include "src/export/common/folders/project_assets.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::commands {

@@ -8,7 +8,7 @@
 #include "src/domain/print_checks/cover_wrap/cover_wrap_pdf.hpp"
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/export/common/branch_identity.hpp"
-#include "src/export/common/project_assets.hpp"
+#include "src/export/common/folders/project_assets.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/projects/export_outputs.hpp"

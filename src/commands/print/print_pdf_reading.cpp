@@ -8,7 +8,7 @@
 #include "src/domain/print_checks/metrics/page_metrics.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_reader.hpp"
 #include "src/domain/print_checks/sheet/print_sheet.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/preview_record.hpp"
 #include "src/persistence/recovery/pending_recoveries.hpp"

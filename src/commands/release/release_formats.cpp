@@ -1,7 +1,7 @@
 #include "src/commands/release/release_formats.hpp"
 
 #include "src/commands/exports/export_pdf.hpp"
-#include "src/export/common/export_folders.hpp"
+#include "src/export/common/folders/export_folders.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/release/release_names.hpp"
 #include "src/persistence/files/file_system.hpp"

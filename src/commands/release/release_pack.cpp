@@ -12,7 +12,7 @@
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/release/release_formats.hpp"
 #include "src/export/common/branch_notices.hpp"
-#include "src/export/common/export_folders.hpp"
+#include "src/export/common/folders/export_folders.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/release/release_names.hpp"
 #include "src/persistence/files/file_system.hpp"

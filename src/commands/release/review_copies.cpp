@@ -5,7 +5,7 @@
 
 #include "src/commands/exports/exported_files.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/review/first_export.hpp"
 #include "src/export/review/review_copies.hpp"
 #include "src/persistence/files/file_system.hpp"

@@ -22,7 +22,7 @@
 #include "src/export/archive_writer/zip64_stream.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/branch_notices.hpp"
-#include "src/export/common/export_folders.hpp"
+#include "src/export/common/folders/export_folders.hpp"
 #include "src/export/epub/text/heading_rules.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/review/review_copies.hpp"

@@ -13,7 +13,7 @@
 
 #include "model/feature/publishing/export_reports.hpp"
 #include "model/style/export_settings.hpp"
-#include "src/domain/layout/pictures/image_dimensions.hpp"
+#include "src/domain/layout/pictures/raster/image_dimensions.hpp"
 
 namespace sorvel::archive {
 struct XmlEvent;

@@ -5,8 +5,8 @@
 
 #include "model/story/utf.hpp"
 #include "src/export/checks/listening_url.hpp"
-#include "src/export/common/project_assets.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/folders/project_assets.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/playlist/playlist_references.hpp"
 #include "src/persistence/projects/project_store.hpp"
 

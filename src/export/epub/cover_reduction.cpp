@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "src/domain/layout/pictures/lanczos.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/shrink/epub_images.hpp"
 
 namespace sorvel::exporting {

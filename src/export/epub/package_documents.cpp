@@ -9,7 +9,7 @@
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/export/checks/book_accessibility.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/navigation/heading_anchors.hpp"
 #include "src/export/epub/xhtml_text.hpp"

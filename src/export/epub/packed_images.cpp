@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
-#include "src/export/common/artwork_image_ids.hpp"
+#include "src/export/common/pictures/artwork_image_ids.hpp"
 
 namespace sorvel::exporting {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/common/certificate/verification_qr.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 

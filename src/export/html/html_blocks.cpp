@@ -7,8 +7,8 @@
 #include "model/story/utf.hpp"
 #include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/domain/style/exporter_steps.hpp"
-#include "src/export/common/division_titles.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/division_titles.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/html/html_fragments.hpp"
 

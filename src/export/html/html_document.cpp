@@ -6,7 +6,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/export/common/branch_identity.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_fonts.hpp"
 #include "src/export/html/html_fragments.hpp"

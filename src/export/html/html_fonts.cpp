@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/fonts/ebook_fonts.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/faces/font_names.hpp"

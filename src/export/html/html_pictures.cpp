@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/base64.hpp"
-#include "src/export/common/project_assets.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/pictures/base64.hpp"
+#include "src/export/common/folders/project_assets.hpp"
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/text/run_marks.hpp"
 #include "src/export/html/html_fragments.hpp"

@@ -5,7 +5,7 @@
 
 #include "model/story/render.hpp"
 #include "model/story/utf.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 

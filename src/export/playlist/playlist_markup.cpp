@@ -4,7 +4,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/export/checks/listening_url.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/playlist/playlist_references.hpp"

@@ -4,7 +4,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/export/checks/listening_url.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/docx/docx_package.hpp"
 #include "src/export/shrink/package_url.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-#include "src/export/common/export_folders.hpp"
+#include "src/export/common/folders/export_folders.hpp"
 #include "src/export/review/review_copies.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
 

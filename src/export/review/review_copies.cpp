@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <set>
 
-#include "src/export/common/export_folders.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/folders/export_folders.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/persistence/editions/arc_team_store.hpp"
 #include "src/persistence/files/file_system.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/utf8/ascii_case.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/checks/preflight_stages.hpp"
 
 namespace sorvel::exporting::shrink {

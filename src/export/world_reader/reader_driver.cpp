@@ -5,7 +5,7 @@
 #include <set>
 
 #include "model/world/maps/drawn_map_checks.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/world_reader/media/reader_media.hpp"
 #include "src/export/world_reader/models/reader_models.hpp"

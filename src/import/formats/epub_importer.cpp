@@ -8,7 +8,7 @@
 #include "json/utf8/ascii_case.hpp"
 #include "src/archive/xml_events.hpp"
 #include "src/domain/layout/helpers/small_lists.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/import/assembly/heading_classify.hpp"
 #include "src/import/assembly/imported_book.hpp"
 #include "src/import/assembly/title_from_filename.hpp"

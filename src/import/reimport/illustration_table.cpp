@@ -6,9 +6,9 @@
 
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "src/domain/layout/pictures/lanczos.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"

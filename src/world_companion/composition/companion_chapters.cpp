@@ -8,7 +8,7 @@
 #include "json/value.hpp"
 #include "model/hash/sha256.hpp"
 #include "model/story/utf.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/uuid.hpp"
 
 namespace sorvel::companion {

@@ -1,12 +1,12 @@
 // Default titles of front- and back-matter pages by the book's language: the place-name and
 // people lists before the language's own table, English where a language has no word, and a
 // custom role made readable.
-#include "src/export/common/division_titles.hpp"
+#include "src/export/common/sections/division_titles.hpp"
 
 #include <gtest/gtest.h>
 
 #include "model/story/story_text.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 
 namespace sorvel::exporting {
 namespace {

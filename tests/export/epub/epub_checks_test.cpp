@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "src/archive/zip_reader.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "tests/archive/zip_fixture.hpp"
 #include "tests/export/sample_book_fixture.hpp"
 

@@ -11,7 +11,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "src/archive/zip_reader.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/support/epubcheck.hpp"

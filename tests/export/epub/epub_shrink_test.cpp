@@ -11,7 +11,7 @@
 #include <random>
 
 #include "src/archive/zip_reader.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/shrink/epub_file_tools.hpp"
 #include "src/export/shrink/markup_references.hpp"
 #include "src/export/shrink/package_rewrite.hpp"

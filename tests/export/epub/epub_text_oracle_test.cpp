@@ -10,8 +10,8 @@
 #include <set>
 
 #include "src/archive/zip_reader.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/shrink/epub_images.hpp"
 #include "src/fonts/shaping/emoji.hpp"

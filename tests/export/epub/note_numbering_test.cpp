@@ -1,5 +1,5 @@
 // Footnotes renumbered in order of first reference, through the book or per chapter, on a copy.
-#include "src/export/common/note_numbering.hpp"
+#include "src/export/common/sections/note_numbering.hpp"
 
 #include <gtest/gtest.h>
 

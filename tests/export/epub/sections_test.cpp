@@ -1,6 +1,6 @@
 // Which blocks an export target takes from the outline: volumes entered, parts empty, platform
 // lists honoured at every depth.
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 
 #include <gtest/gtest.h>
 

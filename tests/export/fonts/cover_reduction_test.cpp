@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "src/archive/zip_reader.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/epub/cover_reduction.hpp"
 #include "src/export/epub/epub_package.hpp"
 #include "src/export/shrink/epub_images.hpp"

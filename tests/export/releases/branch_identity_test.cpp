@@ -11,7 +11,7 @@
 
 #include "json/record.hpp"
 #include "src/export/common/branch_notices.hpp"
-#include "src/export/common/export_preparation.hpp"
+#include "src/export/common/folders/export_preparation.hpp"
 
 namespace sorvel::exporting {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "src/archive/zip_reader.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/common/certificate/verification_qr.hpp"
 #include "src/export/epub/chapters/chapter_design_styles.hpp"

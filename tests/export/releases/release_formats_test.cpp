@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "src/commands/release/release_pack.hpp"
-#include "src/export/common/export_folders.hpp"
+#include "src/export/common/folders/export_folders.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::commands {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/export/common/export_folders.hpp"
+#include "src/export/common/folders/export_folders.hpp"
 
 namespace sorvel::exporting {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "src/export/common/export_folders.hpp"
+#include "src/export/common/folders/export_folders.hpp"
 
 #include "src/export/review/first_export.hpp"
 #include "src/export/review/review_copies.hpp"

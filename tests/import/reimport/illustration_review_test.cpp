@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "json/text.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/import/reimport/chapter_review.hpp"
 #include "src/import/reimport/illustration_table.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"

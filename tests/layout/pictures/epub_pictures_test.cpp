@@ -8,7 +8,7 @@
 
 #include "json/text.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 
 namespace sorvel::domain {
 namespace {

@@ -1,6 +1,6 @@
 // The flip-book frames the build draws: fourteen for every preset a book may name, each a picture
 // that decodes, and a figure that moves from frame to frame.
-#include "src/domain/layout/pictures/flipbook_frames.hpp"
+#include "src/domain/layout/pictures/raster/flipbook_frames.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "src/domain/layout/pictures/ornament_files.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 
 namespace sorvel::domain {
 namespace {

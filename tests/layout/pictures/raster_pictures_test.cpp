@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "src/domain/layout/pictures/ornament_files.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
 #include "tests/support/command_output.hpp"

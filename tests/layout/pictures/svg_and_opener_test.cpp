@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "src/domain/layout/pictures/lanczos.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/domain/layout/pictures/opener_image.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 
 namespace sorvel::domain {
 namespace {

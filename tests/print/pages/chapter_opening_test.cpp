@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "src/domain/layout/pictures/ornament_files.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 
 namespace sorvel::print {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "src/export/common/artwork_image_ids.hpp"
+#include "src/export/common/pictures/artwork_image_ids.hpp"
 #include "src/domain/writing_desk/frequent_words.hpp"
 
 namespace sorvel::print {

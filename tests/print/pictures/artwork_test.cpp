@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "src/domain/layout/pictures/lanczos.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
 
 #include <cmath>
 #include <filesystem>

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/domain/print_checks/risk/print_risk_report.hpp"
 #include "src/export/print/driver/pdf_export.hpp"

@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/print/printed_blocks.hpp"

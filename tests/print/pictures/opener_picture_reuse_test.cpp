@@ -7,7 +7,7 @@
 #include <fstream>
 #include <memory>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 
 namespace sorvel::print {

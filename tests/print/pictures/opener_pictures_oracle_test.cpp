@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "tests/print/printed_blocks.hpp"
 #include "tests/support/command_output.hpp"
 

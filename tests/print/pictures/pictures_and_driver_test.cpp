@@ -10,7 +10,7 @@
 
 #include "pdfwriter/document_state.hpp"
 #include "src/export/print/pictures/picture_decoding.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/driver/pdf_export.hpp"

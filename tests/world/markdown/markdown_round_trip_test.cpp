@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/world/markdown/markdown_import.hpp"
 #include "tests/support/command_output.hpp"

@@ -15,8 +15,8 @@
 #include "src/app/dispatcher.hpp"
 #include "src/app/lifecycle/startup.hpp"
 #include "src/commands/all_commands.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "tests/persistence/temp_folder.hpp"
 
 namespace sorvel::testing {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/projects/project_store.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 

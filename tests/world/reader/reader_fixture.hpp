@@ -12,7 +12,7 @@
 
 #include "model/world/world_document.hpp"
 #include "src/domain/layout/pictures/ornament.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/world_reader/pages/reader_labels.hpp"
 #include "tests/world/reader_art/board_fixtures.hpp"
 

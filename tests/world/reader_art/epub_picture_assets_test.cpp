@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 
 namespace sorvel::exporting {
 namespace {

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
 #include "src/export/world_reader/images/reader_pictures.hpp"
 #include "src/export/world_reader/images/svg_rules.hpp"

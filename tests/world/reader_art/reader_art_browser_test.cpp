@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/world_reader/canvas/reader_canvases.hpp"
 #include "src/export/world_reader/models/reader_models.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"

@@ -10,9 +10,9 @@
 
 #include "json/text.hpp"
 #include "src/archive/zip_writer.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/models/model_checks.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/world_reader/media/reader_media.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"

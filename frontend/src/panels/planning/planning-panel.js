@@ -4,7 +4,7 @@
 // moment after the author stops typing; Ctrl+Enter and the button save at once.
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { askYesNo } from "../../ui/ask.js";
-import { sectionTitle } from "../../room/outline.js";
+import { sectionTitle } from "../../room/outline/outline.js";
 
 export const title = "Book plan";
 export const key = "KeyL";  // Ctrl+Alt+L

@@ -2,7 +2,7 @@
 // brought back — where they stopped reading, what they reread, where they left a note — each
 // placed on the paragraph it belongs to in the book as it now is.
 import { el, statusLine } from "../../ui/panel-kit.js";
-import { knownByNumber, sectionTitle } from "../../room/outline.js";
+import { knownByNumber, sectionTitle } from "../../room/outline/outline.js";
 
 export const title = "Reading room";
 export const key = "KeyY";  // Ctrl+Alt+Y

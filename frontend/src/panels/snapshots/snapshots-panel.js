@@ -3,7 +3,7 @@
 // before it is replaced, so a restore can itself be undone.
 import { bookDateTime } from "../../ui/book-dates.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
-import { numberChapters, sectionTitle } from "../../room/outline.js";
+import { numberChapters, sectionTitle } from "../../room/outline/outline.js";
 
 export const title = "Snapshots";
 export const key = "KeyH";

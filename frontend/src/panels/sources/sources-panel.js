@@ -7,7 +7,7 @@ import { claimsView } from "./claims-view.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
 import { askYesNo } from "../../ui/ask.js";
 import { refusalWords } from "../../ui/refusal-words.js";
-import { citationIds } from "../../room/citation_marks.js";
+import { citationIds } from "../../room/marks/citation_marks.js";
 
 export const title = "Sources";
 

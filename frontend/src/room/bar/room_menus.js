@@ -1,8 +1,8 @@
 // What the room's bar holds: the room's own commands and the panels, grouped the way an author
 // looks for them, and the sheet of every keyboard shortcut (F1), drawn from the same lists.
 import { el } from "../form.js";
-import { kindLabel } from "../blocks.js";
-import { blockKeys, markKeys } from "../editor.js";
+import { kindLabel } from "../editor/blocks.js";
+import { blockKeys, markKeys } from "../editor/editor.js";
 
 // The bar's menus, in order. A panel names its menu with `menu`; one that names none goes where
 // this table puts its title, or under Tools. A menu named by a panel and not listed here goes

@@ -5,7 +5,7 @@
 // The paragraph under the cursor can be given a suggested rewording too.
 import { el } from "../form.js";
 import { cursorBlockId } from "./anchor.js";
-import { sectionTitle } from "../outline.js";
+import { sectionTitle } from "../outline/outline.js";
 import { blockText, rewordRuns, wordDiff } from "./text_diff.js";
 import { refusalWords } from "../../ui/refusal-words.js";
 

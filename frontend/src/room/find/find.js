@@ -3,8 +3,8 @@
 import { EditorState, Plugin, PluginKey, TextSelection } from "prosemirror-state";
 import { closeHistory } from "prosemirror-history";
 import { Decoration, DecorationSet } from "prosemirror-view";
-import { blocksFromDoc, docFromBlocks } from "../chapter_doc.js";
-import { runsText } from "../runs.js";
+import { blocksFromDoc, docFromBlocks } from "../editor/chapter_doc.js";
+import { runsText } from "../editor/runs.js";
 
 export const findKey = new PluginKey("find");
 

@@ -3,7 +3,7 @@
 // match), replace the selected match, and replace all. A "Replace all" over the book is taken back
 // by one undo, in every section it changed.
 import { TextSelection } from "prosemirror-state";
-import { flatten, hasText } from "../outline.js";
+import { flatten, hasText } from "../outline/outline.js";
 import { countInBlocks, matches, matchingBlock, replaceInBlocks, setQuery } from "./find.js";
 import { el } from "../form.js";
 import { counted } from "../../ui/counted.js";

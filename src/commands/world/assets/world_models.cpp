@@ -5,7 +5,7 @@
 #include "src/app/runtime.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/domain/models/model_checks.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
 #include "src/persistence/world/assets/reference_models.hpp"
 

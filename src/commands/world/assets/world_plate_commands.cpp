@@ -5,7 +5,7 @@
 #include "src/app/command_registry.hpp"
 #include "src/archive/zip_reader.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/fonts/faces/font_file_facts.hpp"
 #include "src/persistence/files/storage_lock.hpp"

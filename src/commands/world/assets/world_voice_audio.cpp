@@ -3,7 +3,7 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/runtime.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/voice/voice_assets.hpp"
 
 namespace sorvel::commands {

@@ -10,7 +10,7 @@
 #include "src/audio/world_voice/voice_recording.hpp"
 #include "src/commands/projects/project_support.hpp"
 #include "src/commands/world/assets/world_voice_audio.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/voice/voice_assets.hpp"
 
 namespace sorvel::commands {

@@ -8,7 +8,7 @@
 #include "json/text.hpp"
 #include "src/domain/page_ink/writing_glyphs.hpp"
 #include "src/domain/qpdf_module/qpdf_functions.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/print/preview/page_picture.hpp"
 
 namespace sorvel::commands {

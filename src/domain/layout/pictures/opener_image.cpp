@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "src/domain/layout/pictures/lanczos.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 
 namespace sorvel::domain {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "src/domain/layout/pictures/ornament.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 
 namespace sorvel::domain {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "src/domain/layout/pictures/image_dimensions.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/image_dimensions.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/print_checks/rates/print_rates.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "src/persistence/projects/project_paths.hpp"

@@ -8,7 +8,7 @@
 #include "model/story/utf.hpp"
 #include "pdfwriter/pdfwriter.hpp"
 #include "src/domain/layout/cover/cover_wrap.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/layout/spans/styled_span.hpp"
 #include "src/domain/print_checks/pdf_reading/pdf_title_fixup.hpp"
 #include "src/domain/print_checks/rates/print_rates.hpp"

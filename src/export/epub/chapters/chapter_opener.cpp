@@ -9,7 +9,7 @@
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/domain/style/typography.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 

@@ -1,8 +1,8 @@
 #include "src/export/epub/figures/epub_picture_assets.hpp"
 
 #include "json/utf8/ascii_case.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/project_assets.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/folders/project_assets.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 

@@ -9,7 +9,7 @@
 #include "model/feature/publishing/export_reports.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/style/block_rules.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/export/epub/story_blocks/block_fragments.hpp"

@@ -8,13 +8,13 @@
 
 #include "json/record.hpp"
 #include "src/appconfig/siphash.hpp"
-#include "src/domain/layout/pictures/lanczos.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/domain/layout/pictures/opener_image.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/style/effective_style.hpp"
-#include "src/export/common/project_assets.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/folders/project_assets.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
-#include "src/export/common/block_presets.hpp"
+#include "src/export/common/sections/block_presets.hpp"
 #include "src/export/print/blocks/block_labels.hpp"
 #include "src/export/epub/story_blocks/block_fragments.hpp"
 #include "src/export/epub/story_blocks/block_writers.hpp"

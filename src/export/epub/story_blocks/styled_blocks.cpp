@@ -7,7 +7,7 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/story_blocks/story_palette.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/story_blocks/conversation_bubbles.hpp"
 #include "src/export/epub/xhtml_text.hpp"

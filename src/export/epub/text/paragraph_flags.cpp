@@ -2,7 +2,7 @@
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/fonts/shaping/drop_cap_initial.hpp"
 
 namespace sorvel::exporting {

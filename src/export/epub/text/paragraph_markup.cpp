@@ -7,7 +7,7 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/exception_xhtml.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/paragraph_flags.hpp"
 #include "src/export/epub/text/paragraph_style_rules.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/style_sheet.hpp"
 #include "src/export/epub/text/page_background.hpp"
 #include "src/export/epub/text/run_marks.hpp"

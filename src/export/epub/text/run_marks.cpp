@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 #include "src/fonts/faces/font_names.hpp"
 

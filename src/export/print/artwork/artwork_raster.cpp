@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "model/story/utf.hpp"
-#include "src/domain/layout/pictures/lanczos.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
 
 namespace sorvel::print {

@@ -1,7 +1,7 @@
 // The block looks as the print composers name them; the choice itself is shared with the EPUB.
 #pragma once
 
-#include "src/export/common/block_presets.hpp"
+#include "src/export/common/sections/block_presets.hpp"
 
 namespace sorvel::print {
 

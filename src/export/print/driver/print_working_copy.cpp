@@ -1,8 +1,8 @@
 #include "src/export/print/driver/print_working_copy.hpp"
 
 #include "src/domain/layout/styles/pro_typography.hpp"
-#include "src/export/common/export_preparation.hpp"
-#include "src/export/common/note_numbering.hpp"
+#include "src/export/common/folders/export_preparation.hpp"
+#include "src/export/common/sections/note_numbering.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"

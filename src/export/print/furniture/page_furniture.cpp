@@ -1,6 +1,6 @@
 #include "src/export/print/furniture/page_furniture.hpp"
 
-#include "src/domain/layout/pictures/flipbook_frames.hpp"
+#include "src/domain/layout/pictures/raster/flipbook_frames.hpp"
 #include "src/export/print/context/writer_page_flow.hpp"
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"

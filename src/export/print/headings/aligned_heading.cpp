@@ -2,7 +2,7 @@
 
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
-#include "src/export/common/division_titles.hpp"
+#include "src/export/common/sections/division_titles.hpp"
 #include "src/export/print/headings/heading_text.hpp"
 
 namespace sorvel::print {

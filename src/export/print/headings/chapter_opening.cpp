@@ -12,7 +12,7 @@
 #include "src/domain/style/terminology_labels.hpp"
 #include "src/domain/style/typography.hpp"
 #include "src/export/common/branch_identity.hpp"
-#include "src/export/common/division_titles.hpp"
+#include "src/export/common/sections/division_titles.hpp"
 #include "src/export/print/elements/named_element.hpp"
 #include "src/export/print/headings/aligned_heading.hpp"
 #include "src/export/print/headings/heading_block_height.hpp"

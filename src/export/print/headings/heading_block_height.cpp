@@ -8,7 +8,7 @@
 #include "src/domain/layout/headings/chapter_number.hpp"
 #include "src/domain/layout/headings/heading_height.hpp"
 #include "src/domain/style/terminology_labels.hpp"
-#include "src/export/common/division_titles.hpp"
+#include "src/export/common/sections/division_titles.hpp"
 #include "src/export/print/headings/aligned_heading.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
 #include "src/export/print/headings/heading_text.hpp"

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "src/domain/apparatus/node_runs.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 
 namespace sorvel::print {
 

@@ -11,10 +11,10 @@
 #include <limits>
 #include <variant>
 
-#include "src/domain/layout/pictures/cmyk_pixels.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
-#include "src/domain/layout/pictures/tiff_pictures.hpp"
+#include "src/domain/layout/pictures/raster/cmyk_pixels.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/raster/tiff_pictures.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
 namespace sorvel::print {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/domain/layout/pictures/lanczos.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
 
 namespace sorvel::print {
 

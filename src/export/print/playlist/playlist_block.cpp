@@ -5,7 +5,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/layout/hyphenation/unicode_text.hpp"
 #include "src/export/checks/listening_url.hpp"
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/playlist/playlist_references.hpp"
 #include "src/export/print/sections/verification_qr.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "src/export/common/sections.hpp"
+#include "src/export/common/sections/sections.hpp"
 
 namespace sorvel::print {
 

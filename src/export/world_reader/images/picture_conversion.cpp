@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "src/archive/xml_events.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/layout/pictures/svg_canvas.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_canvas.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/export/world_reader/images/svg_rules.hpp"
 
 namespace sorvel::exporting::world_reader::art {

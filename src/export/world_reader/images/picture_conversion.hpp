@@ -10,9 +10,9 @@
 #include <variant>
 
 #include "json/result.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/domain/layout/pictures/svg_canvas.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_canvas.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 

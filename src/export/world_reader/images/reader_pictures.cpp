@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "model/story/utf.hpp"
-#include "src/domain/layout/pictures/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/export/world_reader/reader_scalars.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/faces/resources.hpp"

@@ -4,7 +4,7 @@
 
 #include "json/text.hpp"
 #include "src/domain/models/model_checks.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/world_reader/images/art_markup.hpp"
 #include "src/export/world_reader/images/reader_pictures.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "src/domain/models/model_checks.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "tests/persistence/temp_folder.hpp"
 

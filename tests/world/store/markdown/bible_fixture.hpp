@@ -6,8 +6,8 @@
 #include <string>
 
 #include "json/text.hpp"
-#include "src/domain/layout/pictures/raster_codec.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 
 namespace sorvel::commands::testing {

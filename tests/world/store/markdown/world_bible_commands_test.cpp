@@ -10,7 +10,7 @@
 
 #include "src/commands/world/exports/world_bible_images.hpp"
 #include "src/commands/world_bible_sources/bible_sources.hpp"
-#include "src/export/common/base64.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 #include "tests/world/store/markdown/bible_fixture.hpp"
 #include "tests/world/store/world_command_fixture.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/domain/layout/pictures/lanczos.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/export/print/blocks/cards/styled_block_drawing.hpp"
 #include "src/export/print/blocks/cards/card_shapes.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"

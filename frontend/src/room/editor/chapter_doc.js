@@ -1,0 +1,124 @@
+// A chapter's blocks to the editor's document and back. Blocks the author did not touch are
+// written back as the very objects they were read from: the editor keeps unchanged nodes as
+// the same objects, and each one remembers its block.
+import { flagMarks, schema } from "./schema.js";
+import { newId } from "../ids.js";
+import { runsText } from "./runs.js";
+
+const origin = new WeakMap();  // editor node -> the block it was read from, unchanged
+
+function inline(runs) {
+  const out = [];
+  for (const run of runs || []) {
+    if (!run.text) continue;
+    const marks = [];
+    const keys = {};
+    for (const [key, value] of Object.entries(run)) {
+      if (key === "text") continue;
+      if (flagMarks.includes(key) && value === true) marks.push(schema.marks[key].create());
+      else if (key === "href" && typeof value === "string") marks.push(schema.marks.link.create({ href: value }));
+      else keys[key] = value;
+    }
+    if (Object.keys(keys).length) marks.push(schema.marks.extra.create({ keys }));
+    out.push(schema.text(run.text, marks));
+  }
+  return out;
+}
+
+export function runsOf(node) {
+  const runs = [];
+  node.forEach((child) => {
+    const run = {};
+    for (const mark of child.marks) if (mark.type.name === "extra") Object.assign(run, mark.attrs.keys);
+    run.text = child.text;
+    for (const mark of child.marks) {
+      if (flagMarks.includes(mark.type.name)) run[mark.type.name] = true;
+      else if (mark.type.name === "link") run.href = mark.attrs.href;
+    }
+    const last = runs[runs.length - 1];
+    if (last && sameMarks(last, run)) last.text += run.text;
+    else runs.push(run);
+  });
+  return runs;
+}
+
+function sameMarks(a, b) {
+  const ka = Object.keys(a).filter((k) => k !== "text"), kb = Object.keys(b).filter((k) => k !== "text");
+  return ka.length === kb.length && ka.every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k]));
+}
+
+function toNode(block) {
+  let node;
+  switch (block.kind) {
+    case "paragraph": node = schema.nodes.paragraph.create({ src: block }, inline(block.runs)); break;
+    case "heading":
+      node = schema.nodes.heading.create({ level: block.level, src: block },
+        block.runs ? inline(block.runs) : block.text ? [schema.text(block.text)] : []);
+      break;
+    case "block_quote": node = schema.nodes.block_quote.create({ src: block }, inline(block.runs)); break;
+    case "scene_break": node = schema.nodes.scene_break.create({ src: block }); break;
+    default: node = schema.nodes.card.create({ block });
+  }
+  origin.set(node, block);
+  return node;
+}
+
+export function docFromBlocks(blocks) {
+  const nodes = (blocks || []).map(toNode);
+  if (nodes.length === 0) nodes.push(schema.nodes.paragraph.create({ src: null }));
+  return schema.nodes.doc.create(null, nodes);
+}
+
+// The chapter's blocks as the document now holds them. A block split in two keeps its fields
+// in both halves; its identifier stays with the half that begins as the block began, and the
+// other half gets one of its own.
+export function blocksFromDoc(doc, hadBlocks = true) {
+  const out = [];
+  doc.forEach((node) => out.push({ node, block: origin.get(node) || changedBlock(node) }));
+  const heir = new Map();  // identifier -> index of the block that keeps it
+  out.forEach(({ node, block }, index) => {
+    const was = heir.get(block.id);
+    if (was === undefined || (origin.has(node) && !origin.has(out[was].node)) || (!origin.has(out[was].node) && !origin.has(node) &&
+        sharedStart(node, block) > sharedStart(out[was].node, out[was].block))) heir.set(block.id, index);
+  });
+  const blocks = out.map(({ block }, index) => (heir.get(block.id) === index ? block : { ...block, id: newId() }));
+  // A chapter that had no blocks stays without them while the author has written nothing.
+  if (!hadBlocks && blocks.length === 1 && blocks[0].kind === "paragraph" && !doc.firstChild.attrs.src &&
+      doc.firstChild.content.size === 0) return [];
+  return blocks;
+}
+
+// How many characters a node's text has in common with the start of the block it came from.
+function sharedStart(node, block) {
+  const before = node.attrs.src ? (node.attrs.src.runs ? runsText(node.attrs.src.runs) : node.attrs.src.text || "") : "";
+  const now = node.textContent;
+  let n = 0;
+  while (n < before.length && n < now.length && before[n] === now[n]) n++;
+  return n;
+}
+
+function changedBlock(node) {
+  const src = node.attrs.src || node.attrs.block;
+  switch (node.type.name) {
+    case "paragraph": {
+      const block = src && src.kind === "paragraph" ? { ...src } : { kind: "paragraph", id: newId() };
+      block.runs = runsOf(node);
+      return block;
+    }
+    case "heading": {
+      const block = src && src.kind === "heading" ? { ...src } : { kind: "heading", id: newId() };
+      block.level = node.attrs.level;
+      const runs = runsOf(node);
+      block.text = runsText(runs);
+      if (block.runs || runs.some((r) => Object.keys(r).length > 1)) block.runs = runs;
+      return block;
+    }
+    case "block_quote": {
+      const block = src && src.kind === "block_quote" ? { ...src } : { kind: "block_quote", id: newId() };
+      block.runs = runsOf(node);
+      return block;
+    }
+    case "scene_break": return src && src.kind === "scene_break" ? src : { kind: "scene_break", id: newId() };
+    default: return node.attrs.block;
+  }
+}

@@ -1,0 +1,67 @@
+// The chapter editor: a ProseMirror view over one chapter's blocks, with undo over the whole
+// chapter, the mark and block shortcuts, cards for story blocks, find and replace and the
+// live spelling marks.
+import { EditorState } from "prosemirror-state";
+import { EditorView } from "prosemirror-view";
+import { history as editorHistory, redo, undo } from "prosemirror-history";
+import { keymap } from "prosemirror-keymap";
+import { baseKeymap, setBlockType, toggleMark } from "prosemirror-commands";
+import { schema } from "./schema.js";
+import { CardView } from "../card.js";
+import { findPlugin } from "../find/find.js";
+import { spellingPlugin } from "../spelling/spelling.js";
+import { commentMarksPlugin } from "../editorial/comment_marks.js";
+
+// Shortcuts, also shown in the toolbar's tooltips.
+export const markKeys = {
+  bold: "Mod-b", italic: "Mod-i", underline: "Mod-u", strikethrough: "Mod-Shift-x", smallCaps: "Mod-Shift-k",
+  superscript: "Mod-.", subscript: "Mod-,", code: "Mod-e",
+};
+
+// The kinds of text block by key, also listed on the shortcut sheet. Ctrl+Alt with a digit opens
+// the room's panels, so the paragraph and heading keys take Shift.
+export const blockKeys = {
+  paragraph: [["Mod-Shift-0", {}]],
+  heading: [["Mod-Shift-2", { level: 2 }], ["Mod-Shift-3", { level: 3 }]],
+  block_quote: [["Mod-Alt-q", {}]],
+};
+
+// `history`: undo and redo commands of the room's own, which then replace the editor's history
+// (a long chapter's, which reach past the editor's window).
+export function chapterState(doc, history = null) {
+  const keys = {
+    "Mod-z": history?.undo ?? undo, "Mod-y": history?.redo ?? redo, "Mod-Shift-z": history?.redo ?? redo,
+  };
+  for (const [kind, list] of Object.entries(blockKeys)) {
+    for (const [key, attrs] of list) keys[key] = setBlockType(schema.nodes[kind], attrs);
+  }
+  for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
+  const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
+  return EditorState.create({ doc, plugins: history ? plugins : [editorHistory(), ...plugins] });
+}
+
+export function chapterView(place, state, { onChange, context, dir }) {
+  // When the key behind the coming change was pressed. A busy page takes keys late, in a burst:
+  // the undo history groups changes by their time, which is the author's own pause only when it
+  // is the key's (the event's time stamp is when the key was pressed, not when it came).
+  let keyTime = null;
+  const keyDown = (_view, event) => { keyTime = performance.timeOrigin + event.timeStamp; return false; };
+  const keyGone = () => { keyTime = null; return false; };
+  // The web view's own spelling marks are off (the window enables no spell checker, and the
+  // attribute alone cost a long chapter about 50 ms a key): the marks come from spelling.js.
+  const view = new EditorView(place, {
+    state,
+    attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
+    nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
+    handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone },
+    dispatchTransaction(tr) {
+      const began = performance.now();
+      if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);
+      const next = view.state.apply(tr);
+      view.updateState(next);
+      onChange(next, tr);
+      view.dispatchMs = (view.dispatchMs || 0) + performance.now() - began;  // read by the benchmark
+    },
+  });
+  return view;
+}

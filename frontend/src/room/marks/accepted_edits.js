@@ -1,0 +1,140 @@
+// Suggested edits accepted while the book is open, made in the room's own text as the author's
+// typing would be: the chapter and the cursor stay where they were, and undo takes an edit back.
+import { Fragment } from "prosemirror-model";
+import { closeHistory } from "prosemirror-history";
+import { docFromBlocks } from "../editor/chapter_doc.js";
+import { historyMeta } from "../outline/chapter_history.js";
+import { kWindowBlocks, windowMeta } from "../chapter_window.js";
+import { flatten } from "../outline/outline.js";
+import { followHeads, heldHeads, headsWith } from "../outline/chapter_heads.js";
+
+// Where the patch's blocks are in the section's list: [start, end), or null when they are not.
+function runOf(nodes, patch) {
+  let at;
+  if (patch.before.length) at = nodes.findIndex((n) => n.id === patch.before[0].id);
+  else if (patch.precedingId == null) at = 0;
+  else {
+    at = nodes.findIndex((n) => n.id === patch.precedingId);
+    if (at >= 0) at++;
+  }
+  const end = at + patch.before.length;
+  return at < 0 || end > nodes.length ? null : [at, end];
+}
+
+export const acceptedEditMethods = {
+  // The edits the book on disk took, in the order it took them; when one cannot be made here
+  // (its blocks are outside a long chapter's window, say), the room reads the book anew and
+  // stays on the chapter it showed.
+  takeAcceptedEdits(patches) {
+    const all = patches.every((patch) => this.takeAcceptedEdit(patch));
+    document.body.dataset.acceptedEdits = String(Number(document.body.dataset.acceptedEdits || 0) + patches.length);
+    if (!all) return this.reopen(true);
+  },
+
+  // A new version of a whole chapter, taken in from outside the room, with its new title or
+  // subtitle (`heads`, when they changed): made in its text as one edit, so that one undo takes it
+  // back out, and shown. False when the room cannot make it there, with nothing changed.
+  takeChapterVersion(sectionId, nodes, heads = null) {
+    const section = flatten(this.book.sections).find((e) => e.section.id === sectionId)?.section;
+    if (!section) return false;
+    this.flush(section);
+    if (this.keptFor(section)?.history) return this.takeLongChapterVersion(section, nodes, heads);
+    if (!this.takeAcceptedEdit({ sectionId, before: section.nodes || [], precedingId: null, after: nodes }, heads)) return false;
+    if (section !== this.current) this.select(section);
+    return true;
+  },
+
+  // A chapter longer than the editor's window: its blocks outside the window are records, so the
+  // version is made through the chapter's own history, which one undo puts back whole.
+  takeLongChapterVersion(section, nodes, heads) {
+    if (section !== this.current) this.select(section);
+    const kept = this.keptFor(section);
+    if (!this.view || this.current !== section || nodes.length === 0) return false;
+    // The window stays where it was, as far as the new version reaches.
+    const start = Math.max(0, Math.min(kept.before.length, nodes.length - kWindowBlocks));
+    // The state kept for undo holds the title and subtitle as they are, which the undo puts back.
+    if (heads) this.holdHeads(section, kept);
+    const state = this.view.state;
+    let tr;
+    try {
+      tr = state.tr.replaceWith(0, state.doc.content.size, docFromBlocks(nodes.slice(start, start + kWindowBlocks)).content);
+    } catch {
+      return false;
+    }
+    if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
+    kept.history.record(this.chapterNow(kept), Date.now(), true);
+    kept.before = nodes.slice(0, start);
+    kept.after = nodes.slice(start + kWindowBlocks);
+    this.scroller?.sizeSpacers();
+    this.view.dispatch(tr.setMeta(historyMeta, true));
+    this.flush(section);
+    if (!this.scroller && (kept.before.length || kept.after.length)) this.showAgain();
+    return true;
+  },
+
+  takeAcceptedEdit(patch, heads = null) {
+    const section = flatten(this.book.sections).find((e) => e.section.id === patch.sectionId)?.section;
+    if (!section) return false;
+    this.flush(section);
+    const nodes = section.nodes || [];
+    const run = runOf(nodes, patch);
+    if (!run) return false;
+    const kept = this.keptFor(section);
+    if (!kept && heads) return false;  // a title changed with the text is undone with it, in the editor
+    if (!kept) {
+      section.nodes = [...nodes.slice(0, run[0]), ...patch.after, ...nodes.slice(run[1])];
+      this.changed();
+      return true;
+    }
+    if (run[0] < kept.before.length || run[1] > kept.before.length + kept.state.doc.childCount) return false;
+    if (heads) this.holdHeads(section, kept);
+    const first = kept.before.length, doc = kept.state.doc;
+    let from = 0;
+    for (let i = 0; i < run[0] - first; i++) from += doc.child(i).nodeSize;
+    let to = from;
+    for (let i = run[0] - first; i < run[1] - first; i++) to += doc.child(i).nodeSize;
+    if (nodes.length === 0) to = doc.content.size;  // an empty chapter's editor holds one empty line
+    let tr;
+    try {
+      // Undone on its own, never with what was typed just before.
+      tr = closeHistory(kept.state.tr.replaceWith(from, to, patch.after.length ? docFromBlocks(patch.after).content : Fragment.empty));
+    } catch {
+      return false;  // a chapter left with no block at all: read anew
+    }
+    if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
+    kept.history?.record(this.chapterNow(kept), Date.now(), true);
+    if (!this.applyToChapter(section, kept, tr)) this.changed();
+    this.flush(section);
+    return true;
+  },
+
+  // Makes a transaction in a chapter's editor, open (true: the editor tells the room of it) or
+  // kept for later.
+  applyToChapter(section, kept, tr) {
+    if (section === this.current && this.view) {
+      this.view.dispatch(tr);
+      return true;
+    }
+    kept.state = kept.state.apply(tr);
+    this.headsMoved(section, tr);
+    return false;
+  },
+
+  // Makes the chapter's document hold its title and subtitle as they are, before an edit that
+  // changes them.
+  holdHeads(section, kept) {
+    const tr = heldHeads(kept.state, section);
+    if (tr) this.applyToChapter(section, kept, tr.setMeta(windowMeta, true));
+  },
+
+  // The chapter's title or subtitle changed with its text (a version taken in, its undo, its
+  // redo): written into the section, and shown wherever the window names the chapter.
+  headsMoved(section, tr) {
+    if (!followHeads(section, tr.before.attrs.heads, tr.doc.attrs.heads)) return;
+    this.redrawBinderItem(section);
+    if (section === this.current) {
+      this.drawHead();
+      this.drawInspector();
+    }
+  },
+};

@@ -1,0 +1,95 @@
+#include "src/domain/layout/pictures/svg/svg_canvas.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_cost.hpp"
+
+namespace sorvel::domain {
+
+Result<void> fit_svg_canvas(PreparedSvg& prepared, SvgCanvas canvas) {
+  const double own_width = prepared.width, own_height = prepared.height;
+  if (!std::isfinite(own_width) || !std::isfinite(own_height)) return make_error("imageTooLarge");
+  // Priced on the very text the renderer reads.
+  pugi::xml_document document;
+  const std::string_view text = prepared_svg_text(prepared);
+  if (!document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8))
+    return make_error("imageUnsupported");
+  const pugi::xml_node root = document.document_element();
+  double scale = canvas.scale;
+  const auto side = [](double v) { return std::max(1.0, std::round(v)); };
+  if (canvas.fit && own_width > 0 && own_height > 0) {
+    scale = std::min(scale, max_picture_side / std::max(own_width, own_height));
+    while (side(own_width * scale) * side(own_height * scale) > static_cast<double>(max_picture_pixels))
+      scale *= 0.99;
+  }
+  // A print figure with a soft shadow prints a little softer rather than blank.
+  const double least = std::min(1.0, scale);
+  for (;;) {
+    prepared.width = own_width * scale;
+    prepared.height = own_height * scale;
+    prepared.scale = scale;
+    const double width = side(prepared.width);
+    const double height = side(prepared.height);
+    auto checked = [&]() -> Result<void> {
+      if (auto pixels = check_image_size(width, height); !pixels) return std::move(pixels).take_error();
+      const std::uint64_t memory = prepared.embedded_bytes + static_cast<std::uint64_t>(width * height * 4);
+      if (memory > 256'000'000) return make_error("imageTooLarge");
+      return check_render_cost(root, width, height, memory, scale);
+    }();
+    if (checked) return {};
+    if (!canvas.fit || scale <= least) return checked;
+    scale = std::max(least, scale * 0.7);
+  }
+}
+
+namespace {
+constexpr double kReadingSide = 2048;
+
+// The drawings a sanitised drawing carries inside it, as the sanitiser writes them.
+std::vector<std::string> nested_drawings(std::string_view document) {
+  static constexpr std::string_view kPrefix = "data:image/svg+xml;base64,";
+  std::vector<std::string> out;
+  pugi::xml_document parsed;
+  if (!parsed.load_buffer(document.data(), document.size(), pugi::parse_default, pugi::encoding_utf8))
+    return out;
+  std::vector<pugi::xml_node> pending{parsed.document_element()};
+  while (!pending.empty()) {
+    pugi::xml_node at = pending.back();
+    pending.pop_back();
+    for (pugi::xml_attribute attribute : at.attributes()) {
+      const std::string_view value = attribute.value();
+      if (!value.starts_with(kPrefix)) continue;
+      gsize size = 0;
+      guchar* bytes = g_base64_decode(value.data() + kPrefix.size(), &size);
+      out.emplace_back(reinterpret_cast<const char*>(bytes), size);
+      g_free(bytes);
+    }
+    for (pugi::xml_node child : at.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+  }
+  return out;
+}
+}  // namespace
+
+bool svg_drawing_too_costly(std::string_view document) {
+  // A drawing inside the drawing is drawn by the reading system too, at its own cost.
+  for (const std::string& nested : nested_drawings(document))
+    if (svg_drawing_too_costly(nested)) return true;
+  auto prepared = prepare_svg_drawing(document);
+  if (auto* code = std::get_if<std::string>(&prepared)) return *code == "imageTooLarge";
+  PreparedSvg& drawing = std::get<PreparedSvg>(prepared);
+  // A reading system draws it at the size of its screen, not at the size of a print.
+  const double longest = std::max(drawing.width, drawing.height);
+  const double scale = longest > kReadingSide ? kReadingSide / longest : 1.0;
+  auto priced = fit_svg_canvas(drawing, {scale, true});
+  return !priced && priced.error() == "imageTooLarge";
+}
+
+}  // namespace sorvel::domain

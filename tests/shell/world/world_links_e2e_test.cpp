@@ -68,6 +68,14 @@ class WorldLinks : public WritingRoom {
   std::string text_of(const std::string& selector) {
     return ask_page("document.querySelector(`" + selector + "`)?.textContent ?? ''");
   }
+  // Waits until the page holds an element of that id (drawn after a command answered).
+  bool wait_element(const std::string& id) {
+    for (int i = 0; i < 200; ++i) {
+      if (ask_page("String(!!document.getElementById('" + id + "'))") == "true") return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
   void open_entry(const std::string& id, const std::string& name) {
     click(element("button.entry-link[data-entry=\"" + id + "\"]"));
     ASSERT_TRUE(wait_page("worldPage", name));
@@ -222,4 +230,81 @@ TEST_F(WorldLinks, AMovedSeriesWorldIsFoundAgainFromTheNoteThatSaysItMoved) {
   choose_folder_in_dialog("Find the series World’s folder", moved);
   ASSERT_TRUE(wait_page("worldScope", "both"));
   EXPECT_EQ(text_of("#world-name"), "The Shared March");
+}
+
+// A fact and an event's note that link entries read them by name, lead to them, and the reader
+// the World exports links them too.
+TEST_F(WorldLinks, AFactAndAnEventsNoteShowTheirLinksInTheWindowAndInTheReader) {
+  const fs::path book = linked_book(), world = book / "world.json";
+  open(book, "Ash Road");
+  ASSERT_TRUE(choose_the_world() && wait_page("world", "open"));
+  open_entry("e-keep", "Ashford Keep");
+  ASSERT_FALSE(HasFatalFailure());
+
+  // A fact typed with a link by a name is kept by the entry's id, and shown by her name.
+  ASSERT_TRUE(focus_on("fact-new-name", "Tab", 120));
+  type("Warden");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("INPUT#fact-new-value"));
+  type("[[Mara Vell]] of the north gate");
+  keys("Return");
+  ASSERT_TRUE(wait_world(world, "\"Warden\": \"[[e-mara|Mara Vell]] of the north gate\"")) << slurp(world);
+  ASSERT_TRUE(wait_element("fact-0-links"));
+  EXPECT_EQ(value_of("fact-0"), "[[Mara Vell]] of the north gate");
+  EXPECT_EQ(text_of("#fact-0-links"), "Links: Mara Vell");
+  shot("world-fact-links.png");
+  click(element("#fact-0-links a"));
+  ASSERT_TRUE(wait_page("worldPage", "Mara Vell"));
+  // Ctrl+Enter in the fact's box follows the link at the cursor.
+  open_entry("e-keep", "Ashford Keep");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(focus_on("fact-0", "Tab", 120));
+  keys("Home Right Right Right");
+  keys("ctrl+Return");
+  ASSERT_TRUE(wait_page("worldPage", "Mara Vell"));
+
+  // An event's note, typed with links by a name and another name, reads as links in the list.
+  keys("alt+2");
+  ASSERT_TRUE(wait_page("worldSection", "Timeline"));
+  ASSERT_TRUE(focus_on("event-title", "Tab", 200));
+  type("The keys are handed over");
+  ASSERT_TRUE(focus_on("event-note"));
+  type("Handed to [[Tobin Harrowgate]] at [[Quorlane|the old keep]].");
+  ASSERT_TRUE(focus_on("event-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_world(world, "Handed to [[e-tobin|Tobin Harrowgate]] at [[e-keep|the old keep]]."))
+      << slurp(world);
+  EXPECT_EQ(text_of("#world-events .event-note"), "Handed to Tobin Harrowgate at the old keep.");
+  EXPECT_EQ(ask_page("[...document.querySelectorAll('#world-events .event-note a')].map((a) => "
+                     "a.dataset.entry).join(' ')"),
+            "e-tobin e-keep");
+  shot("world-event-note-links.png");
+  click(element("#world-events .event-note a:nth-of-type(2)"));
+  ASSERT_TRUE(wait_page("worldPage", "Ashford Keep"));
+
+  // The reader, saved and opened offline in Chromium, links both to the entries' articles.
+  ASSERT_TRUE(focus_on("world-export-reader", "Tab", 200));
+  keys("Return");
+  ASSERT_TRUE(wait_page("readerExport", "ready")) << page_value("readerFindings");
+  ASSERT_TRUE(focus_on("reader-save"));
+  const fs::path out = dir_ / "Ash Road reader.html";
+  keys("Return");
+  save_in_dialog("Save the World reader", out);
+  ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
+  std::ofstream(dir_ / "links.py") << R"PY(
+import re, sys, tempfile
+sys.path.insert(0, sys.argv[2])
+from reader_in_chromium import chromium
+with tempfile.TemporaryDirectory() as profile:
+    page = chromium(["--dump-dom", "file://" + sys.argv[1]], profile).stdout
+ids = set(re.findall(r' id="([^"]+)"', page))
+def linked(pattern):
+    found = re.search(pattern, page)
+    return bool(found) and all(t in ids for t in found.groups())
+print("fact", linked(r'<dt>Warden</dt><dd><p><a href="#([^"]+)">Mara Vell</a> of the north gate</p>'))
+print("note", linked(r'Handed to <a href="#([^"]+)">Tobin Harrowgate</a> at <a href="#([^"]+)">the old keep</a>\.'), end="")
+)PY";
+  EXPECT_EQ(run("python3 " + quoted((dir_ / "links.py").string()) + " " + quoted(out.string()) + " " +
+                quoted(std::string(SORVEL_SOURCE_DIR) + "/tests/world/reader/tools")),
+            "fact True\nnote True");
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
 #include "tests/shell/room_fixture.hpp"
@@ -67,6 +68,19 @@ class WorldLinks : public WritingRoom {
   }
   std::string text_of(const std::string& selector) {
     return ask_page("document.querySelector(`" + selector + "`)?.textContent ?? ''");
+  }
+  // A series of BOOKS whose shared World is the fixture's, in a folder of its own.
+  void share_a_world(const std::vector<fs::path>& books) {
+    const std::string made = invoke("series_create", R"({"name":"The March"})");
+    const std::size_t at = made.find("\"id\":\"");
+    ASSERT_NE(at, std::string::npos) << made;
+    const std::string id = made.substr(at + 6, made.find('"', at + 6) - at - 6);
+    for (const auto& book : books)
+      invoke("series_add_book", R"({"seriesId":")" + id + R"(","projectPath":")" + book.string() + "\"}");
+    const fs::path shared = dir_ / "shared";
+    fs::create_directories(shared);
+    fs::copy_file(kFixture / "world.json", shared / "world.json");
+    invoke("world_repair_path", R"({"seriesId":")" + id + R"(","worldDir":")" + shared.string() + "\"}");
   }
   // Waits until the page holds an element of that id (drawn after a command answered).
   bool wait_element(const std::string& id) {
@@ -307,4 +321,48 @@ print("note", linked(r'Handed to <a href="#([^"]+)">Tobin Harrowgate</a> at <a h
   EXPECT_EQ(run("python3 " + quoted((dir_ / "links.py").string()) + " " + quoted(out.string()) + " " +
                 quoted(std::string(SORVEL_SOURCE_DIR) + "/tests/world/reader/tools")),
             "fact True\nnote True");
+}
+
+// The series' shared World, opened from its second book: the deletion review names the chapters
+// of both books that name the entry, each with its book, and the second book's chapter goes to the
+// entry it names.
+TEST_F(WorldLinks, ASeriesWorldsDeletionReviewNamesTheChaptersOfEveryBookOfTheSeries) {
+  const fs::path first = linked_book(), second = new_book("Salt Roads");
+  std::string text = slurp(second / "book.json");
+  const std::string empty = "\"sections\": []";
+  ASSERT_NE(text.find(empty), std::string::npos) << text;
+  text.replace(text.find(empty), empty.size(),
+               "\"sections\": " + slurp(kFixture / "second_book_sections.json"));
+  std::ofstream(second / "book.json", std::ios::binary) << text;
+  share_a_world({first, second});
+  ASSERT_FALSE(HasFatalFailure());
+  const fs::path world = dir_ / "shared" / "world.json";
+
+  open(second, "Salt Roads");
+  ASSERT_TRUE(choose_the_world() && wait_page("world", "open"));
+  open_entry("e-mara", "Mara Vell");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string before = slurp(world);
+  click(element("#entry-delete"));
+  ASSERT_TRUE(wait_page("entryChangeReview", "delete"));
+  ASSERT_TRUE(wait_element("entry-change-chapters")) << text_of("dialog");
+  EXPECT_EQ(
+      ask_page(
+          "[...document.querySelectorAll('#entry-change-chapters li')].map((l) => l.textContent).join('|')"),
+      "In “Ash Road”, “The Road North”: “Mara Vell” once|"
+      "In “Ash Road”, “The Grey Lady”: “Mara Vell” once, “the Grey Lady” once|"
+      "In “Salt Roads”, “The Far Shore”: “the Grey Lady” twice");
+  shot("world-series-delete-review-chapters.png");
+  keys("Escape");
+  EXPECT_EQ(slurp(world), before);  // the review wrote nothing
+
+  // The second book's chapter goes to her in the series' World.
+  click(element("#world-back"));
+  ASSERT_TRUE(wait_page("room", "open"));
+  for (int i = 0; i < 100 && page_value("world") == "open"; ++i) std::this_thread::sleep_for(100ms);
+  click(word_in_text("Grey Lady"), "3");
+  ASSERT_TRUE(wait_page("worldNameMenu", "open"));
+  EXPECT_EQ(text_of(".world-name-menu"), "Go to “Mara Vell” in the World");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPage", "Mara Vell"));
 }

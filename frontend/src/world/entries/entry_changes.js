@@ -239,24 +239,33 @@ async function servedBooks(screen) {
 // The chapters of the books the World serves that name the entry in their words (they stay as
 // written); a series' chapters each with the title of its book.
 async function bookMentions(screen, entry) {
-  let books, lines = [];
+  let books;
   try {
     books = await servedBooks(screen);
-    for (const served of books) {
-      const book = await screen.invoke("load_book_for_boxset", { projectPath: served.projectPath });
-      const title = String(book?.metadata?.title ?? "").trim() || served.projectPath.split(/[/\\]/).filter(Boolean).at(-1);
-      for (const chapter of chaptersNaming(book, entry))
-        lines.push(served.inSeries ? `In “${title}”, ${chapterMentionWords(chapter)}` : chapterMentionWords(chapter));
-    }
   } catch (error) {
-    return [el("p", { class: "status bad" }, `The book’s chapters could not be read: ${errorText(error)}`)];
+    return [el("p", { class: "status bad" }, `The series’ books could not be listed: ${errorText(error)}`)];
   }
   if (!books.length) return [];
+  // A book that cannot be read is said by its folder; the others are still searched.
+  const lines = [], unread = [];
+  for (const served of books) {
+    const folder = served.projectPath.split(/[/\\]/).filter(Boolean).at(-1);
+    try {
+      const book = await screen.invoke("load_book_for_boxset", { projectPath: served.projectPath });
+      const title = String(book?.metadata?.title ?? "").trim() || folder;
+      for (const chapter of chaptersNaming(book, entry))
+        lines.push(served.inSeries ? `In “${title}”, ${chapterMentionWords(chapter)}` : chapterMentionWords(chapter));
+    } catch (error) {
+      unread.push(el("p", { class: "status bad" }, books.length > 1
+        ? `The chapters of “${folder}” could not be read: ${errorText(error)}` : `The book’s chapters could not be read: ${errorText(error)}`));
+    }
+  }
+  if (unread.length === books.length) return unread;
   const where = books.length > 1 ? "the series’ books" : "the book";
-  if (!lines.length) return [el("h3", {}, `No chapter of ${where} names it in its words.`)];
+  if (!lines.length) return [el("h3", {}, `No chapter of ${where} names it in its words.`), ...unread];
   return [el("h3", {}, `Named in the words of ${lines.length === 1 ? "a chapter" : `${lines.length} chapters`}` +
     `${books.length > 1 ? " of the series’ books" : ""}, which stay as written`),
-    el("ul", { class: "entry-change-list", id: "entry-change-chapters" }, ...lines.map((line) => el("li", {}, line)))];
+    el("ul", { class: "entry-change-list", id: "entry-change-chapters" }, ...lines.map((line) => el("li", {}, line))), ...unread];
 }
 
 // "Merges and deletions…": both histories, newest first, with Undo where it still applies.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
 #include "tests/shell/room_fixture.hpp"
@@ -67,6 +68,27 @@ class WorldLinks : public WritingRoom {
   }
   std::string text_of(const std::string& selector) {
     return ask_page("document.querySelector(`" + selector + "`)?.textContent ?? ''");
+  }
+  // A series of BOOKS whose shared World is the fixture's, in a folder of its own.
+  void share_a_world(const std::vector<fs::path>& books) {
+    const std::string made = invoke("series_create", R"({"name":"The March"})");
+    const std::size_t at = made.find("\"id\":\"");
+    ASSERT_NE(at, std::string::npos) << made;
+    const std::string id = made.substr(at + 6, made.find('"', at + 6) - at - 6);
+    for (const auto& book : books)
+      invoke("series_add_book", R"({"seriesId":")" + id + R"(","projectPath":")" + book.string() + "\"}");
+    const fs::path shared = dir_ / "shared";
+    fs::create_directories(shared);
+    fs::copy_file(kFixture / "world.json", shared / "world.json");
+    invoke("world_repair_path", R"({"seriesId":")" + id + R"(","worldDir":")" + shared.string() + "\"}");
+  }
+  // Waits until the page holds an element of that id (drawn after a command answered).
+  bool wait_element(const std::string& id) {
+    for (int i = 0; i < 200; ++i) {
+      if (ask_page("String(!!document.getElementById('" + id + "'))") == "true") return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
   }
   void open_entry(const std::string& id, const std::string& name) {
     click(element("button.entry-link[data-entry=\"" + id + "\"]"));
@@ -222,4 +244,125 @@ TEST_F(WorldLinks, AMovedSeriesWorldIsFoundAgainFromTheNoteThatSaysItMoved) {
   choose_folder_in_dialog("Find the series World’s folder", moved);
   ASSERT_TRUE(wait_page("worldScope", "both"));
   EXPECT_EQ(text_of("#world-name"), "The Shared March");
+}
+
+// A fact and an event's note that link entries read them by name, lead to them, and the reader
+// the World exports links them too.
+TEST_F(WorldLinks, AFactAndAnEventsNoteShowTheirLinksInTheWindowAndInTheReader) {
+  const fs::path book = linked_book(), world = book / "world.json";
+  open(book, "Ash Road");
+  ASSERT_TRUE(choose_the_world() && wait_page("world", "open"));
+  open_entry("e-keep", "Ashford Keep");
+  ASSERT_FALSE(HasFatalFailure());
+
+  // A fact typed with a link by a name is kept by the entry's id, and shown by her name.
+  ASSERT_TRUE(focus_on("fact-new-name", "Tab", 120));
+  type("Warden");
+  keys("Tab");
+  ASSERT_TRUE(wait_focus("INPUT#fact-new-value"));
+  type("[[Mara Vell]] of the north gate");
+  keys("Return");
+  ASSERT_TRUE(wait_world(world, "\"Warden\": \"[[e-mara|Mara Vell]] of the north gate\"")) << slurp(world);
+  ASSERT_TRUE(wait_element("fact-0-links"));
+  EXPECT_EQ(value_of("fact-0"), "[[Mara Vell]] of the north gate");
+  EXPECT_EQ(text_of("#fact-0-links"), "Links: Mara Vell");
+  shot("world-fact-links.png");
+  click(element("#fact-0-links a"));
+  ASSERT_TRUE(wait_page("worldPage", "Mara Vell"));
+  // Ctrl+Enter in the fact's box follows the link at the cursor.
+  open_entry("e-keep", "Ashford Keep");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(focus_on("fact-0", "Tab", 120));
+  keys("Home Right Right Right");
+  keys("ctrl+Return");
+  ASSERT_TRUE(wait_page("worldPage", "Mara Vell"));
+
+  // An event's note, typed with links by a name and another name, reads as links in the list.
+  keys("alt+2");
+  ASSERT_TRUE(wait_page("worldSection", "Timeline"));
+  ASSERT_TRUE(focus_on("event-title", "Tab", 200));
+  type("The keys are handed over");
+  ASSERT_TRUE(focus_on("event-note"));
+  type("Handed to [[Tobin Harrowgate]] at [[Quorlane|the old keep]].");
+  ASSERT_TRUE(focus_on("event-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_world(world, "Handed to [[e-tobin|Tobin Harrowgate]] at [[e-keep|the old keep]]."))
+      << slurp(world);
+  EXPECT_EQ(text_of("#world-events .event-note"), "Handed to Tobin Harrowgate at the old keep.");
+  EXPECT_EQ(ask_page("[...document.querySelectorAll('#world-events .event-note a')].map((a) => "
+                     "a.dataset.entry).join(' ')"),
+            "e-tobin e-keep");
+  shot("world-event-note-links.png");
+  click(element("#world-events .event-note a:nth-of-type(2)"));
+  ASSERT_TRUE(wait_page("worldPage", "Ashford Keep"));
+
+  // The reader, saved and opened offline in Chromium, links both to the entries' articles.
+  ASSERT_TRUE(focus_on("world-export-reader", "Tab", 200));
+  keys("Return");
+  ASSERT_TRUE(wait_page("readerExport", "ready")) << page_value("readerFindings");
+  ASSERT_TRUE(focus_on("reader-save"));
+  const fs::path out = dir_ / "Ash Road reader.html";
+  keys("Return");
+  save_in_dialog("Save the World reader", out);
+  ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
+  std::ofstream(dir_ / "links.py") << R"PY(
+import re, sys, tempfile
+sys.path.insert(0, sys.argv[2])
+from reader_in_chromium import chromium
+with tempfile.TemporaryDirectory() as profile:
+    page = chromium(["--dump-dom", "file://" + sys.argv[1]], profile).stdout
+ids = set(re.findall(r' id="([^"]+)"', page))
+def linked(pattern):
+    found = re.search(pattern, page)
+    return bool(found) and all(t in ids for t in found.groups())
+print("fact", linked(r'<dt>Warden</dt><dd><p><a href="#([^"]+)">Mara Vell</a> of the north gate</p>'))
+print("note", linked(r'Handed to <a href="#([^"]+)">Tobin Harrowgate</a> at <a href="#([^"]+)">the old keep</a>\.'), end="")
+)PY";
+  EXPECT_EQ(run("python3 " + quoted((dir_ / "links.py").string()) + " " + quoted(out.string()) + " " +
+                quoted(std::string(SORVEL_SOURCE_DIR) + "/tests/world/reader/tools")),
+            "fact True\nnote True");
+}
+
+// The series' shared World, opened from its second book: the deletion review names the chapters
+// of both books that name the entry, each with its book, and the second book's chapter goes to the
+// entry it names.
+TEST_F(WorldLinks, ASeriesWorldsDeletionReviewNamesTheChaptersOfEveryBookOfTheSeries) {
+  const fs::path first = linked_book(), second = new_book("Salt Roads");
+  std::string text = slurp(second / "book.json");
+  const std::string empty = "\"sections\": []";
+  ASSERT_NE(text.find(empty), std::string::npos) << text;
+  text.replace(text.find(empty), empty.size(),
+               "\"sections\": " + slurp(kFixture / "second_book_sections.json"));
+  std::ofstream(second / "book.json", std::ios::binary) << text;
+  share_a_world({first, second});
+  ASSERT_FALSE(HasFatalFailure());
+  const fs::path world = dir_ / "shared" / "world.json";
+
+  open(second, "Salt Roads");
+  ASSERT_TRUE(choose_the_world() && wait_page("world", "open"));
+  open_entry("e-mara", "Mara Vell");
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string before = slurp(world);
+  click(element("#entry-delete"));
+  ASSERT_TRUE(wait_page("entryChangeReview", "delete"));
+  ASSERT_TRUE(wait_element("entry-change-chapters")) << text_of("dialog");
+  EXPECT_EQ(
+      ask_page(
+          "[...document.querySelectorAll('#entry-change-chapters li')].map((l) => l.textContent).join('|')"),
+      "In “Ash Road”, “The Road North”: “Mara Vell” once|"
+      "In “Ash Road”, “The Grey Lady”: “Mara Vell” once, “the Grey Lady” once|"
+      "In “Salt Roads”, “The Far Shore”: “the Grey Lady” twice");
+  shot("world-series-delete-review-chapters.png");
+  keys("Escape");
+  EXPECT_EQ(slurp(world), before);  // the review wrote nothing
+
+  // The second book's chapter goes to her in the series' World.
+  click(element("#world-back"));
+  ASSERT_TRUE(wait_page("room", "open"));
+  for (int i = 0; i < 100 && page_value("world") == "open"; ++i) std::this_thread::sleep_for(100ms);
+  click(word_in_text("Grey Lady"), "3");
+  ASSERT_TRUE(wait_page("worldNameMenu", "open"));
+  EXPECT_EQ(text_of(".world-name-menu"), "Go to “Mara Vell” in the World");
+  keys("Return");
+  ASSERT_TRUE(wait_page("worldPage", "Mara Vell"));
 }

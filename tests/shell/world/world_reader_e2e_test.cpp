@@ -299,3 +299,70 @@ TEST_F(WorldReader, AnUnnamedRouteIsNoEmptyLineOfOnThisMap) {
   EXPECT_NE(verdict.find("\"console\": []"), std::string::npos) << verdict;
   EXPECT_NE(verdict.find("\"routes\": 1"), std::string::npos) << "the route is not drawn: " << verdict;
 }
+
+// The texts of the reader's event dates in page order, one a line, as Chromium, offline, has the
+// page once it has run.
+constexpr const char* kReaderDates = R"PY(
+import html.parser, sys, tempfile
+sys.path.insert(0, sys.argv[2])
+from reader_in_chromium import chromium
+class Dates(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.dates, self.depth = [], 0
+    def handle_starttag(self, tag, attrs):
+        if self.depth: self.depth += 1
+        elif tag == "span" and "reader-date" in (dict(attrs).get("class") or "").split():
+            self.depth = 1
+            self.dates.append("")
+    def handle_endtag(self, tag):
+        if self.depth: self.depth -= 1
+    def handle_data(self, data):
+        if self.depth: self.dates[-1] += data
+with tempfile.TemporaryDirectory() as profile:
+    p = Dates(); p.feed(chromium(["--dump-dom", "file://" + sys.argv[1]], profile).stdout); p.close()
+print("\n".join(p.dates), end="")
+)PY";
+
+// Each event of the reader is dated as the window's timeline dates it: the World's own calendar,
+// the week day and the moons it shows with events (a span from its first day to its last).
+TEST_F(WorldReader, TheReaderDatesEachEventWithItsWeekDayAndMoonAsTheWindowsTimelineDoes) {
+  const fs::path book = new_book("Vale Book");
+  fs::copy_file(fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/world/timeline/world.json",
+                book / "world.json");
+  ASSERT_TRUE(open_world(book, "Vale Book"));
+  keys("alt+2");
+  ASSERT_TRUE(wait_page("worldSection", "Timeline"));
+  // The window's dates, each without its length (the reader gives the span's last day instead).
+  const std::string window = ask_page(
+      "[...document.querySelectorAll('#world-events .event-date')].map((d) => "
+      "d.textContent.replace(/ · lasting .*$/, '')).join('\\n')");
+  ASSERT_NE(window.find("the 3rd of Frostwane, 312 TA · a Wodensday · Sel first quarter"), std::string::npos)
+      << window;
+
+  ASSERT_TRUE(focus_on("world-export-reader", "Tab", 200));
+  keys("Return");
+  ASSERT_TRUE(wait_page("readerExport", "ready"))
+      << page_value("readerFindings") << slurp(dir_ / "window.log");
+  ASSERT_TRUE(focus_on("reader-save"));
+  const fs::path out = dir_ / "Vale reader.html";
+  keys("Return");
+  save_in_dialog("Save the World reader", out);
+  ASSERT_TRUE(wait_page("readerExport", "saved")) << slurp(dir_ / "window.log");
+
+  std::ofstream(dir_ / "dates.py") << kReaderDates;
+  const std::string dates =
+      run("python3 " + quoted((dir_ / "dates.py").string()) + " " + quoted(out.string()) + " " +
+          quoted(std::string(SORVEL_SOURCE_DIR) + "/tests/world/reader/tools"));
+  EXPECT_NE(dates.find("the 3rd of Frostwane, 312 TA · a Wodensday · Sel first quarter – "),
+            std::string::npos)
+      << dates;
+  std::string starts;
+  for (std::size_t at = 0; at < dates.size();) {
+    const std::size_t end = std::min(dates.find('\n', at), dates.size());
+    const std::string line = dates.substr(at, end - at);
+    starts += (starts.empty() ? "" : "\n") + line.substr(0, line.find(" – "));
+    at = end + 1;
+  }
+  EXPECT_EQ(starts, window);
+}

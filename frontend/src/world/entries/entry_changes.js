@@ -8,6 +8,7 @@ import { errorText } from "../session.js";
 import { blockerWords, capital, defaultOption, manuscriptWords, optionWords, placeWords, rewriteWords } from "./entry_change_words.js";
 import { searchedSelect } from "./entry_picker.js";
 import { chapterMentionWords, chaptersNaming } from "./chapter_mentions.js";
+import { seriesOfBook } from "../series_world.js";
 
 const kMerge = { read: "world_read_entry_merge", prepare: "world_prepare_entry_merge", apply: "world_apply_entry_merge" };
 const kDelete = { read: "world_read_entry_delete", prepare: "world_prepare_entry_delete", apply: "world_apply_entry_delete" };
@@ -223,20 +224,48 @@ export async function openEntryDelete(screen, entry) {
   return dialog;
 }
 
-// The chapters of the book the World was opened from that name the entry in their words (they
-// stay as written); nothing when the World was opened without its book.
-async function bookMentions(screen, entry) {
-  const projectPath = screen.context?.projectPath;
+// The books whose chapters the World's entries are named in: the book the World was opened from,
+// or, for the series' shared World, every book of the series in its order. Nothing when the World
+// was opened without its book.
+async function servedBooks(screen) {
+  const { projectPath, scope } = screen.context ?? {};
   if (!projectPath) return [];
-  let chapters;
+  if (scope !== "series" && scope !== "both") return [{ projectPath }];
+  const series = await seriesOfBook(screen.invoke, projectPath);
+  const books = [...(series?.books ?? [])].sort((a, b) => Number(a.position) - Number(b.position));
+  return books.length ? books.map((b) => ({ projectPath: b.projectPath, inSeries: true })) : [{ projectPath }];
+}
+
+// The chapters of the books the World serves that name the entry in their words (they stay as
+// written); a series' chapters each with the title of its book.
+async function bookMentions(screen, entry) {
+  let books;
   try {
-    chapters = chaptersNaming((await screen.invoke("open_project", { path: projectPath })).book, entry);
+    books = await servedBooks(screen);
   } catch (error) {
-    return [el("p", { class: "status bad" }, `The book’s chapters could not be read: ${errorText(error)}`)];
+    return [el("p", { class: "status bad" }, `The series’ books could not be listed: ${errorText(error)}`)];
   }
-  if (!chapters.length) return [el("h3", {}, "No chapter of the book names it in its words.")];
-  return [el("h3", {}, `Named in the words of ${chapters.length === 1 ? "a chapter" : `${chapters.length} chapters`}, which stay as written`),
-    el("ul", { class: "entry-change-list", id: "entry-change-chapters" }, ...chapters.map((c) => el("li", {}, chapterMentionWords(c))))];
+  if (!books.length) return [];
+  // A book that cannot be read is said by its folder; the others are still searched.
+  const lines = [], unread = [];
+  for (const served of books) {
+    const folder = served.projectPath.split(/[/\\]/).filter(Boolean).at(-1);
+    try {
+      const book = await screen.invoke("load_book_for_boxset", { projectPath: served.projectPath });
+      const title = String(book?.metadata?.title ?? "").trim() || folder;
+      for (const chapter of chaptersNaming(book, entry))
+        lines.push(served.inSeries ? `In “${title}”, ${chapterMentionWords(chapter)}` : chapterMentionWords(chapter));
+    } catch (error) {
+      unread.push(el("p", { class: "status bad" }, books.length > 1
+        ? `The chapters of “${folder}” could not be read: ${errorText(error)}` : `The book’s chapters could not be read: ${errorText(error)}`));
+    }
+  }
+  if (unread.length === books.length) return unread;
+  const where = books.length > 1 ? "the series’ books" : "the book";
+  if (!lines.length) return [el("h3", {}, `No chapter of ${where} names it in its words.`), ...unread];
+  return [el("h3", {}, `Named in the words of ${lines.length === 1 ? "a chapter" : `${lines.length} chapters`}` +
+    `${books.length > 1 ? " of the series’ books" : ""}, which stay as written`),
+    el("ul", { class: "entry-change-list", id: "entry-change-chapters" }, ...lines.map((line) => el("li", {}, line))), ...unread];
 }
 
 // "Merges and deletions…": both histories, newest first, with Undo where it still applies.

@@ -16,7 +16,7 @@ import { voiceRecorder } from "./voice_recorder.js";
 import { boardsSection } from "./entry_boards.js";
 import { searchedSelect } from "./entry_picker.js";
 import { linkedText } from "./linked_text.js";
-import { relabelLinks } from "./wiki_links.js";
+import { relabelLinks, storedText } from "./wiki_links.js";
 import { memoSound, saveMemoAs, saveModelAs } from "./entry_files.js";
 
 const kPictureFilter = { name: "Pictures", extensions: ["png", "jpg", "jpeg", "webp", "svg", "PNG", "JPG", "JPEG", "WEBP", "SVG"] };
@@ -79,7 +79,7 @@ export function entryPage(entry, context) {
     el("button", { type: "button", id: "world-entry-history", title: "Entries merged or deleted in this World, with Undo",
       onclick: () => openEntryChangeHistory(context.screen) }, "Merges and deletions…")) : null;
   return [heading, kindLine, changes, el("div", { class: "entry-columns" },
-    el("div", {}, names, texts, factsSection(entry, context, edit), propertiesSection(entry, context, edit)),
+    el("div", {}, names, texts, factsSection(entry, context, edit, linked), propertiesSection(entry, context, edit)),
     el("div", {}, relationsSection(entry, context), pictureSection(entry, context, edit), boardsSection(entry, context),
       linksSection(entry, context, edit),
       memosSection(entry, context, edit), section("Record a voice note", voiceRecorder(entry, context, edit)), modelSection(entry, context, edit), presenceSection(entry, context, edit),
@@ -90,14 +90,18 @@ function section(title, ...children) {
   return el("section", { class: "entry-part", "aria-label": title }, el("h3", {}, title), ...children);
 }
 
-// The entry's facts: a name and its text, one a line.
-function factsSection(entry, context, edit) {
-  const propertyLabels = new Set(kindProperties(context.session.world, entry.kind).map((p) => p.label));
+// The entry's facts: a name and its text, one a line; a fact's "[[links]]" read and lead as the
+// entry's texts do.
+function factsSection(entry, context, edit, linked) {
+  const { session } = context;
+  const propertyLabels = new Set(kindProperties(session.world, entry.kind).map((p) => p.label));
   const facts = Object.entries(entry.fields ?? {}).filter(([key]) => !propertyLabels.has(key));
-  const rows = facts.map(([key, value], i) => {
-    const input = el("input", { id: `fact-${i}`, autocomplete: "off", value, "aria-label": key });
-    input.addEventListener("input", () => edit((e) => { e.fields = { ...e.fields, [key]: input.value }; }));
-    return el("li", { class: "fact" }, el("span", { class: "fact-name" }, key), input,
+  const rows = facts.map(([key], i) => {
+    const box = linkedText({ id: `fact-${i}`, world: () => session.world, value: () => entry.fields?.[key],
+      follow: (to) => context.select(to.id), apply: (v) => edit((e) => { e.fields = { ...e.fields, [key]: v }; }),
+      attrs: { "aria-label": key } });
+    linked.push(box);
+    return el("li", { class: "fact" }, el("span", { class: "fact-name" }, key), box.node,
       el("button", { type: "button", class: "small", title: `Remove “${key}”`, onclick: () => {
         edit((e) => { const f = { ...e.fields }; delete f[key]; e.fields = f; });
         context.redraw("fact-new-name");
@@ -112,7 +116,7 @@ function factsSection(entry, context, edit) {
     const key = name.value.trim();
     if (!key) { said.textContent = "Name the fact first."; return name.focus(); }
     if (Object.hasOwn(entry.fields ?? {}, key)) { said.textContent = `This entry already has a fact named “${key}”.`; return name.focus(); }
-    edit((e) => { e.fields = { ...(e.fields ?? {}), [key]: value.value }; });
+    edit((e) => { e.fields = { ...(e.fields ?? {}), [key]: storedText(session.world, value.value) }; });
     context.redraw("fact-new-name");
   });
   return section("Facts", rows.length ? el("ul", { class: "facts" }, ...rows) : el("p", { class: "hint" }, "No facts yet."), form, said);

@@ -5,9 +5,12 @@ import { el } from "../dom.js";
 import { linkAt, shownText, storedText, textLinks } from "./wiki_links.js";
 
 // `world()` the World now, `value()` the stored text, `apply(stored)` keeps a new one,
-// `follow(entry)` opens an entry. Answers { node, area, refresh() }.
-export function linkedText({ id, rows, world, value, apply, follow }) {
-  const area = el("textarea", { id, rows: String(rows), title: "Ctrl+Enter goes to the entry of the link at the cursor" });
+// `follow(entry)` opens an entry; without `rows` the box is one line. Answers { node, area,
+// stored(), refresh() }.
+export function linkedText({ id, rows, world, value, apply = () => {}, follow, attrs = {} }) {
+  const title = "Ctrl+Enter goes to the entry of the link at the cursor";
+  const area = rows ? el("textarea", { id, rows: String(rows), title, ...attrs })
+    : el("input", { id, autocomplete: "off", title, ...attrs });
   const line = el("p", { class: "text-links", id: `${id}-links`, "aria-label": "Links in this text" });
   const draw = () => {
     const links = textLinks(world(), area.value);
@@ -33,6 +36,7 @@ export function linkedText({ id, rows, world, value, apply, follow }) {
   return {
     node: el("span", { class: "linked-text" }, line, area),
     area,
+    stored: () => storedText(world(), area.value),
     // The World changed under the box (an entry renamed): it reads the links again, unless the
     // author is typing in it.
     refresh() {
@@ -41,4 +45,21 @@ export function linkedText({ id, rows, world, value, apply, follow }) {
       draw();
     },
   };
+}
+
+// A stored text as words to read, each link a link to its entry (a click, or Enter on it); a link
+// to no entry stays as its words.
+export function linkedWords(world, stored, follow) {
+  const text = String(stored ?? "");
+  const out = [];
+  let at = 0;
+  for (const link of textLinks(world, text)) {
+    out.push(text.slice(at, link.start));
+    const words = link.label ?? link.entry?.name ?? link.target;
+    out.push(link.entry ? el("a", { href: "#", class: "entry-text-link", "data-entry": link.entry.id, title: `Go to “${link.entry.name}”`,
+      onclick: (e) => { e.preventDefault(); follow(link.entry); } }, words) : words);
+    at = link.end;
+  }
+  out.push(text.slice(at));
+  return out.filter((part) => part !== "");
 }

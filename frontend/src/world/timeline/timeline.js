@@ -5,6 +5,7 @@
 import { el, field } from "../dom.js";
 import { dateOfDay, dayOfDate, daysOfLength, formatDay, lengthParts, prepareCalendar, starterCalendar } from "./calendar.js";
 import { entryName, splitList } from "../entries/entries.js";
+import { linkedText, linkedWords } from "../entries/linked_text.js";
 import { newId } from "../../room/ids.js";
 import { dayDetails, lastingWords, timelineStrip } from "./timeline_strip.js";
 import { redrawWhereFocusWent, trackChoice, tracksEditor } from "./tracks.js";
@@ -18,7 +19,7 @@ export function mountTimeline(container, context) {
     container.replaceChildren(el("div", { class: "timeline" },
       timelineStrip(world, math, session, draw, (text) => context.status(text, "ok"), memory),
       el("section", { class: "timeline-events", "aria-label": "Events" }, el("h2", {}, "Events"),
-        eventList(world, math, session, draw), eventForm(world, math, session, context, draw)),
+        eventList(world, math, session, context, draw), eventForm(world, math, session, context, draw)),
       el("section", { class: "timeline-calendar", "aria-label": "Tracks and calendar" },
         el("h2", {}, "Tracks"), tracksEditor(world, session, draw, (text) => context.status(text, "ok")),
         el("h2", {}, "Calendar"), calendarEditor(world, session, draw))));
@@ -31,21 +32,25 @@ export function mountTimeline(container, context) {
   return { unmount() {} };
 }
 
+// A link in an event's note opens its entry in the encyclopedia.
+const toEntry = (context) => (entry) => context.open("Encyclopedia", entry.id);
+
 const dateWords = (math, day) => (math ? formatDay(math, day) : `day ${day}`);
 
-function eventList(world, math, session, draw) {
+function eventList(world, math, session, context, draw) {
   const events = [...(world.events ?? [])].sort((a, b) => (BigInt(a.day) < BigInt(b.day) ? -1 : BigInt(a.day) > BigInt(b.day) ? 1 : 0));
   if (!events.length) return el("p", { class: "world-empty" }, "No events yet.");
   const track = (id) => (world.tracks ?? []).find((t) => t.id === id)?.name;
+  const follow = toEntry(context);
   return el("ol", { class: "events", id: "world-events" }, ...events.map((event) => el("li", { class: "event" },
     el("p", { class: "event-date" }, dateWords(math, event.day),
       ...[dayDetails(world.calendar, event.day), lastingWords(math, event)].filter(Boolean).map((w) => ` · ${w}`)),
     el("strong", { class: "event-title" }, event.title || "An untitled event"),
     event.track && track(event.track) ? el("span", { class: "hint" }, ` · ${track(event.track)}`) : null,
     (event.entities ?? []).length ? el("p", { class: "event-entries" }, `With ${event.entities.map((id) => entryName(world, id)).join(", ")}`) : null,
-    event.note ? el("p", { class: "event-note" }, event.note) : null,
+    event.note ? el("p", { class: "event-note" }, ...linkedWords(world, event.note, follow)) : null,
     el("button", { type: "button", class: "small", id: `event-edit-${event.id}`, title: "Change this event",
-      onclick: (e) => e.currentTarget.closest("li").replaceWith(eventEditor(world, event, session, draw)) }, "Change"),
+      onclick: (e) => e.currentTarget.closest("li").replaceWith(eventEditor(world, event, session, follow, draw)) }, "Change"),
     el("button", { type: "button", class: "small", title: "Remove this event", onclick: () => {
       session.change((w) => { w.events = (w.events ?? []).filter((e) => e !== event); });
       draw("event-title");
@@ -53,18 +58,17 @@ function eventList(world, math, session, draw) {
 }
 
 // One event changed in place: what happens, how long, who takes part and the note.
-function eventEditor(world, event, session, draw) {
+function eventEditor(world, event, session, follow, draw) {
   const math = prepareCalendar(world.calendar);
   const title = el("input", { id: "event-edit-title", autocomplete: "off", value: event.title ?? "" });
   const lasting = lengthFields(math, event.day, event.durationDays ?? 0, "event-edit");
   const onTrack = trackChoice(world, event.track, "event-edit-track");
   const who = el("input", { id: "event-edit-entries", autocomplete: "off",
     value: (event.entities ?? []).map((id) => entryName(world, id)).join(", "), placeholder: "names, separated by commas" });
-  const note = el("textarea", { id: "event-edit-note", rows: "2" });
-  note.value = event.note ?? "";
+  const note = linkedText({ id: "event-edit-note", rows: 2, world: () => session.world, value: () => event.note, follow });
   const said = el("p", { class: "status bad", role: "status" });
   const form = el("form", { class: "event-form event-editor", "aria-label": "Change the event" },
-    field("What happens", title), lasting.row, field("Track", onTrack), field("Who or what takes part", who), field("Note", note), said,
+    field("What happens", title), lasting.row, field("Track", onTrack), field("Who or what takes part", who), field("Note", note.node), said,
     el("div", { class: "form-actions" }, el("button", { type: "submit", class: "primary", id: "event-edit-done" }, "Keep the changes"),
       el("button", { type: "button", onclick: () => draw() }, "Cancel")));
   form.addEventListener("submit", (e) => {
@@ -88,7 +92,8 @@ function eventEditor(world, event, session, draw) {
         if (onTrack.value) held.track = onTrack.value; else delete held.track;
       }
       if (ids.length) held.entities = ids; else delete held.entities;
-      if (note.value.trim()) held.note = note.value.trim(); else delete held.note;
+      const noted = note.stored().trim();
+      if (noted) held.note = noted; else delete held.note;
     });
     draw(`event-edit-${event.id}`);
   });
@@ -100,7 +105,7 @@ function eventForm(world, math, session, context, draw) {
   const title = el("input", { id: "event-title", autocomplete: "off", required: "" });
   const said = el("p", { class: "status bad", role: "status" });
   const entries = el("input", { id: "event-entries", autocomplete: "off", placeholder: "names, separated by commas" });
-  const note = el("textarea", { id: "event-note", rows: "2" });
+  const note = linkedText({ id: "event-note", rows: 2, world: () => session.world, value: () => "", follow: toEntry(context) });
   const lasting = lengthFields(math, null, 1, "event");
   const onTrack = trackChoice(world, null, "event-track");
   let when;
@@ -122,7 +127,7 @@ function eventForm(world, math, session, context, draw) {
   }
   const form = el("form", { class: "event-form", "aria-label": "A new event" }, el("h3", {}, "A new event"),
     field("What happens", title), when, lasting.row, field("Track", onTrack), field("Who or what takes part", entries),
-    el("datalist", { id: "event-entry-names" }), field("Note", note), said,
+    el("datalist", { id: "event-entry-names" }), field("Note", note.node), said,
     el("button", { type: "submit", class: "primary", id: "event-add" }, "Add the event"));
   form.addEventListener("submit", (e) => {
     e.preventDefault();
@@ -149,7 +154,7 @@ function eventForm(world, math, session, context, draw) {
     if (!Number.isSafeInteger(event.day)) { said.textContent = "That day is too far from the calendar's start to keep."; return; }
     if (onTrack.value) event.track = onTrack.value;
     if (ids.length) event.entities = ids;
-    if (note.value.trim()) event.note = note.value.trim();
+    if (note.stored().trim()) event.note = note.stored().trim();
     session.change((w) => { w.events = [...(w.events ?? []), event]; });
     context.status(`“${event.title}” is on the timeline, ${dateWords(math, event.day)}.`, "ok");
     draw("event-title");

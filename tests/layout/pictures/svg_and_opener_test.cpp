@@ -6,6 +6,7 @@
 #include "src/domain/layout/pictures/lanczos.hpp"
 #include "src/domain/layout/pictures/opener_image.hpp"
 #include "src/domain/layout/pictures/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg_canvas.hpp"
 #include "src/domain/layout/pictures/svg_sanitiser.hpp"
 
 namespace sorvel::domain {
@@ -525,6 +526,29 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         << c.attributes << c.body.substr(0, 60);
   EXPECT_EQ(code(sanitize_svg_image(svg("width=\"2\" height=\"2\"", std::string(32'000'000, ' ')))),
             "imageTooLarge");
+}
+
+// A drawing the EPUB carries is drawn by the reading system as CSS reads its sheets: a name spelt
+// with escapes is the name it spells, so a filter hidden that way costs what it draws.
+TEST(SvgSanitiser, AnEscapedNameHidesNoCostFromADrawingTheEpubCarries) {
+  const std::string style_attribute =
+      sheet_rects(0, "",
+                  "<rect id=\"s\" width=\"300\" height=\"300\" style=\"fill:u\\72l(#x');filter:url(#t)\"/>") +
+      "<use href=\"#s\"/><use href=\"#s\"/><use href=\"#s\"/><use href=\"#s\"/>";
+  for (const auto& [body, costly] : std::initializer_list<std::pair<std::string, bool>>{
+           {sheet_rects(20, "rect{filter:url(#t)}"), true},
+           {sheet_rects(20, "rect{fil\\74 er:url(#t)}"), true},
+           {sheet_rects(20, "rect{FIL\\54\\45R:url(#t)}"), true},
+           {sheet_rects(20, "rect{filter:\\75 rl(#t)}"), true},
+           {sheet_rects(20, "rect{filter:url(#\\74)}"), true},
+           {sheet_rects(20, "rect{fill:u\\72l(#x');filter:url(#t)}"), true},
+           {style_attribute, true},
+           {sheet_rects(20, "r\\65 ct{filter:url(#t)}"), true},
+           // An escaped semicolon is text: the filter after it is part of a value no renderer takes.
+           {sheet_rects(20, "rect{fill:red\\;filter:url(#t)}"), false},
+           {sheet_rects(20, "rect{fil\\6c:red}"), false}})
+    EXPECT_EQ(svg_drawing_too_costly(svg("width=\"300\" height=\"300\"", body)), costly)
+        << body.substr(0, 90);
 }
 
 TEST(DecodeImage, RasterAndSvgAlike) {

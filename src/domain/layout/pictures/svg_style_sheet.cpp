@@ -8,6 +8,8 @@
 #include <set>
 #include <unordered_set>
 
+#include "src/domain/layout/pictures/svg_style_reach.hpp"
+
 namespace sorvel::domain {
 namespace {
 
@@ -29,6 +31,28 @@ std::string_view local_name(std::string_view qualified) {
 bool name_character(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The text with each escape that stands for a name character decoded: CSS reads "fil\74 er",
+// "\75 rl(" and "#\74" as the names they spell, and so does the renderer. An escape of any other
+// character is text where it stands, never punctuation, and is kept as written.
+std::string names_unescaped(std::string_view css) {
+  if (css.find('\\') == std::string_view::npos) return std::string(css);
+  std::string out;
+  out.reserve(css.size());
+  for (std::size_t i = 0; i < css.size();) {
+    if (css[i] != '\\') {
+      out += css[i++];
+      continue;
+    }
+    const CssEscape escape = css_escape(css, i);
+    if (!escape.text.empty() && name_character(escape.text.front()))
+      out += escape.text;
+    else
+      out.append(css.substr(i, escape.end - i));
+    i = escape.end;
+  }
+  return out;
 }
 
 // Where the unquoted "url(" at `at` closes (its ')', or the end when unclosed); npos when no
@@ -130,7 +154,7 @@ std::vector<SvgStyleSheet::Declaration> declarations(std::string_view block) {
     if (end == std::string_view::npos) end = block.size();
     const std::string_view declaration = block.substr(i, end - i);
     i = end + 1;
-    const std::size_t colon = declaration.find(':');
+    const std::size_t colon = find_outside(declaration, 0, ":", false);
     if (colon == std::string_view::npos) continue;
     SvgStyleSheet::Declaration d;
     for (char c : trimmed(declaration.substr(0, colon)))
@@ -317,8 +341,10 @@ SvgStyleSheet SvgStyleSheet::of_document(const pugi::xml_node& root) {
 }
 
 void SvgStyleSheet::read(std::string_view css) {
-  const std::string text = without_comments(css);
-  text_size_ += text.size();
+  const std::string unescaped = names_unescaped(css);
+  const std::string text = without_comments(unescaped);
+  // The renderer reads every escape as written: the bytes decoding saved are counted too.
+  text_size_ += text.size() + (std::max(css.size(), unescaped.size()) - unescaped.size());
   std::size_t i = 0;
   while (i < text.size()) {
     if (blank(text[i])) {
@@ -399,7 +425,7 @@ const SvgStyleSheet::Own& SvgStyleSheet::own(const pugi::xml_node& element) cons
   const std::string_view list = element.attribute("class").value();
   // Read once, a style attribute costs its length, which the document's own size bounds; a class
   // list is counted, as every class in it is looked up.
-  own.style = Declared(declarations(style));
+  own.style = Declared(declarations(names_unescaped(style)));
   for (std::size_t i = 0; i < list.size();) {
     while (i < list.size() && blank(list[i])) ++i;
     std::size_t end = i;
@@ -489,7 +515,7 @@ std::string SvgStyleSheet::value(const pugi::xml_node& element, std::string_view
   const Declared& style = own(element).style;
   for (const std::string* v : {find(style.important), sheet_important, find(style.normal), sheet})
     if (v) return *v;
-  return element.attribute(key.c_str()).value();
+  return names_unescaped(element.attribute(key.c_str()).value());
 }
 
 SvgStyleSheet::Cascade SvgStyleSheet::cascade(const pugi::xml_node& root) const {

@@ -551,6 +551,32 @@ TEST(SvgSanitiser, AnEscapedNameHidesNoCostFromADrawingTheEpubCarries) {
         << body.substr(0, 90);
 }
 
+// `links` patterns, each taking its tile from the next, the last holding `content`, under 20 rects.
+std::string pattern_chain(int links, const std::string& content) {
+  std::string body =
+      "<defs><filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
+      "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>"
+      "<pattern id=\"p0\" width=\"300\" height=\"300\" patternUnits=\"userSpaceOnUse\" href=\"#p1\"/>";
+  for (int i = 1; i + 1 < links; ++i)
+    body += "<pattern id=\"p" + std::to_string(i) + "\" href=\"#p" + std::to_string(i + 1) + "\"/>";
+  body += "<pattern id=\"p" + std::to_string(links - 1) + "\">" + content + "</pattern></defs>";
+  for (int i = 0; i < 20; ++i) body += "<rect width=\"300\" height=\"300\" fill=\"url(#p0)\"/>";
+  return body;
+}
+
+// The renderer follows a pattern's chain to its end and draws the last one's content: a chain
+// longer than we follow is refused, not priced by its empty first pattern.
+TEST(SvgSanitiser, APatternChainPastTheLimitHidesNoCostFromADrawingTheEpubCarries) {
+  const std::string costly = "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
+  const std::string plain = "<rect width=\"5\" height=\"5\"/>";
+  for (const auto& [body, too_costly] :
+       std::initializer_list<std::pair<std::string, bool>>{{pattern_chain(64, costly), true},
+                                                           {pattern_chain(65, costly), true},
+                                                           {pattern_chain(200, plain), true},
+                                                           {pattern_chain(64, plain), false}})
+    EXPECT_EQ(svg_drawing_too_costly(svg("width=\"300\" height=\"300\"", body)), too_costly) << body.size();
+}
+
 TEST(DecodeImage, RasterAndSvgAlike) {
   auto raster = decode_image_to_rgba(*encode_png(filled(3, 2, {1, 2, 3, 255})));
   ASSERT_TRUE(raster);

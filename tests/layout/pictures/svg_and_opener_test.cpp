@@ -334,6 +334,15 @@ std::string earlier_siblings(int rules, int rects) {
   return body + "</g>";
 }
 
+// `selector` over `items` rects side by side, each wrapped in `wraps` groups of its own.
+std::string wrapped_rects(const std::string& selector, int items, int wraps = 1) {
+  std::string item = "<rect width=\"1\" height=\"1\"/>";
+  for (int k = 0; k < wraps; ++k) item = "<g>" + item + "</g>";
+  std::string body = "<style>" + selector + "{fill:red}</style><g>";
+  for (int i = 0; i < items; ++i) body += item;
+  return body + "</g>";
+}
+
 // `rules` class rules that select nothing over `rects` plain rects.
 std::string many_selectors(int rules, int rects) {
   std::string body = "<style>";
@@ -506,6 +515,15 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         Case{"width=\"300\" height=\"300\"", "ok", deep_descendants(20, 6'000, 10)},
         Case{"width=\"300\" height=\"300\"", "imageTooLarge", earlier_siblings(5, 6'000)},
         Case{"width=\"300\" height=\"300\"", "ok", earlier_siblings(5, 500)},
+        // Past a '>' or a descendant step a '~' walks the earlier siblings of the parent or of
+        // every ancestor.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", wrapped_rects(".x ~ * > rect", 6'000)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", wrapped_rects(".x ~ * rect", 6'000)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", wrapped_rects(".x ~ g + g > rect", 6'000)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(".x ~ * rect", 500)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(".x rect ~ rect", 6'000)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", wrapped_rects(".x ~ * > * > rect", 6'000, 2)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(".x ~ * > rect", 6'000, 2)},
         // A long class list, and a long style drawn many times, are read once, not at every look-up.
         Case{"width=\"30\" height=\"30\"", "ok", repeated_class(50'000)},
         Case{"width=\"30\" height=\"30\"", "ok", long_style_used(5'000, 5'000)},

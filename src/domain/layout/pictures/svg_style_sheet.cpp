@@ -252,14 +252,7 @@ Walk walk_of(std::string_view text) {
   std::size_t last = 0;
   bool gap = false, joined = false;
   char pending = 0;
-  auto combinator = [&] {
-    if (pending == '~')
-      ++out.walks.siblings;
-    else if (pending == ' ')
-      out.walks.ancestors = 1;  // the compounds of a descendant chain walk one line of ancestors between them
-    else
-      ++out.walks.steps;
-  };
+  std::vector<char> combinators;  // left to right
   int depth = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -270,7 +263,7 @@ Walk walk_of(std::string_view text) {
       continue;
     }
     if (gap) {
-      combinator();
+      combinators.push_back(pending);
       last = i;
     }
     gap = false;
@@ -284,6 +277,23 @@ Walk walk_of(std::string_view text) {
       ++depth;
     } else if ((c == ')' || c == ']') && depth > 0) {
       --depth;
+    }
+  }
+  // Right to left, as the renderer matches: a '~' walks the earlier siblings of the element it
+  // has reached, which past a '>' or a descendant step is an ancestor, not the element itself.
+  int parents = 0;  // the '>' steps right of the combinator; past a descendant step, any number
+  bool anywhere = false;
+  for (auto c = combinators.rbegin(); c != combinators.rend(); ++c) {
+    if (*c == '~') {
+      ++(anywhere || parents > 1 ? out.walks.ancestor_siblings
+         : parents == 1          ? out.walks.parent_siblings
+                                 : out.walks.siblings);
+    } else if (*c == ' ') {
+      out.walks.ancestors = 1;  // the compounds of a descendant chain walk one line of ancestors between them
+      anywhere = true;
+    } else {
+      ++out.walks.steps;
+      if (*c == '>') ++parents;
     }
   }
   const std::string_view compound = text.substr(last);
@@ -389,6 +399,8 @@ void SvgStyleSheet::add(std::string_view selectors, std::string_view block, bool
     Walks& walks = walks_[walk.key];
     walks.ancestors += walk.walks.ancestors;
     walks.siblings += walk.walks.siblings;
+    walks.parent_siblings += walk.walks.parent_siblings;
+    walks.ancestor_siblings += walk.walks.ancestor_siblings;
     walks.steps += walk.walks.steps;
     std::optional<std::vector<Compound>> compounds;
     if (judged) compounds = selector(trimmed(one));
@@ -522,9 +534,11 @@ SvgStyleSheet::Cascade SvgStyleSheet::cascade(const pugi::xml_node& root) const 
   Cascade steps;
   struct At {
     pugi::xml_node element;
-    double ancestors, earlier;  // element ancestors, and element siblings before it
+    // Element ancestors, element siblings before it, before its parent, and before each of its
+    // ancestors.
+    double ancestors, earlier, before_parent, before_ancestors;
   };
-  std::vector<At> pending{{root, 0, 0}};
+  std::vector<At> pending{{root, 0, 0, 0, 0}};
   while (!pending.empty()) {
     const At at = pending.back();
     pending.pop_back();
@@ -532,8 +546,10 @@ SvgStyleSheet::Cascade SvgStyleSheet::cascade(const pugi::xml_node& root) const 
     auto walk = [&](const std::string& key) {
       auto found = walks_.find(key);
       if (found == walks_.end()) return;
-      steps.walked +=
-          found->second.ancestors * at.ancestors + found->second.siblings * at.earlier + found->second.steps;
+      const Walks& w = found->second;
+      steps.walked += w.ancestors * at.ancestors + w.siblings * at.earlier +
+                      w.parent_siblings * at.before_parent + w.ancestor_siblings * at.before_ancestors +
+                      w.steps;
     };
     if (!walks_.empty()) {
       if (const std::string_view id = at.element.attribute("id").value(); !id.empty())
@@ -544,7 +560,8 @@ SvgStyleSheet::Cascade SvgStyleSheet::cascade(const pugi::xml_node& root) const 
     }
     double earlier = 0;
     for (pugi::xml_node child : at.element.children())
-      if (child.type() == pugi::node_element) pending.push_back({child, at.ancestors + 1, earlier++});
+      if (child.type() == pugi::node_element)
+        pending.push_back({child, at.ancestors + 1, earlier++, at.earlier, at.before_ancestors + at.earlier});
   }
   return steps;
 }

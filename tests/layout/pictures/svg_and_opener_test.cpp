@@ -6,6 +6,7 @@
 #include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/domain/layout/pictures/opener_image.hpp"
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_canvas.hpp"
 #include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 
 namespace sorvel::domain {
@@ -333,6 +334,15 @@ std::string earlier_siblings(int rules, int rects) {
   return body + "</g>";
 }
 
+// `selector` over `items` rects side by side, each wrapped in `wraps` groups of its own.
+std::string wrapped_rects(const std::string& selector, int items, int wraps = 1) {
+  std::string item = "<rect width=\"1\" height=\"1\"/>";
+  for (int k = 0; k < wraps; ++k) item = "<g>" + item + "</g>";
+  std::string body = "<style>" + selector + "{fill:red}</style><g>";
+  for (int i = 0; i < items; ++i) body += item;
+  return body + "</g>";
+}
+
 // `rules` class rules that select nothing over `rects` plain rects.
 std::string many_selectors(int rules, int rects) {
   std::string body = "<style>";
@@ -505,6 +515,15 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         Case{"width=\"300\" height=\"300\"", "ok", deep_descendants(20, 6'000, 10)},
         Case{"width=\"300\" height=\"300\"", "imageTooLarge", earlier_siblings(5, 6'000)},
         Case{"width=\"300\" height=\"300\"", "ok", earlier_siblings(5, 500)},
+        // Past a '>' or a descendant step a '~' walks the earlier siblings of the parent or of
+        // every ancestor.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", wrapped_rects(".x ~ * > rect", 6'000)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", wrapped_rects(".x ~ * rect", 6'000)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", wrapped_rects(".x ~ g + g > rect", 6'000)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(".x ~ * rect", 500)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(".x rect ~ rect", 6'000)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge", wrapped_rects(".x ~ * > * > rect", 6'000, 2)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(".x ~ * > rect", 6'000, 2)},
         // A long class list, and a long style drawn many times, are read once, not at every look-up.
         Case{"width=\"30\" height=\"30\"", "ok", repeated_class(50'000)},
         Case{"width=\"30\" height=\"30\"", "ok", long_style_used(5'000, 5'000)},
@@ -525,6 +544,55 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         << c.attributes << c.body.substr(0, 60);
   EXPECT_EQ(code(sanitize_svg_image(svg("width=\"2\" height=\"2\"", std::string(32'000'000, ' ')))),
             "imageTooLarge");
+}
+
+// A drawing the EPUB carries is drawn by the reading system as CSS reads its sheets: a name spelt
+// with escapes is the name it spells, so a filter hidden that way costs what it draws.
+TEST(SvgSanitiser, AnEscapedNameHidesNoCostFromADrawingTheEpubCarries) {
+  const std::string style_attribute =
+      sheet_rects(0, "",
+                  "<rect id=\"s\" width=\"300\" height=\"300\" style=\"fill:u\\72l(#x');filter:url(#t)\"/>") +
+      "<use href=\"#s\"/><use href=\"#s\"/><use href=\"#s\"/><use href=\"#s\"/>";
+  for (const auto& [body, costly] : std::initializer_list<std::pair<std::string, bool>>{
+           {sheet_rects(20, "rect{filter:url(#t)}"), true},
+           {sheet_rects(20, "rect{fil\\74 er:url(#t)}"), true},
+           {sheet_rects(20, "rect{FIL\\54\\45R:url(#t)}"), true},
+           {sheet_rects(20, "rect{filter:\\75 rl(#t)}"), true},
+           {sheet_rects(20, "rect{filter:url(#\\74)}"), true},
+           {sheet_rects(20, "rect{fill:u\\72l(#x');filter:url(#t)}"), true},
+           {style_attribute, true},
+           {sheet_rects(20, "r\\65 ct{filter:url(#t)}"), true},
+           // An escaped semicolon is text: the filter after it is part of a value no renderer takes.
+           {sheet_rects(20, "rect{fill:red\\;filter:url(#t)}"), false},
+           {sheet_rects(20, "rect{fil\\6c:red}"), false}})
+    EXPECT_EQ(svg_drawing_too_costly(svg("width=\"300\" height=\"300\"", body)), costly)
+        << body.substr(0, 90);
+}
+
+// `links` patterns, each taking its tile from the next, the last holding `content`, under 20 rects.
+std::string pattern_chain(int links, const std::string& content) {
+  std::string body =
+      "<defs><filter id=\"t\" x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feTurbulence "
+      "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>"
+      "<pattern id=\"p0\" width=\"300\" height=\"300\" patternUnits=\"userSpaceOnUse\" href=\"#p1\"/>";
+  for (int i = 1; i + 1 < links; ++i)
+    body += "<pattern id=\"p" + std::to_string(i) + "\" href=\"#p" + std::to_string(i + 1) + "\"/>";
+  body += "<pattern id=\"p" + std::to_string(links - 1) + "\">" + content + "</pattern></defs>";
+  for (int i = 0; i < 20; ++i) body += "<rect width=\"300\" height=\"300\" fill=\"url(#p0)\"/>";
+  return body;
+}
+
+// The renderer follows a pattern's chain to its end and draws the last one's content: a chain
+// longer than we follow is refused, not priced by its empty first pattern.
+TEST(SvgSanitiser, APatternChainPastTheLimitHidesNoCostFromADrawingTheEpubCarries) {
+  const std::string costly = "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
+  const std::string plain = "<rect width=\"5\" height=\"5\"/>";
+  for (const auto& [body, too_costly] :
+       std::initializer_list<std::pair<std::string, bool>>{{pattern_chain(64, costly), true},
+                                                           {pattern_chain(65, costly), true},
+                                                           {pattern_chain(200, plain), true},
+                                                           {pattern_chain(64, plain), false}})
+    EXPECT_EQ(svg_drawing_too_costly(svg("width=\"300\" height=\"300\"", body)), too_costly) << body.size();
 }
 
 TEST(DecodeImage, RasterAndSvgAlike) {

@@ -29,6 +29,7 @@ constexpr std::uint64_t kMemoryBudget = 256'000'000;
 // descendant selectors (a quarter the cost each) are past them too.
 constexpr double kCascadePairs = 10'000'000;
 constexpr std::size_t kSheetText = 1'000'000;
+constexpr std::size_t kPatternChain = 64;
 
 Error too_large() { return make_error("imageTooLarge"); }
 
@@ -591,7 +592,9 @@ struct Walk {
             found && local_name(found.name()) == "pattern" && !being_drawn(id))
           patterns.emplace_back(found);
     for (pugi::xml_node pattern : patterns) {
-      const std::vector<pugi::xml_node> chain = pattern_chain(pattern);
+      auto linked = pattern_chain(pattern);
+      if (!linked) return std::move(linked).take_error();
+      const std::vector<pugi::xml_node>& chain = *linked;
       auto attribute = [&](const char* key) {
         for (pugi::xml_node link : chain)
           if (pugi::xml_attribute found = link.attribute(key)) return std::string_view(found.value());
@@ -627,10 +630,12 @@ struct Walk {
   }
 
   // A pattern and the patterns its href names in turn: the renderer takes each attribute a
-  // pattern lacks, and its content when it has none, from the next one.
-  std::vector<pugi::xml_node> pattern_chain(pugi::xml_node pattern) const {
+  // pattern lacks, and its content when it has none, from the next one. It follows a chain to its
+  // end, however long: one past the 64 links the other readers follow is refused, not priced by
+  // the part of it we looked at.
+  Result<std::vector<pugi::xml_node>> pattern_chain(pugi::xml_node pattern) const {
     std::vector<pugi::xml_node> chain{pattern};
-    while (chain.size() < 64) {
+    for (;;) {
       const std::string_view href = chain.back().attribute("href")
                                         ? chain.back().attribute("href").value()
                                         : chain.back().attribute("xlink:href").value();
@@ -639,6 +644,7 @@ struct Walk {
       if (!next || local_name(next.name()) != "pattern" ||
           std::find(chain.begin(), chain.end(), next) != chain.end())
         break;
+      if (chain.size() == kPatternChain) return too_large();
       chain.push_back(next);
     }
     return chain;

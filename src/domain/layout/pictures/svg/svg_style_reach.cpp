@@ -34,6 +34,32 @@ bool names_inside(std::string_view argument) {
 
 }  // namespace
 
+CssEscape css_escape(std::string_view css, std::size_t at) {
+  CssEscape out;
+  std::size_t i = at + 1;
+  if (i >= css.size()) {
+    out.end = css.size();
+  } else if (std::isxdigit(static_cast<unsigned char>(css[i]))) {
+    char32_t code = 0;
+    for (int digits = 0; digits < 6 && i < css.size() && std::isxdigit(static_cast<unsigned char>(css[i]));
+         ++digits, ++i)
+      code = code * 16 + hex_value(css[i]);
+    // One blank after the digits ends the escape and is part of it.
+    if (css.substr(i, 2) == "\r\n")
+      i += 2;
+    else if (i < css.size() && css_space(css[i]))
+      ++i;
+    append_css_code_point(out.text, code);
+    out.end = i;
+  } else if (css[i] == '\n' || css[i] == '\r' || css[i] == '\f') {
+    out.end = i + 1;  // a line continued inside a string
+  } else {
+    out.text.assign(1, css[i]);
+    out.end = i + 1;
+  }
+  return out;
+}
+
 std::string css_as_read(std::string_view css) {
   std::string out;
   out.reserve(css.size());
@@ -67,28 +93,9 @@ std::string css_as_read(std::string_view css) {
       ++i;
       continue;
     }
-    ++i;
-    if (i == css.size()) break;
-    if (std::isxdigit(static_cast<unsigned char>(css[i]))) {
-      char32_t code = 0;
-      for (int digits = 0; digits < 6 && i < css.size() && std::isxdigit(static_cast<unsigned char>(css[i]));
-           ++digits, ++i)
-        code = code * 16 + hex_value(css[i]);
-      // One blank after the digits ends the escape and is part of it.
-      if (css.substr(i, 2) == "\r\n")
-        i += 2;
-      else if (i < css.size() && css_space(css[i]))
-        ++i;
-      const std::size_t start = out.size();
-      append_css_code_point(out, code);
-      for (std::size_t k = start; k < out.size(); ++k)
-        out[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[k])));
-    } else if (css[i] == '\n' || css[i] == '\r' || css[i] == '\f') {
-      ++i;  // a line continued inside a string
-    } else {
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>(css[i])));
-      ++i;
-    }
+    const CssEscape escape = css_escape(css, i);
+    for (char c : escape.text) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    i = escape.end;
   }
   return out;
 }

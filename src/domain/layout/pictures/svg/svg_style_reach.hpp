@@ -7,6 +7,15 @@
 
 namespace sorvel::domain {
 
+// The CSS escape whose backslash stands at `at`: the text it stands for (UTF-8; empty for a
+// backslash before a line break or at the end) and where it ends. Up to six hex digits and one
+// blank after them name a code point; any other character stands for itself.
+struct CssEscape {
+  std::string text;
+  std::size_t end = 0;
+};
+CssEscape css_escape(std::string_view css, std::size_t at);
+
 // The text with its comments gone (but for a "/*" inside a string or an unquoted "url(", which
 // is part of it), its escapes decoded and its ASCII letters lowered: "u\72l(",
 // "\75rl(" and "@\69mport" read as CSS reads them.

@@ -8,6 +8,8 @@
 #include <set>
 #include <unordered_set>
 
+#include "src/domain/layout/pictures/svg_style_reach.hpp"
+
 namespace sorvel::domain {
 namespace {
 
@@ -29,6 +31,28 @@ std::string_view local_name(std::string_view qualified) {
 bool name_character(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The text with each escape that stands for a name character decoded: CSS reads "fil\74 er",
+// "\75 rl(" and "#\74" as the names they spell, and so does the renderer. An escape of any other
+// character is text where it stands, never punctuation, and is kept as written.
+std::string names_unescaped(std::string_view css) {
+  if (css.find('\\') == std::string_view::npos) return std::string(css);
+  std::string out;
+  out.reserve(css.size());
+  for (std::size_t i = 0; i < css.size();) {
+    if (css[i] != '\\') {
+      out += css[i++];
+      continue;
+    }
+    const CssEscape escape = css_escape(css, i);
+    if (!escape.text.empty() && name_character(escape.text.front()))
+      out += escape.text;
+    else
+      out.append(css.substr(i, escape.end - i));
+    i = escape.end;
+  }
+  return out;
 }
 
 // Where the unquoted "url(" at `at` closes (its ')', or the end when unclosed); npos when no
@@ -130,7 +154,7 @@ std::vector<SvgStyleSheet::Declaration> declarations(std::string_view block) {
     if (end == std::string_view::npos) end = block.size();
     const std::string_view declaration = block.substr(i, end - i);
     i = end + 1;
-    const std::size_t colon = declaration.find(':');
+    const std::size_t colon = find_outside(declaration, 0, ":", false);
     if (colon == std::string_view::npos) continue;
     SvgStyleSheet::Declaration d;
     for (char c : trimmed(declaration.substr(0, colon)))
@@ -228,14 +252,7 @@ Walk walk_of(std::string_view text) {
   std::size_t last = 0;
   bool gap = false, joined = false;
   char pending = 0;
-  auto combinator = [&] {
-    if (pending == '~')
-      ++out.walks.siblings;
-    else if (pending == ' ')
-      out.walks.ancestors = 1;  // the compounds of a descendant chain walk one line of ancestors between them
-    else
-      ++out.walks.steps;
-  };
+  std::vector<char> combinators;  // left to right
   int depth = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -246,7 +263,7 @@ Walk walk_of(std::string_view text) {
       continue;
     }
     if (gap) {
-      combinator();
+      combinators.push_back(pending);
       last = i;
     }
     gap = false;
@@ -260,6 +277,23 @@ Walk walk_of(std::string_view text) {
       ++depth;
     } else if ((c == ')' || c == ']') && depth > 0) {
       --depth;
+    }
+  }
+  // Right to left, as the renderer matches: a '~' walks the earlier siblings of the element it
+  // has reached, which past a '>' or a descendant step is an ancestor, not the element itself.
+  int parents = 0;  // the '>' steps right of the combinator; past a descendant step, any number
+  bool anywhere = false;
+  for (auto c = combinators.rbegin(); c != combinators.rend(); ++c) {
+    if (*c == '~') {
+      ++(anywhere || parents > 1 ? out.walks.ancestor_siblings
+         : parents == 1          ? out.walks.parent_siblings
+                                 : out.walks.siblings);
+    } else if (*c == ' ') {
+      out.walks.ancestors = 1;  // the compounds of a descendant chain walk one line of ancestors between them
+      anywhere = true;
+    } else {
+      ++out.walks.steps;
+      if (*c == '>') ++parents;
     }
   }
   const std::string_view compound = text.substr(last);
@@ -317,8 +351,10 @@ SvgStyleSheet SvgStyleSheet::of_document(const pugi::xml_node& root) {
 }
 
 void SvgStyleSheet::read(std::string_view css) {
-  const std::string text = without_comments(css);
-  text_size_ += text.size();
+  const std::string unescaped = names_unescaped(css);
+  const std::string text = without_comments(unescaped);
+  // The renderer reads every escape as written: the bytes decoding saved are counted too.
+  text_size_ += text.size() + (std::max(css.size(), unescaped.size()) - unescaped.size());
   std::size_t i = 0;
   while (i < text.size()) {
     if (blank(text[i])) {
@@ -363,6 +399,8 @@ void SvgStyleSheet::add(std::string_view selectors, std::string_view block, bool
     Walks& walks = walks_[walk.key];
     walks.ancestors += walk.walks.ancestors;
     walks.siblings += walk.walks.siblings;
+    walks.parent_siblings += walk.walks.parent_siblings;
+    walks.ancestor_siblings += walk.walks.ancestor_siblings;
     walks.steps += walk.walks.steps;
     std::optional<std::vector<Compound>> compounds;
     if (judged) compounds = selector(trimmed(one));
@@ -399,7 +437,7 @@ const SvgStyleSheet::Own& SvgStyleSheet::own(const pugi::xml_node& element) cons
   const std::string_view list = element.attribute("class").value();
   // Read once, a style attribute costs its length, which the document's own size bounds; a class
   // list is counted, as every class in it is looked up.
-  own.style = Declared(declarations(style));
+  own.style = Declared(declarations(names_unescaped(style)));
   for (std::size_t i = 0; i < list.size();) {
     while (i < list.size() && blank(list[i])) ++i;
     std::size_t end = i;
@@ -489,16 +527,18 @@ std::string SvgStyleSheet::value(const pugi::xml_node& element, std::string_view
   const Declared& style = own(element).style;
   for (const std::string* v : {find(style.important), sheet_important, find(style.normal), sheet})
     if (v) return *v;
-  return element.attribute(key.c_str()).value();
+  return names_unescaped(element.attribute(key.c_str()).value());
 }
 
 SvgStyleSheet::Cascade SvgStyleSheet::cascade(const pugi::xml_node& root) const {
   Cascade steps;
   struct At {
     pugi::xml_node element;
-    double ancestors, earlier;  // element ancestors, and element siblings before it
+    // Element ancestors, element siblings before it, before its parent, and before each of its
+    // ancestors.
+    double ancestors, earlier, before_parent, before_ancestors;
   };
-  std::vector<At> pending{{root, 0, 0}};
+  std::vector<At> pending{{root, 0, 0, 0, 0}};
   while (!pending.empty()) {
     const At at = pending.back();
     pending.pop_back();
@@ -506,8 +546,10 @@ SvgStyleSheet::Cascade SvgStyleSheet::cascade(const pugi::xml_node& root) const 
     auto walk = [&](const std::string& key) {
       auto found = walks_.find(key);
       if (found == walks_.end()) return;
-      steps.walked +=
-          found->second.ancestors * at.ancestors + found->second.siblings * at.earlier + found->second.steps;
+      const Walks& w = found->second;
+      steps.walked += w.ancestors * at.ancestors + w.siblings * at.earlier +
+                      w.parent_siblings * at.before_parent + w.ancestor_siblings * at.before_ancestors +
+                      w.steps;
     };
     if (!walks_.empty()) {
       if (const std::string_view id = at.element.attribute("id").value(); !id.empty())
@@ -518,7 +560,8 @@ SvgStyleSheet::Cascade SvgStyleSheet::cascade(const pugi::xml_node& root) const 
     }
     double earlier = 0;
     for (pugi::xml_node child : at.element.children())
-      if (child.type() == pugi::node_element) pending.push_back({child, at.ancestors + 1, earlier++});
+      if (child.type() == pugi::node_element)
+        pending.push_back({child, at.ancestors + 1, earlier++, at.earlier, at.before_ancestors + at.earlier});
   }
   return steps;
 }

@@ -43,8 +43,8 @@ class SvgStyleSheet {
   std::size_t text_size() const;
   // What the renderer's cascade does over the document: every selector tried on every element
   // (`pairs`), and, from each element a selector's last compound may select, each ancestor or
-  // earlier sibling its combinators look at (`walked`). A descendant chain over deep nesting
-  // costs its depth on every element it starts from, which the pairs alone miss.
+  // earlier sibling (its own or an ancestor's) its combinators look at (`walked`). A descendant chain over
+  // deep nesting costs its depth on every element it starts from, which the pairs alone miss.
   struct Cascade {
     double pairs = 0, walked = 0;
   };
@@ -52,9 +52,10 @@ class SvgStyleSheet {
 
   // The combinators of the selectors that start from one key: the renderer looks at every
   // ancestor for a selector with descendant combinators (its compounds walk up one line between
-  // them), every earlier sibling for each '~', and one element for any other.
+  // them), every earlier sibling for each '~' (the parent's for a '~' left of one '>', each
+  // ancestor's for one left of more or of a descendant step), and one element for any other.
   struct Walks {
-    double ancestors = 0, siblings = 0, steps = 0;
+    double ancestors = 0, siblings = 0, parent_siblings = 0, ancestor_siblings = 0, steps = 0;
   };
 
   struct Declaration {

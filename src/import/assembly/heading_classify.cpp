@@ -144,7 +144,7 @@ struct FrontMatterHeading {
 };
 
 constexpr FrontMatterHeading kFrontMatterHeadings[] = {
-    {"copyright", "copyright"}, {"kopirett", "copyright"}, {"colophon", "copyright"}, {"kolofon", "copyright"},
+    {"copyright", "copyright"}, {"uncopyright", "copyright"}, {"kopirett", "copyright"}, {"colophon", "copyright"}, {"kolofon", "copyright"},
     {"colofon", "copyright"}, {"ophavsret", "copyright"}, {"créditos", "copyright"}, {"impressum", "copyright"},
     {"opphavsrett", "copyright"}, {"upphovsrätt", "copyright"}, {"urheberrecht", "copyright"},
     {"auteursrecht", "copyright"}, {"copyright page", "copyright"}, {"ficha técnica", "copyright"},
@@ -293,11 +293,6 @@ std::optional<std::string> front_matter_role_from_heading(std::string_view text)
   for (const auto& entry : kFrontMatterHeadings)
     if (t == entry.heading) return std::string(entry.role);
   return std::nullopt;
-}
-
-bool is_page_about_the_book(std::string_view text) {
-  // A public-domain edition's "Uncopyright" stands where a copyright page would.
-  return front_matter_role_from_heading(text) || lower_unicode(trim(text)) == "uncopyright";
 }
 
 std::string back_matter_role_from_heading(std::string_view text) {

@@ -32,10 +32,6 @@ bool is_part_heading(std::string_view title);
 bool is_back_matter_heading(std::string_view text);
 std::optional<std::string> front_matter_role_from_heading(std::string_view text);
 
-// A page about the book rather than of its story: a front-matter heading or an "Uncopyright".
-// After the last chapter such a page is offered as back matter.
-bool is_page_about_the_book(std::string_view text);
-
 // A back-matter role made of the heading's own words: lower-cased, every run of characters
 // that are neither letters nor digits made one "_" ("Author’s Note" gives "author_s_note").
 std::string back_matter_role_from_heading(std::string_view text);

@@ -391,7 +391,7 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
       back_matter = std::move(section);
       back_matter_at = i;
     } else {
-      if (chapters_begun && is_page_about_the_book(*title))
+      if (chapters_begun && front_matter_role_from_heading(*title))
         chapter_held_at = i;
       else
         place_held_pages();

@@ -342,7 +342,8 @@ class EpubImportState {
     const std::string title = chapter.title.value_or("");
     // A page the book marks as back matter (a colophon, an imprint at the end) stays at the back,
     // whatever the page says it is.
-    if (back_matter_document_ && chapter.role != "cover" && (chapter.role || is_page_about_the_book(title))) {
+    if (back_matter_document_ && chapter.role != "cover" &&
+        (chapter.role || front_matter_role_from_heading(title))) {
       sections_.emplace_back(back_matter_page(chapter.role.value_or(""), title, std::move(chapter.nodes)));
       return;
     }
@@ -400,22 +401,15 @@ class EpubImportState {
   // are offered as back matter; between chapters a page keeps its kind and its place.
   void offer_closing_pages_as_back_matter() {
     const auto closing = [](const model::Section& section) {
-      if (std::holds_alternative<model::FrontMatterBlock>(section) ||
-          std::holds_alternative<model::BackMatterBlock>(section))
-        return true;
-      const auto* chapter = std::get_if<model::Chapter>(&section);
-      return chapter && is_page_about_the_book(chapter->title);
+      return std::holds_alternative<model::FrontMatterBlock>(section) ||
+             std::holds_alternative<model::BackMatterBlock>(section);
     };
     std::size_t first = sections_.size();
     while (first > 0 && closing(sections_[first - 1])) --first;
     if (first == 0 || !std::holds_alternative<model::Chapter>(sections_[first - 1])) return;
-    for (std::size_t i = first; i < sections_.size(); ++i) {
-      auto& section = sections_[i];
-      if (auto* front = std::get_if<model::FrontMatterBlock>(&section))
-        section = back_matter_page(front->role, front->title.value_or(""), std::move(front->nodes));
-      else if (auto* chapter = std::get_if<model::Chapter>(&section))
-        section = back_matter_page("", chapter->title, std::move(chapter->nodes));
-    }
+    for (std::size_t i = first; i < sections_.size(); ++i)
+      if (auto* front = std::get_if<model::FrontMatterBlock>(&sections_[i]))
+        sections_[i] = back_matter_page(front->role, front->title.value_or(""), std::move(front->nodes));
   }
 
   archive::ZipArchive package_;

@@ -330,7 +330,7 @@ TEST(EpubImport, APageAboutTheBookBetweenChaptersKeepsItsPlace) {
       outline(book),
       (std::vector<std::string>{
           "chapter1:One{p }", "front:Epigraph[epigraph]{p }", "chapter2:Two{p }", "front:[dedication]{p }",
-          "front:Colophon[copyright]{p }", "chapter3:Uncopyright{p }", "chapter4:Three{p }",
+          "front:Colophon[copyright]{p }", "front:Uncopyright[copyright]{p }", "chapter3:Three{p }",
           "back:Copyright[copyright]{p }", "back:Notes[notes]{p }", "back:Uncopyright[uncopyright]{p }"}));
   std::filesystem::remove_all(folder);
 }

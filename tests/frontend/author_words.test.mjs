@@ -1,11 +1,12 @@
 // What the panels say to an author, under node: dates as the book's language writes them, a
-// refusal carrying the system's reason put into words that say what to do, and the writing
-// streak on a day of writing that does not count yet.
+// refusal carrying the system's reason put into words that say what to do, the writing streak on
+// a day of writing that does not count yet, and a narration take's verdict.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { bookDate, bookDateTime, dateLocale } from "../../frontend/src/ui/book-dates.js";
 import { refusalWords } from "../../frontend/src/ui/refusal-words.js";
 import { streakWords } from "../../frontend/src/panels/desk/desk-words.js";
+import { checkVerdict } from "../../frontend/src/panels/narration/narration-words.js";
 
 test("a date is written as the book's language writes it", () => {
   const day = new Date(2025, 2, 3, 10, 15);
@@ -45,4 +46,20 @@ test("a day of writing that is not kept yet says what it needs instead of a bare
     [record([{ date: today, netWords: 120, activeMinutes: 12, kept: true }], 1, 1), "Streak: 1 day in a row (best 1 day)"],
   ];
   for (const [stats, words] of cases) assert.equal(streakWords(stats, today), words);
+});
+
+test("a short mastered take's length is blamed for its loudness alone", () => {
+  const cases = [
+    [{ failed: 1, fixable: 0, mastered: true, tooShort: true },
+      "1 of the retailer's rules is not met; mastering again cannot fix it, as the take is too short (see below)."],
+    [{ failed: 2, fixable: 0, mastered: true, tooShort: true },
+      "2 of the retailer's rules are not met; mastering again cannot fix them: the loudness is below the rule as the take is "
+      + "too short (see below), and the other rule needs a cleaner recording."],
+    [{ failed: 3, fixable: 0, mastered: true, tooShort: true },
+      "3 of the retailer's rules are not met; mastering again cannot fix them: the loudness is below the rule as the take is "
+      + "too short (see below), and the other 2 need a cleaner recording."],
+    [{ failed: 2, fixable: 0, mastered: true, tooShort: false },
+      "2 of the retailer's rules are not met; mastering again cannot fix them: a cleaner recording is needed."],
+  ];
+  for (const [counts, words] of cases) assert.equal(checkVerdict(counts), words);
 });

@@ -346,7 +346,8 @@ TEST(HeadingRules, FrontAndBackMatterHeadings) {
   for (const auto& [text, expected] : back) EXPECT_EQ(is_back_matter_heading(text), expected) << text;
   const std::vector<std::pair<std::string, std::optional<std::string>>> front = {
       {"  Dédicace ", "dedication"}, {"DEDICATION", "dedication"},     {"Half Title Page", "half_title"},
-      {"Title", std::nullopt},       {"copyright 2024", std::nullopt}, {"Épigraphe", "epigraph"}};
+      {"Title", std::nullopt},       {"copyright 2024", std::nullopt}, {"Épigraphe", "epigraph"},
+      {"Uncopyright", "copyright"}};
   for (const auto& [text, expected] : front)
     EXPECT_EQ(front_matter_role_from_heading(text), expected) << text;
   const std::vector<std::pair<std::string, std::string>> roles = {{"About the Author", "about_the_author"},

@@ -287,8 +287,29 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
   std::vector<const ImportedBlock*> preamble;
   for (std::size_t i = 0; first_chapter && i < *first_chapter; ++i) preamble.push_back(&blocks[i]);
   std::vector<model::Section> sections = front_matter_pages(preamble, pictures, context);
-  std::vector<model::Section> chapters, back;
+  std::vector<model::Section> chapters;
+  // Back matter with the block it opens at, so that pages held below join it in the text's order.
+  std::vector<std::pair<std::size_t, model::Section>> back;
   std::optional<model::Section> chapter, back_matter;
+  std::size_t back_matter_at = 0;
+  // Pages about the book (a colophon, an epigraph) once a chapter has been read: chapters where
+  // they stand when another chapter follows, back matter when none does.
+  std::vector<std::pair<std::size_t, model::Section>> held;
+  std::optional<std::size_t> chapter_held_at;
+  bool chapters_begun = false;
+  const auto close_chapter = [&] {
+    if (!chapter) return;
+    if (chapter_held_at)
+      held.emplace_back(*chapter_held_at, std::move(*chapter));
+    else
+      chapters.push_back(std::move(*chapter));
+    chapter.reset();
+    chapter_held_at.reset();
+  };
+  const auto place_held_pages = [&] {
+    for (auto& [at, page] : held) chapters.push_back(std::move(page));
+    held.clear();
+  };
   bool after_part = false;
   std::uint32_t blocks_in_chapter = 0, part_counter = 0, chapter_counter = 0;
   std::optional<std::string> current_list;
@@ -344,17 +365,14 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
         if (!nodes.empty()) {
           chapter = untitled_chapter_from_nodes(std::move(nodes));
           after_part = false;
+          chapters_begun = true;
         }
       }
       continue;
     }
 
-    // A page such as a colophon or a copyright notice after the chapters have begun stays at the
-    // back, as an EPUB's does.
-    const bool front_page_at_the_end =
-        (chapter || !chapters.empty()) && front_matter_role_from_heading(*title);
-    if (back_matter) back.push_back(std::move(*back_matter)), back_matter.reset();
-    if (chapter) chapters.push_back(std::move(*chapter)), chapter.reset();
+    if (back_matter) back.emplace_back(back_matter_at, std::move(*back_matter)), back_matter.reset();
+    close_chapter();
     current_list.reset();
     if (title_from_next) consumed.insert(i + 1);
     if (is_part_heading(*title)) {
@@ -362,33 +380,53 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
       part.id = persistence::new_uuid_v4();
       part.title = *title;
       part.part_number = ++part_counter;
+      place_held_pages();
       chapters.emplace_back(std::move(part));
       after_part = true;
-    } else if (is_back_matter_heading(*title) || front_page_at_the_end) {
+    } else if (is_back_matter_heading(*title)) {
       model::BackMatterBlock section;
       section.id = persistence::new_uuid_v4();
       section.role = back_matter_role_from_heading(*title);
       section.title = *title;
       back_matter = std::move(section);
-    } else if (is_unnumbered_chapter_title(*title)) {
-      model::Chapter opened = new_chapter(*title, 0);
-      opened.chapter_number.reset();
-      opened.numbered = false;
-      chapter = std::move(opened);
+      back_matter_at = i;
     } else {
-      chapter = new_chapter(*title, ++chapter_counter);
+      if (chapters_begun && front_matter_role_from_heading(*title))
+        chapter_held_at = i;
+      else
+        place_held_pages();
+      chapters_begun = true;
+      if (is_unnumbered_chapter_title(*title)) {
+        model::Chapter opened = new_chapter(*title, 0);
+        opened.chapter_number.reset();
+        opened.numbered = false;
+        chapter = std::move(opened);
+      } else {
+        chapter = new_chapter(*title, ++chapter_counter);
+      }
     }
     blocks_in_chapter = 0;
   }
-  if (chapter) chapters.push_back(std::move(*chapter));
-  if (back_matter) back.push_back(std::move(*back_matter));
+  close_chapter();
+  if (back_matter) back.emplace_back(back_matter_at, std::move(*back_matter));
+  // No chapter follows the held pages: they close the book as back matter.
+  for (auto& [at, held_page] : held) {
+    auto& page = std::get<model::Chapter>(held_page);
+    model::BackMatterBlock section;
+    section.id = page.id;
+    section.role = back_matter_role_from_heading(page.title);
+    section.title = page.title;
+    section.nodes = std::move(page.nodes);
+    back.emplace_back(at, std::move(section));
+  }
+  std::stable_sort(back.begin(), back.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   for (auto& section : chapters) {
     const auto* c = std::get_if<model::Chapter>(&section);
     if (c && trimmed(c->title).empty() && c->nodes.empty()) continue;
     sections.push_back(std::move(section));
   }
-  for (auto& section : back) sections.push_back(std::move(section));
+  for (auto& [at, section] : back) sections.push_back(std::move(section));
   if (!sections.empty()) return sections;
 
   model::Chapter only = new_chapter("Chapter 1", 1);

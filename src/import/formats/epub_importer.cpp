@@ -157,6 +157,7 @@ class EpubImportState {
 
   model::Book finish(std::string title, const std::string& creator,
                      const std::optional<std::string>& language, const std::string& description) {
+    offer_closing_pages_as_back_matter();
     model::Book book = new_imported_book(std::move(title), std::move(sections_));
     book.assets = std::move(images_);
     book.metadata.author_name = trimmed(creator);
@@ -340,15 +341,10 @@ class EpubImportState {
     }
     const std::string title = chapter.title.value_or("");
     // A page the book marks as back matter (a colophon, an imprint at the end) stays at the back,
-    // as does a copyright page or colophon after the chapters, whatever the page says it is.
-    if ((back_matter_document_ || chapters_ > 0) && chapter.role != "cover" &&
+    // whatever the page says it is.
+    if (back_matter_document_ && chapter.role != "cover" &&
         (chapter.role || front_matter_role_from_heading(title))) {
-      model::BackMatterBlock back;
-      back.id = persistence::new_uuid_v4();
-      back.role = back_matter_role_from_heading(title.empty() ? *chapter.role : title);
-      if (!title.empty()) back.title = title;
-      back.nodes = std::move(chapter.nodes);
-      sections_.emplace_back(std::move(back));
+      sections_.emplace_back(back_matter_page(chapter.role.value_or(""), title, std::move(chapter.nodes)));
       return;
     }
     if (chapter.role && chapter.role != "cover") {
@@ -389,6 +385,31 @@ class EpubImportState {
       body.nodes = std::move(chapter.nodes);
       sections_.emplace_back(std::move(body));
     }
+  }
+
+  static model::BackMatterBlock back_matter_page(const std::string& role, const std::string& title,
+                                                 std::vector<model::ContentNode> nodes) {
+    model::BackMatterBlock back;
+    back.id = persistence::new_uuid_v4();
+    back.role = back_matter_role_from_heading(title.empty() ? role : title);
+    if (!title.empty()) back.title = title;
+    back.nodes = std::move(nodes);
+    return back;
+  }
+
+  // Pages about the book after its last chapter (a colophon, a copyright page, an uncopyright)
+  // are offered as back matter; between chapters a page keeps its kind and its place.
+  void offer_closing_pages_as_back_matter() {
+    const auto closing = [](const model::Section& section) {
+      return std::holds_alternative<model::FrontMatterBlock>(section) ||
+             std::holds_alternative<model::BackMatterBlock>(section);
+    };
+    std::size_t first = sections_.size();
+    while (first > 0 && closing(sections_[first - 1])) --first;
+    if (first == 0 || !std::holds_alternative<model::Chapter>(sections_[first - 1])) return;
+    for (std::size_t i = first; i < sections_.size(); ++i)
+      if (auto* front = std::get_if<model::FrontMatterBlock>(&sections_[i]))
+        sections_[i] = back_matter_page(front->role, front->title.value_or(""), std::move(front->nodes));
   }
 
   archive::ZipArchive package_;
@@ -435,6 +456,10 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
       opf,
       [&](const XmlEvent& event) {
         const std::string_view name = archive::local_name(event.name);
+        // `<meta name="cover" content="…"/>` and `<meta …></meta>` say the same.
+        if (event.kind == XmlEventKind::StartElement && name == "meta" && !package.cover_meta_id &&
+            archive::attribute_by_local_name(event, "name") == "cover")
+          package.cover_meta_id = archive::attribute_by_local_name(event, "content");
         if (event.kind == XmlEventKind::StartElement) {
           if (event.self_closing) {
             if (name == "itemref") {
@@ -451,9 +476,6 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
                 if (!package.cover_item_path && has_token(properties, "cover-image"))
                   package.cover_item_path = package.manifest[*id].path;
               }
-            } else if (name == "meta" && !package.cover_meta_id &&
-                       archive::attribute_by_local_name(event, "name") == "cover") {
-              package.cover_meta_id = archive::attribute_by_local_name(event, "content");
             }
           } else if (name == "title" && package.title.empty()) {
             gathering = Gathering::Title;

@@ -149,6 +149,53 @@ TEST_F(DocxImport, AColophonAndAnUncopyrightAfterTheChaptersStayAtTheBack) {
                                                "back Uncopyright [uncopyright]"}));
 }
 
+// A page about the book between chapters stays where it stands, with its text; only those after
+// the last chapter are back matter, in the order the text gives them.
+TEST_F(DocxImport, APageAboutTheBookBetweenChaptersStaysWhereItStands) {
+  const auto page = [](const std::string& heading, const std::string& text) {
+    return paragraph(heading, "Heading1") + paragraph(text);
+  };
+  struct Case {
+    std::string body;
+    std::vector<std::string> outline;
+  };
+  const std::vector<Case> cases = {
+      {page("Chapter One", "It began.") + page("Epigraph", "All things pass.") +
+           page("Chapter Two", "Then.") + page("Colophon", "Set mid-book.") + page("Chapter Three", "Last.") +
+           page("Copyright", "All rights.") + page("About the Author", "She wrote.") +
+           page("Uncopyright", "Do good."),
+       {"chapter Chapter One: It began.", "chapter Epigraph: All things pass.", "chapter Chapter Two: Then.",
+        "chapter Colophon: Set mid-book.", "chapter Chapter Three: Last.",
+        "back Copyright [copyright]: All rights.", "back About the Author [about_the_author]: She wrote.",
+        "back Uncopyright [uncopyright]: Do good."}},
+      {page("Chapter One", "It began.") + page("Dedication", "For Mum.") + page("Notes", "A note.") +
+           page("Chapter Two", "Then."),
+       {"chapter Chapter One: It began.", "chapter Dedication: For Mum.", "chapter Chapter Two: Then.",
+        "back Notes [notes]: A note."}},
+  };
+  for (const auto& c : cases) {
+    const auto source =
+        write("Mid.docx", make_zip({{.name = "word/document.xml", .content = document(c.body)},
+                                    {.name = "word/styles.xml", .content = kStyles}}));
+    auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
+    ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+    std::vector<std::string> outline;
+    for (const auto& section : std::get<model::Book>(result).sections) {
+      const auto text = [](const std::vector<model::ContentNode>& nodes) {
+        const auto* first = nodes.empty() ? nullptr : std::get_if<model::Paragraph>(&nodes.front());
+        return first && !first->runs.empty() ? first->runs.front().text : std::string();
+      };
+      if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
+        outline.push_back("back " + back->title.value_or("") + " [" + back->role + "]: " + text(back->nodes));
+      else if (const auto* chapter = std::get_if<model::Chapter>(&section))
+        outline.push_back("chapter " + chapter->title + ": " + text(chapter->nodes));
+      else
+        outline.push_back("other");
+    }
+    EXPECT_EQ(outline, c.outline);
+  }
+}
+
 // A front-matter page is classed by the text of all its blocks, its notes among them.
 TEST_F(DocxImport, ANoteOfAFrontPageCountsTowardsItsRole) {
   for (const std::string kind : {"footnote", "endnote"}) {

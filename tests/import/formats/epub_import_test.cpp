@@ -188,6 +188,13 @@ TEST(EpubImport, TheCoverThePackageDeclaresAndItsDescription) {
        {{"OEBPS/cover.png", kPng}},
        "image/png",
        2},
+      {"an EPUB 2 meta cover with its own closing tag",
+       "<meta content=\"cv\" name=\"cover\"></meta>",
+       "<item id=\"cv\" href=\"cover.png\"/>",
+       "",
+       {{"OEBPS/cover.png", kPng}},
+       "image/png",
+       2},
       {"a meta naming no item", "<meta name=\"cover\" content=\"none\"/>", "", "", {}, "", 0},
       {"a cover page before the declared one",
        "",
@@ -290,6 +297,41 @@ TEST(EpubImport, ColophonAndImprintMarkedAsBackMatterStayAtTheBack) {
   EXPECT_EQ(outline(book),
             (std::vector<std::string>{"front:[copyright]{p }", "chapter1:I{p }",
                                       "back:Colophon[colophon]{p }", "back:Uncopyright[uncopyright]{p }"}));
+  std::filesystem::remove_all(folder);
+}
+
+// Only pages about the book after the last chapter are back matter: an epigraph, a dedication or
+// a colophon between chapters keeps its place and its kind.
+TEST(EpubImport, APageAboutTheBookBetweenChaptersKeepsItsPlace) {
+  const auto folder = make_temp_folder();
+  const std::vector<std::pair<std::string, std::string>> pages = {
+      {"c1", page("<h1>One</h1><p>First.</p>")},
+      {"epi", page("<h1>Epigraph</h1><p>All things pass.</p>")},
+      {"c2", page("<h1>Two</h1><p>Second.</p>")},
+      {"ded",
+       page("<section epub:type=\"dedication\"><p>For Mum.</p></section>", " epub:type=\"frontmatter\"")},
+      {"col", page("<h1>Colophon</h1><p>Set mid-book.</p>")},
+      {"unc", page("<h1>Uncopyright</h1><p>Mid-book too.</p>")},
+      {"c3", page("<h1>Three</h1><p>Third.</p>")},
+      {"cp", page("<h1>Copyright</h1><p>All rights.</p>")},
+      {"notes", page("<h1>Notes</h1><p>A note.</p>")},
+      {"end", page("<h1>Uncopyright</h1><p>Do good.</p>")},
+  };
+  Fixture f;
+  std::string manifest, spine;
+  for (const auto& [id, xhtml] : pages) {
+    manifest += "<item id=\"" + id + "\" href=\"" + id + ".xhtml\"/>";
+    spine += "<itemref idref=\"" + id + "\"/>";
+    f.entries.emplace_back("OEBPS/" + id + ".xhtml", xhtml);
+  }
+  f.opf = opf("<dc:title>Mid</dc:title>", manifest, spine);
+  const model::Book book = import_ok(write_epub(folder, f), folder / "staging");
+  EXPECT_EQ(
+      outline(book),
+      (std::vector<std::string>{
+          "chapter1:One{p }", "front:Epigraph[epigraph]{p }", "chapter2:Two{p }", "front:[dedication]{p }",
+          "front:Colophon[copyright]{p }", "front:Uncopyright[copyright]{p }", "chapter3:Three{p }",
+          "back:Copyright[copyright]{p }", "back:Notes[notes]{p }", "back:Uncopyright[uncopyright]{p }"}));
   std::filesystem::remove_all(folder);
 }
 

@@ -3,6 +3,7 @@
 // and the whole book's audiobook package for the narrator.
 import { audiobookPackage } from "../export/audiobook-package.js";
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { checkVerdict } from "./narration-words.js";
 import { narrationRecorder } from "./narration-recorder.js";
 import { pronunciationList } from "./pronunciation-list.js";
 import { fileName, placeWords } from "../../ui/refusal-words.js";
@@ -97,14 +98,7 @@ export async function mount(container, context) {
     const fixable = mastered ? 0 : failed.filter((c) => c.fixableByMastering).length;
     const why = masterTooQuiet(take, result);
     document.body.dataset.narrationFailed = String(failed.length);
-    const one = failed.length === 1;
-    const verdict = !failed.length ? "The take meets every rule of the retailer."
-      : `${failed.length} of the retailer's rules ${one ? "is" : "are"} not met` +
-        (fixable === failed.length ? `; mastering fixes ${one ? "it" : "them"}.`
-          : fixable ? `; mastering fixes ${fixable}, and a quiet pause or a cleaner recording may settle the rest.`
-          : why.length ? `; mastering again cannot fix ${one ? "it" : "them"}, as the take is too short (see below).`
-          : mastered ? `; mastering again cannot fix ${one ? "it" : "them"}: a cleaner recording is needed.`
-          : "; a cleaner recording is needed.");
+    const verdict = checkVerdict({ failed: failed.length, fixable, mastered, tooShort: why.length > 0 });
     report.replaceChildren(
       el("p", { id: "narration-verdict" }, verdict),
       el("ul", { class: "narration-checks" }, ...result.checks.map((c) => el("li", { class: c.passed ? "ok" : "bad" },

@@ -77,10 +77,12 @@ export async function mount(container, context) {
   async function take(event) {
     event.preventDefault();
     if (!(await context.save())) return say("The book could not be saved, so no snapshot was taken.", "bad");
+    // A book unchanged since its newest snapshot gets no new one: that snapshot is answered. Whether
+    // it was there before is asked of the store, as one the program took meanwhile is not listed here.
+    const before = await invoke("list_snapshots", { projectPath }).catch(() => null);
     const taken = await step("Taking a snapshot…", () => invoke("snapshot_project", { projectPath, reason: reason.value.trim() || "By hand" }));
     if (!taken) return;
-    // A book unchanged since its newest snapshot gets no new one: that snapshot is answered.
-    const already = taken.file === newest;
+    const already = before ? before.some((snapshot) => snapshot.file === taken.file) : taken.file === newest;
     reason.value = "";
     await refresh();
     const takenWhen = when(taken.createdAt, context.book?.metadata?.language);

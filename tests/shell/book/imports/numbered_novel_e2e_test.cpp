@@ -526,7 +526,8 @@ TEST_F(NumberedNovel, ADocxsPropertiesNameTheBookItsColophonIsBackMatterAndItJoi
   shot("numbered-novel-series-pages.png");
 }
 
-// The EPUB made a book from an empty home; in the first chapter the author reads the snapshots,
+// The EPUB made a book from an empty home; in the first chapter the author reads the snapshots
+// (one the program took while the panel was open is never told as one just kept),
 // opens the outline's kind list at the foot of its 52 chapters, docks the page and clicks Export
 // twice while the window is busy, and shares the chapter with a guest in a window of their own:
 // the snapshot and the guest's heading call the chapter by its number, as the binder does, both
@@ -584,6 +585,35 @@ TEST_F(NumberedNovelShared, ASnapshotAndAGuestCallANumberedChapterByItsNumberAnd
       << page_value("panelSaid");
   EXPECT_NE(page_value("panelSaid").find("), which already holds this text."), std::string::npos);
   EXPECT_EQ(slurp(book / "snapshots/index.json"), listed);
+  // A change saved, the panel opened, and the program keeps a snapshot of its own while it is open,
+  // so the panel does not list it; the author's snapshot right after it keeps none and says so.
+  keys("Escape");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End");
+  type(" The wind rose.");
+  save_and_wait(book / "book.json");
+  keys("ctrl+alt+h");
+  ASSERT_TRUE(wait_page("panel", "Snapshots"));
+  for (int i = 0;
+       i < 300 && ask_page("String(document.querySelectorAll('.snapshot-list .snapshot').length)") == "0";
+       ++i)
+    std::this_thread::sleep_for(100ms);
+  invoke("snapshot_project", "{\"projectPath\":\"" + book.string() + "\",\"reason\":\"pre-import\"}");
+  const std::string with_the_programs = slurp(book / "snapshots/index.json");
+  ASSERT_NE(with_the_programs, listed);
+  ASSERT_TRUE(focus_on("snapshot-reason"));
+  type("after the wind");
+  const std::string said = page_value("panelSaid");
+  keys("Return");
+  const auto answered = [&] {
+    const std::string now = page_value("panelSaid");
+    return now != said && (now.starts_with("No new snapshot") || now.starts_with("Snapshot kept"));
+  };
+  for (int i = 0; i < 300 && !answered(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(
+      page_value("panelSaid").starts_with("No new snapshot: the book is unchanged since the last one ("))
+      << page_value("panelSaid");
+  EXPECT_EQ(slurp(book / "snapshots/index.json"), with_the_programs);
   ASSERT_TRUE(focus_on("Read"));
   keys("Return");
   ASSERT_TRUE(wait_focus("The snapshot's text"));

@@ -8,7 +8,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "src/domain/layout/pictures/svg_style_reach.hpp"
+#include "src/domain/layout/pictures/svg/svg_style_reach.hpp"
 
 namespace sorvel::domain {
 namespace {

@@ -39,51 +39,47 @@ SORVEL_JSON_RECORD_TABLE(
 SORVEL_JSON_RECORD_TABLE(StoredProvenanceDevice, "StoredProvenanceDevice", j::refuse_unknown_keys(),
                          j::field<&StoredProvenanceDevice::install_id>("installId"));
 
-constexpr auto nullable = j::null_when_absent;
+SORVEL_JSON_RECORD_TABLE(
+    ChainReport, "ChainReport", j::RecordOptions{}, j::field<&ChainReport::chain_id>("chainId"),
+    j::field<&ChainReport::device_key>("deviceKey", j::optional, j::null_when_absent),
+    j::field<&ChainReport::device_name>("deviceName"), j::field<&ChainReport::platform>("platform"),
+    j::field<&ChainReport::event_count>("eventCount"), j::field<&ChainReport::intact>("intact"),
+    j::field<&ChainReport::broken_at_seq>("brokenAtSeq", j::optional, j::null_when_absent));
 
-SORVEL_JSON_RECORD_TABLE(ChainReport, "ChainReport", j::RecordOptions{},
-                         j::field<&ChainReport::chain_id>("chainId"),
-                         j::field<&ChainReport::device_key>("deviceKey", j::optional, nullable),
-                         j::field<&ChainReport::device_name>("deviceName"),
-                         j::field<&ChainReport::platform>("platform"),
-                         j::field<&ChainReport::event_count>("eventCount"),
-                         j::field<&ChainReport::intact>("intact"),
-                         j::field<&ChainReport::broken_at_seq>("brokenAtSeq", j::optional, nullable));
-
-SORVEL_JSON_RECORD_TABLE(DeviceReport, "DeviceReport", j::RecordOptions{},
-                         j::field<&DeviceReport::device_key>("deviceKey"),
-                         j::field<&DeviceReport::device_name>("deviceName"),
-                         j::field<&DeviceReport::platform>("platform"),
-                         j::field<&DeviceReport::this_device>("thisDevice"),
-                         j::field<&DeviceReport::session_count>("sessionCount"),
-                         j::field<&DeviceReport::event_count>("eventCount"),
-                         j::field<&DeviceReport::first_ts>("firstTs", j::optional, nullable),
-                         j::field<&DeviceReport::last_ts>("lastTs", j::optional, nullable),
-                         j::field<&DeviceReport::sent_at>("sentAt", j::optional, nullable),
-                         j::field<&DeviceReport::intact>("intact"),
-                         j::field<&DeviceReport::broken_at_seq>("brokenAtSeq", j::optional, nullable));
+SORVEL_JSON_RECORD_TABLE(
+    DeviceReport, "DeviceReport", j::RecordOptions{}, j::field<&DeviceReport::device_key>("deviceKey"),
+    j::field<&DeviceReport::device_name>("deviceName"), j::field<&DeviceReport::platform>("platform"),
+    j::field<&DeviceReport::this_device>("thisDevice"),
+    j::field<&DeviceReport::session_count>("sessionCount"),
+    j::field<&DeviceReport::event_count>("eventCount"),
+    j::field<&DeviceReport::first_ts>("firstTs", j::optional, j::null_when_absent),
+    j::field<&DeviceReport::last_ts>("lastTs", j::optional, j::null_when_absent),
+    j::field<&DeviceReport::sent_at>("sentAt", j::optional, j::null_when_absent),
+    j::field<&DeviceReport::intact>("intact"),
+    j::field<&DeviceReport::broken_at_seq>("brokenAtSeq", j::optional, j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(LedgerSession, "LedgerSession", j::RecordOptions{},
-                         j::field<&LedgerSession::device_key>("deviceKey", j::optional, nullable),
+                         j::field<&LedgerSession::device_key>("deviceKey", j::optional, j::null_when_absent),
                          j::field<&LedgerSession::start_ts>("startTs"),
-                         j::field<&LedgerSession::end_ts>("endTs", j::optional, nullable),
+                         j::field<&LedgerSession::end_ts>("endTs", j::optional, j::null_when_absent),
                          j::field<&LedgerSession::words_added>("wordsAdded"),
                          j::field<&LedgerSession::words_removed>("wordsRemoved"));
 
 SORVEL_JSON_RECORD_TABLE(FlaggedRecord, "FlaggedRecord", j::RecordOptions{},
-                         j::field<&FlaggedRecord::device_key>("deviceKey", j::optional, nullable),
+                         j::field<&FlaggedRecord::device_key>("deviceKey", j::optional, j::null_when_absent),
                          j::field<&FlaggedRecord::device_name>("deviceName"),
                          j::field<&FlaggedRecord::platform>("platform"),
                          j::field<&FlaggedRecord::reason>("reason"),
-                         j::field<&FlaggedRecord::broken_at_seq>("brokenAtSeq", j::optional, nullable));
+                         j::field<&FlaggedRecord::broken_at_seq>("brokenAtSeq", j::optional,
+                                                                 j::null_when_absent));
 
 SORVEL_JSON_RECORD_TABLE(
     LedgerSummary, "LedgerSummary", j::RecordOptions{}, j::field<&LedgerSummary::enabled>("enabled"),
     j::field<&LedgerSummary::mark_in_exports>("markInExports"),
     j::field<&LedgerSummary::chain_intact>("chainIntact"),
     j::field<&LedgerSummary::event_count>("eventCount"),
-    j::field<&LedgerSummary::first_ts>("firstTs", j::optional, nullable),
-    j::field<&LedgerSummary::last_ts>("lastTs", j::optional, nullable),
+    j::field<&LedgerSummary::first_ts>("firstTs", j::optional, j::null_when_absent),
+    j::field<&LedgerSummary::last_ts>("lastTs", j::optional, j::null_when_absent),
     j::field<&LedgerSummary::session_count>("sessionCount"),
     j::field<&LedgerSummary::active_days>("activeDays"), j::field<&LedgerSummary::words_added>("wordsAdded"),
     j::field<&LedgerSummary::words_removed>("wordsRemoved"),
@@ -91,18 +87,20 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&LedgerSummary::largest_paste_words>("largestPasteWords"),
     j::field<&LedgerSummary::import_count>("importCount"), j::field<&LedgerSummary::ai_counts>("aiCounts"),
     j::field<&LedgerSummary::max_ai_span_words>("maxAiSpanWords"),
-    j::field<&LedgerSummary::certificate>("certificate", j::optional, nullable),
+    j::field<&LedgerSummary::certificate>("certificate", j::optional, j::null_when_absent),
     j::field<&LedgerSummary::devices>("devices"), j::field<&LedgerSummary::chains>("chains"),
     j::field<&LedgerSummary::sessions>("sessions"), j::field<&LedgerSummary::set_aside>("setAside"));
 
 SORVEL_JSON_RECORD_TABLE(LedgerChainCheck, "LedgerChainCheck", j::RecordOptions{},
                          j::field<&LedgerChainCheck::intact>("intact"),
-                         j::field<&LedgerChainCheck::broken_at_seq>("brokenAtSeq", j::optional, nullable),
+                         j::field<&LedgerChainCheck::broken_at_seq>("brokenAtSeq", j::optional,
+                                                                    j::null_when_absent),
                          j::field<&LedgerChainCheck::chains>("chains"));
 
 SORVEL_JSON_RECORD_TABLE(LedgerExportSegment, "LedgerExportSegment", j::RecordOptions{},
                          j::field<&LedgerExportSegment::intact>("intact"),
-                         j::field<&LedgerExportSegment::broken_at_seq>("brokenAtSeq", j::optional, nullable),
+                         j::field<&LedgerExportSegment::broken_at_seq>("brokenAtSeq", j::optional,
+                                                                       j::null_when_absent),
                          j::field<&LedgerExportSegment::segment>("segment"));
 
 SORVEL_JSON_RECORD_TABLE(LedgerExport, "LedgerExport", j::RecordOptions{},

@@ -20,7 +20,7 @@ void write_text(const T& record, std::string& out, bool pretty) {
 }  // namespace
 
 Result<WorldRelation> read_world_relation(std::string_view text) { return j::read_text<WorldRelation>(text); }
-Result<WorldRelation> read_world_relation(const j::Value& value) {
+Result<WorldRelation> read_world_relation_from_value(const j::Value& value) {
   return j::read_value<WorldRelation>(value);
 }
 Result<WorldRelation> read_world_relation(const j::Value& value, const j::ValuePath& path,
@@ -33,7 +33,6 @@ void write_world_relation(const WorldRelation& relation, std::string& out, bool 
 j::Value write_world_relation(const WorldRelation& relation) { return j::to_value(relation); }
 
 Result<WorldEvent> read_world_event(std::string_view text) { return j::read_text<WorldEvent>(text); }
-Result<WorldEvent> read_world_event(const j::Value& value) { return j::read_value<WorldEvent>(value); }
 Result<WorldEvent> read_world_event(const j::Value& value, const j::ValuePath& path,
                                     j::UnknownKeySink& unsupported_field_paths) {
   return j::read_value_at<WorldEvent>(value, path, unsupported_field_paths);

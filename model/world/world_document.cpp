@@ -55,7 +55,7 @@ constexpr j::CustomInfo kKnowledgeInfo =
 constexpr j::TypeOps kKnowledgeOps = j::custom_ops(&kKnowledgeInfo);
 constexpr j::CustomInfo kAssistanceInfo =
     key_reader_info<std::vector<WorldAssistanceDecision>, &read_assistance_decisions_a,
-                    &read_assistance_decisions_c, &read_assistance_decisions_d, &read_assistance_decisions_e>(
+                    &read_assistance_decisions, &read_assistance_decisions_d, &read_assistance_decisions_e>(
         "a sequence");
 constexpr j::TypeOps kAssistanceOps = j::custom_ops(&kAssistanceInfo);
 constexpr j::CustomInfo kWritingLinksInfo =

@@ -108,7 +108,8 @@ Result<World> deserialize_world_value_e(const json::Value& value, const json::Va
 // The same from the root path.
 Result<World> deserialize_world_value_e(const json::Value& value, json::UnknownKeyPointers& unknown_keys);
 
-// The skipped-key report of the portable import and the cloud backup: reader E.
+// The skipped-key report of the portable import and the cloud backup (their strict reading,
+// `read_world_value`, reads through it): reader E.
 inline Result<World> deserialize_world_value_reporting_skipped_keys(const json::Value& value,
                                                                     json::UnknownKeyPointers& unknown_keys) {
   return deserialize_world_value_e(value, unknown_keys);
@@ -118,7 +119,8 @@ inline Result<World> deserialize_world_value_reporting_skipped_keys(const json::
 // `path` (the root for a whole World), and the JSON Pointer of every key the model does not know
 // is added to `unsupported_field_paths`. Its own members are visited in the object's order, each
 // read by the reader of its key (world_walk.hpp). Reader E hands it the object form; the strict
-// reading of a portable World or a series' shared World (`read_world_value`) goes through E.
+// reading of a portable World or a series' shared World (`read_world_value`) goes through E, by
+// its skipped-key report.
 Result<World> read_world_from_value(const json::Object& object, const json::ValuePath& path,
                                     json::UnknownKeyPointers& unsupported_field_paths);
 

@@ -22,10 +22,6 @@ namespace {
 
 constexpr long kConnectSeconds = 15;
 
-std::string system_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
-}
-
 CloudError cloud_network_error() {
   return CloudError{"network_error", std::string(kCloudUnreachable), {}, {}};
 }
@@ -291,7 +287,7 @@ CloudOutcome<std::string> file_sha256(const std::filesystem::path& path) {
   for (;;) {
     const ssize_t got = ::read(fd.fd(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return cloud_error_from_text(system_error_text(errno));
+    if (got < 0) return cloud_error_from_text(persistence::os_error_text(errno));
     if (got == 0) break;
     EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
   }
@@ -403,12 +399,12 @@ CloudOutcome<CloudBookMetadata> fetch_cloud_snapshot(std::string_view backend, s
   }
   if (x.sink_refused) return *x.sink_refused;
   if (x.sink_failed || x.body_failed) return cloud_download_interrupted();
-  if (::fsync(file->get()) != 0) return cloud_error_from_text(system_error_text(errno));
+  if (::fsync(file->get()) != 0) return cloud_error_from_text(persistence::os_error_text(errno));
   auto digest = file_sha256(destination);
   if (!digest) return digest.error();
   if (auto verified = verify_downloaded_snapshot(x.sunk, *digest, *metadata); !verified)
     return verified.error();
-  if (::close(file->release()) != 0) return cloud_error_from_text(system_error_text(errno));
+  if (::close(file->release()) != 0) return cloud_error_from_text(persistence::os_error_text(errno));
   return metadata;
 }
 

@@ -77,9 +77,6 @@ Result<WorldBoardEdgeKind> read_board_edge_kind_value(j::PendingValue& pending) 
 Result<WorldBoardEdgeAppearance> read_world_board_edge_appearance_json(j::TextCursor& text) {
   return j::read_text_at<WorldBoardEdgeAppearance>(text);
 }
-Result<WorldBoardEdgeAppearance> read_world_board_edge_appearance_text2(j::TextCursor& text) {
-  return read_world_board_edge_appearance_json(text);
-}
 Result<WorldBoardEdgeAppearance> deserialize_world_board_edge_appearance_value_2(const j::Array& elements) {
   return j::read_value<WorldBoardEdgeAppearance>(j::Value(elements));
 }

@@ -47,8 +47,6 @@ Result<std::size_t> line_pattern_variant_visitor(std::string_view name);
 Result<std::size_t> accent_colour_variant_visitor(std::string_view name);
 Result<std::size_t> stroke_weight_variant_visitor(std::string_view name);
 Result<WorldBoardEdgeAppearance> read_world_board_edge_appearance_json(json::TextCursor& text);
-// The same for the other JSON text source.
-Result<WorldBoardEdgeAppearance> read_world_board_edge_appearance_text2(json::TextCursor& text);
 // The positional form, from the elements of a parsed array.
 Result<WorldBoardEdgeAppearance> deserialize_world_board_edge_appearance_value_2(const json::Array& elements);
 json::Value write_world_board_edge_appearance_value(const WorldBoardEdgeAppearance& appearance);

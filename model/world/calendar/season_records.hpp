@@ -17,12 +17,14 @@ Result<WeatherOverride> deserialize_weather_override_value(const json::Value& va
 Result<std::vector<WeatherOverride>> read_weather_overrides_value(const json::Value& value);
 
 json::Value write_month_season_value(const MonthSeason& season);
-std::string write_month_season_json(const MonthSeason& season);
 std::string write_month_season_compact(const MonthSeason& season);
+// The story atlas's name for the compact writer.
+std::string write_month_season_json(const MonthSeason& season);
 std::string write_month_season_pretty(const MonthSeason& season);
 json::Value write_weather_override_value(const WeatherOverride& weather);
-std::string write_weather_override_json(const WeatherOverride& weather);
 std::string write_weather_override_compact(const WeatherOverride& weather);
+// The story atlas's name for the compact writer.
+std::string write_weather_override_json(const WeatherOverride& weather);
 std::string write_weather_override_pretty(const WeatherOverride& weather);
 
 // The enumerations as JSON strings holding their words.

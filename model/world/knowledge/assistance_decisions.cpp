@@ -72,10 +72,8 @@ Result<Decisions> read_assistance_decisions(const json::Value& value, json::Unkn
   return key_readers::borrowed<Decisions>(kDecisionsOps, &check_assistance_decisions, value, &unknown_keys);
 }
 
-Result<Decisions> read_assistance_decisions_a(json::TextCursor& text) { return read_assistance_decisions(text); }
-Result<Decisions> read_assistance_decisions_b(json::TextCursor& text) { return read_assistance_decisions(text); }
-Result<Decisions> read_assistance_decisions_c(json::Value&& value) {
-  return read_assistance_decisions(std::move(value));
+Result<Decisions> read_assistance_decisions_a(json::TextCursor& text) {
+  return read_assistance_decisions(text);
 }
 Result<Decisions> read_assistance_decisions_d(const json::Value& value) { return read_assistance_decisions(value); }
 Result<Decisions> read_assistance_decisions_e(const json::Value& value, json::UnknownKeySink& unknown_keys) {

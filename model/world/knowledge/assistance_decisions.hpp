@@ -22,11 +22,9 @@ inline constexpr std::string_view kAssistanceDecisionRefused =
 Result<void> check_assistance_decisions(const std::vector<WorldAssistanceDecision>& decisions);
 
 // The World's `assistanceDecisions`: an array of decisions (reading errors pass on unchanged),
-// then checked whole. From JSON text (a, b), from a parsed value handed over (c), borrowed (d),
-// and borrowed with the skipped keys reported (e).
+// then checked whole. From JSON text (a), borrowed (d), and borrowed with the skipped keys
+// reported (e); a parsed value handed over is read by read_assistance_decisions itself.
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_a(json::TextCursor& text);
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_b(json::TextCursor& text);
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_c(json::Value&& value);
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_d(const json::Value& value);
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_e(const json::Value& value,
                                                                          json::UnknownKeySink& unknown_keys);

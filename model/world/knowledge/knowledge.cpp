@@ -60,7 +60,7 @@ using CommonFindings = std::optional<std::vector<j::Value>>;
 Result<CommonFindings> review_evidence_tracked(const j::Value& value, j::UnknownKeySink&) {
   return read_review_evidence_c(value);
 }
-Result<CommonFindings> review_evidence_taken(j::Value&& value) { return read_review_evidence_b(value); }
+Result<CommonFindings> review_evidence_taken(j::Value&& value) { return read_saved_review_evidence(value); }
 // The field goes through the review-evidence readers on every road; JSON text is read in place,
 // so its errors keep their positions.
 constexpr j::CustomInfo common_findings_info =
@@ -339,9 +339,6 @@ Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(std::str
 }
 
 Result<std::optional<std::vector<j::Value>>> read_review_evidence_a(const j::Value& value) {
-  return read_saved_review_evidence(value);
-}
-Result<std::optional<std::vector<j::Value>>> read_review_evidence_b(const j::Value& value) {
   return read_saved_review_evidence(value);
 }
 Result<std::optional<std::vector<j::Value>>> read_review_evidence_c(const j::Value& value) {

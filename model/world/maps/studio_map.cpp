@@ -70,9 +70,8 @@ void story_text(const MapStory& story, std::string& out) { (void)write_map_story
 void story_text_pretty(const MapStory& story, std::string& out, int depth) {
   (void)write_map_story_pretty(story, out, depth);
 }
-j::Value story_records_value(const MapStory& story) { return write_map_story_records(story); }
 constexpr auto& kStoryWriters =
-    j::named_writers_v<MapStory, &story_text, &story_text_pretty, &story_records_value>;
+    j::named_writers_v<MapStory, &story_text, &story_text_pretty, &write_map_story_records>;
 
 // The records a studio map holds are written by their own named writers, of the same form.
 constexpr auto& kCustomStyleWriters =

@@ -128,7 +128,7 @@ bool world_building_section_differs(const j::Value* stored, const j::Value& writ
 
 Result<WorldValueReport> read_world_value(const j::Value& stored) {
   j::UnknownKeyPointers unknown;
-  auto world = deserialize_world_value_e(stored, j::ValuePath::root(), unknown);
+  auto world = deserialize_world_value_reporting_skipped_keys(stored, unknown);
   if (!world) return std::move(world).take_error();
 
   // The branch identity a branch's World carries is known though the World does not keep it: it

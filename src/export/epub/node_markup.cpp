@@ -162,8 +162,6 @@ std::string spacing_css(const std::optional<float>& before, const std::optional<
 
 namespace {
 
-std::string style_attribute(const std::string& css) { return css.empty() ? "" : " style=\"" + css + "\""; }
-
 // The width of a scene-break ornament: a fifteenth of the line, times its aspect and the style's
 // scale, at most half the line.
 std::string ornament_width_style(std::optional<std::pair<double, double>> size,
@@ -228,7 +226,7 @@ std::string scene_break_xhtml(const model::SceneBreak& scene_break, MarkupContex
            "style=\"break-after:page;page-break-after:always;height:0;margin:0;padding:0;"
            "border:0;\"></div>";
   const std::string style =
-      style_attribute(spacing_css(scene_break.space_before_em, scene_break.space_after_em));
+      style_attribute_of(spacing_css(scene_break.space_before_em, scene_break.space_after_em));
   if (const std::string image = scene_break_image(scene_break, context); !image.empty())
     return "<p class=\"scene-break\"" + style + ">" + image + "</p>";
   std::string css_class = "scene-break";
@@ -298,7 +296,7 @@ std::string content_node_xhtml(const model::ContentNode& node, MarkupContext& co
     // The navigation document links to the heading by this anchor.
     const std::string anchor = heading_anchor(h->text);
     const std::string id = anchor.empty() ? "" : once_id(context, anchor);
-    std::string style = style_attribute(spacing_css(h->space_before_em, h->space_after_em));
+    std::string style = style_attribute_of(spacing_css(h->space_before_em, h->space_after_em));
     if (const auto align = domain::heading_alignment(nullptr, h))
       style = merge_style_attribute(style, text_align_css(std::string(*align)));
     return "<" + tag + id + style + ">" + text + "</" + tag + ">";

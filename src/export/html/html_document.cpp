@@ -1,11 +1,8 @@
 #include "src/export/html/html_document.hpp"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-
 #include "model/story/utf.hpp"
 #include "src/export/common/branch_identity.hpp"
+#include "src/export/common/export_numbers.hpp"
 #include "src/export/common/sections/sections.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_fonts.hpp"
@@ -14,16 +11,6 @@
 
 namespace sorvel::exporting {
 namespace {
-
-std::string number(float value) {
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : std::string("0");
-}
-
-float kept_within(float value, float low, float high, float fallback) {
-  return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
-}
 
 const model::StyleProfile& active_profile(const model::Book& book) {
   for (const model::StyleProfile& profile : book.style_profiles)
@@ -47,20 +34,21 @@ std::string page_and_text_rules(const model::StyleProfile& profile,
   const float bottom = kept_within(page.margin_bottom_in, 0, height / 3, 0.7f);
   const float inside = kept_within(page.margin_inside_in, 0, width / 3, 0.75f);
   const float outside = kept_within(page.margin_outside_in, 0, width / 3, 0.6f);
-  const std::string W = number(width), H = number(height), T = number(top), B = number(bottom),
-                    I = number(inside), O = number(outside);
+  const std::string W = shortest_float(width), H = shortest_float(height), T = shortest_float(top),
+                    B = shortest_float(bottom), I = shortest_float(inside), O = shortest_float(outside);
   const std::string body = css_font_stack(type.body_font_family, families);
   const std::string heading = css_font_stack(type.heading_font_family, families);
   const std::string rules[] = {
       "@page { size: " + W + "in " + H + "in; margin: " + T + "in " + O + "in " + B + "in " + I + "in; }",
       "@page:left { margin-left: " + O + "in; margin-right: " + I + "in; }",
       "@page:right { margin-left: " + I + "in; margin-right: " + O + "in; }",
-      "body { font-family:" + body + "; font-size:" + number(kept_within(type.base_font_size_pt, 6, 72, 12)) +
-          "pt; line-height:" + number(kept_within(type.line_height_multiplier, 1, 3, 1.5f)) +
+      "body { font-family:" + body +
+          "; font-size:" + shortest_float(kept_within(type.base_font_size_pt, 6, 72, 12)) +
+          "pt; line-height:" + shortest_float(kept_within(type.line_height_multiplier, 1, 3, 1.5f)) +
           "; color:#161616; background:white; margin:2em auto; padding:0 1em; max-width:" +
-          number(width - inside - outside) + "in; }",
-      "p { margin:0 0 " + number(kept_within(type.paragraph_spacing_em, 0, 6, 0)) +
-          "em; text-indent:" + number(kept_within(type.first_line_indent_em, 0, 6, 1.2f)) +
+          shortest_float(width - inside - outside) + "in; }",
+      "p { margin:0 0 " + shortest_float(kept_within(type.paragraph_spacing_em, 0, 6, 0)) +
+          "em; text-indent:" + shortest_float(kept_within(type.first_line_indent_em, 0, 6, 1.2f)) +
           "em; text-align:" + alignment_word(type.body_alignment) +
           "; orphans:2; widows:2; word-break:normal; overflow-wrap:normal; hyphens:manual; }",
       "h1,h2,h3,h4,h5,h6 { font-family:" + heading + "; break-after:avoid; text-align:center; }",

@@ -1,11 +1,9 @@
 #include "src/export/html/html_pictures.hpp"
 
-#include <algorithm>
-#include <cmath>
-
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
-#include "src/export/common/pictures/base64.hpp"
+#include "src/export/common/export_numbers.hpp"
 #include "src/export/common/folders/project_assets.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/epub/node_markup.hpp"
 #include "src/export/epub/text/run_marks.hpp"
 #include "src/export/html/html_fragments.hpp"
@@ -29,11 +27,6 @@ const char* mime_type_of(domain::RasterFormat format) {
       break;
   }
   return "image/webp";
-}
-
-float kept_width(const std::optional<float>& width_pct) {
-  const float width = width_pct.value_or(100.0f);
-  return std::isfinite(width) ? std::clamp(width, 1.0f, 100.0f) : 100.0f;
 }
 
 }  // namespace
@@ -65,8 +58,9 @@ Result<std::string> HtmlPictures::figure(const model::ImageNode& image) {
   auto address = data_address(image.asset_id);
   if (!address) return std::move(address).take_error();
   std::string out = "<figure><img src=\"" + *address + "\" alt=\"" +
-                    escape_html_attribute(image.alt_text ? *image.alt_text : "") +
-                    "\" style=\"width:" + shortest_decimal(kept_width(image.width_pct)) + "%\">";
+                    escape_html_attribute(image.alt_text ? *image.alt_text : "") + "\" style=\"width:" +
+                    shortest_decimal(kept_within(image.width_pct.value_or(100.0f), 1.0f, 100.0f, 100.0f)) +
+                    "%\">";
   if (image.caption) out += "<figcaption>" + escape_html(*image.caption) + "</figcaption>";
   return out + "</figure>\n";
 }

@@ -1,8 +1,8 @@
 #include "src/export/release/release_names.hpp"
 
-#include <charconv>
 #include <vector>
 
+#include "src/export/common/export_numbers.hpp"
 #include "src/export/common/folders/export_folders.hpp"
 #include "src/export/review/review_copies.hpp"
 #include "src/persistence/projects/unicode_text.hpp"
@@ -10,16 +10,10 @@
 namespace sorvel::exporting {
 namespace {
 
-// The shortest decimal that reads back as the same 32-bit float: 6 gives "6", 8.5 gives "8.5".
-std::string shortest_float(double value) {
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<float>(value));
-  return ec == std::errc() ? std::string(text, end) : std::string("0");
-}
-
 std::string trim_size(const model::Book& book) {
   const auto& page = book.export_settings.print.page_settings;
-  return shortest_float(page.trim_width_in) + "\u00d7" + shortest_float(page.trim_height_in);
+  return shortest_float(static_cast<float>(page.trim_width_in)) + "\u00d7" +
+         shortest_float(static_cast<float>(page.trim_height_in));
 }
 
 bool is_device_name(std::string_view stem) {

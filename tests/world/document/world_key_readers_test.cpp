@@ -81,8 +81,8 @@ std::vector<Key> keys() {
                read_wiki_layouts_d, read_wiki_layouts_e>(),
        R"([{"blocks":[]},{"blocks":[]}])", std::string(kWikiPagesRefused), false},
       {"assistanceDecisions", 3,
-       readers<std::vector<WorldAssistanceDecision>, read_assistance_decisions_a, read_assistance_decisions_b,
-               read_assistance_decisions_c, read_assistance_decisions_d, read_assistance_decisions_e>(),
+       readers<std::vector<WorldAssistanceDecision>, read_assistance_decisions_a, read_assistance_decisions,
+               read_assistance_decisions, read_assistance_decisions_d, read_assistance_decisions_e>(),
        R"([{"id":"a","worldId":"w","scope":"audit","scopeId":"s","findingId":"f","reason":"r",)"
        R"("decision":"dismissed"}])",
        std::string(kAssistanceDecisionRefused), false},

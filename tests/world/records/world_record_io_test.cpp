@@ -37,7 +37,7 @@ TEST(WorldRelationRecord, KeysByPositionAndTheWrittenForms) {
             R"({"id":"r1","from":"a","to":"b","kind":"made","inverseLabel":"makes"})");
   EXPECT_EQ(json::write_compact(write_world_relation(*positional)),
             R"({"from":"a","id":"r1","inverseLabel":"makes","kind":"made","to":"b"})");
-  auto unknown = read_world_relation(parsed(R"({"id":"r","from":"a","to":"b","type":{"x":1}})"));
+  auto unknown = read_world_relation_from_value(parsed(R"({"id":"r","from":"a","to":"b","type":{"x":1}})"));
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error(), "missing field `kind`");
   EXPECT_EQ(read_world_relation(std::string_view(R"(["r","a","b"])")).error(),
@@ -49,7 +49,7 @@ TEST(WorldTimelineRecords, EventsAndTracksReadAndWriteOneByOne) {
       std::string_view(R"({"note":null,"day":-40000,"title":"t","id":"v","durationDays":0})"));
   ASSERT_TRUE(event.ok()) << event.error();
   EXPECT_EQ(text_of(*event, &write_world_event), R"({"id":"v","title":"t","day":-40000})");
-  EXPECT_EQ(read_world_event(parsed(R"({"id":"v","day":1})")).error(), "missing field `title`");
+  EXPECT_EQ(read_world_event_from_value(parsed(R"({"id":"v","day":1})")).error(), "missing field `title`");
   EXPECT_EQ(json::write_compact(write_track(Track{"t", "Main", std::string()})),
             R"({"book":"","id":"t","name":"Main"})");
   auto tracks = read_track_list(parsed(R"([{"id":"a","name":"A","book":null},["b","B"],{"id":"c"},7])"));

@@ -94,10 +94,6 @@ bool front_role_without_heads(const std::string& role) {
   return false;
 }
 
-bool section_in_print(const model::Section& section) {
-  return exporting::section_included_for_target(section, "print");
-}
-
 class SectionComposer {
  public:
   explicit SectionComposer(Composition& composition)

@@ -1,5 +1,5 @@
-// Three questions the print composition asks of the whole outline before it decides whether and
-// where to set contents pages of its own.
+// The questions the print composition asks of the outline: whether a section is printed, and,
+// before it decides whether and where to set contents pages of its own, three of the whole.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,9 @@
 #include "model/book/book.hpp"
 
 namespace sorvel::print {
+
+// Whether the section belongs to the print edition.
+bool section_in_print(const model::Section& section);
 
 // The chapters the print edition holds, those in printed volumes included; a section left out
 // of print takes everything inside it along.

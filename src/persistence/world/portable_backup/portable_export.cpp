@@ -41,7 +41,9 @@ void remove_staging(const fs::path& staging) {
   fs::remove_all(staging, ignored);
 }
 
-Result<void> write_new_file(const fs::path& path, std::string_view bytes) {
+// A file of the staging folder: created new and owner-only, written and flushed. No temporary
+// name is needed, as the folder is shown whole by its rename or not at all.
+Result<void> write_staged_file(const fs::path& path, std::string_view bytes) {
   auto fd = create_new_file(path);
   if (!fd) return std::move(fd).take_error();
   auto written = write_all(*fd, bytes);
@@ -243,7 +245,7 @@ Result<PortableExportResult> export_portable_world(const fs::path& world_file, c
       if (error) return make_error(error.message());
     }
     for (const auto& [path, content] : plan->files) {
-      if (auto r = write_new_file(staging / path, content); !r) return r;
+      if (auto r = write_staged_file(staging / path, content); !r) return r;
     }
     auto again =
         resolve_transaction_path(owners, std::string(kWorldTransactionOwner), "exports/" + stamp + "-world");

@@ -46,7 +46,7 @@ TEST(EdgeAndGroundReaders, EdgesAndTheirParts) {
       {from_text<WorldBoardEdgeAppearance, read_world_board_edge_appearance_json>,
        {R"({"arrows":"end","color":1})",
         "unknown field `color`, expected one of `arrows`, `pattern`, `tone`, `weight` at line 1 column 23"}},
-      {from_text<WorldBoardEdgeAppearance, read_world_board_edge_appearance_text2>,
+      {from_text<WorldBoardEdgeAppearance, read_world_board_edge_appearance_json>,
        {R"(["both","dotted","auto"])",
         "invalid length 3, expected struct WorldBoardEdgeAppearance with 4 elements at line 1 column 24"}},
       {from_text<std::optional<WorldBoardEdgeAppearance>, read_optional_edge_appearance_json>,

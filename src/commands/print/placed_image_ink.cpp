@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/common/folders/project_assets.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
 
 namespace sorvel::commands {

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "model/world/maps/drawn_map_checks.hpp"
-#include "src/export/common/pictures/base64.hpp"
 #include "src/export/common/branch_identity.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/export/world_reader/media/reader_media.hpp"
 #include "src/export/world_reader/models/reader_models.hpp"
 #include "src/export/world_reader/pages/reader_articles.hpp"

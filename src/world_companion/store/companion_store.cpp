@@ -3,8 +3,8 @@
 #include <set>
 
 #include "json/text.hpp"
-#include "src/export/common/pictures/base64.hpp"
 #include "src/export/common/branch_identity.hpp"
+#include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/files/storage_lock.hpp"

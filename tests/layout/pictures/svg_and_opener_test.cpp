@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/domain/layout/pictures/opener_image.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg/svg_canvas.hpp"
 #include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"

@@ -2,8 +2,8 @@
 // texts stay readable in the page's operations): the title it prints, and the colours it accepts.
 #include <gtest/gtest.h>
 
-#include "src/export/print/driver/composition.hpp"
 #include "pdfwriter/fonts/pdf_fonts.hpp"
+#include "src/export/print/driver/composition.hpp"
 #include "src/export/print/headings/chapter_opening.hpp"
 
 #include <fstream>

@@ -9,9 +9,9 @@
 #include <regex>
 #include <sstream>
 
+#include "src/export/common/sections/sections.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
-#include "src/export/common/sections/sections.hpp"
 #include "src/export/print/sections/contents.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"

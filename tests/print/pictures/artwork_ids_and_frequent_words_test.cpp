@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <set>
 
-#include "src/export/common/pictures/artwork_image_ids.hpp"
 #include "src/domain/writing_desk/frequent_words.hpp"
+#include "src/export/common/pictures/artwork_image_ids.hpp"
 
 namespace sorvel::print {
 namespace {

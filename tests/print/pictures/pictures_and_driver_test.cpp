@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "pdfwriter/document_state.hpp"
-#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/export/common/certificate/provenance_certificate.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "tests/print/book_fixtures.hpp"

@@ -14,8 +14,8 @@
 #include "model/book/pov_list_readers.hpp"
 #include "model/style/readers/design_readers.hpp"
 #include "model/style/readers/record_list_readers.hpp"
-#include "tests/support/read_error.hpp"
 #include "tests/support/parsed_value.hpp"
+#include "tests/support/read_error.hpp"
 
 namespace sorvel::model {
 namespace {

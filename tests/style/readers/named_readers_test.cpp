@@ -13,8 +13,8 @@
 #include "model/book/image_asset.hpp"
 #include "model/story/story.hpp"
 #include "model/story/story_readers.hpp"
-#include "model/style/readers/design_readers.hpp"
 #include "model/style/export_settings.hpp"
+#include "model/style/readers/design_readers.hpp"
 #include "model/style/style_profile.hpp"
 
 namespace sorvel::model {

@@ -11,8 +11,8 @@
 #include "src/domain/style/block_rules.hpp"
 #include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
-#include "src/export/epub/xhtml_text.hpp"
 #include "src/export/epub/story_blocks/block_fragments.hpp"
+#include "src/export/epub/xhtml_text.hpp"
 
 namespace sorvel::exporting {
 namespace {

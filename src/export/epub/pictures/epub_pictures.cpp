@@ -8,9 +8,9 @@
 
 #include "json/record.hpp"
 #include "src/appconfig/siphash.hpp"
-#include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/domain/layout/pictures/opener_image.hpp"
 #include "src/domain/layout/pictures/ornament_files.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/style/effective_style.hpp"
 #include "src/export/common/folders/project_assets.hpp"

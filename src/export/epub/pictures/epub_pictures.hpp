@@ -12,8 +12,8 @@
 
 #include "model/book/book.hpp"
 #include "model/style/style_profile.hpp"
-#include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/domain/layout/pictures/ornament.hpp"
+#include "src/domain/layout/pictures/raster/lanczos.hpp"
 #include "src/export/epub/pictures/reworked_pictures.hpp"
 
 namespace sorvel::domain {

@@ -6,11 +6,11 @@
 #include "model/story/story_text.hpp"
 #include "model/story/utf.hpp"
 #include "src/export/common/sections/block_presets.hpp"
-#include "src/export/print/blocks/block_labels.hpp"
 #include "src/export/epub/story_blocks/block_fragments.hpp"
 #include "src/export/epub/story_blocks/block_writers.hpp"
 #include "src/export/epub/text/paragraph_markup.hpp"
 #include "src/export/epub/xhtml_text.hpp"
+#include "src/export/print/blocks/block_labels.hpp"
 
 namespace sorvel::exporting::story_blocks {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "src/domain/layout/pictures/raster/cmyk_pixels.hpp"
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
-#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/domain/layout/pictures/raster/tiff_pictures.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
 namespace sorvel::print {

@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "src/domain/layout/pictures/raster/lanczos.hpp"
-#include "src/export/print/blocks/cards/styled_block_drawing.hpp"
+#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 #include "src/export/print/blocks/cards/card_shapes.hpp"
+#include "src/export/print/blocks/cards/styled_block_drawing.hpp"
 #include "src/export/print/blocks/paragraphs/paragraph_placement.hpp"
 #include "src/export/print/blocks/social/social_post_pages.hpp"
 #include "src/export/print/checks/check_recording.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 #include "src/export/print/pictures/reworked_picture.hpp"
-#include "src/domain/print_checks/recorders/print_risk_recorder.hpp"
 
 namespace sorvel::print {
 

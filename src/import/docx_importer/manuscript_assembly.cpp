@@ -289,6 +289,10 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
   std::vector<model::Section> sections = front_matter_pages(preamble, pictures, context);
   std::vector<model::Section> chapters, back;
   std::optional<model::Section> chapter, back_matter;
+  // Pages with a front-matter heading after a chapter (indices into `back`), back matter only
+  // while no chapter follows them: one between chapters is a chapter where it stands.
+  std::vector<std::size_t> pages_after_a_chapter;
+  bool back_matter_is_such_a_page = false;
   bool after_part = false;
   std::uint32_t blocks_in_chapter = 0, part_counter = 0, chapter_counter = 0;
   std::optional<std::string> current_list;
@@ -353,10 +357,34 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
     // back, as an EPUB's does.
     const bool front_page_at_the_end =
         (chapter || !chapters.empty()) && front_matter_role_from_heading(*title);
-    if (back_matter) back.push_back(std::move(*back_matter)), back_matter.reset();
+    if (back_matter) {
+      if (back_matter_is_such_a_page) pages_after_a_chapter.push_back(back.size());
+      back.push_back(std::move(*back_matter)), back_matter.reset();
+    }
+    back_matter_is_such_a_page = false;
     if (chapter) chapters.push_back(std::move(*chapter)), chapter.reset();
     current_list.reset();
     if (title_from_next) consumed.insert(i + 1);
+    const bool opens_a_chapter =
+        is_part_heading(*title) || !(is_back_matter_heading(*title) || front_page_at_the_end);
+    if (opens_a_chapter) {
+      for (const std::size_t at : pages_after_a_chapter) {
+        auto& page = std::get<model::BackMatterBlock>(back[at]);
+        const std::string page_title = page.title.value_or("");
+        model::Chapter in_place = new_chapter(page_title, 0);
+        if (is_unnumbered_chapter_title(page_title)) {
+          in_place.chapter_number.reset();
+          in_place.numbered = false;
+        } else {
+          in_place.chapter_number = ++chapter_counter;
+        }
+        in_place.nodes = std::move(page.nodes);
+        chapters.emplace_back(std::move(in_place));
+      }
+      for (auto at = pages_after_a_chapter.rbegin(); at != pages_after_a_chapter.rend(); ++at)
+        back.erase(back.begin() + static_cast<std::ptrdiff_t>(*at));
+      pages_after_a_chapter.clear();
+    }
     if (is_part_heading(*title)) {
       model::Part part;
       part.id = persistence::new_uuid_v4();
@@ -370,6 +398,7 @@ std::vector<model::Section> split_into_sections(const std::vector<ImportedBlock>
       section.role = back_matter_role_from_heading(*title);
       section.title = *title;
       back_matter = std::move(section);
+      back_matter_is_such_a_page = !is_back_matter_heading(*title);
     } else if (is_unnumbered_chapter_title(*title)) {
       model::Chapter opened = new_chapter(*title, 0);
       opened.chapter_number.reset();

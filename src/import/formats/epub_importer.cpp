@@ -157,6 +157,7 @@ class EpubImportState {
 
   model::Book finish(std::string title, const std::string& creator,
                      const std::optional<std::string>& language, const std::string& description) {
+    keep_pages_between_chapters_in_front_matter();
     model::Book book = new_imported_book(std::move(title), std::move(sections_));
     book.assets = std::move(images_);
     book.metadata.author_name = trimmed(creator);
@@ -343,6 +344,10 @@ class EpubImportState {
     // as does a copyright page or colophon after the chapters, whatever the page says it is.
     if ((back_matter_document_ || chapters_ > 0) && chapter.role != "cover" &&
         (chapter.role || front_matter_role_from_heading(title))) {
+      if (!back_matter_document_)
+        pages_after_a_chapter_.push_back(
+            {sections_.size(), chapter.role ? *chapter.role : *front_matter_role_from_heading(title),
+             chapter.title});
       model::BackMatterBlock back;
       back.id = persistence::new_uuid_v4();
       back.role = back_matter_role_from_heading(title.empty() ? *chapter.role : title);
@@ -391,9 +396,30 @@ class EpubImportState {
     }
   }
 
+  // A page with a front-matter role after a chapter is back matter only when no chapter follows
+  // it; one between chapters (a second part's epigraph) is front matter where it stands.
+  void keep_pages_between_chapters_in_front_matter() {
+    for (auto& page : pages_after_a_chapter_) {
+      const bool chapter_follows =
+          std::any_of(sections_.begin() + static_cast<std::ptrdiff_t>(page.at) + 1, sections_.end(),
+                      [](const auto& s) { return std::holds_alternative<model::Chapter>(s); });
+      if (!chapter_follows) continue;
+      auto& back = std::get<model::BackMatterBlock>(sections_[page.at]);
+      sections_[page.at] = make_front_matter_section(page.role, page.title, std::move(back.nodes));
+    }
+    pages_after_a_chapter_.clear();
+  }
+
+  struct PageAfterAChapter {
+    std::size_t at = 0;  // in `sections_`
+    std::string role;
+    std::optional<std::string> title;
+  };
+
   archive::ZipArchive package_;
   std::filesystem::path assets_;
   std::vector<model::Section> sections_;
+  std::vector<PageAfterAChapter> pages_after_a_chapter_;
   std::vector<model::ImageAsset> images_;
   std::map<std::string, std::string> image_ids_;
   std::optional<std::string> cover_;

@@ -23,8 +23,8 @@ using archive::testing::make_zip;
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0", 29);
 
 std::string paragraph(const std::string& text, const std::string& style = "") {
-  return "<w:p>" + (style.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>") + "<w:r><w:t>" + text +
-         "</w:t></w:r></w:p>";
+  return "<w:p>" + (style.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>") +
+         "<w:r><w:t>" + text + "</w:t></w:r></w:p>";
 }
 
 std::string document(const std::string& body) {
@@ -57,26 +57,30 @@ class DocxImport : public persistence::testing::TempFolderTest {
 
 TEST_F(DocxImport, BuildsChaptersNotesAndPictures) {
   const std::string body =
-      paragraph("My Novel", "Title") + paragraph("\xC2\xA9 2024 Jane Doe") + paragraph("Chapter One", "Heading1") +
+      paragraph("My Novel", "Title") + paragraph("\xC2\xA9 2024 Jane Doe") +
+      paragraph("Chapter One", "Heading1") +
       "<w:p><w:r><w:t>It was dark.</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>" +
       "<w:p><w:r><w:drawing><wp:docPr descr=\"The map\"/><a:blip r:embed=\"rId7\"/></w:drawing></w:r></w:p>" +
       paragraph("* * *") + paragraph("Chapter Two", "Heading1") + paragraph("Then light.") +
       paragraph("About the Author", "Heading1") + paragraph("She writes.");
-  const auto source = write("My Novel (copy).docx", make_zip({
-                                                          {.name = "word/document.xml", .content = document(body)},
-                                                          {.name = "word/styles.xml", .content = kStyles},
-                                                          {.name = "word/_rels/document.xml.rels", .content = kRelationships},
-                                                          {.name = "word/footnotes.xml", .content = kFootnotes},
-                                                          {.name = "word/media/image1.PNG", .content = kPng},
-                                                      }));
+  const auto source =
+      write("My Novel (copy).docx", make_zip({
+                                        {.name = "word/document.xml", .content = document(body)},
+                                        {.name = "word/styles.xml", .content = kStyles},
+                                        {.name = "word/_rels/document.xml.rels", .content = kRelationships},
+                                        {.name = "word/footnotes.xml", .content = kFootnotes},
+                                        {.name = "word/media/image1.PNG", .content = kPng},
+                                    }));
   std::vector<std::string> stages;
-  auto result = import_docx(source, staging(), ChapterSplit::Automatic,
-                            [&](std::string_view stage, std::uint32_t step, std::uint32_t total) {
-                              stages.push_back(std::string(stage) + std::to_string(step) + "/" + std::to_string(total));
-                            });
+  auto result =
+      import_docx(source, staging(), ChapterSplit::Automatic,
+                  [&](std::string_view stage, std::uint32_t step, std::uint32_t total) {
+                    stages.push_back(std::string(stage) + std::to_string(step) + "/" + std::to_string(total));
+                  });
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
   const auto& book = std::get<model::Book>(result);
-  EXPECT_EQ(stages, (std::vector<std::string>{"reading0/5", "parsing1/5", "notes2/5", "images3/5", "building4/5"}));
+  EXPECT_EQ(stages,
+            (std::vector<std::string>{"reading0/5", "parsing1/5", "notes2/5", "images3/5", "building4/5"}));
   EXPECT_EQ(book.metadata.title, "My Novel");
   EXPECT_EQ(book.metadata.author_name, "Jane Doe");
   ASSERT_EQ(book.sections.size(), 4u);
@@ -149,18 +153,45 @@ TEST_F(DocxImport, AColophonAndAnUncopyrightAfterTheChaptersStayAtTheBack) {
                                                "back Uncopyright [uncopyright]"}));
 }
 
+// A page with a front-matter heading between chapters is a chapter where it stands, not moved to
+// the back of the book: only the pages after the last chapter are back matter.
+TEST_F(DocxImport, AnEpigraphBetweenChaptersStaysWhereItStands) {
+  const std::string body = paragraph("Chapter One", "Heading1") + paragraph("It began.") +
+                           paragraph("Epigraph", "Heading1") + paragraph("All things pass.") +
+                           paragraph("Chapter Two", "Heading1") + paragraph("It went on.") +
+                           paragraph("Colophon", "Heading1") + paragraph("Set in 1813.");
+  const auto source = write("Mid.docx", make_zip({{.name = "word/document.xml", .content = document(body)},
+                                                  {.name = "word/styles.xml", .content = kStyles}}));
+  auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
+  ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
+  std::vector<std::string> outline;
+  for (const auto& section : std::get<model::Book>(result).sections) {
+    if (const auto* back = std::get_if<model::BackMatterBlock>(&section))
+      outline.push_back("back " + back->title.value_or(""));
+    else if (const auto* chapter = std::get_if<model::Chapter>(&section))
+      outline.push_back("chapter " + chapter->title + " " +
+                        std::to_string(chapter->chapter_number.value_or(0)) + " " +
+                        std::to_string(chapter->nodes.size()));
+    else
+      outline.push_back("other");
+  }
+  EXPECT_EQ(outline, (std::vector<std::string>{"chapter Chapter One 1 1", "chapter Epigraph 2 1",
+                                               "chapter Chapter Two 3 1", "back Colophon"}));
+}
+
 // A front-matter page is classed by the text of all its blocks, its notes among them.
 TEST_F(DocxImport, ANoteOfAFrontPageCountsTowardsItsRole) {
   for (const std::string kind : {"footnote", "endnote"}) {
     const std::string notes = "<w:" + kind + "s><w:" + kind +
-                              R"( w:id="1"><w:p><w:r><w:t>ISBN 978-0-00-000000-0</w:t></w:r></w:p></w:)" + kind +
-                              "></w:" + kind + "s>";
+                              R"( w:id="1"><w:p><w:r><w:t>ISBN 978-0-00-000000-0</w:t></w:r></w:p></w:)" +
+                              kind + "></w:" + kind + "s>";
     const std::string body = "<w:p><w:r><w:t>Printed in Romania.</w:t></w:r><w:r><w:" + kind +
                              "Reference w:id=\"1\"/></w:r></w:p>" + paragraph("Chapter One", "Heading1") +
                              paragraph("It began.");
-    const auto source = write(kind + ".docx", make_zip({{.name = "word/document.xml", .content = document(body)},
-                                                        {.name = "word/styles.xml", .content = kStyles},
-                                                        {.name = "word/" + kind + "s.xml", .content = notes}}));
+    const auto source =
+        write(kind + ".docx", make_zip({{.name = "word/document.xml", .content = document(body)},
+                                        {.name = "word/styles.xml", .content = kStyles},
+                                        {.name = "word/" + kind + "s.xml", .content = notes}}));
     auto result = import_docx(source, staging(), ChapterSplit::Automatic, nullptr);
     ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
     const auto& front = std::get<model::FrontMatterBlock>(std::get<model::Book>(result).sections.at(0));
@@ -180,8 +211,10 @@ TEST_F(DocxImport, RefusesWhatItCannotTake) {
   const std::vector<Case> cases = {
       {"Draft.docx", make_zip({{.name = "word/document.xml", .content = tracked}}), "Tracked changes: Draft"},
       {"plain.docx", "just some text", "IMPORT_NOT_THIS_FORMAT:plain.docx"},
-      {"empty.docx", make_zip({{.name = "other.xml", .content = "<a/>"}}), "IMPORT_UNREADABLE_CONTENT:empty.docx"},
-      {"climb.docx", make_zip({{.name = "word/document.xml", .content = document("")}, {.name = "../x", .content = "x"}}),
+      {"empty.docx", make_zip({{.name = "other.xml", .content = "<a/>"}}),
+       "IMPORT_UNREADABLE_CONTENT:empty.docx"},
+      {"climb.docx",
+       make_zip({{.name = "word/document.xml", .content = document("")}, {.name = "../x", .content = "x"}}),
        "IMPORT_NOT_THIS_FORMAT:climb.docx"},
       {"link.docx",
        make_zip({{.name = "word/document.xml", .content = document("")},
@@ -202,13 +235,15 @@ TEST_F(DocxImport, RefusesWhatItCannotTake) {
   for (const auto& c : cases) {
     const auto stage = root() / ("stage-" + c.name);
     std::filesystem::create_directories(stage);
-    auto prepared = prepare_manuscript(write(c.name, c.bytes), stage, "docx", ChapterSplit::Automatic, nullptr);
+    auto prepared =
+        prepare_manuscript(write(c.name, c.bytes), stage, "docx", ChapterSplit::Automatic, nullptr);
     ASSERT_FALSE(prepared) << c.name;
     EXPECT_EQ(prepared.error(), c.answer);
     EXPECT_FALSE(std::filesystem::exists(stage / "assets" / "x")) << c.name;
   }
-  EXPECT_EQ(prepare_manuscript(root() / "story.txt", staging(), "docx", ChapterSplit::Automatic, nullptr).error(),
-            "IMPORT_UNSUPPORTED:story.txt");
+  EXPECT_EQ(
+      prepare_manuscript(root() / "story.txt", staging(), "docx", ChapterSplit::Automatic, nullptr).error(),
+      "IMPORT_UNSUPPORTED:story.txt");
 }
 
 TEST_F(DocxImport, APictureThatCannotBeReadNamesTheCause) {
@@ -234,7 +269,8 @@ TEST_F(DocxImport, APictureThatCannotBeReadNamesTheCause) {
     std::vector<FixtureEntry> entries = {{.name = "word/document.xml", .content = document("")},
                                          {.name = "word/_rels/document.xml.rels", .content = rels(c.target)}};
     entries.insert(entries.end(), c.media.begin(), c.media.end());
-    auto imported = import_docx(write("pictures.docx", make_zip(entries)), staging(), ChapterSplit::Automatic, nullptr);
+    auto imported =
+        import_docx(write("pictures.docx", make_zip(entries)), staging(), ChapterSplit::Automatic, nullptr);
     auto* failure = std::get_if<ImportError>(&imported);
     ASSERT_NE(failure, nullptr) << c.target;
     EXPECT_EQ(failure->text(), c.answer);
@@ -297,14 +333,16 @@ TEST_F(DocxImport, StylesAndAManuscriptNotTitledByItsFileNameWhenItsPropertiesNa
 
   // The properties' title comes before the file name's; a copyright line names the author before
   // the properties (a word processor may fill in whoever saved the file).
-  const auto named = write("Harbour Lights.docx",
-                           make_zip({{.name = "word/document.xml", .content = document(paragraph("\xC2\xA9 2020 Bo Lind"))},
-                                     {.name = "docProps/core.xml", .content = core}}));
+  const auto named =
+      write("Harbour Lights.docx",
+            make_zip({{.name = "word/document.xml", .content = document(paragraph("\xC2\xA9 2020 Bo Lind"))},
+                      {.name = "docProps/core.xml", .content = core}}));
   const auto& own = std::get<model::Book>(import_docx(named, staging(), ChapterSplit::Automatic, nullptr));
   EXPECT_EQ(own.metadata.title, "The Long Night");
   EXPECT_EQ(own.metadata.author_name, "Bo Lind");
   // Without properties the file name titles the book.
-  const auto bare = write("Harbour Lights.docx", make_zip({{.name = "word/document.xml", .content = document(paragraph("x"))}}));
+  const auto bare = write("Harbour Lights.docx",
+                          make_zip({{.name = "word/document.xml", .content = document(paragraph("x"))}}));
   const auto& plain = std::get<model::Book>(import_docx(bare, staging(), ChapterSplit::Automatic, nullptr));
   EXPECT_EQ(plain.metadata.title, "Harbour Lights");
   EXPECT_FALSE(plain.metadata.description.has_value());
@@ -386,8 +424,7 @@ TEST_F(DocxImport, AnUndeclaredEntityLosesNoText) {
     return out;
   };
   const std::vector<std::string> expected = {"First", "Second", "Third"};
-  const std::string body =
-      document(paragraph("First") + paragraph("Sec&nbsp;ond") + paragraph("Third"));
+  const std::string body = document(paragraph("First") + paragraph("Sec&nbsp;ond") + paragraph("Third"));
   for (const std::string& styles : {std::string(), kStyles}) {
     std::vector<FixtureEntry> entries = {{.name = "word/document.xml", .content = body}};
     if (!styles.empty()) entries.push_back({.name = "word/styles.xml", .content = styles});
@@ -408,8 +445,10 @@ TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefused) {
   const std::string laughs =
       R"(<?xml version="1.0"?><!DOCTYPE w:document [<!ENTITY lol "lol"><!ENTITY lol2 "&lol;&lol;&lol;&lol;">]>)"
       R"(<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>&lol2;</w:t></w:r></w:p></w:body></w:document>)";
-  const std::string sentence = "The document declares entities of its own, which Sorvel does not accept in a manuscript.";
-  for (const std::string styles : {"", R"(<w:styles><w:style w:type="paragraph" w:styleId="P"/></w:styles>)"}) {
+  const std::string sentence =
+      "The document declares entities of its own, which Sorvel does not accept in a manuscript.";
+  for (const std::string styles :
+       {"", R"(<w:styles><w:style w:type="paragraph" w:styleId="P"/></w:styles>)"}) {
     std::vector<FixtureEntry> entries = {{.name = "word/document.xml", .content = laughs}};
     if (!styles.empty()) entries.push_back({.name = "word/styles.xml", .content = styles});
     const auto source = write("laughs.docx", make_zip(entries));
@@ -423,15 +462,16 @@ TEST_F(DocxImport, ADocumentThatDeclaresEntitiesIsRefused) {
   const std::string odt_laughs =
       R"(<?xml version="1.0"?><!DOCTYPE office:document-content [<!ENTITY lol "lol">]>)"
       R"(<office:document-content><office:body><office:text><text:p>&lol;</text:p></office:text></office:body></office:document-content>)";
-  auto odt = import_odt(write("laughs.odt", make_zip({{.name = "content.xml", .content = odt_laughs}})), staging(),
-                        ChapterSplit::Automatic, nullptr);
+  auto odt = import_odt(write("laughs.odt", make_zip({{.name = "content.xml", .content = odt_laughs}})),
+                        staging(), ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(std::holds_alternative<ImportError>(odt));
   EXPECT_EQ(std::get<ImportError>(odt).text(), "XML parse error: " + sentence);
 }
 
 TEST_F(DocxImport, WithoutHeadingsEverythingIsChapterOne) {
-  const auto source = write("x.docx", make_zip({{.name = "word/document.xml",
-                                                  .content = document(paragraph("One") + paragraph("Two"))}}));
+  const auto source = write(
+      "x.docx",
+      make_zip({{.name = "word/document.xml", .content = document(paragraph("One") + paragraph("Two"))}}));
   for (auto split : {ChapterSplit::Automatic, ChapterSplit::Never}) {
     auto result = import_docx(source, staging(), split, nullptr);
     const auto& book = std::get<model::Book>(result);
@@ -455,7 +495,8 @@ TEST_F(DocxImport, OdtStylesNotesAndBoundedSpaces) {
       R"(<text:p text:style-name="P1">Plain <text:span text:style-name="T1">bold</text:span> end)"
       R"(<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation>)"
       R"(<text:note-body><text:p>The note.</text:p></text:note-body></text:note> after.</text:p>)"
-      R"(<text:p>a)" + spaces + R"(x</text:p></office:text></office:body></office:document-content>)";
+      R"(<text:p>a)" +
+      spaces + R"(x</text:p></office:text></office:body></office:document-content>)";
   const auto source = write("novel.odt", make_zip({{.name = "content.xml", .content = content}}));
   auto result = import_odt(source, staging(), ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(std::holds_alternative<model::Book>(result)) << std::get<ImportError>(result).text();
@@ -497,15 +538,16 @@ TEST_F(DocxImport, MarkdownStructureAndPictureSafety) {
   const auto& chapter = std::get<model::Chapter>(book.sections[1]);
   std::vector<std::string> kinds;
   for (const auto& node : chapter.nodes) kinds.push_back(model::content_node_kind(node));
-  EXPECT_EQ(kinds, (std::vector<std::string>{"paragraph", "List", "List", "block_quote", "scene_break", "image",
-                                             "image", "image", "heading"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"paragraph", "List", "List", "block_quote", "scene_break",
+                                             "image", "image", "image", "heading"}));
   EXPECT_EQ(std::get<model::Paragraph>(chapter.nodes[0]).runs[0].text, "Some very plain text continues.");
   EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).title, "Prologue");
   // A sentence over an underline is no title: it stays text of the chapter.
   EXPECT_EQ(std::get<model::Chapter>(book.sections[2]).nodes.size(), 2u);
   // One file, one asset; the link and the web address are dropped; a file outside the folder is read.
   EXPECT_EQ(book.assets.size(), 2u);
-  EXPECT_EQ(std::get<model::ImageNode>(chapter.nodes[5]).asset_id, std::get<model::ImageNode>(chapter.nodes[6]).asset_id);
+  EXPECT_EQ(std::get<model::ImageNode>(chapter.nodes[5]).asset_id,
+            std::get<model::ImageNode>(chapter.nodes[6]).asset_id);
   EXPECT_EQ(imported->pictures_dropped, 2u);
 }
 
@@ -522,8 +564,9 @@ TEST_F(DocxImport, MarkdownRawLinesListDepthWhiteSpaceAndLinkedFolders) {
   std::filesystem::create_directories(root() / "other" / "deep");
   write("other/up.png", kPng);
   std::filesystem::create_symlink(root() / "other" / "deep", root() / "real" / "far");
-  write("real/Raw.md", "# Chapter 1\nfoo  \n  bar\n\n- item\n\n*\u00A0*\u00A0*\n![A](pics/a.png\u3000\"A title\")\n"
-                       "![L](linked/a.png)\n![Self](pics/b.png)\n![Far](far/../up.png)\n");
+  write("real/Raw.md",
+        "# Chapter 1\nfoo  \n  bar\n\n- item\n\n*\u00A0*\u00A0*\n![A](pics/a.png\u3000\"A title\")\n"
+        "![L](linked/a.png)\n![Self](pics/b.png)\n![Far](far/../up.png)\n");
   auto imported = import_markdown(root() / "via" / "Raw.md", staging(), ChapterSplit::Automatic, nullptr);
   ASSERT_TRUE(imported) << imported.error();
   const auto& chapter = std::get<model::Chapter>(imported->book.sections.at(0));
@@ -578,7 +621,8 @@ TEST_F(DocxImport, MarkdownFrontMatterFencesAllowUnicodeWhiteSpace) {
 TEST_F(DocxImport, MarkdownBookTitleComesFromTheFileName) {
   const struct {
     std::string name, title;
-  } cases[] = {{"My Novel_v2.md", "My Novel"}, {"Caf\xE9 (copy).md", "Caf\uFFFD"}, {"   .md", "Imported Book"}};
+  } cases[] = {
+      {"My Novel_v2.md", "My Novel"}, {"Caf\xE9 (copy).md", "Caf\uFFFD"}, {"   .md", "Imported Book"}};
   for (const auto& c : cases) {
     auto imported = import_markdown(write(c.name, "Text.\n"), staging(), ChapterSplit::Automatic, nullptr);
     ASSERT_TRUE(imported) << imported.error();

@@ -293,6 +293,28 @@ TEST(EpubImport, ColophonAndImprintMarkedAsBackMatterStayAtTheBack) {
   std::filesystem::remove_all(folder);
 }
 
+// A page with a front-matter role between chapters (a second part's epigraph) is front matter
+// where it stands; only such a page with no chapter after it is back matter.
+TEST(EpubImport, AnEpigraphBetweenChaptersIsNotOfferedAsBackMatter) {
+  const auto folder = make_temp_folder();
+  Fixture f;
+  f.opf =
+      opf("<dc:title>Manners</dc:title>",
+          "<item id=\"c1\" href=\"c1.xhtml\"/><item id=\"ep\" href=\"ep.xhtml\"/>"
+          "<item id=\"c2\" href=\"c2.xhtml\"/><item id=\"col\" href=\"col.xhtml\"/>",
+          "<itemref idref=\"c1\"/><itemref idref=\"ep\"/><itemref idref=\"c2\"/><itemref idref=\"col\"/>");
+  f.entries = {
+      {"OEBPS/c1.xhtml", page("<h2>I</h2><p>It is a truth.</p>")},
+      {"OEBPS/ep.xhtml", page("<h2>Epigraph</h2><p>All things pass.</p>")},
+      {"OEBPS/c2.xhtml", page("<h2>II</h2><p>It was not.</p>")},
+      {"OEBPS/col.xhtml", page("<h2>Colophon</h2><p>Set in 1813.</p>")},
+  };
+  const model::Book book = import_ok(write_epub(folder, f), folder / "staging");
+  EXPECT_EQ(outline(book), (std::vector<std::string>{"chapter1:I{p }", "front:Epigraph[epigraph]{p }",
+                                                     "chapter2:II{p }", "back:Colophon[colophon]{p }"}));
+  std::filesystem::remove_all(folder);
+}
+
 TEST(EpubImport, DocumentRulesFromThePageHead) {
   const auto folder = make_temp_folder();
   const std::string manifest = "<item id=\"a\" href=\"a.xhtml\"/><item id=\"b\" href=\"b.xhtml\"/>";

@@ -57,7 +57,13 @@ float measured_chapter_opening(Composition& composition, const model::Chapter& c
     } else {
       height += context.line_height(0.85f * x);
     }
-    height += number_clearance_mm(context, style, x, pov);
+    // The title is kept clear of a number line only where one prints.
+    const auto printed = printed_chapter_number(chapter);
+    if (printed && (big_number || !title_names_chapter(chapter.title, d::chapter_label(composition.book))) &&
+        !d::chapter_number_text(*printed, format, d::chapter_label(composition.book),
+                                composition.book.metadata.language)
+             .empty())
+      height += number_clearance_mm(context, style, x, pov);
   }
   if (pov) height += gap + heading_height(composition, 2, *chapter.pov, x);
   if (chapter.subtitle) height += context.line_height(1.1f * x);

@@ -462,7 +462,10 @@ Package read_package_document(std::string_view opf, const std::string& opf_path)
       [&](const XmlEvent& event) {
         const std::string_view name = archive::local_name(event.name);
         if (event.kind == XmlEventKind::StartElement) {
-          if (event.self_closing) {
+          // A cover's `<meta>` means the same written with an end tag (`…></meta>`).
+          const bool cover_meta =
+              name == "meta" && archive::attribute_by_local_name(event, "name") == "cover";
+          if (event.self_closing || cover_meta) {
             if (name == "itemref") {
               auto idref = archive::attribute_by_local_name(event, "idref");
               if (idref && archive::attribute_by_local_name(event, "linear") != "no")

@@ -129,7 +129,7 @@ TEST(HeadingRules, TitlesFromFileNames) {
   EXPECT_EQ(split_at_last_separator("Novel\u00a0copy"), Split{});  // only the ASCII space separates words
   EXPECT_EQ(meaningful_title_part("The Storm, "), std::optional<std::string>("The Storm"));
   EXPECT_EQ(meaningful_title_part("The\u00a0a_"), std::nullopt);  // articles only
-  EXPECT_EQ(meaningful_title_part("\u00e9 ."), std::nullopt);      // one character
+  EXPECT_EQ(meaningful_title_part("\u00e9 ."), std::nullopt);     // one character
 }
 
 TEST(HeadingRules, ChapterSplitWords) {
@@ -284,8 +284,8 @@ TEST(DocxBody, WhichNamesCountAsTrackedChanges) {
   const struct {
     std::string_view name;
     std::uint64_t insertions, deletions;
-  } cases[] = {{"a:ins", 1, 0},      {"a:b:del", 0, 1},     {"moveTo", 1, 0},   {"w:moveFrom", 0, 1},
-               {"x:moveTo", 0, 0},   {"w:x:moveTo", 0, 0},  {"ww:moveFrom", 0, 0}, {"w:insert", 0, 0}};
+  } cases[] = {{"a:ins", 1, 0},    {"a:b:del", 0, 1},    {"moveTo", 1, 0},      {"w:moveFrom", 0, 1},
+               {"x:moveTo", 0, 0}, {"w:x:moveTo", 0, 0}, {"ww:moveFrom", 0, 0}, {"w:insert", 0, 0}};
   for (const auto& c : cases) {
     TrackedChangeCounts counts;
     count_tracked_change(counts, c.name);
@@ -346,16 +346,18 @@ TEST(HeadingRules, FrontAndBackMatterHeadings) {
   for (const auto& [text, expected] : back) EXPECT_EQ(is_back_matter_heading(text), expected) << text;
   const std::vector<std::pair<std::string, std::optional<std::string>>> front = {
       {"  Dédicace ", "dedication"}, {"DEDICATION", "dedication"},     {"Half Title Page", "half_title"},
-      {"Title", std::nullopt},       {"copyright 2024", std::nullopt}, {"Épigraphe", "epigraph"}};
+      {"Title", std::nullopt},       {"copyright 2024", std::nullopt}, {"Épigraphe", "epigraph"},
+      {"Uncopyright", "copyright"}};
   for (const auto& [text, expected] : front)
     EXPECT_EQ(front_matter_role_from_heading(text), expected) << text;
-  const std::vector<std::pair<std::string, std::string>> roles = {{"About the Author", "about_the_author"},
-                                                                  {"Author\u2019s Note", "author_s_note"},
-                                                                  {"Nachwort", "nachwort"},
-                                                                  {"-- !", ""},
-                                                                  {"Über den Autor", "über_den_autor"},
-                                                                  {" Remerciements ", "remerciements"},
-                                                                  {"Also by the Same Hand", "also_by_the_same_hand"}};
+  const std::vector<std::pair<std::string, std::string>> roles = {
+      {"About the Author", "about_the_author"},
+      {"Author\u2019s Note", "author_s_note"},
+      {"Nachwort", "nachwort"},
+      {"-- !", ""},
+      {"Über den Autor", "über_den_autor"},
+      {" Remerciements ", "remerciements"},
+      {"Also by the Same Hand", "also_by_the_same_hand"}};
   // The role is the heading's own words whether or not the heading opens back matter.
   for (const auto& [text, expected] : roles) EXPECT_EQ(back_matter_role_from_heading(text), expected) << text;
 }
@@ -370,7 +372,7 @@ TEST(PackageHelpers, FileStemsAndPictureTypes) {
   };
   for (const auto& [path, stem] : stems) EXPECT_EQ(source_file_stem(path), stem) << path;
   const std::pair<std::string, std::optional<std::string>> types[] = {
-      {"IMAGE1.JPEG", "image/jpeg"}, {"scan.tif", "image/tiff"}, {"a/b/c.Jpeg", "image/jpeg"},
+      {"IMAGE1.JPEG", "image/jpeg"}, {"scan.tif", "image/tiff"},  {"a/b/c.Jpeg", "image/jpeg"},
       {"photo.PNG", "image/png"},    {"chart.emf", std::nullopt}, {"x.svg", std::nullopt},
       {"png", std::nullopt},
   };
@@ -400,11 +402,19 @@ TEST(ImportFormats, TheExtensionFollowsTheLastPeriodOfTheName) {
     std::string path, format;
     bool fits;
   } cases[] = {
-      {"/books/.md", "md", true},        {"/books/.markdown", "md", true},  {"/books/Story.MD", "md", true},
-      {"/books/.docx", "docx", true},    {"/books/story.", "md", false},    {"/books/md", "md", false},
-      {"/books/a.b/story", "md", false}, {"/books/x.tar.txt", "txt", true}, {"/books/.md", "txt", false},
+      {"/books/.md", "md", true},
+      {"/books/.markdown", "md", true},
+      {"/books/Story.MD", "md", true},
+      {"/books/.docx", "docx", true},
+      {"/books/story.", "md", false},
+      {"/books/md", "md", false},
+      {"/books/a.b/story", "md", false},
+      {"/books/x.tar.txt", "txt", true},
+      {"/books/.md", "txt", false},
       // The last component as the error codes name it, trailing separators passed over.
-      {"/books/Story.md/", "md", true},  {"/books/Story.md/.", "md", true}, {"/books/..", "md", false},
+      {"/books/Story.md/", "md", true},
+      {"/books/Story.md/.", "md", true},
+      {"/books/..", "md", false},
   };
   for (const auto& c : cases) EXPECT_EQ(bool(check_manuscript_format(c.path, c.format)), c.fits) << c.path;
   EXPECT_EQ(check_manuscript_format("/books/story.", "md").error(), "IMPORT_UNSUPPORTED:story.");
@@ -424,7 +434,9 @@ TEST(ImportFormats, TheReimportFormatFollowsThePathsExtension) {
   EXPECT_EQ(reimport_format_from_extension("/books/.md"), std::nullopt);
   EXPECT_EQ(reimport_format_from_extension("/books/.DOCX"), std::nullopt);
   EXPECT_EQ(reimport_format_from_extension("/books/story.bak"), std::nullopt);
-  EXPECT_EQ(reimport_format_from_extension("/books/story.m\xff" "d"), std::nullopt);
+  EXPECT_EQ(reimport_format_from_extension("/books/story.m\xff"
+                                           "d"),
+            std::nullopt);
   // Only the extension has to be text; the rest of the name may be in a legacy encoding.
   EXPECT_EQ(reimport_format_from_extension("/books/Caf\xe9.md"), model::ReimportFormat::markdown);
 }

@@ -396,13 +396,14 @@ class EpubImportState {
     }
   }
 
-  // A page with a front-matter role after a chapter is back matter only when no chapter follows
-  // it; one between chapters (a second part's epigraph) is front matter where it stands.
+  // A page with a front-matter role after a chapter is back matter only when no chapter or part
+  // follows it; one between chapters (a second part's epigraph) is front matter where it stands.
   void keep_pages_between_chapters_in_front_matter() {
     for (auto& page : pages_after_a_chapter_) {
-      const bool chapter_follows =
-          std::any_of(sections_.begin() + static_cast<std::ptrdiff_t>(page.at) + 1, sections_.end(),
-                      [](const auto& s) { return std::holds_alternative<model::Chapter>(s); });
+      const bool chapter_follows = std::any_of(
+          sections_.begin() + static_cast<std::ptrdiff_t>(page.at) + 1, sections_.end(), [](const auto& s) {
+            return std::holds_alternative<model::Chapter>(s) || std::holds_alternative<model::Part>(s);
+          });
       if (!chapter_follows) continue;
       auto& back = std::get<model::BackMatterBlock>(sections_[page.at]);
       sections_[page.at] = make_front_matter_section(page.role, page.title, std::move(back.nodes));

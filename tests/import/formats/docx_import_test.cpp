@@ -159,6 +159,8 @@ TEST_F(DocxImport, AnEpigraphBetweenChaptersStaysWhereItStands) {
   const std::string body = paragraph("Chapter One", "Heading1") + paragraph("It began.") +
                            paragraph("Epigraph", "Heading1") + paragraph("All things pass.") +
                            paragraph("Chapter Two", "Heading1") + paragraph("It went on.") +
+                           paragraph("Dedication", "Heading1") + paragraph("For my mother.") +
+                           paragraph("Chapter Three", "Heading1") + paragraph("It ended.") +
                            paragraph("Colophon", "Heading1") + paragraph("Set in 1813.");
   const auto source = write("Mid.docx", make_zip({{.name = "word/document.xml", .content = document(body)},
                                                   {.name = "word/styles.xml", .content = kStyles}}));
@@ -176,7 +178,8 @@ TEST_F(DocxImport, AnEpigraphBetweenChaptersStaysWhereItStands) {
       outline.push_back("other");
   }
   EXPECT_EQ(outline, (std::vector<std::string>{"chapter Chapter One 1 1", "chapter Epigraph 2 1",
-                                               "chapter Chapter Two 3 1", "back Colophon"}));
+                                               "chapter Chapter Two 3 1", "chapter Dedication 0 1",
+                                               "chapter Chapter Three 4 1", "back Colophon"}));
 }
 
 // A front-matter page is classed by the text of all its blocks, its notes among them.

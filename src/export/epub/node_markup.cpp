@@ -69,7 +69,11 @@ std::string note_reference(const model::TextRun& run, MarkupContext& context) {
   // A reference without text of its own shows its note's identifier rather than an empty link.
   const std::string& shown =
       run.text.empty() ? run.footnote_ref.value_or(run.endnote_ref.value_or("")) : run.text;
-  const std::string label = "<sup>" + with_run_marks(run, escape_xhtml_lines(shown)) + "</sup>";
+  // The call is raised once: a run already set as a superscript (a citation's note call) is not
+  // raised again inside it.
+  model::TextRun marks = run;
+  marks.superscript.reset();
+  const std::string label = "<sup>" + with_run_marks(marks, escape_xhtml_lines(shown)) + "</sup>";
   std::string href;
   std::string id;
   if (run.footnote_ref) {

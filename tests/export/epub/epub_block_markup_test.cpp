@@ -297,6 +297,12 @@ TEST_F(EpubBlockMarkup, NoteReferencesCarryTheClassTheSheetStyles) {
   EXPECT_EQ(
       note_refs_to_xhtml(ref, context),
       "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" role=\"doc-noteref\"><sup>1</sup></a>");
+  // A call its run already raises (a citation's) is raised once, not twice.
+  ref.superscript = true;
+  ref.italic = true;
+  EXPECT_EQ(note_refs_to_xhtml(ref, context),
+            "<a class=\"noteref\" epub:type=\"noteref\" href=\"#fn-n1\" "
+            "role=\"doc-noteref\"><sup><em>1</em></sup></a>");
 }
 
 TEST_F(EpubBlockMarkup, InternalLinksKeepTheirFragmentOutsideTheDocumentName) {

@@ -100,17 +100,20 @@ TEST(NoteNumbering, OnlyTheTwoSchemeWordsTrimmedAndExactRenumber) {
 }
 
 // Citation notes count from 1 on their own; with no numbering chosen they would print "1" twice
-// beside the book's own footnotes, so they share one sequence with them through the book.
+// beside the book's own footnotes, so they share one sequence with them through the book. A note
+// the author marked with a sign keeps it: nothing asked for it to be numbered.
 TEST(NoteNumbering, CitationNotesAndTheBooksFootnotesNeverShareANumber) {
   const model::Book book =
-      book_with(std::nullopt, {chapter("c1", {paragraph({ref("a", "1"), ref("cite-x", "1"), ref("b", "2")}),
-                                              note("a", "1"), note("b", "2"), note("cite-x", "1")}),
-                               chapter("c2", {paragraph({ref("cite-y", "2")}), note("cite-y", "2")})});
+      book_with(std::nullopt,
+                {chapter("c1", {paragraph({ref("a", "1"), ref("cite-x", "1"), ref("b", "2"), ref("s", "*")}),
+                                note("a", "1"), note("b", "2"), note("cite-x", "1"), note("s", "*")}),
+                 chapter("c2", {paragraph({ref("cite-y", "2")}), note("cite-y", "2")})});
   const auto numbered = number_notes(book);
   ASSERT_TRUE(numbered);
   EXPECT_EQ(markers(*numbered), (std::map<std::string, std::string>{
-                                    {"a", "1"}, {"cite-x", "2"}, {"b", "3"}, {"cite-y", "4"}}));
+                                    {"a", "1"}, {"cite-x", "2"}, {"b", "3"}, {"s", "*"}, {"cite-y", "4"}}));
   EXPECT_EQ(run_at(*numbered, 0, 0, 1).text, "2");
+  EXPECT_EQ(run_at(*numbered, 0, 0, 3).text, "*");
   EXPECT_EQ(run_at(*numbered, 1, 0, 0).text, "4");
 }
 
@@ -190,7 +193,8 @@ TEST(NoteNumbering, VolumesHeadingsAndRedactedDocumentsAreNotLookedInto) {
 
 // The markers the author gave: of two notes of one id the later's; none from inside a volume.
 TEST(FootnoteMarkers, TheLaterMarkerOfAnIdWinsAndVolumesAreNotEntered) {
-  EXPECT_TRUE(footnote_markers_by_id(std::vector<model::Section>{chapter("c", {paragraph({text("x")})})}).empty());
+  EXPECT_TRUE(
+      footnote_markers_by_id(std::vector<model::Section>{chapter("c", {paragraph({text("x")})})}).empty());
   model::Volume volume;
   volume.id = "v";
   volume.sections = {chapter("vc", {note("inside", "v")})};

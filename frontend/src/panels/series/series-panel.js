@@ -55,7 +55,22 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
   const bookName = el("input", { id: "series-book-name", autocomplete: "off", "aria-label": "Title of the new book" });
   const shelfChoice = el("select", { id: "series-shelf-book", "aria-label": "A book on the shelf" });
   const companionName = el("input", { id: "companion-name", autocomplete: "off", "aria-label": "Companion folder name" });
-  const companionFolder = el("input", { id: "companion-folder", autocomplete: "off", "aria-label": "Companion goes into" });
+  // The folder the companion goes into, shown by its name as the author knows it; chosen with
+  // the folder dialog, never typed as a path.
+  let companionParent = "";
+  const companionFolder = el("span", { id: "companion-folder", class: "series-folder-name" });
+  const showParent = (path) => {
+    companionParent = path;
+    companionFolder.textContent = path ? `“${lastPart(path) || path}”` : "";
+  };
+  const chooseParent = el("button", { type: "button", id: "companion-folder-choose",
+    "aria-label": "Choose the folder the companion goes into", onclick: async () => {
+      const picked = await invoke("plugin:dialog|open",
+        { options: { title: "Choose the folder for the companion", directory: true,
+          defaultPath: companionParent || documentsFolder() } }).catch(() => null);
+      if (typeof picked === "string" && picked) showParent(picked);
+      chooseParent.focus();
+    } }, "Choose…");
   const rebuild = el("input", { type: "checkbox", id: "companion-rebuild" });
   const review = el("div", { class: "import-review", id: "companion-review", hidden: "" });
   // What the companion still needs (the series World, its Bible), offered here on the shelf.
@@ -298,7 +313,7 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
       invoke("open_project", { path: first.projectPath, outline: false }));
     if (!opened) return;
     const name = companionName.value.trim();
-    const folder = companionFolder.value.trim() || documentsFolder();
+    const folder = companionParent || documentsFolder();
     if (!name) return say("Give the companion folder a name.", "bad");
     const request = {
       worldFile: lookup.worldFile, worldId: lookup.world.id, expected: lookup.world.bible,
@@ -367,7 +382,7 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
         el("form", { id: "companion-form", onsubmit: reviewCompanion },
           el("h4", {}, "Companion book from the series World"),
           row(el("label", {}, "Name ", companionName)),
-          row(el("label", {}, "Folder ", companionFolder)),
+          row(el("span", {}, "Goes into the folder "), companionFolder, chooseParent),
           el("label", { class: "series-check" }, rebuild, " Rebuild the companion already in that folder"),
           companionButton),
         needs,
@@ -380,7 +395,7 @@ export function mountSeriesPanel(container, { invoke, documentsFolder, recentBoo
     // Each book by its title, as its card on the shelf shows it, not by its folder's name.
     const named = await Promise.all(recent.map((entry) => titleOf(entry.path)));
     shelfChoice.replaceChildren(...recent.map((entry, i) => el("option", { value: entry.path }, named[i])));
-    if (!companionFolder.value) companionFolder.value = documentsFolder();
+    if (!companionParent) showParent(documentsFolder());
     await loadList(series?.id);
     document.body.dataset.seriesPanel = "open";
   });

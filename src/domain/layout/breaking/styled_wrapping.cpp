@@ -19,7 +19,9 @@ bool is_plain_run(const model::TextRun& run) {
   return !on(run.bold) && !on(run.italic) && !on(run.underline) && !on(run.strikethrough) &&
          !on(run.small_caps) && !on(run.superscript) && !on(run.subscript) && !on(run.code) &&
          !run.font_family && !run.pro_style && !run.size_pt && (!run.size_em || *run.size_em == 1.0f) &&
-         (!run.color || run.color->empty());
+         (!run.color || run.color->empty()) &&
+         // A note call is raised and told apart from the call beside it, as only styled lines do.
+         !run.footnote_ref && !run.endnote_ref;
 }
 
 bool has_line_feed(const std::vector<model::TextRun>& runs) {
@@ -240,8 +242,8 @@ std::vector<SpanLine> deal_spans_to_plain_lines(const std::vector<std::string>& 
   return lines;
 }
 
-StyledParagraph ragged_paragraph(const std::vector<model::TextRun>& runs, const ParagraphBreakRequest& request,
-                                 std::string lead) {
+StyledParagraph ragged_paragraph(const std::vector<model::TextRun>& runs,
+                                 const ParagraphBreakRequest& request, std::string lead) {
   StyledParagraph paragraph;
   paragraph.runs = runs;
   paragraph.prefix = std::move(lead);

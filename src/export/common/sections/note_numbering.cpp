@@ -1,5 +1,6 @@
 #include "src/export/common/sections/note_numbering.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -42,7 +43,8 @@ bool has_footnote(const model::Book& book, std::string_view id_prefix = {}) {
   for (const model::Section& section : book.sections)
     if (const auto* nodes = section_nodes(section))
       for (const model::ContentNode& node : *nodes)
-        if (const auto* note = std::get_if<model::FootnoteNode>(&node); note && note->id.starts_with(id_prefix))
+        if (const auto* note = std::get_if<model::FootnoteNode>(&node);
+            note && note->id.starts_with(id_prefix))
           return true;
   return false;
 }
@@ -71,9 +73,23 @@ FootnoteMarkers footnote_markers_by_id(std::span<const model::Section> sections)
   return markers;
 }
 
+namespace {
+
+// Digits alone: a note numbered as written, not one marked with a sign.
+bool is_number_marker(std::string_view marker) {
+  marker = utf::trim(marker);
+  return !marker.empty() &&
+         std::all_of(marker.begin(), marker.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 std::optional<model::Book> number_notes(const model::Book& book) {
   const auto scheme = scheme_for(book);
   if (!scheme || !has_footnote(book)) return std::nullopt;
+  // Numbered only to keep citation notes apart from the book's own, a note the author marked with
+  // a sign keeps it.
+  const bool signs_kept = !scheme_of(book);
 
   // The marker each note carried before numbering.
   const FootnoteMarkers stored_markers = footnote_markers_by_id(book.sections);
@@ -87,8 +103,13 @@ std::optional<model::Book> number_notes(const model::Book& book) {
     if (*scheme == Scheme::per_chapter && std::holds_alternative<model::Chapter>(section)) counter = 0;
     for (model::ContentNode& node : *nodes)
       for (const model::TextRun* run : node_text_runs(node))
-        if (run->footnote_ref && !numbers.count(*run->footnote_ref))
+        if (run->footnote_ref && !numbers.count(*run->footnote_ref)) {
+          const auto stored = stored_markers.find(*run->footnote_ref);
+          if (signs_kept && stored != stored_markers.end() && !stored->second.empty() &&
+              !is_number_marker(stored->second))
+            continue;
           numbers.emplace(*run->footnote_ref, std::to_string(++counter));
+        }
   }
 
   for (model::Section& section : copy.sections) {

@@ -17,6 +17,7 @@
 #include "src/export/print/headings/aligned_heading.hpp"
 #include "src/export/print/headings/heading_block_height.hpp"
 #include "src/export/print/headings/heading_text.hpp"
+#include "src/export/print/headings/line_extent.hpp"
 #include "src/export/print/headings/pro_chapter_heading.hpp"
 #include "src/export/print/pictures/opener_pictures.hpp"
 
@@ -54,6 +55,31 @@ void in_colour(PdfWriterContext& context, const std::optional<std::string>& colo
       parsed ? std::optional<pdfwriter::RgbColor>(pdfwriter::RgbColor{parsed->r, parsed->g, parsed->b})
              : std::nullopt,
       draw);
+}
+
+bool is_big_number(const model::StyleProfile& style) { return style.chapter_number_format == "number"; }
+
+fonts::FontSlot number_slot_of(const model::StyleProfile& style) {
+  if (set(style.chapter_number_font_family)) return fonts::FontSlot{fonts::SlotKind::ChapterNumber, 0, 0};
+  return is_big_number(style) ? fonts::FontSlot{fonts::SlotKind::Heading, 0, 0} : fonts::FontSlot{};
+}
+
+fonts::FontSlot title_slot_of(const model::StyleProfile& style) {
+  if (set(style.chapter_title_font_family)) return fonts::FontSlot{fonts::SlotKind::ChapterTitle, 0, 0};
+  return heading_slot_for_level(style, 1);
+}
+
+// The big number's size: the level-1 rule's, else twice the profile's base.
+float big_number_size(const PdfWriterContext& context) {
+  const auto* rule = context.style ? heading_rule_for(*context.style, 1) : nullptr;
+  return rule && rule->font_size_pt > 0 ? rule->font_size_pt : 2 * context.profile_base_size_pt();
+}
+
+// How far the heading line of the level reaches above its baseline.
+float heading_line_above(const PdfWriterContext& context, const model::StyleProfile& style,
+                         std::uint8_t level) {
+  const std::uint8_t face = heading_is_bold(heading_rule_for(style, level)) ? d::face_bold : d::face_regular;
+  return line_extent(context, title_slot_of(style), face, heading_size_for_level(style, level)).above_mm;
 }
 
 class OrdinaryOpening {
@@ -100,6 +126,7 @@ class OrdinaryOpening {
     bool titled = !title.empty();
     if (!pov.empty()) {
       gap_before_title(number_drawn);
+      clear_of_number(2);
       {
         NamedElement element(context_, element_name("@pov/"));
         draw_heading_text(context_, pov, 2, level_one_align(), title_slot());
@@ -107,6 +134,7 @@ class OrdinaryOpening {
       if (titled && gap_em_) context_.cursor_y_mm -= (*gap_em_ - 0.75f) * base_mm_;
     } else if (titled) {
       gap_before_title(number_drawn);
+      clear_of_number(big_ ? 2 : 1);
     }
     if (titled) {
       {
@@ -137,6 +165,16 @@ class OrdinaryOpening {
     }
   }
 
+  // The heading line after the number never reaches up into it, whatever the gap and sizes: its
+  // letters start at least a quarter of the base size below the number's.
+  void clear_of_number(std::uint8_t level) {
+    if (!number_ || !number_->drawn || number_->page != context_.page_index) return;
+    // The heading sets its first line half the base size below the cursor.
+    const float top = context_.cursor_y_mm - 0.5f * base_mm_ + heading_line_above(context_, style_, level);
+    const float lowest = number_->bottom_mm - 0.25f * base_mm_;
+    if (top > lowest) context_.cursor_y_mm -= top - lowest;
+  }
+
   std::string level_one_align() const {
     const auto* rule = heading_rule_for(style_, 1);
     if (rule && rule->text_align &&
@@ -145,15 +183,8 @@ class OrdinaryOpening {
     return "center";
   }
 
-  fonts::FontSlot title_slot() const {
-    if (set(style_.chapter_title_font_family)) return fonts::FontSlot{fonts::SlotKind::ChapterTitle, 0, 0};
-    return heading_slot_for_level(style_, 1);
-  }
-
-  fonts::FontSlot number_slot() const {
-    if (set(style_.chapter_number_font_family)) return fonts::FontSlot{fonts::SlotKind::ChapterNumber, 0, 0};
-    return big_ ? fonts::FontSlot{fonts::SlotKind::Heading, 0, 0} : fonts::FontSlot{};
-  }
+  fonts::FontSlot title_slot() const { return title_slot_of(style_); }
+  fonts::FontSlot number_slot() const { return number_slot_of(style_); }
 
   bool number_line() {
     // An unnumbered chapter keeps its stored number for other uses, but prints none.
@@ -166,11 +197,13 @@ class OrdinaryOpening {
     line.body_size_pt = base_;
     in_colour(context_, style_.chapter_number_color,
               [&] { draw_chapter_number_label(line, chapter_, book_, context_); });
+    number_ = line;
     return line.drawn;
   }
 
   void title_line() {
-    in_colour(context_, style_.chapter_title_color, [&] { draw_chapter_title_line(big_, chapter_, context_); });
+    in_colour(context_, style_.chapter_title_color,
+              [&] { draw_chapter_title_line(big_, chapter_, context_); });
   }
 
   void subtitle_line(const std::string& subtitle) {
@@ -204,6 +237,7 @@ class OrdinaryOpening {
   std::string format_;
   bool big_;
   std::optional<float> gap_em_;
+  std::optional<ChapterNumberLine> number_;
   float title_size_ = 0, title_after_ = 0, space_before_title_ = 0;
 };
 
@@ -225,12 +259,24 @@ void draw_chapter_ornament(PdfWriterContext& context, const model::Book& book,
   place_centered_image(context, *picture, factor, body_size_pt);
 }
 
-void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& chapter, const model::Book& book,
-                               PdfWriterContext& context) {
+namespace {
+
+// The line just drawn stands a line height above the cursor.
+void keep_bottom(ChapterNumberLine& line, const PdfWriterContext& context, float size_pt, std::uint8_t face) {
+  const float baseline = context.cursor_y_mm + context.line_height(size_pt);
+  line.bottom_mm = baseline - line_extent(context, line.slot, face, size_pt).below_mm;
+  line.page = context.page_index;
+}
+
+}  // namespace
+
+void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& chapter,
+                               const model::Book& book, PdfWriterContext& context) {
   if (!chapter.chapter_number) return;
   const std::string label = d::chapter_label(book);
   if (!line.number_format && title_names_chapter(chapter.title, label)) return;
-  const std::string text = d::chapter_number_text(*chapter.chapter_number, line.format, label, book.metadata.language);
+  const std::string text =
+      d::chapter_number_text(*chapter.chapter_number, line.format, label, book.metadata.language);
   if (text.empty()) return;
   line.drawn = true;
   const Alignment alignment = alignment_from_word(line.alignment);
@@ -238,15 +284,35 @@ void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& ch
     // The big number keeps the profile's measure in a Large Print edition too, as the
     // opening's height counts it.
     const float base = context.profile_base_size_pt();
-    const auto* rule = context.style ? heading_rule_for(*context.style, 1) : nullptr;
-    const float size = rule && rule->font_size_pt > 0 ? rule->font_size_pt : 2 * base;
+    const float size = big_number_size(context);
     context.cursor_y_mm -= 0.5f * base * mm_per_pt;
     draw_aligned_line(context, text, size, d::face_bold, d::text_slot_for(line.slot), alignment);
+    keep_bottom(line, context, size, d::face_bold);
     context.cursor_y_mm -= 0.25f * base * mm_per_pt;
   } else {
-    draw_aligned_line(context, d::full_uppercase(text), 0.85f * line.body_size_pt, d::face_regular,
-                      d::text_slot_for(line.slot), alignment);
+    const float size = 0.85f * line.body_size_pt;
+    draw_aligned_line(context, d::full_uppercase(text), size, d::face_regular, d::text_slot_for(line.slot),
+                      alignment);
+    keep_bottom(line, context, size, d::face_regular);
   }
+}
+
+float number_clearance_mm(const PdfWriterContext& context, const model::StyleProfile& style,
+                          float body_size_pt, bool pov_first) {
+  const bool big = is_big_number(style);
+  const float size = big ? big_number_size(context) : 0.85f * body_size_pt;
+  const float below =
+      line_extent(context, number_slot_of(style), big ? d::face_bold : d::face_regular, size).below_mm;
+  const float above = heading_line_above(context, style, pov_first ? 2 : big ? 2 : 1);
+  const float base_mm = context.profile_base_size_pt() * mm_per_pt;
+  // The ordinary advances: the number's line, a quarter of the base after a big number, and the
+  // half of the base the heading sets above its first line.
+  const float advanced = context.line_height(size) + (big ? 0.75f : 0.5f) * base_mm;
+  const auto& gap = style.chapter_opener_gap_em;
+  const float gap_move =
+      gap && std::isfinite(*gap) && *gap >= 0 && *gap <= 2 ? (*gap - 0.5f) * base_mm : 0.0f;
+  const float clearance = above + below + 0.25f * base_mm - advanced - gap_move;
+  return std::isfinite(clearance) ? std::max(0.0f, clearance) : 0.0f;
 }
 
 void draw_chapter_title_line(bool number_format, const model::Chapter& chapter, PdfWriterContext& context) {

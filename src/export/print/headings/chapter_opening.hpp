@@ -46,12 +46,23 @@ struct ChapterNumberLine {
   fonts::FontSlot slot{};
   float body_size_pt = 0;
   bool drawn = false;
+  // Where the drawn line's letters end below, on which page: the title keeps clear of them.
+  float bottom_mm = 0;
+  std::uint64_t page = 0;
 };
 
 // The ordinary heading's number line at the cursor: nothing for a chapter without a number, or,
 // outside the "number" format, one whose title already names the chapter.
-void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& chapter, const model::Book& book,
-                               PdfWriterContext& context);
+void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& chapter,
+                               const model::Book& book, PdfWriterContext& context);
+
+// How much lower than the ordinary advances and the opener gap place it the heading line after the
+// number (the point-of-view line when `pov_first`, else the title) must start for its letters to
+// stay a quarter of the base size below the number's, in an opening without the flow's space above
+// its title (one placed on its page): 0 when they already do. The placed opening's measure counts
+// it, as the drawing keeps it.
+float number_clearance_mm(const PdfWriterContext& context, const model::StyleProfile& style,
+                          float body_size_pt, bool pov_first);
 
 // The ordinary heading's title line: a level-1 heading, or, when the number is the level-1
 // element, a level-2 heading aligned and set as the level-1 rule and the chapter-title font say.

@@ -46,6 +46,8 @@ float measured_chapter_opening(Composition& composition, const model::Chapter& c
   float height = heading_height(composition, big_number ? 2 : 1, chapter.title, x) + gap +
                  chapter_header_image_height(context, composition.book.assets, composition.pictures.project(),
                                              chapter, x);
+  const bool pov =
+      style.show_chapter_pov.value_or(false) && chapter.pov && !model::utf::is_blank(*chapter.pov);
   if (chapter.chapter_number) {
     if (big_number) {
       const std::string text =
@@ -55,9 +57,15 @@ float measured_chapter_opening(Composition& composition, const model::Chapter& c
     } else {
       height += context.line_height(0.85f * x);
     }
+    // The title is kept clear of a number line only where one prints.
+    const auto printed = printed_chapter_number(chapter);
+    if (printed && (big_number || !title_names_chapter(chapter.title, d::chapter_label(composition.book))) &&
+        !d::chapter_number_text(*printed, format, d::chapter_label(composition.book),
+                                composition.book.metadata.language)
+             .empty())
+      height += number_clearance_mm(context, style, x, pov);
   }
-  if (style.show_chapter_pov.value_or(false) && chapter.pov && !model::utf::is_blank(*chapter.pov))
-    height += gap + heading_height(composition, 2, *chapter.pov, x);
+  if (pov) height += gap + heading_height(composition, 2, *chapter.pov, x);
   if (chapter.subtitle) height += context.line_height(1.1f * x);
   return height;
 }

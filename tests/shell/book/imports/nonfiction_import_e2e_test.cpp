@@ -117,7 +117,57 @@ class NonFictionImport : public WritingRoom {
     EXPECT_TRUE(read) << (read ? "" : read.error());
     return read ? *read : model::Book{};
   }
+  // The chapter TITLE chosen in the binder by keys and the text given the keyboard there.
+  bool open_chapter(const std::string& title) {
+    if (!focus_text()) return false;
+    keys("shift+F6");
+    if (!wait_focus("LI#")) return false;
+    for (int i = 0; i < 5 && page_value("chapter").find(title) == std::string::npos; ++i) {
+      keys("Down");
+      for (int k = 0; k < 20 && page_value("chapter").find(title) == std::string::npos; ++k)
+        std::this_thread::sleep_for(100ms);
+    }
+    if (page_value("chapter").find(title) == std::string::npos) return false;
+    keys("Return");
+    return focus_text();
+  }
+  // The book's citation style, as the Sources panel saves it.
+  void set_style(const fs::path& book, const std::string& style) {
+    const std::string path = json::write_compact(json::Value(book.string()));
+    auto apparatus = json::parse(invoke("apparatus_get", "{\"projectPath\":" + path + "}"));
+    ASSERT_TRUE(apparatus);
+    apparatus->as_object()["style"] = json::Value(style);
+    invoke("apparatus_save",
+           "{\"projectPath\":" + path + ",\"apparatus\":" + json::write_compact(*apparatus) + "}");
+  }
+  std::string pdf_text(const fs::path& book) {
+    const fs::path pdf = dir_ / "book.pdf";
+    invoke("export_pdf",
+           "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + pdf.string() + "\"}");
+    return run("pdftotext -layout " + quoted(pdf.string()) + " -");
+  }
 };
+
+// The text with every run of white space made one space, so that a wrapped line reads on.
+std::string flat(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\f';
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : c;
+  }
+  return out;
+}
+
+// The chapter of the book titled TITLE (an empty one when there is none).
+const model::Chapter& chapter_titled(const model::Book& book, const std::string& title) {
+  static const model::Chapter none;
+  for (const auto& section : book.sections)
+    if (const auto* chapter = std::get_if<model::Chapter>(&section); chapter && chapter->title == title)
+      return *chapter;
+  ADD_FAILURE() << "no chapter " << title;
+  return none;
+}
 
 // A word of a PDF as pdftotext -bbox places it: its page (from 0), its box in points from the
 // page's top left, and the page's size.
@@ -265,12 +315,12 @@ TEST_F(NonFictionImport, AHistoryBookComesInAsItsAuthorWroteIt) {
 
 // The fixture's history from its DOCX to the files a printer, a store and an editor take: a word
 // of the first chapter marked for the index, the bibliography (with its damaged entry) pasted into the
-// Sources panel, then the print PDF, the EPUB and the DOCX exported from the Export panel. The
-// ten-column table prints every cell apart within the page and its caption on the page of its last
-// row, every note prints at the foot of its reference's page with its number (three in a row told
-// apart), the index lists the word; the entry after the damaged one and the address in `\url{…}`
-// come in; epubcheck finds nothing; LibreOffice opens the DOCX's table as a table, and the DOCX
-// names its title and author.
+// Sources panel, then the print PDF, the EPUB and the DOCX exported from the Export panel. Each
+// chapter's number line prints clear above its title; the ten-column table prints every cell apart
+// within the page and its caption on the page of its last row, every note prints at the foot of its
+// reference's page with its number (three in a row told apart), the index lists the word; the entry after the
+// damaged one and the address in `\url{…}` come in; epubcheck finds nothing; LibreOffice opens the DOCX's
+// table as a table, and the DOCX names its title and author.
 TEST_F(NonFictionImport, TheHistoryExportsWithNoCellRunTogetherNoNoteOffItsPageAndNoSourceLost) {
   for (const char* tool : {"pandoc", "soffice", "qpdf"})
     if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
@@ -338,6 +388,19 @@ TEST_F(NonFictionImport, TheHistoryExportsWithNoCellRunTogetherNoNoteOffItsPageA
   EXPECT_EQ(status, 0) << checked;
   const auto words = printed_words(run("pdftotext -bbox " + quoted(pdf.string()) + " -"));
   ASSERT_FALSE(words.empty());
+  // Each chapter's "CHAPTER N" line stands clear above its title: no word below its top starts
+  // before its letters end.
+  int openings = 0;
+  for (const auto& label : words) {
+    if (label.text != "CHAPTER") continue;
+    ++openings;
+    for (const auto& w : words)
+      if (w.page == label.page && w.top > label.top + 1) {
+        EXPECT_GE(w.top, label.bottom)
+            << "\"" << w.text << "\" prints over CHAPTER on page " << label.page + 1;
+      }
+  }
+  EXPECT_EQ(openings, 2);
   // The table's header and its first row: each cell a word of its own (a header word too long
   // for its column broken with a hyphen), none running into the next, all within the page.
   const std::vector<std::string> headers = {"Yea", "Dut", "Eng", "Dan", "Swe",
@@ -856,4 +919,111 @@ TEST_F(NonFictionImport, TheImportedHistorysNotesArePlacedNumberedAndGatheredAsT
   EXPECT_NE(chapters.substr(counted > 200 ? counted - 200 : 0, 200).find(">7<"), std::string::npos);
   EXPECT_NE(run("unzip -p " + quoted(epub.string()) + " '*endnotes.xhtml'").find("Passage dues, vol. 3."),
             std::string::npos);
+}
+
+// The toolbar's Insert a block → Footnote, chosen from its list by keys (the kinds passed on the
+// way inserting nothing), places the note at the cursor in the imported history's first chapter:
+// its mark there, the note right after the paragraph, and no other block.
+TEST_F(NonFictionImport, InsertABlockFootnotePutsItsMarkAtTheCursor) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::size_t blocks = chapter_titled(saved(book), "The First Tolls").nodes.size();
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  keys("ctrl+Home End Left");
+  ASSERT_TRUE(focus_on("Insert a block", "shift+Tab", 5));
+  // Footnote is the fifteenth kind after the list's first line; the arrows pass the others by.
+  for (int i = 0; i < 15; ++i) keys("Down");
+  keys("Return");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Elsinore copy.");
+  save_and_wait(book / "book.json");
+  stop();
+  const model::Book made = saved(book);
+  const model::Chapter& tolls = chapter_titled(made, "The First Tolls");
+  ASSERT_EQ(tolls.nodes.size(), blocks + 1) << slurp(book / "book.json");
+  const auto* paragraph = std::get_if<model::Paragraph>(&tolls.nodes[0]);
+  const auto* note = std::get_if<model::FootnoteNode>(&tolls.nodes[1]);
+  ASSERT_TRUE(paragraph && note) << slurp(book / "book.json");
+  ASSERT_EQ(paragraph->runs.size(), 3u);
+  EXPECT_TRUE(paragraph->runs[0].text.ends_with("at Elsinore")) << paragraph->runs[0].text;
+  EXPECT_EQ(paragraph->runs[1].footnote_ref, note->id);
+  EXPECT_EQ(paragraph->runs[2].text, ".");
+  ASSERT_EQ(note->content.size(), 1u);
+  EXPECT_EQ(note->content[0].text, "Elsinore copy.");
+}
+
+// Under Chicago notes a citation from the Sources panel stands in the imported history's sentence
+// as a mark, never as its note's words pasted there; the PDF prints its number there and the note
+// at the foot, and under author-date the same citation reads "(Kowalski 2004, 103)" a space after
+// its word. Ctrl+Z takes the citation away with its record, Ctrl+Y brings both back.
+TEST_F(NonFictionImport, ACitationIsAMarkSetByTheStyleAndOneUndoTakesItsRecordAway) {
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  invoke("apparatus_import_sources",
+         "{\"projectPath\":" + json::write_compact(json::Value(book.string())) +
+             ",\"text\":" + json::write_compact(json::Value(slurp(kFixture / "sources.bib"))) + "}");
+  ASSERT_NO_FATAL_FAILURE(set_style(book, "chicago-note"));
+  const fs::path book_json = book / "book.json", apparatus = book / "apparatus.json";
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  ASSERT_TRUE(focus_on("Cite here"));  // of the first source, Kowalski's
+  keys("Return");
+  ASSERT_TRUE(wait_page("citeForm", "1"));
+  type("103");
+  for (int i = 0; i < 300 && slurp(apparatus).find("\"locator\": \"103\"") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  keys("Return");
+  ASSERT_TRUE(wait_page("cited", "1"));
+  shot("nonfiction-citation.png");
+  save_and_wait(book_json);
+
+  model::Book made = saved(book);
+  const auto* paragraph = std::get_if<model::Paragraph>(&chapter_titled(made, "The First Tolls").nodes[0]);
+  ASSERT_TRUE(paragraph);
+  ASSERT_EQ(paragraph->runs.size(), 3u) << slurp(book_json);
+  EXPECT_EQ(paragraph->runs[1].text, "*");
+  ASSERT_TRUE(paragraph->runs[1].citation_ref);
+  EXPECT_EQ(slurp(book_json).find("Baltic Grain Trade"), std::string::npos) << "no note words in the text";
+
+  // Its number in the sentence and its note under that number, whatever the chapter's other notes.
+  std::string text = flat(pdf_text(book));
+  std::smatch called;
+  ASSERT_TRUE(std::regex_search(text, called, std::regex(R"(taken at Elsinore ?(\d+) ?\.)"))) << text;
+  EXPECT_NE(text.find("[" + called[1].str() +
+                      "] Jan Kowalski, The Baltic Grain Trade (Gdańsk: Harbour Press, 2004), 103."),
+            std::string::npos)
+      << text;
+  ASSERT_NO_FATAL_FAILURE(set_style(book, "chicago-author-date"));
+  text = flat(pdf_text(book));
+  EXPECT_NE(text.find("taken at Elsinore (Kowalski 2004, 103)."), std::string::npos) << text;
+
+  // One Ctrl+Z takes the citation out of the text and its record out of the apparatus.
+  const std::string id = *paragraph->runs[1].citation_ref;
+  keys("ctrl+z");
+  EXPECT_TRUE(wait_page("citationRecords", "0"));
+  EXPECT_EQ(slurp(apparatus).find(id), std::string::npos);
+  keys("ctrl+y");
+  EXPECT_TRUE(wait_page("citationRecords", "1"));
+  EXPECT_NE(slurp(apparatus).find(id), std::string::npos);
+
+  // The style chosen in the panel (its first control; author-date now, APA next) shows the citation
+  // in the text anew.
+  keys("ctrl+alt+7");
+  ASSERT_TRUE(wait_page("panel", "Sources"));
+  ASSERT_TRUE(wait_focus("SELECT#citation-style"));
+  keys("Down");
+  ASSERT_TRUE(wait_page("restyled", "1"));
+  keys("Escape");
+  save_and_wait(book_json);
+  stop();
+  made = saved(book);
+  paragraph = std::get_if<model::Paragraph>(&chapter_titled(made, "The First Tolls").nodes[0]);
+  ASSERT_TRUE(paragraph && paragraph->runs.size() == 3u) << slurp(book_json);
+  EXPECT_EQ(paragraph->runs[1].text, " (Kowalski, 2004, p. 103)");
+  EXPECT_EQ(paragraph->runs[1].citation_ref, id);
 }

@@ -1,10 +1,12 @@
 // The series panel of the shelf in the real window under a virtual display, driven by real key
 // events from an empty home: a series of two new books is started, put in reading order, given
-// its "Also by" lists, and a companion book is built from the series World after its review.
+// its "Also by" lists, and a companion book is built from the series World after its review, in a
+// folder shown by its name and chosen with the folder dialog.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
@@ -92,6 +94,25 @@ TEST_F(SeriesWindow, ASeriesOfTwoNewBooksIsOrderedSyncedAndGetsItsCompanion) {
   EXPECT_EQ(first.also_by->at(0).title, "Salt Road");
   EXPECT_EQ(second.also_by->at(0).title, "Harbour Lights");
 
+  // The companion's folder is shown by its name, never as a path of the machine; another is
+  // chosen with the folder dialog, and the companion is made there.
+  const std::string form =
+      "[...document.querySelectorAll('#companion-form input')].map((i) => i.value).join('|') + ' ' + "
+      "document.querySelector('#companion-form').textContent";
+  std::string shown = ask_page(form);
+  EXPECT_NE(shown.find("Goes into the folder “Sorvel”"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(dir_.string()), std::string::npos) << shown;
+  const fs::path companions = dir_ / "Companions";
+  fs::create_directories(companions);
+  ASSERT_TRUE(focus_on("companion-folder-choose"));
+  keys("Return");
+  ASSERT_NO_FATAL_FAILURE(choose_folder_in_dialog("Choose the folder for the companion", companions));
+  for (int i = 0; i < 50 && ask_page(form).find("“Companions”") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  shown = ask_page(form);
+  EXPECT_NE(shown.find("Goes into the folder “Companions”"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find(dir_.string()), std::string::npos) << shown;
+
   give_the_series_a_world(series_id, by_position[1]);
   ASSERT_TRUE(focus_on("companion-review-button"));
   keys("Return");
@@ -101,7 +122,7 @@ TEST_F(SeriesWindow, ASeriesOfTwoNewBooksIsOrderedSyncedAndGetsItsCompanion) {
   ASSERT_TRUE(wait_page("companion", "made")) << page_value("seriesSaid");
   shot("series-companion-made.png");
 
-  const fs::path companion = dir_ / "home" / "Sorvel" / "Tides Companion";
+  const fs::path companion = companions / "Tides Companion";
   const model::Book made = book_at(companion);
   EXPECT_EQ(made.metadata.title, "Tides Companion");
   ASSERT_EQ(made.sections.size(), 3u);  // the horizon, then the two Bible sections

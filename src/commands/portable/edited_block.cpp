@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -137,8 +139,39 @@ std::size_t kept_length(std::string_view written, std::string_view copy) {
   return start + end;
 }
 
+namespace {
+
+// The bytes of `written`'s lines that stand in `copy` whole and in order (lines taken out in
+// two places leave no long common start and end, yet keep the rest of the block).
+std::size_t kept_lines(std::string_view written, std::string_view copy) {
+  std::unordered_map<std::string_view, std::vector<std::size_t>> places;
+  std::size_t line = 0;
+  for (std::size_t at = 0; at <= copy.size(); ++line) {
+    const auto end = std::min(copy.find('\n', at), copy.size());
+    places[copy.substr(at, end - at)].push_back(line);
+    at = end + 1;
+  }
+  std::size_t kept = 0, next = 0;
+  for (std::size_t at = 0; at <= written.size();) {
+    const auto end = std::min(written.find('\n', at), written.size());
+    const auto found = places.find(written.substr(at, end - at));
+    if (found != places.end()) {
+      const auto place = std::lower_bound(found->second.begin(), found->second.end(), next);
+      if (place != found->second.end()) {
+        kept += end - at + 1;
+        next = *place + 1;
+      }
+    }
+    at = end + 1;
+  }
+  return kept;
+}
+
+}  // namespace
+
 bool keeps_most_of(std::string_view written, std::string_view copy) {
-  return 2 * kept_length(written, copy) >= std::max(written.size(), copy.size());
+  const std::size_t most = std::max(written.size(), copy.size());
+  return 2 * kept_length(written, copy) >= most || 2 * kept_lines(written, copy) >= most;
 }
 
 std::vector<PairedBlock> pair_edited_blocks(
@@ -157,15 +190,17 @@ std::vector<PairedBlock> pair_edited_blocks(
       continue;
     }
     // A few blocks of new text may stand before it; a row or message added or taken away shows
-    // it as one unit more or fewer.
+    // it as one unit more or fewer, two as two.
     // Of the readings at one place, the one holding most of the block's own units unchanged (a
     // row the author did not touch is the block's, not a paragraph after it).
     bool paired = false;
     for (std::size_t at = from; at <= expected + 3 && at < units && !paired; ++at) {
       std::optional<PairedBlock> best;
       std::size_t best_own = 0;
-      for (const std::size_t shows : {count, count + 1, count - 1}) {
-        if (shows == 0 || at + shows > units) continue;
+      for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
+        if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
+        const std::size_t shows = count + static_cast<std::size_t>(change);
+        if (at + shows > units) continue;
         auto node = edited(block, at, shows, at == expected);
         if (!node) continue;
         const std::size_t own = own_units(block, at, shows);
@@ -449,23 +484,35 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   const std::string whole = write(block);
   const std::string_view opening = std::string_view(whole).substr(0, whole.find('\n'));
   if (value.is_object() && copy.substr(0, copy.find('\n')) == opening) {
+    // Each field whose line may be deleted: an optional one is left out, a required one emptied.
+    std::vector<std::pair<std::string, bool>> deletable;
     for (const auto& [key, member] : value.as_object()) {
       if (key == "kind" || key == "id" || fixed.contains(key) || !member.is_string() ||
           member.as_string().empty())
         continue;
-      // An optional field left out, a required one emptied.
-      for (const bool left_out : {true, false}) {
-        j::Value emptied = value;
-        if (left_out)
-          emptied.as_object().erase(key);
-        else
-          emptied.as_object()[key] = j::Value(std::string());
-        auto kept_fixed = fixed;
-        kept_fixed.insert(key);
-        if (auto node = read_in_shape(emptied, copy, write, writes_copy, kept_fixed, {}, nullptr, true))
-          return node;
-      }
+      j::Value left_out = value;
+      left_out.as_object().erase(key);
+      deletable.emplace_back(key, static_cast<bool>(j::read_value<model::ContentNode>(left_out)));
     }
+    auto emptied = [&](std::initializer_list<std::size_t> gone) -> std::optional<model::ContentNode> {
+      j::Value out = value;
+      auto kept_fixed = fixed;
+      for (const std::size_t g : gone) {
+        const auto& [key, optional] = deletable[g];
+        if (optional)
+          out.as_object().erase(key);
+        else
+          out.as_object()[key] = j::Value(std::string());
+        kept_fixed.insert(key);
+      }
+      return read_in_shape(out, copy, write, writes_copy, kept_fixed, {}, nullptr, true);
+    };
+    // One line deleted, then two.
+    for (std::size_t a = 0; a < deletable.size(); ++a)
+      if (auto node = emptied({a})) return node;
+    for (std::size_t a = 0; a < deletable.size(); ++a)
+      for (std::size_t b = a + 1; b < deletable.size(); ++b)
+        if (auto node = emptied({a, b})) return node;
   }
   j::Value probe = value;
   std::vector<j::Array*> lists;

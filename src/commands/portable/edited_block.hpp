@@ -26,8 +26,8 @@ std::optional<model::ContentNode> edited_book_block(
 // How many bytes of `written` stand unchanged in `copy` around its change (its common start and end).
 std::size_t kept_length(std::string_view written, std::string_view copy);
 
-// Whether `copy` keeps most of `written` around its change: a block standing away from its place
-// is taken for one edited only then, not for another block's new words.
+// Whether `copy` keeps most of `written` around its change, or most of its lines: a block standing away from
+// its place is taken for one edited only then, not for another block's new words.
 bool keeps_most_of(std::string_view written, std::string_view copy);
 
 // A changed stretch of the copy where several book blocks lay, between untouched blocks: its

@@ -608,6 +608,9 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
           "caption":"The ledger"})";
+  static constexpr const char* kTable3 =
+      R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"],
+          ["March","38"]],"caption":"The ledger"})";
   static constexpr const char* kTexts =
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
@@ -744,6 +747,24 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","subject":"The light",
           "runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
        "\\pard To: Edwin\\par\n\\pard 3 March\\par\n", ""},
+      // Rows added or taken away while other rows are edited, a column added: every cell as the copy
+      // has it, never two cells merged into one.
+      {kTable, "January | 40 |\n| February | 36", "Janvier | 41 |\n| Febrero | 37 |\n| March | 38", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["Janvier","41"],["Febrero","37"],["March","38"]],"caption":"The ledger"})",
+       "January | 40\\par\n\\pard February | 36",
+       "Janvier | 41\\par\n\\pard Febrero | 37\\par\n\\pard March | 38"},
+      {kTable3, "January | 40 |\n| February | 36 |\n| March | 38", "Janvier | 41 |\n| Febrero | 37", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","41"],["Febrero","37"]],
+          "caption":"The ledger"})",
+       "January | 40\\par\n\\pard February | 36\\par\n\\pard March | 38",
+       "Janvier | 41\\par\n\\pard Febrero | 37"},
+      {kTable, "Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "Oil | Ships |\n| --- | --- | --- |\n| January | 40 | 2 |\n| February | 36 | 3 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil","Ships"],
+          "rows":[["January","40","2"],["February","36","3"]],"caption":"The ledger"})",
+       "Oil\\par\n\\pard January | 40\\par\n\\pard February | 36\\par",
+       "Oil | Ships\\par\n\\pard January | 40 | 2\\par\n\\pard February | 36 | 3\\par"},
       // A Markdown editor's table: cells padded to the column width, an alignment row of its own.
       {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
        "| Month    | Oil |\n|:---------|----:|\n| January  |  40 |\n| February |  36 |", true, kTable,

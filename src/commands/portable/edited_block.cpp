@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <limits>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,17 @@ void texts_of(j::Value& value, std::vector<std::string*>& out, std::vector<std::
     for (auto& [name, member] : value.as_object())
       if (name != "kind" && name != "id") texts_of(member, out, keys, name);
   }
+}
+
+// Whether `now` holds a bar no backslash escapes that `was` did not: in a table's cell it is a
+// cell boundary the author typed (a column added), not a character of the cell.
+bool new_bar(std::string_view now, std::string_view was) {
+  auto bare_bar = [](std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '|' && (i == 0 || text[i - 1] != '\\')) return true;
+    return false;
+  };
+  return bare_bar(now) && !bare_bar(was);
 }
 
 std::vector<std::string_view> characters(std::string_view text) {
@@ -141,28 +153,31 @@ std::size_t kept_length(std::string_view written, std::string_view copy) {
 
 namespace {
 
-// The bytes of `written`'s lines that stand in `copy` whole and in order (lines taken out in
-// two places leave no long common start and end, yet keep the rest of the block).
-std::size_t kept_lines(std::string_view written, std::string_view copy) {
-  std::unordered_map<std::string_view, std::vector<std::size_t>> places;
-  std::size_t line = 0;
-  for (std::size_t at = 0; at <= copy.size(); ++line) {
-    const auto end = std::min(copy.find('\n', at), copy.size());
-    places[copy.substr(at, end - at)].push_back(line);
-    at = end + 1;
-  }
-  std::size_t kept = 0, next = 0;
-  for (std::size_t at = 0; at <= written.size();) {
-    const auto end = std::min(written.find('\n', at), written.size());
-    const auto found = places.find(written.substr(at, end - at));
-    if (found != places.end()) {
-      const auto place = std::lower_bound(found->second.begin(), found->second.end(), next);
-      if (place != found->second.end()) {
-        kept += end - at + 1;
-        next = *place + 1;
-      }
+// The bytes of `written`'s words that stand in `copy` whole and in order (lines taken out in two
+// places, a column added, leave no long common start and end, yet keep the rest of the block).
+std::size_t kept_words(std::string_view written, std::string_view copy) {
+  auto words_of = [](std::string_view text) {
+    std::vector<std::string_view> out;
+    for (std::size_t at = 0; at < text.size();) {
+      at = text.find_first_not_of(" \n", at);
+      if (at == std::string_view::npos) break;
+      const auto end = std::min(text.find_first_of(" \n", at), text.size());
+      out.push_back(text.substr(at, end - at));
+      at = end;
     }
-    at = end + 1;
+    return out;
+  };
+  std::unordered_map<std::string_view, std::vector<std::size_t>> places;
+  const auto copy_words = words_of(copy);
+  for (std::size_t w = 0; w < copy_words.size(); ++w) places[copy_words[w]].push_back(w);
+  std::size_t kept = 0, next = 0;
+  for (const auto word : words_of(written)) {
+    const auto found = places.find(word);
+    if (found == places.end()) continue;
+    const auto place = std::lower_bound(found->second.begin(), found->second.end(), next);
+    if (place == found->second.end()) continue;
+    kept += word.size() + 1;
+    next = *place + 1;
   }
   return kept;
 }
@@ -171,7 +186,7 @@ std::size_t kept_lines(std::string_view written, std::string_view copy) {
 
 bool keeps_most_of(std::string_view written, std::string_view copy) {
   const std::size_t most = std::max(written.size(), copy.size());
-  return 2 * kept_length(written, copy) >= most || 2 * kept_lines(written, copy) >= most;
+  return 2 * kept_length(written, copy) >= most || 2 * kept_words(written, copy) >= most;
 }
 
 std::vector<PairedBlock> pair_edited_blocks(
@@ -264,6 +279,7 @@ std::optional<model::ContentNode> edited_texts(
       if (!std::holds_alternative<model::CodeBlockNode>(block) && now.find('\n') != std::string::npos &&
           text.find('\n') == std::string::npos)
         continue;
+      if (std::holds_alternative<model::TableBlock>(block) && new_bar(now, text)) continue;
       // A text the block holds twice (a note's plain text beside its runs) changes in both places
       // when the copy still reads so.
       for (const bool everywhere : {true, false}) {
@@ -291,7 +307,7 @@ constexpr std::string_view kClose = "\xEE\x80\x81";  // U+E001
 std::optional<std::vector<std::optional<std::string>>> read_shape(std::string_view shape,
                                                                   std::string_view copy,
                                                                   const std::vector<std::string>& texts,
-                                                                  bool code) {
+                                                                  bool code, bool cells) {
   std::vector<std::string_view> literals;
   std::vector<std::size_t> holders;
   for (std::size_t at = 0;;) {
@@ -326,6 +342,7 @@ std::optional<std::vector<std::optional<std::string>>> read_shape(std::string_vi
     const std::size_t k = holders[h];
     if (!code && text.find('\n') != std::string_view::npos && texts[k].find('\n') == std::string::npos)
       return std::nullopt;
+    if (cells && new_bar(text, texts[k])) return std::nullopt;
     if (read[k] && *read[k] != text) return std::nullopt;  // one text written twice
     read[k] = std::string(text);
     at = end + literals[h + 1 < holders.size() ? h + 1 : literals.size() - 1].size();
@@ -357,7 +374,8 @@ std::optional<model::ContentNode> read_in_shape(
   auto shaped_node = j::read_value<model::ContentNode>(shaped);
   if (!shaped_node) return std::nullopt;
   const auto read = read_shape(write(*shaped_node), copy, originals,
-                               std::holds_alternative<model::CodeBlockNode>(*shaped_node));
+                               std::holds_alternative<model::CodeBlockNode>(*shaped_node),
+                               std::holds_alternative<model::TableBlock>(*shaped_node));
   if (!read) return std::nullopt;
   auto unescaped = [](const std::string& text) {
     std::string out;
@@ -413,6 +431,39 @@ std::optional<model::ContentNode> read_in_shape(
       }
       return std::move(*node);
     }
+  }
+  return std::nullopt;
+}
+
+// A table the copy shows with rows or columns added or taken away, its cells edited anywhere
+// besides: read whole in the shape the copy's lines give, every cell as the copy has it (a table
+// keeps nothing the copy does not show but its id).
+std::optional<model::ContentNode> retabled(const model::TableBlock& table, std::string_view copy,
+                                           const std::function<std::string(const model::ContentNode&)>& write,
+                                           const std::function<bool(const model::ContentNode&)>& writes_copy,
+                                           const std::set<std::string>& fixed) {
+  const std::size_t columns = !table.headers.empty() ? table.headers.size()
+                              : table.rows.empty()   ? 0
+                                                     : table.rows.front().size();
+  if (columns == 0) return std::nullopt;
+  const auto lines = [](std::string_view text) {
+    return static_cast<std::ptrdiff_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  const std::ptrdiff_t rows =
+      static_cast<std::ptrdiff_t>(table.rows.size()) + lines(copy) - lines(write(model::ContentNode{table}));
+  if (rows < 0) return std::nullopt;
+  for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
+    if (change < 0 && columns <= static_cast<std::size_t>(-change)) continue;
+    const std::size_t width = columns + static_cast<std::size_t>(change);
+    if (change == 0 && static_cast<std::size_t>(rows) == table.rows.size()) continue;  // read before
+    model::TableBlock shaped = table;
+    if (!shaped.headers.empty()) shaped.headers.resize(width);
+    shaped.rows.resize(static_cast<std::size_t>(rows));
+    for (auto& row : shaped.rows) row.resize(width);
+    // Every cell is a new one: none has words of the book's to keep.
+    if (auto node = read_in_shape(j::to_value(model::ContentNode{shaped}), copy, write, writes_copy, fixed,
+                                  {0, std::numeric_limits<std::size_t>::max()}))
+      return node;
   }
   return std::nullopt;
 }
@@ -514,6 +565,8 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       for (std::size_t b = a + 1; b < deletable.size(); ++b)
         if (auto node = emptied({a, b})) return node;
   }
+  if (const auto* table = std::get_if<model::TableBlock>(&block))
+    if (auto node = retabled(*table, copy, write, writes_copy, fixed)) return node;
   j::Value probe = value;
   std::vector<j::Array*> lists;
   lists_of(probe, lists);

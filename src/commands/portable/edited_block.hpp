@@ -26,7 +26,7 @@ std::optional<model::ContentNode> edited_book_block(
 // How many bytes of `written` stand unchanged in `copy` around its change (its common start and end).
 std::size_t kept_length(std::string_view written, std::string_view copy);
 
-// Whether `copy` keeps most of `written` around its change, or most of its lines: a block standing away from
+// Whether `copy` keeps most of `written` around its change, or most of its words: a block standing away from
 // its place is taken for one edited only then, not for another block's new words.
 bool keeps_most_of(std::string_view written, std::string_view copy);
 

@@ -774,6 +774,14 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["February","36"]],
           "caption":"The ledger"})",
        "January", "Janvier"},
+      // The same with a bar inside a cell, which the editor escapes: cells end only at the other bars.
+      {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Mar","36"]],
+          "caption":"The ledger"})",
+       "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| Feb|Mar | 36 |",
+       "| Month    | Oil |\n| -------- | --- |\n| Janvier  | 40  |\n| Feb\\|Mar | 36  |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Feb|Mar","36"]],
+          "caption":"The ledger"})",
+       "January", "Janvier"},
   };
   const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,

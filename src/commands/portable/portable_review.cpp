@@ -553,8 +553,14 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
       // the book's table.
       auto read_as = [&](std::size_t i, std::string_view copy) {
         std::optional<std::string> table;
-        if (std::holds_alternative<model::TableBlock>(book[i]))
-          table = as_written_table(copy, without_line_ends(written[i]));
+        if (const auto* book_table = std::get_if<model::TableBlock>(&book[i])) {
+          // The lines the writer gives a table: its header (blank without headers), then its rows.
+          std::vector<std::vector<std::string>> cells = {book_table->headers};
+          if (cells.front().empty() && !book_table->rows.empty())
+            cells.front().assign(book_table->rows.front().size(), std::string());
+          cells.insert(cells.end(), book_table->rows.begin(), book_table->rows.end());
+          table = as_written_table(copy, without_line_ends(written[i]), cells);
+        }
         return table ? *table : std::string(copy);
       };
       auto edited_block = [&](std::size_t i, std::string_view copy) -> std::optional<model::ContentNode> {

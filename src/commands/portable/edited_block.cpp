@@ -358,7 +358,7 @@ std::optional<model::ContentNode> read_in_shape(
     const j::Value& value, std::string_view copy,
     const std::function<std::string(const model::ContentNode&)>& write,
     const std::function<bool(const model::ContentNode&)>& writes_copy, const std::set<std::string>& fixed,
-    std::pair<std::size_t, std::size_t> fresh = {},
+    const std::vector<std::pair<std::size_t, std::size_t>>& fresh = {},
     std::vector<std::optional<std::string>>* read_texts = nullptr, bool same_shape = false,
     std::size_t rewrites = 0) {
   j::Value shaped = value;
@@ -413,7 +413,10 @@ std::optional<model::ContentNode> read_in_shape(
       // then the block's other texts keep most of their words.
       std::size_t rewritten = 0, own = 0, all = 0;
       for (std::size_t k = 0; k < filled_texts.size() && kept; ++k) {
-        if (!(*read)[k] || (k >= fresh.first && k < fresh.second)) continue;
+        if (!(*read)[k] || std::any_of(fresh.begin(), fresh.end(), [&](const auto& new_texts) {
+              return k >= new_texts.first && k < new_texts.second;
+            }))
+          continue;
         all += std::max(originals[k].size(), filled_texts[k]->size());
         own += kept_length(originals[k], *filled_texts[k]);
         if (*filled_texts[k] != originals[k] && !keeps_most_of(originals[k], *filled_texts[k]))
@@ -462,7 +465,7 @@ std::optional<model::ContentNode> retabled(const model::TableBlock& table, std::
     for (auto& row : shaped.rows) row.resize(width);
     // Every cell is a new one: none has words of the book's to keep.
     if (auto node = read_in_shape(j::to_value(model::ContentNode{shaped}), copy, write, writes_copy, fixed,
-                                  {0, std::numeric_limits<std::size_t>::max()}))
+                                  {{0, std::numeric_limits<std::size_t>::max()}}))
       return node;
   }
   return std::nullopt;
@@ -497,6 +500,8 @@ void renew_ids(j::Value& value) {
 // of a list's elements a new one is compared with for the fields the copy does not show.
 constexpr std::size_t kShapeLists = 16;
 constexpr std::size_t kShapeSources = 64;
+// The longest list whose every pair of places is tried for two elements added or taken away.
+constexpr std::size_t kPairedShapes = 24;
 
 // A block whose copy has an element added to or taken from one of its lists (a table's row, a
 // conversation's message, a list's item), its words edited anywhere besides: the book's block in
@@ -607,8 +612,8 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         texts_of((*list)[m], own);
         std::size_t first = 0;
         while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
-        return read_in_shape(more, copy, write, writes_copy, fixed, {first, first + own.size()}, read, false,
-                             rewrites);
+        return read_in_shape(more, copy, write, writes_copy, fixed, {{first, first + own.size()}}, read,
+                             false, rewrites);
       };
       for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
         if (!open_ends && m == size) break;
@@ -652,6 +657,79 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         if (auto node = with_new(best.at, best.source, nullptr)) best.node = std::move(node);
       }
       if (best.node) return best.node;
+    }
+  // Two elements added to one list or taken from it at once (two messages, items or lines), in a
+  // list short enough to try every pair of places.
+  auto range_of = [&](j::Value& in, std::size_t l, std::size_t m) {
+    std::vector<std::string*> all;
+    texts_of(in, all);
+    std::vector<std::string*> own;
+    texts_of((*list_in(in, l))[m], own);
+    std::size_t first = 0;
+    while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+    return std::pair<std::size_t, std::size_t>{first, first + own.size()};
+  };
+  for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
+    for (std::size_t l = 0; l < list_count; ++l) {
+      const std::size_t size = lists[l]->size();
+      if (size == 0 || size > kPairedShapes) continue;
+      for (std::size_t a = 0; a + 1 < size; ++a)
+        for (std::size_t b = a + 1; b < size; ++b) {
+          j::Value fewer = value;
+          auto* list = list_in(fewer, l);
+          list->erase(list->begin() + static_cast<std::ptrdiff_t>(b));
+          list->erase(list->begin() + static_cast<std::ptrdiff_t>(a));
+          if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, rewrites))
+            return node;
+        }
+      // The new elements stand at `p` and `q` of the longer list, each shaped by the element before it.
+      auto with_two = [&](std::size_t p, std::size_t q, std::size_t source_p, std::size_t source_q,
+                          std::vector<std::optional<std::string>>* read) {
+        j::Value more = value;
+        auto* list = list_in(more, l);
+        j::Value first = (*list)[source_p], second = (*list)[source_q];
+        renew_ids(first);
+        renew_ids(second);
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(p), std::move(first));
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(q), std::move(second));
+        return read_in_shape(more, copy, write, writes_copy, fixed,
+                             {range_of(more, l, p), range_of(more, l, q)}, read, false, rewrites);
+      };
+      for (std::size_t p = open_ends ? 0 : 1; p <= size; ++p)
+        for (std::size_t q = p + 1; q <= size + 1; ++q) {
+          if (!open_ends && q == size + 1) break;
+          const std::size_t beside_p = p == 0 ? 0 : p - 1, beside_q = q < 2 ? 0 : q - 2;
+          std::vector<std::optional<std::string>> read;
+          auto node = with_two(p, q, beside_p, beside_q, &read);
+          if (!node) continue;
+          // Each new element takes the hidden fields of the element whose texts it holds most of.
+          j::Value more = value;
+          auto* list = list_in(more, l);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(p), (*list)[beside_p]);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(q), (*list)[beside_q]);
+          auto source_of = [&](std::size_t m, std::size_t beside) {
+            const auto [first, end] = range_of(more, l, m);
+            std::size_t source = beside, source_kept = 0;
+            for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
+              j::Value element = (*lists[l])[s];
+              std::vector<std::string*> texts;
+              texts_of(element, texts);
+              if (texts.size() != end - first) continue;
+              std::size_t n = 0;
+              for (std::size_t t = 0; t < texts.size(); ++t)
+                n += first + t < read.size() && read[first + t] == *texts[t] ? 1 : 0;
+              if (n > source_kept || (n == source_kept && s == beside)) {
+                source = s;
+                source_kept = n;
+              }
+            }
+            return source;
+          };
+          const std::size_t source_p = source_of(p, beside_p), source_q = source_of(q, beside_q);
+          if (source_p != beside_p || source_q != beside_q)
+            if (auto better = with_two(p, q, source_p, source_q, nullptr)) return better;
+          return node;
+        }
     }
   return std::nullopt;
 }

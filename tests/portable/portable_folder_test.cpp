@@ -809,9 +809,9 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
   };
   const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,
-  // untouched, which keeps its own id, and (in Markdown) moved after the paragraph that followed it.
+  // untouched, which keeps its own id, and moved after the paragraph that followed it.
   const std::size_t n = cases.size();
-  const std::size_t rounds = rtf ? 3 : 4;
+  const std::size_t rounds = 4;
   t.book.sections.clear();
   for (std::size_t k = 0; k < rounds * n; ++k) {
     auto block = json::read_text<model::ContentNode>(cases[k % n].block);
@@ -845,9 +845,12 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       for (const std::string word : {"Alpha.", "Zed."})
         text.replace(text.find(word), word.size() - 1, word.substr(0, word.size() - 1) + ", now");
     if (moved) {
-      const auto block_at = text.find("Alpha.\n\n") + 8;
-      const auto zed_at = text.find("Zed.", block_at);
-      text = text.substr(0, block_at) + text.substr(zed_at) + text.substr(block_at, zed_at - block_at);
+      const std::string alpha = rtf ? "Alpha.\\par\n" : "Alpha.\n\n";
+      const auto block_at = text.find(alpha) + alpha.size();
+      const auto zed_at = text.find(rtf ? "\\pard\\fi360 Zed." : "Zed.", block_at);
+      const auto zed_end = rtf ? text.find('\n', zed_at) + 1 : text.size();
+      text = text.substr(0, block_at) + text.substr(zed_at, zed_end - zed_at) +
+             text.substr(block_at, zed_at - block_at) + text.substr(zed_end);
     }
     write_text(file, text);
     auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(k) + R"("])");

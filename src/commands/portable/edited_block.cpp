@@ -153,9 +153,10 @@ std::size_t kept_length(std::string_view written, std::string_view copy) {
 
 namespace {
 
-// The bytes of `written`'s words that stand in `copy` whole and in order (lines taken out in two
-// places, a column added, leave no long common start and end, yet keep the rest of the block).
-std::size_t kept_words(std::string_view written, std::string_view copy) {
+// Whether most of `written`'s words stand in `copy` whole and in order, and make most of the
+// copy's (lines taken out in two places, a column added, leave no long common start and end, yet
+// keep the rest of the block).
+bool keeps_most_words(std::string_view written, std::string_view copy) {
   auto words_of = [](std::string_view text) {
     std::vector<std::string_view> out;
     for (std::size_t at = 0; at < text.size();) {
@@ -170,23 +171,24 @@ std::size_t kept_words(std::string_view written, std::string_view copy) {
   std::unordered_map<std::string_view, std::vector<std::size_t>> places;
   const auto copy_words = words_of(copy);
   for (std::size_t w = 0; w < copy_words.size(); ++w) places[copy_words[w]].push_back(w);
+  const auto written_words = words_of(written);
   std::size_t kept = 0, next = 0;
-  for (const auto word : words_of(written)) {
+  for (const auto word : written_words) {
     const auto found = places.find(word);
     if (found == places.end()) continue;
     const auto place = std::lower_bound(found->second.begin(), found->second.end(), next);
     if (place == found->second.end()) continue;
-    kept += word.size() + 1;
+    ++kept;
     next = *place + 1;
   }
-  return kept;
+  return kept > 0 && 2 * kept >= std::max(written_words.size(), copy_words.size());
 }
 
 }  // namespace
 
 bool keeps_most_of(std::string_view written, std::string_view copy) {
   const std::size_t most = std::max(written.size(), copy.size());
-  return 2 * kept_length(written, copy) >= most || 2 * kept_words(written, copy) >= most;
+  return 2 * kept_length(written, copy) >= most || keeps_most_words(written, copy);
 }
 
 std::vector<PairedBlock> pair_edited_blocks(

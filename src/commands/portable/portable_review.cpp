@@ -437,6 +437,8 @@ std::size_t nearest_twin(std::size_t found, std::size_t expected, const std::vec
 // How many blocks a stretch left after pairing may hold to be searched for a moved block, and
 // (squared) how many blocks of the book are tried for it.
 constexpr std::size_t kMovedSearch = 8;
+// How many paragraphs of an RTF copy such a stretch may hold.
+constexpr std::size_t kMovedParagraphs = 32;
 
 // The start of the copy's next block after the one at `at`: past the blank line that ends it.
 std::size_t next_block(std::string_view text, std::size_t at) {
@@ -1090,6 +1092,19 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
                !shown[i].paragraphs.empty();
       };
+      // How many of the copy's paragraphs from `at` are the block's own, unchanged.
+      auto own_paragraphs = [&](std::size_t i, std::size_t at, std::size_t count) {
+        std::size_t own = 0;
+        for (std::size_t k = at; k < at + count; ++k) {
+          const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
+          if (paragraph == nullptr) continue;
+          const auto runs = j::to_value(paragraph->runs);
+          if (std::find(shown[i].paragraphs.begin(), shown[i].paragraphs.end(), runs) !=
+              shown[i].paragraphs.end())
+            ++own;
+        }
+        return own;
+      };
       for (std::size_t end = kept.size(); end > 0;) {
         if (kept_from[end - 1]) {
           --end;
@@ -1115,17 +1130,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
                 return edited_from(i, start + at, start + at + count, !in_place);
               },
               [&](std::size_t i, std::size_t at, std::size_t count) {
-                std::size_t own = 0;
-                for (std::size_t k = start + at; k < start + at + count; ++k) {
-                  const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
-                  if (paragraph == nullptr) continue;
-                  const auto runs = j::to_value(paragraph->runs);
-                  own += std::find(shown[i].paragraphs.begin(), shown[i].paragraphs.end(), runs) !=
-                                 shown[i].paragraphs.end()
-                             ? 1
-                             : 0;
-                }
-                return own;
+                return own_paragraphs(i, start + at, count);
               });
           std::size_t from = 0;
           auto keep_up_to = [&](std::size_t to) {
@@ -1154,6 +1159,54 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           kept_from.insert(kept_from.begin() + at, now_from.begin(), now_from.end());
         }
         end = start;
+      }
+      // Then a block edited and moved: a short stretch of paragraphs still unread is paired with a
+      // block of the book found nowhere else that it reads as, most of its text kept.
+      for (std::size_t end = kept.size(); end > 0;) {
+        if (kept_from[end - 1]) {
+          --end;
+          continue;
+        }
+        std::size_t start = end;
+        while (start > 0 && !kept_from[start - 1]) --start;
+        const std::size_t stretch_end = end;
+        end = start;
+        if (stretch_end - start > kMovedParagraphs) continue;
+        std::size_t tried = 0;
+        for (std::size_t i = 0; i < nodes->size() && tried < kMovedSearch * kMovedSearch; ++i) {
+          if (!pairs(i)) continue;
+          ++tried;
+          // Of its readings (a row or message added or taken away besides), the one holding most
+          // of its own paragraphs unchanged.
+          const std::size_t count = shown[i].paragraphs.size();
+          std::optional<model::ContentNode> best;
+          std::size_t best_at = 0, best_count = 0, best_own = 0;
+          for (std::size_t at = start; at < stretch_end; ++at)
+            for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
+              if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
+              const std::size_t shows = count + static_cast<std::size_t>(change);
+              if (at + shows > stretch_end) continue;
+              auto node = edited_from(i, at, at + shows, true);
+              if (!node) continue;
+              const std::size_t own = own_paragraphs(i, at, shows);
+              if (!best || own > best_own) {
+                best = std::move(node);
+                best_at = at;
+                best_count = shows;
+                best_own = own;
+              }
+            }
+          if (!best) continue;
+          used[i] = true;
+          const auto from = static_cast<std::ptrdiff_t>(best_at);
+          const auto to = from + static_cast<std::ptrdiff_t>(best_count);
+          kept.erase(kept.begin() + from + 1, kept.begin() + to);
+          kept[best_at] = std::move(*best);
+          kept_from.erase(kept_from.begin() + from + 1, kept_from.begin() + to);
+          kept_from[best_at] = i;
+          end = best_at + 1;  // the paragraphs before it may hold another
+          break;
+        }
       }
       // A row added at a table's end stands in the copy as a paragraph after it; one written as
       // the table writes its rows is that row (another block's last line could be a paragraph). A

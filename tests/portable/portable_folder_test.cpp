@@ -954,6 +954,84 @@ TEST_F(PortableFolder, TwoEditedBlocksThatChangedPlacesInTheMarkdownCopyKeepThei
   }
 }
 
+// Two blocks side by side in the RTF copy, the first losing a line and the second edited (or
+// gaining a line at its start): neither takes a line of the other's, whatever form the copy writes
+// both in.
+TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
+  struct Case {
+    const char *first, *second;
+    std::string gone, word, now;         // `gone` deleted from the copy, `word` made `now`
+    const char *first_now, *second_now;  // the blocks as they come back
+  };
+  static constexpr const char* kLetter =
+      R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin."}],"signOff":"Ever yours"})";
+  static constexpr const char* kUnsigned =
+      R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin."}]})";
+  static constexpr const char* kTexts =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})";
+  static constexpr const char* kVerse = R"({"kind":"Verse","id":"v","lines":["Shall I compare thee",
+          "Thou art more temperate"],"alignment":"left"})";
+  const std::vector<Case> cases = {
+      {kLetter, kTexts, "\\pard Ever yours\\par\n", "harbour", "pier", kUnsigned,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the pier?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})"},
+      {kLetter, R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})",
+       "\\pard Ever yours\\par\n", "FERRY", "BOAT", kUnsigned,
+       R"({"kind":"Sign","id":"s","text":"BOAT SUSPENDED","signStyle":"warning"})"},
+      {kLetter, R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"]],
+          "caption":"The ledger"})",
+       "\\pard Ever yours\\par\n", "January", "Janvier", kUnsigned,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"]],
+          "caption":"The ledger"})"},
+      {kLetter, R"({"kind":"Letter","id":"l2","letterType":"personal","from":"Edna","to":"Maud",
+          "runs":[{"text":"Dear Maud."}]})",
+       "\\pard Ever yours\\par\n", "From: Edna", "From: Edith", kUnsigned,
+       R"({"kind":"Letter","id":"l2","letterType":"personal","from":"Edith","to":"Maud",
+          "runs":[{"text":"Dear Maud."}]})"},
+      // A message added first after a verse is the conversation's, not the verse's last line.
+      {kVerse, kTexts, "", "\\pard Ada: At the harbour?",
+       "\\pard Ben: Ready?\\par\n\\pard Ada: At the harbour?", kVerse,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Ready?",
+          "isProtagonist":false},{"sender":"Ada","text":"At the harbour?","isProtagonist":true},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})"},
+  };
+  book.sections.clear();
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    book.sections.push_back(
+        chapter("ch-" + std::to_string(i), "Ch",
+                {paragraph("a", "Alpha."), json::read_text<model::ContentNode>(cases[i].first).value(),
+                 json::read_text<model::ContentNode>(cases[i].second).value(), paragraph("z", "Zed.")}));
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto file = file_of(("00" + std::to_string(i + 1)).c_str());
+    std::string text = slurp(file);
+    if (!cases[i].gone.empty()) {
+      ASSERT_NE(text.find(cases[i].gone), std::string::npos) << text;
+      text.erase(text.find(cases[i].gone), cases[i].gone.size());
+    }
+    const auto at = text.rfind(cases[i].word);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, cases[i].word.size(), cases[i].now);
+    write_text(file, text);
+    auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), 4u) << i << "\n" << text;
+    EXPECT_EQ(json::write_compact(back[1]),
+              json::write_compact(json::read_text<model::ContentNode>(cases[i].first_now).value()))
+        << i << "\n"
+        << text;
+    EXPECT_EQ(json::write_compact(back[2]),
+              json::write_compact(json::read_text<model::ContentNode>(cases[i].second_now).value()))
+        << i << "\n"
+        << text;
+  }
+}
+
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {
   book.sections[0] = chapter("ch-1", "The Storm", {marked("p1", {{"Rain ", ""}, {"fell", "i"}, {".", ""}})});
   save();

@@ -209,12 +209,13 @@ std::vector<PairedBlock> pair_edited_blocks(
     // A few blocks of new text may stand before it; a row or message added or taken away shows
     // it as one unit more or fewer, two as two.
     // Of the readings at one place, the one holding most of the block's own units unchanged (a
-    // row the author did not touch is the block's, not a paragraph after it).
+    // row the author did not touch is the block's, not a paragraph after it); of those alike, the
+    // one taking fewest (a line deleted is not made up by the next block's first).
     bool paired = false;
     for (std::size_t at = from; at <= expected + 3 && at < units && !paired; ++at) {
       std::optional<PairedBlock> best;
       std::size_t best_own = 0;
-      for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
+      for (const std::ptrdiff_t change : {-2, -1, 0, 1, 2}) {
         if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
         const std::size_t shows = count + static_cast<std::size_t>(change);
         if (at + shows > units) continue;

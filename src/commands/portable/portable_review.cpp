@@ -1,6 +1,7 @@
 #include "src/commands/portable/portable_review.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -432,6 +433,11 @@ std::size_t nearest_twin(std::size_t found, std::size_t expected, const std::vec
   for (std::size_t i = found + 1; i < used.size() && best < expected; ++i)
     if (!used[i] && distance(i) < distance(best) && alike(i)) best = i;
   return best;
+}
+
+// An RTF paragraph's form as our copy writes it: first line set in (1), set in on the left (2).
+std::uint8_t line_form(const importers::RtfBlock& block) {
+  return static_cast<std::uint8_t>((block.first_line_indented ? 1 : 0) | (block.left_indented ? 2 : 0));
 }
 
 // How many blocks a stretch left after pairing may hold to be searched for a moved block, and
@@ -1038,22 +1044,24 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         }
         return text;
       };
-      // Whether each of the copy's paragraphs has its first line set in, by its runs: the copy
-      // writes a paragraph so, a message or a letter's line not. Read once, when first asked.
+      // Each of the copy's paragraphs' form, by its runs: its first line set in (a paragraph, an
+      // item), or the whole set in on the left (a verse's line), or neither (a message, a letter's
+      // line). None when runs alike stand in two forms. Read once, when first asked.
       std::optional<std::map<std::string, std::uint8_t>> copy_forms;
-      auto form_of = [&](const std::vector<model::TextRun>& runs) -> std::uint8_t {
+      auto form_of = [&](const std::vector<model::TextRun>& runs) -> std::optional<std::uint8_t> {
         if (!copy_forms) {
           copy_forms.emplace();
           for (const auto& block : importers::read_rtf_blocks(**bytes, sizes))
-            (*copy_forms)[j::write_compact(j::to_value(block.runs))] |= block.first_line_indented ? 1 : 2;
+            (*copy_forms)[j::write_compact(j::to_value(block.runs))] |= 1u << line_form(block);
         }
         const auto found = copy_forms->find(j::write_compact(j::to_value(runs)));
-        return found == copy_forms->end() ? 0 : found->second;
+        if (found == copy_forms->end() || !std::has_single_bit(found->second)) return std::nullopt;
+        return static_cast<std::uint8_t>(std::countr_zero(found->second));
       };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
         std::vector<j::Value> copy_runs;
-        std::vector<bool> copy_indented;
+        std::vector<std::uint8_t> copy_forms_of;
         bool forms_known = true;
         std::string copy_text;
         for (std::size_t k = begin; k < end; ++k) {
@@ -1061,8 +1069,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           if (paragraph == nullptr) return std::nullopt;
           copy_runs.push_back(j::to_value(paragraph->runs));
           const auto form = form_of(paragraph->runs);
-          forms_known = forms_known && (form == 1 || form == 2);
-          copy_indented.push_back(form == 1);
+          forms_known = forms_known && form;
+          copy_forms_of.push_back(form.value_or(0));
           copy_text += (k == begin ? "" : "\n") + plain_text(*paragraph);
         }
         std::string written;
@@ -1077,9 +1085,9 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         // being written otherwise.
         auto same_forms = [&](const model::ContentNode& node) {
           if (!forms_known) return true;
-          std::vector<bool> indented;
-          for (const auto& block : rtf_in_copy(node, sizes)) indented.push_back(block.first_line_indented);
-          return indented == copy_indented;
+          std::vector<std::uint8_t> forms;
+          for (const auto& block : rtf_in_copy(node, sizes)) forms.push_back(line_form(block));
+          return forms == copy_forms_of;
         };
         return edited_book_block(
             (*nodes)[i], written, copy_text,
@@ -1182,7 +1190,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           std::optional<model::ContentNode> best;
           std::size_t best_at = 0, best_count = 0, best_own = 0;
           for (std::size_t at = start; at < stretch_end; ++at)
-            for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
+            for (const std::ptrdiff_t change : {-2, -1, 0, 1, 2}) {
               if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
               const std::size_t shows = count + static_cast<std::size_t>(change);
               if (at + shows > stretch_end) continue;
@@ -1216,13 +1224,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         const auto* paragraph = std::get_if<model::Paragraph>(&kept[beside]);
         if (paragraph == nullptr) return std::nullopt;
         const bool table = std::holds_alternative<model::TableBlock>(kept[k]);
-        std::vector<bool> copy_indented;
+        std::vector<std::uint8_t> copy_forms_of;
         if (!table) {
           const auto form = form_of(paragraph->runs);
-          if (form != 1 && form != 2) return std::nullopt;
-          for (const auto& block : rtf_in_copy(kept[k], sizes))
-            copy_indented.push_back(block.first_line_indented);
-          copy_indented.insert(after ? copy_indented.end() : copy_indented.begin(), form == 1);
+          if (!form) return std::nullopt;
+          for (const auto& block : rtf_in_copy(kept[k], sizes)) copy_forms_of.push_back(line_form(block));
+          copy_forms_of.insert(after ? copy_forms_of.end() : copy_forms_of.begin(), *form);
         }
         auto copy_runs = shown_in_copy(kept[k], format, language, sizes).paragraphs;
         if (copy_runs.empty()) return std::nullopt;
@@ -1234,10 +1241,9 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             [&](const model::ContentNode& node) {
               if (shown_in_copy(node, format, language, sizes).paragraphs != copy_runs) return false;
               if (table) return true;
-              std::vector<bool> indented;
-              for (const auto& block : rtf_in_copy(node, sizes))
-                indented.push_back(block.first_line_indented);
-              return indented == copy_indented;
+              std::vector<std::uint8_t> forms;
+              for (const auto& block : rtf_in_copy(node, sizes)) forms.push_back(line_form(block));
+              return forms == copy_forms_of;
             },
             shown_text);
       };

@@ -584,6 +584,16 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
     lists_of(in, found);
     return found[l];
   };
+  // Where the texts of a list's element stand among the block's.
+  auto range_of = [&](j::Value& in, std::size_t l, std::size_t m) {
+    std::vector<std::string*> all;
+    texts_of(in, all);
+    std::vector<std::string*> own;
+    texts_of((*list_in(in, l))[m], own);
+    std::size_t first = 0;
+    while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+    return std::pair<std::size_t, std::size_t>{first, first + own.size()};
+  };
   // First every text the book's or kept most of; then one text besides rewritten whole (a cell
   // renamed beside a row added).
   for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
@@ -603,49 +613,51 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         std::size_t kept = 0, at = 0, source = 0;
         std::optional<model::ContentNode> node;
       } best;
-      auto with_new = [&](std::size_t m, std::size_t source, std::vector<std::optional<std::string>>* read) {
+      // The block with a new element at `m` shaped by `source`, read from the copy; `read` gets the
+      // texts read, `texts` the block's own texts so shaped and `span` where the new one's stand.
+      struct Shaped {
+        std::vector<std::optional<std::string>> read;
+        std::vector<std::string> texts;
+        std::pair<std::size_t, std::size_t> span;
+      };
+      auto with_new = [&](std::size_t m, std::size_t source, Shaped* shaped) {
         j::Value more = value;
         auto* list = list_in(more, l);
         j::Value element = (*list)[source];
         renew_ids(element);
         list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
-        std::vector<std::string*> all;
-        texts_of(more, all);
-        std::vector<std::string*> own;
-        texts_of((*list)[m], own);
-        std::size_t first = 0;
-        while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
-        return read_in_shape(more, copy, write, writes_copy, fixed, {{first, first + own.size()}}, read,
+        const auto span = range_of(more, l, m);
+        if (shaped) {
+          std::vector<std::string*> all;
+          texts_of(more, all);
+          shaped->texts.clear();
+          for (const auto* text : all) shaped->texts.push_back(*text);
+          shaped->span = span;
+        }
+        return read_in_shape(more, copy, write, writes_copy, fixed, {span}, shaped ? &shaped->read : nullptr,
                              false, rewrites);
       };
       for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
         if (!open_ends && m == size) break;
         const std::size_t beside = m == 0 ? 0 : m - 1;
-        std::vector<std::optional<std::string>> read;
-        auto node = with_new(m, beside, &read);
+        Shaped shaped;
+        auto node = with_new(m, beside, &shaped);
         if (!node) continue;
         // The texts before the new element's, its own, and those after, against the book's.
-        j::Value more = value;
-        auto* list = list_in(more, l);
-        list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), (*list)[beside]);
-        std::vector<std::string*> all;
-        texts_of(more, all);
-        std::vector<std::string*> own;
-        texts_of((*list)[m], own);
-        std::size_t first = 0;
-        while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+        const auto& read = shaped.read;
+        const auto [first, end] = shaped.span;
         auto same = [&](std::size_t k, const std::string& text) {
           return k < read.size() && read[k] == text;
         };
         std::size_t kept = 0;
-        for (std::size_t k = 0; k < all.size(); ++k)
-          if ((k < first || k >= first + own.size()) && same(k, *all[k])) ++kept;
+        for (std::size_t k = 0; k < shaped.texts.size(); ++k)
+          if ((k < first || k >= end) && same(k, shaped.texts[k])) ++kept;
         std::size_t source = beside, source_kept = 0;
         for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
           j::Value element = (*lists[l])[s];
           std::vector<std::string*> texts;
           texts_of(element, texts);
-          if (texts.size() != own.size()) continue;
+          if (texts.size() != end - first) continue;
           std::size_t n = 0;
           for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
           if (n > source_kept || (n == source_kept && s == beside)) {
@@ -663,15 +675,6 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
     }
   // Two elements added to one list or taken from it at once (two messages, items or lines), in a
   // list short enough to try every pair of places.
-  auto range_of = [&](j::Value& in, std::size_t l, std::size_t m) {
-    std::vector<std::string*> all;
-    texts_of(in, all);
-    std::vector<std::string*> own;
-    texts_of((*list_in(in, l))[m], own);
-    std::size_t first = 0;
-    while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
-    return std::pair<std::size_t, std::size_t>{first, first + own.size()};
-  };
   for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
     for (std::size_t l = 0; l < list_count; ++l) {
       const std::size_t size = lists[l]->size();

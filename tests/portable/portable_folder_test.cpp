@@ -960,8 +960,9 @@ TEST_F(PortableFolder, TwoEditedBlocksThatChangedPlacesInTheMarkdownCopyKeepThei
 TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
   struct Case {
     const char *first, *second;
-    std::string gone, word, now;         // `gone` deleted from the copy, `word` made `now`
-    const char *first_now, *second_now;  // the blocks as they come back
+    std::string gone, word, now;           // `gone` deleted from the copy, `word` made `now`
+    const char *first_now, *second_now;    // the blocks as they come back
+    std::string also = {}, also_now = {};  // an edit besides
   };
   static constexpr const char* kLetter =
       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
@@ -991,6 +992,13 @@ TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
        "\\pard Ever yours\\par\n", "From: Edna", "From: Edith", kUnsigned,
        R"({"kind":"Letter","id":"l2","letterType":"personal","from":"Edith","to":"Maud",
           "runs":[{"text":"Dear Maud."}]})"},
+      // A sign-off rewritten, the block before edited too, is still the letter's.
+      {kTexts, kLetter, "", "Ever yours", "Yours ever",
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five more minutes.","isProtagonist":false}]})",
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin."}],"signOff":"Yours ever"})",
+       "Five minutes.", "Five more minutes."},
       // A message added first after a verse is the conversation's, not the verse's last line.
       {kVerse, kTexts, "", "\\pard Ada: At the harbour?",
        "\\pard Ben: Ready?\\par\n\\pard Ada: At the harbour?", kVerse,
@@ -1016,6 +1024,8 @@ TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
     const auto at = text.rfind(cases[i].word);
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, cases[i].word.size(), cases[i].now);
+    if (!cases[i].also.empty())
+      text.replace(text.find(cases[i].also), cases[i].also.size(), cases[i].also_now);
     write_text(file, text);
     auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
     ASSERT_TRUE(reviewed) << reviewed.error();

@@ -209,23 +209,38 @@ std::vector<PairedBlock> pair_edited_blocks(
     // A few blocks of new text may stand before it; a row or message added or taken away shows
     // it as one unit more or fewer, two as two.
     // Of the readings at one place, the one holding most of the block's own units unchanged (a
-    // row the author did not touch is the block's, not a paragraph after it); of those alike, the
-    // one taking fewest (a line deleted is not made up by the next block's first).
+    // row the author did not touch is the block's, not a paragraph after it); of those alike, a
+    // shorter one when the next block reads from where it ends (a line deleted is not made up by
+    // the next block's first).
+    auto next_reads_at = [&](std::size_t at) {
+      const std::size_t next = block + 1;
+      const std::size_t next_count = next < end_block ? units_of(next) : 0;
+      if (next_count == 0) return false;
+      for (const std::size_t shows : {next_count, next_count + 1, next_count - 1})
+        if (shows > 0 && at + shows <= units && edited(next, at, shows, true)) return true;
+      return false;
+    };
     bool paired = false;
     for (std::size_t at = from; at <= expected + 3 && at < units && !paired; ++at) {
-      std::optional<PairedBlock> best;
-      std::size_t best_own = 0;
-      for (const std::ptrdiff_t change : {-2, -1, 0, 1, 2}) {
+      std::vector<PairedBlock> readings;
+      std::vector<std::size_t> owns;
+      for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
         if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
         const std::size_t shows = count + static_cast<std::size_t>(change);
         if (at + shows > units) continue;
         auto node = edited(block, at, shows, at == expected);
         if (!node) continue;
-        const std::size_t own = own_units(block, at, shows);
-        if (!best || own > best_own) {
-          best = PairedBlock{at, shows, block, std::move(*node)};
-          best_own = own;
-        }
+        readings.push_back(PairedBlock{at, shows, block, std::move(*node)});
+        owns.push_back(own_units(block, at, shows));
+      }
+      std::optional<PairedBlock> best;
+      if (!readings.empty()) {
+        std::size_t b = static_cast<std::size_t>(std::max_element(owns.begin(), owns.end()) - owns.begin());
+        for (std::size_t r = 0; r < readings.size(); ++r)
+          if (owns[r] == owns[b] && readings[r].count < readings[b].count &&
+              next_reads_at(at + readings[r].count))
+            b = r;
+        best = std::move(readings[b]);
       }
       if (best) {
         from = expected = at + best->count;

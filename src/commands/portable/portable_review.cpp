@@ -607,16 +607,19 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         };
         std::vector<PairedBlock> placed;
         if (!moved) {
+          // A unit is the block's own when it stands as one of the block's, or, the block showing as
+          // many units as it writes, when it keeps most of the unit at its place.
           auto own_units = [&](std::size_t i, std::size_t at, std::size_t count) {
             const auto text = without_line_ends(written[i]);
+            std::vector<std::string_view> book_units;
+            for (std::size_t w = 0; w < text.size(); w = next_block(text, w))
+              book_units.push_back(without_line_ends(text.substr(w, next_block(text, w) - w)));
             std::size_t own = 0;
             for (std::size_t u = at; u < at + count; ++u) {
               const auto unit = without_line_ends(text_of(u, 1));
-              for (std::size_t w = 0; w < text.size(); w = next_block(text, w))
-                if (without_line_ends(text.substr(w, next_block(text, w) - w)) == unit) {
-                  ++own;
-                  break;
-                }
+              if (std::find(book_units.begin(), book_units.end(), unit) != book_units.end() ||
+                  (count == book_units.size() && keeps_most_of(book_units[u - at], unit)))
+                ++own;
             }
             return own;
           };
@@ -1100,16 +1103,22 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
                !shown[i].paragraphs.empty();
       };
-      // How many of the copy's paragraphs from `at` are the block's own, unchanged.
+      // How many of the copy's paragraphs from `at` are the block's own: standing as one of its,
+      // or, the block showing as many as it writes, keeping most of the one at its place.
       auto own_paragraphs = [&](std::size_t i, std::size_t at, std::size_t count) {
         std::size_t own = 0;
+        const auto& book_paragraphs = shown[i].paragraphs;
         for (std::size_t k = at; k < at + count; ++k) {
           const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
           if (paragraph == nullptr) continue;
           const auto runs = j::to_value(paragraph->runs);
-          if (std::find(shown[i].paragraphs.begin(), shown[i].paragraphs.end(), runs) !=
-              shown[i].paragraphs.end())
+          if (std::find(book_paragraphs.begin(), book_paragraphs.end(), runs) != book_paragraphs.end()) {
             ++own;
+          } else if (count == book_paragraphs.size()) {
+            model::Paragraph book_paragraph;
+            book_paragraph.runs = j::read_value<std::vector<model::TextRun>>(book_paragraphs[k - at]).value();
+            own += keeps_most_of(plain_text(book_paragraph), plain_text(*paragraph)) ? 1 : 0;
+          }
         }
         return own;
       };
@@ -1190,7 +1199,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           std::optional<model::ContentNode> best;
           std::size_t best_at = 0, best_count = 0, best_own = 0;
           for (std::size_t at = start; at < stretch_end; ++at)
-            for (const std::ptrdiff_t change : {-2, -1, 0, 1, 2}) {
+            for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
               if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
               const std::size_t shows = count + static_cast<std::size_t>(change);
               if (at + shows > stretch_end) continue;

@@ -992,6 +992,16 @@ TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
        "\\pard Ever yours\\par\n", "From: Edna", "From: Edith", kUnsigned,
        R"({"kind":"Letter","id":"l2","letterType":"personal","from":"Edith","to":"Maud",
           "runs":[{"text":"Dear Maud."}]})"},
+      // The same with a long body edited too.
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin, the lamp was lit again last night, and the whole bay looked up at it."}],
+          "signOff":"Ever yours"})",
+       kTexts, "\\pard Ever yours\\par\n", "harbour", "pier",
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin, the lantern was lit again last night, and the whole bay looked up at it."}]})",
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the pier?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})",
+       "lamp", "lantern"},
       // A sign-off rewritten, the block before edited too, is still the letter's.
       {kTexts, kLetter, "", "Ever yours", "Yours ever",
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",

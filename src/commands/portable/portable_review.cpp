@@ -607,8 +607,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         };
         std::vector<PairedBlock> placed;
         if (!moved) {
-          // A unit is the block's own when it stands as one of the block's, or, the block showing as
-          // many units as it writes, when it keeps most of the unit at its place.
+          // A unit is the block's own when it stands as one of the block's, or when it keeps most
+          // of the block's unit at its place.
           auto own_units = [&](std::size_t i, std::size_t at, std::size_t count) {
             const auto text = without_line_ends(written[i]);
             std::vector<std::string_view> book_units;
@@ -618,7 +618,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
             for (std::size_t u = at; u < at + count; ++u) {
               const auto unit = without_line_ends(text_of(u, 1));
               if (std::find(book_units.begin(), book_units.end(), unit) != book_units.end() ||
-                  (count == book_units.size() && keeps_most_of(book_units[u - at], unit)))
+                  (u - at < book_units.size() && keeps_most_of(book_units[u - at], unit)))
                 ++own;
             }
             return own;
@@ -1104,7 +1104,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
                !shown[i].paragraphs.empty();
       };
       // How many of the copy's paragraphs from `at` are the block's own: standing as one of its,
-      // or, the block showing as many as it writes, keeping most of the one at its place.
+      // or keeping most of the block's one at its place.
       auto own_paragraphs = [&](std::size_t i, std::size_t at, std::size_t count) {
         std::size_t own = 0;
         const auto& book_paragraphs = shown[i].paragraphs;
@@ -1114,7 +1114,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           const auto runs = j::to_value(paragraph->runs);
           if (std::find(book_paragraphs.begin(), book_paragraphs.end(), runs) != book_paragraphs.end()) {
             ++own;
-          } else if (count == book_paragraphs.size()) {
+          } else if (k - at < book_paragraphs.size()) {
             model::Paragraph book_paragraph;
             book_paragraph.runs = j::read_value<std::vector<model::TextRun>>(book_paragraphs[k - at]).value();
             own += keeps_most_of(plain_text(book_paragraph), plain_text(*paragraph)) ? 1 : 0;

@@ -604,6 +604,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* changed = nullptr;   // when not the block with the word changed
     const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
     const char* rtf_now = nullptr;
+    bool markdown_only = false;  // an RTF copy's lines could as well begin after a paragraph of new text
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -756,6 +757,17 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","date":"3 March",
           "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
        "\\pard To: Edwin\\par\n", ""},
+      // Its From line deleted, with another, in a Markdown copy: the quote is the letter's whole.
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "> **From:** Maud\n> **To:** Edwin\n> **Date:** 3 March\n> **Re:** The light\n>\n> Dear Edwin, the "
+       "lamp was "
+       "lit.\n> Ever yours\n",
+       "> **To:** Edwin\n> **Date:** 3 March\n> **Re:** The light\n>\n> Dear Edwin, the lamp was lit.\n",
+       true,
+       R"({"kind":"Letter","id":"l","letterType":"personal","to":"Edwin","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}]})",
+       nullptr, nullptr, true},
       // Two of its lines deleted, apart or together: both fields emptied.
       {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
           "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
@@ -832,7 +844,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool neighbours = k >= n && k < 2 * n;
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
-    if (twin && !cases[i].kept) continue;
+    if ((twin && !cases[i].kept) || (rtf && cases[i].markdown_only)) continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);

@@ -127,19 +127,19 @@ std::optional<model::ContentNode> edited_redacted(
 std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
                                            const std::function<std::string(const model::ContentNode&)>& write,
                                            const std::function<bool(const model::ContentNode&)>& writes_copy,
-                                           bool open_ends);
+                                           bool open_ends, bool whole_unit);
 
 }  // namespace
 
 std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
-    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends) {
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
   if (auto edited = edited_texts(block, written, copy, writes_copy)) return edited;
   if (written == copy) return std::nullopt;
-  return reshaped(block, copy, write, writes_copy, open_ends);
+  return reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
 }
 
 std::size_t kept_length(std::string_view written, std::string_view copy) {
@@ -152,6 +152,10 @@ std::size_t kept_length(std::string_view written, std::string_view copy) {
 }
 
 namespace {
+
+// How many pairs of words a block and its copy may make for their common words to be counted
+// exactly; beyond, a quicker count that may find fewer.
+constexpr std::size_t kExactWordPairs = 40000;
 
 // Whether most of `written`'s words stand in `copy` whole and in order, and make most of the
 // copy's (lines taken out in two places, a column added, leave no long common start and end, yet
@@ -168,18 +172,31 @@ bool keeps_most_words(std::string_view written, std::string_view copy) {
     }
     return out;
   };
-  std::unordered_map<std::string_view, std::vector<std::size_t>> places;
   const auto copy_words = words_of(copy);
-  for (std::size_t w = 0; w < copy_words.size(); ++w) places[copy_words[w]].push_back(w);
   const auto written_words = words_of(written);
-  std::size_t kept = 0, next = 0;
-  for (const auto word : written_words) {
-    const auto found = places.find(word);
-    if (found == places.end()) continue;
-    const auto place = std::lower_bound(found->second.begin(), found->second.end(), next);
-    if (place == found->second.end()) continue;
-    ++kept;
-    next = *place + 1;
+  std::size_t kept = 0;
+  if (written_words.size() * copy_words.size() <= kExactWordPairs) {
+    // The longest run of words in common, in order.
+    std::vector<std::size_t> row(copy_words.size() + 1, 0), previous = row;
+    for (const auto word : written_words) {
+      for (std::size_t c = 0; c < copy_words.size(); ++c)
+        row[c + 1] = word == copy_words[c] ? previous[c] + 1 : std::max(row[c], previous[c + 1]);
+      std::swap(row, previous);
+    }
+    kept = previous.back();
+  } else {
+    // A long block: each word at the first place after the one before (fewer, never more).
+    std::unordered_map<std::string_view, std::vector<std::size_t>> places;
+    for (std::size_t w = 0; w < copy_words.size(); ++w) places[copy_words[w]].push_back(w);
+    std::size_t next = 0;
+    for (const auto word : written_words) {
+      const auto found = places.find(word);
+      if (found == places.end()) continue;
+      const auto place = std::lower_bound(found->second.begin(), found->second.end(), next);
+      if (place == found->second.end()) continue;
+      ++kept;
+      next = *place + 1;
+    }
   }
   return kept > 0 && 2 * kept >= std::max(written_words.size(), copy_words.size());
 }
@@ -528,7 +545,7 @@ constexpr std::size_t kPairedShapes = 24;
 std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
                                            const std::function<std::string(const model::ContentNode&)>& write,
                                            const std::function<bool(const model::ContentNode&)>& writes_copy,
-                                           bool open_ends) {
+                                           bool open_ends, bool whole_unit) {
   if (!write) return std::nullopt;
   const j::Value value = j::to_value(block);
   // Fields whose texts are no words of the author's (a kind of list, an alignment) or that the
@@ -554,10 +571,11 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   if (auto node = read_in_shape(value, copy, write, writes_copy, fixed, {}, nullptr, true)) return node;
   // A field the writer leaves out when empty (a letter's sign-off or addressee): its line deleted
   // in the copy is the field emptied.
-  // Its opening line deleted, the block could as well begin later, after a paragraph of new text.
+  // Its opening line deleted, the block could as well begin later, after a paragraph of new text,
+  // unless the copy is the whole unit it stands in.
   const std::string whole = write(block);
   const std::string_view opening = std::string_view(whole).substr(0, whole.find('\n'));
-  if (value.is_object() && copy.substr(0, copy.find('\n')) == opening) {
+  if (value.is_object() && (whole_unit || copy.substr(0, copy.find('\n')) == opening)) {
     // Each field whose line may be deleted: an optional one is left out, a required one emptied.
     std::vector<std::pair<std::string, bool>> deletable;
     for (const auto& [key, member] : value.as_object()) {

@@ -604,10 +604,14 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* changed = nullptr;   // when not the block with the word changed
     const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
     const char* rtf_now = nullptr;
+    bool markdown_only = false;  // an RTF copy's lines could as well begin after a paragraph of new text
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
           "caption":"The ledger"})";
+  static constexpr const char* kTable3 =
+      R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"],
+          ["March","38"]],"caption":"The ledger"})";
   static constexpr const char* kTexts =
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
@@ -699,6 +703,30 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Epic"}]},
           {"runs":[{"text":"Prose"}]},{"runs":[{"text":"Verse"}]}]})",
        "\\bullet  Prose", "\\bullet  Epic\\par\n\\pard\\fi360 \\bullet  Prose"},
+      // Two messages or items added at once, or taken away; a new message takes its sender's fields.
+      {kTexts, "At the harbour?", "At the harbour?\n**Ben:** Right.\n**Ada:** Good.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Right.","isProtagonist":false},
+          {"sender":"Ada","text":"Good.","isProtagonist":true},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})",
+       "At the harbour?", "At the harbour?\\par\n\\pard Ben: Right.\\par\n\\pard Ada: Good."},
+      {R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which map?","isProtagonist":false},
+          {"sender":"Ada","text":"The old chart of the bay.","isProtagonist":true}]})",
+       "**Ben:** Five minutes.\n**Ada:** Bring the map.\n", "", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Which map?","isProtagonist":false},
+          {"sender":"Ada","text":"The old chart of the bay.","isProtagonist":true}]})",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n", ""},
+      {R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
+          {"runs":[{"text":"Verse"}]}]})",
+       "- Prose\n", "- Prose\n- Song\n- Ode\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
+          {"runs":[{"text":"Song"}]},{"runs":[{"text":"Ode"}]},{"runs":[{"text":"Verse"}]}]})",
+       "Prose\\par\n", "Prose\\par\n\\pard\\fi360 \\bullet  Song\\par\n\\pard\\fi360 \\bullet  Ode\\par\n"},
       // Two texts edited, each beyond what a word's change keeps of it.
       {kTable, "January | 40 |\n| February", "Janvier | 40 |\n| Febrero", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Febrero","36"]],
@@ -729,6 +757,50 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","date":"3 March",
           "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
        "\\pard To: Edwin\\par\n", ""},
+      // Its From line deleted, with another, in a Markdown copy: the quote is the letter's whole.
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "> **From:** Maud\n> **To:** Edwin\n> **Date:** 3 March\n> **Re:** The light\n>\n> Dear Edwin, the "
+       "lamp was "
+       "lit.\n> Ever yours\n",
+       "> **To:** Edwin\n> **Date:** 3 March\n> **Re:** The light\n>\n> Dear Edwin, the lamp was lit.\n",
+       true,
+       R"({"kind":"Letter","id":"l","letterType":"personal","to":"Edwin","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}]})",
+       nullptr, nullptr, true},
+      // Two of its lines deleted, apart or together: both fields emptied.
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "> **Re:** The light\n>\n> Dear Edwin, the lamp was lit.\n> Ever yours\n",
+       ">\n> Dear Edwin, the lamp was lit.\n", true,
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
+          "runs":[{"text":"Dear Edwin, the lamp was lit."}]})",
+       "\\pard Re: The light\\par\n\\pard Dear Edwin, the lamp was lit.\\par\n\\pard Ever yours\\par\n",
+       "\\pard Dear Edwin, the lamp was lit.\\par\n"},
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin","date":"3 March",
+          "subject":"The light","runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "> **To:** Edwin\n> **Date:** 3 March\n", "", true,
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","subject":"The light",
+          "runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "\\pard To: Edwin\\par\n\\pard 3 March\\par\n", ""},
+      // Rows added or taken away while other rows are edited, a column added: every cell as the copy
+      // has it, never two cells merged into one.
+      {kTable, "January | 40 |\n| February | 36", "Janvier | 41 |\n| Febrero | 37 |\n| March | 38", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["Janvier","41"],["Febrero","37"],["March","38"]],"caption":"The ledger"})",
+       "January | 40\\par\n\\pard February | 36",
+       "Janvier | 41\\par\n\\pard Febrero | 37\\par\n\\pard March | 38"},
+      {kTable3, "January | 40 |\n| February | 36 |\n| March | 38", "Janvier | 41 |\n| Febrero | 37", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","41"],["Febrero","37"]],
+          "caption":"The ledger"})",
+       "January | 40\\par\n\\pard February | 36\\par\n\\pard March | 38",
+       "Janvier | 41\\par\n\\pard Febrero | 37"},
+      {kTable, "Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "Oil | Ships |\n| --- | --- | --- |\n| January | 40 | 2 |\n| February | 36 | 3 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil","Ships"],
+          "rows":[["January","40","2"],["February","36","3"]],"caption":"The ledger"})",
+       "Oil\\par\n\\pard January | 40\\par\n\\pard February | 36\\par",
+       "Oil | Ships\\par\n\\pard January | 40 | 2\\par\n\\pard February | 36 | 3\\par"},
       // A Markdown editor's table: cells padded to the column width, an alignment row of its own.
       {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
        "| Month    | Oil |\n|:---------|----:|\n| January  |  40 |\n| February |  36 |", true, kTable,
@@ -738,12 +810,20 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["February","36"]],
           "caption":"The ledger"})",
        "January", "Janvier"},
+      // The same with a bar inside a cell, which the editor escapes: cells end only at the other bars.
+      {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Mar","36"]],
+          "caption":"The ledger"})",
+       "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| Feb|Mar | 36 |",
+       "| Month    | Oil |\n| -------- | --- |\n| Janvier  | 40  |\n| Feb\\|Mar | 36  |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Feb|Mar","36"]],
+          "caption":"The ledger"})",
+       "January", "Janvier"},
   };
   const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,
-  // untouched, which keeps its own id, and (in Markdown) moved after the paragraph that followed it.
+  // untouched, which keeps its own id, and moved after the paragraph that followed it.
   const std::size_t n = cases.size();
-  const std::size_t rounds = rtf ? 3 : 4;
+  const std::size_t rounds = 4;
   t.book.sections.clear();
   for (std::size_t k = 0; k < rounds * n; ++k) {
     auto block = json::read_text<model::ContentNode>(cases[k % n].block);
@@ -764,7 +844,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool neighbours = k >= n && k < 2 * n;
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
-    if (twin && !cases[i].kept) continue;
+    if ((twin && !cases[i].kept) || (rtf && cases[i].markdown_only)) continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);
@@ -777,9 +857,12 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       for (const std::string word : {"Alpha.", "Zed."})
         text.replace(text.find(word), word.size() - 1, word.substr(0, word.size() - 1) + ", now");
     if (moved) {
-      const auto block_at = text.find("Alpha.\n\n") + 8;
-      const auto zed_at = text.find("Zed.", block_at);
-      text = text.substr(0, block_at) + text.substr(zed_at) + text.substr(block_at, zed_at - block_at);
+      const std::string alpha = rtf ? "Alpha.\\par\n" : "Alpha.\n\n";
+      const auto block_at = text.find(alpha) + alpha.size();
+      const auto zed_at = text.find(rtf ? "\\pard\\fi360 Zed." : "Zed.", block_at);
+      const auto zed_end = rtf ? text.find('\n', zed_at) + 1 : text.size();
+      text = text.substr(0, block_at) + text.substr(zed_at, zed_end - zed_at) +
+             text.substr(block_at, zed_at - block_at) + text.substr(zed_end);
     }
     write_text(file, text);
     auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(k) + R"("])");
@@ -878,6 +961,104 @@ TEST_F(PortableFolder, TwoEditedBlocksThatChangedPlacesInTheMarkdownCopyKeepThei
               json::read_text<model::ContentNode>(R"({"kind":"Table","id":"t","headers":["Month","Oil"],
                                                              "rows":[["Janvier","41"]],"caption":"The ledger"})")
                   .value())
+        << i << "\n"
+        << text;
+  }
+}
+
+// Two blocks side by side in the RTF copy, the first losing a line and the second edited (or
+// gaining a line at its start): neither takes a line of the other's, whatever form the copy writes
+// both in.
+TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
+  struct Case {
+    const char *first, *second;
+    std::string gone, word, now;           // `gone` deleted from the copy, `word` made `now`
+    const char *first_now, *second_now;    // the blocks as they come back
+    std::string also = {}, also_now = {};  // an edit besides
+  };
+  static constexpr const char* kLetter =
+      R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin."}],"signOff":"Ever yours"})";
+  static constexpr const char* kUnsigned =
+      R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin."}]})";
+  static constexpr const char* kTexts =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})";
+  static constexpr const char* kVerse = R"({"kind":"Verse","id":"v","lines":["Shall I compare thee",
+          "Thou art more temperate"],"alignment":"left"})";
+  const std::vector<Case> cases = {
+      {kLetter, kTexts, "\\pard Ever yours\\par\n", "harbour", "pier", kUnsigned,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the pier?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})"},
+      {kLetter, R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})",
+       "\\pard Ever yours\\par\n", "FERRY", "BOAT", kUnsigned,
+       R"({"kind":"Sign","id":"s","text":"BOAT SUSPENDED","signStyle":"warning"})"},
+      {kLetter, R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"]],
+          "caption":"The ledger"})",
+       "\\pard Ever yours\\par\n", "January", "Janvier", kUnsigned,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"]],
+          "caption":"The ledger"})"},
+      {kLetter, R"({"kind":"Letter","id":"l2","letterType":"personal","from":"Edna","to":"Maud",
+          "runs":[{"text":"Dear Maud."}]})",
+       "\\pard Ever yours\\par\n", "From: Edna", "From: Edith", kUnsigned,
+       R"({"kind":"Letter","id":"l2","letterType":"personal","from":"Edith","to":"Maud",
+          "runs":[{"text":"Dear Maud."}]})"},
+      // The same with a long body edited too.
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin, the lamp was lit again last night, and the whole bay looked up at it."}],
+          "signOff":"Ever yours"})",
+       kTexts, "\\pard Ever yours\\par\n", "harbour", "pier",
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin, the lantern was lit again last night, and the whole bay looked up at it."}]})",
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the pier?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})",
+       "lamp", "lantern"},
+      // A sign-off rewritten, the block before edited too, is still the letter's.
+      {kTexts, kLetter, "", "Ever yours", "Yours ever",
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five more minutes.","isProtagonist":false}]})",
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin."}],"signOff":"Yours ever"})",
+       "Five minutes.", "Five more minutes."},
+      // A message added first after a verse is the conversation's, not the verse's last line.
+      {kVerse, kTexts, "", "\\pard Ada: At the harbour?",
+       "\\pard Ben: Ready?\\par\n\\pard Ada: At the harbour?", kVerse,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Ready?",
+          "isProtagonist":false},{"sender":"Ada","text":"At the harbour?","isProtagonist":true},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})"},
+  };
+  book.sections.clear();
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    book.sections.push_back(
+        chapter("ch-" + std::to_string(i), "Ch",
+                {paragraph("a", "Alpha."), json::read_text<model::ContentNode>(cases[i].first).value(),
+                 json::read_text<model::ContentNode>(cases[i].second).value(), paragraph("z", "Zed.")}));
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto file = file_of(("00" + std::to_string(i + 1)).c_str());
+    std::string text = slurp(file);
+    if (!cases[i].gone.empty()) {
+      ASSERT_NE(text.find(cases[i].gone), std::string::npos) << text;
+      text.erase(text.find(cases[i].gone), cases[i].gone.size());
+    }
+    const auto at = text.rfind(cases[i].word);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, cases[i].word.size(), cases[i].now);
+    if (!cases[i].also.empty())
+      text.replace(text.find(cases[i].also), cases[i].also.size(), cases[i].also_now);
+    write_text(file, text);
+    auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), 4u) << i << "\n" << text;
+    EXPECT_EQ(json::write_compact(back[1]),
+              json::write_compact(json::read_text<model::ContentNode>(cases[i].first_now).value()))
+        << i << "\n"
+        << text;
+    EXPECT_EQ(json::write_compact(back[2]),
+              json::write_compact(json::read_text<model::ContentNode>(cases[i].second_now).value()))
         << i << "\n"
         << text;
   }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
+#include <limits>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,17 @@ void texts_of(j::Value& value, std::vector<std::string*>& out, std::vector<std::
     for (auto& [name, member] : value.as_object())
       if (name != "kind" && name != "id") texts_of(member, out, keys, name);
   }
+}
+
+// Whether `now` holds a bar no backslash escapes that `was` did not: in a table's cell it is a
+// cell boundary the author typed (a column added), not a character of the cell.
+bool new_bar(std::string_view now, std::string_view was) {
+  auto bare_bar = [](std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '|' && (i == 0 || text[i - 1] != '\\')) return true;
+    return false;
+  };
+  return bare_bar(now) && !bare_bar(was);
 }
 
 std::vector<std::string_view> characters(std::string_view text) {
@@ -113,19 +127,19 @@ std::optional<model::ContentNode> edited_redacted(
 std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
                                            const std::function<std::string(const model::ContentNode&)>& write,
                                            const std::function<bool(const model::ContentNode&)>& writes_copy,
-                                           bool open_ends);
+                                           bool open_ends, bool whole_unit);
 
 }  // namespace
 
 std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
-    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends) {
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
   if (auto edited = edited_texts(block, written, copy, writes_copy)) return edited;
   if (written == copy) return std::nullopt;
-  return reshaped(block, copy, write, writes_copy, open_ends);
+  return reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
 }
 
 std::size_t kept_length(std::string_view written, std::string_view copy) {
@@ -137,8 +151,61 @@ std::size_t kept_length(std::string_view written, std::string_view copy) {
   return start + end;
 }
 
+namespace {
+
+// How many pairs of words a block and its copy may make for their common words to be counted
+// exactly; beyond, a quicker count that may find fewer.
+constexpr std::size_t kExactWordPairs = 40000;
+
+// Whether most of `written`'s words stand in `copy` whole and in order, and make most of the
+// copy's (lines taken out in two places, a column added, leave no long common start and end, yet
+// keep the rest of the block).
+bool keeps_most_words(std::string_view written, std::string_view copy) {
+  auto words_of = [](std::string_view text) {
+    std::vector<std::string_view> out;
+    for (std::size_t at = 0; at < text.size();) {
+      at = text.find_first_not_of(" \n", at);
+      if (at == std::string_view::npos) break;
+      const auto end = std::min(text.find_first_of(" \n", at), text.size());
+      out.push_back(text.substr(at, end - at));
+      at = end;
+    }
+    return out;
+  };
+  const auto copy_words = words_of(copy);
+  const auto written_words = words_of(written);
+  std::size_t kept = 0;
+  if (written_words.size() * copy_words.size() <= kExactWordPairs) {
+    // The longest run of words in common, in order.
+    std::vector<std::size_t> row(copy_words.size() + 1, 0), previous = row;
+    for (const auto word : written_words) {
+      for (std::size_t c = 0; c < copy_words.size(); ++c)
+        row[c + 1] = word == copy_words[c] ? previous[c] + 1 : std::max(row[c], previous[c + 1]);
+      std::swap(row, previous);
+    }
+    kept = previous.back();
+  } else {
+    // A long block: each word at the first place after the one before (fewer, never more).
+    std::unordered_map<std::string_view, std::vector<std::size_t>> places;
+    for (std::size_t w = 0; w < copy_words.size(); ++w) places[copy_words[w]].push_back(w);
+    std::size_t next = 0;
+    for (const auto word : written_words) {
+      const auto found = places.find(word);
+      if (found == places.end()) continue;
+      const auto place = std::lower_bound(found->second.begin(), found->second.end(), next);
+      if (place == found->second.end()) continue;
+      ++kept;
+      next = *place + 1;
+    }
+  }
+  return kept > 0 && 2 * kept >= std::max(written_words.size(), copy_words.size());
+}
+
+}  // namespace
+
 bool keeps_most_of(std::string_view written, std::string_view copy) {
-  return 2 * kept_length(written, copy) >= std::max(written.size(), copy.size());
+  const std::size_t most = std::max(written.size(), copy.size());
+  return 2 * kept_length(written, copy) >= most || keeps_most_words(written, copy);
 }
 
 std::vector<PairedBlock> pair_edited_blocks(
@@ -157,22 +224,40 @@ std::vector<PairedBlock> pair_edited_blocks(
       continue;
     }
     // A few blocks of new text may stand before it; a row or message added or taken away shows
-    // it as one unit more or fewer.
+    // it as one unit more or fewer, two as two.
     // Of the readings at one place, the one holding most of the block's own units unchanged (a
-    // row the author did not touch is the block's, not a paragraph after it).
+    // row the author did not touch is the block's, not a paragraph after it); of those alike, a
+    // shorter one when the next block reads from where it ends (a line deleted is not made up by
+    // the next block's first).
+    auto next_reads_at = [&](std::size_t at) {
+      const std::size_t next = block + 1;
+      const std::size_t next_count = next < end_block ? units_of(next) : 0;
+      if (next_count == 0) return false;
+      for (const std::size_t shows : {next_count, next_count + 1, next_count - 1})
+        if (shows > 0 && at + shows <= units && edited(next, at, shows, true)) return true;
+      return false;
+    };
     bool paired = false;
     for (std::size_t at = from; at <= expected + 3 && at < units && !paired; ++at) {
-      std::optional<PairedBlock> best;
-      std::size_t best_own = 0;
-      for (const std::size_t shows : {count, count + 1, count - 1}) {
-        if (shows == 0 || at + shows > units) continue;
+      std::vector<PairedBlock> readings;
+      std::vector<std::size_t> owns;
+      for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
+        if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
+        const std::size_t shows = count + static_cast<std::size_t>(change);
+        if (at + shows > units) continue;
         auto node = edited(block, at, shows, at == expected);
         if (!node) continue;
-        const std::size_t own = own_units(block, at, shows);
-        if (!best || own > best_own) {
-          best = PairedBlock{at, shows, block, std::move(*node)};
-          best_own = own;
-        }
+        readings.push_back(PairedBlock{at, shows, block, std::move(*node)});
+        owns.push_back(own_units(block, at, shows));
+      }
+      std::optional<PairedBlock> best;
+      if (!readings.empty()) {
+        std::size_t b = static_cast<std::size_t>(std::max_element(owns.begin(), owns.end()) - owns.begin());
+        for (std::size_t r = 0; r < readings.size(); ++r)
+          if (owns[r] == owns[b] && readings[r].count < readings[b].count &&
+              next_reads_at(at + readings[r].count))
+            b = r;
+        best = std::move(readings[b]);
       }
       if (best) {
         from = expected = at + best->count;
@@ -229,6 +314,7 @@ std::optional<model::ContentNode> edited_texts(
       if (!std::holds_alternative<model::CodeBlockNode>(block) && now.find('\n') != std::string::npos &&
           text.find('\n') == std::string::npos)
         continue;
+      if (std::holds_alternative<model::TableBlock>(block) && new_bar(now, text)) continue;
       // A text the block holds twice (a note's plain text beside its runs) changes in both places
       // when the copy still reads so.
       for (const bool everywhere : {true, false}) {
@@ -256,7 +342,7 @@ constexpr std::string_view kClose = "\xEE\x80\x81";  // U+E001
 std::optional<std::vector<std::optional<std::string>>> read_shape(std::string_view shape,
                                                                   std::string_view copy,
                                                                   const std::vector<std::string>& texts,
-                                                                  bool code) {
+                                                                  bool code, bool cells) {
   std::vector<std::string_view> literals;
   std::vector<std::size_t> holders;
   for (std::size_t at = 0;;) {
@@ -291,6 +377,7 @@ std::optional<std::vector<std::optional<std::string>>> read_shape(std::string_vi
     const std::size_t k = holders[h];
     if (!code && text.find('\n') != std::string_view::npos && texts[k].find('\n') == std::string::npos)
       return std::nullopt;
+    if (cells && new_bar(text, texts[k])) return std::nullopt;
     if (read[k] && *read[k] != text) return std::nullopt;  // one text written twice
     read[k] = std::string(text);
     at = end + literals[h + 1 < holders.size() ? h + 1 : literals.size() - 1].size();
@@ -306,7 +393,7 @@ std::optional<model::ContentNode> read_in_shape(
     const j::Value& value, std::string_view copy,
     const std::function<std::string(const model::ContentNode&)>& write,
     const std::function<bool(const model::ContentNode&)>& writes_copy, const std::set<std::string>& fixed,
-    std::pair<std::size_t, std::size_t> fresh = {},
+    const std::vector<std::pair<std::size_t, std::size_t>>& fresh = {},
     std::vector<std::optional<std::string>>* read_texts = nullptr, bool same_shape = false,
     std::size_t rewrites = 0) {
   j::Value shaped = value;
@@ -322,7 +409,8 @@ std::optional<model::ContentNode> read_in_shape(
   auto shaped_node = j::read_value<model::ContentNode>(shaped);
   if (!shaped_node) return std::nullopt;
   const auto read = read_shape(write(*shaped_node), copy, originals,
-                               std::holds_alternative<model::CodeBlockNode>(*shaped_node));
+                               std::holds_alternative<model::CodeBlockNode>(*shaped_node),
+                               std::holds_alternative<model::TableBlock>(*shaped_node));
   if (!read) return std::nullopt;
   auto unescaped = [](const std::string& text) {
     std::string out;
@@ -360,7 +448,10 @@ std::optional<model::ContentNode> read_in_shape(
       // then the block's other texts keep most of their words.
       std::size_t rewritten = 0, own = 0, all = 0;
       for (std::size_t k = 0; k < filled_texts.size() && kept; ++k) {
-        if (!(*read)[k] || (k >= fresh.first && k < fresh.second)) continue;
+        if (!(*read)[k] || std::any_of(fresh.begin(), fresh.end(), [&](const auto& new_texts) {
+              return k >= new_texts.first && k < new_texts.second;
+            }))
+          continue;
         all += std::max(originals[k].size(), filled_texts[k]->size());
         own += kept_length(originals[k], *filled_texts[k]);
         if (*filled_texts[k] != originals[k] && !keeps_most_of(originals[k], *filled_texts[k]))
@@ -378,6 +469,39 @@ std::optional<model::ContentNode> read_in_shape(
       }
       return std::move(*node);
     }
+  }
+  return std::nullopt;
+}
+
+// A table the copy shows with rows or columns added or taken away, its cells edited anywhere
+// besides: read whole in the shape the copy's lines give, every cell as the copy has it (a table
+// keeps nothing the copy does not show but its id).
+std::optional<model::ContentNode> retabled(const model::TableBlock& table, std::string_view copy,
+                                           const std::function<std::string(const model::ContentNode&)>& write,
+                                           const std::function<bool(const model::ContentNode&)>& writes_copy,
+                                           const std::set<std::string>& fixed) {
+  const std::size_t columns = !table.headers.empty() ? table.headers.size()
+                              : table.rows.empty()   ? 0
+                                                     : table.rows.front().size();
+  if (columns == 0) return std::nullopt;
+  const auto lines = [](std::string_view text) {
+    return static_cast<std::ptrdiff_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  const std::ptrdiff_t rows =
+      static_cast<std::ptrdiff_t>(table.rows.size()) + lines(copy) - lines(write(model::ContentNode{table}));
+  if (rows < 0) return std::nullopt;
+  for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
+    if (change < 0 && columns <= static_cast<std::size_t>(-change)) continue;
+    const std::size_t width = columns + static_cast<std::size_t>(change);
+    if (change == 0 && static_cast<std::size_t>(rows) == table.rows.size()) continue;  // read before
+    model::TableBlock shaped = table;
+    if (!shaped.headers.empty()) shaped.headers.resize(width);
+    shaped.rows.resize(static_cast<std::size_t>(rows));
+    for (auto& row : shaped.rows) row.resize(width);
+    // Every cell is a new one: none has words of the book's to keep.
+    if (auto node = read_in_shape(j::to_value(model::ContentNode{shaped}), copy, write, writes_copy, fixed,
+                                  {{0, std::numeric_limits<std::size_t>::max()}}))
+      return node;
   }
   return std::nullopt;
 }
@@ -411,6 +535,8 @@ void renew_ids(j::Value& value) {
 // of a list's elements a new one is compared with for the fields the copy does not show.
 constexpr std::size_t kShapeLists = 16;
 constexpr std::size_t kShapeSources = 64;
+// The longest list whose every pair of places is tried for two elements added or taken away.
+constexpr std::size_t kPairedShapes = 24;
 
 // A block whose copy has an element added to or taken from one of its lists (a table's row, a
 // conversation's message, a list's item), its words edited anywhere besides: the book's block in
@@ -419,7 +545,7 @@ constexpr std::size_t kShapeSources = 64;
 std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
                                            const std::function<std::string(const model::ContentNode&)>& write,
                                            const std::function<bool(const model::ContentNode&)>& writes_copy,
-                                           bool open_ends) {
+                                           bool open_ends, bool whole_unit) {
   if (!write) return std::nullopt;
   const j::Value value = j::to_value(block);
   // Fields whose texts are no words of the author's (a kind of list, an alignment) or that the
@@ -445,28 +571,43 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   if (auto node = read_in_shape(value, copy, write, writes_copy, fixed, {}, nullptr, true)) return node;
   // A field the writer leaves out when empty (a letter's sign-off or addressee): its line deleted
   // in the copy is the field emptied.
-  // Its opening line deleted, the block could as well begin later, after a paragraph of new text.
+  // Its opening line deleted, the block could as well begin later, after a paragraph of new text,
+  // unless the copy is the whole unit it stands in.
   const std::string whole = write(block);
   const std::string_view opening = std::string_view(whole).substr(0, whole.find('\n'));
-  if (value.is_object() && copy.substr(0, copy.find('\n')) == opening) {
+  if (value.is_object() && (whole_unit || copy.substr(0, copy.find('\n')) == opening)) {
+    // Each field whose line may be deleted: an optional one is left out, a required one emptied.
+    std::vector<std::pair<std::string, bool>> deletable;
     for (const auto& [key, member] : value.as_object()) {
       if (key == "kind" || key == "id" || fixed.contains(key) || !member.is_string() ||
           member.as_string().empty())
         continue;
-      // An optional field left out, a required one emptied.
-      for (const bool left_out : {true, false}) {
-        j::Value emptied = value;
-        if (left_out)
-          emptied.as_object().erase(key);
-        else
-          emptied.as_object()[key] = j::Value(std::string());
-        auto kept_fixed = fixed;
-        kept_fixed.insert(key);
-        if (auto node = read_in_shape(emptied, copy, write, writes_copy, kept_fixed, {}, nullptr, true))
-          return node;
-      }
+      j::Value left_out = value;
+      left_out.as_object().erase(key);
+      deletable.emplace_back(key, static_cast<bool>(j::read_value<model::ContentNode>(left_out)));
     }
+    auto emptied = [&](std::initializer_list<std::size_t> gone) -> std::optional<model::ContentNode> {
+      j::Value out = value;
+      auto kept_fixed = fixed;
+      for (const std::size_t g : gone) {
+        const auto& [key, optional] = deletable[g];
+        if (optional)
+          out.as_object().erase(key);
+        else
+          out.as_object()[key] = j::Value(std::string());
+        kept_fixed.insert(key);
+      }
+      return read_in_shape(out, copy, write, writes_copy, kept_fixed, {}, nullptr, true);
+    };
+    // One line deleted, then two.
+    for (std::size_t a = 0; a < deletable.size(); ++a)
+      if (auto node = emptied({a})) return node;
+    for (std::size_t a = 0; a < deletable.size(); ++a)
+      for (std::size_t b = a + 1; b < deletable.size(); ++b)
+        if (auto node = emptied({a, b})) return node;
   }
+  if (const auto* table = std::get_if<model::TableBlock>(&block))
+    if (auto node = retabled(*table, copy, write, writes_copy, fixed)) return node;
   j::Value probe = value;
   std::vector<j::Array*> lists;
   lists_of(probe, lists);
@@ -475,6 +616,16 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
     std::vector<j::Array*> found;
     lists_of(in, found);
     return found[l];
+  };
+  // Where the texts of a list's element stand among the block's.
+  auto range_of = [&](j::Value& in, std::size_t l, std::size_t m) {
+    std::vector<std::string*> all;
+    texts_of(in, all);
+    std::vector<std::string*> own;
+    texts_of((*list_in(in, l))[m], own);
+    std::size_t first = 0;
+    while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+    return std::pair<std::size_t, std::size_t>{first, first + own.size()};
   };
   // First every text the book's or kept most of; then one text besides rewritten whole (a cell
   // renamed beside a row added).
@@ -495,49 +646,51 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         std::size_t kept = 0, at = 0, source = 0;
         std::optional<model::ContentNode> node;
       } best;
-      auto with_new = [&](std::size_t m, std::size_t source, std::vector<std::optional<std::string>>* read) {
+      // The block with a new element at `m` shaped by `source`, read from the copy; `read` gets the
+      // texts read, `texts` the block's own texts so shaped and `span` where the new one's stand.
+      struct Shaped {
+        std::vector<std::optional<std::string>> read;
+        std::vector<std::string> texts;
+        std::pair<std::size_t, std::size_t> span;
+      };
+      auto with_new = [&](std::size_t m, std::size_t source, Shaped* shaped) {
         j::Value more = value;
         auto* list = list_in(more, l);
         j::Value element = (*list)[source];
         renew_ids(element);
         list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
-        std::vector<std::string*> all;
-        texts_of(more, all);
-        std::vector<std::string*> own;
-        texts_of((*list)[m], own);
-        std::size_t first = 0;
-        while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
-        return read_in_shape(more, copy, write, writes_copy, fixed, {first, first + own.size()}, read, false,
-                             rewrites);
+        const auto span = range_of(more, l, m);
+        if (shaped) {
+          std::vector<std::string*> all;
+          texts_of(more, all);
+          shaped->texts.clear();
+          for (const auto* text : all) shaped->texts.push_back(*text);
+          shaped->span = span;
+        }
+        return read_in_shape(more, copy, write, writes_copy, fixed, {span}, shaped ? &shaped->read : nullptr,
+                             false, rewrites);
       };
       for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
         if (!open_ends && m == size) break;
         const std::size_t beside = m == 0 ? 0 : m - 1;
-        std::vector<std::optional<std::string>> read;
-        auto node = with_new(m, beside, &read);
+        Shaped shaped;
+        auto node = with_new(m, beside, &shaped);
         if (!node) continue;
         // The texts before the new element's, its own, and those after, against the book's.
-        j::Value more = value;
-        auto* list = list_in(more, l);
-        list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), (*list)[beside]);
-        std::vector<std::string*> all;
-        texts_of(more, all);
-        std::vector<std::string*> own;
-        texts_of((*list)[m], own);
-        std::size_t first = 0;
-        while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+        const auto& read = shaped.read;
+        const auto [first, end] = shaped.span;
         auto same = [&](std::size_t k, const std::string& text) {
           return k < read.size() && read[k] == text;
         };
         std::size_t kept = 0;
-        for (std::size_t k = 0; k < all.size(); ++k)
-          if ((k < first || k >= first + own.size()) && same(k, *all[k])) ++kept;
+        for (std::size_t k = 0; k < shaped.texts.size(); ++k)
+          if ((k < first || k >= end) && same(k, shaped.texts[k])) ++kept;
         std::size_t source = beside, source_kept = 0;
         for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
           j::Value element = (*lists[l])[s];
           std::vector<std::string*> texts;
           texts_of(element, texts);
-          if (texts.size() != own.size()) continue;
+          if (texts.size() != end - first) continue;
           std::size_t n = 0;
           for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
           if (n > source_kept || (n == source_kept && s == beside)) {
@@ -552,6 +705,70 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         if (auto node = with_new(best.at, best.source, nullptr)) best.node = std::move(node);
       }
       if (best.node) return best.node;
+    }
+  // Two elements added to one list or taken from it at once (two messages, items or lines), in a
+  // list short enough to try every pair of places.
+  for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
+    for (std::size_t l = 0; l < list_count; ++l) {
+      const std::size_t size = lists[l]->size();
+      if (size == 0 || size > kPairedShapes) continue;
+      for (std::size_t a = 0; a + 1 < size; ++a)
+        for (std::size_t b = a + 1; b < size; ++b) {
+          j::Value fewer = value;
+          auto* list = list_in(fewer, l);
+          list->erase(list->begin() + static_cast<std::ptrdiff_t>(b));
+          list->erase(list->begin() + static_cast<std::ptrdiff_t>(a));
+          if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, rewrites))
+            return node;
+        }
+      // The new elements stand at `p` and `q` of the longer list, each shaped by the element before it.
+      auto with_two = [&](std::size_t p, std::size_t q, std::size_t source_p, std::size_t source_q,
+                          std::vector<std::optional<std::string>>* read) {
+        j::Value more = value;
+        auto* list = list_in(more, l);
+        j::Value first = (*list)[source_p], second = (*list)[source_q];
+        renew_ids(first);
+        renew_ids(second);
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(p), std::move(first));
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(q), std::move(second));
+        return read_in_shape(more, copy, write, writes_copy, fixed,
+                             {range_of(more, l, p), range_of(more, l, q)}, read, false, rewrites);
+      };
+      for (std::size_t p = open_ends ? 0 : 1; p <= size; ++p)
+        for (std::size_t q = p + 1; q <= size + 1; ++q) {
+          if (!open_ends && q == size + 1) break;
+          const std::size_t beside_p = p == 0 ? 0 : p - 1, beside_q = q < 2 ? 0 : q - 2;
+          std::vector<std::optional<std::string>> read;
+          auto node = with_two(p, q, beside_p, beside_q, &read);
+          if (!node) continue;
+          // Each new element takes the hidden fields of the element whose texts it holds most of.
+          j::Value more = value;
+          auto* list = list_in(more, l);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(p), (*list)[beside_p]);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(q), (*list)[beside_q]);
+          auto source_of = [&](std::size_t m, std::size_t beside) {
+            const auto [first, end] = range_of(more, l, m);
+            std::size_t source = beside, source_kept = 0;
+            for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
+              j::Value element = (*lists[l])[s];
+              std::vector<std::string*> texts;
+              texts_of(element, texts);
+              if (texts.size() != end - first) continue;
+              std::size_t n = 0;
+              for (std::size_t t = 0; t < texts.size(); ++t)
+                n += first + t < read.size() && read[first + t] == *texts[t] ? 1 : 0;
+              if (n > source_kept || (n == source_kept && s == beside)) {
+                source = s;
+                source_kept = n;
+              }
+            }
+            return source;
+          };
+          const std::size_t source_p = source_of(p, beside_p), source_q = source_of(q, beside_q);
+          if (source_p != beside_p || source_q != beside_q)
+            if (auto better = with_two(p, q, source_p, source_q, nullptr)) return better;
+          return node;
+        }
     }
   return std::nullopt;
 }

@@ -18,16 +18,19 @@ namespace sorvel::commands::portable {
 // `writes_copy` tells whether a changed block shows exactly as `copy`, `write` how a block shows
 // (as `written` is). Without `open_ends` an element is not taken as added before the first or
 // after the last: in a copy of paragraphs alone it could as well be a paragraph beside the block.
+// With `whole_unit`, `copy` begins where a unit of the copy begins (a Markdown block after a blank
+// line), so a field's opening line may be the one deleted: no other text can stand before it.
 std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
-    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends = true);
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends = true,
+    bool whole_unit = false);
 
 // How many bytes of `written` stand unchanged in `copy` around its change (its common start and end).
 std::size_t kept_length(std::string_view written, std::string_view copy);
 
-// Whether `copy` keeps most of `written` around its change: a block standing away from its place
-// is taken for one edited only then, not for another block's new words.
+// Whether `copy` keeps most of `written` around its change, or most of its words: a block standing away from
+// its place is taken for one edited only then, not for another block's new words.
 bool keeps_most_of(std::string_view written, std::string_view copy);
 
 // A changed stretch of the copy where several book blocks lay, between untouched blocks: its

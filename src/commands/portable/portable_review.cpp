@@ -1,6 +1,7 @@
 #include "src/commands/portable/portable_review.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -434,9 +435,16 @@ std::size_t nearest_twin(std::size_t found, std::size_t expected, const std::vec
   return best;
 }
 
+// An RTF paragraph's form as our copy writes it: first line set in (1), set in on the left (2).
+std::uint8_t line_form(const importers::RtfBlock& block) {
+  return static_cast<std::uint8_t>((block.first_line_indented ? 1 : 0) | (block.left_indented ? 2 : 0));
+}
+
 // How many blocks a stretch left after pairing may hold to be searched for a moved block, and
 // (squared) how many blocks of the book are tried for it.
 constexpr std::size_t kMovedSearch = 8;
+// How many paragraphs of an RTF copy such a stretch may hold.
+constexpr std::size_t kMovedParagraphs = 32;
 
 // The start of the copy's next block after the one at `at`: past the blank line that ends it.
 std::size_t next_block(std::string_view text, std::size_t at) {
@@ -553,15 +561,21 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
       // the book's table.
       auto read_as = [&](std::size_t i, std::string_view copy) {
         std::optional<std::string> table;
-        if (std::holds_alternative<model::TableBlock>(book[i]))
-          table = as_written_table(copy, without_line_ends(written[i]));
+        if (const auto* book_table = std::get_if<model::TableBlock>(&book[i])) {
+          // The lines the writer gives a table: its header (blank without headers), then its rows.
+          std::vector<std::vector<std::string>> cells = {book_table->headers};
+          if (cells.front().empty() && !book_table->rows.empty())
+            cells.front().assign(book_table->rows.front().size(), std::string());
+          cells.insert(cells.end(), book_table->rows.begin(), book_table->rows.end());
+          table = as_written_table(copy, without_line_ends(written[i]), cells);
+        }
         return table ? *table : std::string(copy);
       };
       auto edited_block = [&](std::size_t i, std::string_view copy) -> std::optional<model::ContentNode> {
         const auto book_text = without_line_ends(written[i]);
         const auto read = read_as(i, copy);
         if (read != copy && read == book_text) return book[i];
-        return edited_book_block(book[i], book_text, read, writes(read), write);
+        return edited_book_block(book[i], book_text, read, writes(read), write, true, true);
       };
       std::vector<model::ContentNode> nodes;
       std::vector<std::optional<std::size_t>> of;
@@ -593,16 +607,19 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         };
         std::vector<PairedBlock> placed;
         if (!moved) {
+          // A unit is the block's own when it stands as one of the block's, or when it keeps most
+          // of the block's unit at its place.
           auto own_units = [&](std::size_t i, std::size_t at, std::size_t count) {
             const auto text = without_line_ends(written[i]);
+            std::vector<std::string_view> book_units;
+            for (std::size_t w = 0; w < text.size(); w = next_block(text, w))
+              book_units.push_back(without_line_ends(text.substr(w, next_block(text, w) - w)));
             std::size_t own = 0;
             for (std::size_t u = at; u < at + count; ++u) {
               const auto unit = without_line_ends(text_of(u, 1));
-              for (std::size_t w = 0; w < text.size(); w = next_block(text, w))
-                if (without_line_ends(text.substr(w, next_block(text, w) - w)) == unit) {
-                  ++own;
-                  break;
-                }
+              if (std::find(book_units.begin(), book_units.end(), unit) != book_units.end() ||
+                  (u - at < book_units.size() && keeps_most_of(book_units[u - at], unit)))
+                ++own;
             }
             return own;
           };
@@ -1030,22 +1047,24 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         }
         return text;
       };
-      // Whether each of the copy's paragraphs has its first line set in, by its runs: the copy
-      // writes a paragraph so, a message or a letter's line not. Read once, when first asked.
+      // Each of the copy's paragraphs' form, by its runs: its first line set in (a paragraph, an
+      // item), or the whole set in on the left (a verse's line), or neither (a message, a letter's
+      // line). None when runs alike stand in two forms. Read once, when first asked.
       std::optional<std::map<std::string, std::uint8_t>> copy_forms;
-      auto form_of = [&](const std::vector<model::TextRun>& runs) -> std::uint8_t {
+      auto form_of = [&](const std::vector<model::TextRun>& runs) -> std::optional<std::uint8_t> {
         if (!copy_forms) {
           copy_forms.emplace();
           for (const auto& block : importers::read_rtf_blocks(**bytes, sizes))
-            (*copy_forms)[j::write_compact(j::to_value(block.runs))] |= block.first_line_indented ? 1 : 2;
+            (*copy_forms)[j::write_compact(j::to_value(block.runs))] |= 1u << line_form(block);
         }
         const auto found = copy_forms->find(j::write_compact(j::to_value(runs)));
-        return found == copy_forms->end() ? 0 : found->second;
+        if (found == copy_forms->end() || !std::has_single_bit(found->second)) return std::nullopt;
+        return static_cast<std::uint8_t>(std::countr_zero(found->second));
       };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
         std::vector<j::Value> copy_runs;
-        std::vector<bool> copy_indented;
+        std::vector<std::uint8_t> copy_forms_of;
         bool forms_known = true;
         std::string copy_text;
         for (std::size_t k = begin; k < end; ++k) {
@@ -1053,8 +1072,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           if (paragraph == nullptr) return std::nullopt;
           copy_runs.push_back(j::to_value(paragraph->runs));
           const auto form = form_of(paragraph->runs);
-          forms_known = forms_known && (form == 1 || form == 2);
-          copy_indented.push_back(form == 1);
+          forms_known = forms_known && form;
+          copy_forms_of.push_back(form.value_or(0));
           copy_text += (k == begin ? "" : "\n") + plain_text(*paragraph);
         }
         std::string written;
@@ -1069,9 +1088,9 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         // being written otherwise.
         auto same_forms = [&](const model::ContentNode& node) {
           if (!forms_known) return true;
-          std::vector<bool> indented;
-          for (const auto& block : rtf_in_copy(node, sizes)) indented.push_back(block.first_line_indented);
-          return indented == copy_indented;
+          std::vector<std::uint8_t> forms;
+          for (const auto& block : rtf_in_copy(node, sizes)) forms.push_back(line_form(block));
+          return forms == copy_forms_of;
         };
         return edited_book_block(
             (*nodes)[i], written, copy_text,
@@ -1083,6 +1102,25 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       auto pairs = [&](std::size_t i) {
         return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
                !shown[i].paragraphs.empty();
+      };
+      // How many of the copy's paragraphs from `at` are the block's own: standing as one of its,
+      // or keeping most of the block's one at its place.
+      auto own_paragraphs = [&](std::size_t i, std::size_t at, std::size_t count) {
+        std::size_t own = 0;
+        const auto& book_paragraphs = shown[i].paragraphs;
+        for (std::size_t k = at; k < at + count; ++k) {
+          const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
+          if (paragraph == nullptr) continue;
+          const auto runs = j::to_value(paragraph->runs);
+          if (std::find(book_paragraphs.begin(), book_paragraphs.end(), runs) != book_paragraphs.end()) {
+            ++own;
+          } else if (k - at < book_paragraphs.size()) {
+            model::Paragraph book_paragraph;
+            book_paragraph.runs = j::read_value<std::vector<model::TextRun>>(book_paragraphs[k - at]).value();
+            own += keeps_most_of(plain_text(book_paragraph), plain_text(*paragraph)) ? 1 : 0;
+          }
+        }
+        return own;
       };
       for (std::size_t end = kept.size(); end > 0;) {
         if (kept_from[end - 1]) {
@@ -1109,17 +1147,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
                 return edited_from(i, start + at, start + at + count, !in_place);
               },
               [&](std::size_t i, std::size_t at, std::size_t count) {
-                std::size_t own = 0;
-                for (std::size_t k = start + at; k < start + at + count; ++k) {
-                  const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
-                  if (paragraph == nullptr) continue;
-                  const auto runs = j::to_value(paragraph->runs);
-                  own += std::find(shown[i].paragraphs.begin(), shown[i].paragraphs.end(), runs) !=
-                                 shown[i].paragraphs.end()
-                             ? 1
-                             : 0;
-                }
-                return own;
+                return own_paragraphs(i, start + at, count);
               });
           std::size_t from = 0;
           auto keep_up_to = [&](std::size_t to) {
@@ -1149,6 +1177,54 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         }
         end = start;
       }
+      // Then a block edited and moved: a short stretch of paragraphs still unread is paired with a
+      // block of the book found nowhere else that it reads as, most of its text kept.
+      for (std::size_t end = kept.size(); end > 0;) {
+        if (kept_from[end - 1]) {
+          --end;
+          continue;
+        }
+        std::size_t start = end;
+        while (start > 0 && !kept_from[start - 1]) --start;
+        const std::size_t stretch_end = end;
+        end = start;
+        if (stretch_end - start > kMovedParagraphs) continue;
+        std::size_t tried = 0;
+        for (std::size_t i = 0; i < nodes->size() && tried < kMovedSearch * kMovedSearch; ++i) {
+          if (!pairs(i)) continue;
+          ++tried;
+          // Of its readings (a row or message added or taken away besides), the one holding most
+          // of its own paragraphs unchanged.
+          const std::size_t count = shown[i].paragraphs.size();
+          std::optional<model::ContentNode> best;
+          std::size_t best_at = 0, best_count = 0, best_own = 0;
+          for (std::size_t at = start; at < stretch_end; ++at)
+            for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
+              if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
+              const std::size_t shows = count + static_cast<std::size_t>(change);
+              if (at + shows > stretch_end) continue;
+              auto node = edited_from(i, at, at + shows, true);
+              if (!node) continue;
+              const std::size_t own = own_paragraphs(i, at, shows);
+              if (!best || own > best_own) {
+                best = std::move(node);
+                best_at = at;
+                best_count = shows;
+                best_own = own;
+              }
+            }
+          if (!best) continue;
+          used[i] = true;
+          const auto from = static_cast<std::ptrdiff_t>(best_at);
+          const auto to = from + static_cast<std::ptrdiff_t>(best_count);
+          kept.erase(kept.begin() + from + 1, kept.begin() + to);
+          kept[best_at] = std::move(*best);
+          kept_from.erase(kept_from.begin() + from + 1, kept_from.begin() + to);
+          kept_from[best_at] = i;
+          end = best_at + 1;  // the paragraphs before it may hold another
+          break;
+        }
+      }
       // A row added at a table's end stands in the copy as a paragraph after it; one written as
       // the table writes its rows is that row (another block's last line could be a paragraph). A
       // message, item or line added after the last or before the first of another block is taken
@@ -1157,13 +1233,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         const auto* paragraph = std::get_if<model::Paragraph>(&kept[beside]);
         if (paragraph == nullptr) return std::nullopt;
         const bool table = std::holds_alternative<model::TableBlock>(kept[k]);
-        std::vector<bool> copy_indented;
+        std::vector<std::uint8_t> copy_forms_of;
         if (!table) {
           const auto form = form_of(paragraph->runs);
-          if (form != 1 && form != 2) return std::nullopt;
-          for (const auto& block : rtf_in_copy(kept[k], sizes))
-            copy_indented.push_back(block.first_line_indented);
-          copy_indented.insert(after ? copy_indented.end() : copy_indented.begin(), form == 1);
+          if (!form) return std::nullopt;
+          for (const auto& block : rtf_in_copy(kept[k], sizes)) copy_forms_of.push_back(line_form(block));
+          copy_forms_of.insert(after ? copy_forms_of.end() : copy_forms_of.begin(), *form);
         }
         auto copy_runs = shown_in_copy(kept[k], format, language, sizes).paragraphs;
         if (copy_runs.empty()) return std::nullopt;
@@ -1175,10 +1250,9 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             [&](const model::ContentNode& node) {
               if (shown_in_copy(node, format, language, sizes).paragraphs != copy_runs) return false;
               if (table) return true;
-              std::vector<bool> indented;
-              for (const auto& block : rtf_in_copy(node, sizes))
-                indented.push_back(block.first_line_indented);
-              return indented == copy_indented;
+              std::vector<std::uint8_t> forms;
+              for (const auto& block : rtf_in_copy(node, sizes)) forms.push_back(line_form(block));
+              return forms == copy_forms_of;
             },
             shown_text);
       };

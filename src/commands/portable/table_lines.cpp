@@ -23,19 +23,26 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// A table line's cells, trimmed; none when the line is no table line.
+// A table line's cells, trimmed; none when the line is no table line. A bar a backslash escapes
+// is a character of its cell, not the cell's end.
 std::optional<std::vector<std::string_view>> cells_of(std::string_view line) {
   line = trimmed(line);
-  if (line.size() < 2 || line.front() != '|' || line.back() != '|') return std::nullopt;
+  if (line.size() < 2 || line.front() != '|' || line.back() != '|' || line.ends_with("\\|"))
+    return std::nullopt;
   line = line.substr(1, line.size() - 2);
   std::vector<std::string_view> cells;
-  for (std::size_t at = 0;;) {
-    const auto bar = line.find('|', at);
-    cells.push_back(
-        trimmed(line.substr(at, bar == std::string_view::npos ? std::string_view::npos : bar - at)));
-    if (bar == std::string_view::npos) return cells;
-    at = bar + 1;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (i == line.size() || line[i] == '|') {
+      cells.push_back(trimmed(line.substr(start, i - start)));
+      start = i + 1;
+    }
   }
+  return cells;
 }
 
 std::string line_of(const std::vector<std::string_view>& cells) {
@@ -53,25 +60,37 @@ bool alignment_cell(std::string_view cell) {
 
 }  // namespace
 
-std::optional<std::string> as_written_table(std::string_view copy, std::string_view written) {
+std::optional<std::string> as_written_table(std::string_view copy, std::string_view written,
+                                            const std::vector<std::vector<std::string>>& cells) {
   const auto book = lines_of(written);
-  std::size_t book_rows = 0;
-  while (book_rows < book.size() && cells_of(book[book_rows])) ++book_rows;
-  if (book_rows < 2) return std::nullopt;
-  const std::size_t columns = cells_of(book[0])->size();
-  for (std::size_t k = 0; k < book_rows; ++k) {
-    const auto cells = cells_of(book[k]);
-    if (cells->size() != columns || (k != 1 && line_of(*cells) != book[k])) return std::nullopt;
-  }
+  if (cells.empty() || book.size() < cells.size() + 1) return std::nullopt;
+  const std::size_t columns = cells.front().size();
+  // A row the author left as it was is the book's own line: the book writes a bar inside a cell
+  // as it is, a Markdown editor may escape it.
+  auto book_line = [&](const std::vector<std::string_view>& row) -> std::optional<std::string_view> {
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+      if (cells[r].size() != row.size()) continue;
+      bool same = true;
+      for (std::size_t c = 0; c < row.size() && same; ++c) {
+        std::string bare;
+        for (std::size_t i = 0; i < row[c].size(); ++i)
+          if (!(row[c][i] == '\\' && i + 1 < row[c].size() && row[c][i + 1] == '|')) bare += row[c][i];
+        same = bare == trimmed(cells[r][c]);
+      }
+      if (same) return book[r == 0 ? 0 : r + 1];
+    }
+    return std::nullopt;
+  };
   const auto lines = lines_of(copy);
   std::string out;
   std::size_t k = 0;
   for (; k < lines.size(); ++k) {
-    const auto cells = cells_of(lines[k]);
-    if (!cells) break;
-    if (cells->size() != columns || (k == 1 && !std::all_of(cells->begin(), cells->end(), alignment_cell)))
+    const auto row = cells_of(lines[k]);
+    if (!row) break;
+    if (row->size() != columns || (k == 1 && !std::all_of(row->begin(), row->end(), alignment_cell)))
       return std::nullopt;
-    out += (k == 1 ? std::string(book[1]) : line_of(*cells)) + "\n";
+    const auto own = k == 1 ? std::optional<std::string_view>(book[1]) : book_line(*row);
+    out += (own ? std::string(*own) : line_of(*row)) + "\n";
   }
   if (k < 2) return std::nullopt;
   for (; k < lines.size(); ++k) out += std::string(lines[k]) + "\n";

@@ -249,6 +249,7 @@ class RtfScanner {
     block.italic = visible_ ? first_italic_ : italic_;
     block.runs = paragraph_runs();
     block.first_line_indented = first_line_indented_;
+    block.left_indented = left_indented_;
     blocks_.push_back(std::move(block));
   }
 
@@ -376,10 +377,12 @@ class RtfScanner {
       if (!paragraph_.empty()) end_paragraph();
       blocks_.push_back(page_break());
     } else if (name == U"pard") {
-      bold_ = italic_ = underline_ = heading_ = first_line_indented_ = false;
+      bold_ = italic_ = underline_ = heading_ = first_line_indented_ = left_indented_ = false;
       if (against_.exact && trimmed_utf8(paragraph_).empty()) clear_paragraph();
     } else if (name == U"fi") {
       first_line_indented_ = word.parameter && *word.parameter != 0;
+    } else if (name == U"li") {
+      left_indented_ = word.parameter && *word.parameter != 0;
     } else if (name == U"b") {
       bold_ = !word.parameter || *word.parameter != 0;
     } else if (name == U"i") {
@@ -527,6 +530,7 @@ class RtfScanner {
   bool visible_ = false, first_bold_ = false, first_italic_ = false;
   bool bold_ = false, italic_ = false, underline_ = false, heading_ = false;
   bool first_line_indented_ = false;
+  bool left_indented_ = false;
   static constexpr std::int32_t kDefaultSize = 24;  // half-points, RTF's default
   RtfSizes against_;
   std::int32_t size_ = kDefaultSize;

@@ -39,6 +39,8 @@ struct RtfBlock {
   bool italic = false;
   // Its first line set in ("\\fi"): how our copy tells a paragraph from a story block's line.
   bool first_line_indented = false;
+  // Set in on the left ("\\li"): how our copy writes a verse's or a quotation's lines.
+  bool left_indented = false;
   // The text in runs of its own bold, italic, underline and size (as `RtfSizes` measures it).
   std::vector<model::TextRun> runs;
 };

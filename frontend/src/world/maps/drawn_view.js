@@ -1,10 +1,26 @@
 // A drawn map: the hand-drawn sheet (strokes, stamps, labels) or, when it holds one, the studio
-// map (features on its floors, seen from one of its story views). Labels, stamps and features are
-// chosen by a click or from the list, dragged or moved with Alt and the arrows, and renamed on
-// the right.
-import { html, svg, safeColour, num, labelled, say, pointList, afterLayout, fill } from "../draw.js";
+// map (features on its floors, seen from one of its story views). On the sheet the author places
+// stamps and labels and draws lines where they click (or at the cross, by Enter); labels, stamps
+// and features are chosen by a click or from the list, dragged or moved with Alt and the arrows,
+// and renamed on the right. Ctrl+Z takes back the last change made here.
+import { errorText } from "../session.js";
+import { html, svg, safeColour, num, labelled, say, pointList, afterLayout, fill, reportBox } from "../draw.js";
+import { newId } from "../../room/ids.js";
 import { attachZoom } from "../zoom.js";
 import * as drawn from "./drawn_model.js";
+import { saveMapPicture } from "./drawn_picture.js";
+
+const kSheetTools = [
+  { id: "move", name: "Move", key: "v", hint: "Drag a mark to move it; click one to choose it" },
+  { id: "stamp", name: "Stamp", key: "s", hint: "Click the sheet (or press Enter) to place the stamp chosen beside" },
+  { id: "label", name: "Label", key: "l", hint: "Click the sheet (or press Enter) to place a label, then write its words" },
+  { id: "line", name: "Line", key: "d", hint: "Click each point of the line (Enter adds one at the cross); double-click the last, or press F, to finish" },
+];
+const kLineLooks = {
+  coast: { colour: "#3b5b7a", width: 3 }, river: { colour: "#4f86c6", width: 2.5 },
+  road: { colour: "#8a6a44", width: 2, dash: "10 6" }, border: { colour: "#7a2e2e", width: 2, dash: "3 6" },
+};
+const kUndoDepth = 100;
 
 const kFeatureColours = {
   land: "#d9cfa5", water: "#8fb8d8", river: "#5b8fc0", road: "#8a6a44", wall: "#555555", region: "#c9b27c",
@@ -13,18 +29,36 @@ const kFeatureColours = {
 };
 const kLines = new Set(["river", "road", "wall", "corridor", "contour"]);
 
-export function mountDrawnMap(container, session, mapId) {
-  const state = { chosen: null, show: null, floor: null, plate: "" };
+// `context` (the World screen's, when it gives one) lets the sheet be saved as a picture.
+export function mountDrawnMap(container, session, mapId, context = null) {
+  const state = { chosen: null, show: null, floor: null, plate: "", tool: "move", draft: [], stamp: "castle", line: "coast" };
   const doc = () => (session.world.drawnMaps ?? []).find((d) => d.id === mapId);
-  const change = (fn) => session.change((world) => { const d = (world.drawnMaps ?? []).find((x) => x.id === mapId); if (d) fn(d); });
+  const undo = [];  // the map as it was before each change made here, the last on top
+  // Every change made here can be taken back: the map is kept as it was before it.
+  const change = (fn) => {
+    const before = doc();
+    if (before) { undo.push(JSON.stringify(before)); if (undo.length > kUndoDepth) undo.shift(); }
+    session.change((world) => { const d = (world.drawnMaps ?? []).find((x) => x.id === mapId); if (d) fn(d); });
+  };
+  function undoLast() {
+    const last = undo.pop();
+    if (!last) { say(status, "Nothing here to undo."); return; }
+    state.chosen = null;
+    session.change((world) => {
+      const i = (world.drawnMaps ?? []).findIndex((x) => x.id === mapId);
+      if (i >= 0) world.drawnMaps[i] = JSON.parse(last);
+    });
+    say(status, "Undone.");
+  }
 
-  const status = html("p", { class: "status info", role: "status", "aria-live": "polite" });
+  // Two lines kept for the status, so that a longer hint never shrinks the sheet under the pointer.
+  const status = html("p", { class: "status info drawn-status", role: "status", "aria-live": "polite" });
   const marks = svg("g", {});
   const surface = svg("svg", { class: "atlas-surface", role: "img", "aria-label": "The drawn map" });
   surface.append(marks);
   const stage = html("div", { class: "atlas-stage", tabindex: "0", id: "drawn-stage",
     "aria-label": "The drawn map: arrows pan, + and − zoom, Alt and the arrows move the chosen mark" }, surface);
-  const bar = html("div", { class: "map-toolbar", role: "toolbar", "aria-label": "Map view" });
+  const bar = html("div", { class: "map-toolbar drawn-toolbar", role: "toolbar", "aria-label": "Map view" });
   const side = html("aside", { class: "map-side", "aria-label": "Marks of the map" });
   container.replaceChildren(html("div", { class: "atlas" }, bar, html("div", { class: "map-body" }, stage, side), status));
   const view = attachZoom(surface, marks);
@@ -64,10 +98,89 @@ export function mountDrawnMap(container, session, mapId) {
           ...plates.map((p) => { const o = html("option", { value: p.id }, p.name || "Unnamed view"); if (p.id === state.plate) o.selected = true; return o; }))));
       }
     }
+    if (showing(d) === "sheet") buttons.push(...sheetTools());
     fill(bar, ...buttons, html("span", { class: "map-gap" }),
       html("button", { type: "button", onclick: () => view.by(1.25) }, "Zoom in"),
       html("button", { type: "button", onclick: () => view.by(0.8) }, "Zoom out"),
       html("button", { type: "button", onclick: () => fitAll() }, "Whole map"));
+  }
+
+  // The sheet's tools, the stamp and line kinds, Finish and Undo; all shown at once, so that the
+  // bar keeps its height and the sheet does not move under the author's next click.
+  function sheetTools() {
+    const tools = kSheetTools.map((t) => html("button", { type: "button", class: "map-tool", "data-tool": t.id,
+      title: `${t.hint} (${t.key.toUpperCase()})`, "aria-pressed": String(state.tool === t.id), onclick: () => setTool(t.id) }, t.name));
+    const choice = (id, label, kinds, key) => {
+      const select = html("select", { id, "aria-label": label, onchange: (e) => { state[key] = e.target.value; } },
+        ...kinds.map(([value, words]) => { const o = html("option", { value }, words); if (value === state[key]) o.selected = true; return o; }));
+      return select;
+    };
+    return [...tools, choice("drawn-stamp-kind", "Stamp to place", drawn.kStampKinds, "stamp"),
+      choice("drawn-line-kind", "Kind of line", drawn.kLineKinds, "line"),
+      html("button", { type: "button", id: "drawn-finish", title: "Finish the line (F)", disabled: !state.draft.length, onclick: () => finishLine() }, "Finish"),
+      html("button", { type: "button", id: "drawn-undo", title: "Undo the last change (Ctrl+Z)", disabled: !undo.length, onclick: () => undoLast() }, "Undo")];
+  }
+
+  function setTool(id) {
+    state.tool = id;
+    state.draft = [];
+    document.body.dataset.drawnTool = id;
+    say(status, kSheetTools.find((t) => t.id === id)?.hint ?? "");
+    redraw();
+  }
+
+  // Puts what the tool places at `at` (drawing units).
+  function placeAt(at) {
+    const d = doc();
+    if (!d || showing(d) !== "sheet") return;
+    const inches = { x: at.x / drawn.kInch, y: at.y / drawn.kInch };
+    if (state.tool === "stamp") {
+      const id = newId();
+      change((dd) => drawn.addStamp(dd, id, state.stamp, inches));
+      say(status, `${drawn.stampWords(state.stamp)} placed.`);
+    } else if (state.tool === "label") {
+      const id = newId();
+      state.chosen = `label:${id}`;
+      change((dd) => drawn.addLabel(dd, id, "New label", inches));
+      say(status, "Write the label's words on the right, then press Enter.");
+      const words = side.querySelector("#mark-text");
+      if (words) { words.focus(); words.select(); }
+    } else if (state.tool === "line") {
+      state.draft.push(inches);
+      say(status, state.draft.length === 1 ? "Click the next point of the line." : `${state.draft.length} points; F or a double click finishes the line.`);
+      redraw();
+    }
+  }
+
+  function finishLine() {
+    const points = state.draft;
+    state.draft = [];
+    if (points.length < 2) { say(status, "A line needs two points or more."); redraw(); return; }
+    const id = newId(), kind = state.line;
+    change((dd) => drawn.addStroke(dd, id, kind, points, kLineLooks[kind]?.width ?? 2));
+    say(status, `${drawn.lineWords(kind)} drawn.`);
+  }
+
+  function deleteChosen() {
+    const [kind, id] = (state.chosen ?? ":").split(/:(.*)/);
+    const list = { label: "labels", stamp: "stamps" }[kind];
+    if (!list) return;
+    state.chosen = null;
+    change((dd) => drawn.removeMark(dd, list, id));
+    say(status, "Taken off the map.");
+  }
+
+  async function savePicture() {
+    say(status, "Saving the map as a picture…");
+    try {
+      const path = await saveMapPicture({ ...context, session }, mapId, () => sheetPicture());
+      if (!path) { say(status, "Not saved as a picture."); return; }
+      const name = path.split("/").pop();
+      say(status, `The map is saved as the picture “${name}”.`);
+      document.body.dataset.drawnPicture = path;
+    } catch (error) {
+      say(status, `The map was not saved as a picture: ${errorText(error)}`);
+    }
   }
 
   function currentFloor(d) {
@@ -82,15 +195,16 @@ export function mountDrawnMap(container, session, mapId) {
     const items = [svg("rect", { x: 0, y: 0, width: w, height: h, fill: "#f6f0e1", stroke: "#8a7a5c" })];
     for (const s of d.strokes ?? []) {
       const pts = (s.points ?? []).map(([x, y]) => [num(x) * inch, num(y) * inch]);
-      items.push(svg(s.closed ? "polygon" : "polyline", { points: pointList(pts), fill: s.closed ? "#d9cfa5" : "none", "fill-opacity": 0.5,
-        stroke: "#5a4a3a", "stroke-width": Math.max(1, num(s.width, 2)) }));
+      const look = kLineLooks[s.kind] ?? { colour: "#5a4a3a" };
+      items.push(svg(s.closed ? "polygon" : "polyline", { class: "drawn-line", points: pointList(pts), fill: s.closed ? "#d9cfa5" : "none", "fill-opacity": 0.5,
+        stroke: look.colour, "stroke-width": Math.max(1, num(s.width, 2)), "stroke-dasharray": look.dash, "stroke-linecap": "round", "stroke-linejoin": "round" }));
     }
     for (const s of d.stamps ?? []) {
       const chosen = state.chosen === `stamp:${s.id}`;
       const g = svg("g", { "data-mark": "stamp", class: chosen ? "drawn-mark chosen" : "drawn-mark",
         transform: `translate(${num(s.x) * inch},${num(s.y) * inch}) rotate(${num(s.rotation)}) scale(${num(s.scale, 1) || 1})` });
       g.append(svg("circle", { r: 12, fill: chosen ? "#d1495b" : "#7a5c3a", stroke: "#fff", "stroke-width": 2 }),
-        svg("text", { y: 28, "font-size": 13, "text-anchor": "middle", fill: "#5a4a3a" }, s.style), svg("title", {}, s.style || "A stamp"));
+        svg("text", { y: 28, "font-size": 13, "text-anchor": "middle", fill: "#5a4a3a" }, drawn.stampWords(s.style)), svg("title", {}, drawn.stampWords(s.style) || "A stamp"));
       g.addEventListener("pointerdown", (e) => drag(e, `stamp:${s.id}`, g));
       items.push(g);
     }
@@ -101,9 +215,22 @@ export function mountDrawnMap(container, session, mapId) {
       t.addEventListener("pointerdown", (e) => drag(e, `label:${l.id}`, t));
       items.push(t);
     }
+    const draft = state.draft.map((p) => [p.x * inch, p.y * inch]);
+    if (draft.length) {
+      items.push(svg("polyline", { class: "drawn-draft", points: pointList(draft), fill: "none", stroke: "#222", "stroke-width": 2 / k,
+        "stroke-dasharray": `${6 / k} ${4 / k}`, "pointer-events": "none" }),
+      ...draft.map(([x, y]) => svg("circle", { class: "drawn-draft-point", cx: x, cy: y, r: 4 / k, fill: "#222", "pointer-events": "none" })));
+    }
     marks.replaceChildren(...items);
+    const dots = marks.querySelectorAll(".drawn-draft-point");
+    if (dots.length) reportBox("drawnDraftLast", dots[dots.length - 1]);
+    const stamps = marks.querySelectorAll("[data-mark=stamp] circle");
+    if (stamps.length) reportBox("drawnStampLast", stamps[stamps.length - 1]);
+    reportBox("drawnStage", stage);
     document.body.dataset.sheetLabels = (d.labels ?? []).map((l) => l.text).join(", ");
-    drawSheetSide(d, k);
+    document.body.dataset.sheetStamps = (d.stamps ?? []).map((x) => drawn.stampWords(x.style)).join(", ");
+    document.body.dataset.sheetLines = (d.strokes ?? []).map((x) => drawn.lineWords(x.kind)).join(", ");
+    drawSheetSide(d);
   }
 
   function drawStudio(d) {
@@ -154,20 +281,29 @@ export function mountDrawnMap(container, session, mapId) {
     let editor = null;
     if (kind === "label") {
       const l = d.labels?.find((x) => x.id === id);
+      const commit = (e) => { if (e.target.value !== (doc()?.labels?.find((x) => x.id === id)?.text ?? "")) change((dd) => drawn.setLabelText(dd, id, e.target.value)); };
       if (l) editor = labelled("The label's words", html("input", { type: "text", id: "mark-text", value: l.text ?? "",
-        onchange: (e) => change((dd) => drawn.setLabelText(dd, id, e.target.value)) }));
+        onchange: commit, onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); commit(e); stage.focus(); } } }));
     } else if (kind === "stamp") {
       const s = d.stamps?.find((x) => x.id === id);
-      if (s) editor = labelled("The stamp's kind", html("input", { type: "text", id: "mark-text", value: s.style ?? "",
-        onchange: (e) => change((dd) => drawn.setStampStyle(dd, id, e.target.value.trim())) }));
+      if (s) editor = labelled("The stamp", html("select", { id: "mark-text",
+        onchange: (e) => change((dd) => drawn.setStampStyle(dd, id, e.target.value)) },
+        ...[...drawn.kStampKinds, ...(drawn.kStampKinds.some(([k]) => k === s.style) ? [] : [[s.style, s.style]])].map(([value, words]) => {
+          const o = html("option", { value }, words); if (value === s.style) o.selected = true; return o; })));
     }
+    if (editor) editor = html("div", { class: "map-chosen" }, editor,
+      html("button", { type: "button", id: "mark-delete", onclick: () => deleteChosen() }, "Take it off the map"));
+    const problem = drawn.drawnMapProblem(d);
     fill(side, 
       html("h3", {}, d.name || "Untitled map"),
       html("p", { class: "hint" }, `${num(d.widthIn)} × ${num(d.heightIn)} inches`),
+      problem ? html("p", { class: "status bad", id: "drawn-problem" }, problem) : null,
       editor,
       html("h3", {}, `Labels (${d.labels?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.labels ?? []).map((l) => markButton(`label:${l.id}`, l.text || "An empty label"))),
-      html("h3", {}, `Stamps (${d.stamps?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.stamps ?? []).map((s) => markButton(`stamp:${s.id}`, s.style || "A stamp"))),
-      html("p", { class: "hint" }, (d.strokes?.length ?? 0) === 1 ? "1 drawn line" : `${d.strokes?.length ?? 0} drawn lines`));
+      html("h3", {}, `Stamps (${d.stamps?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.stamps ?? []).map((s) => markButton(`stamp:${s.id}`, drawn.stampWords(s.style) || "A stamp"))),
+      html("p", { class: "hint" }, (d.strokes?.length ?? 0) === 1 ? "1 drawn line" : `${d.strokes?.length ?? 0} drawn lines`),
+      context?.invoke ? html("button", { type: "button", id: "drawn-save-picture", onclick: () => savePicture() }, "Save as a picture…") : null,
+      d.flattened?.image ? html("p", { class: "hint", id: "drawn-flattened" }, `Kept among the World's pictures as “${d.flattened.image}”, ${d.flattened.widthPx} × ${d.flattened.heightPx} pixels.`) : null);
   }
 
   function drawStudioSide(d, features, plate) {
@@ -219,8 +355,30 @@ export function mountDrawnMap(container, session, mapId) {
     redraw();
   }
 
+  surface.addEventListener("click", (e) => {
+    if (state.tool === "move" || e.target.closest?.("[data-mark]")) return;
+    placeAt(view.toDrawing(e.clientX, e.clientY));
+  });
+  surface.addEventListener("dblclick", (e) => {
+    if (state.tool !== "line" || !state.draft.length) return;
+    e.preventDefault();
+    // The two clicks of the double click each placed the same point: it counts once.
+    const n = state.draft.length;
+    if (n >= 2 && Math.hypot(state.draft[n - 1].x - state.draft[n - 2].x, state.draft[n - 1].y - state.draft[n - 2].y) * drawn.kInch * view.scale < 4) state.draft.pop();
+    finishLine();
+  });
+
   stage.addEventListener("keydown", (e) => {
+    if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === "z") { e.preventDefault(); undoLast(); return; }
     if (e.ctrlKey || e.metaKey) return;
+    const d = doc();
+    const sheet = d && showing(d) === "sheet";
+    if (sheet && !e.altKey && e.key === "Enter" && state.tool !== "move") { e.preventDefault(); placeAt(view.centre()); return; }
+    if (sheet && !e.altKey && (e.key === "f" || e.key === "F") && state.draft.length) { e.preventDefault(); finishLine(); return; }
+    if (e.key === "Escape" && state.draft.length) { e.preventDefault(); state.draft = []; redraw(); return; }
+    if ((e.key === "Delete" || e.key === "Backspace") && state.chosen) { e.preventDefault(); deleteChosen(); return; }
+    const tool = sheet && !e.altKey && !e.shiftKey && kSheetTools.find((t) => t.key === e.key);
+    if (tool) { e.preventDefault(); setTool(tool.id); return; }
     if (e.altKey && state.chosen && e.key.startsWith("Arrow")) {
       e.preventDefault();
       const step = 10 / view.scale;
@@ -236,8 +394,25 @@ export function mountDrawnMap(container, session, mapId) {
   const unlisten = session.onChange(() => redraw());
   redraw();
   fitAll();
-  afterLayout(() => fitAll());
-  say(status, "Choose a label, stamp or feature to rename or move it.");
+  let alive = true;
+  // The window's tests click the sheet only once it is fitted to its laid-out stage.
+  afterLayout(() => { if (!alive) return; fitAll(); redraw(); document.body.dataset.drawnFitted = "yes"; });
+  document.body.dataset.drawnTool = state.tool;
+  say(status, "Choose a tool above to place stamps, labels and lines, or a mark to rename or move it.");
+  // The sheet as it is, whatever is shown: its marks without the chosen one marked or a line begun.
+  function sheetPicture() {
+    const d = doc();
+    if (!d) return null;
+    const keep = { chosen: state.chosen, show: state.show, draft: state.draft };
+    Object.assign(state, { chosen: null, show: "sheet", draft: [] });
+    redraw();
+    const group = marks.cloneNode(true);
+    Object.assign(state, keep);
+    redraw();
+    const { w, h } = drawn.sheetSize(d);
+    return { group, box: { x: 0, y: 0, w, h }, ground: null };
+  }
+
   return {
     // The map as it is drawn now (the sheet or the studio map, on the floor and in the story view
     // shown), for a plate: its marks and their box in the map's own units.
@@ -253,6 +428,6 @@ export function mountDrawnMap(container, session, mapId) {
       redraw();
       return { group, box: { x: 0, y: 0, w, h }, ground: null };
     },
-    unmount() { unlisten(); view.destroy(); container.replaceChildren(); },
+    unmount() { alive = false; unlisten(); view.destroy(); container.replaceChildren(); delete document.body.dataset.drawnFitted; },
   };
 }

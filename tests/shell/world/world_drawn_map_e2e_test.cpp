@@ -1,0 +1,195 @@
+// A drawn map made in the real window from an empty home, by the mouse and keys: a sheet of a size
+// the World accepts (one it would refuse is told in words), a stamp, a coast and a label put where
+// they are clicked, a stamp taken back by Ctrl+Z; saved, the window closed and opened again on the
+// same marks in the same places; then the sheet saved as a picture where the author chose, and
+// kept among the World's pictures as the map's flattened picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+namespace {
+
+const fs::path kDrawnShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/world-drawn";
+
+// What the saved World holds of its one drawn map, in words; "" when it is the sheet drawn here.
+constexpr const char* kSavedSheet = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+faults = []
+maps = w.get("drawnMaps", [])
+if len(maps) != 1: faults.append("drawn maps: %r" % maps)
+d = maps[0] if maps else {}
+if (d.get("name"), d.get("widthIn"), d.get("heightIn")) != ("The Ashen Coast", 11, 8.5): faults.append("sheet: %r" % d)
+st, lb, ln = d.get("stamps", []), d.get("labels", []), d.get("strokes", [])
+if [s.get("style") for s in st] != ["castle"]: faults.append("stamps: %r" % st)
+if [l.get("text") for l in lb] != ["Bay of Ash"]: faults.append("labels: %r" % lb)
+if [(s.get("kind"), len(s.get("points", []))) for s in ln] != [("coast", 3)]: faults.append("lines: %r" % ln)
+for x, y in [(m["x"], m["y"]) for m in st + lb] + [tuple(p) for s in ln for p in s["points"]]:
+    if not (0 < x < 11 and 0 < y < 8.5): faults.append("a mark off the sheet: %r, %r" % (x, y))
+print("; ".join(faults), end="")
+)PY";
+
+// The colour of the picture (argv 2) where the World's (argv 1) castle stands, at 150 pixels an
+// inch, as "r,g,b" (ImageMagick reads it).
+constexpr const char* kCastlePixel = R"PY(
+import json, subprocess, sys
+stamp = json.load(open(sys.argv[1]))["drawnMaps"][0]["stamps"][0]
+x, y = round(stamp["x"] * 150), round(stamp["y"] * 150)
+out = subprocess.run(["convert", sys.argv[2], "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
+                     capture_output=True, text=True).stdout
+rgb = out.split("(")[1].split(")")[0].split(",")[:3]
+print(",".join(str(round(float(v))) for v in rgb), end="")
+)PY";
+
+class DrawnMap : public WritingRoom {
+ protected:
+  void click(int x, int y, const std::string& how = "click 1") {
+    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " +
+        how);
+  }
+  // Whether the box's middle lies within three pixels of (x, y).
+  static bool near(const Box& b, int x, int y) {
+    return std::abs((b.left + b.right) / 2 - x) <= 3 && std::abs((b.top + b.bottom) / 2 - y) <= 3;
+  }
+  static std::string words(const Box& b) {
+    return std::to_string(b.left) + "," + std::to_string(b.top) + "," + std::to_string(b.right) + "," +
+           std::to_string(b.bottom);
+  }
+  std::string python(const char* script, const std::string& name, const std::string& args) {
+    std::ofstream(dir_ / name) << script;
+    return run("python3 " + quoted((dir_ / name).string()) + " " + args);
+  }
+  std::string said() { return ask_page("document.querySelector('.map-picker .status')?.textContent ?? ''"); }
+  void open_maps(const fs::path& book) {
+    ASSERT_TRUE(open_world(book, "Map Book"));
+    keys("alt+6");
+    ASSERT_TRUE(wait_page("worldSection", "Maps"));
+  }
+};
+
+}  // namespace
+
+TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAsAPicture) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("worldSection", "Maps"));
+
+  // A sheet the World would refuse is told in words and not made; the usual size is.
+  ASSERT_TRUE(focus_on("new-map-name"));
+  type("The Ashen Coast");
+  ASSERT_TRUE(focus_on("new-map-width", "Tab", 10));
+  keys("ctrl+a");
+  type("40");
+  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+  keys("Return");
+  EXPECT_EQ(said(), "A map is between 1 and 20 inches wide; this one is 40 inches wide.");
+  EXPECT_EQ(page_value("drawnFitted"), "");
+  ASSERT_TRUE(focus_on("new-map-width", "shift+Tab", 10));
+  keys("ctrl+a");
+  type("11");
+  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  const Box sheet = box("drawnStage");
+  ASSERT_GT(sheet.right - sheet.left, 400) << page_value("drawnStage");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+
+  // A castle where it is clicked.
+  keys("s");
+  ASSERT_TRUE(wait_page("drawnTool", "stamp"));
+  const int cx = sheet.x(0.3), cy = sheet.y(0.45);
+  click(cx, cy);
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle"));
+  EXPECT_TRUE(near(box("drawnStampLast"), cx, cy))
+      << "clicked at " << cx << "," << cy << ", drawn at " << page_value("drawnStampLast");
+
+  // A coast of three points, each drawn where it is clicked, the sheet never moving.
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line"));
+  const int xs[] = {sheet.x(0.2), sheet.x(0.4), sheet.x(0.6)},
+            ys[] = {sheet.y(0.7), sheet.y(0.8), sheet.y(0.65)};
+  std::string last;
+  for (int i = 0; i < 3; ++i) {
+    click(xs[i], ys[i]);
+    last = wait_page_change("drawnDraftLast", last);
+    EXPECT_TRUE(near(box("drawnDraftLast"), xs[i], ys[i]))
+        << "point " << i + 1 << " clicked at " << xs[i] << "," << ys[i] << " is drawn at " << last;
+    EXPECT_EQ(words(box("drawnStage")), words(sheet)) << "the sheet moved after point " << i + 1;
+  }
+  keys("f");
+  ASSERT_TRUE(wait_page("sheetLines", "Coast"));
+
+  // A label placed by a click and written at once; Return gives the keys back to the sheet.
+  keys("l");
+  ASSERT_TRUE(wait_page("drawnTool", "label"));
+  click(sheet.x(0.6), sheet.y(0.3));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Bay of Ash");
+  keys("Return");
+  ASSERT_TRUE(wait_page("sheetLabels", "Bay of Ash"));
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+
+  // A second castle, taken back.
+  keys("s");
+  click(sheet.x(0.8), sheet.y(0.8));
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle, Castle"));
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle"));
+  EXPECT_EQ(page_value("sheetLabels"), "Bay of Ash");
+  keys("v");
+  shot_into(kDrawnShots, "world-drawn-map.png");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "Bay of Ash"));
+  EXPECT_EQ(python(kSavedSheet, "sheet.py", quoted(world.string())), "") << slurp(world);
+
+  // Opened again from the file: the same marks, the castle where it was clicked.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_EQ(words(box("drawnStage")), words(sheet));
+  EXPECT_EQ(page_value("sheetStamps"), "Castle");
+  EXPECT_EQ(page_value("sheetLines"), "Coast");
+  EXPECT_EQ(page_value("sheetLabels"), "Bay of Ash");
+  // The new page may still be fitting the sheet to its stage when it is first asked.
+  bool in_place = false;
+  for (int i = 0; i < 100 && !(in_place = near(box("drawnStampLast"), cx, cy)); ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(in_place) << "clicked at " << cx << "," << cy << ", drawn at " << page_value("drawnStampLast");
+
+  // Saved as a picture, the name typed whole with its extension: one PNG there, 150 pixels an
+  // inch, the castle's brown where the castle stands; and the same picture kept in the World.
+  const fs::path out = dir_ / "pictures";
+  fs::create_directories(out);
+  ASSERT_TRUE(focus_on("drawn-save-picture", "Tab", 120));
+  keys("Return");
+  save_in_dialog("Save the map as a picture", out / "Ashen Coast.png");
+  ASSERT_TRUE(wait_page_has("drawnPicture"));
+  EXPECT_EQ(page_value("drawnPicture"), (out / "Ashen Coast.png").string());
+  EXPECT_FALSE(fs::exists(out / "Ashen Coast.png.png"));
+  EXPECT_EQ(run("identify -format '%m %w %h' " + quoted((out / "Ashen Coast.png").string())),
+            "PNG 1650 1275");
+  ASSERT_TRUE(wait_world(world, "\"flattened\""));
+  const std::string saved = slurp(world);
+  EXPECT_NE(saved.find("\"image\": \"The Ashen Coast.png\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"widthPx\": 1650"), std::string::npos) << saved;
+  EXPECT_EQ(slurp(book / "world" / "The Ashen Coast.png"), slurp(out / "Ashen Coast.png"));
+  fs::create_directories(kDrawnShots);
+  fs::copy_file(out / "Ashen Coast.png", kDrawnShots / "world-drawn-map-as-a-picture.png",
+                fs::copy_options::overwrite_existing);
+  EXPECT_EQ(python(kCastlePixel, "pixel.py",
+                   quoted(world.string()) + " " + quoted((out / "Ashen Coast.png").string())),
+            "122,92,58");
+  shot_into(kDrawnShots, "world-drawn-map-picture.png");
+}

@@ -2,7 +2,9 @@
 // the World accepts (one it would refuse is told in words), a stamp, a coast and a label put where
 // they are clicked, a stamp taken back by Ctrl+Z; saved, the window closed and opened again on the
 // same marks in the same places; then the sheet saved as a picture where the author chose, and
-// kept among the World's pictures as the map's flattened picture.
+// kept among the World's pictures as the map's flattened picture. A studio map made from its
+// recipe beside a sheet, a settlement added where it is clicked and named, a style of its own
+// chosen; saved and read back by the World's own checks.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +50,29 @@ out = subprocess.run(["convert", sys.argv[2], "-crop", "1x1+%d+%d" % (x, y), "-d
                      capture_output=True, text=True).stdout
 rgb = out.split("(")[1].split(")")[0].split(",")[:3]
 print(",".join(str(round(float(v))) for v in rgb), end="")
+)PY";
+
+// What the saved World holds of its studio map, in words; "" when it is the one made here: the
+// recipe's seed, the made features and one settlement more, named, within the map, and the style.
+constexpr const char* kSavedStudio = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+made = int(sys.argv[2])
+faults = []
+st = w["drawnMaps"][0].get("studio") or {}
+if (st.get("version"), st.get("generatorVersion"), st.get("kind"), st.get("theme")) != (1, 1, "realm", "vellum"): faults.append("map: %r" % {k: st.get(k) for k in ("version", "generatorVersion", "kind", "theme")})
+if st.get("recipe", {}).get("seed") != "vale": faults.append("recipe: %r" % st.get("recipe"))
+fs = st.get("features", [])
+if len(fs) != made + 1: faults.append("%d features, not %d" % (len(fs), made + 1))
+town = [f for f in fs if f.get("name") == "Thornby"]
+if len(town) != 1 or town[0]["kind"] != "settlement" or town[0]["geometry"]["type"] != "point": faults.append("Thornby: %r" % town)
+else:
+    x, y = town[0]["geometry"]["point"]
+    if not (0 <= x <= st["width"] and 0 <= y <= st["height"]): faults.append("Thornby off the map: %r" % town)
+style = st.get("customStyle") or {}
+if style.get("name") != "Ember" or sorted(style.get("colors", {})) != sorted(["paper", "land", "ink", "muted", "water", "waterLine", "forest", "roof", "accent"]):
+    faults.append("style: %r" % style)
+print("; ".join(faults), end="")
 )PY";
 
 class DrawnMap : public WritingRoom {
@@ -192,4 +217,64 @@ TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAs
                    quoted(world.string()) + " " + quoted((out / "Ashen Coast.png").string())),
             "122,92,58");
   shot_into(kDrawnShots, "world-drawn-map-picture.png");
+}
+
+TEST_F(DrawnMap, AStudioMapIsMadeFromItsRecipeGivenASettlementAndAStyleAndReadBackByTheWorld) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("worldSection", "Maps"));
+  ASSERT_TRUE(focus_on("new-map-name"));
+  type("The Vale");
+  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+
+  // Made from its recipe, the seed typed.
+  ASSERT_TRUE(focus_on("studio-seed", "Tab", 60));
+  keys("ctrl+a");
+  type("vale");
+  ASSERT_TRUE(focus_on("studio-make", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page_has("studioFeatures"));
+  const int made = std::atoi(page_value("studioFeatures").c_str());
+  ASSERT_GT(made, 5);
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+
+  // A settlement where it is clicked, over the land, named at once.
+  const Box stage = box("drawnStage");
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  const int tx = stage.x(0.35), ty = stage.y(0.4);
+  click(tx, ty);
+  ASSERT_TRUE(wait_page("studioFeatures", std::to_string(made + 1)));
+  EXPECT_TRUE(near(box("studioFeatureLast"), tx, ty))
+      << "clicked at " << tx << "," << ty << ", drawn at " << page_value("studioFeatureLast");
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Thornby");
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  EXPECT_NE(page_value("studioNames").find("Thornby"), std::string::npos) << page_value("studioNames");
+
+  // A style of its own, named.
+  ASSERT_TRUE(focus_on("studio-style-name", "Tab", 200));
+  type("Ember");
+  ASSERT_TRUE(focus_on("studio-style-use", "Tab", 40));
+  keys("Return");
+  ASSERT_TRUE(wait_page("studioStyle", "Ember"));
+  shot_into(kDrawnShots, "world-studio-map.png");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "Ember"));
+  EXPECT_EQ(python(kSavedStudio, "studio.py", quoted(world.string()) + " " + std::to_string(made)), "")
+      << slurp(world);
+
+  // Opened again: the World's checks took the studio map, with its settlement and its style.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(wait_page("studioStyle", "Ember"));
+  EXPECT_EQ(page_value("studioFeatures"), std::to_string(made + 1));
+  EXPECT_NE(page_value("studioNames").find("Thornby"), std::string::npos) << page_value("studioNames");
 }

@@ -9,12 +9,18 @@ import { newId } from "../../room/ids.js";
 import { attachZoom } from "../zoom.js";
 import * as drawn from "./drawn_model.js";
 import { saveMapPicture } from "./drawn_picture.js";
+import * as recipe from "./studio_recipe.js";
+import { recipeForm, styleForm } from "./studio_forms.js";
 
 const kSheetTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a mark to move it; click one to choose it" },
   { id: "stamp", name: "Stamp", key: "s", hint: "Click the sheet (or press Enter) to place the stamp chosen beside" },
   { id: "label", name: "Label", key: "l", hint: "Click the sheet (or press Enter) to place a label, then write its words" },
   { id: "line", name: "Line", key: "d", hint: "Click each point of the line (Enter adds one at the cross); double-click the last, or press F, to finish" },
+];
+const kStudioTools = [
+  { id: "move", name: "Move", key: "v", hint: "Drag a feature to move it; click one to choose it" },
+  { id: "feature", name: "Add a feature", key: "a", hint: "Click the map to add the feature chosen beside: a place by one click, a road or river by its points and F, an area by its corners and F" },
 ];
 const kLineLooks = {
   coast: { colour: "#3b5b7a", width: 3 }, river: { colour: "#4f86c6", width: 2.5 },
@@ -31,7 +37,7 @@ const kLines = new Set(["river", "road", "wall", "corridor", "contour"]);
 
 // `context` (the World screen's, when it gives one) lets the sheet be saved as a picture.
 export function mountDrawnMap(container, session, mapId, context = null) {
-  const state = { chosen: null, show: null, floor: null, plate: "", tool: "move", draft: [], stamp: "castle", line: "coast" };
+  const state = { chosen: null, show: null, floor: null, plate: "", tool: "move", draft: [], stamp: "castle", line: "coast", feature: "settlement" };
   const doc = () => (session.world.drawnMaps ?? []).find((d) => d.id === mapId);
   const undo = [];  // the map as it was before each change made here, the last on top
   // Every change made here can be taken back: the map is kept as it was before it.
@@ -78,8 +84,8 @@ export function mountDrawnMap(container, session, mapId, context = null) {
   function drawBar(d) {
     const buttons = [];
     if (d.studio) {
-      for (const [id, name] of [["studio", "Studio map"], ["sheet", "Hand-drawn sheet"]])
-        buttons.push(html("button", { type: "button", "aria-pressed": String(showing(d) === id), onclick: () => { state.show = id; state.chosen = null; redraw(); fitAll(); } }, name));
+      for (const [id, name] of [["studio", "Studio map"], ["sheet", "Sheet"]])
+        buttons.push(html("button", { type: "button", "aria-pressed": String(showing(d) === id), onclick: () => { state.show = id; state.chosen = null; state.tool = "move"; state.draft = []; redraw(); fitAll(); } }, name));
       const floors = Array.isArray(d.studio.floors) ? d.studio.floors : [];
       if (showing(d) === "studio" && floors.length) {
         const floor = currentFloor(d);
@@ -99,6 +105,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
       }
     }
     if (showing(d) === "sheet") buttons.push(...sheetTools());
+    else buttons.push(...studioTools());
     fill(bar, ...buttons, html("span", { class: "map-gap" }),
       html("button", { type: "button", onclick: () => view.by(1.25) }, "Zoom in"),
       html("button", { type: "button", onclick: () => view.by(0.8) }, "Zoom out"),
@@ -121,18 +128,54 @@ export function mountDrawnMap(container, session, mapId, context = null) {
       html("button", { type: "button", id: "drawn-undo", title: "Undo the last change (Ctrl+Z)", disabled: !undo.length, onclick: () => undoLast() }, "Undo")];
   }
 
+  // The studio map's tools: moving its features and adding new ones of the kind chosen.
+  function studioTools() {
+    const tools = kStudioTools.map((t) => html("button", { type: "button", class: "map-tool", "data-tool": t.id,
+      title: `${t.hint} (${t.key.toUpperCase()})`, "aria-pressed": String(state.tool === t.id), onclick: () => setTool(t.id) }, t.name));
+    const kinds = html("select", { id: "studio-feature-kind", "aria-label": "Feature to add", onchange: (e) => { state.feature = e.target.value; state.draft = []; redraw(); } },
+      ...recipe.kAddedKinds.map(([value, words]) => { const o = html("option", { value }, words); if (value === state.feature) o.selected = true; return o; }));
+    return [...tools, kinds,
+      html("button", { type: "button", id: "drawn-finish", title: "Finish the feature (F)", disabled: !state.draft.length, onclick: () => finishFeature() }, "Finish"),
+      html("button", { type: "button", id: "drawn-undo", title: "Undo the last change (Ctrl+Z)", disabled: !undo.length, onclick: () => undoLast() }, "Undo")];
+  }
+
   function setTool(id) {
     state.tool = id;
     state.draft = [];
     document.body.dataset.drawnTool = id;
-    say(status, kSheetTools.find((t) => t.id === id)?.hint ?? "");
+    say(status, [...kSheetTools, ...kStudioTools].find((t) => t.id === id)?.hint ?? "");
     redraw();
+  }
+
+  // A feature of the kind chosen through `points` (map units): chosen, its name asked for at once.
+  function addFeature(points) {
+    const d = doc();
+    const id = newId();
+    const feature = d?.studio && recipe.addedFeature(d.studio, id, state.feature, points);
+    if (!feature) { say(status, recipe.shapeOf(state.feature) === "line" ? "A road or river needs two points or more." : "An area needs three corners or more."); redraw(); return; }
+    state.chosen = `feature:${id}`;
+    change((dd) => { (dd.studio.features ??= []).push(feature); });
+    say(status, `${recipe.kindWords(feature.kind)} added. Name it on the right, then press Enter.`);
+    const words = side.querySelector("#mark-text");
+    if (words) { words.focus(); words.select(); }
+  }
+
+  function finishFeature() {
+    const points = state.draft.map((p) => [p.x, p.y]);
+    state.draft = [];
+    addFeature(points);
   }
 
   // Puts what the tool places at `at` (drawing units).
   function placeAt(at) {
     const d = doc();
-    if (!d || showing(d) !== "sheet") return;
+    if (!d) return;
+    if (showing(d) === "studio") {
+      if (state.tool !== "feature") return;
+      if (recipe.shapeOf(state.feature) === "point") addFeature([[at.x, at.y]]);
+      else { state.draft.push({ x: at.x, y: at.y }); say(status, `${state.draft.length} points; F or a double click finishes it.`); redraw(); }
+      return;
+    }
     const inches = { x: at.x / drawn.kInch, y: at.y / drawn.kInch };
     if (state.tool === "stamp") {
       const id = newId();
@@ -239,10 +282,11 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     const plate = (st.story?.plates ?? []).find((p) => p.id === state.plate);
     const features = drawn.shownFeatures(st, currentFloor(d), plate?.view?.perspective ?? "author");
     const line = Math.max(w, h) / 300;
-    const items = [svg("rect", { x: 0, y: 0, width: w, height: h, fill: plate?.monochrome ? "#eeeeee" : "#f3ecd8", stroke: "#8a7a5c", "stroke-width": line / 2 })];
+    const own = styleColours(st);
+    const items = [svg("rect", { x: 0, y: 0, width: w, height: h, fill: plate?.monochrome ? "#eeeeee" : safeColour(own.paper, "#f3ecd8"), stroke: "#8a7a5c", "stroke-width": line / 2 })];
     for (const f of features) {
       const chosen = state.chosen === `feature:${f.id}`;
-      const colour = chosen ? "#d1495b" : plate?.monochrome ? "#777777" : safeColour(kFeatureColours[f.kind], "#999999");
+      const colour = chosen ? "#d1495b" : plate?.monochrome ? "#777777" : safeColour(own[f.kind] ?? kFeatureColours[f.kind], "#999999");
       const pts = drawn.featurePoints(f).map(([x, y]) => [num(x), num(y)]);
       let shape;
       if (f.geometry?.type === "point") shape = svg("circle", { cx: pts[0]?.[0] ?? 0, cy: pts[0]?.[1] ?? 0, r: line * 3, fill: colour, stroke: "#fff", "stroke-width": line / 2 });
@@ -253,15 +297,35 @@ export function mountDrawnMap(container, session, mapId, context = null) {
       const name = nameIn(st, f, plate);
       if (name && !f.label?.hidden) {
         const [ax, ay] = f.label ? [num(f.label.x), num(f.label.y)] : drawn.featureAnchor(f);
-        g.append(svg("text", { x: ax, y: ay, "font-size": line * 6, "text-anchor": "middle", fill: "#2b2118" }, name));
+        g.append(svg("text", { x: ax, y: ay, "font-size": line * 6, "text-anchor": "middle", fill: safeColour(own.ink, "#2b2118") }, name));
       }
       g.addEventListener("pointerdown", (e) => drag(e, `feature:${f.id}`, g));
       items.push(g);
     }
+    if (state.draft.length) {
+      const pts = state.draft.map((p) => [p.x, p.y]);
+      items.push(svg("polyline", { class: "drawn-draft", points: pointList(pts), fill: "none", stroke: "#222", "stroke-width": line / 2, "pointer-events": "none" }),
+        ...pts.map(([x, y]) => svg("circle", { class: "drawn-draft-point", cx: x, cy: y, r: line, fill: "#222", "pointer-events": "none" })));
+    }
     marks.replaceChildren(...items);
+    const dots = marks.querySelectorAll(".drawn-draft-point");
+    if (dots.length) reportBox("drawnDraftLast", dots[dots.length - 1]);
+    const last = marks.querySelectorAll("[data-mark=feature]");
+    const lastShape = last[last.length - 1]?.firstChild;
+    if (lastShape?.localName === "circle") reportBox("studioFeatureLast", lastShape);
+    reportBox("drawnStage", stage);
     document.body.dataset.studioFeatures = String(features.length);
+    document.body.dataset.studioStyle = st.customStyle ? st.customStyle.name || "unnamed" : "";
     document.body.dataset.studioNames = features.map((f) => f.name ?? "").join(", ");
     drawStudioSide(d, features, plate);
+  }
+
+  // The studio map's own colours by feature kind (its custom style's palette), and its paper and ink.
+  function styleColours(st) {
+    const c = st.customStyle?.colors;
+    if (!c) return {};
+    return { paper: c.paper, ink: c.ink, land: c.land, water: c.water, river: c.waterLine, forest: c.forest, settlement: c.roof,
+      building: c.roof, landmark: c.accent, road: c.muted, wall: c.muted, contour: c.muted, mountain: c.muted, region: c.land, garden: c.forest };
   }
 
   // A feature's name as a story view shows it: the last state's name for that feature, if any.
@@ -303,25 +367,40 @@ export function mountDrawnMap(container, session, mapId, context = null) {
       html("h3", {}, `Stamps (${d.stamps?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.stamps ?? []).map((s) => markButton(`stamp:${s.id}`, drawn.stampWords(s.style) || "A stamp"))),
       html("p", { class: "hint" }, (d.strokes?.length ?? 0) === 1 ? "1 drawn line" : `${d.strokes?.length ?? 0} drawn lines`),
       context?.invoke ? html("button", { type: "button", id: "drawn-save-picture", onclick: () => savePicture() }, "Save as a picture…") : null,
+      d.studio ? null : recipeForm(d.name, (studio) => {
+        change((dd) => { dd.studio = studio; });
+        state.show = "studio";
+        state.tool = "move";
+        document.body.dataset.drawnTool = "move";
+        redraw();
+        fitAll();
+        say(status, `The studio map is made: ${studio.features.length} features. Add more with “Add a feature” (A).`);
+        stage.focus();
+      }),
       d.flattened?.image ? html("p", { class: "hint", id: "drawn-flattened" }, `Kept among the World's pictures as “${d.flattened.image}”, ${d.flattened.widthPx} × ${d.flattened.heightPx} pixels.`) : null);
   }
 
   function drawStudioSide(d, features, plate) {
     const [kind, id] = (state.chosen ?? ":").split(/:(.*)/);
     const f = kind === "feature" ? d.studio.features?.find((x) => x.id === id) : null;
+    const commit = (e) => { if (e.target.value !== (doc()?.studio?.features?.find((x) => x.id === id)?.name ?? "")) change((dd) => drawn.renameFeature(dd.studio, id, e.target.value)); };
     const editor = f ? labelled("The feature's name", html("input", { type: "text", id: "mark-text", value: f.name ?? "", maxlength: drawn.kMaxName,
-      onchange: (e) => change((dd) => drawn.renameFeature(dd.studio, id, e.target.value)) })) : null;
+      onchange: commit, onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); commit(e); stage.focus(); } } })) : null;
     fill(side, 
       html("h3", {}, d.name || "Untitled map"),
       plate ? html("p", { class: "hint" }, `Seen as ${plate.view?.perspective === "reader" ? "a reader" : plate.view?.perspective === "character" ? "a character" : "the author"} sees it.`) : null,
       editor,
       html("h3", {}, `Features here (${features.length})`),
-      html("ul", { class: "map-list" }, ...features.map((x) => markButton(`feature:${x.id}`, x.name || `A ${x.kind ?? "feature"}`))));
+      html("ul", { class: "map-list" }, ...features.map((x) => markButton(`feature:${x.id}`, x.name || `A ${x.kind ?? "feature"}`))),
+      styleForm(d.studio, (style) => {
+        change((dd) => { if (style) dd.studio.customStyle = style; else delete dd.studio.customStyle; });
+        say(status, style ? `The map is drawn in its own style${style.name ? `, “${style.name}”` : ""}.` : "The map is drawn in its theme's own look.");
+      }));
   }
 
   // Drags a mark; one change when it is let go.
   function drag(event, key, node) {
-    if (event.button) return;
+    if (event.button || state.tool !== "move") return;
     event.preventDefault();
     event.stopPropagation();
     state.chosen = key;
@@ -355,17 +434,19 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     redraw();
   }
 
+  // A placing tool places wherever it is clicked, over a mark too (the studio map's land covers it all).
   surface.addEventListener("click", (e) => {
-    if (state.tool === "move" || e.target.closest?.("[data-mark]")) return;
+    if (state.tool === "move") return;
     placeAt(view.toDrawing(e.clientX, e.clientY));
   });
   surface.addEventListener("dblclick", (e) => {
-    if (state.tool !== "line" || !state.draft.length) return;
+    if (!(state.tool === "line" || state.tool === "feature") || !state.draft.length) return;
     e.preventDefault();
     // The two clicks of the double click each placed the same point: it counts once.
     const n = state.draft.length;
-    if (n >= 2 && Math.hypot(state.draft[n - 1].x - state.draft[n - 2].x, state.draft[n - 1].y - state.draft[n - 2].y) * drawn.kInch * view.scale < 4) state.draft.pop();
-    finishLine();
+    const unit = state.tool === "line" ? drawn.kInch : 1;
+    if (n >= 2 && Math.hypot(state.draft[n - 1].x - state.draft[n - 2].x, state.draft[n - 1].y - state.draft[n - 2].y) * unit * view.scale < 4) state.draft.pop();
+    if (state.tool === "line") finishLine(); else finishFeature();
   });
 
   stage.addEventListener("keydown", (e) => {
@@ -374,10 +455,11 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     const d = doc();
     const sheet = d && showing(d) === "sheet";
     if (sheet && !e.altKey && e.key === "Enter" && state.tool !== "move") { e.preventDefault(); placeAt(view.centre()); return; }
-    if (sheet && !e.altKey && (e.key === "f" || e.key === "F") && state.draft.length) { e.preventDefault(); finishLine(); return; }
+    if (!e.altKey && (e.key === "f" || e.key === "F") && state.draft.length) { e.preventDefault(); if (sheet) finishLine(); else finishFeature(); return; }
+    if (d && !sheet && !e.altKey && e.key === "Enter" && state.tool === "feature") { e.preventDefault(); placeAt(view.centre()); return; }
     if (e.key === "Escape" && state.draft.length) { e.preventDefault(); state.draft = []; redraw(); return; }
     if ((e.key === "Delete" || e.key === "Backspace") && state.chosen) { e.preventDefault(); deleteChosen(); return; }
-    const tool = sheet && !e.altKey && !e.shiftKey && kSheetTools.find((t) => t.key === e.key);
+    const tool = d && !e.altKey && !e.shiftKey && (sheet ? kSheetTools : kStudioTools).find((t) => t.key === e.key);
     if (tool) { e.preventDefault(); setTool(tool.id); return; }
     if (e.altKey && state.chosen && e.key.startsWith("Arrow")) {
       e.preventDefault();

@@ -94,6 +94,35 @@ class DrawnMap : public WritingRoom {
     return run("python3 " + quoted((dir_ / name).string()) + " " + args);
   }
   std::string said() { return ask_page("document.querySelector('.map-picker .status')?.textContent ?? ''"); }
+  // A click on the middle of the control ID (for the controls the keys reach only by a long way).
+  void click_on(const std::string& id) {
+    const std::string at =
+        ask_page("(() => { const r = document.getElementById('" + id +
+                 "').getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ' ' + "
+                 "Math.round(r.top + r.height / 2); })()");
+    run(environment() + "xdotool mousemove --sync " + at + " click 1");
+  }
+  // From an empty home: a book, its World, a drawn map "The Vale" and a studio map made from the
+  // recipe with the seed "vale"; answers the book and how many features the map was made with.
+  std::pair<fs::path, int> make_studio_map() {
+    const fs::path book = new_book("Map Book");
+    EXPECT_TRUE(open_with_new_world(book, "Map Book"));
+    keys("alt+6");
+    EXPECT_TRUE(wait_page("worldSection", "Maps"));
+    EXPECT_TRUE(focus_on("new-map-name"));
+    type("The Vale");
+    EXPECT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+    keys("Return");
+    EXPECT_TRUE(wait_page("drawnFitted", "yes"));
+    EXPECT_TRUE(focus_on("studio-seed", "Tab", 60));
+    keys("ctrl+a");
+    type("vale");
+    EXPECT_TRUE(focus_on("studio-make", "Tab", 10));
+    keys("Return");
+    EXPECT_TRUE(wait_page_has("studioFeatures"));
+    EXPECT_TRUE(wait_focus("DIV#drawn-stage"));
+    return {book, std::atoi(page_value("studioFeatures").c_str())};
+  }
   void open_maps(const fs::path& book) {
     ASSERT_TRUE(open_world(book, "Map Book"));
     keys("alt+6");
@@ -220,26 +249,9 @@ TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAs
 }
 
 TEST_F(DrawnMap, AStudioMapIsMadeFromItsRecipeGivenASettlementAndAStyleAndReadBackByTheWorld) {
-  const fs::path book = new_book("Map Book");
-  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
-  keys("alt+6");
-  ASSERT_TRUE(wait_page("worldSection", "Maps"));
-  ASSERT_TRUE(focus_on("new-map-name"));
-  type("The Vale");
-  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
-  keys("Return");
-  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
-
   // Made from its recipe, the seed typed.
-  ASSERT_TRUE(focus_on("studio-seed", "Tab", 60));
-  keys("ctrl+a");
-  type("vale");
-  ASSERT_TRUE(focus_on("studio-make", "Tab", 10));
-  keys("Return");
-  ASSERT_TRUE(wait_page_has("studioFeatures"));
-  const int made = std::atoi(page_value("studioFeatures").c_str());
+  const auto [book, made] = make_studio_map();
   ASSERT_GT(made, 5);
-  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
 
   // A settlement where it is clicked, over the land, named at once.
   const Box stage = box("drawnStage");
@@ -277,4 +289,100 @@ TEST_F(DrawnMap, AStudioMapIsMadeFromItsRecipeGivenASettlementAndAStyleAndReadBa
   ASSERT_TRUE(wait_page("studioStyle", "Ember"));
   EXPECT_EQ(page_value("studioFeatures"), std::to_string(made + 1));
   EXPECT_NE(page_value("studioNames").find("Thornby"), std::string::npos) << page_value("studioNames");
+}
+
+// What the saved World holds of the studio map's story, in words; "" when it is the scene staged
+// here: one actor, two beats in time, the actor in two places within the map.
+constexpr const char* kSavedStory = R"PY(
+import json, sys
+st = json.load(open(sys.argv[1]))["drawnMaps"][0]["studio"]
+story = st.get("story") or {}
+faults = []
+scenes = story.get("scenes", [])
+if story.get("version") != 1 or [s["name"] for s in scenes] != ["The ambush"]: faults.append("story: %r" % story)
+else:
+    s = scenes[0]
+    if [a["name"] for a in s["actors"]] != ["Ada"]: faults.append("actors: %r" % s["actors"])
+    if [(b["name"], b["seconds"]) for b in s["beats"]] != [("Arrive", 0), ("Flee", 30)]: faults.append("beats: %r" % s["beats"])
+    places = [tuple(p["point"]) for b in s["beats"] for p in b["positions"] if p["actorId"] == s["actors"][0]["id"]]
+    if len(places) != 2 or places[0] == places[1]: faults.append("places: %r" % places)
+    for x, y in places:
+        if not (0 <= x <= st["width"] and 0 <= y <= st["height"]): faults.append("off the map: %r" % ((x, y),))
+print("; ".join(faults), end="")
+)PY";
+
+TEST_F(DrawnMap, AScenesBeatsAreStagedRefusedInTheChecksWordsSavedAndPlayed) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  const Box stage = box("drawnStage");
+
+  // A scene, its actor and its first beat, by keys.
+  ASSERT_TRUE(focus_on("scene-name", "Tab", 300));
+  type("The ambush");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyScene", "The ambush"));
+  ASSERT_TRUE(focus_on("actor-name", "Tab", 20));
+  type("Ada");
+  keys("Return");
+  ASSERT_TRUE(focus_on("beat-name", "Tab", 20));
+  type("Arrive");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyBeat", "Arrive"));
+
+  // Ada placed for it where the map is clicked.
+  click_on("drawn-tool-actor");
+  ASSERT_TRUE(wait_page("drawnTool", "actor"));
+  const int ax = stage.x(0.3), ay = stage.y(0.5), bx = stage.x(0.55), by = stage.y(0.3);
+  click(ax, ay);
+  ASSERT_TRUE(wait_page_has("storyActor"));
+  EXPECT_TRUE(near(box("storyActor"), ax, ay)) << page_value("storyActor");
+
+  // A beat before the scene starts is refused in the checks' words and not kept.
+  ASSERT_TRUE(focus_on("beat-seconds", "Tab", 40));
+  keys("ctrl+a");
+  keys("minus");
+  type("5");
+  ASSERT_TRUE(focus_on("beat-name", "shift+Tab", 5));
+  type("Too soon");
+  keys("Return");
+  ASSERT_TRUE(
+      wait_page("storySaid",
+                "The map has invalid story beat settings or positions; the saved map has not been changed."));
+  EXPECT_EQ(ask_page("String(document.querySelectorAll('[id^=beat-item-]').length)"), "1");
+
+  // The second beat, thirty seconds in, and Ada somewhere else.
+  ASSERT_TRUE(focus_on("beat-seconds", "Tab", 5));
+  keys("ctrl+a");
+  type("30");
+  ASSERT_TRUE(focus_on("beat-name", "shift+Tab", 5));
+  keys("ctrl+a");
+  type("Flee");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyBeat", "Flee"));
+  click(bx, by);
+  ASSERT_TRUE(wait_page_change("storyActor", page_value("storyActor")) != "");
+  EXPECT_TRUE(near(box("storyActor"), bx, by)) << page_value("storyActor");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "The ambush"));
+  EXPECT_EQ(python(kSavedStory, "story.py", quoted(world.string())), "") << slurp(world);
+
+  // Opened again and played: Ada at the first beat where she was put, then at the second.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("scene-item-0", "Tab", 300));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyBeat", "Arrive"));
+  bool at_first = false;
+  for (int i = 0; i < 100 && !(at_first = near(box("storyActor"), ax, ay)); ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(at_first) << page_value("storyActor");
+  ASSERT_TRUE(focus_on("scene-play", "Tab", 40));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyBeat", "Flee"));
+  ASSERT_TRUE(wait_page("storyPlaying", ""));
+  EXPECT_TRUE(near(box("storyActor"), bx, by)) << page_value("storyActor");
+  shot_into(kDrawnShots, "world-map-story.png");
 }

@@ -11,6 +11,8 @@ import * as drawn from "./drawn_model.js";
 import { saveMapPicture } from "./drawn_picture.js";
 import * as recipe from "./studio_recipe.js";
 import { recipeForm, styleForm } from "./studio_forms.js";
+import * as story from "./map_story.js";
+import { storyPanel } from "./story_panel.js";
 
 const kSheetTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a mark to move it; click one to choose it" },
@@ -21,6 +23,7 @@ const kSheetTools = [
 const kStudioTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a feature to move it; click one to choose it" },
   { id: "feature", name: "Add a feature", key: "a", hint: "Click the map to add the feature chosen beside: a place by one click, a road or river by its points and F, an area by its corners and F" },
+  { id: "actor", name: "Place the actor", key: "p", hint: "Click the map where the chosen actor stands at the beat shown" },
 ];
 const kLineLooks = {
   coast: { colour: "#3b5b7a", width: 3 }, river: { colour: "#4f86c6", width: 2.5 },
@@ -37,7 +40,9 @@ const kLines = new Set(["river", "road", "wall", "corridor", "contour"]);
 
 // `context` (the World screen's, when it gives one) lets the sheet be saved as a picture.
 export function mountDrawnMap(container, session, mapId, context = null) {
-  const state = { chosen: null, show: null, floor: null, plate: "", tool: "move", draft: [], stamp: "castle", line: "coast", feature: "settlement" };
+  const state = { chosen: null, show: null, floor: null, plate: "", tool: "move", draft: [], stamp: "castle", line: "coast", feature: "settlement",
+    story: { scene: null, beat: 0, actor: null } };
+  let playing = null;  // the timer of a scene being played
   const doc = () => (session.world.drawnMaps ?? []).find((d) => d.id === mapId);
   const undo = [];  // the map as it was before each change made here, the last on top
   // Every change made here can be taken back: the map is kept as it was before it.
@@ -107,15 +112,15 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     if (showing(d) === "sheet") buttons.push(...sheetTools());
     else buttons.push(...studioTools());
     fill(bar, ...buttons, html("span", { class: "map-gap" }),
-      html("button", { type: "button", onclick: () => view.by(1.25) }, "Zoom in"),
-      html("button", { type: "button", onclick: () => view.by(0.8) }, "Zoom out"),
+      html("button", { type: "button", title: "Zoom in (+)", "aria-label": "Zoom in", onclick: () => view.by(1.25) }, "+"),
+      html("button", { type: "button", title: "Zoom out (−)", "aria-label": "Zoom out", onclick: () => view.by(0.8) }, "−"),
       html("button", { type: "button", onclick: () => fitAll() }, "Whole map"));
   }
 
   // The sheet's tools, the stamp and line kinds, Finish and Undo; all shown at once, so that the
   // bar keeps its height and the sheet does not move under the author's next click.
   function sheetTools() {
-    const tools = kSheetTools.map((t) => html("button", { type: "button", class: "map-tool", "data-tool": t.id,
+    const tools = kSheetTools.map((t) => html("button", { type: "button", class: "map-tool", "data-tool": t.id, id: `drawn-tool-${t.id}`,
       title: `${t.hint} (${t.key.toUpperCase()})`, "aria-pressed": String(state.tool === t.id), onclick: () => setTool(t.id) }, t.name));
     const choice = (id, label, kinds, key) => {
       const select = html("select", { id, "aria-label": label, onchange: (e) => { state[key] = e.target.value; } },
@@ -130,7 +135,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
 
   // The studio map's tools: moving its features and adding new ones of the kind chosen.
   function studioTools() {
-    const tools = kStudioTools.map((t) => html("button", { type: "button", class: "map-tool", "data-tool": t.id,
+    const tools = kStudioTools.map((t) => html("button", { type: "button", class: "map-tool", "data-tool": t.id, id: `drawn-tool-${t.id}`,
       title: `${t.hint} (${t.key.toUpperCase()})`, "aria-pressed": String(state.tool === t.id), onclick: () => setTool(t.id) }, t.name));
     const kinds = html("select", { id: "studio-feature-kind", "aria-label": "Feature to add", onchange: (e) => { state.feature = e.target.value; state.draft = []; redraw(); } },
       ...recipe.kAddedKinds.map(([value, words]) => { const o = html("option", { value }, words); if (value === state.feature) o.selected = true; return o; }));
@@ -160,6 +165,53 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     if (words) { words.focus(); words.select(); }
   }
 
+  // The chosen actor put at `at` for the beat shown.
+  function placeActor(at) {
+    const d = doc();
+    const scene = story.scenesOf(d?.studio).find((x) => x.id === state.story.scene);
+    const beat = scene && story.beatsInTime(scene)[state.story.beat];
+    const actor = scene?.actors.find((a) => a.id === state.story.actor);
+    if (!beat || !actor) { say(status, "Choose a scene, one of its beats and an actor on the right first."); return; }
+    const floor = currentFloor(d);
+    const problem = editStudio((st) => story.changeScene(st, scene.id, (x) => story.placeActor(x.beats.find((b) => b.id === beat.id), actor.id, [at.x, at.y], floor)));
+    say(status, problem || `${actor.name} stands here at “${beat.name}”.`);
+  }
+
+  // Changes the studio map when the checks would take the change; answers their refusal, or "".
+  function editStudio(fn) {
+    const d = doc();
+    if (!d?.studio) return "This map has no studio map.";
+    const problem = fn(structuredClone(d.studio));
+    if (problem) return problem;
+    change((dd) => fn(dd.studio));
+    return "";
+  }
+
+  // What the story panel sees of the view and asks of it.
+  const storyView = {
+    get scene() { return state.story.scene; },
+    get beat() { return state.story.beat; },
+    get actor() { return state.story.actor; },
+    choose(patch) { stopPlaying(); Object.assign(state.story, patch); redraw(); },
+    // Shows the scene's beats one after another from the first.
+    play(count, gap) {
+      stopPlaying();
+      state.story.beat = 0;
+      document.body.dataset.storyPlaying = "yes";
+      redraw();
+      playing = setInterval(() => {
+        if (state.story.beat >= count - 1) { stopPlaying(); redraw(); return; }
+        state.story.beat += 1;
+        redraw();
+      }, gap);
+    },
+  };
+  function stopPlaying() {
+    if (playing) clearInterval(playing);
+    playing = null;
+    document.body.dataset.storyPlaying = "";
+  }
+
   function finishFeature() {
     const points = state.draft.map((p) => [p.x, p.y]);
     state.draft = [];
@@ -171,6 +223,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     const d = doc();
     if (!d) return;
     if (showing(d) === "studio") {
+      if (state.tool === "actor") { placeActor(at); return; }
       if (state.tool !== "feature") return;
       if (recipe.shapeOf(state.feature) === "point") addFeature([[at.x, at.y]]);
       else { state.draft.push({ x: at.x, y: at.y }); say(status, `${state.draft.length} points; F or a double click finishes it.`); redraw(); }
@@ -302,6 +355,19 @@ export function mountDrawnMap(container, session, mapId, context = null) {
       g.addEventListener("pointerdown", (e) => drag(e, `feature:${f.id}`, g));
       items.push(g);
     }
+    const scene = story.scenesOf(st).find((x) => x.id === state.story.scene);
+    if (scene) {
+      const floored = Array.isArray(st.floors) && st.floors.length > 0;
+      for (const [actorId, place] of story.placesAt(scene, state.story.beat)) {
+        const actor = scene.actors.find((a) => a.id === actorId);
+        if (!actor || (floored && place.floor !== currentFloor(d))) continue;
+        const chosen = actorId === state.story.actor;
+        const mark = svg("g", { class: chosen ? "story-actor chosen" : "story-actor", "pointer-events": "none" });
+        mark.append(svg("circle", { cx: num(place.point[0]), cy: num(place.point[1]), r: line * 2.5, fill: chosen ? "#1f5fa8" : "#4a7fb5", stroke: "#fff", "stroke-width": line / 2 }),
+          svg("text", { x: num(place.point[0]) + line * 3.5, y: num(place.point[1]) + line * 1.5, "font-size": line * 5, fill: "#1f3b52" }, actor.name));
+        items.push(mark);
+      }
+    }
     if (state.draft.length) {
       const pts = state.draft.map((p) => [p.x, p.y]);
       items.push(svg("polyline", { class: "drawn-draft", points: pointList(pts), fill: "none", stroke: "#222", "stroke-width": line / 2, "pointer-events": "none" }),
@@ -313,6 +379,8 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     const last = marks.querySelectorAll("[data-mark=feature]");
     const lastShape = last[last.length - 1]?.firstChild;
     if (lastShape?.localName === "circle") reportBox("studioFeatureLast", lastShape);
+    const actorMark = marks.querySelector(".story-actor.chosen circle");
+    if (actorMark) reportBox("storyActor", actorMark); else delete document.body.dataset.storyActor;
     reportBox("drawnStage", stage);
     document.body.dataset.studioFeatures = String(features.length);
     document.body.dataset.studioStyle = st.customStyle ? st.customStyle.name || "unnamed" : "";
@@ -392,6 +460,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
       editor,
       html("h3", {}, `Features here (${features.length})`),
       html("ul", { class: "map-list" }, ...features.map((x) => markButton(`feature:${x.id}`, x.name || `A ${x.kind ?? "feature"}`))),
+      storyPanel(d.studio, storyView, editStudio),
       styleForm(d.studio, (style) => {
         change((dd) => { if (style) dd.studio.customStyle = style; else delete dd.studio.customStyle; });
         say(status, style ? `The map is drawn in its own style${style.name ? `, “${style.name}”` : ""}.` : "The map is drawn in its theme's own look.");
@@ -510,6 +579,6 @@ export function mountDrawnMap(container, session, mapId, context = null) {
       redraw();
       return { group, box: { x: 0, y: 0, w, h }, ground: null };
     },
-    unmount() { alive = false; unlisten(); view.destroy(); container.replaceChildren(); delete document.body.dataset.drawnFitted; },
+    unmount() { alive = false; stopPlaying(); unlisten(); view.destroy(); container.replaceChildren(); delete document.body.dataset.drawnFitted; },
   };
 }

@@ -15,7 +15,7 @@ function choice(id, label, options, chosen) {
 // The recipe form; `make(studio)` is given the studio map it makes.
 export function recipeForm(mapName, make) {
   const said = html("p", { class: "status", role: "status", id: "studio-recipe-said" });
-  const seed = html("input", { type: "text", id: "studio-seed", value: mapName || "" });
+  const seed = html("input", { type: "text", id: "studio-seed", placeholder: "Left empty, the map's name" });
   const density = html("input", { type: "number", id: "studio-density", min: 0, max: 1, step: 0.1, value: "0.5" });
   const form = html("div", { class: "map-chosen studio-recipe" },
     html("h3", {}, "A studio map from a recipe"),
@@ -28,7 +28,7 @@ export function recipeForm(mapName, make) {
     html("button", { type: "button", id: "studio-make", onclick: () => {
       const value = (id) => form.querySelector(`#${id}`).value;
       const asked = { kind: value("studio-kind"), theme: value("studio-theme"), size: value("studio-size"),
-        water: value("studio-water"), seed: seed.value, density: Number(density.value) };
+        water: value("studio-water"), seed: seed.value || mapName || "", density: Number(density.value) };
       const problem = recipe.recipeProblem(asked);
       if (problem) { say(said, problem); said.className = "status bad"; return; }
       make(recipe.studioFromRecipe(asked));

@@ -57,7 +57,12 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     state.chosen = null;
     session.change((world) => {
       const i = (world.drawnMaps ?? []).findIndex((x) => x.id === mapId);
-      if (i >= 0) world.drawnMaps[i] = JSON.parse(last);
+      if (i < 0) return;
+      // The picture saved since stays the map's picture; its fingerprint tells it from the marks.
+      const restored = JSON.parse(last);
+      if (world.drawnMaps[i].flattened) restored.flattened = world.drawnMaps[i].flattened;
+      else delete restored.flattened;
+      world.drawnMaps[i] = restored;
     });
     say(status, "Undone.");
   }
@@ -549,7 +554,8 @@ export function mountDrawnMap(container, session, mapId, context = null) {
   // The window's tests click the sheet only once it is fitted to its laid-out stage.
   afterLayout(() => { if (!alive) return; fitAll(); redraw(); document.body.dataset.drawnFitted = "yes"; });
   document.body.dataset.drawnTool = state.tool;
-  say(status, "Choose a tool above to place stamps, labels and lines, or a mark to rename or move it.");
+  say(status, doc()?.studio ? "Choose a tool above to add features or stage a scene, or a feature to rename or move it."
+    : "Choose a tool above to place stamps, labels and lines, or a mark to rename or move it.");
   // The sheet as it is, whatever is shown: its marks without the chosen one marked or a line begun.
   function sheetPicture() {
     const d = doc();

@@ -17,8 +17,11 @@ function matrixOf(text) {
   return m;
 }
 
+// An attribute the shape leaves out takes the fallback (Number of no text would be 0, and a shape
+// without `fill-opacity` was painted transparent).
 const attr = (node, name, fallback = 0) => {
-  const v = Number(node.getAttribute(name));
+  const text = node.getAttribute(name);
+  const v = text === null || text.trim() === "" ? NaN : Number(text);
   return Number.isFinite(v) ? v : fallback;
 };
 

@@ -88,3 +88,67 @@ export function shownFeatures(studio, floor, perspective = "author") {
   const floored = Array.isArray(studio.floors) && studio.floors.length > 0;
   return (studio.features ?? []).filter((f) => !hidden.has(f.id) && (!floored || (f.floor ?? 0) === floor));
 }
+
+// What the author can put on the sheet, in their words: the stroke kinds the map creator knows
+// and the stamps it places.
+export const kLineKinds = [["coast", "Coast"], ["river", "River"], ["road", "Road"], ["border", "Border"]];
+export const kStampKinds = [["castle", "Castle"], ["town", "Town"], ["tower", "Tower"], ["forest", "Forest"],
+  ["mountain", "Mountain"], ["ship", "Ship"]];
+export const kMinInches = 1, kMaxInches = 20;
+const kMaxId = 256;
+
+export const stampWords = (style) => kStampKinds.find(([k]) => k === style)?.[1] ?? style ?? "";
+export const lineWords = (kind) => kLineKinds.find(([k]) => k === kind)?.[1] ?? kind ?? "";
+
+// What the World's checks would refuse in this drawn map, in words ("" when nothing). A World
+// refuses a map that holds a studio map with a blank or overlong id, a name past 512 characters or
+// a sheet outside 1 to 20 inches a side; the window asks the same of every sheet it makes, so that
+// a studio map made from it later never leaves the World unsaveable.
+export function drawnMapProblem(doc) {
+  const id = typeof doc?.id === "string" ? doc.id : "";
+  if (!id.trim() || [...id].length > kMaxId) return "This map has no usable name inside the World; make it again.";
+  if ([...(doc.name ?? "")].length > kMaxName) return `A map's name holds at most ${kMaxName} letters.`;
+  for (const [side, value] of [["wide", doc.widthIn], ["tall", doc.heightIn]]) {
+    if (!(Number.isFinite(value) && value >= kMinInches && value <= kMaxInches))
+      return `A map is between ${kMinInches} and ${kMaxInches} inches ${side}; this one is ${Number.isFinite(value) ? value : "not"} inches ${side}.`;
+  }
+  return "";
+}
+
+// A new sheet of that size, or the words of what is wrong with it.
+export function newDrawnMap(id, name, widthIn, heightIn) {
+  const doc = { id, name: String(name ?? "").trim(), widthIn: Number(widthIn), heightIn: Number(heightIn) };
+  if (!doc.name) return { problem: "Give the new map a name first." };
+  const problem = drawnMapProblem(doc);
+  return problem ? { problem } : { doc };
+}
+
+// A place on the sheet in inches, kept on the sheet.
+function onSheet(doc, at) {
+  const { w, h } = sheetSize(doc);
+  return { x: clamp(at.x, 0, w / kInch), y: clamp(at.y, 0, h / kInch) };
+}
+
+export function addStamp(doc, id, style, at) {
+  (doc.stamps ??= []).push({ id, style, ...onSheet(doc, at) });
+}
+
+export function addLabel(doc, id, text, at) {
+  (doc.labels ??= []).push({ id, text, ...onSheet(doc, at) });
+}
+
+// A drawn line of two points or more; false (and nothing added) for fewer.
+export function addStroke(doc, id, kind, points, width = 3) {
+  const kept = points.map((p) => onSheet(doc, p)).map((p) => [p.x, p.y]);
+  if (kept.length < 2) return false;
+  (doc.strokes ??= []).push({ id, kind, points: kept, width });
+  return true;
+}
+
+export function removeMark(doc, list, id) {
+  const at = doc[list]?.findIndex((m) => m.id === id) ?? -1;
+  if (at < 0) return false;
+  doc[list].splice(at, 1);
+  if (!doc[list].length) delete doc[list];
+  return true;
+}

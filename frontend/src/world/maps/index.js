@@ -4,6 +4,7 @@ import { html, say, fill } from "../draw.js";
 import { newId } from "../../room/ids.js";
 import { mountAtlas } from "./atlas_view.js";
 import { mountDrawnMap } from "./drawn_view.js";
+import { newDrawnMap } from "./drawn_model.js";
 import { makeDrawingPlate, makeMapPlate, platePanel } from "../plates.js";
 
 // `context` (the World screen's, when it gives one) lets a map be made into a plate for the book.
@@ -24,6 +25,9 @@ export function mountMaps(container, session, _target, context = null) {
   function drawList() {
     const all = maps();
     const name = html("input", { type: "text", id: "new-map-name", placeholder: "New map's name", "aria-label": "New map's name" });
+    const size = (id, value, label) => html("input", { type: "number", id, value, min: 1, max: 20, step: 0.5, "aria-label": label });
+    const width = size("new-map-width", "11", "A new drawn map's width in inches");
+    const height = size("new-map-height", "8.5", "A new drawn map's height in inches");
     fill(list, html("h2", {}, "Maps"),
       all.length ? html("ul", { class: "map-list" }, ...all.map((m, i) => html("li", {},
         html("button", { type: "button", id: `map-item-${i}`, class: open?.id === m.id && open?.kind === m.kind ? "link chosen" : "link", "data-map": m.kind,
@@ -35,7 +39,15 @@ export function mountMaps(container, session, _target, context = null) {
         const map = { id: newId(), name: title, image: "" };
         session.change((w) => { (w.maps ??= []).push(map); });
         show({ kind: "atlas", id: map.id });
-      } }, "New atlas map")), platePart(), status);
+      } }, "New atlas map")),
+      html("div", { class: "map-row map-sheet-size", role: "group", "aria-label": "A new drawn map's size" },
+        html("label", {}, "Wide ", width, " in"), html("label", {}, "Tall ", height, " in")),
+      html("div", { class: "map-row" }, html("button", { type: "button", id: "new-drawn-map", onclick: () => {
+        const made = newDrawnMap(newId(), name.value, Number(width.value), Number(height.value));
+        if (made.problem) { say(status, made.problem); return; }
+        session.change((w) => { (w.drawnMaps ??= []).push(made.doc); });
+        show({ kind: "drawn", id: made.doc.id });
+      } }, "New drawn map")), platePart(), status);
   }
 
   // A plate of the map shown (an atlas map over its picture, a drawn or studio map as it is
@@ -59,7 +71,7 @@ export function mountMaps(container, session, _target, context = null) {
     open = { kind: m.kind, id: m.id };
     const host = html("div", { class: "map-host" });
     place.replaceChildren(host);
-    mounted = m.kind === "atlas" ? mountAtlas(host, session, m.id) : mountDrawnMap(host, session, m.id);
+    mounted = m.kind === "atlas" ? mountAtlas(host, session, m.id) : mountDrawnMap(host, session, m.id, context);
     drawList();
     document.body.dataset.mapOpen = m.kind;
     host.querySelector(".atlas-stage")?.focus();
@@ -72,7 +84,7 @@ export function mountMaps(container, session, _target, context = null) {
   drawList();
   const first = maps()[0];
   if (first) show(first);
-  else place.replaceChildren(html("p", { class: "world-empty" }, "Make an atlas map on the left; it is drawn here."));
+  else place.replaceChildren(html("p", { class: "world-empty" }, "Make an atlas map or a drawn map on the left; it is drawn here."));
   return {
     unmount() { unlisten(); mounted?.unmount(); container.replaceChildren(); delete document.body.dataset.mapOpen; },
   };

@@ -1,0 +1,86 @@
+// A studio map made from its recipe, and a story staged on it, under node: what the World's checks
+// would refuse (a place off the map, an area of two corners, two features of one id, a beat before
+// its scene) is never made, so the World always saves.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import * as recipe from "../../../frontend/src/world/maps/studio_recipe.js";
+import * as story from "../../../frontend/src/world/maps/map_story.js";
+import * as drawn from "../../../frontend/src/world/maps/drawn_model.js";
+
+// The rules a studio map's features must keep (a feature of two points or fewer as an area, a
+// point off the map, an id given twice), in words; "" when it keeps them all.
+function broken(st) {
+  const ids = new Set();
+  for (const f of st.features) {
+    if (ids.has(f.id)) return `two features are ${f.id}`;
+    ids.add(f.id);
+    const pts = f.geometry.type === "point" ? [f.geometry.point] : f.geometry.points;
+    const needed = { point: 1, line: 2, polygon: 3 }[f.geometry.type];
+    if (pts.length < needed) return `${f.id} has ${pts.length} points`;
+    for (const [x, y] of pts) if (!(x >= 0 && x <= st.width && y >= 0 && y <= st.height)) return `${f.id} at ${x},${y}`;
+  }
+  return "";
+}
+
+test("every recipe makes a map the World's checks take, and the same recipe the same map", () => {
+  for (const [size] of recipe.kSizes) {
+    for (const [water] of recipe.kWaters) {
+      for (const density of [0, 0.5, 1]) {
+        const asked = { kind: "realm", theme: "vellum", size, water, density, seed: "Ashen Coast" };
+        const st = recipe.studioFromRecipe(asked);
+        assert.equal(broken(st), "", JSON.stringify(asked));
+        assert.ok(st.width >= 1 && st.width <= 10000 && st.height >= 1 && st.height <= 10000);
+        assert.deepEqual(recipe.studioFromRecipe(asked), st);
+      }
+    }
+  }
+  const a = recipe.studioFromRecipe({ seed: "vale" }), b = recipe.studioFromRecipe({ seed: "dale" });
+  assert.notDeepEqual(a.features, b.features);
+});
+
+test("a recipe, a style and a sheet the checks would refuse are told in words", () => {
+  for (const [asked, words] of [
+    [{ seed: "   ", density: 0.5 }, /seed/],
+    [{ seed: "x".repeat(257), density: 0.5 }, /256/],
+    [{ seed: "vale", density: 1.5 }, /between 0 and 1/],
+  ]) assert.match(recipe.recipeProblem(asked), words);
+  assert.equal(recipe.recipeProblem({ seed: "vale", density: 1 }), "");
+
+  const colors = recipe.themePalette("vellum");
+  assert.ok(recipe.customStyle({ name: "é".repeat(80), font: "lora", titleFont: "lora", colors }).style);
+  assert.match(recipe.customStyle({ name: "x".repeat(81), font: "lora", titleFont: "lora", colors }).problem, /80/);
+  assert.match(recipe.customStyle({ name: "", font: "lora", titleFont: "lora", colors: { ...colors, water: "#12345" } }).problem, /Water/);
+
+  for (const [w, h, ok] of [[1, 20, true], [0.999, 8.5, false], [11, 20.0001, false]]) {
+    assert.equal(drawn.newDrawnMap("m", "Map", w, h).problem === undefined, ok, `${w} × ${h}`);
+  }
+});
+
+test("a feature the author adds is kept on the map, and one of too few points is not made", () => {
+  const st = recipe.studioFromRecipe({ seed: "vale" });
+  assert.deepEqual(recipe.addedFeature(st, "t", "settlement", [[-50, st.height + 9]]).geometry, { type: "point", point: [0, st.height] });
+  assert.equal(recipe.addedFeature(st, "r", "road", [[1, 1]]), null);
+  assert.equal(recipe.addedFeature(st, "f", "forest", [[1, 1], [5, 5]]), null);
+  assert.equal(recipe.addedFeature({ ...st, floors: ["Ground", "Upper"], activeFloor: 1 }, "s", "landmark", [[3, 3]]).floor, 1);
+});
+
+test("a beat the checks would refuse leaves the scene as it was; actors stand where they were last put", () => {
+  const st = recipe.studioFromRecipe({ seed: "vale" });
+  assert.equal(story.addScene(st, "s1", "The ambush"), "");
+  const change = (fn) => story.changeScene(st, "s1", fn);
+  assert.equal(change((s) => s.actors.push({ id: "ada", name: "Ada" })), "");
+  assert.equal(change((s) => s.beats.push({ id: "b2", name: "Flee", seconds: 30, positions: [] })), "");
+  assert.equal(change((s) => s.beats.push({ id: "b1", name: "Arrive", seconds: 0, positions: [] })), "");
+  for (const fn of [
+    (s) => s.beats.push({ id: "b0", name: "Too soon", seconds: -5, positions: [] }),
+    (s) => story.placeActor(s.beats[0], "ada", [10001, 5], 0),
+    (s) => story.placeActor(s.beats[0], "nobody", [5, 5], 0),
+  ]) assert.match(change(fn), /^The map has invalid story .*; the saved map has not been changed\.$/);
+  assert.deepEqual(st.story.scenes[0].beats.map((b) => b.name), ["Flee", "Arrive"]);
+
+  assert.equal(change((s) => story.placeActor(s.beats[1], "ada", [10, 20], 0)), "");
+  assert.deepEqual(story.beatsInTime(st.story.scenes[0]).map((b) => b.name), ["Arrive", "Flee"]);
+  assert.deepEqual(story.placesAt(st.story.scenes[0], 1).get("ada").point, [10, 20]);
+  assert.equal(change((s) => story.placeActor(s.beats[0], "ada", [50, 60], 0)), "");
+  assert.deepEqual(story.placesAt(st.story.scenes[0], 1).get("ada").point, [50, 60]);
+});

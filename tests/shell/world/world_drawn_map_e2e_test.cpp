@@ -1,0 +1,388 @@
+// A drawn map made in the real window from an empty home, by the mouse and keys: a sheet of a size
+// the World accepts (one it would refuse is told in words), a stamp, a coast and a label put where
+// they are clicked, a stamp taken back by Ctrl+Z; saved, the window closed and opened again on the
+// same marks in the same places; then the sheet saved as a picture where the author chose, and
+// kept among the World's pictures as the map's flattened picture. A studio map made from its
+// recipe beside a sheet, a settlement added where it is clicked and named, a style of its own
+// chosen; saved and read back by the World's own checks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/shell/room_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace sorvel::testing::room;
+
+namespace {
+
+const fs::path kDrawnShots = fs::path(SORVEL_BINARY_DIR) / "tests/shell/world-drawn";
+
+// What the saved World holds of its one drawn map, in words; "" when it is the sheet drawn here.
+constexpr const char* kSavedSheet = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+faults = []
+maps = w.get("drawnMaps", [])
+if len(maps) != 1: faults.append("drawn maps: %r" % maps)
+d = maps[0] if maps else {}
+if (d.get("name"), d.get("widthIn"), d.get("heightIn")) != ("The Ashen Coast", 11, 8.5): faults.append("sheet: %r" % d)
+st, lb, ln = d.get("stamps", []), d.get("labels", []), d.get("strokes", [])
+if [s.get("style") for s in st] != ["castle"]: faults.append("stamps: %r" % st)
+if [l.get("text") for l in lb] != ["Bay of Ash"]: faults.append("labels: %r" % lb)
+if [(s.get("kind"), len(s.get("points", []))) for s in ln] != [("coast", 3)]: faults.append("lines: %r" % ln)
+for x, y in [(m["x"], m["y"]) for m in st + lb] + [tuple(p) for s in ln for p in s["points"]]:
+    if not (0 < x < 11 and 0 < y < 8.5): faults.append("a mark off the sheet: %r, %r" % (x, y))
+print("; ".join(faults), end="")
+)PY";
+
+// The colour of the picture (argv 2) where the World's (argv 1) castle stands, at 150 pixels an
+// inch, as "r,g,b" (ImageMagick reads it).
+constexpr const char* kCastlePixel = R"PY(
+import json, subprocess, sys
+stamp = json.load(open(sys.argv[1]))["drawnMaps"][0]["stamps"][0]
+x, y = round(stamp["x"] * 150), round(stamp["y"] * 150)
+out = subprocess.run(["convert", sys.argv[2], "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
+                     capture_output=True, text=True).stdout
+rgb = out.split("(")[1].split(")")[0].split(",")[:3]
+print(",".join(str(round(float(v))) for v in rgb), end="")
+)PY";
+
+// What the saved World holds of its studio map, in words; "" when it is the one made here: the
+// recipe's seed, the made features and one settlement more, named, within the map, and the style.
+constexpr const char* kSavedStudio = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+made = int(sys.argv[2])
+faults = []
+st = w["drawnMaps"][0].get("studio") or {}
+if (st.get("version"), st.get("generatorVersion"), st.get("kind"), st.get("theme")) != (1, 1, "realm", "vellum"): faults.append("map: %r" % {k: st.get(k) for k in ("version", "generatorVersion", "kind", "theme")})
+if st.get("recipe", {}).get("seed") != "vale": faults.append("recipe: %r" % st.get("recipe"))
+fs = st.get("features", [])
+if len(fs) != made + 1: faults.append("%d features, not %d" % (len(fs), made + 1))
+town = [f for f in fs if f.get("name") == "Thornby"]
+if len(town) != 1 or town[0]["kind"] != "settlement" or town[0]["geometry"]["type"] != "point": faults.append("Thornby: %r" % town)
+else:
+    x, y = town[0]["geometry"]["point"]
+    if not (0 <= x <= st["width"] and 0 <= y <= st["height"]): faults.append("Thornby off the map: %r" % town)
+style = st.get("customStyle") or {}
+if style.get("name") != "Ember" or sorted(style.get("colors", {})) != sorted(["paper", "land", "ink", "muted", "water", "waterLine", "forest", "roof", "accent"]):
+    faults.append("style: %r" % style)
+print("; ".join(faults), end="")
+)PY";
+
+class DrawnMap : public WritingRoom {
+ protected:
+  void click(int x, int y, const std::string& how = "click 1") {
+    run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " " +
+        how);
+  }
+  // Whether the box's middle lies within three pixels of (x, y).
+  static bool near(const Box& b, int x, int y) {
+    return std::abs((b.left + b.right) / 2 - x) <= 3 && std::abs((b.top + b.bottom) / 2 - y) <= 3;
+  }
+  static std::string words(const Box& b) {
+    return std::to_string(b.left) + "," + std::to_string(b.top) + "," + std::to_string(b.right) + "," +
+           std::to_string(b.bottom);
+  }
+  std::string python(const char* script, const std::string& name, const std::string& args) {
+    std::ofstream(dir_ / name) << script;
+    return run("python3 " + quoted((dir_ / name).string()) + " " + args);
+  }
+  std::string said() { return ask_page("document.querySelector('.map-picker .status')?.textContent ?? ''"); }
+  // A click on the middle of the control ID (for the controls the keys reach only by a long way).
+  void click_on(const std::string& id) {
+    const std::string at =
+        ask_page("(() => { const r = document.getElementById('" + id +
+                 "').getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ' ' + "
+                 "Math.round(r.top + r.height / 2); })()");
+    run(environment() + "xdotool mousemove --sync " + at + " click 1");
+  }
+  // From an empty home: a book, its World, a drawn map "The Vale" and a studio map made from the
+  // recipe with the seed "vale"; answers the book and how many features the map was made with.
+  std::pair<fs::path, int> make_studio_map() {
+    const fs::path book = new_book("Map Book");
+    EXPECT_TRUE(open_with_new_world(book, "Map Book"));
+    keys("alt+6");
+    EXPECT_TRUE(wait_page("worldSection", "Maps"));
+    EXPECT_TRUE(focus_on("new-map-name"));
+    type("The Vale");
+    EXPECT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+    keys("Return");
+    EXPECT_TRUE(wait_page("drawnFitted", "yes"));
+    EXPECT_TRUE(focus_on("studio-seed", "Tab", 60));
+    keys("ctrl+a");
+    type("vale");
+    EXPECT_TRUE(focus_on("studio-make", "Tab", 10));
+    keys("Return");
+    EXPECT_TRUE(wait_page_has("studioFeatures"));
+    EXPECT_TRUE(wait_focus("DIV#drawn-stage"));
+    return {book, std::atoi(page_value("studioFeatures").c_str())};
+  }
+  void open_maps(const fs::path& book) {
+    ASSERT_TRUE(open_world(book, "Map Book"));
+    keys("alt+6");
+    ASSERT_TRUE(wait_page("worldSection", "Maps"));
+  }
+};
+
+}  // namespace
+
+TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAsAPicture) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("worldSection", "Maps"));
+
+  // A sheet the World would refuse is told in words and not made; the usual size is.
+  ASSERT_TRUE(focus_on("new-map-name"));
+  type("The Ashen Coast");
+  ASSERT_TRUE(focus_on("new-map-width", "Tab", 10));
+  keys("ctrl+a");
+  type("40");
+  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+  keys("Return");
+  EXPECT_EQ(said(), "A map is between 1 and 20 inches wide; this one is 40 inches wide.");
+  EXPECT_EQ(page_value("drawnFitted"), "");
+  ASSERT_TRUE(focus_on("new-map-width", "shift+Tab", 10));
+  keys("ctrl+a");
+  type("11");
+  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  const Box sheet = box("drawnStage");
+  ASSERT_GT(sheet.right - sheet.left, 400) << page_value("drawnStage");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+
+  // A castle where it is clicked.
+  keys("s");
+  ASSERT_TRUE(wait_page("drawnTool", "stamp"));
+  const int cx = sheet.x(0.3), cy = sheet.y(0.45);
+  click(cx, cy);
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle"));
+  EXPECT_TRUE(near(box("drawnStampLast"), cx, cy))
+      << "clicked at " << cx << "," << cy << ", drawn at " << page_value("drawnStampLast");
+
+  // A coast of three points, each drawn where it is clicked, the sheet never moving.
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line"));
+  const int xs[] = {sheet.x(0.2), sheet.x(0.4), sheet.x(0.6)},
+            ys[] = {sheet.y(0.7), sheet.y(0.8), sheet.y(0.65)};
+  std::string last;
+  for (int i = 0; i < 3; ++i) {
+    click(xs[i], ys[i]);
+    last = wait_page_change("drawnDraftLast", last);
+    EXPECT_TRUE(near(box("drawnDraftLast"), xs[i], ys[i]))
+        << "point " << i + 1 << " clicked at " << xs[i] << "," << ys[i] << " is drawn at " << last;
+    EXPECT_EQ(words(box("drawnStage")), words(sheet)) << "the sheet moved after point " << i + 1;
+  }
+  keys("f");
+  ASSERT_TRUE(wait_page("sheetLines", "Coast"));
+
+  // A label placed by a click and written at once; Return gives the keys back to the sheet.
+  keys("l");
+  ASSERT_TRUE(wait_page("drawnTool", "label"));
+  click(sheet.x(0.6), sheet.y(0.3));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Bay of Ash");
+  keys("Return");
+  ASSERT_TRUE(wait_page("sheetLabels", "Bay of Ash"));
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+
+  // A second castle, taken back.
+  keys("s");
+  click(sheet.x(0.8), sheet.y(0.8));
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle, Castle"));
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle"));
+  EXPECT_EQ(page_value("sheetLabels"), "Bay of Ash");
+  keys("v");
+  shot_into(kDrawnShots, "world-drawn-map.png");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "Bay of Ash"));
+  EXPECT_EQ(python(kSavedSheet, "sheet.py", quoted(world.string())), "") << slurp(world);
+
+  // Opened again from the file: the same marks, the castle where it was clicked.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_EQ(words(box("drawnStage")), words(sheet));
+  EXPECT_EQ(page_value("sheetStamps"), "Castle");
+  EXPECT_EQ(page_value("sheetLines"), "Coast");
+  EXPECT_EQ(page_value("sheetLabels"), "Bay of Ash");
+  // The new page may still be fitting the sheet to its stage when it is first asked.
+  bool in_place = false;
+  for (int i = 0; i < 100 && !(in_place = near(box("drawnStampLast"), cx, cy)); ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(in_place) << "clicked at " << cx << "," << cy << ", drawn at " << page_value("drawnStampLast");
+
+  // Saved as a picture, the name typed whole with its extension: one PNG there, 150 pixels an
+  // inch, the castle's brown where the castle stands; and the same picture kept in the World.
+  const fs::path out = dir_ / "pictures";
+  fs::create_directories(out);
+  ASSERT_TRUE(focus_on("drawn-save-picture", "Tab", 120));
+  keys("Return");
+  save_in_dialog("Save the map as a picture", out / "Ashen Coast.png");
+  ASSERT_TRUE(wait_page_has("drawnPicture"));
+  EXPECT_EQ(page_value("drawnPicture"), (out / "Ashen Coast.png").string());
+  EXPECT_FALSE(fs::exists(out / "Ashen Coast.png.png"));
+  EXPECT_EQ(run("identify -format '%m %w %h' " + quoted((out / "Ashen Coast.png").string())),
+            "PNG 1650 1275");
+  ASSERT_TRUE(wait_world(world, "\"flattened\""));
+  const std::string saved = slurp(world);
+  EXPECT_NE(saved.find("\"image\": \"The Ashen Coast.png\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"widthPx\": 1650"), std::string::npos) << saved;
+  EXPECT_EQ(slurp(book / "world" / "The Ashen Coast.png"), slurp(out / "Ashen Coast.png"));
+  fs::create_directories(kDrawnShots);
+  fs::copy_file(out / "Ashen Coast.png", kDrawnShots / "world-drawn-map-as-a-picture.png",
+                fs::copy_options::overwrite_existing);
+  EXPECT_EQ(python(kCastlePixel, "pixel.py",
+                   quoted(world.string()) + " " + quoted((out / "Ashen Coast.png").string())),
+            "122,92,58");
+  shot_into(kDrawnShots, "world-drawn-map-picture.png");
+}
+
+TEST_F(DrawnMap, AStudioMapIsMadeFromItsRecipeGivenASettlementAndAStyleAndReadBackByTheWorld) {
+  // Made from its recipe, the seed typed.
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+
+  // A settlement where it is clicked, over the land, named at once.
+  const Box stage = box("drawnStage");
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  const int tx = stage.x(0.35), ty = stage.y(0.4);
+  click(tx, ty);
+  ASSERT_TRUE(wait_page("studioFeatures", std::to_string(made + 1)));
+  EXPECT_TRUE(near(box("studioFeatureLast"), tx, ty))
+      << "clicked at " << tx << "," << ty << ", drawn at " << page_value("studioFeatureLast");
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Thornby");
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  EXPECT_NE(page_value("studioNames").find("Thornby"), std::string::npos) << page_value("studioNames");
+
+  // A style of its own, named.
+  ASSERT_TRUE(focus_on("studio-style-name", "Tab", 200));
+  type("Ember");
+  ASSERT_TRUE(focus_on("studio-style-use", "Tab", 40));
+  keys("Return");
+  ASSERT_TRUE(wait_page("studioStyle", "Ember"));
+  shot_into(kDrawnShots, "world-studio-map.png");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "Ember"));
+  EXPECT_EQ(python(kSavedStudio, "studio.py", quoted(world.string()) + " " + std::to_string(made)), "")
+      << slurp(world);
+
+  // Opened again: the World's checks took the studio map, with its settlement and its style.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(wait_page("studioStyle", "Ember"));
+  EXPECT_EQ(page_value("studioFeatures"), std::to_string(made + 1));
+  EXPECT_NE(page_value("studioNames").find("Thornby"), std::string::npos) << page_value("studioNames");
+}
+
+// What the saved World holds of the studio map's story, in words; "" when it is the scene staged
+// here: one actor, two beats in time, the actor in two places within the map.
+constexpr const char* kSavedStory = R"PY(
+import json, sys
+st = json.load(open(sys.argv[1]))["drawnMaps"][0]["studio"]
+story = st.get("story") or {}
+faults = []
+scenes = story.get("scenes", [])
+if story.get("version") != 1 or [s["name"] for s in scenes] != ["The ambush"]: faults.append("story: %r" % story)
+else:
+    s = scenes[0]
+    if [a["name"] for a in s["actors"]] != ["Ada"]: faults.append("actors: %r" % s["actors"])
+    if [(b["name"], b["seconds"]) for b in s["beats"]] != [("Arrive", 0), ("Flee", 30)]: faults.append("beats: %r" % s["beats"])
+    places = [tuple(p["point"]) for b in s["beats"] for p in b["positions"] if p["actorId"] == s["actors"][0]["id"]]
+    if len(places) != 2 or places[0] == places[1]: faults.append("places: %r" % places)
+    for x, y in places:
+        if not (0 <= x <= st["width"] and 0 <= y <= st["height"]): faults.append("off the map: %r" % ((x, y),))
+print("; ".join(faults), end="")
+)PY";
+
+TEST_F(DrawnMap, AScenesBeatsAreStagedRefusedInTheChecksWordsSavedAndPlayed) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  const Box stage = box("drawnStage");
+
+  // A scene, its actor and its first beat, by keys.
+  ASSERT_TRUE(focus_on("scene-name", "Tab", 300));
+  type("The ambush");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyScene", "The ambush"));
+  ASSERT_TRUE(focus_on("actor-name", "Tab", 20));
+  type("Ada");
+  keys("Return");
+  ASSERT_TRUE(focus_on("beat-name", "Tab", 20));
+  type("Arrive");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyBeat", "Arrive"));
+
+  // Ada placed for it where the map is clicked.
+  click_on("drawn-tool-actor");
+  ASSERT_TRUE(wait_page("drawnTool", "actor"));
+  const int ax = stage.x(0.3), ay = stage.y(0.5), bx = stage.x(0.55), by = stage.y(0.3);
+  click(ax, ay);
+  ASSERT_TRUE(wait_page_has("storyActor"));
+  EXPECT_TRUE(near(box("storyActor"), ax, ay)) << page_value("storyActor");
+
+  // A beat before the scene starts is refused in the checks' words and not kept.
+  ASSERT_TRUE(focus_on("beat-seconds", "Tab", 40));
+  keys("ctrl+a");
+  keys("minus");
+  type("5");
+  ASSERT_TRUE(focus_on("beat-name", "shift+Tab", 5));
+  type("Too soon");
+  keys("Return");
+  ASSERT_TRUE(
+      wait_page("storySaid",
+                "The map has invalid story beat settings or positions; the saved map has not been changed."));
+  EXPECT_EQ(ask_page("String(document.querySelectorAll('[id^=beat-item-]').length)"), "1");
+
+  // The second beat, thirty seconds in, and Ada somewhere else.
+  ASSERT_TRUE(focus_on("beat-seconds", "Tab", 5));
+  keys("ctrl+a");
+  type("30");
+  ASSERT_TRUE(focus_on("beat-name", "shift+Tab", 5));
+  keys("ctrl+a");
+  type("Flee");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyBeat", "Flee"));
+  click(bx, by);
+  ASSERT_TRUE(wait_page_change("storyActor", page_value("storyActor")) != "");
+  EXPECT_TRUE(near(box("storyActor"), bx, by)) << page_value("storyActor");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "The ambush"));
+  EXPECT_EQ(python(kSavedStory, "story.py", quoted(world.string())), "") << slurp(world);
+
+  // Opened again and played: Ada at the first beat where she was put, then at the second.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("scene-item-0", "Tab", 300));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyBeat", "Arrive"));
+  bool at_first = false;
+  for (int i = 0; i < 100 && !(at_first = near(box("storyActor"), ax, ay)); ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(at_first) << page_value("storyActor");
+  ASSERT_TRUE(focus_on("scene-play", "Tab", 40));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyBeat", "Flee"));
+  ASSERT_TRUE(wait_page("storyPlaying", ""));
+  EXPECT_TRUE(near(box("storyActor"), bx, by)) << page_value("storyActor");
+  shot_into(kDrawnShots, "world-map-story.png");
+}

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "json/text.hpp"
-#include "src/domain/world/calendar/day_details.hpp"
 #include "tests/world/calendar/calendar_fixtures.hpp"
 
 namespace sorvel::domain {
@@ -187,22 +186,6 @@ TEST(CalendarViews, WeekDaysAndMoonPhases) {
   const double tiny = moon_phase(model::Moon{"Far", 3.0, 1e-17, false}, 0);
   EXPECT_GE(tiny, 0.0);
   EXPECT_LT(tiny, 1.0);
-}
-
-// What the timeline says beside a date: the week day, then only the moons shown with events.
-TEST(CalendarViews, DayDetailsNameTheWeekDayAndTheShownMoons) {
-  model::WorldCalendar calendar = with_months({{"Only", 10}});
-  calendar.moons = {{"Dim", 8.0, 0.0, false}};
-  EXPECT_EQ(calendar_day_details(calendar, 3), "");
-  calendar.moons.push_back({"Sel", 8.0, 0.0, true});
-  calendar.moons.push_back({"Vey", 8.0, 4.0, true});
-  EXPECT_EQ(calendar_day_details(calendar, 0), "Sel new, Vey full");
-  calendar.day_names = {"Sun", "Moon"};
-  const std::pair<std::int64_t, const char*> days[] = {
-      {2, "a Sun · Sel first quarter, Vey last quarter"},
-      {-1, "a Moon · Sel waning crescent, Vey waxing gibbous"},
-      {7, "a Moon · Sel waning crescent, Vey waxing gibbous"}};
-  for (const auto& [day, words] : days) EXPECT_EQ(calendar_day_details(calendar, day), words) << day;
 }
 
 // The day pictures are the one map where a doubled key keeps its later value, on both paths.

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "src/domain/world/calendar/calendar_math.hpp"
-#include "src/domain/world/calendar/day_details.hpp"
 #include "src/export/world_reader/maps/reader_maps.hpp"
 #include "src/export/world_reader/pages/reader_articles.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
@@ -69,11 +68,6 @@ std::string timeline_block(ReaderRenderContext& context, const model::WikiPageBl
   out += "<ol class=\"reader-timeline\">";
   for (const auto* event : shown) {
     std::string date = day_text(event->day);
-    // The start's week day and moons, as the window's timeline shows them.
-    if (math) {
-      const std::string details = domain::calendar_day_details(*world.calendar, event->day);
-      if (!details.empty()) date += " \xC2\xB7 " + details;
-    }
     if (event->duration_days != 0)
       date += " \xE2\x80\x93 " + day_text(static_cast<__int128>(event->day) + event->duration_days);
     out += "<li><p><strong>" + html_escape(event->title) + "</strong><br><span class=\"reader-date\">" +

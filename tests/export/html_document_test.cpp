@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/export/common/pictures/base64.hpp"
@@ -44,6 +45,7 @@ model::ContentNode image_node(std::string asset) {
 }
 
 TEST(HtmlBlocks, EachKindIsWrittenInTheDocumentsOwnVocabulary) {
+  HtmlNoteCalls calls;
   model::Heading deep;
   deep.level = 9;
   deep.text = "Deep";
@@ -103,10 +105,11 @@ TEST(HtmlBlocks, EachKindIsWrittenInTheDocumentsOwnVocabulary) {
       // The language is attribute text: its quote must not end the attribute.
       {code, "<pre><code class=\"language-c&quot;pp\">x&lt;y</code></pre>\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(html_content_node(c.node, "en"), c.html);
+  for (const auto& c : cases) EXPECT_EQ(html_content_node(c.node, "en", calls), c.html);
 }
 
 TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
+  HtmlNoteCalls calls;
   model::SocialPostBlock post;
   post.display_name = std::string("Ann");
   post.runs = {run("Hello")};
@@ -117,23 +120,24 @@ TEST(HtmlBlocks, SocialPostCommentsFollowTheirSwitch) {
   comment.timestamp = std::string("2h");
   comment.text = "first\nsecond";
   post.comments = {comment};
-  const std::string shown = html_content_node(post, "en");
+  const std::string shown = html_content_node(post, "en", calls);
   EXPECT_NE(shown.find(
                 "<div class=\"social-post-comment\"><p><strong>Bo</strong></p><p>first<br/>second</p></div>"),
             std::string::npos)
       << shown;
   post.show_comments = false;
-  EXPECT_EQ(html_content_node(post, "en").find("social-post-comments"), std::string::npos);
+  EXPECT_EQ(html_content_node(post, "en", calls).find("social-post-comments"), std::string::npos);
 }
 
 // A chapter's subtitle is written untrimmed unless it is blank by Unicode white space.
 TEST(HtmlBlocks, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
+  HtmlNoteCalls calls;
   for (const auto& [subtitle, written] :
        {std::pair<std::string, bool>{"  \t", false}, {"\u00a0\u2003", false}, {" Dawn ", true}}) {
     model::Chapter c = chapter("One", {});
     c.subtitle = subtitle;
     std::string out;
-    html_section(c, out, "en");
+    html_section(c, out, "en", calls);
     EXPECT_EQ(out, written ? "<h1>One</h1>\n<p class=\"chapter-subtitle\">" + subtitle + "</p>\n"
                            : "<h1>One</h1>\n")
         << subtitle;
@@ -142,38 +146,41 @@ TEST(HtmlBlocks, ASubtitleOfOnlyWhiteSpaceWritesNothing) {
 
 // A back-matter page without a title of its own is named in the book's language.
 TEST(HtmlBlocks, AnUntitledMatterPageIsNamedInTheBooksLanguage) {
+  HtmlNoteCalls calls;
   model::BackMatterBlock thanks;
   thanks.id = "thanks";
   thanks.role = "acknowledgements";
   for (const auto& [language, heading] :
        {std::pair{"fr", "<h1>Remerciements</h1>\n"}, {"en", "<h1>Acknowledgements</h1>\n"}}) {
     std::string out;
-    html_section(thanks, out, language);
+    html_section(thanks, out, language, calls);
     EXPECT_EQ(out, heading) << language;
   }
 }
 
 TEST(HtmlFragments, MarksNestFromTheInsideOut) {
+  HtmlNoteCalls calls;
   model::TextRun both = run("x");
   both.bold = true;
   both.italic = true;
-  EXPECT_EQ(text_run_html(both), "<em><strong>x</strong></em>");
+  EXPECT_EQ(text_run_html(both, calls), "<em><strong>x</strong></em>");
   model::TextRun huge = run("y");
   huge.size_pt = 500;
   huge.code = true;
-  EXPECT_EQ(text_run_html(huge), "<span style=\"font-size:200pt\"><code>y</code></span>");
+  EXPECT_EQ(text_run_html(huge, calls), "<span style=\"font-size:200pt\"><code>y</code></span>");
   // The single-precision size in its own shortest form, not widened to a double's digits.
   model::TextRun fraction = run("w");
   fraction.size_pt = 10.3f;
-  EXPECT_EQ(text_run_html(fraction), "<span style=\"font-size:10.3pt\">w</span>");
+  EXPECT_EQ(text_run_html(fraction, calls), "<span style=\"font-size:10.3pt\">w</span>");
   model::TextRun odd = run("z");
   odd.size_pt = -3;
-  EXPECT_EQ(text_run_html(odd), "z");
+  EXPECT_EQ(text_run_html(odd, calls), "z");
 }
 
 // A note's number is raised and leads to the note, whose number leads back; an id the author's
 // file holds cannot end the attribute.
 TEST(HtmlBlocks, NoteMarkersAreRaisedAndLinkedBothWays) {
+  HtmlNoteCalls calls;
   model::TextRun call = run("1");
   call.footnote_ref = std::string("n\"1");
   model::TextRun later = run("2");
@@ -188,7 +195,7 @@ TEST(HtmlBlocks, NoteMarkersAreRaisedAndLinkedBothWays) {
   endnote.content = "Elsinore.";
   std::string html;
   for (const model::ContentNode& node : std::vector<model::ContentNode>{text, note, endnote})
-    html += html_content_node(node, "en");
+    html += html_content_node(node, "en", calls);
   EXPECT_EQ(
       html,
       "<p>Tolls<sup id=\"fnref-n_221\"><a class=\"noteref\" href=\"#fn-n_221\" role=\"doc-noteref\">"
@@ -200,8 +207,50 @@ TEST(HtmlBlocks, NoteMarkersAreRaisedAndLinkedBothWays) {
       "Elsinore.</aside>\n");
 }
 
+// Calls side by side are told apart as print sets them ("2,3"), footnote or endnote; a call after
+// a blank is not. A citation cited twice gives each call its own id, and its note leads back to
+// the first: a repeated id would send the back link nowhere certain.
+TEST(HtmlBlocks, NoteCallsSideBySideAreApartAndEachCallHasItsOwnId) {
+  auto call = [](const char* marker, const char* id, bool endnote = false) {
+    model::TextRun r = run(marker);
+    (endnote ? r.endnote_ref : r.footnote_ref) = std::string(id);
+    return r;
+  };
+  model::Paragraph first;
+  first.runs = {run("miss"),          call("1", "cite-b"), call("2", "a"),
+                call("3", "e", true), run(" then"),        call(" 4", "d")};
+  model::Paragraph again;
+  again.runs = {run("again"), call("1", "cite-b")};
+  model::EndnoteNode endnote;
+  endnote.id = "e";
+  endnote.marker = "3";
+  model::Book book;
+  book.metadata.language = "en";
+  book.sections = {chapter("One", {first, again, model::FootnoteNode{"cite-b", "1", {run("Brandt, 103.")}},
+                                   model::FootnoteNode{"a", "2", {run("Own.")}}, endnote})};
+  const std::string html = *write_html_document(book, std::nullopt);
+  auto sup = [](const std::string& id, const std::string& note) {
+    return "<sup id=\"" + id + "\"><a class=\"noteref\" href=\"#" + note + "\" role=\"doc-noteref\">";
+  };
+  EXPECT_NE(html.find("miss" + sup("fnref-cite-b", "fn-cite-b") + "1</a></sup><sup>,</sup>" +
+                      sup("fnref-a", "fn-a") + "2</a></sup><sup>,</sup>" + sup("enref-e", "en-e") +
+                      "3</a></sup> then" + sup("fnref-d", "fn-d") + " 4</a></sup>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("again" + sup("fnref-cite-b:2", "fn-cite-b") + "1</a></sup>"), std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<a href=\"#fnref-cite-b\" role=\"doc-backlink\">1</a>"), std::string::npos);
+  std::set<std::string> ids;
+  for (std::size_t at = html.find(" id=\""); at != std::string::npos; at = html.find(" id=\"", at + 1)) {
+    const std::size_t start = at + 5;
+    EXPECT_TRUE(ids.insert(html.substr(start, html.find('"', start) - start)).second)
+        << html.substr(start, 30);
+  }
+}
+
 // Each joiner renders its elements one after another with nothing between them.
 TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
+  HtmlNoteCalls calls;
   model::TextMessage message;
   message.sender = "Ann & Bo";
   message.text = "<hi>";
@@ -223,21 +272,22 @@ TEST(HtmlFragments, JoinersWriteEachElementInTurn) {
       {texts_with_br_html({"la", "la & la"}), "la<br>la &amp; la<br>"},
   };
   for (const auto& [written, expected] : cases) EXPECT_EQ(written, expected);
-  for (const std::string& empty :
-       {messages_html({}), timeline_entries_html({}), text_lines_html(""), texts_html_with_breaks({}),
-        texts_html({}), optional_texts_html({}), texts_with_br_html({}), runs_html({}), list_items_html({})})
+  for (const std::string& empty : {messages_html({}), timeline_entries_html({}), text_lines_html(""),
+                                   texts_html_with_breaks({}), texts_html({}), optional_texts_html({}),
+                                   texts_with_br_html({}), runs_html({}, calls), list_items_html({}, calls)})
     EXPECT_EQ(empty, "");
 }
 
 // A styled block's picture, shown by its texts: one paragraph per present text, escaped, nothing
 // between them; an empty text still gives its paragraph.
 TEST(HtmlFragments, AStoryFigureIsItsTextsInParagraphsWithNothingBetween) {
+  HtmlNoteCalls calls;
   model::StoryFigure figure;
   figure.alt_text = std::string("Coast & <sea>");
   figure.date = std::string("");
   figure.annotation = std::string("1921");
   const std::vector<model::StoryTextPart> parts = {{model::StoryBreakPart{}}, {figure}};
-  EXPECT_EQ(styled_story_block_html(parts), "<p>Coast &amp; &lt;sea&gt;</p><p></p><p>1921</p>");
+  EXPECT_EQ(styled_story_block_html(parts, calls), "<p>Coast &amp; &lt;sea&gt;</p><p></p><p>1921</p>");
   std::string out = "<p>first</p>";
   html_paragraph_lines({"a<", "", "b"}, out);
   EXPECT_EQ(out, "<p>first</p><p>a&lt;</p><p></p><p>b</p>");

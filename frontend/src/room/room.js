@@ -24,7 +24,7 @@ import { WorldNames } from "./marks/world_names.js";
 import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
-import { insertNumberedNote } from "./marks/note_numbers.js";
+import { insertNumberedNote, storedNoteNumbers } from "./marks/note_numbers.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -724,6 +724,19 @@ export class Room {
   insertFootnote() { return this.insertNote("Footnote"); }
   insertEndnote() { return this.insertNote("Endnote"); }
 
+  // The numbers of the notes of `kind` in the chapters before the open one and after it, each
+  // chapter as it stands now (one left with unsaved words included).
+  otherChaptersNoteNumbers(kind) {
+    const sections = flatten(this.book.sections).map((e) => e.section).filter((s) => s.nodes);
+    const at = sections.indexOf(this.current);
+    if (at < 0) return null;
+    const numbers = (s) => {
+      if (s !== this.current) this.flush(s);
+      return storedNoteNumbers(s.nodes, kind);
+    };
+    return { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers) };
+  }
+
   insertNote(kind) {
     if (!this.view) return;
     const { state } = this.view;
@@ -733,7 +746,7 @@ export class Room {
       return this.view.focus();
     }
     // Numbered by its place among the chapter's notes of its kind, those after it moving up one.
-    const tr = insertNumberedNote(state, $at, newBlock(kind, newId()));
+    const tr = insertNumberedNote(state, $at, newBlock(kind, newId()), this.otherChaptersNoteNumbers(kind));
     const at = tr.mapping.map($at.after(1), -1);  // before the card, not after it
     this.view.dispatch(tr.scrollIntoView());
     this.view.nodeDOM(at)?.querySelector("textarea")?.focus();

@@ -11,6 +11,7 @@
 #include "src/domain/style/block_rules.hpp"
 #include "src/domain/style/typography.hpp"
 #include "src/export/common/sections/block_presets.hpp"
+#include "src/export/common/sections/note_calls.hpp"
 #include "src/export/common/sections/sections.hpp"
 #include "src/export/epub/asset_names.hpp"
 #include "src/export/epub/figures/figure_markup.hpp"
@@ -257,9 +258,17 @@ const model::ImageAsset* find_asset(const model::Book& book, const std::string& 
   return found == book.assets.end() ? nullptr : &*found;
 }
 
+std::string note_call_separator_xhtml(const model::TextRun& before, const model::TextRun& next) {
+  if (!note_calls_touch(before, next)) return {};
+  return "<sup>" + std::string(kNoteCallSeparator) + "</sup>";
+}
+
 std::string concat_rendered_items(const std::vector<model::TextRun>& runs, MarkupContext& context) {
   std::string out;
-  for (const model::TextRun& run : runs) out += note_refs_to_xhtml(run, context);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) out += note_call_separator_xhtml(runs[i - 1], runs[i]);
+    out += note_refs_to_xhtml(runs[i], context);
+  }
   return out;
 }
 

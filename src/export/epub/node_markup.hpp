@@ -49,6 +49,9 @@ std::string endnote_anchor(const model::EndnoteNode& note, const MarkupContext& 
 // The inline markup of runs: marks, links, note references.
 std::string concat_rendered_items(const std::vector<model::TextRun>& runs, MarkupContext& context);
 std::string note_refs_to_xhtml(const model::TextRun& run, MarkupContext& context);
+// The raised separator written before `next` when it is a note call side by side with the call
+// `before` ("2,3"), else nothing.
+std::string note_call_separator_xhtml(const model::TextRun& before, const model::TextRun& next);
 
 // "padding-top:{q}em;" and "padding-bottom:{q}em;" for the spacing that is set, in quarter ems.
 std::string spacing_css(const std::optional<float>& before, const std::optional<float>& after);

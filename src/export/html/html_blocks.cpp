@@ -28,8 +28,11 @@ std::string placeholder_figure(const char* kind, const char* word, const model::
 struct NodeHtml {
   const model::ContentNode& node;
   std::string_view language;
+  HtmlNoteCalls& calls;
 
-  std::string operator()(const model::Paragraph& p) const { return "<p>" + runs_html(p.runs) + "</p>\n"; }
+  std::string operator()(const model::Paragraph& p) const {
+    return "<p>" + runs_html(p.runs, calls) + "</p>\n";
+  }
   std::string operator()(const model::Heading& h) const {
     const std::string level = std::to_string(std::clamp<int>(h.level, 1, 6));
     return "<h" + level + ">" + escape_html(h.text) + "</h" + level + ">\n";
@@ -40,7 +43,7 @@ struct NodeHtml {
     return "<hr>\n";
   }
   std::string operator()(const model::BlockQuote& q) const {
-    std::string out = "<blockquote><p>" + runs_html(q.runs) + "</p>";
+    std::string out = "<blockquote><p>" + runs_html(q.runs, calls) + "</p>";
     if (q.attribution) out += "<footer>\u2014 " + escape_html(*q.attribution) + "</footer>";
     return out + "</blockquote>\n";
   }
@@ -60,14 +63,14 @@ struct NodeHtml {
     return "<div class=\"text-conversation\">" + messages_html(c.messages) + "</div>\n";
   }
   std::string operator()(const model::WrittenNote& n) const {
-    std::string out = "<div class=\"written-note\"><p>" + runs_html(n.runs) + "</p>";
+    std::string out = "<div class=\"written-note\"><p>" + runs_html(n.runs, calls) + "</p>";
     if (n.author) out += "<p class=\"note-author\">\u2014 " + escape_html(*n.author) + "</p>";
     return out + "</div>\n";
   }
   std::string operator()(const model::SocialPostBlock& post) const {
     std::string out = "<div class=\"social-post\">";
     out += social_post_header_html(post);
-    out += "<p>" + runs_html(post.runs) + "</p>";
+    out += "<p>" + runs_html(post.runs, calls) + "</p>";
     if (const std::string counts = model::social_counts_line(post, language); !counts.empty())
       out += "<p class=\"social-post-counts\">" + escape_html(counts) + "</p>";
     if (post.engagement) out += html_escaped_paragraph(*post.engagement);
@@ -87,7 +90,7 @@ struct NodeHtml {
   }
   std::string operator()(const model::ListBlock& l) const {
     const char* tag = is_ordered_list_type(l.list_type) ? "ol" : "ul";
-    return std::string("<") + tag + ">" + list_items_html(l.items) + "</" + tag + ">\n";
+    return std::string("<") + tag + ">" + list_items_html(l.items, calls) + "</" + tag + ">\n";
   }
   std::string operator()(const model::TableBlock& t) const {
     std::string out = "<table>";
@@ -106,7 +109,7 @@ struct NodeHtml {
     return out + "</tbody></table>\n";
   }
   std::string operator()(const model::FootnoteNode& n) const {
-    return note_open("footnote", "fn", n.id, n.marker) + runs_html(n.content) + "</aside>\n";
+    return note_open("footnote", "fn", n.id, n.marker) + runs_html(n.content, calls) + "</aside>\n";
   }
   std::string operator()(const model::EndnoteNode& n) const {
     return note_open("endnote", "en", n.id, n.marker) + escape_html(n.content) + "</aside>\n";
@@ -118,7 +121,7 @@ struct NodeHtml {
            note_anchor(kind + "ref", id) + "\" role=\"doc-backlink\">" + escape_html(marker) + "</a></sup> ";
   }
   std::string operator()(const model::EpigraphBlock& b) const {
-    std::string out = "<blockquote class=\"epigraph\"><p>" + runs_html(b.runs) + "</p>";
+    std::string out = "<blockquote class=\"epigraph\"><p>" + runs_html(b.runs, calls) + "</p>";
     if (b.source || b.work) {
       out += "<footer>\u2014 ";
       if (b.source) out += escape_html(*b.source);
@@ -138,27 +141,29 @@ struct NodeHtml {
     field(l.date, "letter-date", "");
     field(l.subject, "letter-subject", "Re: ");
     field(l.salutation, "letter-salutation", "");
-    out += "<p class=\"letter-body\">" + runs_html(l.runs) + "</p>";
+    out += "<p class=\"letter-body\">" + runs_html(l.runs, calls) + "</p>";
     field(l.sign_off, "letter-signoff", "");
     return out + "</div>\n";
   }
   std::string operator()(const model::DiaryEntryBlock& d) const {
     std::string out = "<div class=\"diary-entry\">";
     if (d.date) out += "<p class=\"diary-date\"><em>" + escape_html(*d.date) + "</em></p>";
-    out += "<p>" + runs_html(d.runs) + "</p>";
+    out += "<p>" + runs_html(d.runs, calls) + "</p>";
     if (d.mood) out += "<p class=\"diary-mood\">Mood: " + escape_html(*d.mood) + "</p>";
     return out + "</div>\n";
   }
   std::string operator()(const model::FlashbackBlock& b) const {
     return "<div class=\"flashback\"><p class=\"flashback-label\">" +
-           (b.label ? escape_html(*b.label) : "FLASHBACK") + "</p><p>" + runs_html(b.runs) + "</p></div>\n";
+           (b.label ? escape_html(*b.label) : "FLASHBACK") + "</p><p>" + runs_html(b.runs, calls) +
+           "</p></div>\n";
   }
   std::string operator()(const model::DreamSequenceBlock& b) const {
     return "<div class=\"dream-sequence\"><p class=\"dream-label\">" +
-           (b.label ? escape_html(*b.label) : "DREAM") + "</p><p>" + runs_html(b.runs) + "</p></div>\n";
+           (b.label ? escape_html(*b.label) : "DREAM") + "</p><p>" + runs_html(b.runs, calls) +
+           "</p></div>\n";
   }
   std::string operator()(const model::ExcerptBlock& b) const {
-    std::string out = "<blockquote class=\"excerpt\"><p>" + runs_html(b.runs) + "</p>";
+    std::string out = "<blockquote class=\"excerpt\"><p>" + runs_html(b.runs, calls) + "</p>";
     if (b.source_title || b.source_author) {
       out += "<footer>\u2014 ";
       if (b.source_title) out += "<cite>" + escape_html(*b.source_title) + "</cite>";
@@ -209,7 +214,7 @@ struct NodeHtml {
     std::string out = "<article class=\"news-article\"><h3>" + escape_html(n.headline) + "</h3>";
     if (n.byline) out += "<p class=\"news-byline\">By " + escape_html(*n.byline) + "</p>";
     if (n.dateline) out += "<p class=\"news-dateline\">" + escape_html(*n.dateline) + "</p>";
-    return out + "<p>" + runs_html(n.runs) + "</p></article>\n";
+    return out + "<p>" + runs_html(n.runs, calls) + "</p></article>\n";
   }
   std::string operator()(const model::ListeningCueBlock& c) const {
     return c.caption ? html_escaped_paragraph_line(*c.caption) : std::string();
@@ -241,10 +246,11 @@ std::string social_comment_author(const model::SocialPostComment& comment) {
 
 std::string story_document_html(const std::vector<std::string>& texts) { return texts_html_with_breaks(texts); }
 
-std::string html_content_node(const model::ContentNode& node, std::string_view language) {
+std::string html_content_node(const model::ContentNode& node, std::string_view language,
+                              HtmlNoteCalls& calls) {
   if (model::block_uses_styled_presentation(node))
-    return styled_story_block_html(model::story_block_text_parts(node, language));
-  return std::visit(NodeHtml{node, language}, static_cast<const model::ContentNodeVariant&>(node));
+    return styled_story_block_html(model::story_block_text_parts(node, language), calls);
+  return std::visit(NodeHtml{node, language, calls}, static_cast<const model::ContentNodeVariant&>(node));
 }
 
 std::optional<std::string> html_section_title(const model::Section& section, std::string_view language) {
@@ -257,17 +263,18 @@ std::optional<std::string> html_section_title(const model::Section& section, std
   return back_matter_title(std::get<model::BackMatterBlock>(section), language);
 }
 
-void html_section(const model::Section& section, std::string& out, std::string_view language) {
+void html_section(const model::Section& section, std::string& out, std::string_view language,
+                  HtmlNoteCalls& calls) {
   if (auto title = html_section_title(section, language)) out += "<h1>" + escape_html(*title) + "</h1>\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
     out += "<p class=\"chapter-subtitle\">" + escape_html(*chapter->subtitle) + "</p>\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
-    for (const model::Section& inner : volume->sections) html_section(inner, out, language);
+    for (const model::Section& inner : volume->sections) html_section(inner, out, language, calls);
     return;
   }
   if (const auto* nodes = section_nodes(section))
-    for (const model::ContentNode& node : *nodes) out += html_content_node(node, language);
+    for (const model::ContentNode& node : *nodes) out += html_content_node(node, language, calls);
 }
 
 }  // namespace sorvel::exporting

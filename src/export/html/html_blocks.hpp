@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/book/book.hpp"
+#include "src/export/html/html_fragments.hpp"
 
 namespace sorvel::exporting {
 
@@ -25,7 +26,8 @@ std::string social_post_header_html(const model::SocialPostBlock& post);
 std::string social_comment_author(const model::SocialPostComment& comment);
 
 // One block; never fails.
-std::string html_content_node(const model::ContentNode& node, std::string_view language);
+std::string html_content_node(const model::ContentNode& node, std::string_view language,
+                              HtmlNoteCalls& calls);
 
 // A story document's texts (those of its text parts, a figure's caption, date and annotation) as
 // plain paragraphs, each line feed a "<br/>". A document is always drawn styled, so
@@ -40,6 +42,7 @@ std::optional<std::string> html_section_title(const model::Section& section,
                                               std::string_view language = "en");
 
 // The section's heading, a chapter's subtitle, its blocks, and a volume's sections in order.
-void html_section(const model::Section& section, std::string& out, std::string_view language);
+void html_section(const model::Section& section, std::string& out, std::string_view language,
+                  HtmlNoteCalls& calls);
 
 }  // namespace sorvel::exporting

@@ -87,7 +87,7 @@ std::string page_and_text_rules(const model::StyleProfile& profile,
 
 // A section of the styled document; a volume holds its sections inside its own element.
 Result<void> write_styled_html_section(const model::Section& section, const model::Book& book,
-                                       HtmlPictures* pictures, std::string& out) {
+                                       HtmlPictures* pictures, HtmlNoteCalls& calls, std::string& out) {
   // The identity page of a branch names it in one word that may be wider than the page.
   out += is_branch_identity_section(book, section)
              ? "<section class=\"book-section\" style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n"
@@ -98,12 +98,12 @@ Result<void> write_styled_html_section(const model::Section& section, const mode
     out += "<p class=\"chapter-subtitle\">" + escape_html(*chapter->subtitle) + "</p>\n";
   if (const auto* volume = std::get_if<model::Volume>(&section)) {
     for (const model::Section& inner : volume->sections)
-      if (auto r = write_styled_html_section(inner, book, pictures, out); !r) return r;
+      if (auto r = write_styled_html_section(inner, book, pictures, calls, out); !r) return r;
   } else if (const auto* nodes = section_nodes(section)) {
     for (const model::ContentNode& node : *nodes) {
       const auto* image = std::get_if<model::ImageNode>(&node);
       if (!image || !pictures) {
-        out += html_content_node(node, book.metadata.language);
+        out += html_content_node(node, book.metadata.language, calls);
         continue;
       }
       auto figure = pictures->figure(*image);
@@ -133,8 +133,9 @@ Result<std::string> styled_document(const model::Book& book,
       "included.</aside>\n<main>\n";
   std::optional<HtmlPictures> pictures;
   if (project) pictures.emplace(book, *project);
+  HtmlNoteCalls calls;
   for (const model::Section& section : book.sections)
-    if (auto r = write_styled_html_section(section, book, pictures ? &*pictures : nullptr, out); !r)
+    if (auto r = write_styled_html_section(section, book, pictures ? &*pictures : nullptr, calls, out); !r)
       return std::move(r).take_error();
   out += "</main><template id=\"bundled-font-license\">" + escape_html(builtin_font_licence_notice());
   for (const std::string& licence : fonts.licences) out += escape_html(licence) + "\n";
@@ -155,10 +156,11 @@ std::string plain_document(const model::Book& book) {
       "font-style: normal; font-weight: 700; text-transform: uppercase; letter-spacing: 0.04em; color: "
       "#6b675f; "
       "margin-top: 0.4em; }</style>\n</head>\n<body>\n";
+  HtmlNoteCalls calls;
   for (const model::Section& section : book.sections) {
     const bool identity = is_branch_identity_section(book, section);
     if (identity) out += "<div style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n";
-    html_section(section, out, book.metadata.language);
+    html_section(section, out, book.metadata.language, calls);
     if (identity) out += "</div>\n";
   }
   return out + "</body>\n</html>\n";

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/domain/style/exporter_steps.hpp"
+#include "src/export/common/sections/note_calls.hpp"
 #include "src/export/epub/text/run_marks.hpp"
 #include "src/export/epub/xhtml_text.hpp"
 
@@ -33,7 +34,12 @@ std::string note_anchor(std::string_view kind, std::string_view note_id) {
   return std::string(kind) + "-" + id_token(note_id);
 }
 
-std::string text_run_html(const model::TextRun& run) {
+std::string HtmlNoteCalls::call_id(const std::string& anchor) {
+  const int n = ++seen_[anchor];
+  return n == 1 ? anchor : anchor + ":" + std::to_string(n);
+}
+
+std::string text_run_html(const model::TextRun& run, HtmlNoteCalls& calls) {
   const bool note = run.footnote_ref || run.endnote_ref;
   std::string out = escape_html(run.text);
   if (run.bold.value_or(false)) out = wrap(std::move(out), "<strong>", "</strong>");
@@ -53,21 +59,25 @@ std::string text_run_html(const model::TextRun& run) {
     // Raised and linked to its note, which links back here.
     const std::string kind = run.footnote_ref ? "fn" : "en";
     const std::string& id = run.footnote_ref ? *run.footnote_ref : *run.endnote_ref;
-    out = "<sup id=\"" + note_anchor(kind + "ref", id) + "\"><a class=\"noteref\" href=\"#" +
+    out = "<sup id=\"" + calls.call_id(note_anchor(kind + "ref", id)) + "\"><a class=\"noteref\" href=\"#" +
           note_anchor(kind, id) + "\" role=\"doc-noteref\">" + out + "</a></sup>";
   }
   return out;
 }
 
-std::string runs_html(const std::vector<model::TextRun>& runs) {
+std::string runs_html(const std::vector<model::TextRun>& runs, HtmlNoteCalls& calls) {
   std::string out;
-  for (const model::TextRun& run : runs) out += text_run_html(run);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0 && note_calls_touch(runs[i - 1], runs[i]))
+      out += "<sup>" + std::string(kNoteCallSeparator) + "</sup>";
+    out += text_run_html(runs[i], calls);
+  }
   return out;
 }
 
-std::string list_items_html(const std::vector<model::ListItem>& items) {
+std::string list_items_html(const std::vector<model::ListItem>& items, HtmlNoteCalls& calls) {
   std::string out;
-  for (const model::ListItem& item : items) out += "<li>" + runs_html(item.runs) + "</li>";
+  for (const model::ListItem& item : items) out += "<li>" + runs_html(item.runs, calls) + "</li>";
   return out;
 }
 
@@ -146,11 +156,11 @@ std::string html_escaped_paragraph(std::string_view text) { return "<p>" + escap
 
 std::string html_escaped_paragraph_line(std::string_view text) { return html_escaped_paragraph(text) + "\n"; }
 
-std::string styled_story_block_html(const std::vector<model::StoryTextPart>& parts) {
+std::string styled_story_block_html(const std::vector<model::StoryTextPart>& parts, HtmlNoteCalls& calls) {
   std::string out;
   for (const model::StoryTextPart& part : parts) {
     if (const auto* text = std::get_if<model::StoryTextRunsPart>(&part.value)) {
-      out += "<p>" + runs_html(text->runs) + "</p>\n";
+      out += "<p>" + runs_html(text->runs, calls) + "</p>\n";
     } else if (const auto* figure = std::get_if<model::StoryFigure>(&part.value)) {
       std::vector<std::string> texts;
       for (const model::OptionalText* t :

@@ -321,6 +321,30 @@ TEST_F(EpubText, ExceptionWordsAcrossRuns) {
             open + "arbour</span> lights");
 }
 
+// Calls side by side, footnote or endnote, a textless one too, are told apart by a raised comma as
+// print sets them ("2,3"); a call after a blank is not. The same with exception words in play.
+TEST_F(EpubText, NoteCallsSideBySideAreToldApart) {
+  context.footnotes_here = {"a", "b"};
+  context.endnotes_here = {"e"};
+  auto call = [](const char* marker, const char* id, bool endnote = false) {
+    model::TextRun r = run(marker);
+    (endnote ? r.endnote_ref : r.footnote_ref) = std::string(id);
+    return r;
+  };
+  const std::vector<model::TextRun> runs = {run("miss"),          call("1", "a"), call("", "b"),
+                                            call("3", "e", true), run(" then"),   call(" 4", "a")};
+  const std::string link = "<a class=\"noteref\" epub:type=\"noteref\" href=\"#";
+  const std::string comma = "<sup>,</sup>";
+  const std::string expected = "miss" + link + "fn-a\" role=\"doc-noteref\"><sup>1</sup></a>" + comma + link +
+                               "fn-b\" role=\"doc-noteref\"><sup>b</sup></a>" + comma + link +
+                               "en-e\" role=\"doc-noteref\" id=\"enref-e\"><sup>3</sup></a> then" + link +
+                               "fn-a\" role=\"doc-noteref\"><sup> 4</sup></a>";
+  EXPECT_EQ(concat_rendered_items(runs, context), expected);
+  context.ids.clear();
+  book.hyphenation_exceptions = {"harbour"};
+  EXPECT_EQ(xhtml_runs_with_exceptions(runs, "", context), expected);
+}
+
 TEST(EpubParagraphFlags, FirstParagraphsAndTheDropCapChoice) {
   const auto p = [](std::string text) { return model::ContentNode(paragraph({run(std::move(text))})); };
   model::SceneBreak page_break;

@@ -1,6 +1,8 @@
 // The numbers of a chapter's notes of one kind, kept distinct and in the order the text calls
 // them: a note added between two others takes the number of its place and those after it move
-// up one, in the step that adds it, so one undo puts every number back.
+// up one, in the step that adds it, so one undo puts every number back. In a book whose notes are
+// numbered through it (as every imported one is), a number another chapter holds is passed over:
+// that chapter is not in the step, and one undo could not take its numbers back.
 import { schema } from "../editor/schema.js";
 
 const digits = /^\d+$/;
@@ -20,23 +22,43 @@ function notesOf(doc, kind, key) {
   return { cards, calls };
 }
 
-// The first number of the chapter's numbered notes of `kind`: a chapter whose notes go on from an
-// earlier chapter's keeps counting from where they start.
-function firstNoteNumber(doc, kind, key) {
+// The plain numbers of the notes of `kind` among stored blocks (another chapter's).
+export function storedNoteNumbers(blocks, kind) {
+  return (blocks ?? []).filter((b) => b.kind === kind && digits.test(b.marker?.trim() ?? "")).map((b) => Number(b.marker.trim()));
+}
+
+// Whether the numbers, chapter by chapter in reading order (those without notes left out), run on
+// through the book rather than start again: each chapter's first above every earlier number.
+function numberedThroughTheBook(chapters) {
+  const held = chapters.filter((numbers) => numbers.length);
+  if (held.length < 2) return false;
+  return held.every((numbers, i) => i === 0 || Math.min(...numbers) > Math.max(...held[i - 1]));
+}
+
+// The chapter's numbers of `kind` and, when the book's notes run through it, the numbers the other
+// chapters hold and where this chapter's count begins when it has none yet.
+function chapterNumbering(doc, kind, key, book) {
   const { cards } = notesOf(doc, kind, key);
-  const numbers = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? ""));
-  return numbers.length ? Math.min(...numbers.map(Number)) : 1;
+  const own = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? "")).map(Number);
+  const through = book && numberedThroughTheBook([...book.before, own, ...book.after]);
+  const taken = new Set(through ? [...book.before, ...book.after].flat() : []);
+  const earlier = through ? book.before.flat() : [];
+  const first = own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
+  return { first, taken };
 }
 
 // Numbers, on `tr`, the chapter's notes of `kind` whose markers are plain numbers from `first` on,
-// in the order the text first calls them; a call whose text is not its note's marker keeps it, as
-// do notes marked by a sign.
-function renumberNotes(tr, kind, key, first) {
+// passing over the `taken` ones, in the order the text first calls them; a call whose text is not
+// its note's marker keeps it, as do notes marked by a sign.
+function renumberNotes(tr, kind, key, first, taken) {
   const { cards, calls } = notesOf(tr.doc, kind, key);
   const numbers = new Map();
+  let next = first;
   for (const { ref } of calls) {
     const marker = cards.get(ref)?.node.attrs.block.marker?.trim();
-    if (!numbers.has(ref) && digits.test(marker ?? "")) numbers.set(ref, String(first + numbers.size));
+    if (numbers.has(ref) || !digits.test(marker ?? "")) continue;
+    while (taken.has(next)) next += 1;
+    numbers.set(ref, String(next++));
   }
   const changes = [];
   for (const { ref, node, pos } of calls) {
@@ -59,10 +81,13 @@ function renumberNotes(tr, kind, key, first) {
 
 // The step that adds `block` (a new footnote or endnote, its id set) with its call at the cursor
 // `$at` and its card after the cursor's block, every number of its kind in the chapter set anew.
-export function insertNumberedNote(state, $at, block) {
+// `book`, when given, holds the numbers of its kind in the chapters before the open one and after
+// it (`{ before, after }`, a list of numbers per chapter, from storedNoteNumbers).
+export function insertNumberedNote(state, $at, block, book = null) {
   const key = block.kind === "Endnote" ? "endnoteRef" : "footnoteRef";
-  const first = firstNoteNumber(state.doc, block.kind, key), marker = String(first);
+  const { first, taken } = chapterNumbering(state.doc, block.kind, key, book);
+  const marker = String(first);
   const tr = state.tr.insert($at.pos, schema.text(marker, [schema.marks.extra.create({ keys: { [key]: block.id } })]));
   tr.insert(tr.mapping.map($at.after(1)), schema.nodes.card.create({ block: { ...block, marker } }));
-  return renumberNotes(tr, block.kind, key, first);
+  return renumberNotes(tr, block.kind, key, first, taken);
 }

@@ -71,16 +71,21 @@ std::string xhtml_runs_with_exceptions(const std::vector<model::TextRun>& runs, 
       texted.push_back(i);
     }
   std::size_t next = 0;  // the first run not yet begun
+  // Calls side by side are told apart before the first piece of the later one.
+  const auto separator_before = [&](std::size_t at) {
+    return at > 0 ? note_call_separator_xhtml(runs[at - 1], runs[at]) : std::string();
+  };
   const auto textless_runs_before = [&](std::size_t end) {
     std::string markup;
     for (; next < end; ++next)
-      if (runs[next].text.empty()) markup += note_refs_to_xhtml(runs[next], context);
+      if (runs[next].text.empty()) markup += separator_before(next) + note_refs_to_xhtml(runs[next], context);
     return markup;
   };
   std::string out = domain::wrap_exception_words_xhtml(
       texts, prefix, exceptions, [&](std::size_t index, std::string_view text) {
         const std::size_t at = texted[index];
         std::string markup = textless_runs_before(at);
+        if (next <= at) markup += separator_before(at);
         next = std::max(next, at + 1);
         model::TextRun piece = runs[at];
         piece.text = std::string(text);

@@ -921,6 +921,37 @@ TEST_F(NonFictionImport, TheImportedHistorysNotesArePlacedNumberedAndGatheredAsT
             std::string::npos);
 }
 
+// The imported history numbers its footnotes through the book (Preface 1, The First Tolls 2-5,
+// Ships by Flag 6). A footnote added at the opening of The First Tolls takes 2 and its chapter's
+// others move up, passing over the 6 the next chapter holds (that chapter is outside the step one
+// undo takes back): no number is stored twice, which the print would show as two notes "6".
+TEST_F(NonFictionImport, ANoteAddedInABookNumberedThroughRepeatsNoNumberALaterChapterHolds) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Elsinore copy.");
+  save_and_wait(book / "book.json");
+  stop();
+  const model::Book made = saved(book);
+  const auto markers = [](const model::Chapter& chapter) {
+    std::vector<std::string> out;
+    for (const auto& node : chapter.nodes)
+      if (const auto* note = std::get_if<model::FootnoteNode>(&node)) out.push_back(note->marker);
+    return out;
+  };
+  EXPECT_EQ(markers(chapter_titled(made, "The First Tolls")),
+            (std::vector<std::string>{"2", "3", "4", "5", "7"}));
+  EXPECT_EQ(markers(chapter_titled(made, "Ships by Flag")), (std::vector<std::string>{"6"}));
+  const auto& tolls = chapter_titled(made, "The First Tolls");
+  const auto* opening = std::get_if<model::Paragraph>(&tolls.nodes[0]);
+  ASSERT_TRUE(opening && opening->runs.size() == 3u) << slurp(book / "book.json");
+  EXPECT_EQ(opening->runs[1].text, "2");
+}
+
 // The toolbar's Insert a block → Footnote, chosen from its list by keys (the kinds passed on the
 // way inserting nothing), places the note at the cursor in the imported history's first chapter:
 // its mark there, the note right after the paragraph, and no other block.

@@ -5,7 +5,7 @@
 // and renamed on the right. Ctrl+Z takes back the last change made here. The sheet's tools are in
 // sheet_tools.js, the studio map's in studio_tools.js and a map story's staging in story_view.js;
 // this view holds what they share.
-import { html, svg, num, labelled, say, afterLayout, fill } from "../draw.js";
+import { html, svg, num, say, afterLayout, fill } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as drawn from "./drawn_model.js";
 import { kSheetTools, sheetTools, placeOnSheet, finishLine, deleteChosen, drawSheet } from "./sheet_tools.js";
@@ -81,23 +81,6 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     if (d.studio) {
       for (const [id, name] of [["studio", "Studio map"], ["sheet", "Sheet"]])
         buttons.push(html("button", { type: "button", "aria-pressed": String(showing(d) === id), onclick: () => { state.show = id; state.chosen = null; state.tool = "move"; state.draft = []; redraw(); fitAll(); } }, name));
-      const floors = Array.isArray(d.studio.floors) ? d.studio.floors : [];
-      if (showing(d) === "studio" && floors.length) {
-        const floor = currentFloor(d);
-        buttons.push(html("span", { class: "map-floors", role: "group", "aria-label": "Floors" }, ...floors.map((name, i) =>
-          html("button", { type: "button", id: `studio-floor-${i}`, "aria-pressed": String(i === floor),
-            onclick: () => { state.floor = i; state.chosen = null; redraw(); } }, name || `Floor ${i + 1}`))));
-      }
-      const plates = d.studio.story?.plates ?? [];
-      if (showing(d) === "studio" && plates.length) {
-        buttons.push(labelled("Story view", html("select", { id: "studio-plate", onchange: (e) => {
-          state.plate = e.target.value;
-          const plate = plates.find((p) => p.id === state.plate);
-          if (plate && Number.isInteger(plate.view?.floor)) state.floor = plate.view.floor;
-          redraw();
-        } }, html("option", { value: "" }, "As the author sees it"),
-          ...plates.map((p) => { const o = html("option", { value: p.id }, p.name || "Unnamed view"); if (p.id === state.plate) o.selected = true; return o; }))));
-      }
     }
     if (showing(d) === "sheet") buttons.push(...sheetTools(m));
     else buttons.push(...studioTools(m));

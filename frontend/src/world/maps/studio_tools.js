@@ -125,6 +125,27 @@ function nameIn(st, f, plate) {
   return story?.whenTrue?.name ?? f.name ?? "";
 }
 
+// What the studio map shows, chosen beside it rather than in the map bar, so that the bar keeps
+// to one row whatever floors and story views the map has: its floors, and its story views.
+function viewChoices(m, d) {
+  const { state } = m;
+  const floors = Array.isArray(d.studio.floors) ? d.studio.floors : [];
+  const plates = d.studio.story?.plates ?? [];
+  const floor = m.currentFloor(d);
+  return [
+    floors.length ? html("div", { class: "map-floors", role: "group", "aria-label": "Floors" }, ...floors.map((name, i) =>
+      html("button", { type: "button", id: `studio-floor-${i}`, "aria-pressed": String(i === floor),
+        onclick: () => { state.floor = i; state.chosen = null; m.redraw(); } }, name || `Floor ${i + 1}`))) : null,
+    plates.length ? labelled("Story view", html("select", { id: "studio-plate", onchange: (e) => {
+      state.plate = e.target.value;
+      const plate = plates.find((p) => p.id === state.plate);
+      if (plate && Number.isInteger(plate.view?.floor)) state.floor = plate.view.floor;
+      m.redraw();
+    } }, html("option", { value: "" }, "As the author sees it"),
+      ...plates.map((p) => { const o = html("option", { value: p.id }, p.name || "Unnamed view"); if (p.id === state.plate) o.selected = true; return o; }))) : null,
+  ];
+}
+
 function drawStudioSide(m, d, features, plate) {
   const { state, stage, status } = m;
   const [kind, id] = (state.chosen ?? ":").split(/:(.*)/);
@@ -134,8 +155,10 @@ function drawStudioSide(m, d, features, plate) {
     onchange: commit, onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); commit(e); stage.focus(); } } })) : null;
   m.fillSide(
     html("h3", {}, d.name || "Untitled map"),
-    plate ? html("p", { class: "hint" }, `Seen as ${plate.view?.perspective === "reader" ? "a reader" : plate.view?.perspective === "character" ? "a character" : "the author"} sees it.`) : null,
+    // The chosen feature's name first, so that Tab from the map reaches it at once.
     editor,
+    ...viewChoices(m, d),
+    plate ? html("p", { class: "hint" }, `Seen as ${plate.view?.perspective === "reader" ? "a reader" : plate.view?.perspective === "character" ? "a character" : "the author"} sees it.`) : null,
     html("h3", {}, `Features here (${features.length})`),
     html("ul", { class: "map-list" }, ...features.map((x) => m.markButton(`feature:${x.id}`, x.name || `A ${x.kind ?? "feature"}`))),
     storyPanel(d.studio, m.storyStage, (fn) => editStudio(m, fn)),

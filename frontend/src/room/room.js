@@ -252,6 +252,7 @@ export class Room {
   // World's names may have changed there.
   focus() {
     this.worldNames?.load();
+    this.worldBeside?.refresh();
     if (this.view) this.view.focus(); else this.focusBinderItem();
   }
 

@@ -1,6 +1,7 @@
 // The book's World in a second window beside the chapter, from the real window under Xvfb by keys:
-// opened from the Book menu on the entry the cursor stands in, searched there by typing, brought
-// forward again without a second window, and closed from the menu, the main page told it went.
+// opened from the Book menu on the entry the cursor stands in, searched there by typing, shown
+// again with an entry added in the World screen, brought forward again without a second window,
+// and closed from the menu, the main page told it went.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,7 +52,7 @@ class WorldBeside : public WritingRoom {
 
 }  // namespace
 
-TEST_F(WorldBeside, OpensOnTheNamedEntryIsSearchedByTypingComesForwardOnceAndClosesFromTheMenu) {
+TEST_F(WorldBeside, OpensOnTheNamedEntryIsSearchedFollowsTheWorldComesForwardOnceAndClosesFromTheMenu) {
   open(linked_book(), "Ash Road");
   ASSERT_TRUE(focus_text());
   keys("ctrl+Home Right Right");  // in "Mara Vell", the chapter's first words
@@ -69,6 +70,17 @@ TEST_F(WorldBeside, OpensOnTheNamedEntryIsSearchedByTypingComesForwardOnceAndClo
   keys("Return");
   ASSERT_TRUE(wait_page("worldBesideEntry", "Ashford Keep")) << page_value("worldBesideEntry");
   run(environment() + "import -window " + beside + " " + quoted((kShots / "world-beside.png").string()));
+
+  // An entry added in the World screen shows beside the text once the author is back at it.
+  run(environment() + "xdotool windowfocus --sync " + shown_window("Ash Road — Sorvel"));
+  ASSERT_TRUE(choose_the_world() && wait_page("world", "open"));
+  add_entry("Wren Tally", "character", 4);
+  ASSERT_TRUE(focus_on("world-back"));  // by keys: the window beside may cover it
+  keys("Return");
+  for (int i = 0; i < 100 && page_value("world") == "open"; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_NE(page_value("world"), "open");
+  EXPECT_TRUE(wait_page("worldBesideEntries", "4")) << page_value("worldBesideEntries");
+  EXPECT_EQ(page_value("worldBesideEntry"), "Ashford Keep");
 
   // Asked for again from the chapter: the same window comes forward, none is added.
   run(environment() + "xdotool windowfocus --sync " + shown_window("Ash Road — Sorvel"));

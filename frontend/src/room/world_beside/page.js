@@ -36,7 +36,7 @@ function matches(entry, words) {
 }
 
 // Draws the World `world` into the document `doc`, on the entry `chosenId` if it has one;
-// `shown` hears the name of each entry brought forward.
+// `shown` hears of each entry brought forward, and of how many the World holds.
 export function drawWorldBeside(doc, world, chosenId = null, shown = () => {}) {
   const make = (tag, props = {}, ...children) => {
     const node = doc.createElement(tag);
@@ -79,6 +79,7 @@ export function drawWorldBeside(doc, world, chosenId = null, shown = () => {}) {
 
   const showEntry = () => {
     if (!chosen) {
+      shown({ id: null, name: "" }, 0);
       page.replaceChildren(make("p", { class: "empty", text: entries.length
         ? "Choose an entry on the left." : "This World has no entries yet. Add them in the World screen." }));
       return;
@@ -93,7 +94,7 @@ export function drawWorldBeside(doc, world, chosenId = null, shown = () => {}) {
       String(chosen.body ?? "").trim() ? reading(chosen.body) : null,
       facts.length ? make("dl", {}, ...facts.flatMap(([k, v]) => [make("dt", { text: k }), make("dd", {}, reading(v))])) : null,
     ].filter(Boolean));
-    shown(chosen.name ?? "");
+    shown(chosen, entries.length);
   };
   const showList = () => {
     const words = search.value.trim().toLowerCase();

@@ -9,6 +9,7 @@ export class WorldBeside {
   constructor(room) {
     this.room = room;
     this.child = null;
+    this.shownId = null;
     this.unlisten = null;
   }
 
@@ -19,7 +20,7 @@ export class WorldBeside {
     if (!lookup?.world) return room.status("This book has no World yet: make it from Book › The World… first.");
     const label = await this.identify();
     if (label && this.child && !this.child.closed) {
-      this.draw(lookup.world, found?.entry.id ?? null);
+      this.draw(lookup.world, found?.entry.id ?? this.shownId);
       await sorvel.invoke("world_reference_window", { action: "focus", label }).catch(() => null);
       return room.status("The World beside the text is in front.");
     }
@@ -44,7 +45,7 @@ export class WorldBeside {
     try {
       await sorvel.invoke("world_reference_window", { action: "close", label });
     } catch (error) {
-      this.room.status(`The World beside the text could not be closed: ${error}`);
+      this.room.status(`The World beside the text could not be closed: ${error?.message ?? error}`);
     }
   }
 
@@ -56,6 +57,13 @@ export class WorldBeside {
     this.unlisten = null;
   }
 
+  // Back from the World screen: the window beside shows the World as it is now, on the same entry.
+  async refresh() {
+    if (!this.child || this.child.closed) return;
+    const lookup = await sorvel.invoke("world_for_book", { projectPath: this.room.path }).catch(() => null);
+    if (lookup?.world) this.draw(lookup.world, this.shownId ?? null);
+  }
+
   identify() {
     return sorvel.invoke("world_reference_window", { action: "identify" }).catch(() => null);
   }
@@ -63,15 +71,22 @@ export class WorldBeside {
   // Drawn whole each time, so that it shows the World as it is now.
   draw(world, chosenId) {
     const doc = this.child?.document;
-    if (doc?.body) drawWorldBeside(doc, world, chosenId, (name) => { document.body.dataset.worldBesideEntry = name; });
+    if (!doc?.body) return;
+    drawWorldBeside(doc, world, chosenId, (entry, count) => {
+      this.shownId = entry.id;
+      document.body.dataset.worldBesideEntry = entry.name ?? "";
+      document.body.dataset.worldBesideEntries = String(count);
+    });
   }
 
   async listen() {
     if (this.unlisten) return;
     this.unlisten = await sorvel.listen("world-reference-closed", () => {
       this.child = null;
+      this.shownId = null;
       document.body.dataset.worldBeside = "closed";
       delete document.body.dataset.worldBesideEntry;
+      delete document.body.dataset.worldBesideEntries;
       if (document.body.dataset.room === "open") this.room.status("The World beside the text is closed.");
     });
   }

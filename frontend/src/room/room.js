@@ -21,6 +21,7 @@ import { buildForm, el } from "./form.js";
 import { newId } from "./ids.js";
 import { addToIndex, indexMenu } from "./marks/index_marks.js";
 import { WorldNames } from "./marks/world_names.js";
+import { WorldBeside } from "./world_beside/window.js";
 import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
@@ -71,6 +72,7 @@ export class Room {
     this.book = opened.book;
     spelling.configure(this.book);
     this.worldNames ??= new WorldNames(this);
+    this.worldBeside ??= new WorldBeside(this);
     this.worldNames.load();
     this.manifest = opened.manifest;
     // The book's comments, so that their words are marked in the text.
@@ -250,6 +252,7 @@ export class Room {
   // World's names may have changed there.
   focus() {
     this.worldNames?.load();
+    this.worldBeside?.refresh();
     if (this.view) this.view.focus(); else this.focusBinderItem();
   }
 
@@ -1056,6 +1059,7 @@ export class Room {
     await this.liveShare?.roomClosing?.();  // a book shared live stops being shared when it closes
     this.endWritingSession();
     this.endDeskSession();
+    await this.worldBeside?.leave();
     delete document.body.dataset.room;
     document.removeEventListener("keydown", this.keys, true);
     this.bar?.destroy();

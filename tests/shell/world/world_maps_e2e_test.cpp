@@ -459,7 +459,8 @@ if "pan" in b and "zoom" in b:
 )PY";
   std::ofstream(dir_ / "saved_view.py") << kSavedView;
   const auto saved_view = [&] {
-    return run("python3 " + quoted((dir_ / "saved_view.py").string()) + " " + quoted((book / "world.json").string()));
+    return run("python3 " + quoted((dir_ / "saved_view.py").string()) + " " +
+               quoted((book / "world.json").string()));
   };
   for (int i = 0; i < 300 && saved_view() != view; ++i) std::this_thread::sleep_for(100ms);
   ASSERT_EQ(saved_view(), view) << slurp(book / "world.json");
@@ -537,8 +538,36 @@ for m in moments:
     if b["nodes"][0].get("y") != ys.get("The letter"): faults.append("the board's card moved: %r" % b["nodes"])
 print("; ".join(faults))
 )PY";
-  EXPECT_EQ(compare_saved(kSavedMoment, book / "world.json", book / "world.json"), "") << slurp(book / "world.json");
+  EXPECT_EQ(compare_saved(kSavedMoment, book / "world.json", book / "world.json"), "")
+      << slurp(book / "world.json");
   const std::string lookup = invoke("world_for_book", "{\"projectPath\":\"" + book.string() + "\"}");
   EXPECT_NE(lookup.find("Before the storm"), std::string::npos) << lookup;
   stop();
+}
+
+// A studio map with floors and story views: its bar keeps "Whole map" on its one row at
+// 1280×800, the floors and the story views chosen beside the map.
+TEST_F(WorldMaps, AStudioMapWithFloorsAndStoryViewsKeepsWholeMapOnTheBarsOneRow) {
+  const fs::path book = new_book("Keep Book");
+  fs::copy_file(kKeepWorld, book / "world.json");
+  ASSERT_TRUE(open_world(book, "Keep Book"));
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("mapOpen", "drawn"));
+  ASSERT_EQ(page_value("extent"), "1280x800 in 1280x800");
+  const auto top_of = [&](const std::string& found) {
+    return ask_page("String(Math.round(" + found + ".getBoundingClientRect().top))");
+  };
+  const std::string first = top_of("document.querySelector('.drawn-toolbar button')");
+  const std::string whole = top_of(
+      "[...document.querySelectorAll('.drawn-toolbar button')].find((b) => b.textContent === 'Whole map')");
+  EXPECT_EQ(whole, first) << "the bar wraps";
+  // The floors and the story views are still there to choose.
+  ASSERT_TRUE(focus_on("studio-floor-1"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("studioFeatures", "1"));
+  EXPECT_EQ(top_of("[...document.querySelectorAll('.drawn-toolbar button')].find((b) => b.textContent === "
+                   "'Whole map')"),
+            first);
+  EXPECT_EQ(ask_page("String(document.querySelectorAll('#studio-plate option').length)"), "2");
+  world_shot("studio-bar-one-row.png");
 }

@@ -46,6 +46,11 @@ export function roomMenus(room, panels) {
   add("Book", { label: "Save", shortcut: "Ctrl+S", id: "save-book", run: () => room.save(true) });
   if (room.openWorld) add("Book", { label: "The World…", id: "world-menu", title: "The book’s World: its encyclopedia, calendar and maps",
     run: () => room.showWorld() });
+  if (room.openWorld) {
+    add("Book", { label: "The World beside the text", id: "world-beside-menu",
+      title: "A second window with the World’s entries, to read while you write", run: () => room.worldBeside.open() });
+    add("Book", { label: "Close the World beside the text", id: "world-beside-close", run: () => room.worldBeside.close() });
+  }
   add("Book", { separator: true });
   add("Edit", { label: "Undo", shortcut: "Ctrl+Z", run: () => room.undo() });
   add("Edit", { label: "Redo", shortcut: "Ctrl+Y", run: () => room.redo() });

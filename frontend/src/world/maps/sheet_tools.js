@@ -1,0 +1,193 @@
+// The hand-drawn sheet of a drawn map: its tools (stamps, labels and lines placed where the author
+// clicks), its marks drawn, and its side list with the chosen mark's words. `m` is the map view
+// (see drawn_view.js): its state, its parts and its shared steps.
+import { errorText } from "../session.js";
+import { html, svg, num, labelled, say, pointList, reportBox } from "../draw.js";
+import { newId } from "../../room/ids.js";
+import * as drawn from "./drawn_model.js";
+import { saveMapPicture } from "./drawn_picture.js";
+import { recipeForm } from "./studio_forms.js";
+
+export const kSheetTools = [
+  { id: "move", name: "Move", key: "v", hint: "Drag a mark to move it; click one to choose it" },
+  { id: "stamp", name: "Stamp", key: "s", hint: "Click the sheet (or press Enter) to place the stamp chosen beside" },
+  { id: "label", name: "Label", key: "l", hint: "Click the sheet (or press Enter) to place a label, then write its words" },
+  { id: "line", name: "Line", key: "d", hint: "Click each point of the line (Enter adds one at the cross); double-click the last, or press F, to finish" },
+];
+const kLineLooks = {
+  coast: { colour: "#3b5b7a", width: 3 }, river: { colour: "#4f86c6", width: 2.5 },
+  road: { colour: "#8a6a44", width: 2, dash: "10 6" }, border: { colour: "#7a2e2e", width: 2, dash: "3 6" },
+};
+
+// The sheet's tools, the stamp and line kinds, Finish and Undo; all shown at once, so that the
+// bar keeps its height and the sheet does not move under the author's next click.
+export function sheetTools(m) {
+  const { state } = m;
+  const tools = kSheetTools.map((t) => html("button", { type: "button", class: "map-tool", "data-tool": t.id, id: `drawn-tool-${t.id}`,
+    title: `${t.hint} (${t.key.toUpperCase()})`, "aria-pressed": String(state.tool === t.id), onclick: () => m.setTool(t.id) }, t.name));
+  const choice = (id, label, kinds, key) => {
+    const select = html("select", { id, "aria-label": label, onchange: (e) => { state[key] = e.target.value; } },
+      ...kinds.map(([value, words]) => { const o = html("option", { value }, words); if (value === state[key]) o.selected = true; return o; }));
+    return select;
+  };
+  return [...tools, choice("drawn-stamp-kind", "Stamp to place", drawn.kStampKinds, "stamp"),
+    choice("drawn-line-kind", "Kind of line", drawn.kLineKinds, "line"),
+    html("button", { type: "button", id: "drawn-finish", title: "Finish the line (F)", disabled: !state.draft.length, onclick: () => finishLine(m) }, "Finish"),
+    html("button", { type: "button", id: "drawn-undo", title: "Undo the last change (Ctrl+Z)", disabled: !m.undo.length, onclick: () => m.undoLast() }, "Undo")];
+}
+
+// Puts what the sheet's tool places at `at` (drawing units).
+export function placeOnSheet(m, at) {
+  const { state, status, side } = m;
+  const inches = { x: at.x / drawn.kInch, y: at.y / drawn.kInch };
+  if (state.tool === "stamp") {
+    const id = newId();
+    m.change((dd) => drawn.addStamp(dd, id, state.stamp, inches));
+    say(status, `${drawn.stampWords(state.stamp)} placed.`);
+  } else if (state.tool === "label") {
+    const id = newId();
+    state.chosen = `label:${id}`;
+    m.change((dd) => drawn.addLabel(dd, id, "New label", inches));
+    say(status, "Write the label's words on the right, then press Enter.");
+    const words = side.querySelector("#mark-text");
+    if (words) { words.focus(); words.select(); }
+  } else if (state.tool === "line") {
+    state.draft.push(inches);
+    say(status, state.draft.length === 1 ? "Click the next point of the line." : `${state.draft.length} points; F or a double click finishes the line.`);
+    m.redraw();
+  }
+}
+
+export function finishLine(m) {
+  const { state, status } = m;
+  const points = state.draft;
+  state.draft = [];
+  if (points.length < 2) { say(status, "A line needs two points or more."); m.redraw(); return; }
+  const id = newId(), kind = state.line;
+  m.change((dd) => drawn.addStroke(dd, id, kind, points, kLineLooks[kind]?.width ?? 2));
+  say(status, `${drawn.lineWords(kind)} drawn.`);
+}
+
+export function deleteChosen(m) {
+  const [kind, id] = (m.state.chosen ?? ":").split(/:(.*)/);
+  const list = { label: "labels", stamp: "stamps" }[kind];
+  if (!list) return;
+  m.state.chosen = null;
+  m.change((dd) => drawn.removeMark(dd, list, id));
+  say(m.status, "Taken off the map.");
+}
+
+async function savePicture(m) {
+  const { status } = m;
+  say(status, "Saving the map as a picture…");
+  try {
+    const path = await saveMapPicture({ ...m.context, session: m.session }, m.mapId, () => sheetPicture(m));
+    if (!path) { say(status, "Not saved as a picture."); return; }
+    const name = path.split("/").pop();
+    say(status, `The map is saved as the picture “${name}”.`);
+    document.body.dataset.drawnPicture = path;
+  } catch (error) {
+    say(status, `The map was not saved as a picture: ${errorText(error)}`);
+  }
+}
+
+// The sheet as it is, whatever is shown: its marks without the chosen one marked or a line begun.
+function sheetPicture(m) {
+  const { state } = m;
+  const d = m.doc();
+  if (!d) return null;
+  const keep = { chosen: state.chosen, show: state.show, draft: state.draft };
+  Object.assign(state, { chosen: null, show: "sheet", draft: [] });
+  m.redraw();
+  const group = m.marks.cloneNode(true);
+  Object.assign(state, keep);
+  m.redraw();
+  const { w, h } = drawn.sheetSize(d);
+  return { group, box: { x: 0, y: 0, w, h }, ground: null };
+}
+
+export function drawSheet(m, d) {
+  const { state, marks, view, stage } = m;
+  const { w, h } = drawn.sheetSize(d);
+  const k = view.scale, inch = drawn.kInch;
+  const items = [svg("rect", { x: 0, y: 0, width: w, height: h, fill: "#f6f0e1", stroke: "#8a7a5c" })];
+  for (const s of d.strokes ?? []) {
+    const pts = (s.points ?? []).map(([x, y]) => [num(x) * inch, num(y) * inch]);
+    const look = kLineLooks[s.kind] ?? { colour: "#5a4a3a" };
+    items.push(svg(s.closed ? "polygon" : "polyline", { class: "drawn-line", points: pointList(pts), fill: s.closed ? "#d9cfa5" : "none", "fill-opacity": 0.5,
+      stroke: look.colour, "stroke-width": Math.max(1, num(s.width, 2)), "stroke-dasharray": look.dash, "stroke-linecap": "round", "stroke-linejoin": "round" }));
+  }
+  for (const s of d.stamps ?? []) {
+    const chosen = state.chosen === `stamp:${s.id}`;
+    const g = svg("g", { "data-mark": "stamp", class: chosen ? "drawn-mark chosen" : "drawn-mark",
+      transform: `translate(${num(s.x) * inch},${num(s.y) * inch}) rotate(${num(s.rotation)}) scale(${num(s.scale, 1) || 1})` });
+    g.append(svg("circle", { r: 12, fill: chosen ? "#d1495b" : "#7a5c3a", stroke: "#fff", "stroke-width": 2 }),
+      svg("text", { y: 28, "font-size": 13, "text-anchor": "middle", fill: "#5a4a3a" }, drawn.stampWords(s.style)), svg("title", {}, drawn.stampWords(s.style) || "A stamp"));
+    g.addEventListener("pointerdown", (e) => m.drag(e, `stamp:${s.id}`, g));
+    items.push(g);
+  }
+  for (const l of d.labels ?? []) {
+    const chosen = state.chosen === `label:${l.id}`;
+    const t = svg("text", { "data-mark": "label", class: chosen ? "drawn-mark chosen" : "drawn-mark", x: num(l.x) * inch, y: num(l.y) * inch,
+      "font-size": num(l.size) > 0 ? num(l.size) : 20, "text-anchor": "middle", fill: chosen ? "#d1495b" : "#2b2118" }, l.text);
+    t.addEventListener("pointerdown", (e) => m.drag(e, `label:${l.id}`, t));
+    items.push(t);
+  }
+  const draft = state.draft.map((p) => [p.x * inch, p.y * inch]);
+  if (draft.length) {
+    items.push(svg("polyline", { class: "drawn-draft", points: pointList(draft), fill: "none", stroke: "#222", "stroke-width": 2 / k,
+      "stroke-dasharray": `${6 / k} ${4 / k}`, "pointer-events": "none" }),
+    ...draft.map(([x, y]) => svg("circle", { class: "drawn-draft-point", cx: x, cy: y, r: 4 / k, fill: "#222", "pointer-events": "none" })));
+  }
+  marks.replaceChildren(...items);
+  const dots = marks.querySelectorAll(".drawn-draft-point");
+  if (dots.length) reportBox("drawnDraftLast", dots[dots.length - 1]);
+  const stamps = marks.querySelectorAll("[data-mark=stamp] circle");
+  if (stamps.length) reportBox("drawnStampLast", stamps[stamps.length - 1]);
+  reportBox("drawnStage", stage);
+  document.body.dataset.sheetLabels = (d.labels ?? []).map((l) => l.text).join(", ");
+  document.body.dataset.sheetStamps = (d.stamps ?? []).map((x) => drawn.stampWords(x.style)).join(", ");
+  document.body.dataset.sheetLines = (d.strokes ?? []).map((x) => drawn.lineWords(x.kind)).join(", ");
+  drawSheetSide(m, d);
+}
+
+function drawSheetSide(m, d) {
+  const { state, stage, status } = m;
+  const [kind, id] = (state.chosen ?? ":").split(/:(.*)/);
+  let editor = null;
+  if (kind === "label") {
+    const l = d.labels?.find((x) => x.id === id);
+    const commit = (e) => { if (e.target.value !== (m.doc()?.labels?.find((x) => x.id === id)?.text ?? "")) m.change((dd) => drawn.setLabelText(dd, id, e.target.value)); };
+    if (l) editor = labelled("The label's words", html("input", { type: "text", id: "mark-text", value: l.text ?? "",
+      onchange: commit, onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); commit(e); stage.focus(); } } }));
+  } else if (kind === "stamp") {
+    const s = d.stamps?.find((x) => x.id === id);
+    if (s) editor = labelled("The stamp", html("select", { id: "mark-text",
+      onchange: (e) => m.change((dd) => drawn.setStampStyle(dd, id, e.target.value)) },
+      ...[...drawn.kStampKinds, ...(drawn.kStampKinds.some(([k]) => k === s.style) ? [] : [[s.style, s.style]])].map(([value, words]) => {
+        const o = html("option", { value }, words); if (value === s.style) o.selected = true; return o; })));
+  }
+  if (editor) editor = html("div", { class: "map-chosen" }, editor,
+    html("button", { type: "button", id: "mark-delete", onclick: () => deleteChosen(m) }, "Take it off the map"));
+  const problem = drawn.drawnMapProblem(d);
+  m.fillSide(
+    html("h3", {}, d.name || "Untitled map"),
+    html("p", { class: "hint" }, `${num(d.widthIn)} × ${num(d.heightIn)} inches`),
+    problem ? html("p", { class: "status bad", id: "drawn-problem" }, problem) : null,
+    editor,
+    html("h3", {}, `Labels (${d.labels?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.labels ?? []).map((l) => m.markButton(`label:${l.id}`, l.text || "An empty label"))),
+    html("h3", {}, `Stamps (${d.stamps?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.stamps ?? []).map((s) => m.markButton(`stamp:${s.id}`, drawn.stampWords(s.style) || "A stamp"))),
+    html("p", { class: "hint" }, (d.strokes?.length ?? 0) === 1 ? "1 drawn line" : `${d.strokes?.length ?? 0} drawn lines`),
+    m.context?.invoke ? html("button", { type: "button", id: "drawn-save-picture", onclick: () => savePicture(m) }, "Save as a picture…") : null,
+    d.studio ? null : recipeForm(d.name, (studio) => {
+      m.change((dd) => { dd.studio = studio; });
+      state.show = "studio";
+      state.tool = "move";
+      document.body.dataset.drawnTool = "move";
+      m.redraw();
+      m.fitAll();
+      say(status, `The studio map is made: ${studio.features.length} features. Add more with “Add a feature” (A).`);
+      stage.focus();
+    }),
+    d.flattened?.image ? html("p", { class: "hint", id: "drawn-flattened" }, `Kept among the World's pictures as “${d.flattened.image}”, ${d.flattened.widthPx} × ${d.flattened.heightPx} pixels.`) : null);
+}

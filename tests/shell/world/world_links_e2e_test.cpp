@@ -366,3 +366,46 @@ TEST_F(WorldLinks, ASeriesWorldsDeletionReviewNamesTheChaptersOfEveryBookOfTheSe
   keys("Return");
   ASSERT_TRUE(wait_page("worldPage", "Mara Vell"));
 }
+
+// A series of three books whose second book's file is damaged: the deletion review still searches
+// the other two, and names the damaged one by its title, in words, with no path or parser text.
+TEST_F(WorldLinks, ADamagedSeriesBookStillLetsTheDeletionReviewSearchTheOthersAndSaysWhich) {
+  const fs::path first = linked_book(), second = new_book("Salt Roads"), third = new_book("Tide Line");
+  share_a_world({first, second, third});
+  ASSERT_FALSE(HasFatalFailure());
+  std::ofstream(second / "book.json", std::ios::binary) << R"({"id": broken)";
+  const fs::path world = dir_ / "shared" / "world.json";
+  const std::string before = slurp(world);
+
+  open(first, "Ash Road");
+  ASSERT_TRUE(choose_the_world() && wait_page("world", "open"));
+  open_entry("e-mara", "Mara Vell");
+  ASSERT_FALSE(HasFatalFailure());
+  click(element("#entry-delete"));
+  ASSERT_TRUE(wait_element("entry-change-chapters")) << text_of("dialog.entry-delete");
+  EXPECT_EQ(
+      ask_page(
+          "[...document.querySelectorAll('#entry-change-chapters li')].map((l) => l.textContent).join('|')"),
+      "In “Ash Road”, “The Road North”: “Mara Vell” once|"
+      "In “Ash Road”, “The Grey Lady”: “Mara Vell” once, “the Grey Lady” once");
+  const std::string said = text_of("dialog.entry-delete");
+  EXPECT_NE(said.find("“Salt Roads” could not be read, so its chapters were not searched."),
+            std::string::npos)
+      << said;
+  for (const char* machine : {"line 1", "column", "/", ".bookproj", "book.json"})
+    EXPECT_EQ(said.find(machine), std::string::npos) << machine << " in: " << said;
+  shot("world-series-delete-review-damaged-book.png");
+  keys("Escape");
+
+  // A book moved away is named the same way, not by the path it had.
+  fs::rename(third, dir_ / "elsewhere");
+  click(element("#entry-delete"));
+  ASSERT_TRUE(wait_element("entry-change-chapters")) << text_of("dialog.entry-delete");
+  const std::string moved = text_of("dialog.entry-delete");
+  EXPECT_NE(moved.find("“Tide Line” could not be read, so its chapters were not searched."),
+            std::string::npos)
+      << moved;
+  EXPECT_EQ(moved.find("/"), std::string::npos) << moved;
+  keys("Escape");
+  EXPECT_EQ(slurp(world), before);
+}

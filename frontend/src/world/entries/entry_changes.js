@@ -219,9 +219,30 @@ export async function openEntryDelete(screen, entry) {
     say(blocked ? "Something stands in the way of this deletion; see above." : "Nothing is written until you delete.", blocked ? "bad" : "info");
     (blocked ? close : apply).focus();
   } catch (error) {
-    say(errorText(error), "bad");
+    // The World's review reads every book it serves, so one unreadable book refuses it: the books
+    // that can be read are still searched, and the one in the way is named by its title.
+    const mentions = await bookMentions(screen, entry).catch(() => []);
+    if (!mentions.some((m) => m.dataset?.unreadBook)) {
+      say(errorText(error), "bad");
+      return dialog;
+    }
+    reviewArea.replaceChildren(el("div", { class: "entry-change-box", role: "group", "aria-label": "Review the deletion" },
+      ...mentions));
+    document.body.dataset.entryChangeReview = "unreadable";
+    say("Nothing was deleted: the deletion can be reviewed once every book of the series can be read.", "bad");
   }
   return dialog;
+}
+
+// The title of a book whose own file cannot be read: the name it has among the recent books, or
+// else its folder's.
+async function unreadTitle(screen, projectPath) {
+  const bare = (path) => String(path ?? "").replace(/[/\\]+$/, "");
+  const recent = await screen.invoke("get_recent_projects", {}).catch(() => []);
+  const named = (recent ?? []).find((b) => bare(b.path) === bare(projectPath))?.name?.trim();
+  if (named) return named;
+  const folder = bare(projectPath).split(/[/\\]/).at(-1) ?? "";
+  return folder.replace(/\.bookproj$/i, "") || folder;
 }
 
 // The books whose chapters the World's entries are named in: the book the World was opened from,
@@ -246,18 +267,18 @@ async function bookMentions(screen, entry) {
     return [el("p", { class: "status bad" }, `The series’ books could not be listed: ${errorText(error)}`)];
   }
   if (!books.length) return [];
-  // A book that cannot be read is said by its folder; the others are still searched.
+  // A book that cannot be read is named by its title, without the reader's words or its path; the
+  // others are still searched.
   const lines = [], unread = [];
   for (const served of books) {
-    const folder = served.projectPath.split(/[/\\]/).filter(Boolean).at(-1);
     try {
       const book = await screen.invoke("load_book_for_boxset", { projectPath: served.projectPath });
-      const title = String(book?.metadata?.title ?? "").trim() || folder;
+      const title = String(book?.metadata?.title ?? "").trim() || (await unreadTitle(screen, served.projectPath));
       for (const chapter of chaptersNaming(book, entry))
         lines.push(served.inSeries ? `In “${title}”, ${chapterMentionWords(chapter)}` : chapterMentionWords(chapter));
     } catch (error) {
-      unread.push(el("p", { class: "status bad" }, books.length > 1
-        ? `The chapters of “${folder}” could not be read: ${errorText(error)}` : `The book’s chapters could not be read: ${errorText(error)}`));
+      unread.push(el("p", { class: "status bad", "data-unread-book": "1" }, books.length > 1
+        ? `“${await unreadTitle(screen, served.projectPath)}” could not be read, so its chapters were not searched.` : `The book’s chapters could not be read: ${errorText(error)}`));
     }
   }
   if (unread.length === books.length) return unread;

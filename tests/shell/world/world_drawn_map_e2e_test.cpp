@@ -224,8 +224,14 @@ TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAs
 
   // Saved as a picture, the name typed whole with its extension: one PNG there, 150 pixels an
   // inch, the castle's brown where the castle stands; and the same picture kept in the World.
+  // A picture of the sheet's name is already kept (an atlas map's): it stays as it was.
   const fs::path out = dir_ / "pictures";
   fs::create_directories(out);
+  const fs::path atlas_picture = book / "world" / "The Ashen Coast.png";
+  fs::create_directories(atlas_picture.parent_path());
+  run("convert -size 64x48 xc:'#3366aa' " + quoted(atlas_picture.string()));
+  const std::string atlas_bytes = slurp(atlas_picture);
+  ASSERT_FALSE(atlas_bytes.empty());
   ASSERT_TRUE(focus_on("drawn-save-picture", "Tab", 120));
   keys("Return");
   save_in_dialog("Save the map as a picture", out / "Ashen Coast.png");
@@ -236,9 +242,12 @@ TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAs
             "PNG 1650 1275");
   ASSERT_TRUE(wait_world(world, "\"flattened\""));
   const std::string saved = slurp(world);
-  EXPECT_NE(saved.find("\"image\": \"The Ashen Coast.png\""), std::string::npos) << saved;
+  const std::size_t at = saved.find("\"image\": \"The Ashen Coast (map ");
+  ASSERT_NE(at, std::string::npos) << saved;
+  const std::string image = saved.substr(at + 10, saved.find('"', at + 10) - at - 10);
   EXPECT_NE(saved.find("\"widthPx\": 1650"), std::string::npos) << saved;
-  EXPECT_EQ(slurp(book / "world" / "The Ashen Coast.png"), slurp(out / "Ashen Coast.png"));
+  EXPECT_EQ(slurp(book / "world" / image), slurp(out / "Ashen Coast.png"));
+  EXPECT_EQ(slurp(atlas_picture), atlas_bytes);
   fs::create_directories(kDrawnShots);
   fs::copy_file(out / "Ashen Coast.png", kDrawnShots / "world-drawn-map-as-a-picture.png",
                 fs::copy_options::overwrite_existing);

@@ -145,6 +145,14 @@ export function addStroke(doc, id, kind, points, width = 3) {
   return true;
 }
 
+// The name the map's flattened picture is kept under among the World's pictures: its own, by the
+// map's id, so that saving it again replaces only the map's earlier picture and never an atlas
+// picture or another map's of the same name.
+const plainName = (text) => String(text ?? "").replace(/[/\\:*?"<>|~]+/g, " ").trim();
+export function pictureFileName(doc) {
+  return `${plainName(doc.name) || "Untitled map"} (map ${plainName(doc.id) || "without id"}).png`;
+}
+
 export function removeMark(doc, list, id) {
   const at = doc[list]?.findIndex((m) => m.id === id) ?? -1;
   if (at < 0) return false;

@@ -84,3 +84,28 @@ test("a beat the checks would refuse leaves the scene as it was; actors stand wh
   assert.equal(change((s) => story.placeActor(s.beats[0], "ada", [50, 60], 0)), "");
   assert.deepEqual(story.placesAt(st.story.scenes[0], 1).get("ada").point, [50, 60]);
 });
+
+test("a story past the World's counts is refused in words and left as it was", () => {
+  const st = recipe.studioFromRecipe({ seed: "vale" });
+  const many = (n, make) => Array.from({ length: n }, (_, i) => make(i));
+  const actors = many(100, (i) => ({ id: `a${i}`, name: `Actor ${i}` }));
+  story.addScene(st, "s1", "Crowd");
+  assert.equal(story.changeScene(st, "s1", (s) => s.actors.push(...actors)), "");
+  const beat = (i, positions = []) => ({ id: `b${i}`, name: `Beat ${i}`, seconds: i, positions });
+  for (const [fn, words] of [
+    [(s) => s.actors.push({ id: "a100", name: "One too many" }), "A scene holds at most 100 actors."],
+    [(s) => s.beats.push(beat(0, [...actors, { id: "a0" }].map((a) => ({ actorId: a.id, point: [1, 1], floor: 0 })))),
+      "A beat places at most 100 actors."],
+    [(s) => s.beats.push(...many(10001, beat)), "A map's story holds at most 10000 beats in all its scenes."],
+  ]) assert.equal(story.changeScene(st, "s1", fn), words);
+  assert.equal(st.story.scenes[0].actors.length, 100);
+  assert.equal(st.story.scenes[0].beats.length, 0);
+
+  // The beats are counted over all the scenes.
+  assert.equal(story.changeScene(st, "s1", (s) => s.beats.push(...many(6000, beat))), "");
+  story.addScene(st, "s2", "Second");
+  assert.match(story.changeScene(st, "s2", (s) => s.beats.push(...many(4001, beat))), /10000 beats/);
+  for (let i = 2; i < 1000; i += 1) assert.equal(story.addScene(st, `s${i + 1}`, `Scene ${i + 1}`), "");
+  assert.equal(story.addScene(st, "s1001", "One too many"), "A map's story holds at most 1000 scenes.");
+  assert.equal(story.scenesOf(st).length, 1000);
+});

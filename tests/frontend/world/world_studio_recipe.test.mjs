@@ -61,7 +61,9 @@ test("a feature the author adds is kept on the map, and one of too few points is
   assert.deepEqual(recipe.addedFeature(st, "t", "settlement", [[-50, st.height + 9]]).geometry, { type: "point", point: [0, st.height] });
   assert.equal(recipe.addedFeature(st, "r", "road", [[1, 1]]), null);
   assert.equal(recipe.addedFeature(st, "f", "forest", [[1, 1], [5, 5]]), null);
-  assert.equal(recipe.addedFeature({ ...st, floors: ["Ground", "Upper"], activeFloor: 1 }, "s", "landmark", [[3, 3]]).floor, 1);
+  const house = { ...st, floors: ["Ground", "Upper"], activeFloor: 0 };
+  assert.equal(recipe.addedFeature(house, "s", "landmark", [[3, 3]], "", 1).floor, 1, "on the floor shown");
+  assert.equal(recipe.addedFeature(house, "s", "landmark", [[3, 3]], "", 7).floor, 1);
 });
 
 test("a beat the checks would refuse leaves the scene as it was; actors stand where they were last put", () => {

@@ -79,7 +79,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
   container.replaceChildren(html("div", { class: "atlas" }, bar, html("div", { class: "map-body" }, stage, side), status));
   const view = attachZoom(surface, marks);
 
-  const showing = (d) => state.show ?? (d.studio ? "studio" : "sheet");
+  const showing = (d) => (d.studio ? state.show ?? "studio" : "sheet");
   function size(d) {
     return showing(d) === "studio" ? { w: num(d.studio.width, 1000) || 1000, h: num(d.studio.height, 1000) || 1000 } : drawn.sheetSize(d);
   }
@@ -161,7 +161,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
   function addFeature(points) {
     const d = doc();
     const id = newId();
-    const feature = d?.studio && recipe.addedFeature(d.studio, id, state.feature, points);
+    const feature = d?.studio && recipe.addedFeature(d.studio, id, state.feature, points, "", currentFloor(d));
     if (!feature) { say(status, recipe.shapeOf(state.feature) === "line" ? "A road or river needs two points or more." : "An area needs three corners or more."); redraw(); return; }
     state.chosen = `feature:${id}`;
     change((dd) => { (dd.studio.features ??= []).push(feature); });

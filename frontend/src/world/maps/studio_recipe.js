@@ -128,9 +128,9 @@ export function customStyle({ name, font, titleFont, colors, switches = {} }) {
   return { style };
 }
 
-// A feature the author adds, of KIND, drawn through POINTS (map units, kept within the map); null
-// when there are too few points for its shape.
-export function addedFeature(studio, id, kind, points, name = "") {
+// A feature the author adds, of KIND, drawn through POINTS (map units, kept within the map), on
+// FLOOR (the floor shown) of a map with floors; null when there are too few points for its shape.
+export function addedFeature(studio, id, kind, points, name = "", floor = studio.activeFloor ?? 0) {
   const keep = within(studio.width, studio.height);
   const kept = points.map(keep);
   const shape = shapeOf(kind);
@@ -139,6 +139,6 @@ export function addedFeature(studio, id, kind, points, name = "") {
   const geometry = shape === "point" ? { type: "point", point: kept[0] } : { type: shape, points: kept };
   const feature = { id, kind, geometry };
   if (name) feature.name = name;
-  if (Array.isArray(studio.floors) && studio.floors.length) feature.floor = Math.min(studio.activeFloor ?? 0, studio.floors.length - 1);
+  if (Array.isArray(studio.floors) && studio.floors.length) feature.floor = Math.min(Math.max(0, floor), studio.floors.length - 1);
   return feature;
 }

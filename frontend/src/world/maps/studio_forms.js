@@ -12,6 +12,9 @@ function choice(id, label, options, chosen) {
   })));
 }
 
+// An emptied number field is no number (Number("") would read it as 0).
+export const numberIn = (text) => (String(text).trim() === "" ? NaN : Number(text));
+
 // The recipe form; `make(studio)` is given the studio map it makes.
 export function recipeForm(mapName, make) {
   const said = html("p", { class: "status", role: "status", id: "studio-recipe-said" });
@@ -28,7 +31,7 @@ export function recipeForm(mapName, make) {
     html("button", { type: "button", id: "studio-make", onclick: () => {
       const value = (id) => form.querySelector(`#${id}`).value;
       const asked = { kind: value("studio-kind"), theme: value("studio-theme"), size: value("studio-size"),
-        water: value("studio-water"), seed: seed.value || mapName || "", density: Number(density.value) };
+        water: value("studio-water"), seed: seed.value || mapName || "", density: numberIn(density.value) };
       const problem = recipe.recipeProblem(asked);
       if (problem) { say(said, problem); said.className = "status bad"; return; }
       make(recipe.studioFromRecipe(asked));

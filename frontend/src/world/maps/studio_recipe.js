@@ -59,9 +59,12 @@ function placeName(random) {
 }
 
 // What is wrong with a recipe, in words ("" when nothing).
+// Unicode White_Space, as the World tells a blank seed (not JS trim, which takes U+FEFF and leaves U+0085).
+const kBlank = /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]*$/u;
+
 export function recipeProblem({ seed, density }) {
   const text = String(seed ?? "");
-  if (!text.trim()) return "Give the map a seed: any word makes the same map every time.";
+  if (kBlank.test(text)) return "Give the map a seed: any word makes the same map every time.";
   if ([...text].length > 256) return "A seed holds at most 256 letters.";
   if (!(Number.isFinite(density) && density >= 0 && density <= 1)) return "How full the map is lies between 0 and 1.";
   return "";

@@ -38,22 +38,41 @@ test("every recipe makes a map the World's checks take, and the same recipe the 
   assert.notDeepEqual(a.features, b.features);
 });
 
-test("a recipe, a style and a sheet the checks would refuse are told in words", () => {
+test("a recipe and a style the checks would refuse are told in words", () => {
   for (const [asked, words] of [
     [{ seed: "   ", density: 0.5 }, /seed/],
+    [{ seed: "\u0085\u3000", density: 0.5 }, /seed/],
     [{ seed: "x".repeat(257), density: 0.5 }, /256/],
     [{ seed: "vale", density: 1.5 }, /between 0 and 1/],
   ]) assert.match(recipe.recipeProblem(asked), words);
   assert.equal(recipe.recipeProblem({ seed: "vale", density: 1 }), "");
+  assert.equal(recipe.recipeProblem({ seed: "\ufeff", density: 0 }), "");
 
   const colors = recipe.themePalette("vellum");
   assert.ok(recipe.customStyle({ name: "é".repeat(80), font: "lora", titleFont: "lora", colors }).style);
   assert.match(recipe.customStyle({ name: "x".repeat(81), font: "lora", titleFont: "lora", colors }).problem, /80/);
   assert.match(recipe.customStyle({ name: "", font: "lora", titleFont: "lora", colors: { ...colors, water: "#12345" } }).problem, /Water/);
+});
 
-  for (const [w, h, ok] of [[1, 20, true], [0.999, 8.5, false], [11, 20.0001, false]]) {
-    assert.equal(drawn.newDrawnMap("m", "Map", w, h).problem === undefined, ok, `${w} × ${h}`);
+test("a sheet of any size is made, and a studio map is offered only on one the World bounds it to", () => {
+  for (const [w, h, studio] of [[1, 20, true], [0.999, 8.5, false], [11, 20.0001, false], [24, 36, false], [0.5, 0.5, false]]) {
+    const made = drawn.newDrawnMap("m", "Map", w, h);
+    assert.equal(made.problem, undefined, `${w} × ${h}`);
+    assert.equal(drawn.drawnMapProblem(made.doc), "", `${w} × ${h} without a studio map`);
+    assert.equal(drawn.studioSheetProblem(made.doc) === "", studio, `${w} × ${h}`);
+    assert.equal(drawn.drawnMapProblem({ ...made.doc, studio: {} }) === "", studio, `${w} × ${h} with a studio map`);
   }
+  assert.equal(drawn.studioSheetProblem({ id: "m", name: "Map", widthIn: 24, heightIn: 36 }),
+    "A studio map needs a sheet between 1 and 20 inches wide; this one is 24 inches wide.");
+  for (const w of [0, -3, NaN]) assert.match(drawn.newDrawnMap("m", "Map", w, 8.5).problem, /width in inches, above 0/);
+});
+
+test("each map's picture has a name of its own, never the name of an atlas picture or another map's", () => {
+  const vale = drawn.pictureFileName({ id: "a1", name: "Vale" });
+  assert.notEqual(vale, "Vale.png");
+  assert.notEqual(vale, drawn.pictureFileName({ id: "b2", name: "Vale" }));
+  assert.equal(vale, drawn.pictureFileName({ id: "a1", name: "Vale" }));
+  assert.match(drawn.pictureFileName({ id: "c/3", name: "Up/Down: a map" }), /^[^/\\:]+\.png$/);
 });
 
 test("a feature the author adds is kept on the map, and one of too few points is not made", () => {

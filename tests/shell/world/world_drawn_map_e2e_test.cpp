@@ -123,6 +123,14 @@ class DrawnMap : public WritingRoom {
     EXPECT_TRUE(wait_focus("DIV#drawn-stage"));
     return {book, std::atoi(page_value("studioFeatures").c_str())};
   }
+  // Whether the map's status line comes to say `text`.
+  bool wait_status(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (ask_page("document.querySelector('.atlas > .status')?.textContent ?? ''") == text) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
   void open_maps(const fs::path& book) {
     ASSERT_TRUE(open_world(book, "Map Book"));
     keys("alt+6");
@@ -138,15 +146,15 @@ TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAs
   keys("alt+6");
   ASSERT_TRUE(wait_page("worldSection", "Maps"));
 
-  // A sheet the World would refuse is told in words and not made; the usual size is.
+  // A sheet of no width is told in words and not made; the usual size is.
   ASSERT_TRUE(focus_on("new-map-name"));
   type("The Ashen Coast");
   ASSERT_TRUE(focus_on("new-map-width", "Tab", 10));
   keys("ctrl+a");
-  type("40");
+  keys("BackSpace");
   ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
   keys("Return");
-  EXPECT_EQ(said(), "A map is between 1 and 20 inches wide; this one is 40 inches wide.");
+  EXPECT_EQ(said(), "Give the new map a width in inches, above 0.");
   EXPECT_EQ(page_value("drawnFitted"), "");
   ASSERT_TRUE(focus_on("new-map-width", "shift+Tab", 10));
   keys("ctrl+a");
@@ -255,6 +263,50 @@ TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAs
                    quoted(world.string()) + " " + quoted((out / "Ashen Coast.png").string())),
             "122,92,58");
   shot_into(kDrawnShots, "world-drawn-map-picture.png");
+}
+
+TEST_F(DrawnMap, APosterSheetIsMadeAndSavedButOffersNoStudioMapThatWouldStopTheWorldSaving) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("worldSection", "Maps"));
+  ASSERT_TRUE(focus_on("new-map-name"));
+  type("The Poster");
+  ASSERT_TRUE(focus_on("new-map-width", "Tab", 10));
+  keys("ctrl+a");
+  type("24");
+  ASSERT_TRUE(focus_on("new-map-height", "Tab", 10));
+  keys("ctrl+a");
+  type("36");
+  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes")) << said();
+  EXPECT_EQ(ask_page("document.getElementById('studio-recipe-refused')?.textContent ?? ''"),
+            "A studio map needs a sheet between 1 and 20 inches wide; this one is 24 inches wide.");
+  EXPECT_EQ(ask_page("String(!!document.querySelector('#studio-make, #drawn-problem'))"), "false");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "The Poster"));
+  EXPECT_EQ(slurp(world).find("\"studio\""), std::string::npos) << slurp(world);
+}
+
+TEST_F(DrawnMap, UndoingAStudioMapStraightAfterMakingItLeavesTheSheetWorking) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_status("Undone."));
+  EXPECT_EQ(ask_page("String(!!document.getElementById('studio-seed'))"), "true");
+
+  // The sheet takes marks again, and the World saves without the studio map.
+  const Box stage = box("drawnStage");
+  keys("s");
+  click(stage.x(0.5), stage.y(0.5));
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle"));
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "castle"));
+  EXPECT_EQ(slurp(world).find("\"studio\""), std::string::npos) << slurp(world);
 }
 
 TEST_F(DrawnMap, AStudioMapIsMadeFromItsRecipeGivenASettlementAndAStyleAndReadBackByTheWorld) {

@@ -10,7 +10,7 @@ import { attachZoom } from "../zoom.js";
 import * as drawn from "./drawn_model.js";
 import { saveMapPicture } from "./drawn_picture.js";
 import * as recipe from "./studio_recipe.js";
-import { recipeForm, styleForm } from "./studio_forms.js";
+import { studioOffer, styleForm } from "./studio_forms.js";
 import * as story from "./map_story.js";
 import { storyPanel } from "./story_panel.js";
 
@@ -440,7 +440,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
       html("h3", {}, `Stamps (${d.stamps?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.stamps ?? []).map((s) => markButton(`stamp:${s.id}`, drawn.stampWords(s.style) || "A stamp"))),
       html("p", { class: "hint" }, (d.strokes?.length ?? 0) === 1 ? "1 drawn line" : `${d.strokes?.length ?? 0} drawn lines`),
       context?.invoke ? html("button", { type: "button", id: "drawn-save-picture", onclick: () => savePicture() }, "Save as a picture…") : null,
-      d.studio ? null : recipeForm(d.name, (studio) => {
+      d.studio ? null : studioOffer(d, (studio) => {
         change((dd) => { dd.studio = studio; });
         state.show = "studio";
         state.tool = "move";

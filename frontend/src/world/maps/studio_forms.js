@@ -3,6 +3,7 @@
 // wrong in words.
 import { html, labelled, say } from "../draw.js";
 import * as recipe from "./studio_recipe.js";
+import { studioSheetProblem } from "./drawn_model.js";
 
 function choice(id, label, options, chosen) {
   return labelled(label, html("select", { id }, ...options.map(([value, words]) => {
@@ -39,13 +40,21 @@ export function recipeForm(mapName, make) {
   return form;
 }
 
+// The recipe form for a sheet a studio map can be made on; for any other, the words of why not,
+// so that a studio map never leaves the World unsaveable.
+export function studioOffer(doc, make) {
+  const problem = studioSheetProblem(doc);
+  if (problem) return html("p", { class: "hint", id: "studio-recipe-refused" }, problem);
+  return recipeForm(doc.name, make);
+}
+
 // The style form for the studio map `studio`; `use(style)` is given the custom style chosen, or
 // null when the author takes the map's own style away.
 export function styleForm(studio, use) {
   const own = studio.customStyle;
   const colours = own?.colors ?? recipe.themePalette(studio.theme);
   const said = html("p", { class: "status", role: "status", id: "studio-style-said" });
-  const name = html("input", { type: "text", id: "studio-style-name", value: own?.name ?? "", maxlength: recipe.kStyleNameLimit });
+  const name = html("input", { type: "text", id: "studio-style-name", value: own?.name ?? "" });
   const swatches = recipe.kPaletteKeys.map(([key, words]) =>
     html("label", { class: "studio-swatch" }, html("input", { type: "color", id: `studio-colour-${key}`, value: colours[key] ?? "#000000" }), ` ${words}`));
   const switches = recipe.kStyleSwitches.map(([key, words]) => {

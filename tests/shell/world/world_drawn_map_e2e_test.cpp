@@ -75,6 +75,24 @@ if style.get("name") != "Ember" or sorted(style.get("colors", {})) != sorted(["p
 print("; ".join(faults), end="")
 )PY";
 
+// A house of two floors, one room on each, put into the World file (argv 1); or, with argv 2,
+// the floor of each settlement it holds, as "name floor" lines.
+constexpr const char* kTwoFloors = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+if len(sys.argv) > 2:
+    fs = w["drawnMaps"][0]["studio"]["features"]
+    print(" ".join("%s %s" % (f.get("name"), f.get("floor")) for f in fs if f["kind"] == "settlement"), end="")
+    sys.exit()
+room = lambda i, pts, floor: {"id": i, "kind": "room", "geometry": {"type": "polygon", "points": pts}, "floor": floor}
+w["drawnMaps"] = [{"id": "house", "name": "The House", "widthIn": 11, "heightIn": 8.5, "studio": {
+    "version": 1, "generatorVersion": 1, "kind": "dwelling", "theme": "blueprint", "width": 1000, "height": 700,
+    "recipe": {"seed": "house", "size": "small", "water": "inland", "density": 0.5},
+    "features": [room("r1", [[100, 100], [900, 100], [900, 600]], 0), room("r2", [[100, 100], [900, 600], [100, 600]], 1)],
+    "floors": ["Ground", "Upper"], "activeFloor": 0}}]
+json.dump(w, open(sys.argv[1], "w"))
+)PY";
+
 class DrawnMap : public WritingRoom {
  protected:
   void click(int x, int y, const std::string& how = "click 1") {
@@ -307,6 +325,30 @@ TEST_F(DrawnMap, UndoingAStudioMapStraightAfterMakingItLeavesTheSheetWorking) {
   const fs::path world = book / "world.json";
   ASSERT_TRUE(wait_world(world, "castle"));
   EXPECT_EQ(slurp(world).find("\"studio\""), std::string::npos) << slurp(world);
+}
+
+TEST_F(DrawnMap, AFeatureAddedOnTheFloorShownStaysOnThatFloor) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  stop();
+  const fs::path world = book / "world.json";
+  ASSERT_EQ(python(kTwoFloors, "floors.py", quoted(world.string())), "");
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  click_on("studio-floor-1");
+  ASSERT_TRUE(wait_page("studioFeatures", "1"));
+  ASSERT_TRUE(focus_on("drawn-stage", "Tab", 60));
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  const Box stage = box("drawnStage");
+  click(stage.x(0.5), stage.y(0.5));
+  ASSERT_TRUE(wait_page("studioFeatures", "2"));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Loft");
+  keys("Return");
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "Loft"));
+  EXPECT_EQ(python(kTwoFloors, "floors.py", quoted(world.string()) + " floors"), "Loft 1");
 }
 
 TEST_F(DrawnMap, AStudioMapIsMadeFromItsRecipeGivenASettlementAndAStyleAndReadBackByTheWorld) {

@@ -81,9 +81,9 @@ export function createWorldSession({ worldFile, world, invoke }) {
 const isSameWorld = (value, world) => value !== null && typeof value === "object" && !Array.isArray(value) &&
   value !== world && typeof value.id === "string" && value.id === world.id && "createdAt" in value;
 
-// The back end's refusal as the sentence it sent.
+// The back end's refusal as the sentence it sent, without the command's own wrapping of a refused
+// argument ("invalid args `world` for command `world_save`: "), which names nothing an author knows.
 export function errorText(error) {
-  if (typeof error === "string") return error;
-  if (error && typeof error.message === "string") return error.message;
-  return String(error);
+  const text = typeof error === "string" ? error : error && typeof error.message === "string" ? error.message : String(error);
+  return text.replace(/^invalid args `[^`]*` for command `[^`]*`: /, "");
 }

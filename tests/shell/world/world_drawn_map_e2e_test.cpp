@@ -75,6 +75,24 @@ if style.get("name") != "Ember" or sorted(style.get("colors", {})) != sorted(["p
 print("; ".join(faults), end="")
 )PY";
 
+// A house of two floors, one room on each, put into the World file (argv 1); or, with argv 2,
+// the floor of each settlement it holds, as "name floor" lines.
+constexpr const char* kTwoFloors = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+if len(sys.argv) > 2:
+    fs = w["drawnMaps"][0]["studio"]["features"]
+    print(" ".join("%s %s" % (f.get("name"), f.get("floor")) for f in fs if f["kind"] == "settlement"), end="")
+    sys.exit()
+room = lambda i, pts, floor: {"id": i, "kind": "room", "geometry": {"type": "polygon", "points": pts}, "floor": floor}
+w["drawnMaps"] = [{"id": "house", "name": "The House", "widthIn": 11, "heightIn": 8.5, "studio": {
+    "version": 1, "generatorVersion": 1, "kind": "dwelling", "theme": "blueprint", "width": 1000, "height": 700,
+    "recipe": {"seed": "house", "size": "small", "water": "inland", "density": 0.5},
+    "features": [room("r1", [[100, 100], [900, 100], [900, 600]], 0), room("r2", [[100, 100], [900, 600], [100, 600]], 1)],
+    "floors": ["Ground", "Upper"], "activeFloor": 0}}]
+json.dump(w, open(sys.argv[1], "w"))
+)PY";
+
 class DrawnMap : public WritingRoom {
  protected:
   void click(int x, int y, const std::string& how = "click 1") {
@@ -123,6 +141,14 @@ class DrawnMap : public WritingRoom {
     EXPECT_TRUE(wait_focus("DIV#drawn-stage"));
     return {book, std::atoi(page_value("studioFeatures").c_str())};
   }
+  // Whether the map's status line comes to say `text`.
+  bool wait_status(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (ask_page("document.querySelector('.atlas > .status')?.textContent ?? ''") == text) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
   void open_maps(const fs::path& book) {
     ASSERT_TRUE(open_world(book, "Map Book"));
     keys("alt+6");
@@ -138,15 +164,15 @@ TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAs
   keys("alt+6");
   ASSERT_TRUE(wait_page("worldSection", "Maps"));
 
-  // A sheet the World would refuse is told in words and not made; the usual size is.
+  // A sheet of no width is told in words and not made; the usual size is.
   ASSERT_TRUE(focus_on("new-map-name"));
   type("The Ashen Coast");
   ASSERT_TRUE(focus_on("new-map-width", "Tab", 10));
   keys("ctrl+a");
-  type("40");
+  keys("BackSpace");
   ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
   keys("Return");
-  EXPECT_EQ(said(), "A map is between 1 and 20 inches wide; this one is 40 inches wide.");
+  EXPECT_EQ(said(), "Give the new map a width in inches, above 0.");
   EXPECT_EQ(page_value("drawnFitted"), "");
   ASSERT_TRUE(focus_on("new-map-width", "shift+Tab", 10));
   keys("ctrl+a");
@@ -224,8 +250,14 @@ TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAs
 
   // Saved as a picture, the name typed whole with its extension: one PNG there, 150 pixels an
   // inch, the castle's brown where the castle stands; and the same picture kept in the World.
+  // A picture of the sheet's name is already kept (an atlas map's): it stays as it was.
   const fs::path out = dir_ / "pictures";
   fs::create_directories(out);
+  const fs::path atlas_picture = book / "world" / "The Ashen Coast.png";
+  fs::create_directories(atlas_picture.parent_path());
+  run("convert -size 64x48 xc:'#3366aa' " + quoted(atlas_picture.string()));
+  const std::string atlas_bytes = slurp(atlas_picture);
+  ASSERT_FALSE(atlas_bytes.empty());
   ASSERT_TRUE(focus_on("drawn-save-picture", "Tab", 120));
   keys("Return");
   save_in_dialog("Save the map as a picture", out / "Ashen Coast.png");
@@ -236,9 +268,12 @@ TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAs
             "PNG 1650 1275");
   ASSERT_TRUE(wait_world(world, "\"flattened\""));
   const std::string saved = slurp(world);
-  EXPECT_NE(saved.find("\"image\": \"The Ashen Coast.png\""), std::string::npos) << saved;
+  const std::size_t at = saved.find("\"image\": \"The Ashen Coast (map ");
+  ASSERT_NE(at, std::string::npos) << saved;
+  const std::string image = saved.substr(at + 10, saved.find('"', at + 10) - at - 10);
   EXPECT_NE(saved.find("\"widthPx\": 1650"), std::string::npos) << saved;
-  EXPECT_EQ(slurp(book / "world" / "The Ashen Coast.png"), slurp(out / "Ashen Coast.png"));
+  EXPECT_EQ(slurp(book / "world" / image), slurp(out / "Ashen Coast.png"));
+  EXPECT_EQ(slurp(atlas_picture), atlas_bytes);
   fs::create_directories(kDrawnShots);
   fs::copy_file(out / "Ashen Coast.png", kDrawnShots / "world-drawn-map-as-a-picture.png",
                 fs::copy_options::overwrite_existing);
@@ -246,6 +281,74 @@ TEST_F(DrawnMap, MarksLandWhereClickedAreUndoneSavedReopenedAndTheSheetIsSavedAs
                    quoted(world.string()) + " " + quoted((out / "Ashen Coast.png").string())),
             "122,92,58");
   shot_into(kDrawnShots, "world-drawn-map-picture.png");
+}
+
+TEST_F(DrawnMap, APosterSheetIsMadeAndSavedButOffersNoStudioMapThatWouldStopTheWorldSaving) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  keys("alt+6");
+  ASSERT_TRUE(wait_page("worldSection", "Maps"));
+  ASSERT_TRUE(focus_on("new-map-name"));
+  type("The Poster");
+  ASSERT_TRUE(focus_on("new-map-width", "Tab", 10));
+  keys("ctrl+a");
+  type("24");
+  ASSERT_TRUE(focus_on("new-map-height", "Tab", 10));
+  keys("ctrl+a");
+  type("36");
+  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes")) << said();
+  EXPECT_EQ(ask_page("document.getElementById('studio-recipe-refused')?.textContent ?? ''"),
+            "A studio map needs a sheet between 1 and 20 inches wide; this one is 24 inches wide.");
+  EXPECT_EQ(ask_page("String(!!document.querySelector('#studio-make, #drawn-problem'))"), "false");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "The Poster"));
+  EXPECT_EQ(slurp(world).find("\"studio\""), std::string::npos) << slurp(world);
+}
+
+TEST_F(DrawnMap, UndoingAStudioMapStraightAfterMakingItLeavesTheSheetWorking) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_status("Undone."));
+  EXPECT_EQ(ask_page("String(!!document.getElementById('studio-seed'))"), "true");
+
+  // The sheet takes marks again, and the World saves without the studio map.
+  const Box stage = box("drawnStage");
+  keys("s");
+  click(stage.x(0.5), stage.y(0.5));
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle"));
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "castle"));
+  EXPECT_EQ(slurp(world).find("\"studio\""), std::string::npos) << slurp(world);
+}
+
+TEST_F(DrawnMap, AFeatureAddedOnTheFloorShownStaysOnThatFloor) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  stop();
+  const fs::path world = book / "world.json";
+  ASSERT_EQ(python(kTwoFloors, "floors.py", quoted(world.string())), "");
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  click_on("studio-floor-1");
+  ASSERT_TRUE(wait_page("studioFeatures", "1"));
+  ASSERT_TRUE(focus_on("drawn-stage", "Tab", 60));
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  const Box stage = box("drawnStage");
+  click(stage.x(0.5), stage.y(0.5));
+  ASSERT_TRUE(wait_page("studioFeatures", "2"));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Loft");
+  keys("Return");
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "Loft"));
+  EXPECT_EQ(python(kTwoFloors, "floors.py", quoted(world.string()) + " floors"), "Loft 1");
 }
 
 TEST_F(DrawnMap, AStudioMapIsMadeFromItsRecipeGivenASettlementAndAStyleAndReadBackByTheWorld) {

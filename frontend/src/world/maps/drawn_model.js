@@ -100,27 +100,34 @@ const kMaxId = 256;
 export const stampWords = (style) => kStampKinds.find(([k]) => k === style)?.[1] ?? style ?? "";
 export const lineWords = (kind) => kLineKinds.find(([k]) => k === kind)?.[1] ?? kind ?? "";
 
-// What the World's checks would refuse in this drawn map, in words ("" when nothing). A World
-// refuses a map that holds a studio map with a blank or overlong id, a name past 512 characters or
-// a sheet outside 1 to 20 inches a side; the window asks the same of every sheet it makes, so that
-// a studio map made from it later never leaves the World unsaveable.
-export function drawnMapProblem(doc) {
+// What the World's checks would refuse if this sheet held a studio map, in words ("" when
+// nothing): a blank or overlong id, a name past 512 characters, a sheet outside 1 to 20 inches a side.
+export function studioSheetProblem(doc) {
   const id = typeof doc?.id === "string" ? doc.id : "";
-  if (!id.trim() || [...id].length > kMaxId) return "This map has no usable name inside the World; make it again.";
-  if ([...(doc.name ?? "")].length > kMaxName) return `A map's name holds at most ${kMaxName} letters.`;
+  if (!id.trim() || [...id].length > kMaxId) return "This map has no usable name inside the World, so it cannot hold a studio map; make the map again.";
+  if ([...(doc.name ?? "")].length > kMaxName) return `A map with a studio map has a name of at most ${kMaxName} letters.`;
   for (const [side, value] of [["wide", doc.widthIn], ["tall", doc.heightIn]]) {
     if (!(Number.isFinite(value) && value >= kMinInches && value <= kMaxInches))
-      return `A map is between ${kMinInches} and ${kMaxInches} inches ${side}; this one is ${Number.isFinite(value) ? value : "not"} inches ${side}.`;
+      return `A studio map needs a sheet between ${kMinInches} and ${kMaxInches} inches ${side}; this one is ${Number.isFinite(value) ? value : "not"} inches ${side}.`;
   }
   return "";
+}
+
+// What the World's checks would refuse in this drawn map ("" when nothing): they bound only a
+// sheet that holds a studio map; a sheet of any size without one is taken.
+export function drawnMapProblem(doc) {
+  return doc?.studio ? studioSheetProblem(doc) : "";
 }
 
 // A new sheet of that size, or the words of what is wrong with it.
 export function newDrawnMap(id, name, widthIn, heightIn) {
   const doc = { id, name: String(name ?? "").trim(), widthIn: Number(widthIn), heightIn: Number(heightIn) };
   if (!doc.name) return { problem: "Give the new map a name first." };
-  const problem = drawnMapProblem(doc);
-  return problem ? { problem } : { doc };
+  if ([...doc.name].length > kMaxName) return { problem: `A map's name holds at most ${kMaxName} letters.` };
+  for (const [side, value] of [["width", doc.widthIn], ["height", doc.heightIn]]) {
+    if (!(Number.isFinite(value) && value > 0)) return { problem: `Give the new map a ${side} in inches, above 0.` };
+  }
+  return { doc };
 }
 
 // A place on the sheet in inches, kept on the sheet.
@@ -143,6 +150,14 @@ export function addStroke(doc, id, kind, points, width = 3) {
   if (kept.length < 2) return false;
   (doc.strokes ??= []).push({ id, kind, points: kept, width });
   return true;
+}
+
+// The name the map's flattened picture is kept under among the World's pictures: its own, by the
+// map's id, so that saving it again replaces only the map's earlier picture and never an atlas
+// picture or another map's of the same name.
+const plainName = (text) => String(text ?? "").replace(/[/\\:*?"<>|~]+/g, " ").trim();
+export function pictureFileName(doc) {
+  return `${plainName(doc.name) || "Untitled map"} (map ${plainName(doc.id) || "without id"}).png`;
 }
 
 export function removeMark(doc, list, id) {

@@ -3,6 +3,7 @@
 // written where the author chooses.
 import { paintDrawing } from "../plate_paint.js";
 import { canvasBase64 } from "../plates.js";
+import { pictureFileName } from "./drawn_model.js";
 
 const kPixelsPerInch = 150;
 const kMaxSide = 4000;
@@ -48,7 +49,7 @@ export async function saveMapPicture({ session, invoke, branchLabel = null }, ma
   const drawing = picture();
   if (!drawing) throw "There is nothing drawn here to save.";
   const flat = flatten(drawing);
-  const image = await invoke("world_write_map_image", { worldFile: session.worldFile, name: file, base64: flat.base64 });
+  const image = await invoke("world_write_map_image", { worldFile: session.worldFile, name: pictureFileName(doc), base64: flat.base64 });
   session.change((world) => {
     const d = (world.drawnMaps ?? []).find((x) => x.id === mapId);
     if (d) d.flattened = { image, fingerprint: marksFingerprint(d), widthPx: flat.w, heightPx: flat.h };

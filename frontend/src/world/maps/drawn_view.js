@@ -54,7 +54,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
   container.replaceChildren(html("div", { class: "atlas" }, bar, html("div", { class: "map-body" }, stage, side), status));
   const view = attachZoom(surface, marks);
 
-  const showing = (d) => state.show ?? (d.studio ? "studio" : "sheet");
+  const showing = (d) => (d.studio ? state.show ?? "studio" : "sheet");
   function size(d) {
     return showing(d) === "studio" ? { w: num(d.studio.width, 1000) || 1000, h: num(d.studio.height, 1000) || 1000 } : drawn.sheetSize(d);
   }

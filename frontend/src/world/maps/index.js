@@ -25,7 +25,7 @@ export function mountMaps(container, session, _target, context = null) {
   function drawList() {
     const all = maps();
     const name = html("input", { type: "text", id: "new-map-name", placeholder: "New map's name", "aria-label": "New map's name" });
-    const size = (id, value, label) => html("input", { type: "number", id, value, min: 1, max: 20, step: 0.5, "aria-label": label });
+    const size = (id, value, label) => html("input", { type: "number", id, value, min: 1, step: 0.5, "aria-label": label });
     const width = size("new-map-width", "11", "A new drawn map's width in inches");
     const height = size("new-map-height", "8.5", "A new drawn map's height in inches");
     fill(list, html("h2", {}, "Maps"),

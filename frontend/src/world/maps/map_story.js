@@ -5,6 +5,8 @@ export const kStoryName = 512;
 const kMaxCoordinate = 10000;
 const kHighestFloor = 4;
 const kLatestBeat = 1e9;
+// The World's counts: actors a scene, scenes a story, beats in all its scenes, places a beat.
+export const kMaxActors = 100, kMaxScenes = 1000, kMaxBeats = 10000, kMaxPositions = 100;
 
 export const storyMessage = (label) => `The map has invalid story ${label}; the saved map has not been changed.`;
 const fits = (text, limit) => [...String(text ?? "")].length <= limit;
@@ -16,17 +18,26 @@ export function scenesOf(studio) {
 // What the checks would refuse in this scene, or "".
 export function sceneProblem(scene) {
   if (!fits(scene.name, kStoryName)) return storyMessage("scene settings");
+  if (scene.actors.length > kMaxActors) return `A scene holds at most ${kMaxActors} actors.`;
   if (scene.actors.some((a) => !fits(a.name, kStoryName))) return storyMessage("actor details");
   for (const beat of scene.beats) {
     if (!fits(beat.name, kStoryName) || !(Number.isFinite(beat.seconds) && beat.seconds >= 0 && beat.seconds <= kLatestBeat)) {
       return storyMessage("beat settings or positions");
     }
+    if (beat.positions.length > kMaxPositions) return `A beat places at most ${kMaxPositions} actors.`;
     const actors = new Set(scene.actors.map((a) => a.id));
     for (const p of beat.positions) {
       const inside = p.point.every((v) => Number.isFinite(v) && v >= 0 && v <= kMaxCoordinate);
       if (!actors.has(p.actorId) || !inside || !(p.floor >= 0 && p.floor <= kHighestFloor)) return storyMessage("actor position or reference");
     }
   }
+  return "";
+}
+
+// What the checks would refuse in the story's counts across its scenes, or "".
+export function storyProblem(scenes) {
+  if (scenes.length > kMaxScenes) return `A map's story holds at most ${kMaxScenes} scenes.`;
+  if (scenes.reduce((n, s) => n + s.beats.length, 0) > kMaxBeats) return `A map's story holds at most ${kMaxBeats} beats in all its scenes.`;
   return "";
 }
 
@@ -37,14 +48,15 @@ export function changeScene(studio, sceneId, fn) {
   if (at < 0) return "That scene is no longer on the map.";
   const copy = structuredClone(studio.story.scenes[at]);
   fn(copy);
-  const problem = sceneProblem(copy);
+  const scenes = studio.story.scenes.map((s, i) => (i === at ? copy : s));
+  const problem = sceneProblem(copy) || storyProblem(scenes);
   if (!problem) studio.story.scenes[at] = copy;
   return problem;
 }
 
 export function addScene(studio, id, name) {
   const scene = { id, name, actors: [], beats: [] };
-  const problem = sceneProblem(scene);
+  const problem = sceneProblem(scene) || storyProblem([...scenesOf(studio), scene]);
   if (problem) return problem;
   studio.story ??= { version: 1 };
   (studio.story.scenes ??= []).push(scene);

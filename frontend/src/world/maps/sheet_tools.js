@@ -6,7 +6,7 @@ import { html, svg, num, labelled, say, pointList, reportBox } from "../draw.js"
 import { newId } from "../../room/ids.js";
 import * as drawn from "./drawn_model.js";
 import { saveMapPicture } from "./drawn_picture.js";
-import { recipeForm } from "./studio_forms.js";
+import { studioOffer } from "./studio_forms.js";
 
 export const kSheetTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a mark to move it; click one to choose it" },
@@ -179,7 +179,7 @@ function drawSheetSide(m, d) {
     html("h3", {}, `Stamps (${d.stamps?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.stamps ?? []).map((s) => m.markButton(`stamp:${s.id}`, drawn.stampWords(s.style) || "A stamp"))),
     html("p", { class: "hint" }, (d.strokes?.length ?? 0) === 1 ? "1 drawn line" : `${d.strokes?.length ?? 0} drawn lines`),
     m.context?.invoke ? html("button", { type: "button", id: "drawn-save-picture", onclick: () => savePicture(m) }, "Save as a picture…") : null,
-    d.studio ? null : recipeForm(d.name, (studio) => {
+    d.studio ? null : studioOffer(d, (studio) => {
       m.change((dd) => { dd.studio = studio; });
       state.show = "studio";
       state.tool = "move";

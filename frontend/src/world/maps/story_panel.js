@@ -52,7 +52,7 @@ export function storyPanel(studio, view, edit) {
     "aria-label": "Seconds into the scene" });
   const newBeat = adder("beat-name", "The beat's name", "Add the beat", (name) => {
     const id = newId();
-    const at = Number(seconds.value);
+    const at = seconds.value.trim() === "" ? NaN : Number(seconds.value);
     const problem = edit((st) => story.changeScene(st, scene.id, (s) => s.beats.push({ id, name, seconds: at, positions: [] })));
     if (!problem) {
       const n = story.beatsInTime(story.scenesOf(studio).find((s) => s.id === scene.id) ?? scene).findIndex((b) => b.id === id);

@@ -3,6 +3,7 @@
 // wrong in words.
 import { html, labelled, say } from "../draw.js";
 import * as recipe from "./studio_recipe.js";
+import { studioSheetProblem } from "./drawn_model.js";
 
 function choice(id, label, options, chosen) {
   return labelled(label, html("select", { id }, ...options.map(([value, words]) => {
@@ -11,6 +12,9 @@ function choice(id, label, options, chosen) {
     return o;
   })));
 }
+
+// An emptied number field is no number (Number("") would read it as 0).
+export const numberIn = (text) => (String(text).trim() === "" ? NaN : Number(text));
 
 // The recipe form; `make(studio)` is given the studio map it makes.
 export function recipeForm(mapName, make) {
@@ -28,12 +32,20 @@ export function recipeForm(mapName, make) {
     html("button", { type: "button", id: "studio-make", onclick: () => {
       const value = (id) => form.querySelector(`#${id}`).value;
       const asked = { kind: value("studio-kind"), theme: value("studio-theme"), size: value("studio-size"),
-        water: value("studio-water"), seed: seed.value || mapName || "", density: Number(density.value) };
+        water: value("studio-water"), seed: seed.value || mapName || "", density: numberIn(density.value) };
       const problem = recipe.recipeProblem(asked);
       if (problem) { say(said, problem); said.className = "status bad"; return; }
       make(recipe.studioFromRecipe(asked));
     } }, "Make the studio map"), said);
   return form;
+}
+
+// The recipe form for a sheet a studio map can be made on; for any other, the words of why not,
+// so that a studio map never leaves the World unsaveable.
+export function studioOffer(doc, make) {
+  const problem = studioSheetProblem(doc);
+  if (problem) return html("p", { class: "hint", id: "studio-recipe-refused" }, problem);
+  return recipeForm(doc.name, make);
 }
 
 // The style form for the studio map `studio`; `use(style)` is given the custom style chosen, or
@@ -42,7 +54,7 @@ export function styleForm(studio, use) {
   const own = studio.customStyle;
   const colours = own?.colors ?? recipe.themePalette(studio.theme);
   const said = html("p", { class: "status", role: "status", id: "studio-style-said" });
-  const name = html("input", { type: "text", id: "studio-style-name", value: own?.name ?? "", maxlength: recipe.kStyleNameLimit });
+  const name = html("input", { type: "text", id: "studio-style-name", value: own?.name ?? "" });
   const swatches = recipe.kPaletteKeys.map(([key, words]) =>
     html("label", { class: "studio-swatch" }, html("input", { type: "color", id: `studio-colour-${key}`, value: colours[key] ?? "#000000" }), ` ${words}`));
   const switches = recipe.kStyleSwitches.map(([key, words]) => {

@@ -59,9 +59,12 @@ function placeName(random) {
 }
 
 // What is wrong with a recipe, in words ("" when nothing).
+// Unicode White_Space, as the World tells a blank seed (not JS trim, which takes U+FEFF and leaves U+0085).
+const kBlank = /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]*$/u;
+
 export function recipeProblem({ seed, density }) {
   const text = String(seed ?? "");
-  if (!text.trim()) return "Give the map a seed: any word makes the same map every time.";
+  if (kBlank.test(text)) return "Give the map a seed: any word makes the same map every time.";
   if ([...text].length > 256) return "A seed holds at most 256 letters.";
   if (!(Number.isFinite(density) && density >= 0 && density <= 1)) return "How full the map is lies between 0 and 1.";
   return "";
@@ -128,9 +131,9 @@ export function customStyle({ name, font, titleFont, colors, switches = {} }) {
   return { style };
 }
 
-// A feature the author adds, of KIND, drawn through POINTS (map units, kept within the map); null
-// when there are too few points for its shape.
-export function addedFeature(studio, id, kind, points, name = "") {
+// A feature the author adds, of KIND, drawn through POINTS (map units, kept within the map), on
+// FLOOR (the floor shown) of a map with floors; null when there are too few points for its shape.
+export function addedFeature(studio, id, kind, points, name = "", floor = studio.activeFloor ?? 0) {
   const keep = within(studio.width, studio.height);
   const kept = points.map(keep);
   const shape = shapeOf(kind);
@@ -139,6 +142,6 @@ export function addedFeature(studio, id, kind, points, name = "") {
   const geometry = shape === "point" ? { type: "point", point: kept[0] } : { type: shape, points: kept };
   const feature = { id, kind, geometry };
   if (name) feature.name = name;
-  if (Array.isArray(studio.floors) && studio.floors.length) feature.floor = Math.min(studio.activeFloor ?? 0, studio.floors.length - 1);
+  if (Array.isArray(studio.floors) && studio.floors.length) feature.floor = Math.min(Math.max(0, floor), studio.floors.length - 1);
   return feature;
 }

@@ -38,7 +38,7 @@ function addFeature(m, points) {
   const { state, status } = m;
   const d = m.doc();
   const id = newId();
-  const feature = d?.studio && recipe.addedFeature(d.studio, id, state.feature, points);
+  const feature = d?.studio && recipe.addedFeature(d.studio, id, state.feature, points, "", m.currentFloor(d));
   if (!feature) { say(status, recipe.shapeOf(state.feature) === "line" ? "A road or river needs two points or more." : "An area needs three corners or more."); m.redraw(); return; }
   state.chosen = `feature:${id}`;
   m.change((dd) => { (dd.studio.features ??= []).push(feature); });

@@ -616,6 +616,11 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})";
+  static constexpr const char* kTexts4 =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false}]})";
   const std::vector<Case> cases = {
       {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
           "caption":"The ledger"})",
@@ -727,6 +732,15 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
           {"runs":[{"text":"Song"}]},{"runs":[{"text":"Ode"}]},{"runs":[{"text":"Verse"}]}]})",
        "Prose\\par\n", "Prose\\par\n\\pard\\fi360 \\bullet  Song\\par\n\\pard\\fi360 \\bullet  Ode\\par\n"},
+      // A message taken away and another added: each keeps its own sender's side, not its place's.
+      {kTexts4, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n",
+       "**Ada:** Bring the map.\n**Ben:** The old one.\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"The old one.","isProtagonist":false},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false}]})",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n",
+       "\\pard Ada: Bring the map.\\par\n\\pard Ben: The old one.\\par\n"},
       // Two texts edited, each beyond what a word's change keeps of it.
       {kTable, "January | 40 |\n| February", "Janvier | 40 |\n| Febrero", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Febrero","36"]],

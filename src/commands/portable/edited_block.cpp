@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -139,7 +140,9 @@ std::optional<model::ContentNode> edited_book_block(
     return edited_redacted(*redacted, written, copy, writes_copy);
   if (auto edited = edited_texts(block, written, copy, writes_copy)) return edited;
   if (written == copy) return std::nullopt;
-  return reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
+  auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
+  if (!node) return node;
+  return with_book_fields(block, std::move(*node), write, writes_copy);
 }
 
 std::size_t kept_length(std::string_view written, std::string_view copy) {
@@ -531,6 +534,29 @@ void renew_ids(j::Value& value) {
   }
 }
 
+// Fields whose texts are no words of the author's (a kind of list, an alignment) or that the
+// copy does not show: they keep the book's text.
+std::set<std::string> fixed_fields(const j::Value& value,
+                                   const std::function<std::string(const model::ContentNode&)>& write) {
+  std::set<std::string> fixed;
+  j::Value probe = value;
+  std::vector<std::string*> texts;
+  std::vector<std::string_view> keys;
+  texts_of(probe, texts, &keys);
+  std::set<std::string> names(keys.begin(), keys.end());
+  for (const auto& name : names) {
+    j::Value marked = value;
+    std::vector<std::string*> marked_texts;
+    std::vector<std::string_view> marked_keys;
+    texts_of(marked, marked_texts, &marked_keys);
+    for (std::size_t k = 0; k < marked_texts.size(); ++k)
+      if (marked_keys[k] == name) *marked_texts[k] = std::string(kOpen) + std::string(kClose);
+    auto node = j::read_value<model::ContentNode>(marked);
+    if (!node || write(*node).find(kOpen) == std::string::npos) fixed.insert(name);
+  }
+  return fixed;
+}
+
 // How many of a block's lists are tried for a row, message or item added or removed, and how many
 // of a list's elements a new one is compared with for the fields the copy does not show.
 constexpr std::size_t kShapeLists = 16;
@@ -548,26 +574,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
                                            bool open_ends, bool whole_unit) {
   if (!write) return std::nullopt;
   const j::Value value = j::to_value(block);
-  // Fields whose texts are no words of the author's (a kind of list, an alignment) or that the
-  // copy does not show keep the book's text.
-  std::set<std::string> fixed;
-  {
-    j::Value probe = value;
-    std::vector<std::string*> texts;
-    std::vector<std::string_view> keys;
-    texts_of(probe, texts, &keys);
-    std::set<std::string> names(keys.begin(), keys.end());
-    for (const auto& name : names) {
-      j::Value marked = value;
-      std::vector<std::string*> marked_texts;
-      std::vector<std::string_view> marked_keys;
-      texts_of(marked, marked_texts, &marked_keys);
-      for (std::size_t k = 0; k < marked_texts.size(); ++k)
-        if (marked_keys[k] == name) *marked_texts[k] = std::string(kOpen) + std::string(kClose);
-      auto node = j::read_value<model::ContentNode>(marked);
-      if (!node || write(*node).find(kOpen) == std::string::npos) fixed.insert(name);
-    }
-  }
+  const std::set<std::string> fixed = fixed_fields(value, write);
   if (auto node = read_in_shape(value, copy, write, writes_copy, fixed, {}, nullptr, true)) return node;
   // A field the writer leaves out when empty (a letter's sign-off or addressee): its line deleted
   // in the copy is the field emptied.
@@ -774,4 +781,85 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
 }
 
 }  // namespace
+
+model::ContentNode with_book_fields(const model::ContentNode& block, model::ContentNode node,
+                                    const std::function<std::string(const model::ContentNode&)>& write,
+                                    const std::function<bool(const model::ContentNode&)>& writes_copy) {
+  j::Value book = j::to_value(block);
+  j::Value read = j::to_value(node);
+  std::vector<j::Array*> book_lists, read_lists;
+  lists_of(book, book_lists);
+  lists_of(read, read_lists);
+  if (book_lists.size() != read_lists.size()) return node;
+  const auto fixed = fixed_fields(book, write);
+  struct Shown {
+    std::vector<std::string_view> keys;
+    std::vector<std::string> texts;
+  };
+  auto shown_of = [](j::Value element) {
+    Shown out;
+    std::vector<std::string*> texts;
+    texts_of(element, texts, &out.keys);
+    for (const auto* text : texts) out.texts.push_back(*text);
+    return out;
+  };
+  bool changed = false;
+  for (std::size_t l = 0; l < std::min(book_lists.size(), kShapeLists); ++l) {
+    const auto& from = *book_lists[l];
+    auto& to = *read_lists[l];
+    if (from.empty() || to.empty() || !from.front().is_object()) continue;
+    std::vector<Shown> was, now;
+    for (const auto& element : from) was.push_back(shown_of(element));
+    for (const auto& element : to) now.push_back(shown_of(element));
+    // Pairs near enough to be tried (bounded work in a long list), best first.
+    struct Pair {
+      std::size_t same, distance, r, b;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t r = 0; r < to.size(); ++r)
+      for (std::size_t b = r > kShapeSources ? r - kShapeSources : 0;
+           b < std::min(from.size(), r + kShapeSources + 1); ++b) {
+        if (was[b].keys != now[r].keys) continue;
+        std::size_t same = 0;
+        for (std::size_t t = 0; t < was[b].texts.size(); ++t)
+          if (!fixed.contains(std::string(was[b].keys[t])) && was[b].texts[t] == now[r].texts[t]) ++same;
+        pairs.push_back({same, r > b ? r - b : b - r, r, b});
+      }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+      if (x.same != y.same) return x.same > y.same;
+      return std::tie(x.distance, x.r) < std::tie(y.distance, y.r);
+    });
+    std::vector<bool> read_taken(to.size()), book_taken(from.size());
+    std::vector<std::optional<std::size_t>> source(to.size());
+    // An element that shares no text with any left is new: it keeps the fields it was read with.
+    for (const auto& pair : pairs) {
+      if (pair.same == 0 || read_taken[pair.r] || book_taken[pair.b]) continue;
+      read_taken[pair.r] = book_taken[pair.b] = true;
+      source[pair.r] = pair.b;
+    }
+    std::set<std::string> taken_ids;
+    for (std::size_t r = 0; r < to.size(); ++r) {
+      if (!source[r]) continue;
+      j::Value element = from[*source[r]];
+      std::vector<std::string*> texts;
+      texts_of(element, texts);
+      for (std::size_t t = 0; t < texts.size(); ++t)
+        if (!fixed.contains(std::string(now[r].keys[t]))) *texts[t] = now[r].texts[t];
+      if (const auto* id = element.find("id"); id && id->is_string()) taken_ids.insert(id->as_string());
+      if (element == to[r]) continue;
+      to[r] = std::move(element);
+      changed = true;
+    }
+    // An id read with the new one may now be another's.
+    for (std::size_t r = 0; r < to.size(); ++r)
+      if (const auto* id = to[r].find("id");
+          !source[r] && id && id->is_string() && taken_ids.contains(id->as_string()))
+        renew_ids(to[r]);
+  }
+  if (!changed) return node;
+  auto aligned = j::read_value<model::ContentNode>(read);
+  if (aligned && writes_copy(*aligned)) return std::move(*aligned);
+  return node;
+}
+
 }  // namespace sorvel::commands::portable

@@ -604,7 +604,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* changed = nullptr;   // when not the block with the word changed
     const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
     const char* rtf_now = nullptr;
-    bool markdown_only = false;  // an RTF copy's lines could as well begin after a paragraph of new text
+    bool markdown_only = false;     // an RTF copy's lines could as well begin after a paragraph of new text
+    bool moves_in_markdown = true;  // a Markdown copy shows each timed message as three blocks
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -741,6 +742,18 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           {"sender":"Ben","text":"Which one?","isProtagonist":false}]})",
        "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n",
        "\\pard Ada: Bring the map.\\par\n\\pard Ben: The old one.\\par\n"},
+      // Two timed messages edited: each keeps its stored status, not the label the copy shows.
+      {R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "harbour?\n\n09:01 · Read\n\nBen\n\nFive", "quay?\n\n09:01 · Read\n\nBen\n\nTen", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the quay?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Ten minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "harbour?\\par\n\\pard 09:01 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Five",
+       "quay?\\par\n\\pard 09:01 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Ten", false, false},
       // Two texts edited, each beyond what a word's change keeps of it.
       {kTable, "January | 40 |\n| February", "Janvier | 40 |\n| Febrero", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Febrero","36"]],
@@ -858,7 +871,9 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool neighbours = k >= n && k < 2 * n;
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
-    if ((twin && !cases[i].kept) || (rtf && cases[i].markdown_only)) continue;
+    if ((twin && !cases[i].kept) || (rtf && cases[i].markdown_only) ||
+        (moved && !rtf && !cases[i].moves_in_markdown))
+      continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);

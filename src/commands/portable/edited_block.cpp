@@ -793,72 +793,94 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
   if (book_lists.size() != read_lists.size()) return node;
   const auto fixed = fixed_fields(book, write);
   struct Shown {
-    std::vector<std::string_view> keys;
-    std::vector<std::string> texts;
+    std::vector<std::string> keys, texts;
   };
   auto shown_of = [](j::Value element) {
     Shown out;
     std::vector<std::string*> texts;
-    texts_of(element, texts, &out.keys);
+    std::vector<std::string_view> keys;
+    texts_of(element, texts, &keys);
     for (const auto* text : texts) out.texts.push_back(*text);
+    out.keys.assign(keys.begin(), keys.end());
     return out;
   };
-  bool changed = false;
-  for (std::size_t l = 0; l < std::min(book_lists.size(), kShapeLists); ++l) {
-    const auto& from = *book_lists[l];
-    auto& to = *read_lists[l];
-    if (from.empty() || to.empty() || !from.front().is_object()) continue;
-    std::vector<Shown> was, now;
-    for (const auto& element : from) was.push_back(shown_of(element));
-    for (const auto& element : to) now.push_back(shown_of(element));
-    // Pairs near enough to be tried (bounded work in a long list), best first.
-    struct Pair {
-      std::size_t same, distance, r, b;
-    };
-    std::vector<Pair> pairs;
-    for (std::size_t r = 0; r < to.size(); ++r)
-      for (std::size_t b = r > kShapeSources ? r - kShapeSources : 0;
-           b < std::min(from.size(), r + kShapeSources + 1); ++b) {
-        if (was[b].keys != now[r].keys) continue;
-        std::size_t same = 0;
-        for (std::size_t t = 0; t < was[b].texts.size(); ++t)
-          if (!fixed.contains(std::string(was[b].keys[t])) && was[b].texts[t] == now[r].texts[t]) ++same;
-        pairs.push_back({same, r > b ? r - b : b - r, r, b});
+  // A text the copy shows otherwise than the book holds it (a status "read" shown as "Read"),
+  // read back as shown: the book's stays when it writes the same.
+  auto same_but_case = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  const j::Value as_read = read;
+  bool relabelled = false;
+  for (const bool keep_labels : {true, false}) {
+    if (!keep_labels && !relabelled) break;
+    read = as_read;
+    read_lists.clear();
+    lists_of(read, read_lists);
+    bool changed = false;
+    for (std::size_t l = 0; l < std::min(book_lists.size(), kShapeLists); ++l) {
+      const auto& from = *book_lists[l];
+      auto& to = *read_lists[l];
+      if (from.empty() || to.empty() || !from.front().is_object()) continue;
+      std::vector<Shown> was, now;
+      for (const auto& element : from) was.push_back(shown_of(element));
+      for (const auto& element : to) now.push_back(shown_of(element));
+      // Pairs near enough to be tried (bounded work in a long list), best first.
+      struct Pair {
+        std::size_t same, distance, r, b;
+      };
+      std::vector<Pair> pairs;
+      for (std::size_t r = 0; r < to.size(); ++r)
+        for (std::size_t b = r > kShapeSources ? r - kShapeSources : 0;
+             b < std::min(from.size(), r + kShapeSources + 1); ++b) {
+          if (was[b].keys != now[r].keys) continue;
+          std::size_t same = 0;
+          for (std::size_t t = 0; t < was[b].texts.size(); ++t)
+            if (!fixed.contains(was[b].keys[t]) && was[b].texts[t] == now[r].texts[t]) ++same;
+          pairs.push_back({same, r > b ? r - b : b - r, r, b});
+        }
+      std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+        if (x.same != y.same) return x.same > y.same;
+        return std::tie(x.distance, x.r) < std::tie(y.distance, y.r);
+      });
+      std::vector<bool> read_taken(to.size()), book_taken(from.size());
+      std::vector<std::optional<std::size_t>> source(to.size());
+      // An element that shares no text with any left is new: it keeps the fields it was read with.
+      for (const auto& pair : pairs) {
+        if (pair.same == 0 || read_taken[pair.r] || book_taken[pair.b]) continue;
+        read_taken[pair.r] = book_taken[pair.b] = true;
+        source[pair.r] = pair.b;
       }
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
-      if (x.same != y.same) return x.same > y.same;
-      return std::tie(x.distance, x.r) < std::tie(y.distance, y.r);
-    });
-    std::vector<bool> read_taken(to.size()), book_taken(from.size());
-    std::vector<std::optional<std::size_t>> source(to.size());
-    // An element that shares no text with any left is new: it keeps the fields it was read with.
-    for (const auto& pair : pairs) {
-      if (pair.same == 0 || read_taken[pair.r] || book_taken[pair.b]) continue;
-      read_taken[pair.r] = book_taken[pair.b] = true;
-      source[pair.r] = pair.b;
+      std::set<std::string> taken_ids;
+      for (std::size_t r = 0; r < to.size(); ++r) {
+        if (!source[r]) continue;
+        j::Value element = from[*source[r]];
+        std::vector<std::string*> texts;
+        texts_of(element, texts);
+        for (std::size_t t = 0; t < texts.size(); ++t) {
+          if (fixed.contains(now[r].keys[t])) continue;
+          if (keep_labels && *texts[t] != now[r].texts[t] && same_but_case(*texts[t], now[r].texts[t]))
+            relabelled = true;
+          else
+            *texts[t] = now[r].texts[t];
+        }
+        if (const auto* id = element.find("id"); id && id->is_string()) taken_ids.insert(id->as_string());
+        if (element == to[r]) continue;
+        to[r] = std::move(element);
+        changed = true;
+      }
+      // An id read with the new one may now be another's.
+      for (std::size_t r = 0; r < to.size(); ++r)
+        if (const auto* id = to[r].find("id");
+            !source[r] && id && id->is_string() && taken_ids.contains(id->as_string()))
+          renew_ids(to[r]);
     }
-    std::set<std::string> taken_ids;
-    for (std::size_t r = 0; r < to.size(); ++r) {
-      if (!source[r]) continue;
-      j::Value element = from[*source[r]];
-      std::vector<std::string*> texts;
-      texts_of(element, texts);
-      for (std::size_t t = 0; t < texts.size(); ++t)
-        if (!fixed.contains(std::string(now[r].keys[t]))) *texts[t] = now[r].texts[t];
-      if (const auto* id = element.find("id"); id && id->is_string()) taken_ids.insert(id->as_string());
-      if (element == to[r]) continue;
-      to[r] = std::move(element);
-      changed = true;
-    }
-    // An id read with the new one may now be another's.
-    for (std::size_t r = 0; r < to.size(); ++r)
-      if (const auto* id = to[r].find("id");
-          !source[r] && id && id->is_string() && taken_ids.contains(id->as_string()))
-        renew_ids(to[r]);
+    if (!changed) return node;
+    auto aligned = j::read_value<model::ContentNode>(read);
+    if (aligned && writes_copy(*aligned)) return std::move(*aligned);
   }
-  if (!changed) return node;
-  auto aligned = j::read_value<model::ContentNode>(read);
-  if (aligned && writes_copy(*aligned)) return std::move(*aligned);
   return node;
 }
 

@@ -622,6 +622,34 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
           {"sender":"Ben","text":"Which one?","isProtagonist":false}]})";
+  // A list longer than any whose pairs of places are all tried: two items added apart.
+  auto long_list = [](bool fresh) {
+    std::string out = R"({"kind":"List","id":"i","listType":"bulleted","items":[)";
+    for (int n = 1; n <= 30; ++n) {
+      out += std::string(n > 1 ? "," : "") + R"({"runs":[{"text":"Line )" + (n < 10 ? "0" : "") +
+             std::to_string(n) + R"("}]})";
+      if (fresh && (n == 5 || n == 20))
+        out += std::string(R"(,{"runs":[{"text":"Fresh )") + (n == 5 ? "A" : "B") + R"("}]})";
+    }
+    return out + "]}";
+  };
+  auto long_list_lines = [](bool fresh, bool rtf) {
+    std::string out;
+    for (int n = 5; n <= 20; ++n) {
+      const std::string item = "Line " + std::string(n < 10 ? "0" : "") + std::to_string(n);
+      auto line = [&](const std::string& text) {
+        if (rtf) return std::string(out.empty() ? "" : "\\pard\\fi360 \\bullet  ") + text + "\\par\n";
+        return "- " + text + "\n";
+      };
+      out += line(item);
+      if (fresh && (n == 5 || n == 20)) out += line(n == 5 ? "Fresh A" : "Fresh B");
+    }
+    return out;
+  };
+  static const std::string kLongList = long_list(false), kLongListFresh = long_list(true),
+                           kLongWas = long_list_lines(false, false), kLongNow = long_list_lines(true, false),
+                           kLongRtfWas = long_list_lines(false, true),
+                           kLongRtfNow = long_list_lines(true, true);
   const std::vector<Case> cases = {
       {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
           "caption":"The ledger"})",
@@ -754,6 +782,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
        "harbour?\\par\n\\pard 09:01 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Five",
        "quay?\\par\n\\pard 09:01 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Ten", false, false},
+      {kLongList.c_str(), kLongWas, kLongNow, true, kLongListFresh.c_str(), kLongRtfWas.c_str(),
+       kLongRtfNow.c_str()},
       // Two texts edited, each beyond what a word's change keeps of it.
       {kTable, "January | 40 |\n| February", "Janvier | 40 |\n| Febrero", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Febrero","36"]],

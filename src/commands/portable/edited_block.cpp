@@ -564,6 +564,73 @@ constexpr std::size_t kShapeSources = 64;
 // The longest list whose every pair of places is tried for two elements added or taken away.
 constexpr std::size_t kPairedShapes = 24;
 
+// Where the copy differs from the block in its `l`-th list, by finding each element's texts in
+// order in the copy and in the block as written: the elements whose texts the copy lacks (one
+// taken away or edited) and the places before an element (or after the last) where the copy holds
+// more between two elements than the book (one added). Linear in the copy's length per element.
+std::pair<std::vector<bool>, std::vector<bool>> changed_places(
+    const j::Value& value, std::size_t l, std::string_view copy,
+    const std::function<std::string(const model::ContentNode&)>& write, const std::set<std::string>& fixed) {
+  j::Value probe = value;
+  std::vector<j::Array*> lists;
+  lists_of(probe, lists);
+  const auto& list = *lists[l];
+  const std::size_t size = list.size();
+  std::vector<bool> gone(size, false), added(size + 1, false);
+  auto node = j::read_value<model::ContentNode>(value);
+  if (!node) return {gone, added};
+  const std::string written = write(*node);
+  // Each element's stretch in `text` (npos when a text of it is not found after the one before).
+  auto stretches = [&](std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t at = 0;
+    for (const auto& element : list) {
+      j::Value copy_of = element;
+      std::vector<std::string*> texts;
+      std::vector<std::string_view> keys;
+      texts_of(copy_of, texts, &keys);
+      std::size_t first = std::string_view::npos, end = at;
+      bool found = true;
+      for (std::size_t t = 0; t < texts.size() && found; ++t) {
+        if (texts[t]->empty() || fixed.contains(std::string(keys[t]))) continue;
+        const auto place = text.find(*texts[t], end);
+        if (place == std::string_view::npos) {
+          found = false;
+          break;
+        }
+        if (first == std::string_view::npos) first = place;
+        end = place + texts[t]->size();
+      }
+      if (!found || first == std::string_view::npos) {
+        out.emplace_back(std::string_view::npos, std::string_view::npos);
+        continue;
+      }
+      out.emplace_back(first, end);
+      at = end;
+    }
+    return out;
+  };
+  const auto book = stretches(written), read = stretches(copy);
+  auto gap = [](const std::vector<std::pair<std::size_t, std::size_t>>& places, std::size_t m,
+                std::size_t length) -> std::optional<std::size_t> {
+    const std::size_t from = m == 0 ? 0 : places[m - 1].second;
+    const std::size_t to = m == places.size() ? length : places[m].first;
+    if (from == std::string_view::npos || to == std::string_view::npos || to < from) return std::nullopt;
+    return to - from;
+  };
+  for (std::size_t m = 0; m < size; ++m)
+    if (read[m].first == std::string_view::npos) {
+      gone[m] = true;
+      added[m] = added[m + 1] = true;  // an element edited beside which one may be new
+    }
+  for (std::size_t m = 0; m <= size; ++m) {
+    const auto in_book = gap(book, m, written.size());
+    const auto in_copy = gap(read, m, copy.size());
+    if (in_book && in_copy && *in_copy > *in_book) added[m] = true;
+  }
+  return {gone, added};
+}
+
 // A block whose copy has an element added to or taken from one of its lists (a table's row, a
 // conversation's message, a list's item), its words edited anywhere besides: the book's block in
 // the shape the copy shows, accepted only when it writes exactly what the copy holds. A new
@@ -718,9 +785,14 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
     for (std::size_t l = 0; l < list_count; ++l) {
       const std::size_t size = lists[l]->size();
-      if (size == 0 || size > kPairedShapes) continue;
+      if (size == 0) continue;
+      // In a long list only the places a diff of the copy against the book points at are tried.
+      const auto [gone, added] =
+          size > kPairedShapes ? changed_places(value, l, copy, write, fixed)
+                               : std::pair{std::vector<bool>(size, true), std::vector<bool>(size + 1, true)};
       for (std::size_t a = 0; a + 1 < size; ++a)
         for (std::size_t b = a + 1; b < size; ++b) {
+          if (!gone[a] || !gone[b]) continue;
           j::Value fewer = value;
           auto* list = list_in(fewer, l);
           list->erase(list->begin() + static_cast<std::ptrdiff_t>(b));
@@ -744,6 +816,8 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       for (std::size_t p = open_ends ? 0 : 1; p <= size; ++p)
         for (std::size_t q = p + 1; q <= size + 1; ++q) {
           if (!open_ends && q == size + 1) break;
+          // `p` new before the book's element `p`, `q` before its `q - 1`.
+          if (!added[p] || !added[q - 1]) continue;
           const std::size_t beside_p = p == 0 ? 0 : p - 1, beside_q = q < 2 ? 0 : q - 2;
           std::vector<std::optional<std::string>> read;
           auto node = with_two(p, q, beside_p, beside_q, &read);

@@ -130,6 +130,11 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
                                            const std::function<bool(const model::ContentNode&)>& writes_copy,
                                            bool open_ends, bool whole_unit);
 
+model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::ContentNode node,
+                                      std::string_view copy,
+                                      const std::function<std::string(const model::ContentNode&)>& write,
+                                      const std::function<bool(const model::ContentNode&)>& writes_copy);
+
 }  // namespace
 
 std::optional<model::ContentNode> edited_book_block(
@@ -138,11 +143,15 @@ std::optional<model::ContentNode> edited_book_block(
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
-  if (auto edited = edited_texts(block, written, copy, writes_copy)) return edited;
+  if (auto edited = edited_texts(block, written, copy, writes_copy)) {
+    if (!write) return edited;
+    return with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy);
+  }
   if (written == copy) return std::nullopt;
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
   if (!node) return node;
-  return with_book_fields(block, std::move(*node), write, writes_copy);
+  return with_fuller_shapes(block, with_book_fields(block, std::move(*node), write, writes_copy), copy, write,
+                            writes_copy);
 }
 
 std::size_t kept_length(std::string_view written, std::string_view copy) {
@@ -852,6 +861,120 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         }
     }
   return std::nullopt;
+}
+
+// A message the copy shows with a field its book message lacks (a status after its time), or a
+// new one written as a message with more fields: read again in the shape of the book's element
+// with those fields whose texts it holds most of, each text the book holds but for its case (a
+// status shown as its label) as the book holds it.
+model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::ContentNode node,
+                                      std::string_view copy,
+                                      const std::function<std::string(const model::ContentNode&)>& write,
+                                      const std::function<bool(const model::ContentNode&)>& writes_copy) {
+  j::Value book = j::to_value(block);
+  j::Value read = j::to_value(node);
+  std::vector<j::Array*> book_lists, read_lists;
+  lists_of(book, book_lists);
+  lists_of(read, read_lists);
+  if (book_lists.size() != read_lists.size()) return node;
+  std::optional<std::set<std::string>> fixed_texts;  // found only when an element is tried
+  auto keys_of = [](const j::Value& element) {
+    std::set<std::string> out;
+    for (const auto& [key, member] : element.as_object()) out.insert(key);
+    return out;
+  };
+  bool changed = false;
+  for (std::size_t l = 0; l < std::min(book_lists.size(), kShapeLists); ++l) {
+    const auto& from = *book_lists[l];
+    if (from.empty() || !from.front().is_object()) continue;
+    for (std::size_t r = 0; r < std::min(read_lists[l]->size(), kShapeSources); ++r) {
+      const j::Value element = (*read_lists[l])[r];
+      if (!element.is_object() || std::find(from.begin(), from.end(), element) != from.end()) continue;
+      const auto keys = keys_of(element);
+      std::optional<j::Value> best;
+      std::size_t best_same = 0;
+      for (std::size_t s = 0; s < std::min(from.size(), kShapeSources); ++s) {
+        if (!from[s].is_object()) continue;
+        const auto shape = keys_of(from[s]);
+        if (shape.size() <= keys.size() ||
+            !std::includes(shape.begin(), shape.end(), keys.begin(), keys.end()))
+          continue;
+        j::Value trial = read;
+        std::vector<j::Array*> trial_lists;
+        lists_of(trial, trial_lists);
+        j::Value replacement = from[s];
+        if (const auto* id = element.find("id")) replacement.as_object()["id"] = *id;
+        (*trial_lists[l])[r] = replacement;
+        std::vector<std::string*> all, own;
+        texts_of(trial, all);
+        texts_of((*trial_lists[l])[r], own);
+        std::size_t first = 0;
+        while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+        if (!fixed_texts) fixed_texts = fixed_fields(book, write);
+        const auto& fixed = *fixed_texts;
+        auto found = read_in_shape(trial, copy, write, writes_copy, fixed, {{first, first + own.size()}});
+        if (!found) continue;
+        j::Value result = j::to_value(*found);
+        std::vector<j::Array*> result_lists;
+        lists_of(result, result_lists);
+        auto& mine = (*result_lists[l])[r];
+        std::vector<std::string*> now, was;
+        std::vector<std::string_view> now_keys;
+        texts_of(mine, now, &now_keys);
+        j::Value source = from[s];
+        texts_of(source, was);
+        std::size_t same = 0;
+        if (now.size() == was.size())
+          for (std::size_t t = 0; t < now.size(); ++t) {
+            if (*now[t] == *was[t]) ++same;
+            if (*now[t] != *was[t] && !fixed.contains(std::string(now_keys[t])) &&
+                now[t]->size() == was[t]->size() &&
+                std::equal(now[t]->begin(), now[t]->end(), was[t]->begin(), [](char x, char y) {
+                  return std::tolower(static_cast<unsigned char>(x)) ==
+                         std::tolower(static_cast<unsigned char>(y));
+                })) {
+              const std::string shown = *now[t];
+              *now[t] = *was[t];
+              auto relabelled = j::read_value<model::ContentNode>(result);
+              if (!relabelled || !writes_copy(*relabelled)) *now[t] = shown;
+            }
+          }
+        if (!best || same > best_same) {
+          best = std::move(result);
+          best_same = same;
+        }
+      }
+      if (!best) continue;
+      read = std::move(*best);
+      read_lists.clear();
+      lists_of(read, read_lists);
+      // Its side and other flags from the book's element sharing most of its texts (its own when it
+      // was one, another of its sender's when new), not from the one that lent the shape.
+      auto& mine = (*read_lists[l])[r];
+      std::size_t most = 0;
+      const j::Value* like = nullptr;
+      for (const auto& candidate : from) {
+        if (!candidate.is_object()) continue;
+        std::size_t same = 0;
+        for (const auto& [key, member] : candidate.as_object())
+          if (const auto* own = mine.find(key); own && member.is_string() && *own == member) ++same;
+        if (same > most) {
+          most = same;
+          like = &candidate;
+        }
+      }
+      if (like)
+        for (const auto& [key, member] : like->as_object())
+          if (!member.is_string() && !member.is_array() && !member.is_object() && mine.find(key))
+            mine.as_object()[key] = member;
+      changed = true;
+    }
+  }
+  if (!changed) return node;
+  auto fuller = j::read_value<model::ContentNode>(read);
+  // Read whole again, the other elements' texts are as the copy shows them: their book's back.
+  if (fuller && writes_copy(*fuller)) return with_book_fields(block, std::move(*fuller), write, writes_copy);
+  return node;
 }
 
 }  // namespace

@@ -604,7 +604,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* changed = nullptr;   // when not the block with the word changed
     const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
     const char* rtf_now = nullptr;
-    bool markdown_only = false;  // an RTF copy's lines could as well begin after a paragraph of new text
+    bool markdown_only = false;     // an RTF copy's lines could as well begin after a paragraph of new text
+    bool moves_in_markdown = true;  // a Markdown copy shows each timed message as three blocks
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -616,6 +617,44 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})";
+  static constexpr const char* kTimed =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})";
+  static constexpr const char* kTexts4 =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false}]})";
+  // A list longer than any whose pairs of places are all tried: two items added apart.
+  auto long_list = [](bool fresh) {
+    std::string out = R"({"kind":"List","id":"i","listType":"bulleted","items":[)";
+    for (int n = 1; n <= 30; ++n) {
+      out += std::string(n > 1 ? "," : "") + R"({"runs":[{"text":"Line )" + (n < 10 ? "0" : "") +
+             std::to_string(n) + R"("}]})";
+      if (fresh && (n == 5 || n == 20))
+        out += std::string(R"(,{"runs":[{"text":"Fresh )") + (n == 5 ? "A" : "B") + R"("}]})";
+    }
+    return out + "]}";
+  };
+  auto long_list_lines = [](bool fresh, bool rtf) {
+    std::string out;
+    for (int n = 5; n <= 20; ++n) {
+      const std::string item = "Line " + std::string(n < 10 ? "0" : "") + std::to_string(n);
+      auto line = [&](const std::string& text) {
+        if (rtf) return std::string(out.empty() ? "" : "\\pard\\fi360 \\bullet  ") + text + "\\par\n";
+        return "- " + text + "\n";
+      };
+      out += line(item);
+      if (fresh && (n == 5 || n == 20)) out += line(n == 5 ? "Fresh A" : "Fresh B");
+    }
+    return out;
+  };
+  static const std::string kLongList = long_list(false), kLongListFresh = long_list(true),
+                           kLongWas = long_list_lines(false, false), kLongNow = long_list_lines(true, false),
+                           kLongRtfWas = long_list_lines(false, true),
+                           kLongRtfNow = long_list_lines(true, true);
   const std::vector<Case> cases = {
       {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
           "caption":"The ledger"})",
@@ -727,6 +766,36 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Prose"}]},
           {"runs":[{"text":"Song"}]},{"runs":[{"text":"Ode"}]},{"runs":[{"text":"Verse"}]}]})",
        "Prose\\par\n", "Prose\\par\n\\pard\\fi360 \\bullet  Song\\par\n\\pard\\fi360 \\bullet  Ode\\par\n"},
+      // A message taken away and another added: each keeps its own sender's side, not its place's.
+      {kTexts4, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n",
+       "**Ada:** Bring the map.\n**Ben:** The old one.\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"The old one.","isProtagonist":false},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false}]})",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n",
+       "\\pard Ada: Bring the map.\\par\n\\pard Ben: The old one.\\par\n"},
+      // Two timed messages edited: each keeps its stored status, not the label the copy shows.
+      {R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "harbour?\n\n09:01 · Read\n\nBen\n\nFive", "quay?\n\n09:01 · Read\n\nBen\n\nTen", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the quay?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Ten minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "harbour?\\par\n\\pard 09:01 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Five",
+       "quay?\\par\n\\pard 09:01 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Ten", false, false},
+      {kLongList.c_str(), kLongWas, kLongNow, true, kLongListFresh.c_str(), kLongRtfWas.c_str(),
+       kLongRtfNow.c_str()},
+      // A status added to a timed message goes to its status, as the copy's writer writes it.
+      {kTimed, "09:02", "09:02 · Read", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02","status":"read"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "09:02\\par", "09:02 \\u183? Read\\par", false, false},
       // Two texts edited, each beyond what a word's change keeps of it.
       {kTable, "January | 40 |\n| February", "Janvier | 40 |\n| Febrero", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Febrero","36"]],
@@ -844,7 +913,9 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool neighbours = k >= n && k < 2 * n;
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
-    if ((twin && !cases[i].kept) || (rtf && cases[i].markdown_only)) continue;
+    if ((twin && !cases[i].kept) || (rtf && cases[i].markdown_only) ||
+        (moved && !rtf && !cases[i].moves_in_markdown))
+      continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
     std::string text = slurp(file);

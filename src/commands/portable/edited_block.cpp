@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -129,6 +130,11 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
                                            const std::function<bool(const model::ContentNode&)>& writes_copy,
                                            bool open_ends, bool whole_unit);
 
+model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::ContentNode node,
+                                      std::string_view copy,
+                                      const std::function<std::string(const model::ContentNode&)>& write,
+                                      const std::function<bool(const model::ContentNode&)>& writes_copy);
+
 }  // namespace
 
 std::optional<model::ContentNode> edited_book_block(
@@ -137,9 +143,15 @@ std::optional<model::ContentNode> edited_book_block(
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
-  if (auto edited = edited_texts(block, written, copy, writes_copy)) return edited;
+  if (auto edited = edited_texts(block, written, copy, writes_copy)) {
+    if (!write) return edited;
+    return with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy);
+  }
   if (written == copy) return std::nullopt;
-  return reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
+  auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
+  if (!node) return node;
+  return with_fuller_shapes(block, with_book_fields(block, std::move(*node), write, writes_copy), copy, write,
+                            writes_copy);
 }
 
 std::size_t kept_length(std::string_view written, std::string_view copy) {
@@ -531,12 +543,102 @@ void renew_ids(j::Value& value) {
   }
 }
 
+// Fields whose texts are no words of the author's (a kind of list, an alignment) or that the
+// copy does not show: they keep the book's text.
+std::set<std::string> fixed_fields(const j::Value& value,
+                                   const std::function<std::string(const model::ContentNode&)>& write) {
+  std::set<std::string> fixed;
+  j::Value probe = value;
+  std::vector<std::string*> texts;
+  std::vector<std::string_view> keys;
+  texts_of(probe, texts, &keys);
+  std::set<std::string> names(keys.begin(), keys.end());
+  for (const auto& name : names) {
+    j::Value marked = value;
+    std::vector<std::string*> marked_texts;
+    std::vector<std::string_view> marked_keys;
+    texts_of(marked, marked_texts, &marked_keys);
+    for (std::size_t k = 0; k < marked_texts.size(); ++k)
+      if (marked_keys[k] == name) *marked_texts[k] = std::string(kOpen) + std::string(kClose);
+    auto node = j::read_value<model::ContentNode>(marked);
+    if (!node || write(*node).find(kOpen) == std::string::npos) fixed.insert(name);
+  }
+  return fixed;
+}
+
 // How many of a block's lists are tried for a row, message or item added or removed, and how many
 // of a list's elements a new one is compared with for the fields the copy does not show.
 constexpr std::size_t kShapeLists = 16;
 constexpr std::size_t kShapeSources = 64;
 // The longest list whose every pair of places is tried for two elements added or taken away.
 constexpr std::size_t kPairedShapes = 24;
+
+// Where the copy differs from the block in its `l`-th list, by finding each element's texts in
+// order in the copy and in the block as written: the elements whose texts the copy lacks (one
+// taken away or edited) and the places before an element (or after the last) where the copy holds
+// more between two elements than the book (one added). Linear in the copy's length per element.
+std::pair<std::vector<bool>, std::vector<bool>> changed_places(
+    const j::Value& value, std::size_t l, std::string_view copy,
+    const std::function<std::string(const model::ContentNode&)>& write, const std::set<std::string>& fixed) {
+  j::Value probe = value;
+  std::vector<j::Array*> lists;
+  lists_of(probe, lists);
+  const auto& list = *lists[l];
+  const std::size_t size = list.size();
+  std::vector<bool> gone(size, false), added(size + 1, false);
+  auto node = j::read_value<model::ContentNode>(value);
+  if (!node) return {gone, added};
+  const std::string written = write(*node);
+  // Each element's stretch in `text` (npos when a text of it is not found after the one before).
+  auto stretches = [&](std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t at = 0;
+    for (const auto& element : list) {
+      j::Value copy_of = element;
+      std::vector<std::string*> texts;
+      std::vector<std::string_view> keys;
+      texts_of(copy_of, texts, &keys);
+      std::size_t first = std::string_view::npos, end = at;
+      bool found = true;
+      for (std::size_t t = 0; t < texts.size() && found; ++t) {
+        if (texts[t]->empty() || fixed.contains(std::string(keys[t]))) continue;
+        const auto place = text.find(*texts[t], end);
+        if (place == std::string_view::npos) {
+          found = false;
+          break;
+        }
+        if (first == std::string_view::npos) first = place;
+        end = place + texts[t]->size();
+      }
+      if (!found || first == std::string_view::npos) {
+        out.emplace_back(std::string_view::npos, std::string_view::npos);
+        continue;
+      }
+      out.emplace_back(first, end);
+      at = end;
+    }
+    return out;
+  };
+  const auto book = stretches(written), read = stretches(copy);
+  auto gap = [](const std::vector<std::pair<std::size_t, std::size_t>>& places, std::size_t m,
+                std::size_t length) -> std::optional<std::size_t> {
+    const std::size_t from = m == 0 ? 0 : places[m - 1].second;
+    const std::size_t to = m == places.size() ? length : places[m].first;
+    if (from == std::string_view::npos || to == std::string_view::npos || to < from) return std::nullopt;
+    return to - from;
+  };
+  for (std::size_t m = 0; m < size; ++m)
+    if (read[m].first == std::string_view::npos) {
+      gone[m] = true;
+      added[m] = added[m + 1] = true;  // an element edited beside which one may be new
+    }
+  for (std::size_t m = 0; m <= size; ++m) {
+    const auto in_book = gap(book, m, written.size());
+    const auto in_copy = gap(read, m, copy.size());
+    if (in_book && in_copy && *in_copy > *in_book) added[m] = true;
+  }
+  return {gone, added};
+}
 
 // A block whose copy has an element added to or taken from one of its lists (a table's row, a
 // conversation's message, a list's item), its words edited anywhere besides: the book's block in
@@ -548,26 +650,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
                                            bool open_ends, bool whole_unit) {
   if (!write) return std::nullopt;
   const j::Value value = j::to_value(block);
-  // Fields whose texts are no words of the author's (a kind of list, an alignment) or that the
-  // copy does not show keep the book's text.
-  std::set<std::string> fixed;
-  {
-    j::Value probe = value;
-    std::vector<std::string*> texts;
-    std::vector<std::string_view> keys;
-    texts_of(probe, texts, &keys);
-    std::set<std::string> names(keys.begin(), keys.end());
-    for (const auto& name : names) {
-      j::Value marked = value;
-      std::vector<std::string*> marked_texts;
-      std::vector<std::string_view> marked_keys;
-      texts_of(marked, marked_texts, &marked_keys);
-      for (std::size_t k = 0; k < marked_texts.size(); ++k)
-        if (marked_keys[k] == name) *marked_texts[k] = std::string(kOpen) + std::string(kClose);
-      auto node = j::read_value<model::ContentNode>(marked);
-      if (!node || write(*node).find(kOpen) == std::string::npos) fixed.insert(name);
-    }
-  }
+  const std::set<std::string> fixed = fixed_fields(value, write);
   if (auto node = read_in_shape(value, copy, write, writes_copy, fixed, {}, nullptr, true)) return node;
   // A field the writer leaves out when empty (a letter's sign-off or addressee): its line deleted
   // in the copy is the field emptied.
@@ -711,9 +794,14 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
     for (std::size_t l = 0; l < list_count; ++l) {
       const std::size_t size = lists[l]->size();
-      if (size == 0 || size > kPairedShapes) continue;
+      if (size == 0) continue;
+      // In a long list only the places a diff of the copy against the book points at are tried.
+      const auto [gone, added] =
+          size > kPairedShapes ? changed_places(value, l, copy, write, fixed)
+                               : std::pair{std::vector<bool>(size, true), std::vector<bool>(size + 1, true)};
       for (std::size_t a = 0; a + 1 < size; ++a)
         for (std::size_t b = a + 1; b < size; ++b) {
+          if (!gone[a] || !gone[b]) continue;
           j::Value fewer = value;
           auto* list = list_in(fewer, l);
           list->erase(list->begin() + static_cast<std::ptrdiff_t>(b));
@@ -737,6 +825,8 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       for (std::size_t p = open_ends ? 0 : 1; p <= size; ++p)
         for (std::size_t q = p + 1; q <= size + 1; ++q) {
           if (!open_ends && q == size + 1) break;
+          // `p` new before the book's element `p`, `q` before its `q - 1`.
+          if (!added[p] || !added[q - 1]) continue;
           const std::size_t beside_p = p == 0 ? 0 : p - 1, beside_q = q < 2 ? 0 : q - 2;
           std::vector<std::optional<std::string>> read;
           auto node = with_two(p, q, beside_p, beside_q, &read);
@@ -773,5 +863,222 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   return std::nullopt;
 }
 
+// A message the copy shows with a field its book message lacks (a status after its time), or a
+// new one written as a message with more fields: read again in the shape of the book's element
+// with those fields whose texts it holds most of, each text the book holds but for its case (a
+// status shown as its label) as the book holds it.
+model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::ContentNode node,
+                                      std::string_view copy,
+                                      const std::function<std::string(const model::ContentNode&)>& write,
+                                      const std::function<bool(const model::ContentNode&)>& writes_copy) {
+  j::Value book = j::to_value(block);
+  j::Value read = j::to_value(node);
+  std::vector<j::Array*> book_lists, read_lists;
+  lists_of(book, book_lists);
+  lists_of(read, read_lists);
+  if (book_lists.size() != read_lists.size()) return node;
+  std::optional<std::set<std::string>> fixed_texts;  // found only when an element is tried
+  auto keys_of = [](const j::Value& element) {
+    std::set<std::string> out;
+    for (const auto& [key, member] : element.as_object()) out.insert(key);
+    return out;
+  };
+  bool changed = false;
+  for (std::size_t l = 0; l < std::min(book_lists.size(), kShapeLists); ++l) {
+    const auto& from = *book_lists[l];
+    if (from.empty() || !from.front().is_object()) continue;
+    for (std::size_t r = 0; r < std::min(read_lists[l]->size(), kShapeSources); ++r) {
+      const j::Value element = (*read_lists[l])[r];
+      if (!element.is_object() || std::find(from.begin(), from.end(), element) != from.end()) continue;
+      const auto keys = keys_of(element);
+      std::optional<j::Value> best;
+      std::size_t best_same = 0;
+      for (std::size_t s = 0; s < std::min(from.size(), kShapeSources); ++s) {
+        if (!from[s].is_object()) continue;
+        const auto shape = keys_of(from[s]);
+        if (shape.size() <= keys.size() ||
+            !std::includes(shape.begin(), shape.end(), keys.begin(), keys.end()))
+          continue;
+        j::Value trial = read;
+        std::vector<j::Array*> trial_lists;
+        lists_of(trial, trial_lists);
+        j::Value replacement = from[s];
+        if (const auto* id = element.find("id")) replacement.as_object()["id"] = *id;
+        (*trial_lists[l])[r] = replacement;
+        std::vector<std::string*> all, own;
+        texts_of(trial, all);
+        texts_of((*trial_lists[l])[r], own);
+        std::size_t first = 0;
+        while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
+        if (!fixed_texts) fixed_texts = fixed_fields(book, write);
+        const auto& fixed = *fixed_texts;
+        auto found = read_in_shape(trial, copy, write, writes_copy, fixed, {{first, first + own.size()}});
+        if (!found) continue;
+        j::Value result = j::to_value(*found);
+        std::vector<j::Array*> result_lists;
+        lists_of(result, result_lists);
+        auto& mine = (*result_lists[l])[r];
+        std::vector<std::string*> now, was;
+        std::vector<std::string_view> now_keys;
+        texts_of(mine, now, &now_keys);
+        j::Value source = from[s];
+        texts_of(source, was);
+        std::size_t same = 0;
+        if (now.size() == was.size())
+          for (std::size_t t = 0; t < now.size(); ++t) {
+            if (*now[t] == *was[t]) ++same;
+            if (*now[t] != *was[t] && !fixed.contains(std::string(now_keys[t])) &&
+                now[t]->size() == was[t]->size() &&
+                std::equal(now[t]->begin(), now[t]->end(), was[t]->begin(), [](char x, char y) {
+                  return std::tolower(static_cast<unsigned char>(x)) ==
+                         std::tolower(static_cast<unsigned char>(y));
+                })) {
+              const std::string shown = *now[t];
+              *now[t] = *was[t];
+              auto relabelled = j::read_value<model::ContentNode>(result);
+              if (!relabelled || !writes_copy(*relabelled)) *now[t] = shown;
+            }
+          }
+        if (!best || same > best_same) {
+          best = std::move(result);
+          best_same = same;
+        }
+      }
+      if (!best) continue;
+      read = std::move(*best);
+      read_lists.clear();
+      lists_of(read, read_lists);
+      // Its side and other flags from the book's element sharing most of its texts (its own when it
+      // was one, another of its sender's when new), not from the one that lent the shape.
+      auto& mine = (*read_lists[l])[r];
+      std::size_t most = 0;
+      const j::Value* like = nullptr;
+      for (const auto& candidate : from) {
+        if (!candidate.is_object()) continue;
+        std::size_t same = 0;
+        for (const auto& [key, member] : candidate.as_object())
+          if (const auto* own = mine.find(key); own && member.is_string() && *own == member) ++same;
+        if (same > most) {
+          most = same;
+          like = &candidate;
+        }
+      }
+      if (like)
+        for (const auto& [key, member] : like->as_object())
+          if (!member.is_string() && !member.is_array() && !member.is_object() && mine.find(key))
+            mine.as_object()[key] = member;
+      changed = true;
+    }
+  }
+  if (!changed) return node;
+  auto fuller = j::read_value<model::ContentNode>(read);
+  // Read whole again, the other elements' texts are as the copy shows them: their book's back.
+  if (fuller && writes_copy(*fuller)) return with_book_fields(block, std::move(*fuller), write, writes_copy);
+  return node;
+}
+
 }  // namespace
+
+model::ContentNode with_book_fields(const model::ContentNode& block, model::ContentNode node,
+                                    const std::function<std::string(const model::ContentNode&)>& write,
+                                    const std::function<bool(const model::ContentNode&)>& writes_copy) {
+  j::Value book = j::to_value(block);
+  j::Value read = j::to_value(node);
+  std::vector<j::Array*> book_lists, read_lists;
+  lists_of(book, book_lists);
+  lists_of(read, read_lists);
+  if (book_lists.size() != read_lists.size()) return node;
+  const auto fixed = fixed_fields(book, write);
+  struct Shown {
+    std::vector<std::string> keys, texts;
+  };
+  auto shown_of = [](j::Value element) {
+    Shown out;
+    std::vector<std::string*> texts;
+    std::vector<std::string_view> keys;
+    texts_of(element, texts, &keys);
+    for (const auto* text : texts) out.texts.push_back(*text);
+    out.keys.assign(keys.begin(), keys.end());
+    return out;
+  };
+  // A text the copy shows otherwise than the book holds it (a status "read" shown as "Read"),
+  // read back as shown: the book's stays when it writes the same.
+  auto same_but_case = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  const j::Value as_read = read;
+  bool relabelled = false;
+  for (const bool keep_labels : {true, false}) {
+    if (!keep_labels && !relabelled) break;
+    read = as_read;
+    read_lists.clear();
+    lists_of(read, read_lists);
+    bool changed = false;
+    for (std::size_t l = 0; l < std::min(book_lists.size(), kShapeLists); ++l) {
+      const auto& from = *book_lists[l];
+      auto& to = *read_lists[l];
+      if (from.empty() || to.empty() || !from.front().is_object()) continue;
+      std::vector<Shown> was, now;
+      for (const auto& element : from) was.push_back(shown_of(element));
+      for (const auto& element : to) now.push_back(shown_of(element));
+      // Pairs near enough to be tried (bounded work in a long list), best first.
+      struct Pair {
+        std::size_t same, distance, r, b;
+      };
+      std::vector<Pair> pairs;
+      for (std::size_t r = 0; r < to.size(); ++r)
+        for (std::size_t b = r > kShapeSources ? r - kShapeSources : 0;
+             b < std::min(from.size(), r + kShapeSources + 1); ++b) {
+          if (was[b].keys != now[r].keys) continue;
+          std::size_t same = 0;
+          for (std::size_t t = 0; t < was[b].texts.size(); ++t)
+            if (!fixed.contains(was[b].keys[t]) && was[b].texts[t] == now[r].texts[t]) ++same;
+          pairs.push_back({same, r > b ? r - b : b - r, r, b});
+        }
+      std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+        if (x.same != y.same) return x.same > y.same;
+        return std::tie(x.distance, x.r) < std::tie(y.distance, y.r);
+      });
+      std::vector<bool> read_taken(to.size()), book_taken(from.size());
+      std::vector<std::optional<std::size_t>> source(to.size());
+      // An element that shares no text with any left is new: it keeps the fields it was read with.
+      for (const auto& pair : pairs) {
+        if (pair.same == 0 || read_taken[pair.r] || book_taken[pair.b]) continue;
+        read_taken[pair.r] = book_taken[pair.b] = true;
+        source[pair.r] = pair.b;
+      }
+      std::set<std::string> taken_ids;
+      for (std::size_t r = 0; r < to.size(); ++r) {
+        if (!source[r]) continue;
+        j::Value element = from[*source[r]];
+        std::vector<std::string*> texts;
+        texts_of(element, texts);
+        for (std::size_t t = 0; t < texts.size(); ++t) {
+          if (fixed.contains(now[r].keys[t])) continue;
+          if (keep_labels && *texts[t] != now[r].texts[t] && same_but_case(*texts[t], now[r].texts[t]))
+            relabelled = true;
+          else
+            *texts[t] = now[r].texts[t];
+        }
+        if (const auto* id = element.find("id"); id && id->is_string()) taken_ids.insert(id->as_string());
+        if (element == to[r]) continue;
+        to[r] = std::move(element);
+        changed = true;
+      }
+      // An id read with the new one may now be another's.
+      for (std::size_t r = 0; r < to.size(); ++r)
+        if (const auto* id = to[r].find("id");
+            !source[r] && id && id->is_string() && taken_ids.contains(id->as_string()))
+          renew_ids(to[r]);
+    }
+    if (!changed) return node;
+    auto aligned = j::read_value<model::ContentNode>(read);
+    if (aligned && writes_copy(*aligned)) return std::move(*aligned);
+  }
+  return node;
+}
+
 }  // namespace sorvel::commands::portable

@@ -26,6 +26,15 @@ std::optional<model::ContentNode> edited_book_block(
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends = true,
     bool whole_unit = false);
 
+// A reshaped block (`node`, read element by element as the copy stands: a message taken away and
+// another added leaves each one after at the place of another sender's) whose lists' elements
+// each take what the copy does not show (a message's side, an id) from `block`'s element whose
+// texts they hold most of, the nearest of those alike; the copy's texts stay as read. Unchanged
+// unless the block so mended still `writes_copy`.
+model::ContentNode with_book_fields(const model::ContentNode& block, model::ContentNode node,
+                                    const std::function<std::string(const model::ContentNode&)>& write,
+                                    const std::function<bool(const model::ContentNode&)>& writes_copy);
+
 // How many bytes of `written` stand unchanged in `copy` around its change (its common start and end).
 std::size_t kept_length(std::string_view written, std::string_view copy);
 

@@ -1244,17 +1244,22 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         if (copy_runs.empty()) return std::nullopt;
         copy_runs.insert(after ? copy_runs.end() : copy_runs.begin(), j::to_value(paragraph->runs));
         const auto written = shown_text(kept[k]);
-        return edited_book_block(
+        auto writes = [&](const model::ContentNode& node) {
+          if (shown_in_copy(node, format, language, sizes).paragraphs != copy_runs) return false;
+          if (table) return true;
+          std::vector<std::uint8_t> forms;
+          for (const auto& block : rtf_in_copy(node, sizes)) forms.push_back(line_form(block));
+          return forms == copy_forms_of;
+        };
+        auto node = edited_book_block(
             kept[k], written,
-            after ? written + "\n" + plain_text(*paragraph) : plain_text(*paragraph) + "\n" + written,
-            [&](const model::ContentNode& node) {
-              if (shown_in_copy(node, format, language, sizes).paragraphs != copy_runs) return false;
-              if (table) return true;
-              std::vector<std::uint8_t> forms;
-              for (const auto& block : rtf_in_copy(node, sizes)) forms.push_back(line_form(block));
-              return forms == copy_forms_of;
-            },
+            after ? written + "\n" + plain_text(*paragraph) : plain_text(*paragraph) + "\n" + written, writes,
             shown_text);
+        // The block kept may have lost the book's element the new one is like (a message taken
+        // away, another added at the end): its fields come from the book's block.
+        if (node && kept_from[k])
+          return with_book_fields((*nodes)[*kept_from[k]], std::move(*node), shown_text, writes);
+        return node;
       };
       auto drop = [&](std::size_t k) {
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(k));

@@ -553,6 +553,12 @@ TEST(SvgSanitiser, AnEscapedNameHidesNoCostFromADrawingTheEpubCarries) {
       sheet_rects(0, "",
                   "<rect id=\"s\" width=\"300\" height=\"300\" style=\"fill:u\\72l(#x');filter:url(#t)\"/>") +
       "<use href=\"#s\"/><use href=\"#s\"/><use href=\"#s\"/><use href=\"#s\"/>";
+  std::string escaped_filter_attribute = sheet_rects(0, "");
+  for (int i = 0; i < 20; ++i)
+    escaped_filter_attribute += "<rect width=\"300\" height=\"300\" filter=\"\\75 rl(\\23 t)\"/>";
+  // Without a literal "url(" the attribute reaches the World reader's price too.
+  EXPECT_EQ(code(sanitize_svg_image(svg("width=\"300\" height=\"300\"", escaped_filter_attribute))),
+            "imageTooLarge");
   for (const auto& [body, costly] : std::initializer_list<std::pair<std::string, bool>>{
            {sheet_rects(20, "rect{filter:url(#t)}"), true},
            {sheet_rects(20, "rect{fil\\74 er:url(#t)}"), true},
@@ -562,6 +568,14 @@ TEST(SvgSanitiser, AnEscapedNameHidesNoCostFromADrawingTheEpubCarries) {
            {sheet_rects(20, "rect{fill:u\\72l(#x');filter:url(#t)}"), true},
            {style_attribute, true},
            {sheet_rects(20, "r\\65 ct{filter:url(#t)}"), true},
+           // Inside a url every escape is decoded, a "#" or a space as well as a name character.
+           {sheet_rects(20, "rect{filter:url(\\23 t)}"), true},
+           {sheet_rects(20, "rect{filter:url(\"\\23 t\")}"), true},
+           {sheet_rects(
+                20, "rect{filter:url(#t\\ t)}",
+                "<filter id=\"t t\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>"),
+            true},
+           {escaped_filter_attribute, true},
            // An escaped semicolon is text: the filter after it is part of a value no renderer takes.
            {sheet_rects(20, "rect{fill:red\\;filter:url(#t)}"), false},
            {sheet_rects(20, "rect{fil\\6c:red}"), false}})

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_style_reach.hpp"
 #include "src/domain/layout/pictures/svg/svg_style_sheet.hpp"
 
 namespace sorvel::domain {
@@ -296,20 +297,30 @@ std::size_t find_url(std::string_view value) {
   return std::string_view::npos;
 }
 
-// The id a url(#id) paint or reference names, or empty.
+// The id a url(#id) paint or reference names, or empty. CSS decodes every escape inside a url, a
+// "#" or a space as well as a name character ("url(\\23 t)", "url(#t\\ t)"), and so does the
+// renderer; an escaped ')' or quote does not close it.
 std::string referenced_id(std::string_view value) {
   const auto at = find_url(value);
   if (at == std::string_view::npos) return {};
-  const auto close = value.find(')', at);
-  std::string_view inner =
-      value.substr(at + 4, close == std::string_view::npos ? std::string_view::npos : close - at - 4);
-  while (!inner.empty() && (std::isspace(static_cast<unsigned char>(inner.front())) ||
-                            inner.front() == '\'' || inner.front() == '"'))
-    inner.remove_prefix(1);
-  while (!inner.empty() && (std::isspace(static_cast<unsigned char>(inner.back())) || inner.back() == '\'' ||
-                            inner.back() == '"'))
-    inner.remove_suffix(1);
-  return inner.starts_with("#") ? std::string(inner.substr(1)) : std::string{};
+  std::string inner;
+  for (std::size_t i = at + 4; i < value.size() && value[i] != ')';) {
+    if (value[i] == '\\') {
+      const CssEscape escape = css_escape(value, i);
+      inner += escape.text;
+      i = escape.end;
+    } else {
+      inner += value[i++];
+    }
+  }
+  std::string_view id = inner;
+  while (!id.empty() &&
+         (std::isspace(static_cast<unsigned char>(id.front())) || id.front() == '\'' || id.front() == '"'))
+    id.remove_prefix(1);
+  while (!id.empty() &&
+         (std::isspace(static_cast<unsigned char>(id.back())) || id.back() == '\'' || id.back() == '"'))
+    id.remove_suffix(1);
+  return id.starts_with("#") ? std::string(id.substr(1)) : std::string{};
 }
 
 // The stroke's half width added round a stroked shape's box.

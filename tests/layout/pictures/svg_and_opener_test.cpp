@@ -609,6 +609,42 @@ TEST(SvgSanitiser, APatternChainPastTheLimitHidesNoCostFromADrawingTheEpubCarrie
     EXPECT_EQ(svg_drawing_too_costly(svg("width=\"300\" height=\"300\"", body)), too_costly) << body.size();
 }
 
+// A link is read by its namespace, whatever prefix names it: the renderer follows "l:href" where
+// "l" is bound to the link namespace, and draws what it names.
+TEST(SvgSanitiser, ALinkUnderARenamedPrefixHidesNoCost) {
+  const std::string big = "<rect id=\"big\" width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
+  const auto linked = [&](const std::string& binding, const std::string& link) {
+    std::string pattern = sheet_rects(
+        0, "",
+        "<pattern id=\"q\" width=\"300\" height=\"300\" patternUnits=\"userSpaceOnUse\">"
+        "<circle r=\"300\" filter=\"url(#t)\"/></pattern><pattern id=\"p\" width=\"300\" height=\"300\" "
+        "patternUnits=\"userSpaceOnUse\" " +
+            link + "=\"#q\"/>");
+    for (int i = 0; i < 20; ++i) pattern += "<rect width=\"300\" height=\"300\" fill=\"url(#p)\"/>";
+    std::string uses = sheet_rects(0, "", big);
+    for (int i = 0; i < 20; ++i) uses += "<use " + link + "=\"#big\"/>";
+    std::string picture =
+        sheet_rects(0, "", big + "<filter id=\"f\"><feImage " + link + "=\"#big\"/></filter>");
+    for (int i = 0; i < 20; ++i) picture += "<rect width=\"300\" height=\"300\" filter=\"url(#f)\"/>";
+    return std::vector<std::string>{"<g " + binding + ">" + pattern + "</g>",
+                                    "<g " + binding + ">" + uses + "</g>",
+                                    "<g " + binding + ">" + picture + "</g>"};
+  };
+  for (const auto& [binding, link, costly] :
+       std::initializer_list<std::tuple<std::string, std::string, bool>>{
+           {"", "xlink:href", true},
+           {"xmlns:l=\"http://www.w3.org/1999/xlink\"", "l:href", true},
+           {"xmlns:l=\"http://example.org/other\"", "l:href", false},
+           {"", "data-x", false}})
+    for (const std::string& body : linked(binding, link)) {
+      const std::string drawing = svg("width=\"300\" height=\"300\"", body);
+      EXPECT_EQ(svg_drawing_too_costly(drawing), costly) << binding << body.substr(0, 300);
+      if (costly) {
+        EXPECT_EQ(code(sanitize_svg_image(drawing)), "imageTooLarge") << body.substr(0, 300);
+      }
+    }
+}
+
 TEST(DecodeImage, RasterAndSvgAlike) {
   auto raster = decode_image_to_rgba(*encode_png(filled(3, 2, {1, 2, 3, 255})));
   ASSERT_TRUE(raster);

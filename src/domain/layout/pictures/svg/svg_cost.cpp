@@ -17,6 +17,7 @@
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg/svg_style_reach.hpp"
 #include "src/domain/layout/pictures/svg/svg_style_sheet.hpp"
+#include "src/domain/layout/pictures/svg/svg_vocabulary.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -47,6 +48,26 @@ double scale_y(const Affine& t) { return std::hypot(t.c, t.d); }
 std::string_view local_name(std::string_view qualified) {
   auto colon = qualified.find(':');
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// The link an element names: its own `href`, else an href under any prefix bound to the link
+// namespace ("l:href" as well as "xlink:href"), as the renderer reads it.
+std::string_view link_of(pugi::xml_node element) {
+  if (pugi::xml_attribute own = element.attribute("href")) return own.value();
+  for (pugi::xml_attribute attribute : element.attributes()) {
+    const std::string_view qualified = attribute.name();
+    const auto colon = qualified.find(':');
+    if (colon == std::string_view::npos || qualified.substr(colon + 1) != "href") continue;
+    const std::string prefix(qualified.substr(0, colon));
+    if (prefix == "xlink") return attribute.value();
+    const std::string declaration = "xmlns:" + prefix;
+    for (pugi::xml_node n = element; n.type() == pugi::node_element; n = n.parent())
+      if (pugi::xml_attribute bound = n.attribute(declaration.c_str())) {
+        if (bound.value() == xlink_namespace) return attribute.value();
+        break;
+      }
+  }
+  return {};
 }
 
 // The numbers of a list (commas and white space between them); stops at anything else.
@@ -494,9 +515,7 @@ struct Walk {
       return *own;
     }
     if (name == "use") {
-      const char* href = element.attribute("href") ? element.attribute("href").value()
-                                                   : element.attribute("xlink:href").value();
-      const std::string_view target_id = href;
+      const std::string_view target_id = link_of(element);
       if (target_id.starts_with("#"))
         if (pugi::xml_node target = by_id(std::string(target_id.substr(1))))
           unite(content_box(target, depth + 1), parse_transform(target.attribute("transform").value()));
@@ -647,9 +666,7 @@ struct Walk {
   Result<std::vector<pugi::xml_node>> pattern_chain(pugi::xml_node pattern) const {
     std::vector<pugi::xml_node> chain{pattern};
     for (;;) {
-      const std::string_view href = chain.back().attribute("href")
-                                        ? chain.back().attribute("href").value()
-                                        : chain.back().attribute("xlink:href").value();
+      const std::string_view href = link_of(chain.back());
       if (!href.starts_with("#")) break;
       pugi::xml_node next = by_id(std::string(href.substr(1)));
       if (!next || local_name(next.name()) != "pattern" ||
@@ -680,8 +697,7 @@ struct Walk {
     // A filter's picture of another element draws that element (with its own filters) again.
     for (pugi::xml_node primitive : filter_primitives(element)) {
       if (local_name(primitive.name()) != "feImage") continue;
-      const std::string_view href = primitive.attribute("href") ? primitive.attribute("href").value()
-                                                                : primitive.attribute("xlink:href").value();
+      const std::string_view href = link_of(primitive);
       if (!href.starts_with("#")) continue;
       if (pugi::xml_node target = by_id(std::string(href.substr(1))))
         if (auto r = referenced(target, t, depth + 1); !r) return r;
@@ -736,8 +752,7 @@ struct Walk {
 
   // What a `use` draws, under its transform: the target inherits from the `use`.
   Result<void> use_target(pugi::xml_node use, const Affine& t, int depth) {
-    const std::string_view href =
-        use.attribute("href") ? use.attribute("href").value() : use.attribute("xlink:href").value();
+    const std::string_view href = link_of(use);
     if (!href.starts_with("#")) return {};
     pugi::xml_node target = by_id(std::string(href.substr(1)));
     if (!target) return {};

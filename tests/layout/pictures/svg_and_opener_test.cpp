@@ -45,6 +45,8 @@ std::string svg(const std::string& attributes, const std::string& body) {
          attributes + ">" + body + "</svg>";
 }
 
+bool too_costly(std::string_view drawing) { return svg_drawing_cost(drawing) == SvgDrawingCost::too_costly; }
+
 RgbaPicture rendered(const std::string& bytes) {
   auto made = sanitize_svg_image(bytes);
   EXPECT_EQ(code(made), "ok");
@@ -579,8 +581,7 @@ TEST(SvgSanitiser, AnEscapedNameHidesNoCostFromADrawingTheEpubCarries) {
            // An escaped semicolon is text: the filter after it is part of a value no renderer takes.
            {sheet_rects(20, "rect{fill:red\\;filter:url(#t)}"), false},
            {sheet_rects(20, "rect{fil\\6c:red}"), false}})
-    EXPECT_EQ(svg_drawing_too_costly(svg("width=\"300\" height=\"300\"", body)), costly)
-        << body.substr(0, 90);
+    EXPECT_EQ(too_costly(svg("width=\"300\" height=\"300\"", body)), costly) << body.substr(0, 90);
 }
 
 // `links` patterns, each taking its tile from the next, the last holding `content`, under 20 rects.
@@ -601,12 +602,12 @@ std::string pattern_chain(int links, const std::string& content) {
 TEST(SvgSanitiser, APatternChainPastTheLimitHidesNoCostFromADrawingTheEpubCarries) {
   const std::string costly = "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
   const std::string plain = "<rect width=\"5\" height=\"5\"/>";
-  for (const auto& [body, too_costly] :
+  for (const auto& [body, costly_chain] :
        std::initializer_list<std::pair<std::string, bool>>{{pattern_chain(64, costly), true},
                                                            {pattern_chain(65, costly), true},
                                                            {pattern_chain(200, plain), true},
                                                            {pattern_chain(64, plain), false}})
-    EXPECT_EQ(svg_drawing_too_costly(svg("width=\"300\" height=\"300\"", body)), too_costly) << body.size();
+    EXPECT_EQ(too_costly(svg("width=\"300\" height=\"300\"", body)), costly_chain) << body.size();
 }
 
 // A link is read by its namespace, whatever prefix names it: the renderer follows "l:href" where
@@ -638,11 +639,26 @@ TEST(SvgSanitiser, ALinkUnderARenamedPrefixHidesNoCost) {
            {"", "data-x", false}})
     for (const std::string& body : linked(binding, link)) {
       const std::string drawing = svg("width=\"300\" height=\"300\"", body);
-      EXPECT_EQ(svg_drawing_too_costly(drawing), costly) << binding << body.substr(0, 300);
+      EXPECT_EQ(too_costly(drawing), costly) << binding << body.substr(0, 300);
       if (costly) {
         EXPECT_EQ(code(sanitize_svg_image(drawing)), "imageTooLarge") << body.substr(0, 300);
       }
     }
+}
+
+// A drawing our renderer cannot load is not taken as a cheap one: another renderer may draw all
+// of it. One without a size is priced as large as a reading system's screen.
+TEST(SvgSanitiser, ADrawingWeCannotLoadIsNotTakenAsCheap) {
+  std::string deep = sheet_rects(500, "rect{filter:url(#t)}");
+  for (int i = 0; i < 300; ++i) deep = "<g>" + deep + "</g>";
+  std::string plain_rects;
+  for (int i = 0; i < 500; ++i) plain_rects += "<rect width=\"300\" height=\"300\"/>";
+  for (const auto& [drawing, cost] : std::initializer_list<std::pair<std::string, SvgDrawingCost>>{
+           {svg("width=\"300\" height=\"300\"", deep), SvgDrawingCost::unjudged},
+           {svg("", sheet_rects(500, "rect{filter:url(#t)}")), SvgDrawingCost::too_costly},
+           {svg("height=\"300\"", sheet_rects(500, "rect{filter:url(#t)}")), SvgDrawingCost::too_costly},
+           {svg("", plain_rects), SvgDrawingCost::within}})
+    EXPECT_EQ(svg_drawing_cost(drawing), cost) << drawing.substr(0, 120);
 }
 
 TEST(DecodeImage, RasterAndSvgAlike) {

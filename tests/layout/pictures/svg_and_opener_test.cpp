@@ -345,6 +345,17 @@ std::string wrapped_rects(const std::string& selector, int items, int wraps = 1)
   return body + "</g>";
 }
 
+// A list of five selectors, each `pattern` with its '#' numbered 2 to 6.
+std::string five(const std::string& pattern) {
+  std::string list;
+  for (int n = 2; n <= 6; ++n) {
+    std::string one = pattern;
+    one.replace(one.find('#'), 1, std::to_string(n));
+    list += (list.empty() ? "" : ", ") + one;
+  }
+  return list;
+}
+
 // `rules` class rules that select nothing over `rects` plain rects.
 std::string many_selectors(int rules, int rects) {
   std::string body = "<style>";
@@ -526,6 +537,17 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(".x rect ~ rect", 6'000)},
         Case{"width=\"300\" height=\"300\"", "imageTooLarge", wrapped_rects(".x ~ * > * > rect", 6'000, 2)},
         Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(".x ~ * > rect", 6'000, 2)},
+        // A '~' inside ":not(...)", and a pseudo-class that counts siblings, walk the siblings too.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             wrapped_rects(five(":not(.x# ~ rect)"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(five(":not(.x# ~ rect)"), 500, 0)},
+        // The renderer reads no ":is": a '~' inside it walks nothing.
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(five("rect:is(.x# ~ *)"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             wrapped_rects(five("rect:nth-last-child(#n+1)"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             wrapped_rects(five("rect:last-of-type:not(.x#)"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(five("rect:nth-of-type(#n)"), 500, 0)},
         // A long class list, and a long style drawn many times, are read once, not at every look-up.
         Case{"width=\"30\" height=\"30\"", "ok", repeated_class(50'000)},
         Case{"width=\"30\" height=\"30\"", "ok", long_style_used(5'000, 5'000)},

@@ -241,7 +241,14 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
                           " cannot go into the EPUB: it cannot be read, or it refers to files or addresses "
                           "outside itself. Replace it with a drawing that holds everything it shows.");
       // A reading system draws it, cover or not: one past the budget would hold it for minutes.
-      if (domain::svg_drawing_too_costly(*safe))
+      const domain::SvgDrawingCost cost = domain::svg_drawing_cost(*safe);
+      if (cost == domain::SvgDrawingCost::unjudged)
+        return make_error(
+            "The drawing " + image.filename +
+            " cannot go into the EPUB: it cannot be drawn here to judge what it costs a reading system "
+            "(our renderer cannot read it, as when its groups are nested too deeply). Flatten its "
+            "groups, or save it as a PNG or JPEG picture and put it in again.");
+      if (cost == domain::SvgDrawingCost::too_costly)
         return make_error(
             "The drawing " + image.filename +
             " cannot go into the EPUB: it is too costly to draw (its filters, masks, patterns or "

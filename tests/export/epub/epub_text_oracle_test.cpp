@@ -493,6 +493,30 @@ TEST_F(EpubTextPackage, ACostlyDrawnCoverIsNotPackedForTheReadingSystemToDrawFor
   }
 }
 
+// A costly drawing our renderer cannot load (nested past what it reads) once went in unpriced;
+// it stops the export with words that say why.
+TEST_F(EpubTextPackage, ADrawingWeCannotJudgeIsNotPackedUnpriced) {
+  fs::create_directories(folder / "assets");
+  std::string body =
+      "<style>rect { filter: url(#t) }</style><filter id=\"t\"><feTurbulence "
+      "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>";
+  for (int i = 0; i < 500; ++i) body += "<rect width=\"300\" height=\"300\"/>";
+  for (int i = 0; i < 300; ++i) body = "<g>" + body + "</g>";
+  std::ofstream(folder / "assets" / "cover.svg", std::ios::binary | std::ios::trunc)
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\">" + body + "</svg>";
+  book.assets = {{"cov", "cover.svg", "image/svg+xml", "A drawn harbour", std::nullopt, std::nullopt}};
+  book.metadata.cover_image_asset_id = "cov";
+  EpubPackageRequest request;
+  request.book = &book;
+  request.project = folder;
+  request.output = folder / "deep.epub";
+  EXPECT_EQ(write_epub_package(request).error(),
+            "The drawing cover.svg cannot go into the EPUB: it cannot be drawn here to judge what it costs a "
+            "reading system (our renderer cannot read it, as when its groups are nested too deeply). Flatten "
+            "its groups, or save it as a PNG or JPEG picture and put it in again.");
+  EXPECT_FALSE(fs::exists(request.output));
+}
+
 // `inner` inside a drawing as its embedded picture, `levels` drawings deep.
 std::string nested_drawing(int levels, const std::string& inner) {
   std::string body = inner;

@@ -45,6 +45,8 @@ std::string svg(const std::string& attributes, const std::string& body) {
          attributes + ">" + body + "</svg>";
 }
 
+bool too_costly(std::string_view drawing) { return svg_drawing_cost(drawing) == SvgDrawingCost::too_costly; }
+
 RgbaPicture rendered(const std::string& bytes) {
   auto made = sanitize_svg_image(bytes);
   EXPECT_EQ(code(made), "ok");
@@ -343,6 +345,17 @@ std::string wrapped_rects(const std::string& selector, int items, int wraps = 1)
   return body + "</g>";
 }
 
+// A list of five selectors, each `pattern` with its '#' numbered 2 to 6.
+std::string five(const std::string& pattern) {
+  std::string list;
+  for (int n = 2; n <= 6; ++n) {
+    std::string one = pattern;
+    one.replace(one.find('#'), 1, std::to_string(n));
+    list += (list.empty() ? "" : ", ") + one;
+  }
+  return list;
+}
+
 // `rules` class rules that select nothing over `rects` plain rects.
 std::string many_selectors(int rules, int rects) {
   std::string body = "<style>";
@@ -524,6 +537,17 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(".x rect ~ rect", 6'000)},
         Case{"width=\"300\" height=\"300\"", "imageTooLarge", wrapped_rects(".x ~ * > * > rect", 6'000, 2)},
         Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(".x ~ * > rect", 6'000, 2)},
+        // A '~' inside ":not(...)", and a pseudo-class that counts siblings, walk the siblings too.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             wrapped_rects(five(":not(.x# ~ rect)"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(five(":not(.x# ~ rect)"), 500, 0)},
+        // The renderer reads no ":is": a '~' inside it walks nothing.
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(five("rect:is(.x# ~ *)"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             wrapped_rects(five("rect:nth-last-child(#n+1)"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             wrapped_rects(five("rect:last-of-type:not(.x#)"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(five("rect:nth-of-type(#n)"), 500, 0)},
         // A long class list, and a long style drawn many times, are read once, not at every look-up.
         Case{"width=\"30\" height=\"30\"", "ok", repeated_class(50'000)},
         Case{"width=\"30\" height=\"30\"", "ok", long_style_used(5'000, 5'000)},
@@ -553,6 +577,12 @@ TEST(SvgSanitiser, AnEscapedNameHidesNoCostFromADrawingTheEpubCarries) {
       sheet_rects(0, "",
                   "<rect id=\"s\" width=\"300\" height=\"300\" style=\"fill:u\\72l(#x');filter:url(#t)\"/>") +
       "<use href=\"#s\"/><use href=\"#s\"/><use href=\"#s\"/><use href=\"#s\"/>";
+  std::string escaped_filter_attribute = sheet_rects(0, "");
+  for (int i = 0; i < 20; ++i)
+    escaped_filter_attribute += "<rect width=\"300\" height=\"300\" filter=\"\\75 rl(\\23 t)\"/>";
+  // Without a literal "url(" the attribute reaches the World reader's price too.
+  EXPECT_EQ(code(sanitize_svg_image(svg("width=\"300\" height=\"300\"", escaped_filter_attribute))),
+            "imageTooLarge");
   for (const auto& [body, costly] : std::initializer_list<std::pair<std::string, bool>>{
            {sheet_rects(20, "rect{filter:url(#t)}"), true},
            {sheet_rects(20, "rect{fil\\74 er:url(#t)}"), true},
@@ -562,11 +592,18 @@ TEST(SvgSanitiser, AnEscapedNameHidesNoCostFromADrawingTheEpubCarries) {
            {sheet_rects(20, "rect{fill:u\\72l(#x');filter:url(#t)}"), true},
            {style_attribute, true},
            {sheet_rects(20, "r\\65 ct{filter:url(#t)}"), true},
+           // Inside a url every escape is decoded, a "#" or a space as well as a name character.
+           {sheet_rects(20, "rect{filter:url(\\23 t)}"), true},
+           {sheet_rects(20, "rect{filter:url(\"\\23 t\")}"), true},
+           {sheet_rects(
+                20, "rect{filter:url(#t\\ t)}",
+                "<filter id=\"t t\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>"),
+            true},
+           {escaped_filter_attribute, true},
            // An escaped semicolon is text: the filter after it is part of a value no renderer takes.
            {sheet_rects(20, "rect{fill:red\\;filter:url(#t)}"), false},
            {sheet_rects(20, "rect{fil\\6c:red}"), false}})
-    EXPECT_EQ(svg_drawing_too_costly(svg("width=\"300\" height=\"300\"", body)), costly)
-        << body.substr(0, 90);
+    EXPECT_EQ(too_costly(svg("width=\"300\" height=\"300\"", body)), costly) << body.substr(0, 90);
 }
 
 // `links` patterns, each taking its tile from the next, the last holding `content`, under 20 rects.
@@ -587,12 +624,63 @@ std::string pattern_chain(int links, const std::string& content) {
 TEST(SvgSanitiser, APatternChainPastTheLimitHidesNoCostFromADrawingTheEpubCarries) {
   const std::string costly = "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
   const std::string plain = "<rect width=\"5\" height=\"5\"/>";
-  for (const auto& [body, too_costly] :
+  for (const auto& [body, costly_chain] :
        std::initializer_list<std::pair<std::string, bool>>{{pattern_chain(64, costly), true},
                                                            {pattern_chain(65, costly), true},
                                                            {pattern_chain(200, plain), true},
                                                            {pattern_chain(64, plain), false}})
-    EXPECT_EQ(svg_drawing_too_costly(svg("width=\"300\" height=\"300\"", body)), too_costly) << body.size();
+    EXPECT_EQ(too_costly(svg("width=\"300\" height=\"300\"", body)), costly_chain) << body.size();
+}
+
+// A link is read by its namespace, whatever prefix names it: the renderer follows "l:href" where
+// "l" is bound to the link namespace, and draws what it names.
+TEST(SvgSanitiser, ALinkUnderARenamedPrefixHidesNoCost) {
+  const std::string big = "<rect id=\"big\" width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
+  const auto linked = [&](const std::string& binding, const std::string& link) {
+    std::string pattern = sheet_rects(
+        0, "",
+        "<pattern id=\"q\" width=\"300\" height=\"300\" patternUnits=\"userSpaceOnUse\">"
+        "<circle r=\"300\" filter=\"url(#t)\"/></pattern><pattern id=\"p\" width=\"300\" height=\"300\" "
+        "patternUnits=\"userSpaceOnUse\" " +
+            link + "=\"#q\"/>");
+    for (int i = 0; i < 20; ++i) pattern += "<rect width=\"300\" height=\"300\" fill=\"url(#p)\"/>";
+    std::string uses = sheet_rects(0, "", big);
+    for (int i = 0; i < 20; ++i) uses += "<use " + link + "=\"#big\"/>";
+    std::string picture =
+        sheet_rects(0, "", big + "<filter id=\"f\"><feImage " + link + "=\"#big\"/></filter>");
+    for (int i = 0; i < 20; ++i) picture += "<rect width=\"300\" height=\"300\" filter=\"url(#f)\"/>";
+    return std::vector<std::string>{"<g " + binding + ">" + pattern + "</g>",
+                                    "<g " + binding + ">" + uses + "</g>",
+                                    "<g " + binding + ">" + picture + "</g>"};
+  };
+  for (const auto& [binding, link, costly] :
+       std::initializer_list<std::tuple<std::string, std::string, bool>>{
+           {"", "xlink:href", true},
+           {"xmlns:l=\"http://www.w3.org/1999/xlink\"", "l:href", true},
+           {"xmlns:l=\"http://example.org/other\"", "l:href", false},
+           {"", "data-x", false}})
+    for (const std::string& body : linked(binding, link)) {
+      const std::string drawing = svg("width=\"300\" height=\"300\"", body);
+      EXPECT_EQ(too_costly(drawing), costly) << binding << body.substr(0, 300);
+      if (costly) {
+        EXPECT_EQ(code(sanitize_svg_image(drawing)), "imageTooLarge") << body.substr(0, 300);
+      }
+    }
+}
+
+// A drawing our renderer cannot load is not taken as a cheap one: another renderer may draw all
+// of it. One without a size is priced as large as a reading system's screen.
+TEST(SvgSanitiser, ADrawingWeCannotLoadIsNotTakenAsCheap) {
+  std::string deep = sheet_rects(500, "rect{filter:url(#t)}");
+  for (int i = 0; i < 300; ++i) deep = "<g>" + deep + "</g>";
+  std::string plain_rects;
+  for (int i = 0; i < 500; ++i) plain_rects += "<rect width=\"300\" height=\"300\"/>";
+  for (const auto& [drawing, cost] : std::initializer_list<std::pair<std::string, SvgDrawingCost>>{
+           {svg("width=\"300\" height=\"300\"", deep), SvgDrawingCost::unjudged},
+           {svg("", sheet_rects(500, "rect{filter:url(#t)}")), SvgDrawingCost::too_costly},
+           {svg("height=\"300\"", sheet_rects(500, "rect{filter:url(#t)}")), SvgDrawingCost::too_costly},
+           {svg("", plain_rects), SvgDrawingCost::within}})
+    EXPECT_EQ(svg_drawing_cost(drawing), cost) << drawing.substr(0, 120);
 }
 
 TEST(DecodeImage, RasterAndSvgAlike) {

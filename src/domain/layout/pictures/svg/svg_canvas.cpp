@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <pugixml.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,20 +78,70 @@ std::vector<std::string> nested_drawings(std::string_view document) {
   }
   return out;
 }
+
+// The drawing with each drawing inside it shown as a blank picture: those are priced on their
+// own, and our renderer loads no drawing as a picture.
+std::string with_nested_drawings_blank(std::string_view document) {
+  static constexpr std::string_view kPrefix = "data:image/svg+xml;base64,";
+  if (document.find(kPrefix) == std::string_view::npos) return std::string(document);
+  pugi::xml_document parsed;
+  if (!parsed.load_buffer(document.data(), document.size(), pugi::parse_default | pugi::parse_declaration,
+                          pugi::encoding_utf8))
+    return std::string(document);
+  const auto png = encode_png(RgbaPicture{1, 1, std::vector<std::uint8_t>(4, 0)});
+  if (!png) return std::string(document);
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(png->data()), png->size());
+  const std::string blank = std::string("data:image/png;base64,") + encoded;
+  g_free(encoded);
+  std::vector<pugi::xml_node> pending{parsed.document_element()};
+  while (!pending.empty()) {
+    pugi::xml_node at = pending.back();
+    pending.pop_back();
+    for (pugi::xml_attribute attribute : at.attributes())
+      if (std::string_view(attribute.value()).starts_with(kPrefix)) attribute.set_value(blank.c_str());
+    for (pugi::xml_node child : at.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+  }
+  std::ostringstream out;
+  parsed.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+  return out.str();
+}
+
+// A drawing without a width or a height is drawn as large as the reading system's screen: the
+// document with the sides it lacks set to that, or nothing when it has both or cannot be read.
+std::optional<std::string> sized_for_reading(std::string_view document) {
+  pugi::xml_document parsed;
+  if (!parsed.load_buffer(document.data(), document.size(), pugi::parse_default | pugi::parse_declaration,
+                          pugi::encoding_utf8))
+    return std::nullopt;
+  pugi::xml_node root = parsed.document_element();
+  if (root.attribute("width") && root.attribute("height")) return std::nullopt;
+  for (const char* side : {"width", "height"})
+    if (!root.attribute(side)) root.append_attribute(side) = kReadingSide;
+  std::ostringstream out;
+  parsed.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+  return out.str();
+}
 }  // namespace
 
-bool svg_drawing_too_costly(std::string_view document) {
+SvgDrawingCost svg_drawing_cost(std::string_view document) {
   // A drawing inside the drawing is drawn by the reading system too, at its own cost.
   for (const std::string& nested : nested_drawings(document))
-    if (svg_drawing_too_costly(nested)) return true;
-  auto prepared = prepare_svg_drawing(document);
-  if (auto* code = std::get_if<std::string>(&prepared)) return *code == "imageTooLarge";
+    if (svg_drawing_cost(nested) == SvgDrawingCost::too_costly) return SvgDrawingCost::too_costly;
+  const std::string outer = with_nested_drawings_blank(document);
+  auto prepared = prepare_svg_drawing(outer);
+  if (auto* code = std::get_if<std::string>(&prepared); code && *code == "imageUnsupported")
+    if (auto sized = sized_for_reading(outer)) prepared = prepare_svg_drawing(*sized);
+  if (auto* code = std::get_if<std::string>(&prepared))
+    return *code == "imageTooLarge" ? SvgDrawingCost::too_costly : SvgDrawingCost::unjudged;
   PreparedSvg& drawing = std::get<PreparedSvg>(prepared);
   // A reading system draws it at the size of its screen, not at the size of a print.
   const double longest = std::max(drawing.width, drawing.height);
   const double scale = longest > kReadingSide ? kReadingSide / longest : 1.0;
   auto priced = fit_svg_canvas(drawing, {scale, true});
-  return !priced && priced.error() == "imageTooLarge";
+  if (!priced)
+    return priced.error() == "imageTooLarge" ? SvgDrawingCost::too_costly : SvgDrawingCost::unjudged;
+  return SvgDrawingCost::within;
 }
 
 }  // namespace sorvel::domain

@@ -20,9 +20,10 @@ struct SvgCanvas {
 // to the drawing's own size, before a drawing too costly for it is refused.
 Result<void> fit_svg_canvas(PreparedSvg& prepared, SvgCanvas canvas = {});
 
-// Whether a drawing that is carried as a drawing (a reading system draws it) is past the budget
-// at its own size, or at 2048 pixels on its longer side if it is larger. A document the renderer
-// cannot read is not judged here.
-bool svg_drawing_too_costly(std::string_view document);
+// How a drawing that is carried as a drawing (a reading system draws it) stands against the
+// budget, at its own size, or at 2048 pixels on its longer side if it is larger. One our renderer
+// cannot load or size is `unjudged`: its cost is unknown, and another renderer may draw it.
+enum class SvgDrawingCost { within, too_costly, unjudged };
+SvgDrawingCost svg_drawing_cost(std::string_view document);
 
 }  // namespace sorvel::domain

@@ -15,7 +15,9 @@
 #include <unordered_map>
 
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_style_reach.hpp"
 #include "src/domain/layout/pictures/svg/svg_style_sheet.hpp"
+#include "src/domain/layout/pictures/svg/svg_vocabulary.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -46,6 +48,26 @@ double scale_y(const Affine& t) { return std::hypot(t.c, t.d); }
 std::string_view local_name(std::string_view qualified) {
   auto colon = qualified.find(':');
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// The link an element names: its own `href`, else an href under any prefix bound to the link
+// namespace ("l:href" as well as "xlink:href"), as the renderer reads it.
+std::string_view link_of(pugi::xml_node element) {
+  if (pugi::xml_attribute own = element.attribute("href")) return own.value();
+  for (pugi::xml_attribute attribute : element.attributes()) {
+    const std::string_view qualified = attribute.name();
+    const auto colon = qualified.find(':');
+    if (colon == std::string_view::npos || qualified.substr(colon + 1) != "href") continue;
+    const std::string prefix(qualified.substr(0, colon));
+    if (prefix == "xlink") return attribute.value();
+    const std::string declaration = "xmlns:" + prefix;
+    for (pugi::xml_node n = element; n.type() == pugi::node_element; n = n.parent())
+      if (pugi::xml_attribute bound = n.attribute(declaration.c_str())) {
+        if (bound.value() == xlink_namespace) return attribute.value();
+        break;
+      }
+  }
+  return {};
 }
 
 // The numbers of a list (commas and white space between them); stops at anything else.
@@ -296,20 +318,30 @@ std::size_t find_url(std::string_view value) {
   return std::string_view::npos;
 }
 
-// The id a url(#id) paint or reference names, or empty.
+// The id a url(#id) paint or reference names, or empty. CSS decodes every escape inside a url, a
+// "#" or a space as well as a name character ("url(\\23 t)", "url(#t\\ t)"), and so does the
+// renderer; an escaped ')' or quote does not close it.
 std::string referenced_id(std::string_view value) {
   const auto at = find_url(value);
   if (at == std::string_view::npos) return {};
-  const auto close = value.find(')', at);
-  std::string_view inner =
-      value.substr(at + 4, close == std::string_view::npos ? std::string_view::npos : close - at - 4);
-  while (!inner.empty() && (std::isspace(static_cast<unsigned char>(inner.front())) ||
-                            inner.front() == '\'' || inner.front() == '"'))
-    inner.remove_prefix(1);
-  while (!inner.empty() && (std::isspace(static_cast<unsigned char>(inner.back())) || inner.back() == '\'' ||
-                            inner.back() == '"'))
-    inner.remove_suffix(1);
-  return inner.starts_with("#") ? std::string(inner.substr(1)) : std::string{};
+  std::string inner;
+  for (std::size_t i = at + 4; i < value.size() && value[i] != ')';) {
+    if (value[i] == '\\') {
+      const CssEscape escape = css_escape(value, i);
+      inner += escape.text;
+      i = escape.end;
+    } else {
+      inner += value[i++];
+    }
+  }
+  std::string_view id = inner;
+  while (!id.empty() &&
+         (std::isspace(static_cast<unsigned char>(id.front())) || id.front() == '\'' || id.front() == '"'))
+    id.remove_prefix(1);
+  while (!id.empty() &&
+         (std::isspace(static_cast<unsigned char>(id.back())) || id.back() == '\'' || id.back() == '"'))
+    id.remove_suffix(1);
+  return id.starts_with("#") ? std::string(id.substr(1)) : std::string{};
 }
 
 // The stroke's half width added round a stroked shape's box.
@@ -483,9 +515,7 @@ struct Walk {
       return *own;
     }
     if (name == "use") {
-      const char* href = element.attribute("href") ? element.attribute("href").value()
-                                                   : element.attribute("xlink:href").value();
-      const std::string_view target_id = href;
+      const std::string_view target_id = link_of(element);
       if (target_id.starts_with("#"))
         if (pugi::xml_node target = by_id(std::string(target_id.substr(1))))
           unite(content_box(target, depth + 1), parse_transform(target.attribute("transform").value()));
@@ -636,9 +666,7 @@ struct Walk {
   Result<std::vector<pugi::xml_node>> pattern_chain(pugi::xml_node pattern) const {
     std::vector<pugi::xml_node> chain{pattern};
     for (;;) {
-      const std::string_view href = chain.back().attribute("href")
-                                        ? chain.back().attribute("href").value()
-                                        : chain.back().attribute("xlink:href").value();
+      const std::string_view href = link_of(chain.back());
       if (!href.starts_with("#")) break;
       pugi::xml_node next = by_id(std::string(href.substr(1)));
       if (!next || local_name(next.name()) != "pattern" ||
@@ -669,8 +697,7 @@ struct Walk {
     // A filter's picture of another element draws that element (with its own filters) again.
     for (pugi::xml_node primitive : filter_primitives(element)) {
       if (local_name(primitive.name()) != "feImage") continue;
-      const std::string_view href = primitive.attribute("href") ? primitive.attribute("href").value()
-                                                                : primitive.attribute("xlink:href").value();
+      const std::string_view href = link_of(primitive);
       if (!href.starts_with("#")) continue;
       if (pugi::xml_node target = by_id(std::string(href.substr(1))))
         if (auto r = referenced(target, t, depth + 1); !r) return r;
@@ -725,8 +752,7 @@ struct Walk {
 
   // What a `use` draws, under its transform: the target inherits from the `use`.
   Result<void> use_target(pugi::xml_node use, const Affine& t, int depth) {
-    const std::string_view href =
-        use.attribute("href") ? use.attribute("href").value() : use.attribute("xlink:href").value();
+    const std::string_view href = link_of(use);
     if (!href.starts_with("#")) return {};
     pugi::xml_node target = by_id(std::string(href.substr(1)));
     if (!target) return {};

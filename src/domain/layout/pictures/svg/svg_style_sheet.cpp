@@ -247,6 +247,49 @@ struct Walk {
   SvgStyleSheet::Walks walks;
 };
 
+// The sibling walks a selector makes inside its parentheses and pseudo-classes, which the
+// combinators outside them do not show: a '~' inside ":not(...)" walks every earlier sibling, and
+// a pseudo-class that counts siblings (":nth-child", ":last-of-type") counts them on every element
+// it is tried on. On a compound before the last one they are tried on ancestors, whose siblings
+// are counted too.
+void counted_sibling_walks(std::string_view text, std::size_t last, SvgStyleSheet::Walks& walks) {
+  const auto add = [&](std::size_t at, std::uint64_t count) {
+    walks.siblings += count;
+    if (at < last) walks.ancestor_siblings += count;
+  };
+  int depth = 0;
+  std::size_t opened = 0;
+  bool negation = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;
+    } else if (c == '"' || c == '\'') {
+      i = string_end(text, i);
+    } else if (c == '(' || c == '[') {
+      // Of the functions that take selectors the renderer reads ":not" alone: a '~' in another
+      // (":is") walks nothing.
+      if (depth++ == 0) {
+        negation = i >= 4 && lowered(text.substr(i - 4, 4)) == ":not";
+        opened = i;
+      }
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    } else if (depth > 0 && negation && c == '~' && i + 1 < text.size() && text[i + 1] != '=') {
+      add(opened, 1);
+    } else if (depth == 0 && c == ':') {
+      std::size_t end = i + 1;
+      while (end < text.size() && name_character(text[end])) ++end;
+      const std::string pseudo = lowered(text.substr(i, end - i));
+      if (pseudo == ":only-child" || pseudo == ":only-of-type")
+        add(i, 2);
+      else if (pseudo.starts_with(":nth-") || pseudo == ":first-of-type" || pseudo == ":last-of-type")
+        add(i, 1);
+      i = end - 1;
+    }
+  }
+}
+
 Walk walk_of(std::string_view text) {
   Walk out;
   std::size_t last = 0;
@@ -296,6 +339,7 @@ Walk walk_of(std::string_view text) {
       if (*c == '>') ++parents;
     }
   }
+  counted_sibling_walks(text, last, out.walks);
   const std::string_view compound = text.substr(last);
   std::size_t i = 0;
   auto name = [&] {

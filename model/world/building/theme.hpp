@@ -38,6 +38,9 @@ SORVEL_JSON_RECORD(WorldTheme);
 // The validated read of a theme from JSON text: null gives none; anything else is a `WorldTheme`,
 // whose own reader applies the checks.
 Result<std::optional<WorldTheme>> read_world_theme(std::string_view text);
+inline Result<std::optional<WorldTheme>> read_world_theme(const char* text) {
+  return read_world_theme(std::string_view(text));
+}
 
 // The World's `theme`, by the same validated read: from JSON text where the reader stands, from a
 // parsed value handed over, and borrowed with the skipped keys reported (the borrowed reading is

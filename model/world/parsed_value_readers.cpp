@@ -74,7 +74,7 @@ Result<StudioMap> read_studio_map(j::Value&& value) {
 Result<MapRecipe> deserialize_map_recipe_value(const j::Value& value) {
   return j::read_value<MapRecipe>(value);
 }
-Result<MapCustomStyle> deserialize_map_custom_style_value(const j::Value& value) {
+Result<MapCustomStyle> read_map_custom_style_from_value(const j::Value& value) {
   return j::read_value<MapCustomStyle>(value);
 }
 Result<MapFeature> deserialize_map_feature_value(const j::Value& value) {

@@ -64,7 +64,7 @@ Result<StudioMap> read_studio_map(const json::Value& value);
 // The same from a value handed over, whose parts move into the studio map.
 Result<StudioMap> read_studio_map(json::Value&& value);
 Result<MapRecipe> deserialize_map_recipe_value(const json::Value& value);
-Result<MapCustomStyle> deserialize_map_custom_style_value(const json::Value& value);
+Result<MapCustomStyle> read_map_custom_style_from_value(const json::Value& value);
 Result<MapFeature> deserialize_map_feature_value(const json::Value& value);
 
 // The studio map's enumerations from a value handed over (consumed): the word, or an object

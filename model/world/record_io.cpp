@@ -23,20 +23,12 @@ Result<WorldRelation> read_world_relation(std::string_view text) { return j::rea
 Result<WorldRelation> read_world_relation_from_value(const j::Value& value) {
   return j::read_value<WorldRelation>(value);
 }
-Result<WorldRelation> read_world_relation(const j::Value& value, const j::ValuePath& path,
-                                          j::UnknownKeySink& unsupported_field_paths) {
-  return j::read_value_at<WorldRelation>(value, path, unsupported_field_paths);
-}
 void write_world_relation(const WorldRelation& relation, std::string& out, bool pretty) {
   write_text(relation, out, pretty);
 }
 j::Value write_world_relation(const WorldRelation& relation) { return j::to_value(relation); }
 
 Result<WorldEvent> read_world_event(std::string_view text) { return j::read_text<WorldEvent>(text); }
-Result<WorldEvent> read_world_event(const j::Value& value, const j::ValuePath& path,
-                                    j::UnknownKeySink& unsupported_field_paths) {
-  return j::read_value_at<WorldEvent>(value, path, unsupported_field_paths);
-}
 void write_world_event(const WorldEvent& event, std::string& out, bool pretty) {
   write_text(event, out, pretty);
 }

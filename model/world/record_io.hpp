@@ -21,15 +21,11 @@ namespace sorvel::model {
 Result<WorldRelation> read_world_relation(std::string_view text);
 // A parsed element of the World's `relations`, an object by key or an array by position.
 Result<WorldRelation> read_world_relation_from_value(const json::Value& value);
-Result<WorldRelation> read_world_relation(const json::Value& value, const json::ValuePath& path,
-                                          json::UnknownKeySink& unsupported_field_paths);
 void write_world_relation(const WorldRelation& relation, std::string& out, bool pretty);
 json::Value write_world_relation(const WorldRelation& relation);
 
 // A parsed event is read by read_world_event_from_value.
 Result<WorldEvent> read_world_event(std::string_view text);
-Result<WorldEvent> read_world_event(const json::Value& value, const json::ValuePath& path,
-                                    json::UnknownKeySink& unsupported_field_paths);
 void write_world_event(const WorldEvent& event, std::string& out, bool pretty);
 json::Value write_world_event(const WorldEvent& event);
 

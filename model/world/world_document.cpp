@@ -46,16 +46,16 @@ constexpr j::Omit kOmitAbsent = j::omit_if<std::optional<T>, &absent<T>>();
 constexpr j::TypeOps kSchemaVersionOps =
     j::checked_ops<std::optional<std::uint32_t>, &check_world_schema_version>();
 constexpr j::CustomInfo kThemeInfo =
-    key_reader_info<std::optional<WorldTheme>, &read_world_theme_a, &read_world_theme_c, &read_world_theme_d,
-                    &read_world_theme_e>("struct WorldTheme");
+    key_reader_info<std::optional<WorldTheme>, &read_world_theme, &read_world_theme, &read_world_theme,
+                    &read_world_theme>("struct WorldTheme");
 constexpr j::TypeOps kThemeOps = j::custom_ops(&kThemeInfo);
 constexpr j::CustomInfo kKnowledgeInfo =
     key_reader_info<std::optional<WorldKnowledge>, &read_world_knowledge_a, &read_world_knowledge_c,
                     &read_world_knowledge_d, &read_world_knowledge_e>("struct WorldKnowledge");
 constexpr j::TypeOps kKnowledgeOps = j::custom_ops(&kKnowledgeInfo);
 constexpr j::CustomInfo kAssistanceInfo =
-    key_reader_info<std::vector<WorldAssistanceDecision>, &read_assistance_decisions_a,
-                    &read_assistance_decisions, &read_assistance_decisions_d, &read_assistance_decisions_e>(
+    key_reader_info<std::vector<WorldAssistanceDecision>, &read_assistance_decisions,
+                    &read_assistance_decisions, &read_assistance_decisions, &read_assistance_decisions>(
         "a sequence");
 constexpr j::TypeOps kAssistanceOps = j::custom_ops(&kAssistanceInfo);
 constexpr j::CustomInfo kWritingLinksInfo =
@@ -118,9 +118,9 @@ constexpr j::TypeOps kDrawnMapOps = j::type_ops_v<StampDocument>;
 Result<StampDocument> take_stamp_document(j::Value&& value) {
   return j::take_value<StampDocument>(std::move(value));
 }
-constexpr j::NamedReaders kDrawnMapReaders{&j::owned_reader<StampDocument, &take_stamp_document>,
-                                           &j::borrowed_reader<StampDocument, &deserialize_stamp_document_value>,
-                                           nullptr, nullptr};
+constexpr j::NamedReaders kDrawnMapReaders{
+    &j::owned_reader<StampDocument, &take_stamp_document>,
+    &j::borrowed_reader<StampDocument, &deserialize_stamp_document_value>, nullptr, nullptr};
 constexpr j::TypeOps kDrawnMapsOps = j::holder_ops<std::vector<StampDocument>>(&kDrawnMapOps);
 constexpr j::TypeOps kCalendarOps = j::type_ops_v<WorldCalendar>;
 constexpr j::TypeOps kOptionalCalendarOps = j::holder_ops<std::optional<WorldCalendar>>(&kCalendarOps);
@@ -128,8 +128,7 @@ constexpr j::TypeOps kEventOps = j::type_ops_v<WorldEvent>;
 constexpr j::TypeOps kEventsOps = j::holder_ops<std::vector<WorldEvent>>(&kEventOps);
 [[maybe_unused]] const bool kMapReadersNamed[] = {
     j::read_through(kEventOps, j::value_readers_v<WorldEvent, &deserialize_world_event_value>),
-    j::read_through(kMapOps, kMapReaders),
-    j::read_through(kDrawnMapOps, kDrawnMapReaders),
+    j::read_through(kMapOps, kMapReaders), j::read_through(kDrawnMapOps, kDrawnMapReaders),
     j::read_through(kCalendarOps, j::value_readers_v<WorldCalendar, &deserialize_world_calendar_value>)};
 
 // The change reviews go through their list's own readers: each element by its entry, and in the

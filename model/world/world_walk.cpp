@@ -68,10 +68,10 @@ Result<void> read_world_member(std::size_t number, const j::Value& value, const 
     world.world_building = std::move(building).value();
     return {};
   }
-  if (key == "theme") return put(read_world_theme_e(value, path, unsupported), world.theme);
+  if (key == "theme") return put(read_world_theme(value, path, unsupported), world.theme);
   if (key == "wikiPages") return put(read_wiki_layouts_e(value, path, unsupported), world.wiki_pages);
   if (key == "assistanceDecisions") {
-    return put(read_assistance_decisions_e(value, path, unsupported), world.assistance_decisions);
+    return put(read_assistance_decisions(value, path, unsupported), world.assistance_decisions);
   }
   if (key == "knowledge") return put(read_world_knowledge_e(value, path, unsupported), world.knowledge);
   if (key == "schemaVersion") return put(check_world_schema_version_e(value), world.schema_version);
@@ -99,8 +99,8 @@ Result<std::optional<std::uint32_t>> check_world_schema_version_e(const j::Value
   return read_as_world_key<std::optional<std::uint32_t>>("schemaVersion", value, j::ValuePath::root(), none);
 }
 
-Result<std::optional<WorldTheme>> read_world_theme_e(const j::Value& value, const j::ValuePath& path,
-                                                     j::UnknownKeySink& unsupported_field_paths) {
+Result<std::optional<WorldTheme>> read_world_theme(const j::Value& value, const j::ValuePath& path,
+                                                   j::UnknownKeySink& unsupported_field_paths) {
   return read_as_world_key<std::optional<WorldTheme>>("theme", value, path, unsupported_field_paths);
 }
 
@@ -109,7 +109,7 @@ Result<std::vector<WikiPageLayout>> read_wiki_layouts_e(const j::Value& value, c
   return read_as_world_key<std::vector<WikiPageLayout>>("wikiPages", value, path, unsupported_field_paths);
 }
 
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_e(
+Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(
     const j::Value& value, const j::ValuePath& path, j::UnknownKeySink& unsupported_field_paths) {
   return read_as_world_key<std::vector<WorldAssistanceDecision>>("assistanceDecisions", value, path,
                                                                  unsupported_field_paths);

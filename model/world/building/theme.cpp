@@ -50,17 +50,13 @@ using Theme = std::optional<WorldTheme>;
 constexpr const j::TypeOps& kThemeOps = j::type_ops_v<Theme>;
 }  // namespace
 
-Result<Theme> read_world_theme_a(j::TextCursor& text) {
+Result<Theme> read_world_theme(j::TextCursor& text) {
   return key_readers::from_text<Theme>(kThemeOps, nullptr, text);
 }
-Result<Theme> read_world_theme_b(j::TextCursor& text) { return read_world_theme_a(text); }
-Result<Theme> read_world_theme_c(j::Value&& value) {
+Result<Theme> read_world_theme(j::Value&& value) {
   return key_readers::taken<Theme>(kThemeOps, nullptr, std::move(value));
 }
-Result<Theme> read_world_theme_d(const j::Value& value) {
-  return key_readers::borrowed<Theme>(kThemeOps, nullptr, value);
-}
-Result<Theme> read_world_theme_e(const j::Value& value, j::UnknownKeySink& unknown_keys) {
+Result<Theme> read_world_theme(const j::Value& value, j::UnknownKeySink& unknown_keys) {
   return key_readers::borrowed<Theme>(kThemeOps, nullptr, value, &unknown_keys);
 }
 

@@ -38,15 +38,16 @@ SORVEL_JSON_RECORD(WorldTheme);
 // The validated read of a theme from JSON text: null gives none; anything else is a `WorldTheme`,
 // whose own reader applies the checks.
 Result<std::optional<WorldTheme>> read_world_theme(std::string_view text);
+inline Result<std::optional<WorldTheme>> read_world_theme(const char* text) {
+  return read_world_theme(std::string_view(text));
+}
 
-// The World's `theme`: null gives none; anything else is read as a `WorldTheme`, whose reading
-// runs the theme's checks. From JSON text (a, b), from a parsed value handed over (c), borrowed
-// (d), and borrowed with the skipped keys reported (e).
-Result<std::optional<WorldTheme>> read_world_theme_a(json::TextCursor& text);
-Result<std::optional<WorldTheme>> read_world_theme_b(json::TextCursor& text);
-Result<std::optional<WorldTheme>> read_world_theme_c(json::Value&& value);
-Result<std::optional<WorldTheme>> read_world_theme_d(const json::Value& value);
-Result<std::optional<WorldTheme>> read_world_theme_e(const json::Value& value,
-                                                     json::UnknownKeySink& unknown_keys);
+// The World's `theme`, by the same validated read: from JSON text where the reader stands, from a
+// parsed value handed over, and borrowed with the skipped keys reported (the borrowed reading is
+// in parsed_value_readers.hpp).
+Result<std::optional<WorldTheme>> read_world_theme(json::TextCursor& text);
+Result<std::optional<WorldTheme>> read_world_theme(json::Value&& value);
+Result<std::optional<WorldTheme>> read_world_theme(const json::Value& value,
+                                                   json::UnknownKeySink& unknown_keys);
 
 }  // namespace sorvel::model

@@ -24,8 +24,8 @@ SORVEL_JSON_RECORD_TABLE(WorldMediaReference, "WorldMediaReference", j::refuse_u
 Result<std::size_t> world_media_reference_field_from_key(std::string_view key) {
   return j::field_number_of_key(sorvel_json_record_info_WorldMediaReference, key);
 }
-[[maybe_unused]] const bool kWorldMediaReferenceKeys = j::identify_fields_by(
-    sorvel_json_record_info_WorldMediaReference, world_media_reference_field_from_key);
+[[maybe_unused]] const bool kWorldMediaReferenceKeys =
+    j::identify_fields_by(sorvel_json_record_info_WorldMediaReference, world_media_reference_field_from_key);
 
 namespace {
 
@@ -54,7 +54,7 @@ constexpr j::TypeOps kMediaReferencesOps =
 constexpr j::TypeOps kVoiceMemosOps = j::checked_ops<std::vector<WorldVoiceMemo>, &check_voice_memos>();
 
 // An entry's `referenceModel` and `voiceMemos` are read, on every road, by their named readers:
-// validate_reference_model (the holder has taken null already) and read_voice_memos_a / _b.
+// validate_reference_model (the holder has taken null already) and read_voice_memos.
 using VoiceMemos = std::vector<WorldVoiceMemo>;
 template <class T>
 Result<void> store_read(Result<T> read, void* out) {
@@ -86,11 +86,11 @@ constexpr j::TypeOps kOptionalEntryModelOps =
 
 constexpr j::CustomInfo kEntryMemosInfo = [] {
   j::CustomInfo info{"a sequence",
-                     [](const j::Value& in, void* out) { return store_read(read_voice_memos_b(in), out); },
+                     [](const j::Value& in, void* out) { return store_read(read_voice_memos(in), out); },
                      [](const void* in) { return j::to_value(*static_cast<const VoiceMemos*>(in)); },
                      &j::type_ops_v<VoiceMemos>};
   info.text_reads_as = &kVoiceMemosOps;
-  info.read_text = [](j::TextCursor& in, void* out) { return store_read(read_voice_memos_a(in), out); };
+  info.read_text = [](j::TextCursor& in, void* out) { return store_read(read_voice_memos(in), out); };
   return info;
 }();
 constexpr j::TypeOps kEntryMemosOps = j::custom_ops(&kEntryMemosInfo);
@@ -166,6 +166,5 @@ Result<std::vector<WorldVoiceMemo>> read_voice_memos(j::TextCursor& text) {
   if (!r) return std::move(r).take_error();
   return out;
 }
-Result<std::vector<WorldVoiceMemo>> read_voice_memos_a(j::TextCursor& text) { return read_voice_memos(text); }
 
 }  // namespace sorvel::model

@@ -92,7 +92,6 @@ Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in) {
   if (auto checked = check_voice_memos(memos); !checked) return std::move(checked).take_error();
   return memos;
 }
-Result<std::vector<WorldVoiceMemo>> read_voice_memos_b(const json::Value& in) { return read_voice_memos(in); }
 
 Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in) {
   return json::read_value_checked<std::vector<WorldMediaReference>>(in, validate_media_references);

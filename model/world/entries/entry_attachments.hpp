@@ -82,12 +82,9 @@ Result<void> validate_media_references(const std::vector<WorldMediaReference>& r
 // An entry's `voiceMemos`, the one reading of a stored memo list: an array of memos (each
 // element's reader error passed on unchanged), then check_voice_memos. From a parsed value, and
 // from JSON text where the reader stands (errors carry their place in the text). Every reader of
-// an entry comes here: from text through read_voice_memos_a, from a parsed value through
-// read_voice_memos_b.
+// an entry comes here.
 Result<std::vector<WorldVoiceMemo>> read_voice_memos(const json::Value& in);
 Result<std::vector<WorldVoiceMemo>> read_voice_memos(json::TextCursor& text);
-Result<std::vector<WorldVoiceMemo>> read_voice_memos_a(json::TextCursor& text);
-Result<std::vector<WorldVoiceMemo>> read_voice_memos_b(const json::Value& in);
 
 // An entry's `mediaReferences` from a parsed value: an array of links, then the list check above.
 Result<std::vector<WorldMediaReference>> read_media_references(const json::Value& in);

@@ -53,12 +53,13 @@ Result<Decisions> read_assistance_decisions(json::TextCursor& text) {
 }
 Result<Decisions> read_assistance_decisions(std::string_view text) {
   Decisions out;
-  Result<void> r = json::engine::read_whole_text(text, &out, [](json::TextCursor& cursor, void* to) -> Result<void> {
-    auto read = read_assistance_decisions(cursor);
-    if (!read) return std::move(read).take_error();
-    *static_cast<Decisions*>(to) = std::move(read).value();
-    return {};
-  });
+  Result<void> r =
+      json::engine::read_whole_text(text, &out, [](json::TextCursor& cursor, void* to) -> Result<void> {
+        auto read = read_assistance_decisions(cursor);
+        if (!read) return std::move(read).take_error();
+        *static_cast<Decisions*>(to) = std::move(read).value();
+        return {};
+      });
   if (!r) return std::move(r).take_error();
   return out;
 }
@@ -70,14 +71,6 @@ Result<Decisions> read_assistance_decisions(const json::Value& value) {
 }
 Result<Decisions> read_assistance_decisions(const json::Value& value, json::UnknownKeySink& unknown_keys) {
   return key_readers::borrowed<Decisions>(kDecisionsOps, &check_assistance_decisions, value, &unknown_keys);
-}
-
-Result<Decisions> read_assistance_decisions_a(json::TextCursor& text) {
-  return read_assistance_decisions(text);
-}
-Result<Decisions> read_assistance_decisions_d(const json::Value& value) { return read_assistance_decisions(value); }
-Result<Decisions> read_assistance_decisions_e(const json::Value& value, json::UnknownKeySink& unknown_keys) {
-  return read_assistance_decisions(value, unknown_keys);
 }
 
 }  // namespace sorvel::model

@@ -22,15 +22,9 @@ inline constexpr std::string_view kAssistanceDecisionRefused =
 Result<void> check_assistance_decisions(const std::vector<WorldAssistanceDecision>& decisions);
 
 // The World's `assistanceDecisions`: an array of decisions (reading errors pass on unchanged),
-// then checked whole. From JSON text (a), borrowed (d), and borrowed with the skipped keys
-// reported (e); a parsed value handed over is read by read_assistance_decisions itself.
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_a(json::TextCursor& text);
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_d(const json::Value& value);
-Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions_e(const json::Value& value,
-                                                                         json::UnknownKeySink& unknown_keys);
-// The one reader of the list, for every source a World is read from: JSON text (at the text
-// reader's place or whole), a parsed value handed over or borrowed, and borrowed with the skipped
-// keys reported. The lettered readers above are its instances for the World's readers.
+// then checked whole. The one reader of the list, for every source a World is read from: JSON
+// text (at the text reader's place or whole), a parsed value handed over or borrowed, and borrowed
+// with the skipped keys reported.
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(json::TextCursor& text);
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(std::string_view text);
 Result<std::vector<WorldAssistanceDecision>> read_assistance_decisions(json::Value&& value);

@@ -57,15 +57,16 @@ constexpr j::TypeOps common_findings_ops =
     j::checked_ops<std::optional<std::vector<j::Value>>, &check_common_findings>();
 
 using CommonFindings = std::optional<std::vector<j::Value>>;
+// A finding is held whole, so no key of it is skipped.
 Result<CommonFindings> review_evidence_tracked(const j::Value& value, j::UnknownKeySink&) {
-  return read_review_evidence_c(value);
+  return read_saved_review_evidence(value);
 }
 Result<CommonFindings> review_evidence_taken(j::Value&& value) { return read_saved_review_evidence(value); }
 // The field goes through the review-evidence readers on every road; JSON text is read in place,
 // so its errors keep their positions.
 constexpr j::CustomInfo common_findings_info =
-    named_reader_info<CommonFindings, read_review_evidence_a, review_evidence_tracked, review_evidence_taken,
-                      read_saved_review_evidence>("a sequence", &common_findings_ops);
+    named_reader_info<CommonFindings, read_saved_review_evidence, review_evidence_tracked,
+                      review_evidence_taken, read_saved_review_evidence>("a sequence", &common_findings_ops);
 constexpr j::TypeOps common_findings_field_ops = j::custom_ops(&common_findings_info);
 bool no_common_findings(const CommonFindings& findings) { return !findings; }
 constexpr j::Omit kWithoutCommonFindings = j::omit_if<CommonFindings, &no_common_findings>();
@@ -109,8 +110,8 @@ constexpr j::TypeOps kOptionalSelectionOps = j::holder_ops<std::optional<Knowled
 constexpr j::TypeOps kPassageOps = j::type_ops_v<KnowledgePassage>;
 // The reading that reports skipped keys takes an evidence's passage through its named reader.
 constexpr j::CustomInfo kPassageInfo =
-    named_reader_info<KnowledgePassage, deserialize_knowledge_passage_value, deserialize_knowledge_passage_value_2>(
-        "struct KnowledgePassage");
+    named_reader_info<KnowledgePassage, deserialize_knowledge_passage_value,
+                      deserialize_knowledge_passage_value_2>("struct KnowledgePassage");
 constexpr j::TypeOps kPassageFieldOps = j::custom_ops(&kPassageInfo);
 constexpr j::TypeOps kOptionalPassageOps = j::holder_ops<std::optional<KnowledgePassage>>(&kPassageFieldOps);
 constexpr j::TypeOps kPropositionOps = j::type_ops_v<CanonProposition>;
@@ -128,27 +129,26 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeSelection, "KnowledgeSelection", j::RecordOpti
                          j::field<&KnowledgeSelection::quote_offset>("quoteOffset", j::required, {},
                                                                      &j::usize_ops));
 
-SORVEL_JSON_RECORD_TABLE(KnowledgePassage, "KnowledgePassage", j::RecordOptions{},
-                         j::field<&KnowledgePassage::book_id>("bookId"),
-                         j::field<&KnowledgePassage::section_id>("sectionId"),
-                         j::field<&KnowledgePassage::node_id>("nodeId"),
-                         j::field<&KnowledgePassage::quote>("quote"),
-                         j::field<&KnowledgePassage::selection>("selection", j::optional_defaulted, {},
-                                                                   &kOptionalSelectionOps));
+SORVEL_JSON_RECORD_TABLE(
+    KnowledgePassage, "KnowledgePassage", j::RecordOptions{}, j::field<&KnowledgePassage::book_id>("bookId"),
+    j::field<&KnowledgePassage::section_id>("sectionId"), j::field<&KnowledgePassage::node_id>("nodeId"),
+    j::field<&KnowledgePassage::quote>("quote"),
+    j::field<&KnowledgePassage::selection>("selection", j::optional_defaulted, {}, &kOptionalSelectionOps));
 
 SORVEL_JSON_RECORD_TABLE(KnowledgeEvidence, "KnowledgeEvidence", j::RecordOptions{},
                          j::field<&KnowledgeEvidence::note>("note", j::optional_defaulted),
                          j::field<&KnowledgeEvidence::passage>("passage", j::optional_defaulted, {},
-                                                              &kOptionalPassageOps));
+                                                               &kOptionalPassageOps));
 
 namespace {
 // A truth is looked up by its word on every road.
 constexpr j::TypeOps truth_ops = j::type_ops_v<KnowledgeTruth>;
 constexpr j::TypeOps optional_truth_ops = j::holder_ops<std::optional<KnowledgeTruth>>(&truth_ops);
-constexpr j::NamedReaders truth_readers{&j::owned_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
-                                        &j::borrowed_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
-                                        &j::borrowed_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
-                                        &j::text_reader<KnowledgeTruth, &read_knowledge_truth_json>};
+constexpr j::NamedReaders truth_readers{
+    &j::owned_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
+    &j::borrowed_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
+    &j::borrowed_reader<KnowledgeTruth, &deserialize_knowledge_truth_value>,
+    &j::text_reader<KnowledgeTruth, &read_knowledge_truth_json>};
 [[maybe_unused]] const bool truth_readers_named = j::read_through(truth_ops, truth_readers);
 }  // namespace
 
@@ -174,7 +174,8 @@ SORVEL_JSON_RECORD_TABLE(KnowledgeDecision, "KnowledgeDecision", j::RecordOption
                          j::field<&KnowledgeDecision::reason>("reason"));
 
 SORVEL_JSON_RECORD_TABLE(WorldKnowledge, "WorldKnowledge", j::RecordOptions{},
-                         j::field<&WorldKnowledge::propositions>("propositions", j::required, {}, &kPropositionsOps),
+                         j::field<&WorldKnowledge::propositions>("propositions", j::required, {},
+                                                                 &kPropositionsOps),
                          j::field<&WorldKnowledge::records>("records", j::required, {}, &records_ops),
                          j::field<&WorldKnowledge::decisions>("decisions", j::defaulted, j::omit_empty,
                                                               &decisions_ops));
@@ -258,12 +259,10 @@ Result<std::size_t> change_review_draft_field_from_key(std::string_view key) {
 }
 
 namespace {
-[[maybe_unused]] const bool kPassageKeys =
-    j::identify_fields_by(sorvel_json_record_info_KnowledgePassage,
-                          field_number_from_position<&knowledge_passage_field_from_key>);
-[[maybe_unused]] const bool kPropositionKeys =
-    j::identify_fields_by(sorvel_json_record_info_CanonProposition,
-                          field_number_from_position<&canon_proposition_field_from_key>);
+[[maybe_unused]] const bool kPassageKeys = j::identify_fields_by(
+    sorvel_json_record_info_KnowledgePassage, field_number_from_position<&knowledge_passage_field_from_key>);
+[[maybe_unused]] const bool kPropositionKeys = j::identify_fields_by(
+    sorvel_json_record_info_CanonProposition, field_number_from_position<&canon_proposition_field_from_key>);
 [[maybe_unused]] const bool kFindingKeys = j::identify_fields_by(
     sorvel_json_record_info_ReviewFinding, j::skip_other_key<&review_finding_field_from_key, 6>);
 [[maybe_unused]] const bool kReviewKeys = j::identify_fields_by(
@@ -336,13 +335,6 @@ Result<std::optional<std::vector<j::Value>>> read_saved_review_evidence(std::str
   Result<void> r = j::engine::read_text(common_findings_ops, &out, text);
   if (!r) return std::move(r).take_error();
   return out;
-}
-
-Result<std::optional<std::vector<j::Value>>> read_review_evidence_a(const j::Value& value) {
-  return read_saved_review_evidence(value);
-}
-Result<std::optional<std::vector<j::Value>>> read_review_evidence_c(const j::Value& value) {
-  return read_saved_review_evidence(value);
 }
 
 }  // namespace sorvel::model

@@ -223,11 +223,6 @@ Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(std::
 inline Result<std::optional<std::vector<json::Value>>> read_saved_review_evidence(const char* text) {
   return read_saved_review_evidence(std::string_view(text));
 }
-// Its instances for two of the ways a review is read from a parsed value: a value left intact,
-// and the tracked reading (a finding is held whole, so no key of it is skipped). A value handed
-// over is read by read_saved_review_evidence itself.
-Result<std::optional<std::vector<json::Value>>> read_review_evidence_a(const json::Value& value);
-Result<std::optional<std::vector<json::Value>>> read_review_evidence_c(const json::Value& value);
 
 // A shared decision on an assistance finding; `scope` and `decision` are judged by the
 // validated reader of the decision list, and `finding` is kept as the JSON value it is.

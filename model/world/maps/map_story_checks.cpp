@@ -195,7 +195,7 @@ Result<void> validate_map_story(const MapStory& story) {
   return check_plates(or_empty(story.plates));
 }
 
-Result<MapStory> read_map_story_record(const json::Value& object) {
+Result<MapStory> read_map_story_from_value(const json::Value& object) {
   return json::read_value<MapStory>(object);
 }
 
@@ -204,7 +204,7 @@ Result<std::optional<MapStory>> read_map_story_field(const json::Value& story) {
   if (auto shape = domain::check_map_story_shape(story); !shape) return std::move(shape).take_error();
   // The story is a whole JSON value before its records are read: a key its text gave twice keeps
   // its last value.
-  auto typed = story.is_object() ? read_map_story_record(story) : json::read_value<MapStory>(story);
+  auto typed = story.is_object() ? read_map_story_from_value(story) : json::read_value<MapStory>(story);
   if (!typed) return std::move(typed).take_error();
   if (auto content = validate_map_story(typed.value()); !content) return std::move(content).take_error();
   return std::optional<MapStory>(std::move(typed).value());

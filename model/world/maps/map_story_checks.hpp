@@ -25,7 +25,7 @@ Result<void> validate_map_story(const MapStory& story);
 // failure's message is the answer.
 Result<std::optional<MapStory>> read_map_story_field(const json::Value& story);
 // The story record by key from a JSON object (the keys of the record only).
-Result<MapStory> read_map_story_record(const json::Value& object);
+Result<MapStory> read_map_story_from_value(const json::Value& object);
 
 // Absent, or not blank after trimming Unicode white space and of at most 256 characters.
 bool is_valid_optional_identity(const std::optional<std::string>& text);

@@ -136,7 +136,7 @@ constexpr j::NamedReaders kFeatureReaders{&j::owned_reader<MapFeature, &take_map
                                           &j::borrowed_reader<MapFeature, &deserialize_map_feature_value>, nullptr,
                                           &j::text_reader<MapFeature, &read_map_feature_json>};
 constexpr auto& kCustomStyleReaders =
-    j::value_and_text_readers_v<MapCustomStyle, &deserialize_map_custom_style_value,
+    j::value_and_text_readers_v<MapCustomStyle, &read_map_custom_style_from_value,
                                 &read_map_custom_style_json>;
 [[maybe_unused]] const bool kNamedReaders[] = {
     j::read_through(kFeatureOps, kFeatureReaders),

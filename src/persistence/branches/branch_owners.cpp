@@ -7,6 +7,7 @@
 #include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "model/series/series.hpp"
+#include "model/world/world_document.hpp"
 #include "src/persistence/branches/branch_base.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/book_reads.hpp"
@@ -153,7 +154,7 @@ Result<model::BranchSource> resolve_branch_owners(const std::string& project_pat
 
   auto world_bytes = read_whole_file(*world_file, FileKind::Record, Links::Refuse);
   if (!world_bytes) return std::move(world_bytes).take_error();
-  auto world = json::read_text<model::World>(*world_bytes);
+  auto world = model::world_from_json_bytes(*world_bytes);
   if (!world) return std::move(world).take_error();
 
   model::BranchSource source;

@@ -82,7 +82,7 @@ std::uint64_t world_word_count(const model::World& world) {
 Result<model::SnapshotMeta> snapshot_saved_world(const fs::path& world_file, std::string_view reason) {
   auto bytes = read_whole_file(world_file, FileKind::Record);
   if (!bytes) return make_error("Could not read the saved world file, so no snapshot was taken.");
-  auto world = model::world_from_json_text(*bytes);
+  auto world = model::world_from_json_bytes(*bytes);
   if (!world)
     return make_error("The saved world file could not be read as a valid world, so no snapshot was taken.");
   return write_snapshot(world_snapshots_dir(world_file), *bytes, world_word_count(*world), reason, now_ms());
@@ -133,7 +133,7 @@ Result<WorldSnapshotRead> read_world_snapshot_file(const fs::path& world_file, s
   if (!packed) return make_error(damaged);
   auto bytes = gunzip_snapshot(*packed);
   if (!bytes) return make_error(damaged);
-  auto world = model::world_from_json_text(*bytes);
+  auto world = model::world_from_json_bytes(*bytes);
   if (!world) return make_error(damaged);
   return WorldSnapshotRead{std::move(*bytes), std::move(*world)};
 }
@@ -170,7 +170,7 @@ Result<model::World> write_restored_world_snapshot(const fs::path& world_file, s
   // (it may hold most of the author's World); one that cannot be kept either way stops it.
   if (auto kept = snapshot_saved_world(world_file, "pre-restore"); !kept) {
     auto bytes = read_whole_file(world_file, FileKind::Record);
-    const bool damaged = bytes && !model::world_from_json_text(*bytes);
+    const bool damaged = bytes && !model::world_from_json_bytes(*bytes);
     if (!damaged || !keep_unreadable_world_copy(world_file, *bytes))
       return make_error(
           "The World was not restored, because a safety copy of the current World could not be kept (" +

@@ -15,6 +15,7 @@
 #include "model/world/building/writing_links.hpp"
 #include "model/world/knowledge/assistance_decisions.hpp"
 #include "model/world/knowledge/knowledge_checks.hpp"
+#include "model/world/parsed_value_readers.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world/theme/theme_checks.hpp"
 
@@ -71,8 +72,8 @@ std::vector<Key> keys() {
       R"("accent":"#000000"})";
   return {
       {"theme", 1,
-       readers<std::optional<WorldTheme>, read_world_theme_a, read_world_theme_b, read_world_theme_c,
-               read_world_theme_d, read_world_theme_e>(),
+       readers<std::optional<WorldTheme>, read_world_theme, read_world_theme, read_world_theme,
+               read_world_theme, read_world_theme>(),
        R"({"version":2,"preset":"paper","bodyFont":"sans","headingFont":"sans",)" + colors +
            R"(,"includeInReaderExport":false})",
        std::string(domain::kUnsupportedTheme), true},
@@ -81,8 +82,8 @@ std::vector<Key> keys() {
                read_wiki_layouts_d, read_wiki_layouts_e>(),
        R"([{"blocks":[]},{"blocks":[]}])", std::string(kWikiPagesRefused), false},
       {"assistanceDecisions", 3,
-       readers<std::vector<WorldAssistanceDecision>, read_assistance_decisions_a, read_assistance_decisions,
-               read_assistance_decisions, read_assistance_decisions_d, read_assistance_decisions_e>(),
+       readers<std::vector<WorldAssistanceDecision>, read_assistance_decisions, read_assistance_decisions,
+               read_assistance_decisions, read_assistance_decisions, read_assistance_decisions>(),
        R"([{"id":"a","worldId":"w","scope":"audit","scopeId":"s","findingId":"f","reason":"r",)"
        R"("decision":"dismissed"}])",
        std::string(kAssistanceDecisionRefused), false},

@@ -192,11 +192,11 @@ TEST(EntryReaders, ModelAndMemosFromJsonText) {
             0u);
 
   const auto memos = [](const std::string& text) {
-    return json::read_whole_text<std::vector<WorldVoiceMemo>, &read_voice_memos_a>(text);
+    return json::read_whole_text<std::vector<WorldVoiceMemo>, &read_voice_memos>(text);
   };
   EXPECT_TRUE(memos("[]").value().empty());
   EXPECT_EQ(memos("{}").error().rfind("invalid type: map, expected a sequence", 0), 0u);
-  EXPECT_EQ(read_voice_memos_b(json::Value(json::Array{})).value().size(), 0u);
+  EXPECT_EQ(read_voice_memos(json::Value(json::Array{})).value().size(), 0u);
 }
 
 }  // namespace

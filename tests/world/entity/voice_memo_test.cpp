@@ -140,7 +140,7 @@ TEST(VoiceMemo, ListLimits) {
 
 TEST(VoiceMemo, ListReaderPassesRecordErrorsOn) {
   auto read = [](std::string_view text) -> std::string {
-    auto r = read_voice_memos_b(json::parse(text).value());
+    auto r = read_voice_memos(json::parse(text).value());
     return r ? "ok " + std::to_string(r->size()) : r.error();
   };
   const std::string good =
@@ -165,7 +165,8 @@ TEST(VoiceMemo, ListReaderPassesRecordErrorsOn) {
 TEST(VoiceMemo, OneListReaderOnEveryRoad) {
   const std::string message = "Invalid World voice memos. The original has not been changed.";
   const auto text_of = [](unsigned n) {
-    return R"({"id":")" + uuid(n) + R"(","title":"t","asset":"voice-)" + uuid(n) + R"(.mp3","durationMs":5000})";
+    return R"({"id":")" + uuid(n) + R"(","title":"t","asset":"voice-)" + uuid(n) +
+           R"(.mp3","durationMs":5000})";
   };
   std::string many = "[";
   for (unsigned i = 0; i < 33; ++i) many += (i ? "," : "") + text_of(i);
@@ -178,8 +179,8 @@ TEST(VoiceMemo, OneListReaderOnEveryRoad) {
     return std::vector<std::string>{
         said(read_voice_memos(json::parse(list).value())),
         said(json::read_whole_text<std::vector<WorldVoiceMemo>, static_cast<Read>(&read_voice_memos)>(list)),
-        said(read_voice_memos_b(json::parse(list).value())),
-        said(json::read_whole_text<std::vector<WorldVoiceMemo>, &read_voice_memos_a>(list))};
+        said(read_voice_memos(json::parse(list).value())),
+        said(json::read_whole_text<std::vector<WorldVoiceMemo>, &read_voice_memos>(list))};
   };
   const struct {
     std::string list;
@@ -191,7 +192,8 @@ TEST(VoiceMemo, OneListReaderOnEveryRoad) {
       {many, message},
       {"null", "invalid type: null, expected a sequence"},
   };
-  for (const auto& row : rows) EXPECT_EQ(answers(row.list), std::vector<std::string>(4, row.answer)) << row.list;
+  for (const auto& row : rows)
+    EXPECT_EQ(answers(row.list), std::vector<std::string>(4, row.answer)) << row.list;
 }
 
 TEST(VoiceMemo, WrittenForm) {

@@ -68,7 +68,7 @@ TEST(WorldWalk, TheReadersOfItsKeys) {
                 parsed(R"([{"bookId":" ","mode":"off","rules":[]},{"bookId":"c","mode":"off"}])"), at, keys)
                 .error(),
             "missing field `rules`");
-  auto theme = read_world_theme_e(parsed("null"), json::ValuePath::root().member("theme"), keys);
+  auto theme = read_world_theme(parsed("null"), json::ValuePath::root().member("theme"), keys);
   ASSERT_TRUE(theme.ok());
   EXPECT_FALSE(theme->has_value());
   EXPECT_TRUE(keys.pointers().empty());

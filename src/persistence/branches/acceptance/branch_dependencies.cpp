@@ -90,7 +90,7 @@ Result<Gaps> dependency_gaps(const FileKeys& keys, const std::string& book_file,
   if (keys.count({"world", "world.json"})) {
     auto bytes = read("world", "world.json");
     if (!bytes) return std::move(bytes).take_error();
-    auto world = json::read_record<model::World>(*bytes);
+    auto world = model::world_from_json_bytes(*bytes);
     if (!world) return make_error("Cannot inspect Wiki dependencies: " + world.error());
     auto wiki = domain::collect_wiki_dependencies(*world, keys);
     for (auto& [key, message] : wiki) gaps[key] = std::move(message);

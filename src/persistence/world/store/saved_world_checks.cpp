@@ -243,7 +243,7 @@ Result<void> kept_parts_of(const json::Value& stored) {
       if (!entity.is_object()) continue;
       // Each list with its own rules (count, repeated ids, valid items), as the entry reads it.
       if (const json::Value* memos = entity.find("voiceMemos")) {
-        if (auto read = model::read_voice_memos_b(*memos); !read) return make_error(read.error());
+        if (auto read = model::read_voice_memos(*memos); !read) return make_error(read.error());
       }
       if (const json::Value* media = entity.find("mediaReferences")) {
         if (auto read = model::read_media_references(*media); !read) return make_error(read.error());

@@ -366,7 +366,7 @@ TEST(MapStoryRecord, ReadsItsSixKeysOnly) {
        "`plates`"},
   };
   for (const auto& [text, want] : rows) {
-    auto story = read_map_story_record(json::parse(text).value());
+    auto story = read_map_story_from_value(json::parse(text).value());
     EXPECT_EQ(story ? std::string() : story.error(), want) << text;
   }
 }

@@ -131,6 +131,25 @@ test("studio features move within the map's bounds, keep names to the limit and 
   assert.deepEqual([sheet.labels[0].x, sheet.labels[0].y], [4, 0]);
 });
 
+test("a line drawn by hand keeps a point a step, at most 2000, and closes only when it ends where it began", () => {
+  const wiggle = Array.from({ length: 10000 }, (_, i) => ({ x: i / 1000, y: (i % 2) / 1e4 }));
+  const kept = drawn.freehandPoints([...wiggle, { x: Number.NaN, y: 0 }], 0.002);
+  assert.equal(kept.length, 2000);
+  assert.deepEqual([kept[0], kept.at(-1)], [{ x: 0, y: 0 }, { x: 9.999, y: 0 }]);
+  const ring = Array.from({ length: 9 }, (_, i) => ({ x: Math.cos(i * Math.PI / 4), y: Math.sin(i * Math.PI / 4) }));
+  assert.equal(drawn.endsAtStart(ring, 0.1), true);
+  assert.equal(drawn.endsAtStart(ring.slice(0, 5), 0.1), false);
+  assert.equal(drawn.endsAtStart([{ x: 0, y: 0 }, { x: 0.05, y: 0 }, { x: 0.01, y: 0 }], 0.1), false);  // a dab
+  const sheet = { id: "d1", name: "", widthIn: 4, heightIn: 3 };
+  assert.equal(drawn.addStroke(sheet, "a", "coast", ring.slice(0, 2), 2, true), false);
+  assert.ok(drawn.addStroke(sheet, "b", "coast", [{ x: 1, y: 1 }, { x: 2, y: 1 }], 2));
+  assert.equal(drawn.setStrokeClosed(sheet, "b", true), false);
+  assert.deepEqual(Object.keys(sheet.strokes[0]), ["id", "kind", "points", "width"]);
+  assert.equal(drawn.areaFill({ creator: { strokeStyles: { coast: { fill: false } } } }, "coast", safeColour), "none");
+  assert.equal(drawn.areaFill({ creator: { strokeStyles: { coast: { color: "#123456" } } } }, "coast", safeColour), "#123456");
+  assert.equal(drawn.areaFill({ creator: { strokeStyles: { coast: { color: "url(x)" } } } }, "coast", safeColour), "#e3d7a8");
+});
+
 test("only plain hexadecimal colours are taken", () => {
   for (const good of ["#abc", "#A1b2C3", "#11223344"]) assert.equal(safeColour(good, "#000"), good);
   for (const bad of ["red", "#abcd", "#12345g", "#123456;fill:url(x)", "url(javascript:alert(1))", " #123456", 7, null])

@@ -7,10 +7,13 @@
 // chosen; saved and read back by the World's own checks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/shell/room_fixture.hpp"
 
@@ -148,6 +151,45 @@ class DrawnMap : public WritingRoom {
       std::this_thread::sleep_for(100ms);
     }
     return false;
+  }
+  // From an empty home: a book, its World and an empty drawn map of 11 × 8.5 inches, shown.
+  fs::path make_sheet(const std::string& name) {
+    const fs::path book = new_book("Map Book");
+    EXPECT_TRUE(open_with_new_world(book, "Map Book"));
+    keys("alt+6");
+    EXPECT_TRUE(wait_page("worldSection", "Maps"));
+    EXPECT_TRUE(focus_on("new-map-name"));
+    type(name);
+    EXPECT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+    keys("Return");
+    EXPECT_TRUE(wait_page("drawnFitted", "yes"));
+    EXPECT_TRUE(wait_focus("DIV#drawn-stage"));
+    return book;
+  }
+  // A drag by the mouse through the points, pressed at the first and let go at the last.
+  void drag(const std::vector<std::pair<int, int>>& points) {
+    std::string how = environment() + "xdotool";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      how += " mousemove --sync " + std::to_string(points[i].first) + " " + std::to_string(points[i].second);
+      // At a hand's pace: the page takes one pointer move a frame.
+      how += i == 0 ? " mousedown 1" : " sleep 0.03";
+    }
+    run(how + " mouseup 1");
+  }
+  // Whether the map's bar keeps to one row: every control's top above every control's bottom.
+  std::string bar_rows() {
+    return ask_page(
+        "(() => { const r = [...document.querySelector('.drawn-toolbar').children].map((c) => "
+        "c.getBoundingClientRect()).filter((b) => b.height > 0); return Math.max(...r.map((b) => b.top)) < "
+        "Math.min(...r.map((b) => b.bottom)) ? '1' : 'more'; })()");
+  }
+  // Saves the sheet as the picture `out` by its button and the save dialog.
+  void save_picture(const fs::path& out) {
+    fs::create_directories(out.parent_path());
+    ASSERT_TRUE(focus_on("drawn-save-picture", "Tab", 120));
+    keys("Return");
+    save_in_dialog("Save the map as a picture", out);
+    ASSERT_TRUE(wait_page("drawnPicture", out.string()));
   }
   void open_maps(const fs::path& book) {
     ASSERT_TRUE(open_world(book, "Map Book"));
@@ -488,4 +530,89 @@ TEST_F(DrawnMap, AScenesBeatsAreStagedRefusedInTheChecksWordsSavedAndPlayed) {
   ASSERT_TRUE(wait_page("storyPlaying", ""));
   EXPECT_TRUE(near(box("storyActor"), bx, by)) << page_value("storyActor");
   shot_into(kDrawnShots, "world-map-story.png");
+}
+
+// The World's lines (argv 1), in words ("" when they are an open coast drawn by hand and a closed
+// one, each on the sheet); with argv 2 (the picture), also the colour of the picture at the
+// island's middle, where the island's fill lies half over the paper.
+constexpr const char* kSavedLines = R"PY(
+import json, subprocess, sys
+d = json.load(open(sys.argv[1]))["drawnMaps"][0]
+ln = d.get("strokes", [])
+faults = []
+if [(s["kind"], s.get("closed", False)) for s in ln] != [("coast", False), ("coast", True)]: faults.append("lines: %r" % ln)
+if any(len(s["points"]) < 5 for s in ln): faults.append("too few points kept: %r" % ln)
+for x, y in [tuple(p) for s in ln for p in s["points"]]:
+    if not (0 < x < 11 and 0 < y < 8.5): faults.append("a point off the sheet: %r, %r" % (x, y))
+if len(sys.argv) > 2 and len(ln) == 2:
+    pts = ln[1]["points"]
+    x = round(sum(p[0] for p in pts) / len(pts) * 150); y = round(sum(p[1] for p in pts) / len(pts) * 150)
+    out = subprocess.run(["convert", sys.argv[2], "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
+                         capture_output=True, text=True).stdout
+    rgb = [round(float(v)) for v in out.split("(")[1].split(")")[0].split(",")[:3]]
+    want = [(a + b) / 2 for a, b in zip((246, 240, 225), (227, 215, 168))]
+    if any(abs(a - b) > 3 for a, b in zip(rgb, want)): faults.append("the island's middle is %r, not %r" % (rgb, want))
+print("; ".join(faults), end="")
+)PY";
+
+TEST_F(DrawnMap, ACoastDrawnByHandAndAnIslandClosedOnItsStartLieWhereDrawnAreFilledUndoneAndSaved) {
+  const fs::path book = make_sheet("The Isles");
+  EXPECT_EQ(bar_rows(), "1");
+  const Box sheet = box("drawnStage");
+
+  // A coast drawn by a drag lies along the drag.
+  keys("h");
+  ASSERT_TRUE(wait_page("drawnTool", "freehand"));
+  std::vector<std::pair<int, int>> coast;
+  for (int i = 0; i <= 10; ++i)
+    coast.emplace_back(sheet.x(0.2 + 0.03 * i), sheet.y(0.3 + (i % 2 ? 0.03 : 0.0)));
+  drag(coast);
+  ASSERT_TRUE(wait_page("sheetLines", "Coast"));
+  const Box drawn = box("drawnLineLast");
+  EXPECT_TRUE(std::abs(drawn.left - coast.front().first) <= 3 &&
+              std::abs(drawn.right - coast.back().first) <= 3 && std::abs(drawn.top - sheet.y(0.3)) <= 3 &&
+              std::abs(drawn.bottom - sheet.y(0.33)) <= 3)
+      << "dragged over " << coast.front().first << "," << sheet.y(0.3) << "," << coast.back().first << ","
+      << sheet.y(0.33) << ", drawn over " << words(drawn);
+  EXPECT_EQ(words(box("drawnStage")), words(sheet)) << "the sheet moved under the drag";
+
+  // An island: a drag that comes back to where it began closes into an area.
+  std::vector<std::pair<int, int>> island;
+  for (int i = 0; i <= 16; ++i) {
+    const double a = i * 3.14159265 / 8;
+    island.emplace_back(sheet.x(0.65 + 0.1 * std::cos(a)), sheet.y(0.6 + 0.12 * std::sin(a)));
+  }
+  drag(island);
+  ASSERT_TRUE(wait_page("sheetLines", "Coast, Coast (closed)"));
+
+  // An area by clicks, closed by C, and taken back.
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line"));
+  std::string last;
+  for (const auto& [x, y] :
+       {std::pair{sheet.x(0.2), sheet.y(0.6)}, {sheet.x(0.35), sheet.y(0.6)}, {sheet.x(0.3), sheet.y(0.8)}}) {
+    click(x, y);
+    last = wait_page_change("drawnDraftLast", last);
+  }
+  keys("c");
+  ASSERT_TRUE(wait_page("sheetLines", "Coast, Coast (closed), Coast (closed)"));
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_page("sheetLines", "Coast, Coast (closed)"));
+  EXPECT_EQ(bar_rows(), "1");
+  keys("v");
+  shot_into(kDrawnShots, "world-drawn-map-freehand.png");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "\"closed\": true"));
+  EXPECT_EQ(python(kSavedLines, "lines.py", quoted(world.string())), "") << slurp(world);
+
+  // Opened again, the World's checks take the lines; flattened, the island is filled.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  EXPECT_EQ(page_value("sheetLines"), "Coast, Coast (closed)");
+  const fs::path out = dir_ / "pictures" / "Isles.png";
+  save_picture(out);
+  EXPECT_EQ(python(kSavedLines, "lines.py", quoted(world.string()) + " " + quoted(out.string())), "");
 }

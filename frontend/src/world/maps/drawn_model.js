@@ -144,12 +144,65 @@ export function addLabel(doc, id, text, at) {
   (doc.labels ??= []).push({ id, text, ...onSheet(doc, at) });
 }
 
-// A drawn line of two points or more; false (and nothing added) for fewer.
-export function addStroke(doc, id, kind, points, width = 3) {
+// A drawn line of two points or more (an outline closed back on its start, three or more);
+// false (and nothing added) for fewer.
+export function addStroke(doc, id, kind, points, width = 3, closed = false) {
   const kept = points.map((p) => onSheet(doc, p)).map((p) => [p.x, p.y]);
-  if (kept.length < 2) return false;
-  (doc.strokes ??= []).push({ id, kind, points: kept, width });
+  if (kept.length < (closed ? 3 : 2)) return false;
+  (doc.strokes ??= []).push({ id, kind, points: kept, width, ...(closed ? { closed: true } : {}) });
   return true;
+}
+
+// The points of a line drawn by hand, in inches: a point nearer than `minStep` to the last one
+// kept is dropped (the pointer reports many a pixel), each is rounded to a thousandth of an inch,
+// and a long line is thinned evenly to at most kMaxStrokePoints, its ends kept.
+export const kMaxStrokePoints = 2000;
+export function freehandPoints(points, minStep) {
+  const kept = [];
+  for (const p of points) {
+    if (!Number.isFinite(p?.x) || !Number.isFinite(p?.y)) continue;
+    const q = { x: Math.round(p.x * 1000) / 1000, y: Math.round(p.y * 1000) / 1000 };
+    const last = kept.at(-1);
+    if (last && Math.hypot(q.x - last.x, q.y - last.y) < minStep) continue;
+    kept.push(q);
+  }
+  if (kept.length <= kMaxStrokePoints) return kept;
+  const step = (kept.length - 1) / (kMaxStrokePoints - 1);
+  return Array.from({ length: kMaxStrokePoints }, (_, i) => kept[Math.round(i * step)]);
+}
+
+// Whether a line drawn by hand ends where it began (within `gap` inches), and so closes into an
+// area; a short scribble never does.
+export function endsAtStart(points, gap) {
+  if (points.length < 3) return false;
+  const a = points[0], b = points.at(-1);
+  const span = Math.max(...points.map((p) => Math.hypot(p.x - a.x, p.y - a.y)));
+  return Math.hypot(b.x - a.x, b.y - a.y) <= gap && span > 2 * gap;
+}
+
+// Closes a line into an area or opens it again; an outline needs three points or more.
+export function setStrokeClosed(doc, id, closed) {
+  const stroke = doc.strokes?.find((s) => s.id === id);
+  if (!stroke || (closed && (stroke.points?.length ?? 0) < 3)) return false;
+  if (closed) stroke.closed = true;
+  else delete stroke.closed;
+  return true;
+}
+
+export function setStrokeKind(doc, id, kind) {
+  const stroke = doc.strokes?.find((s) => s.id === id);
+  if (!stroke || !kind) return false;
+  stroke.kind = kind;
+  return true;
+}
+
+// How an area (a closed line) of that kind is filled: the creator's stroke style for the kind when
+// the map has one (`fill` false leaves it unfilled, its `color` fills it), else the kind's own.
+const kAreaFills = { coast: "#e3d7a8", river: "#a9c8e8", road: "#d8c6a4", border: "#e6c3b8" };
+export function areaFill(doc, kind, safe) {
+  const style = doc.creator?.strokeStyles?.[kind];
+  if (style?.fill === false) return "none";
+  return safe(style?.color, kAreaFills[kind] ?? "#d9cfa5");
 }
 
 // The name the map's flattened picture is kept under among the World's pictures: its own, by the

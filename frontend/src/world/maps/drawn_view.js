@@ -168,6 +168,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     const sheet = d && showing(d) === "sheet";
     if (sheet && !e.altKey && e.key === "Enter" && state.tool !== "move") { e.preventDefault(); placeAt(view.centre()); return; }
     if (!e.altKey && (e.key === "f" || e.key === "F") && state.draft.length) { e.preventDefault(); if (sheet) finishLine(m); else finishFeature(m); return; }
+    if (sheet && !e.altKey && (e.key === "c" || e.key === "C") && state.draft.length) { e.preventDefault(); finishLine(m, true); return; }
     if (d && !sheet && !e.altKey && e.key === "Enter" && state.tool === "feature") { e.preventDefault(); placeAt(view.centre()); return; }
     if (e.key === "Escape" && state.draft.length) { e.preventDefault(); state.draft = []; redraw(); return; }
     if ((e.key === "Delete" || e.key === "Backspace") && state.chosen) { e.preventDefault(); deleteChosen(m); return; }

@@ -2,7 +2,7 @@
 // clicks), its marks drawn, and its side list with the chosen mark's words. `m` is the map view
 // (see drawn_view.js): its state, its parts and its shared steps.
 import { errorText } from "../session.js";
-import { html, svg, num, labelled, say, pointList, reportBox } from "../draw.js";
+import { html, svg, num, labelled, say, pointList, reportBox, safeColour } from "../draw.js";
 import { newId } from "../../room/ids.js";
 import * as drawn from "./drawn_model.js";
 import { saveMapPicture } from "./drawn_picture.js";
@@ -12,8 +12,11 @@ export const kSheetTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a mark to move it; click one to choose it" },
   { id: "stamp", name: "Stamp", key: "s", hint: "Click the sheet (or press Enter) to place the stamp chosen beside" },
   { id: "label", name: "Label", key: "l", hint: "Click the sheet (or press Enter) to place a label, then write its words" },
-  { id: "line", name: "Line", key: "d", hint: "Click each point of the line (Enter adds one at the cross); double-click the last, or press F, to finish" },
+  { id: "line", name: "Line", key: "d", hint: "Click each point of the line (Enter adds one at the cross); double-click the last, or press F, to finish; C closes it into an area" },
+  { id: "freehand", name: "Freehand", key: "h", hint: "Drag on the sheet to draw a line by hand; end it where it began to close it into an area" },
 ];
+// How near its start (in screen pixels) a line drawn by hand must end to close into an area.
+const kCloseGap = 12;
 const kLineLooks = {
   coast: { colour: "#3b5b7a", width: 3 }, river: { colour: "#4f86c6", width: 2.5 },
   road: { colour: "#8a6a44", width: 2, dash: "10 6" }, border: { colour: "#7a2e2e", width: 2, dash: "3 6" },
@@ -33,6 +36,7 @@ export function sheetTools(m) {
   return [...tools, choice("drawn-stamp-kind", "Stamp to place", drawn.kStampKinds, "stamp"),
     choice("drawn-line-kind", "Kind of line", drawn.kLineKinds, "line"),
     html("button", { type: "button", id: "drawn-finish", title: "Finish the line (F)", disabled: !state.draft.length, onclick: () => finishLine(m) }, "Finish"),
+    html("button", { type: "button", id: "drawn-close", title: "Close the line back on its start, into an area (C)", disabled: state.draft.length < 3, onclick: () => finishLine(m, true) }, "Close"),
     html("button", { type: "button", id: "drawn-undo", title: "Undo the last change (Ctrl+Z)", disabled: !m.undo.length, onclick: () => m.undoLast() }, "Undo")];
 }
 
@@ -58,19 +62,57 @@ export function placeOnSheet(m, at) {
   }
 }
 
-export function finishLine(m) {
+// Ends the line begun by clicks; `closed` closes it back on its start into an area.
+export function finishLine(m, closed = false) {
   const { state, status } = m;
   const points = state.draft;
   state.draft = [];
-  if (points.length < 2) { say(status, "A line needs two points or more."); m.redraw(); return; }
-  const id = newId(), kind = state.line;
-  m.change((dd) => drawn.addStroke(dd, id, kind, points, kLineLooks[kind]?.width ?? 2));
-  say(status, `${drawn.lineWords(kind)} drawn.`);
+  if (points.length < (closed ? 3 : 2)) { say(status, closed ? "An area needs three points or more." : "A line needs two points or more."); m.redraw(); return; }
+  addLine(m, points, closed);
+}
+
+function addLine(m, points, closed) {
+  const id = newId(), kind = m.state.line;
+  m.change((dd) => drawn.addStroke(dd, id, kind, points, kLineLooks[kind]?.width ?? 2, closed));
+  say(m.status, closed ? `${drawn.lineWords(kind)} drawn as a closed area.` : `${drawn.lineWords(kind)} drawn.`);
+}
+
+// A line drawn by hand follows the pointer from where it goes down to where it is let go; one
+// change then. Ended where it began, it closes into an area.
+function drawFreehand(m, event) {
+  if (event.button) return;
+  event.preventDefault();
+  event.stopPropagation();
+  const { view, marks, stage } = m;
+  stage.focus();
+  const inches = (e) => { const p = view.toDrawing(e.clientX, e.clientY); return { x: p.x / drawn.kInch, y: p.y / drawn.kInch }; };
+  const raw = [inches(event)];
+  const trace = svg("polyline", { class: "drawn-draft", fill: "none", stroke: "#222", "stroke-width": 2 / view.scale, "pointer-events": "none" });
+  marks.append(trace);
+  const onMove = (e) => {
+    // Every place the pointer passed, where the page gathers several moves into one.
+    for (const each of e.getCoalescedEvents?.() ?? []) raw.push(inches(each));
+    raw.push(inches(e));
+    trace.setAttribute("points", pointList(raw.map((p) => [p.x * drawn.kInch, p.y * drawn.kInch])));
+  };
+  const onUp = (e) => {
+    window.removeEventListener("pointermove", onMove);
+    window.removeEventListener("pointerup", onUp);
+    raw.push(inches(e));
+    trace.remove();
+    const pixel = 1 / (view.scale * drawn.kInch);  // an inch's part one screen pixel long
+    const points = drawn.freehandPoints(raw, 2 * pixel);
+    if (points.length < 2) { say(m.status, "Drag to draw a line; a click draws nothing."); m.redraw(); return; }
+    const closed = drawn.endsAtStart(points, kCloseGap * pixel);
+    addLine(m, closed ? points.slice(0, -1) : points, closed && points.length > 3);
+  };
+  window.addEventListener("pointermove", onMove);
+  window.addEventListener("pointerup", onUp);
 }
 
 export function deleteChosen(m) {
   const [kind, id] = (m.state.chosen ?? ":").split(/:(.*)/);
-  const list = { label: "labels", stamp: "stamps" }[kind];
+  const list = { label: "labels", stamp: "stamps", stroke: "strokes" }[kind];
   if (!list) return;
   m.state.chosen = null;
   m.change((dd) => drawn.removeMark(dd, list, id));
@@ -110,12 +152,21 @@ export function drawSheet(m, d) {
   const { state, marks, view, stage } = m;
   const { w, h } = drawn.sheetSize(d);
   const k = view.scale, inch = drawn.kInch;
-  const items = [svg("rect", { x: 0, y: 0, width: w, height: h, fill: "#f6f0e1", stroke: "#8a7a5c" })];
+  // While drawing by hand, a drag on the sheet draws instead of panning.
+  const freehand = state.tool === "freehand";
+  const ground = svg("rect", { x: 0, y: 0, width: w, height: h, fill: "#f6f0e1", stroke: "#8a7a5c", "data-mark": freehand ? "ground" : null });
+  if (freehand) ground.addEventListener("pointerdown", (e) => drawFreehand(m, e));
+  const items = [ground];
   for (const s of d.strokes ?? []) {
     const pts = (s.points ?? []).map(([x, y]) => [num(x) * inch, num(y) * inch]);
     const look = kLineLooks[s.kind] ?? { colour: "#5a4a3a" };
-    items.push(svg(s.closed ? "polygon" : "polyline", { class: "drawn-line", points: pointList(pts), fill: s.closed ? "#d9cfa5" : "none", "fill-opacity": 0.5,
-      stroke: look.colour, "stroke-width": Math.max(1, num(s.width, 2)), "stroke-dasharray": look.dash, "stroke-linecap": "round", "stroke-linejoin": "round" }));
+    const chosen = state.chosen === `stroke:${s.id}`;
+    const line = svg(s.closed ? "polygon" : "polyline", { class: "drawn-line", "data-mark": freehand ? null : "line", points: pointList(pts),
+      fill: s.closed ? drawn.areaFill(d, s.kind, safeColour) : "none", "fill-opacity": 0.5,
+      stroke: chosen ? "#d1495b" : look.colour, "stroke-width": Math.max(1, num(s.width, 2)), "stroke-dasharray": look.dash, "stroke-linecap": "round", "stroke-linejoin": "round" });
+    if (freehand) line.addEventListener("pointerdown", (e) => drawFreehand(m, e));
+    else line.addEventListener("pointerdown", (e) => { if (e.button || state.tool !== "move") return; e.stopPropagation(); state.chosen = `stroke:${s.id}`; m.redraw(); });
+    items.push(line);
   }
   for (const s of d.stamps ?? []) {
     const chosen = state.chosen === `stamp:${s.id}`;
@@ -147,9 +198,13 @@ export function drawSheet(m, d) {
   reportBox("drawnStage", stage);
   document.body.dataset.sheetLabels = (d.labels ?? []).map((l) => l.text).join(", ");
   document.body.dataset.sheetStamps = (d.stamps ?? []).map((x) => drawn.stampWords(x.style)).join(", ");
-  document.body.dataset.sheetLines = (d.strokes ?? []).map((x) => drawn.lineWords(x.kind)).join(", ");
+  document.body.dataset.sheetLines = (d.strokes ?? []).map(lineName).join(", ");
+  const lines = marks.querySelectorAll(".drawn-line");
+  if (lines.length) reportBox("drawnLineLast", lines[lines.length - 1]);
   drawSheetSide(m, d);
 }
+
+const lineName = (s) => `${drawn.lineWords(s.kind) || "A line"}${s.closed ? " (closed)" : ""}`;
 
 function drawSheetSide(m, d) {
   const { state, stage, status } = m;
@@ -166,6 +221,14 @@ function drawSheetSide(m, d) {
       onchange: (e) => m.change((dd) => drawn.setStampStyle(dd, id, e.target.value)) },
       ...[...drawn.kStampKinds, ...(drawn.kStampKinds.some(([k]) => k === s.style) ? [] : [[s.style, s.style]])].map(([value, words]) => {
         const o = html("option", { value }, words); if (value === s.style) o.selected = true; return o; })));
+  } else if (kind === "stroke") {
+    const s = d.strokes?.find((x) => x.id === id);
+    if (s) editor = html("div", {}, labelled("The line", html("select", { id: "mark-text",
+      onchange: (e) => m.change((dd) => drawn.setStrokeKind(dd, id, e.target.value)) },
+      ...[...drawn.kLineKinds, ...(drawn.kLineKinds.some(([k]) => k === s.kind) ? [] : [[s.kind, s.kind]])].map(([value, words]) => {
+        const o = html("option", { value }, words); if (value === s.kind) o.selected = true; return o; }))),
+      html("label", { class: "check" }, html("input", { type: "checkbox", id: "line-closed", checked: !!s.closed, disabled: (s.points?.length ?? 0) < 3,
+        onchange: (e) => m.change((dd) => drawn.setStrokeClosed(dd, id, e.target.checked)) }), " Closed into an area"));
   }
   if (editor) editor = html("div", { class: "map-chosen" }, editor,
     html("button", { type: "button", id: "mark-delete", onclick: () => deleteChosen(m) }, "Take it off the map"));
@@ -177,7 +240,7 @@ function drawSheetSide(m, d) {
     editor,
     html("h3", {}, `Labels (${d.labels?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.labels ?? []).map((l) => m.markButton(`label:${l.id}`, l.text || "An empty label"))),
     html("h3", {}, `Stamps (${d.stamps?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.stamps ?? []).map((s) => m.markButton(`stamp:${s.id}`, drawn.stampWords(s.style) || "A stamp"))),
-    html("p", { class: "hint" }, (d.strokes?.length ?? 0) === 1 ? "1 drawn line" : `${d.strokes?.length ?? 0} drawn lines`),
+    html("h3", {}, `Lines (${d.strokes?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.strokes ?? []).map((s) => m.markButton(`stroke:${s.id}`, lineName(s)))),
     m.context?.invoke ? html("button", { type: "button", id: "drawn-save-picture", onclick: () => savePicture(m) }, "Save as a picture…") : null,
     d.studio ? null : studioOffer(d, (studio) => {
       m.change((dd) => { dd.studio = studio; });

@@ -150,6 +150,17 @@ test("a line drawn by hand keeps a point a step, at most 2000, and closes only w
   assert.equal(drawn.areaFill({ creator: { strokeStyles: { coast: { color: "url(x)" } } } }, "coast", safeColour), "#e3d7a8");
 });
 
+test("a stamp's turn is kept within a circle and its size within 0.25 to 4; no number is refused", () => {
+  const sheet = { id: "d1", name: "", widthIn: 4, heightIn: 3 };
+  drawn.addStamp(sheet, "s", "ship", { x: 1, y: 1 }, { rotation: -15, scale: 9 });
+  assert.deepEqual([sheet.stamps[0].rotation, sheet.stamps[0].scale], [345, 4]);
+  for (const bad of [{ scale: Number.NaN }, { rotation: Infinity }, { scale: "2" }])
+    assert.equal(drawn.setStampLook(sheet, "s", bad), false, JSON.stringify(bad));
+  assert.deepEqual([sheet.stamps[0].rotation, sheet.stamps[0].scale], [345, 4]);
+  assert.ok(drawn.setStampLook(sheet, "s", { rotation: 719.99, scale: 1 }));
+  assert.deepEqual(Object.keys(sheet.stamps[0]), ["id", "style", "x", "y"]);
+});
+
 test("only plain hexadecimal colours are taken", () => {
   for (const good of ["#abc", "#A1b2C3", "#11223344"]) assert.equal(safeColour(good, "#000"), good);
   for (const bad of ["red", "#abcd", "#12345g", "#123456;fill:url(x)", "url(javascript:alert(1))", " #123456", 7, null])

@@ -616,3 +616,86 @@ TEST_F(DrawnMap, ACoastDrawnByHandAndAnIslandClosedOnItsStartLieWhereDrawnAreFil
   save_picture(out);
   EXPECT_EQ(python(kSavedLines, "lines.py", quoted(world.string()) + " " + quoted(out.string())), "");
 }
+
+// The World's stamps (argv 1) as "style rotation scale" words; with argv 2 (the picture), the
+// colours of the picture about the first stamp, 18 pixels right, 27 up and 18 left of its middle:
+// white, brown, brown for a stamp turned a quarter right (its notch pointing right) at twice its
+// size (a circle of 36 pixels).
+constexpr const char* kSavedStamps = R"PY(
+import json, subprocess, sys
+st = json.load(open(sys.argv[1]))["drawnMaps"][0].get("stamps", [])
+words = ["%s %g %g" % (s["style"], s.get("rotation", 0), s.get("scale", 1)) for s in st]
+if len(sys.argv) > 2:
+    x, y = round(st[0]["x"] * 150), round(st[0]["y"] * 150)
+    def at(dx, dy):
+        out = subprocess.run(["convert", sys.argv[2], "-crop", "1x1+%d+%d" % (x + dx, y + dy), "-depth", "8", "txt:-"],
+                             capture_output=True, text=True).stdout
+        rgb = [round(float(v)) for v in out.split("(")[1].split(")")[0].split(",")[:3]]
+        return "white" if min(rgb) > 240 else "brown" if rgb == [122, 92, 58] else "%r" % rgb
+    words.append(" ".join(at(dx, dy) for dx, dy in [(18, 0), (0, -27), (-18, 0)]))
+print(", ".join(words), end="")
+)PY";
+
+TEST_F(DrawnMap, AStampIsTurnedAndSizedWhenPlacedAndWhenChosenDrawnAndFlattenedSoAndUndone) {
+  const fs::path book = make_sheet("The Keep");
+  const Box sheet = box("drawnStage");
+  keys("s");
+  ASSERT_TRUE(wait_page("drawnTool", "stamp"));
+  click(sheet.x(0.4), sheet.y(0.5));
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle"));
+  const Box upright = box("drawnStampLast");
+
+  // The stamp just placed is turned a quarter and doubled on the right, by the keys.
+  ASSERT_TRUE(focus_on("stamp-rotation", "Tab", 60));
+  keys("ctrl+a");
+  type("90");
+  keys("Return");
+  ASSERT_TRUE(wait_status("Castle placed; turn it with [ and ], or turn and size it on the right."));
+  ASSERT_TRUE(focus_on("stamp-scale", "Tab", 5));
+  keys("ctrl+a");
+  type("2");
+  keys("Return");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_page_change("drawnStampLast", words(upright)) != "");
+  const Box doubled = box("drawnStampLast");
+  EXPECT_NEAR(doubled.right - doubled.left, 2 * (upright.right - upright.left), 3) << words(doubled);
+  EXPECT_TRUE(near(doubled, sheet.x(0.4), sheet.y(0.5))) << words(doubled);
+
+  // A size the World could not keep is told and not taken.
+  keys("ctrl+a");
+  keys("BackSpace");
+  keys("Return");
+  ASSERT_TRUE(wait_status("A stamp's size is a number from 0.25 to 4 times."));
+
+  // The next stamp placed takes the same turn and size; ] turns it on; Ctrl+Z takes back both.
+  ASSERT_TRUE(focus_on("drawn-stage", "Tab", 60));
+  click(sheet.x(0.7), sheet.y(0.5));
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle, Castle"));
+  keys("bracketright");
+  ASSERT_TRUE(wait_status("Turned to 105°."));
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "105"));
+  EXPECT_EQ(python(kSavedStamps, "stamps.py", quoted(world.string())), "castle 90 2, castle 105 2");
+  keys("ctrl+z");
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_page("sheetStamps", "Castle"));
+  EXPECT_EQ(bar_rows(), "1");
+  keys("v");
+  shot_into(kDrawnShots, "world-drawn-map-stamps.png");
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "\"rotation\": 90"));
+  EXPECT_EQ(python(kSavedStamps, "stamps.py", quoted(world.string())), "castle 90 2");
+
+  // Opened again, drawn so; flattened so.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  bool in_place = false;
+  for (int i = 0; i < 100 && !(in_place = words(box("drawnStampLast")) == words(doubled)); ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(in_place) << words(doubled) << " is now " << page_value("drawnStampLast");
+  const fs::path out = dir_ / "pictures" / "Keep.png";
+  save_picture(out);
+  EXPECT_EQ(python(kSavedStamps, "stamps.py", quoted(world.string()) + " " + quoted(out.string())),
+            "castle 90 2, white brown brown");
+}

@@ -136,8 +136,31 @@ function onSheet(doc, at) {
   return { x: clamp(at.x, 0, w / kInch), y: clamp(at.y, 0, h / kInch) };
 }
 
-export function addStamp(doc, id, style, at) {
-  (doc.stamps ??= []).push({ id, style, ...onSheet(doc, at) });
+// A stamp placed turned and sized as `look` gives (as the author last set a stamp); the usual
+// upright stamp of its own size keeps neither field.
+export function addStamp(doc, id, style, at, look = {}) {
+  const stamp = { id, style, ...onSheet(doc, at) };
+  (doc.stamps ??= []).push(stamp);
+  setStampLook(doc, id, look);
+}
+
+// A stamp's turn, in degrees clockwise (kept from 0 to under 360, to a tenth), and its size, in
+// times its own (0.25 to 4, to a hundredth). A value that is no number is refused: the World
+// would write it as null and then refuse to read the map back.
+export const kStampSizes = { min: 0.25, max: 4 };
+export function setStampLook(doc, id, { rotation, scale } = {}) {
+  const stamp = doc.stamps?.find((s) => s.id === id);
+  if (!stamp) return false;
+  if ([rotation, scale].some((v) => v !== undefined && !(typeof v === "number" && Number.isFinite(v)))) return false;
+  if (rotation !== undefined) {
+    const turn = Math.round((((rotation % 360) + 360) % 360) * 10) / 10 % 360;
+    if (turn) stamp.rotation = turn; else delete stamp.rotation;
+  }
+  if (scale !== undefined) {
+    const size = Math.round(clamp(scale, kStampSizes.min, kStampSizes.max) * 100) / 100;
+    if (size !== 1) stamp.scale = size; else delete stamp.scale;
+  }
+  return true;
 }
 
 export function addLabel(doc, id, text, at) {

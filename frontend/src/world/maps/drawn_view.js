@@ -8,7 +8,7 @@
 import { html, svg, num, say, afterLayout, fill } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as drawn from "./drawn_model.js";
-import { kSheetTools, sheetTools, placeOnSheet, finishLine, deleteChosen, drawSheet } from "./sheet_tools.js";
+import { kSheetTools, sheetTools, placeOnSheet, finishLine, deleteChosen, drawSheet, turnChosen } from "./sheet_tools.js";
 import { kStudioTools, studioTools, placeInStudio, finishFeature, drawStudio } from "./studio_tools.js";
 import { storyStage } from "./story_view.js";
 
@@ -172,6 +172,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     if (d && !sheet && !e.altKey && e.key === "Enter" && state.tool === "feature") { e.preventDefault(); placeAt(view.centre()); return; }
     if (e.key === "Escape" && state.draft.length) { e.preventDefault(); state.draft = []; redraw(); return; }
     if ((e.key === "Delete" || e.key === "Backspace") && state.chosen) { e.preventDefault(); deleteChosen(m); return; }
+    if (sheet && !e.altKey && (e.key === "[" || e.key === "]") && turnChosen(m, e.key === "]" ? 15 : -15)) { e.preventDefault(); return; }
     const tool = d && !e.altKey && !e.shiftKey && (sheet ? kSheetTools : kStudioTools).find((t) => t.key === e.key);
     if (tool) { e.preventDefault(); setTool(tool.id); return; }
     if (e.altKey && state.chosen && e.key.startsWith("Arrow")) {

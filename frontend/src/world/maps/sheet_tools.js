@@ -46,8 +46,9 @@ export function placeOnSheet(m, at) {
   const inches = { x: at.x / drawn.kInch, y: at.y / drawn.kInch };
   if (state.tool === "stamp") {
     const id = newId();
-    m.change((dd) => drawn.addStamp(dd, id, state.stamp, inches));
-    say(status, `${drawn.stampWords(state.stamp)} placed.`);
+    state.chosen = `stamp:${id}`;
+    m.change((dd) => drawn.addStamp(dd, id, state.stamp, inches, state.stampLook ?? {}));
+    say(status, `${drawn.stampWords(state.stamp)} placed; turn it with [ and ], or turn and size it on the right.`);
   } else if (state.tool === "label") {
     const id = newId();
     state.chosen = `label:${id}`;
@@ -172,7 +173,9 @@ export function drawSheet(m, d) {
     const chosen = state.chosen === `stamp:${s.id}`;
     const g = svg("g", { "data-mark": "stamp", class: chosen ? "drawn-mark chosen" : "drawn-mark",
       transform: `translate(${num(s.x) * inch},${num(s.y) * inch}) rotate(${num(s.rotation)}) scale(${num(s.scale, 1) || 1})` });
+    // The notch shows which way the stamp is turned.
     g.append(svg("circle", { r: 12, fill: chosen ? "#d1495b" : "#7a5c3a", stroke: "#fff", "stroke-width": 2 }),
+      svg("polygon", { class: "drawn-stamp-notch", points: "0,-10 -4,-3 4,-3", fill: "#ffffff" }),
       svg("text", { y: 28, "font-size": 13, "text-anchor": "middle", fill: "#5a4a3a" }, drawn.stampWords(s.style)), svg("title", {}, drawn.stampWords(s.style) || "A stamp"));
     g.addEventListener("pointerdown", (e) => m.drag(e, `stamp:${s.id}`, g));
     items.push(g);
@@ -204,6 +207,34 @@ export function drawSheet(m, d) {
   drawSheetSide(m, d);
 }
 
+// A field of the chosen stamp's turn or size. What is set there the next stamp placed takes too.
+function lookField(m, id, key, words, value, limits) {
+  const input = html("input", { type: "number", id: `stamp-${key}`, value: String(value), ...limits, class: "map-number" });
+  // Enter sets it at once and leaves the keys in the field, Tab going on to the next.
+  input.addEventListener("keydown", (e) => { if (e.key === "Enter") { e.preventDefault(); input.dispatchEvent(new Event("change")); } });
+  input.addEventListener("change", () => {
+    const look = { [key]: input.value.trim() === "" ? Number.NaN : Number(input.value) };
+    let taken = false;
+    m.change((dd) => { taken = drawn.setStampLook(dd, id, look); });
+    if (!taken) { say(m.status, key === "scale" ? `A stamp's size is a number from ${drawn.kStampSizes.min} to ${drawn.kStampSizes.max} times.` : "A stamp's turn is a number of degrees."); m.redraw(); return; }
+    const stamp = m.doc()?.stamps?.find((x) => x.id === id);
+    m.state.stampLook = { rotation: num(stamp?.rotation), scale: num(stamp?.scale, 1) };
+  });
+  return labelled(words, input);
+}
+
+// Turns the chosen stamp by `by` degrees (the [ and ] keys); false when no stamp is chosen.
+export function turnChosen(m, by) {
+  const [kind, id] = (m.state.chosen ?? ":").split(/:(.*)/);
+  const stamp = kind === "stamp" && m.doc()?.stamps?.find((x) => x.id === id);
+  if (!stamp) return false;
+  const rotation = num(stamp.rotation) + by;
+  m.change((dd) => drawn.setStampLook(dd, id, { rotation }));
+  m.state.stampLook = { rotation: num(m.doc()?.stamps?.find((x) => x.id === id)?.rotation), scale: num(stamp.scale, 1) };
+  say(m.status, `Turned to ${m.state.stampLook.rotation}°.`);
+  return true;
+}
+
 const lineName = (s) => `${drawn.lineWords(s.kind) || "A line"}${s.closed ? " (closed)" : ""}`;
 
 function drawSheetSide(m, d) {
@@ -221,6 +252,9 @@ function drawSheetSide(m, d) {
       onchange: (e) => m.change((dd) => drawn.setStampStyle(dd, id, e.target.value)) },
       ...[...drawn.kStampKinds, ...(drawn.kStampKinds.some(([k]) => k === s.style) ? [] : [[s.style, s.style]])].map(([value, words]) => {
         const o = html("option", { value }, words); if (value === s.style) o.selected = true; return o; })));
+    if (s) editor = html("div", {}, editor, html("div", { class: "map-row" },
+      lookField(m, id, "rotation", "Turned, degrees", num(s.rotation), { min: 0, max: 359, step: 15 }),
+      lookField(m, id, "scale", "Size, times", num(s.scale, 1), { min: drawn.kStampSizes.min, max: drawn.kStampSizes.max, step: 0.25 })));
   } else if (kind === "stroke") {
     const s = d.strokes?.find((x) => x.id === id);
     if (s) editor = html("div", {}, labelled("The line", html("select", { id: "mark-text",

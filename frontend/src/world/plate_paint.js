@@ -25,6 +25,10 @@ const attr = (node, name, fallback = 0) => {
   return Number.isFinite(v) ? v : fallback;
 };
 
+// The text's font family: one of the generic families the views draw with, else the serif.
+const kFamilies = new Set(["serif", "sans-serif", "cursive", "monospace"]);
+const textFamily = (node) => (kFamilies.has(node.getAttribute("font-family")) ? node.getAttribute("font-family") : "serif");
+
 function pointsOf(node) {
   const v = String(node.getAttribute("points") ?? "").split(/[\s,]+/).filter(Boolean).map(Number);
   const out = [];
@@ -88,7 +92,7 @@ function paint(g, node) {
     const at = m.transformPoint(new DOMPoint(attr(node, "x"), attr(node, "y")));
     g.setTransform(m.a / scale, m.b / scale, m.c / scale, m.d / scale, at.x, at.y);
     const size = attr(node, "font-size", 16) * scale;
-    g.font = `${node.getAttribute("font-weight") === "bold" ? "bold " : ""}${size}px serif`;
+    g.font = `${node.getAttribute("font-weight") === "bold" ? "bold " : ""}${size}px ${textFamily(node)}`;
     g.textAlign = { middle: "center", end: "right" }[node.getAttribute("text-anchor")] ?? "left";
     g.textBaseline = "alphabetic";
     g.fillStyle = fill && fill !== "none" ? fill : "#2b2118";

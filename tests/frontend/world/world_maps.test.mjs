@@ -161,6 +161,19 @@ test("a stamp's turn is kept within a circle and its size within 0.25 to 4; no n
   assert.deepEqual(Object.keys(sheet.stamps[0]), ["id", "style", "x", "y"]);
 });
 
+test("a label's size is kept from 6 to 144 points and its font among the four drawn; neither takes what it cannot draw", () => {
+  const sheet = { id: "d1", name: "", widthIn: 4, heightIn: 3, labels: [{ id: "l", text: "Ford", x: 1, y: 1, font: "Garamond" }] };
+  const [label] = sheet.labels;
+  assert.equal(drawn.labelFamily(label), "serif");  // a font from elsewhere is kept, drawn as the serif
+  for (const bad of [{ size: Number.NaN }, { size: "12" }, { font: "x;y" }]) assert.equal(drawn.setLabelLook(sheet, "l", bad), false, JSON.stringify(bad));
+  assert.equal(label.font, "Garamond");
+  assert.ok(drawn.setLabelLook(sheet, "l", { size: 500, font: "monospace" }));
+  assert.deepEqual([label.size, label.font, drawn.labelPoints(label)], [144, "monospace", 144]);
+  assert.ok(drawn.setLabelLook(sheet, "l", { size: 2.26, font: "" }));
+  assert.deepEqual([label.size, "font" in label], [6, false]);
+  assert.equal(drawn.labelPoints({ size: 0 }), 14);
+});
+
 test("only plain hexadecimal colours are taken", () => {
   for (const good of ["#abc", "#A1b2C3", "#11223344"]) assert.equal(safeColour(good, "#000"), good);
   for (const bad of ["red", "#abcd", "#12345g", "#123456;fill:url(x)", "url(javascript:alert(1))", " #123456", 7, null])

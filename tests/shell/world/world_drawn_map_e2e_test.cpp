@@ -699,3 +699,86 @@ TEST_F(DrawnMap, AStampIsTurnedAndSizedWhenPlacedAndWhenChosenDrawnAndFlattenedS
   EXPECT_EQ(python(kSavedStamps, "stamps.py", quoted(world.string()) + " " + quoted(out.string())),
             "castle 90 2, white brown brown");
 }
+
+// The World's labels (argv 1) as "text size font" words; with argv 2 (the picture), the size of
+// the ink of the first label there, "W×H" pixels (ImageMagick reads it).
+constexpr const char* kSavedLabels = R"PY(
+import json, subprocess, sys
+lb = json.load(open(sys.argv[1]))["drawnMaps"][0].get("labels", [])
+words = ["%s %g %s" % (l["text"], l.get("size", 0), l.get("font")) for l in lb]
+if len(sys.argv) > 2:
+    x, y = round(lb[0]["x"] * 150), round(lb[0]["y"] * 150)
+    box = subprocess.run(["convert", sys.argv[2], "-crop", "900x200+%d+%d" % (x - 450, y - 150), "+repage",
+                          "-colorspace", "gray", "-threshold", "50%", "-format", "%@", "info:"],
+                         capture_output=True, text=True).stdout
+    words.append(box.split("+")[0])
+print(", ".join(words), end="")
+)PY";
+
+TEST_F(DrawnMap, ALabelsSizeAndFontAreChosenDrawnFlattenedSoAndUndone) {
+  const fs::path book = make_sheet("The Mill");
+  const Box sheet = box("drawnStage");
+  keys("l");
+  ASSERT_TRUE(wait_page("drawnTool", "label"));
+  click(sheet.x(0.5), sheet.y(0.4));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Ill Hill");
+  keys("Return");
+  ASSERT_TRUE(wait_page("sheetLabels", "Ill Hill"));
+  const Box usual = box("drawnLabelLast");
+  const auto font = [&] {
+    return ask_page("getComputedStyle(document.querySelector('[data-mark=label]')).fontFamily");
+  };
+  EXPECT_EQ(font(), "serif");
+
+  // 36 points and the typewriter's letters, chosen by the keys on the right.
+  ASSERT_TRUE(focus_on("label-size", "Tab", 20));
+  keys("ctrl+a");
+  type("36");
+  keys("Return");
+  const Box big = box((wait_page_change("drawnLabelLast", words(usual)), "drawnLabelLast"));
+  EXPECT_NEAR(double(big.bottom - big.top) / (usual.bottom - usual.top), 36.0 / 14, 0.3)
+      << words(usual) << " became " << words(big);
+  ASSERT_TRUE(focus_on("label-font", "Tab", 5));
+  type("T");
+  for (int i = 0; i < 50 && font() != "monospace"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(font(), "monospace");
+  const Box typed = box("drawnLabelLast");
+
+  // A size that is no number is told and not taken; a larger one taken back by Ctrl+Z.
+  ASSERT_TRUE(focus_on("label-size", "shift+Tab", 5));
+  keys("ctrl+a");
+  keys("BackSpace");
+  keys("Return");
+  ASSERT_TRUE(wait_status("A label's size is a number of points from 6 to 144."));
+  keys("ctrl+a");
+  type("60");
+  keys("Return");
+  ASSERT_TRUE(wait_page_change("drawnLabelLast", words(typed)) != "");
+  ASSERT_TRUE(focus_on("drawn-stage", "Tab", 60));
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_page("drawnLabelLast", words(typed)));
+  EXPECT_EQ(font(), "monospace");
+  EXPECT_EQ(bar_rows(), "1");
+  keys("v");
+  shot_into(kDrawnShots, "world-drawn-map-labels.png");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "monospace"));
+  EXPECT_EQ(python(kSavedLabels, "labels.py", quoted(world.string())), "Ill Hill 36 monospace");
+
+  // Opened again, drawn so; flattened so: 36 points at 150 pixels an inch are 75 pixels, and
+  // eight typewriter letters of 0.6 of that each stand some 360 pixels wide.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  EXPECT_EQ(font(), "monospace");
+  const fs::path out = dir_ / "pictures" / "Mill.png";
+  save_picture(out);
+  const std::string said =
+      python(kSavedLabels, "labels.py", quoted(world.string()) + " " + quoted(out.string()));
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(said.c_str(), "Ill Hill 36 monospace, %dx%d", &w, &h), 2) << said;
+  EXPECT_TRUE(w > 320 && w < 380 && h > 45 && h < 65) << said;
+}

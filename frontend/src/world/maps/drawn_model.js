@@ -29,6 +29,25 @@ export function setLabelText(doc, id, text) {
   return true;
 }
 
+// A label's size, in points of the printed sheet (6 to 144, to a half; none keeps the usual 14),
+// and its font, one of the four the sheet draws on screen and on its picture alike (none is the
+// serif). A font the map already holds (from elsewhere) is kept until another is chosen.
+export const kLabelSizes = { min: 6, max: 144, usual: 14 };
+export const kLabelFonts = [["serif", "Serif"], ["sans-serif", "Sans serif"], ["cursive", "Handwriting"], ["monospace", "Typewriter"]];
+export const labelFamily = (label) => (kLabelFonts.some(([k]) => k === label?.font) ? label.font : "serif");
+export const labelPoints = (label) => (typeof label?.size === "number" && label.size > 0 && Number.isFinite(label.size) ? label.size : kLabelSizes.usual);
+
+export function setLabelLook(doc, id, { size, font } = {}) {
+  const label = doc.labels?.find((l) => l.id === id);
+  if (!label) return false;
+  if (size !== undefined && !(typeof size === "number" && Number.isFinite(size))) return false;
+  if (font !== undefined && font !== "" && !kLabelFonts.some(([k]) => k === font)) return false;
+  if (size !== undefined) label.size = Math.round(clamp(size, kLabelSizes.min, kLabelSizes.max) * 2) / 2;
+  if (font === "") delete label.font;
+  else if (font !== undefined) label.font = font;
+  return true;
+}
+
 export function setStampStyle(doc, id, style) {
   const stamp = doc.stamps?.find((s) => s.id === id);
   if (!stamp || !style) return false;

@@ -182,8 +182,9 @@ export function drawSheet(m, d) {
   }
   for (const l of d.labels ?? []) {
     const chosen = state.chosen === `label:${l.id}`;
+    // A label's size is in points of the printed sheet.
     const t = svg("text", { "data-mark": "label", class: chosen ? "drawn-mark chosen" : "drawn-mark", x: num(l.x) * inch, y: num(l.y) * inch,
-      "font-size": num(l.size) > 0 ? num(l.size) : 20, "text-anchor": "middle", fill: chosen ? "#d1495b" : "#2b2118" }, l.text);
+      "font-size": (drawn.labelPoints(l) * inch) / 72, "font-family": drawn.labelFamily(l), "text-anchor": "middle", fill: chosen ? "#d1495b" : "#2b2118" }, l.text);
     t.addEventListener("pointerdown", (e) => m.drag(e, `label:${l.id}`, t));
     items.push(t);
   }
@@ -196,6 +197,8 @@ export function drawSheet(m, d) {
   marks.replaceChildren(...items);
   const dots = marks.querySelectorAll(".drawn-draft-point");
   if (dots.length) reportBox("drawnDraftLast", dots[dots.length - 1]);
+  const labels = marks.querySelectorAll("[data-mark=label]");
+  if (labels.length) reportBox("drawnLabelLast", labels[labels.length - 1]);
   const stamps = marks.querySelectorAll("[data-mark=stamp] circle");
   if (stamps.length) reportBox("drawnStampLast", stamps[stamps.length - 1]);
   reportBox("drawnStage", stage);
@@ -223,6 +226,27 @@ function lookField(m, id, key, words, value, limits) {
   return labelled(words, input);
 }
 
+// The chosen label's size in points; Enter sets it and leaves the keys in the field.
+function labelSize(m, id, points) {
+  const { min, max } = drawn.kLabelSizes;
+  const input = html("input", { type: "number", id: "label-size", value: String(points), min, max, step: 1, class: "map-number" });
+  input.addEventListener("keydown", (e) => { if (e.key === "Enter") { e.preventDefault(); input.dispatchEvent(new Event("change")); } });
+  input.addEventListener("change", () => {
+    const size = input.value.trim() === "" ? Number.NaN : Number(input.value);
+    let taken = false;
+    m.change((dd) => { taken = drawn.setLabelLook(dd, id, { size }); });
+    if (!taken) { say(m.status, `A label's size is a number of points from ${min} to ${max}.`); m.redraw(); }
+  });
+  return labelled("Size, points", input);
+}
+
+function labelFont(m, id, font) {
+  const known = drawn.kLabelFonts.some(([k]) => k === font);
+  const fonts = [...drawn.kLabelFonts, ...(font && !known ? [[font, font]] : [])];
+  return labelled("Font", html("select", { id: "label-font", onchange: (e) => m.change((dd) => drawn.setLabelLook(dd, id, { font: e.target.value === "serif" ? "" : e.target.value })) },
+    ...fonts.map(([value, words]) => { const o = html("option", { value }, words); if (value === (font || "serif")) o.selected = true; return o; })));
+}
+
 // Turns the chosen stamp by `by` degrees (the [ and ] keys); false when no stamp is chosen.
 export function turnChosen(m, by) {
   const [kind, id] = (m.state.chosen ?? ":").split(/:(.*)/);
@@ -246,6 +270,7 @@ function drawSheetSide(m, d) {
     const commit = (e) => { if (e.target.value !== (m.doc()?.labels?.find((x) => x.id === id)?.text ?? "")) m.change((dd) => drawn.setLabelText(dd, id, e.target.value)); };
     if (l) editor = labelled("The label's words", html("input", { type: "text", id: "mark-text", value: l.text ?? "",
       onchange: commit, onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); commit(e); stage.focus(); } } }));
+    if (l) editor = html("div", {}, editor, html("div", { class: "map-row" }, labelSize(m, id, drawn.labelPoints(l)), labelFont(m, id, l.font)));
   } else if (kind === "stamp") {
     const s = d.stamps?.find((x) => x.id === id);
     if (s) editor = labelled("The stamp", html("select", { id: "mark-text",

@@ -887,6 +887,38 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Feb|Mar","36"]],
           "caption":"The ledger"})",
        "January", "Janvier"},
+      // The editor's padding kept while the author adds or removes a column, types a bar of a cell's
+      // own or edits the row holding one: still the book's table, the bar a character of its cell.
+      {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "| Month    | Oil | Ships |\n|:---------|----:|-------|\n| January  |  40 | 2     |\n| February |  36 "
+       "| 3     |",
+       true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil","Ships"],
+          "rows":[["January","40","2"],["February","36","3"]],"caption":"The ledger"})",
+       nullptr, nullptr, true},
+      {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "| Month    |\n|:---------|\n| January  |\n| February |", true,
+       R"({"kind":"Table","id":"t","headers":["Month"],"rows":[["January"],["February"]],
+          "caption":"The ledger"})",
+       nullptr, nullptr, true},
+      {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "| Month     | Oil |\n| --------- | --- |\n| January   | 40  |\n| February  | 36  |\n| Mar\\|Apr  | "
+       "38  |",
+       true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["January","40"],["February","36"],["Mar|Apr","38"]],"caption":"The ledger"})",
+       nullptr, nullptr, true},
+      {kTable, "| February | 36 |", "| Feb \\| Mar | 36 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb | Mar","36"]],
+          "caption":"The ledger"})",
+       nullptr, nullptr, true},
+      {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Mar","36"]],
+          "caption":"The ledger"})",
+       "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| Feb|Mar | 36 |",
+       "| Month    | Oil |\n| -------- | --- |\n| January  | 40  |\n| Feb\\|Apr | 36  |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Apr","36"]],
+          "caption":"The ledger"})",
+       nullptr, nullptr, true},
   };
   const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,

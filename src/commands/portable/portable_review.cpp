@@ -575,7 +575,9 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         const auto book_text = without_line_ends(written[i]);
         const auto read = read_as(i, copy);
         if (read != copy && read == book_text) return book[i];
-        return edited_book_block(book[i], book_text, read, writes(read), write, true, true);
+        auto node = edited_book_block(book[i], book_text, read, writes(read), write, true, true);
+        if (node) with_cell_bars(*node);
+        return node;
       };
       std::vector<model::ContentNode> nodes;
       std::vector<std::optional<std::size_t>> of;

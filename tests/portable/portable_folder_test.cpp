@@ -1167,6 +1167,72 @@ TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
   }
 }
 
+// A block moved and edited into a rewrite pass of the RTF copy (every one of 40 paragraphs
+// around it changed) is still the book's block, however long the rewritten stretch.
+TEST_F(PortableFolder, ABlockMovedIntoALongRewrittenStretchOfTheRtfCopyKeepsItsKind) {
+  struct Case {
+    const char* block;
+    std::string word, now;
+    const char* block_now;
+  };
+  const std::vector<Case> cases = {
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "lamp", "lantern",
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin, the lantern was lit."}],"signOff":"Ever yours"})"},
+      {R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})",
+       "\\pard Ben: Five minutes.\\par\n",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n",
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})"},
+  };
+  constexpr int kRewritten = 40;
+  book.sections.clear();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::vector<model::ContentNode> nodes = {paragraph("a", "Alpha."),
+                                             json::read_text<model::ContentNode>(cases[i].block).value(),
+                                             paragraph("b", "Beta.")};
+    for (int n = 1; n <= kRewritten; ++n)
+      nodes.push_back(
+          paragraph("p" + std::to_string(n), "Line " + std::to_string(n) + " of the first draft."));
+    nodes.push_back(paragraph("z", "Zed."));
+    book.sections.push_back(chapter("ch-" + std::to_string(i), "Ch", nodes));
+  }
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto file = file_of(("00" + std::to_string(i + 1)).c_str());
+    std::string text = slurp(file);
+    const auto block_at = text.find("Alpha.\\par\n") + 11;
+    const auto beta_at = text.find("\\pard\\fi360 Beta.");
+    std::string moved = text.substr(block_at, beta_at - block_at);
+    ASSERT_NE(moved.find(cases[i].word), std::string::npos) << moved;
+    moved.replace(moved.find(cases[i].word), cases[i].word.size(), cases[i].now);
+    text.erase(block_at, beta_at - block_at);
+    for (std::size_t at = text.find("first draft"); at != std::string::npos; at = text.find("first draft"))
+      text.replace(at, 11, "second draft");
+    text.insert(text.find("\\pard\\fi360 Line 21 "), moved);
+    write_text(file, text);
+    auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), kRewritten + 4u) << i << "\n" << text;
+    EXPECT_EQ(json::write_compact(back[22]),
+              json::write_compact(json::read_text<model::ContentNode>(cases[i].block_now).value()))
+        << i << "\n"
+        << text;
+    for (int n = 1; n <= kRewritten; ++n)
+      EXPECT_EQ(
+          std::get<model::Paragraph>(back[n < 21 ? n + 1 : n + 2]).runs,
+          std::get<model::Paragraph>(paragraph("", "Line " + std::to_string(n) + " of the second draft."))
+              .runs)
+          << i << " " << n;
+  }
+}
+
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {
   book.sections[0] = chapter("ch-1", "The Storm", {marked("p1", {{"Rain ", ""}, {"fell", "i"}, {".", ""}})});
   save();

@@ -1167,14 +1167,16 @@ TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
   }
 }
 
-// A block moved and edited into a rewrite pass of the RTF copy (every one of 40 paragraphs
-// around it changed) is still the book's block, however long the rewritten stretch.
-TEST_F(PortableFolder, ABlockMovedIntoALongRewrittenStretchOfTheRtfCopyKeepsItsKind) {
+// A block moved and edited into a rewrite pass of the copy (every one of 40 paragraphs around it
+// changed) is still the book's block, however long the rewritten stretch.
+void ABlockMovedIntoALongRewrittenStretchKeepsItsKind(PortableFolder& t, const char* format) {
   struct Case {
     const char* block;
     std::string word, now;
     const char* block_now;
+    std::string markdown_word = {}, markdown_now = {};  // when the Markdown copy writes it otherwise
   };
+  const bool rtf = std::string(format) == "rtf";
   const std::vector<Case> cases = {
       {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
           "runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
@@ -1187,10 +1189,11 @@ TEST_F(PortableFolder, ABlockMovedIntoALongRewrittenStretchOfTheRtfCopyKeepsItsK
        "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n",
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
-          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})"},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})",
+       "**Ben:** Five minutes.\n", "**Ben:** Five minutes.\n**Ada:** Bring the map.\n"},
   };
   constexpr int kRewritten = 40;
-  book.sections.clear();
+  t.book.sections.clear();
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::vector<model::ContentNode> nodes = {paragraph("a", "Alpha."),
                                              json::read_text<model::ContentNode>(cases[i].block).value(),
@@ -1199,26 +1202,29 @@ TEST_F(PortableFolder, ABlockMovedIntoALongRewrittenStretchOfTheRtfCopyKeepsItsK
       nodes.push_back(
           paragraph("p" + std::to_string(n), "Line " + std::to_string(n) + " of the first draft."));
     nodes.push_back(paragraph("z", "Zed."));
-    book.sections.push_back(chapter("ch-" + std::to_string(i), "Ch", nodes));
+    t.book.sections.push_back(chapter("ch-" + std::to_string(i), "Ch", nodes));
   }
-  save();
-  ASSERT_TRUE(connect("rtf", root / "sync"));
+  t.save();
+  ASSERT_TRUE(t.connect(format, t.root / "sync"));
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const auto file = file_of(("00" + std::to_string(i + 1)).c_str());
+    const auto file = t.file_of(("00" + std::to_string(i + 1)).c_str());
     std::string text = slurp(file);
-    const auto block_at = text.find("Alpha.\\par\n") + 11;
-    const auto beta_at = text.find("\\pard\\fi360 Beta.");
+    const std::string alpha = rtf ? "Alpha.\\par\n" : "Alpha.\n\n";
+    const auto block_at = text.find(alpha) + alpha.size();
+    const auto beta_at = text.find(rtf ? "\\pard\\fi360 Beta." : "Beta.");
+    const auto& word = rtf || cases[i].markdown_word.empty() ? cases[i].word : cases[i].markdown_word;
+    const auto& now = rtf || cases[i].markdown_word.empty() ? cases[i].now : cases[i].markdown_now;
     std::string moved = text.substr(block_at, beta_at - block_at);
-    ASSERT_NE(moved.find(cases[i].word), std::string::npos) << moved;
-    moved.replace(moved.find(cases[i].word), cases[i].word.size(), cases[i].now);
+    ASSERT_NE(moved.find(word), std::string::npos) << moved;
+    moved.replace(moved.find(word), word.size(), now);
     text.erase(block_at, beta_at - block_at);
     for (std::size_t at = text.find("first draft"); at != std::string::npos; at = text.find("first draft"))
       text.replace(at, 11, "second draft");
-    text.insert(text.find("\\pard\\fi360 Line 21 "), moved);
+    text.insert(text.find(rtf ? "\\pard\\fi360 Line 21 " : "Line 21 "), moved);
     write_text(file, text);
-    auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
     ASSERT_TRUE(reviewed) << reviewed.error();
-    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
     ASSERT_EQ(back.size(), kRewritten + 4u) << i << "\n" << text;
     EXPECT_EQ(json::write_compact(back[22]),
               json::write_compact(json::read_text<model::ContentNode>(cases[i].block_now).value()))
@@ -1231,6 +1237,14 @@ TEST_F(PortableFolder, ABlockMovedIntoALongRewrittenStretchOfTheRtfCopyKeepsItsK
               .runs)
           << i << " " << n;
   }
+}
+
+TEST_F(PortableFolder, ABlockMovedIntoALongRewrittenStretchOfTheMarkdownCopyKeepsItsKind) {
+  ABlockMovedIntoALongRewrittenStretchKeepsItsKind(*this, "markdown");
+}
+
+TEST_F(PortableFolder, ABlockMovedIntoALongRewrittenStretchOfTheRtfCopyKeepsItsKind) {
+  ABlockMovedIntoALongRewrittenStretchKeepsItsKind(*this, "rtf");
 }
 
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {

@@ -441,11 +441,8 @@ std::uint8_t line_form(const importers::RtfBlock& block) {
   return static_cast<std::uint8_t>((block.first_line_indented ? 1 : 0) | (block.left_indented ? 2 : 0));
 }
 
-// How many blocks a stretch of the Markdown copy left after pairing may hold to be searched for
-// a moved block, and (squared) how many blocks of the book are tried for it.
-constexpr std::size_t kMovedSearch = 8;
-// How many readings of moved blocks an RTF copy's review tries in all: far more than a chapter
-// of blocks moved and edited among rewritten paragraphs needs, so that a copy made of such lines
+// How many readings of moved blocks a copy's review tries in all: far more than a chapter of
+// blocks moved and edited among rewritten paragraphs needs, so that a copy made of such lines
 // alone still reviews in a moment.
 constexpr std::size_t kMovedTrials = 20000;
 
@@ -535,9 +532,11 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     if (!read) return std::move(read).take_error();
     return revision_nodes(std::move(*read));
   };
-  // Then a block edited and moved: a short stretch still left is paired with a block of the book
-  // found nowhere else that it reads as, most of its text kept.
+  // Then a block edited and moved: a stretch still left, of any length, is paired with a block of
+  // the book found nowhere else that it reads as, most of its text kept (no more readings tried in
+  // all than `kMovedTrials`).
   std::vector<bool> paired(stretches.size(), false);
+  std::size_t moved_trials = 0;
   for (const bool moved : {false, true}) {
     for (std::size_t n = stretches.size(); n-- > 0;) {
       auto* s = &stretches[n];
@@ -629,14 +628,13 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
             return own;
           };
           placed = pair_edited_blocks(starts.size(), lay, after, units_of, edited, own_units);
-        } else if (starts.size() <= kMovedSearch) {
-          std::size_t tried = 0;
-          for (std::size_t i = 0; i < book.size() && tried < kMovedSearch * kMovedSearch; ++i) {
+        } else {
+          for (std::size_t i = 0; i < book.size() && moved_trials < kMovedTrials; ++i) {
             const auto count = units_of(i);
             if (count == 0) continue;
-            ++tried;
             const std::size_t from = placed.empty() ? 0 : placed.back().at + placed.back().count;
-            for (std::size_t at = from; at + count <= starts.size(); ++at) {
+            for (std::size_t at = from; at + count <= starts.size() && moved_trials < kMovedTrials; ++at) {
+              ++moved_trials;
               if (auto node = edited(i, at, count, false)) {
                 placed.push_back({at, count, i, std::move(*node)});
                 break;

@@ -887,6 +887,38 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Feb|Mar","36"]],
           "caption":"The ledger"})",
        "January", "Janvier"},
+      // The editor's padding kept while the author adds or removes a column, types a bar of a cell's
+      // own or edits the row holding one: still the book's table, the bar a character of its cell.
+      {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "| Month    | Oil | Ships |\n|:---------|----:|-------|\n| January  |  40 | 2     |\n| February |  36 "
+       "| 3     |",
+       true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil","Ships"],
+          "rows":[["January","40","2"],["February","36","3"]],"caption":"The ledger"})",
+       nullptr, nullptr, true},
+      {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "| Month    |\n|:---------|\n| January  |\n| February |", true,
+       R"({"kind":"Table","id":"t","headers":["Month"],"rows":[["January"],["February"]],
+          "caption":"The ledger"})",
+       nullptr, nullptr, true},
+      {kTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| February | 36 |",
+       "| Month     | Oil |\n| --------- | --- |\n| January   | 40  |\n| February  | 36  |\n| Mar\\|Apr  | "
+       "38  |",
+       true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["January","40"],["February","36"],["Mar|Apr","38"]],"caption":"The ledger"})",
+       nullptr, nullptr, true},
+      {kTable, "| February | 36 |", "| Feb \\| Mar | 36 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb | Mar","36"]],
+          "caption":"The ledger"})",
+       nullptr, nullptr, true},
+      {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Mar","36"]],
+          "caption":"The ledger"})",
+       "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| Feb|Mar | 36 |",
+       "| Month    | Oil |\n| -------- | --- |\n| January  | 40  |\n| Feb\\|Apr | 36  |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Apr","36"]],
+          "caption":"The ledger"})",
+       nullptr, nullptr, true},
   };
   const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,
@@ -1133,6 +1165,86 @@ TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
         << i << "\n"
         << text;
   }
+}
+
+// A block moved and edited into a rewrite pass of the copy (every one of 40 paragraphs around it
+// changed) is still the book's block, however long the rewritten stretch.
+void ABlockMovedIntoALongRewrittenStretchKeepsItsKind(PortableFolder& t, const char* format) {
+  struct Case {
+    const char* block;
+    std::string word, now;
+    const char* block_now;
+    std::string markdown_word = {}, markdown_now = {};  // when the Markdown copy writes it otherwise
+  };
+  const bool rtf = std::string(format) == "rtf";
+  const std::vector<Case> cases = {
+      {R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin, the lamp was lit."}],"signOff":"Ever yours"})",
+       "lamp", "lantern",
+       R"({"kind":"Letter","id":"l","letterType":"personal","from":"Maud","to":"Edwin",
+          "runs":[{"text":"Dear Edwin, the lantern was lit."}],"signOff":"Ever yours"})"},
+      {R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})",
+       "\\pard Ben: Five minutes.\\par\n",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n",
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})",
+       "**Ben:** Five minutes.\n", "**Ben:** Five minutes.\n**Ada:** Bring the map.\n"},
+  };
+  constexpr int kRewritten = 40;
+  t.book.sections.clear();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::vector<model::ContentNode> nodes = {paragraph("a", "Alpha."),
+                                             json::read_text<model::ContentNode>(cases[i].block).value(),
+                                             paragraph("b", "Beta.")};
+    for (int n = 1; n <= kRewritten; ++n)
+      nodes.push_back(
+          paragraph("p" + std::to_string(n), "Line " + std::to_string(n) + " of the first draft."));
+    nodes.push_back(paragraph("z", "Zed."));
+    t.book.sections.push_back(chapter("ch-" + std::to_string(i), "Ch", nodes));
+  }
+  t.save();
+  ASSERT_TRUE(t.connect(format, t.root / "sync"));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto file = t.file_of(("00" + std::to_string(i + 1)).c_str());
+    std::string text = slurp(file);
+    const std::string alpha = rtf ? "Alpha.\\par\n" : "Alpha.\n\n";
+    const auto block_at = text.find(alpha) + alpha.size();
+    const auto beta_at = text.find(rtf ? "\\pard\\fi360 Beta." : "Beta.");
+    const auto& word = rtf || cases[i].markdown_word.empty() ? cases[i].word : cases[i].markdown_word;
+    const auto& now = rtf || cases[i].markdown_word.empty() ? cases[i].now : cases[i].markdown_now;
+    std::string moved = text.substr(block_at, beta_at - block_at);
+    ASSERT_NE(moved.find(word), std::string::npos) << moved;
+    moved.replace(moved.find(word), word.size(), now);
+    text.erase(block_at, beta_at - block_at);
+    for (std::size_t at = text.find("first draft"); at != std::string::npos; at = text.find("first draft"))
+      text.replace(at, 11, "second draft");
+    text.insert(text.find(rtf ? "\\pard\\fi360 Line 21 " : "Line 21 "), moved);
+    write_text(file, text);
+    auto reviewed = t.review(R"(["draft-1","ch-)" + std::to_string(i) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(t.value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), kRewritten + 4u) << i << "\n" << text;
+    EXPECT_EQ(json::write_compact(back[22]),
+              json::write_compact(json::read_text<model::ContentNode>(cases[i].block_now).value()))
+        << i << "\n"
+        << text;
+    for (int n = 1; n <= kRewritten; ++n)
+      EXPECT_EQ(
+          std::get<model::Paragraph>(back[n < 21 ? n + 1 : n + 2]).runs,
+          std::get<model::Paragraph>(paragraph("", "Line " + std::to_string(n) + " of the second draft."))
+              .runs)
+          << i << " " << n;
+  }
+}
+
+TEST_F(PortableFolder, ABlockMovedIntoALongRewrittenStretchOfTheMarkdownCopyKeepsItsKind) {
+  ABlockMovedIntoALongRewrittenStretchKeepsItsKind(*this, "markdown");
+}
+
+TEST_F(PortableFolder, ABlockMovedIntoALongRewrittenStretchOfTheRtfCopyKeepsItsKind) {
+  ABlockMovedIntoALongRewrittenStretchKeepsItsKind(*this, "rtf");
 }
 
 TEST_F(PortableFolder, TakingInAnRtfEditKeepsItsItalicBoldUnderlineAndSizes) {

@@ -1,6 +1,7 @@
 #include "src/commands/portable/portable_review.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -440,11 +441,10 @@ std::uint8_t line_form(const importers::RtfBlock& block) {
   return static_cast<std::uint8_t>((block.first_line_indented ? 1 : 0) | (block.left_indented ? 2 : 0));
 }
 
-// How many blocks a stretch left after pairing may hold to be searched for a moved block, and
-// (squared) how many blocks of the book are tried for it.
-constexpr std::size_t kMovedSearch = 8;
-// How many paragraphs of an RTF copy such a stretch may hold.
-constexpr std::size_t kMovedParagraphs = 32;
+// How many readings of moved blocks a copy's review tries in all: far more than a chapter of
+// blocks moved and edited among rewritten paragraphs needs, so that a copy made of such lines
+// alone still reviews in a moment.
+constexpr std::size_t kMovedTrials = 20000;
 
 // The start of the copy's next block after the one at `at`: past the blank line that ends it.
 std::size_t next_block(std::string_view text, std::size_t at) {
@@ -532,9 +532,11 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     if (!read) return std::move(read).take_error();
     return revision_nodes(std::move(*read));
   };
-  // Then a block edited and moved: a short stretch still left is paired with a block of the book
-  // found nowhere else that it reads as, most of its text kept.
+  // Then a block edited and moved: a stretch still left, of any length, is paired with a block of
+  // the book found nowhere else that it reads as, most of its text kept (no more readings tried in
+  // all than `kMovedTrials`).
   std::vector<bool> paired(stretches.size(), false);
+  std::size_t moved_trials = 0;
   for (const bool moved : {false, true}) {
     for (std::size_t n = stretches.size(); n-- > 0;) {
       auto* s = &stretches[n];
@@ -575,7 +577,9 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         const auto book_text = without_line_ends(written[i]);
         const auto read = read_as(i, copy);
         if (read != copy && read == book_text) return book[i];
-        return edited_book_block(book[i], book_text, read, writes(read), write, true, true);
+        auto node = edited_book_block(book[i], book_text, read, writes(read), write, true, true);
+        if (node) with_cell_bars(*node);
+        return node;
       };
       std::vector<model::ContentNode> nodes;
       std::vector<std::optional<std::size_t>> of;
@@ -624,14 +628,13 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
             return own;
           };
           placed = pair_edited_blocks(starts.size(), lay, after, units_of, edited, own_units);
-        } else if (starts.size() <= kMovedSearch) {
-          std::size_t tried = 0;
-          for (std::size_t i = 0; i < book.size() && tried < kMovedSearch * kMovedSearch; ++i) {
+        } else {
+          for (std::size_t i = 0; i < book.size() && moved_trials < kMovedTrials; ++i) {
             const auto count = units_of(i);
             if (count == 0) continue;
-            ++tried;
             const std::size_t from = placed.empty() ? 0 : placed.back().at + placed.back().count;
-            for (std::size_t at = from; at + count <= starts.size(); ++at) {
+            for (std::size_t at = from; at + count <= starts.size() && moved_trials < kMovedTrials; ++at) {
+              ++moved_trials;
               if (auto node = edited(i, at, count, false)) {
                 placed.push_back({at, count, i, std::move(*node)});
                 break;
@@ -1177,9 +1180,29 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         }
         end = start;
       }
-      // Then a block edited and moved: a short stretch of paragraphs still unread is paired with a
-      // block of the book found nowhere else that it reads as, most of its text kept.
-      for (std::size_t end = kept.size(); end > 0;) {
+      // Then a block edited and moved: a stretch of paragraphs still unread, of any length, is
+      // paired with a block of the book found nowhere else that it reads as, most of its text
+      // kept. A block is read only where the copy's lines have the form its own lines have (a
+      // letter's are not set in, as the paragraphs of a rewritten stretch are), and no more
+      // readings are tried in all than `kMovedTrials`.
+      std::size_t trials = 0;
+      std::vector<std::optional<std::optional<std::uint8_t>>> block_forms(nodes->size());
+      auto block_form = [&](std::size_t i) {  // none when its lines have several forms
+        if (!block_forms[i]) {
+          std::optional<std::uint8_t> form;
+          bool mixed = false;
+          for (const auto& block : rtf_in_copy((*nodes)[i], sizes)) {
+            mixed = mixed || (form && *form != line_form(block));
+            form = line_form(block);
+          }
+          block_forms[i] = mixed ? std::nullopt : form;
+        }
+        return *block_forms[i];
+      };
+      std::vector<std::size_t> candidates;
+      for (std::size_t i = 0; i < nodes->size(); ++i)
+        if (pairs(i)) candidates.push_back(i);
+      for (std::size_t end = kept.size(); end > 0 && trials < kMovedTrials;) {
         if (kept_from[end - 1]) {
           --end;
           continue;
@@ -1188,21 +1211,54 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         while (start > 0 && !kept_from[start - 1]) --start;
         const std::size_t stretch_end = end;
         end = start;
-        if (stretch_end - start > kMovedParagraphs) continue;
-        std::size_t tried = 0;
-        for (std::size_t i = 0; i < nodes->size() && tried < kMovedSearch * kMovedSearch; ++i) {
-          if (!pairs(i)) continue;
-          ++tried;
+        std::erase_if(candidates, [&](std::size_t i) { return !pairs(i); });
+        if (candidates.empty()) break;
+        // Each paragraph's form (kUnknown when runs alike stand in two forms, kNoParagraph for
+        // another block), counted from the stretch's start, and where the next of each form or of
+        // an unknown one stands.
+        constexpr std::uint8_t kForms = 4, kUnknown = kForms, kNoParagraph = kForms + 1;
+        const std::size_t length = stretch_end - start;
+        std::vector<std::array<std::uint32_t, kForms + 2>> counted(length + 1);
+        std::vector<std::array<std::uint32_t, kForms>> next_of(length + 1);
+        for (std::size_t k = 0; k < length; ++k) {
+          const auto* paragraph = std::get_if<model::Paragraph>(&kept[start + k]);
+          const auto form = paragraph == nullptr ? std::optional<std::uint8_t>(kNoParagraph)
+                                                 : form_of(paragraph->runs).value_or(kUnknown);
+          counted[k + 1] = counted[k];
+          ++counted[k + 1][*form];
+        }
+        next_of[length].fill(static_cast<std::uint32_t>(length));
+        for (std::size_t k = length; k-- > 0;) {
+          next_of[k] = next_of[k + 1];
+          const auto in = [&](std::uint8_t form) { return counted[k + 1][form] > counted[k][form]; };
+          for (std::uint8_t f = 0; f < kForms; ++f)
+            if (in(f) || in(kUnknown)) next_of[k][f] = static_cast<std::uint32_t>(k);
+        }
+        auto many = [&](std::uint8_t form, std::size_t from, std::size_t to) {
+          return counted[to - start][form] - counted[from - start][form];
+        };
+        for (const std::size_t i : candidates) {
+          if (trials >= kMovedTrials) break;
+          const auto form = block_form(i);
+          auto next_at = [&](std::size_t at) {
+            if (!form || at >= stretch_end) return at;
+            return start + next_of[at - start][*form];
+          };
           // Of its readings (a row or message added or taken away besides), the one holding most
           // of its own paragraphs unchanged.
           const std::size_t count = shown[i].paragraphs.size();
           std::optional<model::ContentNode> best;
           std::size_t best_at = 0, best_count = 0, best_own = 0;
-          for (std::size_t at = start; at < stretch_end; ++at)
+          for (std::size_t at = next_at(start); at < stretch_end && trials < kMovedTrials;
+               at = next_at(at + 1))
             for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
               if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
               const std::size_t shows = count + static_cast<std::size_t>(change);
-              if (at + shows > stretch_end) continue;
+              if (at + shows > stretch_end || many(kNoParagraph, at, at + shows) > 0) continue;
+              // Lines all of known forms read as the block only when each has its form.
+              if (form && many(kUnknown, at, at + shows) == 0 && many(*form, at, at + shows) != shows)
+                continue;
+              if (++trials > kMovedTrials) break;
               auto node = edited_from(i, at, at + shows, true);
               if (!node) continue;
               const std::size_t own = own_paragraphs(i, at, shows);
@@ -1221,7 +1277,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           kept[best_at] = std::move(*best);
           kept_from.erase(kept_from.begin() + from + 1, kept_from.begin() + to);
           kept_from[best_at] = i;
-          end = best_at + 1;  // the paragraphs before it may hold another
+          end = stretch_end - (best_count - 1);  // the paragraphs after it and before it may hold another
           break;
         }
       }

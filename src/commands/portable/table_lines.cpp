@@ -1,6 +1,7 @@
 #include "src/commands/portable/table_lines.hpp"
 
 #include <algorithm>
+#include <variant>
 #include <vector>
 
 namespace sorvel::commands::portable {
@@ -45,11 +46,28 @@ std::optional<std::vector<std::string_view>> cells_of(std::string_view line) {
   return cells;
 }
 
+// A row as the book writes it, a bar the editor escaped held as `kCellBar` (the book writes a
+// cell's bar as it is, which would read as a cell's end).
 std::string line_of(const std::vector<std::string_view>& cells) {
   std::string out = "| ";
-  for (std::size_t i = 0; i < cells.size(); ++i)
-    out += std::string(i > 0 ? " | " : "") + std::string(cells[i]);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) out += " | ";
+    for (std::size_t k = 0; k < cells[i].size(); ++k) {
+      if (cells[i][k] == '\\' && k + 1 < cells[i].size() && cells[i][k + 1] == '|') {
+        out += kCellBar;
+        ++k;
+      } else {
+        out += cells[i][k];
+      }
+    }
+  }
   return out + " |";
+}
+
+std::string alignment_line(std::size_t columns) {
+  std::string out = "|";
+  for (std::size_t i = 0; i < columns; ++i) out += " --- |";
+  return out;
 }
 
 bool alignment_cell(std::string_view cell) {
@@ -81,21 +99,43 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     }
     return std::nullopt;
   };
+  if (copy.find(kCellBar) != std::string_view::npos) return std::nullopt;
   const auto lines = lines_of(copy);
   std::string out;
   std::size_t k = 0;
+  std::size_t header = 0;
   for (; k < lines.size(); ++k) {
     const auto row = cells_of(lines[k]);
     if (!row) break;
-    if (row->size() != columns || (k == 1 && !std::all_of(row->begin(), row->end(), alignment_cell)))
-      return std::nullopt;
-    const auto own = k == 1 ? std::optional<std::string_view>(book[1]) : book_line(*row);
-    out += (own ? std::string(*own) : line_of(*row)) + "\n";
+    if (k == 0) header = row->size();
+    if (k == 1) {
+      // The alignment row makes the lines a table only when it has the header's columns.
+      if (row->size() != header || !std::all_of(row->begin(), row->end(), alignment_cell))
+        return std::nullopt;
+      out += (header == columns ? std::string(book[1]) : alignment_line(header)) + "\n";
+      continue;
+    }
+    // A row of other columns than the header's is left as it stands: the book writes a cell's
+    // bar as it is, which reads as one more column.
+    const auto own = book_line(*row);
+    out += (own ? std::string(*own) : row->size() == header ? line_of(*row) : std::string(lines[k])) + "\n";
   }
   if (k < 2) return std::nullopt;
   for (; k < lines.size(); ++k) out += std::string(lines[k]) + "\n";
   out.pop_back();  // the last line had no line end of its own
   return out;
+}
+
+void with_cell_bars(model::ContentNode& node) {
+  auto* table = std::get_if<model::TableBlock>(&node);
+  if (table == nullptr) return;
+  auto restore = [](std::string& cell) {
+    for (auto at = cell.find(kCellBar); at != std::string::npos; at = cell.find(kCellBar, at + 1))
+      cell.replace(at, kCellBar.size(), "|");
+  };
+  for (auto& cell : table->headers) restore(cell);
+  for (auto& row : table->rows)
+    for (auto& cell : row) restore(cell);
 }
 
 }  // namespace sorvel::commands::portable

@@ -92,8 +92,8 @@ constexpr j::CustomInfo kTemplatesInfo = [] {
 }();
 constexpr j::TypeOps kTemplatesOps = j::custom_ops(&kTemplatesInfo);
 constexpr j::CustomInfo kBoardsInfo =
-    key_reader_info<std::vector<WorldBoard>, &read_world_boards_a, &read_world_boards_c, &read_world_boards_d,
-                    &read_world_boards_e>("a sequence");
+    key_reader_info<std::vector<WorldBoard>, &read_world_boards, &read_world_boards, &read_world_boards,
+                    &read_world_boards>("a sequence");
 constexpr j::TypeOps kBoardsOps = j::custom_ops(&kBoardsInfo);
 constexpr j::CustomInfo kWikiInfo =
     key_reader_info<std::vector<WikiPageLayout>, &read_wiki_layouts_a, &read_wiki_layouts_c,

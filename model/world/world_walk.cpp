@@ -63,7 +63,7 @@ Result<void> read_world_member(std::size_t number, const j::Value& value, const 
       world.world_building.reset();
       return {};
     }
-    auto building = check_world_building_object_c(value, path);
+    auto building = check_world_building_object(value, path);
     if (!building) return std::move(building).take_error();
     world.world_building = std::move(building).value();
     return {};
@@ -74,7 +74,7 @@ Result<void> read_world_member(std::size_t number, const j::Value& value, const 
     return put(read_assistance_decisions(value, path, unsupported), world.assistance_decisions);
   }
   if (key == "knowledge") return put(read_world_knowledge_e(value, path, unsupported), world.knowledge);
-  if (key == "schemaVersion") return put(check_world_schema_version_e(value), world.schema_version);
+  if (key == "schemaVersion") return put(check_world_schema_version(value), world.schema_version);
   if (key == "propertyTemplates") {
     return put(read_property_templates_e(value, path, unsupported), world.property_templates);
   }
@@ -86,7 +86,7 @@ Result<void> read_world_member(std::size_t number, const j::Value& value, const 
 
 }  // namespace
 
-Result<WorldBuilding> check_world_building_object_c(const j::Value& value, const j::ValuePath& path) {
+Result<WorldBuilding> check_world_building_object(const j::Value& value, const j::ValuePath& path) {
   j::UnknownKeyPointers inside;  // never reported: the data is free-form
   auto building = read_as_world_key<std::optional<WorldBuilding>>("worldBuilding", value, path, inside);
   if (!building) return std::move(building).take_error();
@@ -94,7 +94,7 @@ Result<WorldBuilding> check_world_building_object_c(const j::Value& value, const
   return std::move(*building.value());
 }
 
-Result<std::optional<std::uint32_t>> check_world_schema_version_e(const j::Value& value) {
+Result<std::optional<std::uint32_t>> check_world_schema_version(const j::Value& value) {
   j::UnknownKeyPointers none;
   return read_as_world_key<std::optional<std::uint32_t>>("schemaVersion", value, j::ValuePath::root(), none);
 }

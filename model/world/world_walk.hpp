@@ -16,9 +16,9 @@
 namespace sorvel::model {
 
 // `worldBuilding` (never null: the walk takes null as none); nothing inside it is reported.
-Result<WorldBuilding> check_world_building_object_c(const json::Value& value, const json::ValuePath& path);
+Result<WorldBuilding> check_world_building_object(const json::Value& value, const json::ValuePath& path);
 // `schemaVersion`: null is none; a whole number of 32 bits from 1 to 37.
-Result<std::optional<std::uint32_t>> check_world_schema_version_e(const json::Value& value);
+Result<std::optional<std::uint32_t>> check_world_schema_version(const json::Value& value);
 Result<std::optional<WorldTheme>> read_world_theme(const json::Value& value, const json::ValuePath& path,
                                                    json::UnknownKeySink& unsupported_field_paths);
 Result<std::vector<WikiPageLayout>> read_wiki_layouts_e(const json::Value& value, const json::ValuePath& path,

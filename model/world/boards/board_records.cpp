@@ -200,7 +200,8 @@ namespace {
 // words through the named lookups.
 [[maybe_unused]] const bool kEdgeLookups[] = {
     j::identify_fields_by(sorvel_json_record_info_WorldBoardEdge, world_board_edge_field_from_key),
-    j::identify_fields_by(sorvel_json_record_info_WorldBoardEdgeAppearance, board_edge_appearance_field_visitor),
+    j::identify_fields_by(sorvel_json_record_info_WorldBoardEdgeAppearance,
+                          board_edge_appearance_field_visitor),
     j::identify_variants_by(sorvel_json_enum_info_WorldBoardEdgeKind, world_board_edge_kind_number),
     j::identify_variants_by(sorvel_json_enum_info_EdgeArrows, arrowhead_variant_visitor),
     j::identify_variants_by(sorvel_json_enum_info_EdgePattern, line_pattern_variant_visitor),
@@ -262,20 +263,20 @@ SORVEL_JSON_RECORD_TABLE(WorldBoard, "BoardWire", board_options(),
                          j::field<&WorldBoard::ground>("ground", kPart),
                          j::field<&WorldBoard::entity_id>("entityId", kText));
 
-Result<std::vector<WorldBoard>> read_world_boards_a(json::TextCursor& text) {
+Result<std::vector<WorldBoard>> read_world_boards(json::TextCursor& text) {
   return key_readers::from_text<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
                                                          &domain::check_canvas_room_nesting, text);
 }
-Result<std::vector<WorldBoard>> read_world_boards_c(json::Value&& value) {
+Result<std::vector<WorldBoard>> read_world_boards(json::Value&& value) {
   return key_readers::taken<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
                                                      &domain::check_canvas_room_nesting, std::move(value));
 }
-Result<std::vector<WorldBoard>> read_world_boards_d(const json::Value& value) {
+Result<std::vector<WorldBoard>> read_world_boards(const json::Value& value) {
   return key_readers::borrowed<std::vector<WorldBoard>>(json::type_ops_v<std::vector<WorldBoard>>,
                                                         &domain::check_canvas_room_nesting, value);
 }
-Result<std::vector<WorldBoard>> read_world_boards_e(const json::Value& value,
-                                                    json::UnknownKeySink& unknown_keys) {
+Result<std::vector<WorldBoard>> read_world_boards(const json::Value& value,
+                                                  json::UnknownKeySink& unknown_keys) {
   return key_readers::borrowed<std::vector<WorldBoard>>(
       json::type_ops_v<std::vector<WorldBoard>>, &domain::check_canvas_room_nesting, value, &unknown_keys);
 }

@@ -19,10 +19,10 @@
 
 #include "json/record.hpp"
 #include "model/world/boards/board.hpp"
-#include "model/world/entries/entity.hpp"
-#include "model/world/knowledge/knowledge_basis.hpp"
 #include "model/world/boards/note_origin.hpp"
 #include "model/world/building/theme.hpp"
+#include "model/world/entries/entity.hpp"
+#include "model/world/knowledge/knowledge_basis.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {
@@ -157,12 +157,12 @@ SORVEL_JSON_RECORD(WorldBoard);
 Result<WorldBoard> world_board_from_wire(WorldBoard&& wire);
 
 // The World's `boards`: an array of boards, each read and checked as a board (reading errors pass
-// on unchanged), then the rooms' parent links over the whole list. From JSON text (a), from a
-// parsed value handed over (c), borrowed (d), and borrowed with the skipped keys reported (e).
-Result<std::vector<WorldBoard>> read_world_boards_a(json::TextCursor& text);
-Result<std::vector<WorldBoard>> read_world_boards_c(json::Value&& value);
-Result<std::vector<WorldBoard>> read_world_boards_d(const json::Value& value);
-Result<std::vector<WorldBoard>> read_world_boards_e(const json::Value& value,
-                                                    json::UnknownKeySink& unknown_keys);
+// on unchanged), then the rooms' parent links over the whole list. From JSON text where the reader
+// stands, from a parsed value handed over, borrowed, and borrowed with the skipped keys reported.
+Result<std::vector<WorldBoard>> read_world_boards(json::TextCursor& text);
+Result<std::vector<WorldBoard>> read_world_boards(json::Value&& value);
+Result<std::vector<WorldBoard>> read_world_boards(const json::Value& value);
+Result<std::vector<WorldBoard>> read_world_boards(const json::Value& value,
+                                                  json::UnknownKeySink& unknown_keys);
 
 }  // namespace sorvel::model

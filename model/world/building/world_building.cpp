@@ -151,10 +151,10 @@ constexpr j::TypeOps kWrittenOps = j::record_ops(&kWrittenRecord);
 }  // namespace
 
 namespace {
-// Every road reads the key's value through read_world_building: the text road once the guard
-// has built the value, the parsed roads with the value they hold.
+// Every road reads the key's value through check_world_building_object: the text road once the
+// guard has built the value, the parsed roads with the value they hold.
 Result<void> read_world_building_key(const j::Value& given, WorldBuilding& out) {
-  auto read = read_world_building(given);
+  auto read = check_world_building_object(given);
   if (!read) return std::move(read).take_error();
   out = std::move(read).value();
   return {};

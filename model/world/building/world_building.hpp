@@ -66,9 +66,6 @@ Result<std::vector<json::Value>> check_object_list(const json::Value* value, std
 // the guard, then an object whose `version` is the whole number 1 and whose keys are among the
 // seven, each section by its rule, then the record checks (`domain::check_world_building`).
 Result<WorldBuilding> check_world_building_object(const json::Value& value);
-inline Result<WorldBuilding> read_world_building(const json::Value& value) {
-  return check_world_building_object(value);
-}
 
 // The writers: compact or pretty text appended to `out`, and the JSON value form.
 void write_world_building(const WorldBuilding& data, std::string& out, bool pretty);

@@ -55,13 +55,11 @@ Result<void> read_terrain(const j::Value& in, TerrainV2& out) {
 SORVEL_JSON_CUSTOM_TABLE_WRITTEN_AS(TerrainV2, "TerrainV2", read_terrain, terrain_v2_to_value,
                                     &kTerrainWrittenOps);
 
-Result<TerrainV2> check_world_building_value(const j::Value& value) {
+Result<TerrainV2> check_preview_data(const j::Value& value) {
   TerrainV2 out;
   if (auto r = read_terrain_record(value, out); !r) return std::move(r).take_error();
   return out;
 }
-
-Result<TerrainV2> check_preview_data(const j::Value& value) { return check_world_building_value(value); }
 
 void write_terrain_v2(const TerrainV2& terrain, std::string& out, bool pretty) {
   j::engine::write_text(kTerrainWrittenOps, &terrain, out, pretty);

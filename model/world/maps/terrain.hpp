@@ -27,8 +27,6 @@ SORVEL_JSON_CUSTOM(TerrainV2);
 // the World-building guard, then an object of only `version` (the whole number 1), `data` and
 // `preview` (a text when there), then the terrain checks.
 Result<TerrainV2> check_preview_data(const json::Value& value);
-// The same reading as the World-building data guard of a saved drawn map's `terrainV2`.
-Result<TerrainV2> check_world_building_value(const json::Value& value);
 
 // The writers: compact or pretty text appended to `out` (version, data, then the preview when
 // there is one), and the JSON value form.

@@ -98,8 +98,8 @@ std::vector<Key> keys() {
        R"([{"bookId":"b","mode":"off","rules":[]},{"bookId":"b","mode":"off","rules":[]}])",
        std::string(kWritingLinkBookRefused), false},
       {"boards", 24,
-       readers<std::vector<WorldBoard>, read_world_boards_a, read_world_boards_a, read_world_boards_c,
-               read_world_boards_d, read_world_boards_e>(),
+       readers<std::vector<WorldBoard>, read_world_boards, read_world_boards, read_world_boards,
+               read_world_boards, read_world_boards>(),
        R"([{"id":"a","name":"A","experience":{"parentBoardId":"b"}},)"
        R"({"id":"b","name":"B","experience":{"parentBoardId":"a"}}])",
        "Canvas rooms cannot contain a parent cycle or more than 64 nested rooms.", false},

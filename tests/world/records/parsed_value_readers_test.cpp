@@ -9,11 +9,11 @@
 #include <string>
 
 #include "json/named_readers.hpp"
+#include "json/text.hpp"
 #include "model/bible/bible.hpp"
+#include "model/feature/system_uses.hpp"
 #include "model/world/building/wiki_layouts.hpp"
 #include "model/world/knowledge/knowledge.hpp"
-#include "json/text.hpp"
-#include "model/feature/system_uses.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
 #include "model/world/record_io.hpp"
 #include "model/world/world_document.hpp"
@@ -155,7 +155,9 @@ TEST(ParsedValueReaders, PropertyTypesByNameAndIdentitiesByElements) {
 }
 
 TEST(ParsedValueReaders, NullIsNoThemeAndNoAtmosphere) {
-  auto theme = read_world_theme(json::parse("null").value());
+  // Named, so the call reaches the borrowed parsed-value reader and not the one a value is handed to.
+  const json::Value null_value = json::parse("null").value();
+  auto theme = read_world_theme(null_value);
   ASSERT_TRUE(theme.ok());
   EXPECT_FALSE(theme.value().has_value());
   auto atmosphere = read_optional_world_atmosphere_text("  null");
@@ -380,7 +382,8 @@ TEST(ParsedValueReaders, MembersAreReadThroughTheNamedReaders) {
       {"WorldCalendar.eras", member_type<WorldCalendar>("eras"),
        &json::borrowed_reader<Era, &deserialize_era_value>},
       {"StampDocument.studio", member_type<StampDocument>("studio"),
-       &json::borrowed_reader<StudioMap, static_cast<Result<StudioMap> (*)(const json::Value&)>(&read_studio_map)>},
+       &json::borrowed_reader<StudioMap,
+                              static_cast<Result<StudioMap> (*)(const json::Value&)>(&read_studio_map)>},
       {"StampDocument.creator", member_type<StampDocument>("creator"),
        &json::borrowed_reader<MapCreatorSettings, &deserialize_map_creator_settings_value>},
       {"StampDocument.strokes", member_type<StampDocument>("strokes"),
@@ -493,7 +496,6 @@ TEST(ParsedValueReaders, FeatureEnumerationsByName) {
             "invalid type: integer `0`, expected unit");
 }
 
-
 // Findings, changes, Wiki layouts and section pictures from a parsed value, each by its own reader.
 TEST(ParsedValueReaders, ReviewWikiAndPictureRecords) {
   const std::string finding = R"("id":"f","classification":"c","title":"t","detail":"d")";
@@ -517,8 +519,8 @@ TEST(ParsedValueReaders, ReviewWikiAndPictureRecords) {
        "unknown variant `death`, expected one of `birth`, `pin`, `rule`"},
       {"change a number", error_of<read_review_fact_change_value_2>, "5",
        "invalid type: integer `5`, expected internally tagged enum ReviewFactChange"},
-      {"layout with null entry", error_of<deserialize_wiki_page_layout_value>, R"({"entryId":null,"blocks":[]})",
-       ""},
+      {"layout with null entry", error_of<deserialize_wiki_page_layout_value>,
+       R"({"entryId":null,"blocks":[]})", ""},
       {"layout with a title", error_of<deserialize_wiki_page_layout_value>, R"({"blocks":[],"title":"x"})",
        "unknown field `title`, expected `entryId` or `blocks`"},
       {"layout of one", error_of<deserialize_wiki_page_layout_value>, "[null]",

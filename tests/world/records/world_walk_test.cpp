@@ -53,7 +53,7 @@ TEST(WorldWalk, TheReadersOfItsKeys) {
                            {"2.0", "invalid type: floating point `2.0`, expected u32"},
                            {"\"2\"", "invalid type: string \"2\", expected u32"}};
   for (const Case& c : versions) {
-    auto version = check_world_schema_version_e(parsed(c.value));
+    auto version = check_world_schema_version(parsed(c.value));
     EXPECT_EQ(version ? std::string() : version.error(), c.error) << c.value;
   }
   json::UnknownKeyPointers keys;

@@ -9,6 +9,7 @@
 #include "src/export/world_reader/images/reader_pictures.hpp"
 #include "src/export/world_reader/pages/reader_text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/world/assets/reference_models.hpp"
 
 namespace sorvel::exporting::world_reader::art {
 
@@ -81,7 +82,8 @@ Result<std::vector<ReaderModelData>> render_reader_models(const std::filesystem:
       return make_error("A selected model is unavailable at this reading horizon.");
     if (!entry->reference_model || entry->reference_model->asset != choice.asset)
       return make_error("A selected model changed. Review this edition again.");
-    auto bytes = read_world_model_file(world_file, choice.asset);
+    auto bytes =
+        persistence::read_model_asset(world_file, choice.asset, domain::models::validate_model_bytes);
     if (!bytes) return std::move(bytes).take_error();
     auto glb = domain::models::prepare_reader_model(*bytes, choice.asset);
     if (!glb) return std::move(glb).take_error();

@@ -57,8 +57,4 @@ std::string reader_model_viewer_digest();
 // The reader's style rules for model figures and the viewer's controls.
 std::string_view reader_model_styles();
 
-// The model file `asset` of the World's model folder; or "Invalid model reference.", "This model
-// is not a readable local asset.", "Invalid model type." or the file layer's text.
-Result<std::string> read_world_model_file(const std::filesystem::path& world_file, std::string_view asset);
-
 }  // namespace sorvel::exporting::world_reader::art

@@ -232,7 +232,7 @@ Result<void> kept_parts_of(const json::Value& stored) {
     for (const json::Value& map : *maps) {
       const json::Value* terrain = map.is_object() ? map.find("terrainV2") : nullptr;
       if (!terrain || terrain->is_null()) continue;
-      if (auto read = model::check_world_building_value(*terrain); !read) return make_error(read.error());
+      if (auto read = model::check_preview_data(*terrain); !read) return make_error(read.error());
     }
   }
   if (const json::Value* building = stored.find("worldBuilding"); building && !building->is_null()) {

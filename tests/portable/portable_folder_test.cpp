@@ -627,6 +627,15 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
           {"sender":"Ben","text":"Which one?","isProtagonist":false}]})";
+  static constexpr const char* kDepths =
+      R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Alpha line"}]},
+          {"runs":[{"text":"Beta line"}],"depth":1},{"runs":[{"text":"Gamma line"}],"depth":2},
+          {"runs":[{"text":"Delta line"}],"depth":0}]})";
+  static constexpr const char* kAvatars =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Plain line.",
+          "isProtagonist":true},{"sender":"Ben","text":"Rich line.","isProtagonist":false,
+          "avatarAssetId":"av1"},{"sender":"Ada","text":"Third line.","isProtagonist":true,
+          "avatarAssetId":"av2"}]})";
   // A list longer than any whose pairs of places are all tried: two items added apart.
   auto long_list = [](bool fresh) {
     std::string out = R"({"kind":"List","id":"i","listType":"bulleted","items":[)";
@@ -887,6 +896,15 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Feb|Mar","36"]],
           "caption":"The ledger"})",
        "January", "Janvier"},
+      // A field the copy does not show (an RTF item's depth, a message's avatar) stays the element's
+      // own: never lent by another element, nor written where the book had none.
+      {kDepths, "Alpha line", "Alpha line, edited"},
+      {kDepths, "- Alpha line\n", "- Alpha line\n- New line\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Alpha line"}]},
+          {"runs":[{"text":"New line"}]},{"runs":[{"text":"Beta line"}],"depth":1},
+          {"runs":[{"text":"Gamma line"}],"depth":2},{"runs":[{"text":"Delta line"}],"depth":0}]})",
+       "Alpha line\\par\n", "Alpha line\\par\n\\pard\\fi360 \\bullet  New line\\par\n"},
+      {kAvatars, "Plain line.", "Plain line, edited."},
   };
   const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,

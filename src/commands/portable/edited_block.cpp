@@ -918,6 +918,18 @@ model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::Co
         std::vector<j::Array*> result_lists;
         lists_of(result, result_lists);
         auto& mine = (*result_lists[l])[r];
+        // Only the fields the copy shows are lent: another element's depth or avatar is not this
+        // one's, and the copy reads the same without them.
+        std::vector<std::string> lent;
+        for (const auto& [key, member] : mine.as_object())
+          if (!keys.contains(key)) lent.push_back(key);
+        for (const auto& key : lent) {
+          const j::Value member = *mine.find(key);
+          mine.as_object().erase(key);
+          auto without = j::read_value<model::ContentNode>(result);
+          if (!without || !writes_copy(*without)) mine.as_object().insert_or_assign(key, member);
+        }
+        if (keys_of(mine) == keys) continue;
         std::vector<std::string*> now, was;
         std::vector<std::string_view> now_keys;
         texts_of(mine, now, &now_keys);

@@ -605,7 +605,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
     const char* rtf_now = nullptr;
     bool markdown_only = false;     // an RTF copy's lines could as well begin after a paragraph of new text
-    bool moves_in_markdown = true;  // a Markdown copy shows each timed message as three blocks
+    bool moves_in_markdown = true;  // a Markdown copy shows each timed message as three blocks, and
+                                    // each message beside an avatar as two
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -627,6 +628,12 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
           {"sender":"Ben","text":"Which one?","isProtagonist":false}]})";
+  static constexpr const char* kSail =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"We sail at one.",
+          "isProtagonist":true},{"sender":"Ben","text":"We sail at two.","isProtagonist":false},
+          {"sender":"Ada","text":"We sail at three.","isProtagonist":true},
+          {"sender":"Ben","text":"We sail at four.","isProtagonist":false},
+          {"sender":"Ada","text":"We sail at five.","isProtagonist":true}]})";
   static constexpr const char* kDepths =
       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Alpha line"}]},
           {"runs":[{"text":"Beta line"}],"depth":1},{"runs":[{"text":"Gamma line"}],"depth":2},
@@ -905,6 +912,25 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           {"runs":[{"text":"Gamma line"}],"depth":2},{"runs":[{"text":"Delta line"}],"depth":0}]})",
        "Alpha line\\par\n", "Alpha line\\par\n\\pard\\fi360 \\bullet  New line\\par\n"},
       {kAvatars, "Plain line.", "Plain line, edited."},
+      // A new message takes its side from its sender's other messages, not from the one at its place
+      // (one taken away before it), and no avatar.
+      {kSail, "**Ben:** We sail at two.\n**Ada:** We sail at three.\n**Ben:** We sail at four.\n",
+       "**Ada:** We sail at three.\n**Ben:** We sail at four.\n**Ada:** We sail at six.\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"We sail at one.",
+          "isProtagonist":true},{"sender":"Ada","text":"We sail at three.","isProtagonist":true},
+          {"sender":"Ben","text":"We sail at four.","isProtagonist":false},
+          {"sender":"Ada","text":"We sail at six.","isProtagonist":true},
+          {"sender":"Ada","text":"We sail at five.","isProtagonist":true}]})",
+       "\\pard Ben: We sail at two.\\par\n\\pard Ada: We sail at three.\\par\n\\pard Ben: We sail at "
+       "four.\\par\n",
+       "\\pard Ada: We sail at three.\\par\n\\pard Ben: We sail at four.\\par\n\\pard Ada: We sail at "
+       "six.\\par\n"},
+      {kAvatars, "Rich line.", "Rich line.\n\nAda\n\nFourth line.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Plain line.",
+          "isProtagonist":true},{"sender":"Ben","text":"Rich line.","isProtagonist":false,
+          "avatarAssetId":"av1"},{"sender":"Ada","text":"Fourth line.","isProtagonist":true},
+          {"sender":"Ada","text":"Third line.","isProtagonist":true,"avatarAssetId":"av2"}]})",
+       "Rich line.", "Rich line.\\par\n\\pard Ada\\par\n\\pard Fourth line.", false, false},
   };
   const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,

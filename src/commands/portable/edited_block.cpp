@@ -1085,6 +1085,45 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
         if (const auto* id = to[r].find("id");
             !source[r] && id && id->is_string() && taken_ids.contains(id->as_string()))
           renew_ids(to[r]);
+      // A new element was read with the fields of the one at its place. Of those the copy does not
+      // show, its flags (a message's side) are those of the book's element sharing most of its
+      // texts (its sender's other messages), the nearest of those alike; the rest its kind's default.
+      for (std::size_t r = 0; r < to.size(); ++r) {
+        if (source[r] || !to[r].is_object()) continue;
+        const j::Value* like = nullptr;
+        std::size_t most = 0, nearest = 0;
+        for (std::size_t b = 0; b < from.size(); ++b) {
+          if (!from[b].is_object()) continue;
+          std::size_t same = 0;
+          for (const auto& [key, member] : from[b].as_object())
+            if (const auto* own = to[r].find(key); own && member.is_string() && *own == member) ++same;
+          const std::size_t distance = r > b ? r - b : b - r;
+          if (same > most || (same == most && like && distance < nearest)) {
+            most = same;
+            nearest = distance;
+            like = &from[b];
+          }
+        }
+        std::vector<std::string> hidden;
+        for (const auto& [key, member] : to[r].as_object())
+          if (key != "id" && !member.is_array() && !member.is_object() &&
+              (!member.is_string() || fixed.contains(key)))
+            hidden.push_back(key);
+        for (const auto& key : hidden) {
+          const j::Value was = *to[r].find(key);
+          const auto* flag = like && was.is_bool() ? like->find(key) : nullptr;
+          if (flag && *flag == was) continue;
+          if (flag)
+            to[r].as_object().insert_or_assign(key, *flag);
+          else
+            to[r].as_object().erase(key);
+          auto trial = j::read_value<model::ContentNode>(read);
+          if (trial && writes_copy(*trial))
+            changed = true;
+          else
+            to[r].as_object().insert_or_assign(key, was);
+        }
+      }
     }
     if (!changed) return node;
     auto aligned = j::read_value<model::ContentNode>(read);

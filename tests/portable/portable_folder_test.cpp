@@ -2,6 +2,7 @@
 // (a new project, chapters saved into it) and a folder of the author's choice.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "model/book/book.hpp"
@@ -634,6 +635,12 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           {"sender":"Ada","text":"We sail at three.","isProtagonist":true},
           {"sender":"Ben","text":"We sail at four.","isProtagonist":false},
           {"sender":"Ada","text":"We sail at five.","isProtagonist":true}]})";
+  static constexpr const char* kTexts5 =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false},
+          {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})";
   static constexpr const char* kDepths =
       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Alpha line"}]},
           {"runs":[{"text":"Beta line"}],"depth":1},{"runs":[{"text":"Gamma line"}],"depth":2},
@@ -667,6 +674,30 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     }
     return out;
   };
+  // A conversation of the same length, its messages unlike: one added first and the last taken away.
+  static constexpr const char* kWords[] = {"Harbour", "Lantern", "Ferry", "Compass",
+                                           "Anchor",  "Gull",    "Tide"};
+  auto long_talk = [](bool changed, std::optional<bool> rtf) {
+    std::string out;
+    auto message = [&](const std::string& sender, const std::string& text) {
+      if (!rtf) {
+        out += std::string(out.empty() ? "" : ",") + R"({"sender":")" + sender + R"(","text":")" + text +
+               R"(","isProtagonist":)" + (sender == "Ada" ? "true" : "false") + "}";
+      } else if (*rtf) {
+        out += std::string(out.empty() ? "" : "\\par\n\\pard ") + sender + ": " + text;
+      } else {
+        out += std::string(out.empty() ? "" : "\n") + "**" + sender + ":** " + text;
+      }
+    };
+    if (changed) message("Ada", "Earlier line.");
+    for (int n = 1; n <= (changed ? 29 : 30); ++n)
+      message(n % 2 ? "Ada" : "Ben", std::string(kWords[n % 7]) + " " + std::to_string(n) + ".");
+    return rtf ? out : R"({"kind":"TextConversation","id":"c","messages":[)" + out + "]}";
+  };
+  static const std::string kLongTalk = long_talk(false, std::nullopt),
+                           kLongTalkNow = long_talk(true, std::nullopt), kTalkWas = long_talk(false, false),
+                           kTalkNow = long_talk(true, false), kTalkRtfWas = long_talk(false, true),
+                           kTalkRtfNow = long_talk(true, true);
   static const std::string kLongList = long_list(false), kLongListFresh = long_list(true),
                            kLongWas = long_list_lines(false, false), kLongNow = long_list_lines(true, false),
                            kLongRtfWas = long_list_lines(false, true),
@@ -925,6 +956,36 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "four.\\par\n",
        "\\pard Ada: We sail at three.\\par\n\\pard Ben: We sail at four.\\par\n\\pard Ada: We sail at "
        "six.\\par\n"},
+      // One message taken away and another added, the texts unlike: still the conversation.
+      {kTexts5, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n",
+       "**Ada:** Bring the map.\n**Ben:** Which one?\n**Ada:** Hurry.\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false},
+          {"sender":"Ada","text":"Hurry.","isProtagonist":true},
+          {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n\\pard Ben: Which one?\\par\n",
+       "\\pard Ada: Bring the map.\\par\n\\pard Ben: Which one?\\par\n\\pard Ada: Hurry.\\par\n"},
+      {kTexts, "**Ada:** At the harbour?\n**Ben:** Five minutes.\n**Ada:** Bring the map.",
+       "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ada:** Now.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false},{"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ada","text":"Now.","isProtagonist":true}]})",
+       "\\pard Ada: At the harbour?\\par\n\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n\\pard Ada: Now."},
+      {kTexts4,
+       "**Ada:** At the harbour?\n**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?",
+       "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n**Ada:** At the harbour?", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false},{"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false},{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true}]})",
+       "\\pard Ada: At the harbour?\\par\n\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the "
+       "map.\\par\n\\pard Ben: Which one?",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n\\pard Ben: Which "
+       "one?\\par\n\\pard Ada: At the harbour?"},
+      {kLongTalk.c_str(), kTalkWas, kTalkNow, true, kLongTalkNow.c_str(), kTalkRtfWas.c_str(),
+       kTalkRtfNow.c_str()},
       {kAvatars, "Rich line.", "Rich line.\n\nAda\n\nFourth line.", true,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Plain line.",
           "isProtagonist":true},{"sender":"Ben","text":"Rich line.","isProtagonist":false,

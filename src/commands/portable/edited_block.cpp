@@ -589,7 +589,8 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
   auto node = j::read_value<model::ContentNode>(value);
   if (!node) return {gone, added};
   const std::string written = write(*node);
-  // Each element's stretch in `text` (npos when a text of it is not found after the one before).
+  // Each element's stretch in `text`, from where its last text begins: its first (a sender) may be
+  // found in an element added before it (npos when a text of it is not found after the one before).
   auto stretches = [&](std::string_view text) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     std::size_t at = 0;
@@ -607,7 +608,7 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
           found = false;
           break;
         }
-        if (first == std::string_view::npos) first = place;
+        first = place;
         end = place + texts[t]->size();
       }
       if (!found || first == std::string_view::npos) {
@@ -809,6 +810,25 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, rewrites))
             return node;
         }
+      // One element taken away and another added elsewhere, which keeps the list's length: the new
+      // one at `p` of the shorter list, shaped by the element before it (its own fields are found
+      // after, by its texts).
+      for (std::size_t a = 0; a < size && size > 1; ++a) {
+        if (!gone[a]) continue;
+        for (std::size_t p = open_ends ? 0 : 1; p < size; ++p) {
+          if (!open_ends && p + 1 == size) break;
+          if (p == a || !added[p < a ? p : p + 1]) continue;  // in its place it is that one rewritten
+          j::Value more = value;
+          auto* list = list_in(more, l);
+          list->erase(list->begin() + static_cast<std::ptrdiff_t>(a));
+          j::Value element = (*list)[p == 0 ? 0 : p - 1];
+          renew_ids(element);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(p), std::move(element));
+          if (auto node = read_in_shape(more, copy, write, writes_copy, fixed, {range_of(more, l, p)},
+                                        nullptr, false, rewrites))
+            return node;
+        }
+      }
       // The new elements stand at `p` and `q` of the longer list, each shaped by the element before it.
       auto with_two = [&](std::size_t p, std::size_t q, std::size_t source_p, std::size_t source_q,
                           std::vector<std::optional<std::string>>* read) {

@@ -624,6 +624,12 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
           "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
           "isProtagonist":true,"timestamp":"09:03","status":"read"}]})";
+  static constexpr const char* kTimed4 =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"},{"sender":"Ben","text":"Which one?",
+          "isProtagonist":false,"timestamp":"09:04"}]})";
   static constexpr const char* kTexts4 =
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
@@ -843,6 +849,34 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":false,"timestamp":"09:02","status":"read"},{"sender":"Ada","text":"Bring the map.",
           "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
        "09:02\\par", "09:02 \\u183? Read\\par", false, false},
+      // A status changed, or added, to one the book holds on no message: stored as its value, not its
+      // label.
+      {kTimed, "09:01 · Read", "09:01 · Delivered", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"delivered"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "09:01 \\u183? Read", "09:01 \\u183? Delivered", false, false},
+      {kTimed, "09:02", "09:02 · Sent", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02","status":"sent"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "09:02\\par", "09:02 \\u183? Sent\\par", false, false},
+      // A timed message taken away and another added: still the conversation, the new one's time and
+      // status as the copy shows them.
+      {kTimed4, "Ben\n\nFive minutes.\n\n09:02\n\nAda\n\nBring the map.\n\n09:03 · Read",
+       "Ada\n\nBring the map.\n\n09:03 · Read\n\nAda\n\nRight.\n\n09:05 · Delivered", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"},{"sender":"Ada","text":"Right.",
+          "isProtagonist":true,"timestamp":"09:05","status":"delivered"},{"sender":"Ben","text":"Which one?",
+          "isProtagonist":false,"timestamp":"09:04"}]})",
+       "\\pard Ben\\par\n\\pard Five minutes.\\par\n\\pard 09:02\\par\n\\pard Ada\\par\n\\pard "
+       "Bring the map.\\par\n\\pard 09:03 \\u183? Read",
+       "\\pard Ada\\par\n\\pard Bring the map.\\par\n\\pard 09:03 \\u183? Read\\par\n\\pard "
+       "Ada\\par\n\\pard Right.\\par\n\\pard 09:05 \\u183? Delivered",
+       false, false},
       // Two texts edited, each beyond what a word's change keeps of it.
       {kTable, "January | 40 |\n| February", "Janvier | 40 |\n| Febrero", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Febrero","36"]],

@@ -135,6 +135,47 @@ model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::Co
                                       const std::function<std::string(const model::ContentNode&)>& write,
                                       const std::function<bool(const model::ContentNode&)>& writes_copy);
 
+// A message's status as the copy shows it is its label ("Delivered"): stored as the value the
+// writer shows so ("delivered"), whichever message it is on and whatever the book held before.
+void statuses_of(j::Value& value, std::vector<j::Value*>& out) {
+  if (value.is_array()) {
+    for (auto& element : value.as_array()) statuses_of(element, out);
+  } else if (value.is_object()) {
+    for (auto& [key, member] : value.as_object()) {
+      if (key == "status" && member.is_string())
+        out.push_back(&member);
+      else
+        statuses_of(member, out);
+    }
+  }
+}
+
+model::ContentNode with_stored_statuses(model::ContentNode node,
+                                        const std::function<bool(const model::ContentNode&)>& writes_copy) {
+  static constexpr std::string_view kStored[] = {"sent", "delivered", "read"};
+  if (!std::holds_alternative<model::TextConversation>(node)) return node;
+  j::Value value = j::to_value(node);
+  std::vector<j::Value*> statuses;
+  statuses_of(value, statuses);
+  bool changed = false;
+  for (auto* status : statuses) {
+    const std::string shown = status->as_string();
+    if (std::find(std::begin(kStored), std::end(kStored), shown) != std::end(kStored)) continue;
+    for (const auto stored : kStored) {
+      *status = j::Value(std::string(stored));
+      auto trial = j::read_value<model::ContentNode>(value);
+      if (trial && writes_copy(*trial)) {
+        changed = true;
+        break;
+      }
+      *status = j::Value(shown);
+    }
+  }
+  if (!changed) return node;
+  auto stored = j::read_value<model::ContentNode>(value);
+  return stored ? std::move(*stored) : node;
+}
+
 }  // namespace
 
 std::optional<model::ContentNode> edited_book_block(
@@ -144,14 +185,17 @@ std::optional<model::ContentNode> edited_book_block(
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
   if (auto edited = edited_texts(block, written, copy, writes_copy)) {
-    if (!write) return edited;
-    return with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy);
+    if (!write) return with_stored_statuses(std::move(*edited), writes_copy);
+    return with_stored_statuses(with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy),
+                                writes_copy);
   }
   if (written == copy) return std::nullopt;
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
   if (!node) return node;
-  return with_fuller_shapes(block, with_book_fields(block, std::move(*node), write, writes_copy), copy, write,
-                            writes_copy);
+  return with_stored_statuses(
+      with_fuller_shapes(block, with_book_fields(block, std::move(*node), write, writes_copy), copy, write,
+                         writes_copy),
+      writes_copy);
 }
 
 std::size_t kept_length(std::string_view written, std::string_view copy) {

@@ -850,7 +850,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
        "09:02\\par", "09:02 \\u183? Read\\par", false, false},
       // A status changed, or added, to one the book holds on no message: stored as its value, not its
-      // label.
+      // label; a status deleted is none.
       {kTimed, "09:01 · Read", "09:01 · Delivered", true,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true,"timestamp":"09:01","status":"delivered"},{"sender":"Ben","text":"Five minutes.",
@@ -863,6 +863,12 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":false,"timestamp":"09:02","status":"sent"},{"sender":"Ada","text":"Bring the map.",
           "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
        "09:02\\par", "09:02 \\u183? Sent\\par", false, false},
+      {kTimed, "09:03 · Read", "09:03", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03"}]})",
+       "09:03 \\u183? Read", "09:03", false, false},
       // A timed message taken away and another added: still the conversation, the new one's time and
       // status as the copy shows them.
       {kTimed4, "Ben\n\nFive minutes.\n\n09:02\n\nAda\n\nBring the map.\n\n09:03 · Read",

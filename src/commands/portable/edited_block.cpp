@@ -697,6 +697,30 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   const j::Value value = j::to_value(block);
   const std::set<std::string> fixed = fixed_fields(value, write);
   if (auto node = read_in_shape(value, copy, write, writes_copy, fixed, {}, nullptr, true)) return node;
+  // A field of one element the writer leaves out when absent (a message's status): its words
+  // deleted in the copy are that field taken away.
+  {
+    j::Value probe = value;
+    std::vector<j::Array*> lists;
+    lists_of(probe, lists);
+    for (std::size_t l = 0; l < std::min(lists.size(), kShapeLists); ++l) {
+      const auto& list = *lists[l];
+      const auto gone = list.size() > kPairedShapes ? changed_places(value, l, copy, write, fixed).first
+                                                    : std::vector<bool>(list.size(), true);
+      for (std::size_t m = 0; m < list.size(); ++m) {
+        if (!gone[m] || !list[m].is_object()) continue;
+        for (const auto& [key, member] : list[m].as_object()) {
+          if (!member.is_string() || member.as_string().empty() || fixed.contains(key)) continue;
+          j::Value fewer = value;
+          std::vector<j::Array*> fewer_lists;
+          lists_of(fewer, fewer_lists);
+          (*fewer_lists[l])[m].as_object().erase(key);
+          if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, true))
+            return node;
+        }
+      }
+    }
+  }
   // A field the writer leaves out when empty (a letter's sign-off or addressee): its line deleted
   // in the copy is the field emptied.
   // Its opening line deleted, the block could as well begin later, after a paragraph of new text,

@@ -2,6 +2,7 @@
 // (a new project, chapters saved into it) and a folder of the author's choice.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "model/book/book.hpp"
@@ -605,7 +606,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const char* rtf_word = nullptr;  // when the RTF copy writes it otherwise
     const char* rtf_now = nullptr;
     bool markdown_only = false;     // an RTF copy's lines could as well begin after a paragraph of new text
-    bool moves_in_markdown = true;  // a Markdown copy shows each timed message as three blocks
+    bool moves_in_markdown = true;  // a Markdown copy shows each timed message as three blocks, and
+                                    // each message beside an avatar as two
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -622,11 +624,38 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
           "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
           "isProtagonist":true,"timestamp":"09:03","status":"read"}]})";
+  static constexpr const char* kTimed4 =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"},{"sender":"Ben","text":"Which one?",
+          "isProtagonist":false,"timestamp":"09:04"}]})";
   static constexpr const char* kTexts4 =
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
           {"sender":"Ben","text":"Which one?","isProtagonist":false}]})";
+  static constexpr const char* kSail =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"We sail at one.",
+          "isProtagonist":true},{"sender":"Ben","text":"We sail at two.","isProtagonist":false},
+          {"sender":"Ada","text":"We sail at three.","isProtagonist":true},
+          {"sender":"Ben","text":"We sail at four.","isProtagonist":false},
+          {"sender":"Ada","text":"We sail at five.","isProtagonist":true}]})";
+  static constexpr const char* kTexts5 =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false},
+          {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})";
+  static constexpr const char* kDepths =
+      R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Alpha line"}]},
+          {"runs":[{"text":"Beta line"}],"depth":1},{"runs":[{"text":"Gamma line"}],"depth":2},
+          {"runs":[{"text":"Delta line"}],"depth":0}]})";
+  static constexpr const char* kAvatars =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Plain line.",
+          "isProtagonist":true},{"sender":"Ben","text":"Rich line.","isProtagonist":false,
+          "avatarAssetId":"av1"},{"sender":"Ada","text":"Third line.","isProtagonist":true,
+          "avatarAssetId":"av2"}]})";
   // A list longer than any whose pairs of places are all tried: two items added apart.
   auto long_list = [](bool fresh) {
     std::string out = R"({"kind":"List","id":"i","listType":"bulleted","items":[)";
@@ -651,6 +680,30 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     }
     return out;
   };
+  // A conversation of the same length, its messages unlike: one added first and the last taken away.
+  static constexpr const char* kWords[] = {"Harbour", "Lantern", "Ferry", "Compass",
+                                           "Anchor",  "Gull",    "Tide"};
+  auto long_talk = [](bool changed, std::optional<bool> rtf) {
+    std::string out;
+    auto message = [&](const std::string& sender, const std::string& text) {
+      if (!rtf) {
+        out += std::string(out.empty() ? "" : ",") + R"({"sender":")" + sender + R"(","text":")" + text +
+               R"(","isProtagonist":)" + (sender == "Ada" ? "true" : "false") + "}";
+      } else if (*rtf) {
+        out += std::string(out.empty() ? "" : "\\par\n\\pard ") + sender + ": " + text;
+      } else {
+        out += std::string(out.empty() ? "" : "\n") + "**" + sender + ":** " + text;
+      }
+    };
+    if (changed) message("Ada", "Earlier line.");
+    for (int n = 1; n <= (changed ? 29 : 30); ++n)
+      message(n % 2 ? "Ada" : "Ben", std::string(kWords[n % 7]) + " " + std::to_string(n) + ".");
+    return rtf ? out : R"({"kind":"TextConversation","id":"c","messages":[)" + out + "]}";
+  };
+  static const std::string kLongTalk = long_talk(false, std::nullopt),
+                           kLongTalkNow = long_talk(true, std::nullopt), kTalkWas = long_talk(false, false),
+                           kTalkNow = long_talk(true, false), kTalkRtfWas = long_talk(false, true),
+                           kTalkRtfNow = long_talk(true, true);
   static const std::string kLongList = long_list(false), kLongListFresh = long_list(true),
                            kLongWas = long_list_lines(false, false), kLongNow = long_list_lines(true, false),
                            kLongRtfWas = long_list_lines(false, true),
@@ -796,6 +849,40 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":false,"timestamp":"09:02","status":"read"},{"sender":"Ada","text":"Bring the map.",
           "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
        "09:02\\par", "09:02 \\u183? Read\\par", false, false},
+      // A status changed, or added, to one the book holds on no message: stored as its value, not its
+      // label; a status deleted is none.
+      {kTimed, "09:01 · Read", "09:01 · Delivered", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"delivered"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "09:01 \\u183? Read", "09:01 \\u183? Delivered", false, false},
+      {kTimed, "09:02", "09:02 · Sent", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02","status":"sent"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "09:02\\par", "09:02 \\u183? Sent\\par", false, false},
+      {kTimed, "09:03 · Read", "09:03", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03"}]})",
+       "09:03 \\u183? Read", "09:03", false, false},
+      // A timed message taken away and another added: still the conversation, the new one's time and
+      // status as the copy shows them.
+      {kTimed4, "Ben\n\nFive minutes.\n\n09:02\n\nAda\n\nBring the map.\n\n09:03 · Read",
+       "Ada\n\nBring the map.\n\n09:03 · Read\n\nAda\n\nRight.\n\n09:05 · Delivered", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"},{"sender":"Ada","text":"Right.",
+          "isProtagonist":true,"timestamp":"09:05","status":"delivered"},{"sender":"Ben","text":"Which one?",
+          "isProtagonist":false,"timestamp":"09:04"}]})",
+       "\\pard Ben\\par\n\\pard Five minutes.\\par\n\\pard 09:02\\par\n\\pard Ada\\par\n\\pard "
+       "Bring the map.\\par\n\\pard 09:03 \\u183? Read",
+       "\\pard Ada\\par\n\\pard Bring the map.\\par\n\\pard 09:03 \\u183? Read\\par\n\\pard "
+       "Ada\\par\n\\pard Right.\\par\n\\pard 09:05 \\u183? Delivered",
+       false, false},
       // Two texts edited, each beyond what a word's change keeps of it.
       {kTable, "January | 40 |\n| February", "Janvier | 40 |\n| Febrero", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["Febrero","36"]],
@@ -919,6 +1006,64 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Apr","36"]],
           "caption":"The ledger"})",
        nullptr, nullptr, true},
+      // A field the copy does not show (an RTF item's depth, a message's avatar) stays the element's
+      // own: never lent by another element, nor written where the book had none.
+      {kDepths, "Alpha line", "Alpha line, edited"},
+      {kDepths, "- Alpha line\n", "- Alpha line\n- New line\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Alpha line"}]},
+          {"runs":[{"text":"New line"}]},{"runs":[{"text":"Beta line"}],"depth":1},
+          {"runs":[{"text":"Gamma line"}],"depth":2},{"runs":[{"text":"Delta line"}],"depth":0}]})",
+       "Alpha line\\par\n", "Alpha line\\par\n\\pard\\fi360 \\bullet  New line\\par\n"},
+      {kAvatars, "Plain line.", "Plain line, edited."},
+      // A new message takes its side from its sender's other messages, not from the one at its place
+      // (one taken away before it), and no avatar.
+      {kSail, "**Ben:** We sail at two.\n**Ada:** We sail at three.\n**Ben:** We sail at four.\n",
+       "**Ada:** We sail at three.\n**Ben:** We sail at four.\n**Ada:** We sail at six.\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"We sail at one.",
+          "isProtagonist":true},{"sender":"Ada","text":"We sail at three.","isProtagonist":true},
+          {"sender":"Ben","text":"We sail at four.","isProtagonist":false},
+          {"sender":"Ada","text":"We sail at six.","isProtagonist":true},
+          {"sender":"Ada","text":"We sail at five.","isProtagonist":true}]})",
+       "\\pard Ben: We sail at two.\\par\n\\pard Ada: We sail at three.\\par\n\\pard Ben: We sail at "
+       "four.\\par\n",
+       "\\pard Ada: We sail at three.\\par\n\\pard Ben: We sail at four.\\par\n\\pard Ada: We sail at "
+       "six.\\par\n"},
+      // One message taken away and another added, the texts unlike: still the conversation.
+      {kTexts5, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n",
+       "**Ada:** Bring the map.\n**Ben:** Which one?\n**Ada:** Hurry.\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false},
+          {"sender":"Ada","text":"Hurry.","isProtagonist":true},
+          {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n\\pard Ben: Which one?\\par\n",
+       "\\pard Ada: Bring the map.\\par\n\\pard Ben: Which one?\\par\n\\pard Ada: Hurry.\\par\n"},
+      {kTexts, "**Ada:** At the harbour?\n**Ben:** Five minutes.\n**Ada:** Bring the map.",
+       "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ada:** Now.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false},{"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ada","text":"Now.","isProtagonist":true}]})",
+       "\\pard Ada: At the harbour?\\par\n\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n\\pard Ada: Now."},
+      {kTexts4,
+       "**Ada:** At the harbour?\n**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?",
+       "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n**Ada:** At the harbour?", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false},{"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false},{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true}]})",
+       "\\pard Ada: At the harbour?\\par\n\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the "
+       "map.\\par\n\\pard Ben: Which one?",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n\\pard Ben: Which "
+       "one?\\par\n\\pard Ada: At the harbour?"},
+      {kLongTalk.c_str(), kTalkWas, kTalkNow, true, kLongTalkNow.c_str(), kTalkRtfWas.c_str(),
+       kTalkRtfNow.c_str()},
+      {kAvatars, "Rich line.", "Rich line.\n\nAda\n\nFourth line.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Plain line.",
+          "isProtagonist":true},{"sender":"Ben","text":"Rich line.","isProtagonist":false,
+          "avatarAssetId":"av1"},{"sender":"Ada","text":"Fourth line.","isProtagonist":true},
+          {"sender":"Ada","text":"Third line.","isProtagonist":true,"avatarAssetId":"av2"}]})",
+       "Rich line.", "Rich line.\\par\n\\pard Ada\\par\n\\pard Fourth line.", false, false},
   };
   const bool rtf = std::string(format) == "rtf";
   // Each case alone, with the paragraphs before and after it edited too, before a twin of itself,

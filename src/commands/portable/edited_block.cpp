@@ -135,6 +135,47 @@ model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::Co
                                       const std::function<std::string(const model::ContentNode&)>& write,
                                       const std::function<bool(const model::ContentNode&)>& writes_copy);
 
+// A message's status as the copy shows it is its label ("Delivered"): stored as the value the
+// writer shows so ("delivered"), whichever message it is on and whatever the book held before.
+void statuses_of(j::Value& value, std::vector<j::Value*>& out) {
+  if (value.is_array()) {
+    for (auto& element : value.as_array()) statuses_of(element, out);
+  } else if (value.is_object()) {
+    for (auto& [key, member] : value.as_object()) {
+      if (key == "status" && member.is_string())
+        out.push_back(&member);
+      else
+        statuses_of(member, out);
+    }
+  }
+}
+
+model::ContentNode with_stored_statuses(model::ContentNode node,
+                                        const std::function<bool(const model::ContentNode&)>& writes_copy) {
+  static constexpr std::string_view kStored[] = {"sent", "delivered", "read"};
+  if (!std::holds_alternative<model::TextConversation>(node)) return node;
+  j::Value value = j::to_value(node);
+  std::vector<j::Value*> statuses;
+  statuses_of(value, statuses);
+  bool changed = false;
+  for (auto* status : statuses) {
+    const std::string shown = status->as_string();
+    if (std::find(std::begin(kStored), std::end(kStored), shown) != std::end(kStored)) continue;
+    for (const auto stored : kStored) {
+      *status = j::Value(std::string(stored));
+      auto trial = j::read_value<model::ContentNode>(value);
+      if (trial && writes_copy(*trial)) {
+        changed = true;
+        break;
+      }
+      *status = j::Value(shown);
+    }
+  }
+  if (!changed) return node;
+  auto stored = j::read_value<model::ContentNode>(value);
+  return stored ? std::move(*stored) : node;
+}
+
 }  // namespace
 
 std::optional<model::ContentNode> edited_book_block(
@@ -144,14 +185,17 @@ std::optional<model::ContentNode> edited_book_block(
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
   if (auto edited = edited_texts(block, written, copy, writes_copy)) {
-    if (!write) return edited;
-    return with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy);
+    if (!write) return with_stored_statuses(std::move(*edited), writes_copy);
+    return with_stored_statuses(with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy),
+                                writes_copy);
   }
   if (written == copy) return std::nullopt;
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
   if (!node) return node;
-  return with_fuller_shapes(block, with_book_fields(block, std::move(*node), write, writes_copy), copy, write,
-                            writes_copy);
+  return with_stored_statuses(
+      with_fuller_shapes(block, with_book_fields(block, std::move(*node), write, writes_copy), copy, write,
+                         writes_copy),
+      writes_copy);
 }
 
 std::size_t kept_length(std::string_view written, std::string_view copy) {
@@ -589,7 +633,8 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
   auto node = j::read_value<model::ContentNode>(value);
   if (!node) return {gone, added};
   const std::string written = write(*node);
-  // Each element's stretch in `text` (npos when a text of it is not found after the one before).
+  // Each element's stretch in `text`, from where its last text begins: its first (a sender) may be
+  // found in an element added before it (npos when a text of it is not found after the one before).
   auto stretches = [&](std::string_view text) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     std::size_t at = 0;
@@ -607,7 +652,7 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
           found = false;
           break;
         }
-        if (first == std::string_view::npos) first = place;
+        first = place;
         end = place + texts[t]->size();
       }
       if (!found || first == std::string_view::npos) {
@@ -652,6 +697,30 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   const j::Value value = j::to_value(block);
   const std::set<std::string> fixed = fixed_fields(value, write);
   if (auto node = read_in_shape(value, copy, write, writes_copy, fixed, {}, nullptr, true)) return node;
+  // A field of one element the writer leaves out when absent (a message's status): its words
+  // deleted in the copy are that field taken away.
+  {
+    j::Value probe = value;
+    std::vector<j::Array*> lists;
+    lists_of(probe, lists);
+    for (std::size_t l = 0; l < std::min(lists.size(), kShapeLists); ++l) {
+      const auto& list = *lists[l];
+      const auto gone = list.size() > kPairedShapes ? changed_places(value, l, copy, write, fixed).first
+                                                    : std::vector<bool>(list.size(), true);
+      for (std::size_t m = 0; m < list.size(); ++m) {
+        if (!gone[m] || !list[m].is_object()) continue;
+        for (const auto& [key, member] : list[m].as_object()) {
+          if (!member.is_string() || member.as_string().empty() || fixed.contains(key)) continue;
+          j::Value fewer = value;
+          std::vector<j::Array*> fewer_lists;
+          lists_of(fewer, fewer_lists);
+          (*fewer_lists[l])[m].as_object().erase(key);
+          if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, true))
+            return node;
+        }
+      }
+    }
+  }
   // A field the writer leaves out when empty (a letter's sign-off or addressee): its line deleted
   // in the copy is the field emptied.
   // Its opening line deleted, the block could as well begin later, after a paragraph of new text,
@@ -809,6 +878,25 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, rewrites))
             return node;
         }
+      // One element taken away and another added elsewhere, which keeps the list's length: the new
+      // one at `p` of the shorter list, shaped by the element before it (its own fields are found
+      // after, by its texts).
+      for (std::size_t a = 0; a < size && size > 1; ++a) {
+        if (!gone[a]) continue;
+        for (std::size_t p = open_ends ? 0 : 1; p < size; ++p) {
+          if (!open_ends && p + 1 == size) break;
+          if (p == a || !added[p < a ? p : p + 1]) continue;  // in its place it is that one rewritten
+          j::Value more = value;
+          auto* list = list_in(more, l);
+          list->erase(list->begin() + static_cast<std::ptrdiff_t>(a));
+          j::Value element = (*list)[p == 0 ? 0 : p - 1];
+          renew_ids(element);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(p), std::move(element));
+          if (auto node = read_in_shape(more, copy, write, writes_copy, fixed, {range_of(more, l, p)},
+                                        nullptr, false, rewrites))
+            return node;
+        }
+      }
       // The new elements stand at `p` and `q` of the longer list, each shaped by the element before it.
       auto with_two = [&](std::size_t p, std::size_t q, std::size_t source_p, std::size_t source_q,
                           std::vector<std::optional<std::string>>* read) {
@@ -918,6 +1006,18 @@ model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::Co
         std::vector<j::Array*> result_lists;
         lists_of(result, result_lists);
         auto& mine = (*result_lists[l])[r];
+        // Only the fields the copy shows are lent: another element's depth or avatar is not this
+        // one's, and the copy reads the same without them.
+        std::vector<std::string> lent;
+        for (const auto& [key, member] : mine.as_object())
+          if (!keys.contains(key)) lent.push_back(key);
+        for (const auto& key : lent) {
+          const j::Value member = *mine.find(key);
+          mine.as_object().erase(key);
+          auto without = j::read_value<model::ContentNode>(result);
+          if (!without || !writes_copy(*without)) mine.as_object().insert_or_assign(key, member);
+        }
+        if (keys_of(mine) == keys) continue;
         std::vector<std::string*> now, was;
         std::vector<std::string_view> now_keys;
         texts_of(mine, now, &now_keys);
@@ -1073,6 +1173,45 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
         if (const auto* id = to[r].find("id");
             !source[r] && id && id->is_string() && taken_ids.contains(id->as_string()))
           renew_ids(to[r]);
+      // A new element was read with the fields of the one at its place. Of those the copy does not
+      // show, its flags (a message's side) are those of the book's element sharing most of its
+      // texts (its sender's other messages), the nearest of those alike; the rest its kind's default.
+      for (std::size_t r = 0; r < to.size(); ++r) {
+        if (source[r] || !to[r].is_object()) continue;
+        const j::Value* like = nullptr;
+        std::size_t most = 0, nearest = 0;
+        for (std::size_t b = 0; b < from.size(); ++b) {
+          if (!from[b].is_object()) continue;
+          std::size_t same = 0;
+          for (const auto& [key, member] : from[b].as_object())
+            if (const auto* own = to[r].find(key); own && member.is_string() && *own == member) ++same;
+          const std::size_t distance = r > b ? r - b : b - r;
+          if (same > most || (same == most && like && distance < nearest)) {
+            most = same;
+            nearest = distance;
+            like = &from[b];
+          }
+        }
+        std::vector<std::string> hidden;
+        for (const auto& [key, member] : to[r].as_object())
+          if (key != "id" && !member.is_array() && !member.is_object() &&
+              (!member.is_string() || fixed.contains(key)))
+            hidden.push_back(key);
+        for (const auto& key : hidden) {
+          const j::Value was = *to[r].find(key);
+          const auto* flag = like && was.is_bool() ? like->find(key) : nullptr;
+          if (flag && *flag == was) continue;
+          if (flag)
+            to[r].as_object().insert_or_assign(key, *flag);
+          else
+            to[r].as_object().erase(key);
+          auto trial = j::read_value<model::ContentNode>(read);
+          if (trial && writes_copy(*trial))
+            changed = true;
+          else
+            to[r].as_object().insert_or_assign(key, was);
+        }
+      }
     }
     if (!changed) return node;
     auto aligned = j::read_value<model::ContentNode>(read);

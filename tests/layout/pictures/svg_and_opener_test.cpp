@@ -606,6 +606,34 @@ TEST(SvgSanitiser, AnEscapedNameHidesNoCostFromADrawingTheEpubCarries) {
     EXPECT_EQ(too_costly(svg("width=\"300\" height=\"300\"", body)), costly) << body.substr(0, 90);
 }
 
+// A quoted url is a string read to its own quote, as CSS reads it: a ')' or the other quote in it
+// is part of the id the renderer finds, so a filter named that way costs what it draws.
+TEST(SvgSanitiser, AQuoteOrParenthesisInAQuotedUrlHidesNoFilter) {
+  // 20 rects under `sheet`, each with `attribute`, and only the costly filter `id`.
+  const auto rects = [](const std::string& id, const std::string& sheet, const std::string& attribute = "") {
+    std::string body = "<style>" + sheet + "</style><defs><filter id=\"" + id +
+                       "\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter></defs>";
+    for (int i = 0; i < 20; ++i) body += "<rect width=\"300\" height=\"300\" " + attribute + "/>";
+    return body;
+  };
+  for (const auto& [body, costly] : std::initializer_list<std::pair<std::string, bool>>{
+           {rects("t)", "rect{filter:url(\"#t)\")}"), true},
+           {rects("t&quot;", "rect{filter:url('#t\"')}"), true},
+           {rects("t&quot;", "rect{filter:url(\"#t\\\"\")}"), true},
+           {rects("t'", "rect{filter:url('#t\\'')}"), true},
+           {rects("t)", "rect{filter:url( '#t)' )}"), true},
+           {rects("t)", "", "style=\"filter:url('#t)')\""), true},
+           {rects("t)", "", "filter=\"url('#t)')\""), true},
+           {rects("t&quot;", "", "filter='url(\"#t\\\"\")'"), true},
+           // The id "t)" names nothing here: the costly "t" is not drawn.
+           {rects("t", "rect{filter:url(\"#t)\")}"), false},
+           {rects("t", "rect{filter:url('#t\"')}"), false}}) {
+    const std::string drawing = svg("width=\"300\" height=\"300\"", body);
+    EXPECT_EQ(too_costly(drawing), costly) << body.substr(0, 200);
+    EXPECT_EQ(code(sanitize_svg_image(drawing)), costly ? "imageTooLarge" : "ok") << body.substr(0, 200);
+  }
+}
+
 // `links` patterns, each taking its tile from the next, the last holding `content`, under 20 rects.
 std::string pattern_chain(int links, const std::string& content) {
   std::string body =

@@ -320,27 +320,31 @@ std::size_t find_url(std::string_view value) {
 
 // The id a url(#id) paint or reference names, or empty. CSS decodes every escape inside a url, a
 // "#" or a space as well as a name character ("url(\\23 t)", "url(#t\\ t)"), and so does the
-// renderer; an escaped ')' or quote does not close it.
+// renderer; an escaped ')' or quote does not close it. A quoted url is a string, read to its own
+// quote: a ')' or the other quote inside it is part of the id ("url('#t)')" names "t)").
 std::string referenced_id(std::string_view value) {
   const auto at = find_url(value);
   if (at == std::string_view::npos) return {};
+  std::size_t i = at + 4;
+  while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i]))) ++i;
+  const char quote = i < value.size() && (value[i] == '"' || value[i] == '\'') ? value[i] : 0;
+  if (quote != 0) ++i;
   std::string inner;
-  for (std::size_t i = at + 4; i < value.size() && value[i] != ')';) {
-    if (value[i] == '\\') {
+  while (i < value.size()) {
+    const char c = value[i];
+    if (quote != 0 ? c == quote || c == '\n' : c == ')') break;
+    if (c == '\\') {
       const CssEscape escape = css_escape(value, i);
       inner += escape.text;
       i = escape.end;
     } else {
-      inner += value[i++];
+      inner += c;
+      ++i;
     }
   }
   std::string_view id = inner;
-  while (!id.empty() &&
-         (std::isspace(static_cast<unsigned char>(id.front())) || id.front() == '\'' || id.front() == '"'))
-    id.remove_prefix(1);
-  while (!id.empty() &&
-         (std::isspace(static_cast<unsigned char>(id.back())) || id.back() == '\'' || id.back() == '"'))
-    id.remove_suffix(1);
+  if (quote == 0)
+    while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.remove_suffix(1);
   return id.starts_with("#") ? std::string(id.substr(1)) : std::string{};
 }
 

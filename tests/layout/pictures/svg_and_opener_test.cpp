@@ -548,6 +548,12 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         Case{"width=\"300\" height=\"300\"", "imageTooLarge",
              wrapped_rects(five("rect:last-of-type:not(.x#)"), 6'000, 0)},
         Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(five("rect:nth-of-type(#n)"), 500, 0)},
+        // Inside ":not(...)" they count the siblings all the same.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             wrapped_rects(five(":not(:nth-last-child(#n+1))"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             wrapped_rects(five("rect:not(.x#):not(:last-of-type)"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(five("rect:not(:nth-of-type(#n))"), 500, 0)},
         // A long class list, and a long style drawn many times, are read once, not at every look-up.
         Case{"width=\"30\" height=\"30\"", "ok", repeated_class(50'000)},
         Case{"width=\"30\" height=\"30\"", "ok", long_style_used(5'000, 5'000)},

@@ -119,6 +119,9 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
       "<feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>";
   std::string rects_500;
   for (int k = 0; k < 500; ++k) rects_500 += "<rect width=\"300\" height=\"300\"/>";
+  const auto named_noise = [](const std::string& id) {
+    return "<filter id=\"" + id + "\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>";
+  };
   const std::string canvas = "width=\"300\" height=\"300\"";
   std::string polyline = "<polyline id=\"pl\" fill=\"none\" stroke=\"#000\" points=\"";
   for (int k = 0; k < 40; ++k) polyline += std::to_string(k * 7) + "," + std::to_string(k * 5) + " ";
@@ -185,6 +188,13 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
                "</marker>" +
                polyline + "</defs><g style=\"marker-mid:url(#m)\"><use href=\"#pl\"/></g>",
            canvas),
+       "imageTooLarge"},
+      // A quoted url reads to its own quote: the id "t)" or "t\"" names the costly filter.
+      {"filter named by a quoted url holding a ')'",
+       svg("<style>rect{filter:url(\"#t)\")}</style>" + named_noise("t)") + rects_500, canvas),
+       "imageTooLarge"},
+      {"filter named by a quoted url holding the other quote",
+       svg("<style>rect{filter:url('#t\"')}</style>" + named_noise("t&quot;") + rects_500, canvas),
        "imageTooLarge"},
       {"canvas of 30,000 × 30,000", svg("", "width=\"30000\" height=\"30000\""), "imageTooLarge"},
       {"embedded SVG picture",

@@ -122,6 +122,12 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
   const auto named_noise = [](const std::string& id) {
     return "<filter id=\"" + id + "\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>";
   };
+  const std::string big = "<rect id=\"big\" width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
+  const auto uses_of = [](const std::string& link) {
+    std::string uses;
+    for (int k = 0; k < 50; ++k) uses += "<use " + link + "/>";
+    return uses;
+  };
   const std::string canvas = "width=\"300\" height=\"300\"";
   std::string polyline = "<polyline id=\"pl\" fill=\"none\" stroke=\"#000\" points=\"";
   for (int k = 0; k < 40; ++k) polyline += std::to_string(k * 7) + "," + std::to_string(k * 5) + " ";
@@ -196,6 +202,18 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
       {"filter named by a quoted url holding the other quote",
        svg("<style>rect{filter:url('#t\"')}</style>" + named_noise("t&quot;") + rects_500, canvas),
        "imageTooLarge"},
+      // A link is read by its namespace: "xlink" bound elsewhere is no link, "l" bound to links is.
+      {"use through a link prefix beside a rebound xlink",
+       svg("<g xmlns:xlink=\"urn:other\" xmlns:l=\"http://www.w3.org/1999/xlink\"><defs>" + noise + big +
+               "<rect id=\"small\" width=\"1\" height=\"1\"/></defs>" +
+               uses_of("xlink:href=\"#small\" l:href=\"#big\"") + "</g>",
+           canvas),
+       "imageTooLarge"},
+      {"use through a rebound xlink alone",
+       svg("<g xmlns:xlink=\"urn:other\"><defs>" + noise + big + "</defs>" + uses_of("xlink:href=\"#big\"") +
+               "</g>",
+           canvas),
+       "png"},
       {"canvas of 30,000 × 30,000", svg("", "width=\"30000\" height=\"30000\""), "imageTooLarge"},
       {"embedded SVG picture",
        svg("<image width=\"5\" height=\"5\" href=\"data:image/svg+xml;base64," + base64_encode(svg("")) +

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <pugixml.hpp>
 #include <unordered_map>
 
@@ -51,7 +52,8 @@ std::string_view local_name(std::string_view qualified) {
 }
 
 // The link an element names: its own `href`, else an href under any prefix bound to the link
-// namespace ("l:href" as well as "xlink:href"), as the renderer reads it.
+// namespace ("l:href" as well as "xlink:href"), as the renderer reads it: by the namespace a
+// prefix is bound to, never by its spelling. An "xlink" bound nowhere can mean nothing else.
 std::string_view link_of(pugi::xml_node element) {
   if (pugi::xml_attribute own = element.attribute("href")) return own.value();
   for (pugi::xml_attribute attribute : element.attributes()) {
@@ -59,13 +61,11 @@ std::string_view link_of(pugi::xml_node element) {
     const auto colon = qualified.find(':');
     if (colon == std::string_view::npos || qualified.substr(colon + 1) != "href") continue;
     const std::string prefix(qualified.substr(0, colon));
-    if (prefix == "xlink") return attribute.value();
     const std::string declaration = "xmlns:" + prefix;
-    for (pugi::xml_node n = element; n.type() == pugi::node_element; n = n.parent())
-      if (pugi::xml_attribute bound = n.attribute(declaration.c_str())) {
-        if (bound.value() == xlink_namespace) return attribute.value();
-        break;
-      }
+    std::optional<std::string_view> bound;
+    for (pugi::xml_node n = element; n.type() == pugi::node_element && !bound; n = n.parent())
+      if (pugi::xml_attribute found = n.attribute(declaration.c_str())) bound = found.value();
+    if (bound ? *bound == xlink_namespace : prefix == "xlink") return attribute.value();
   }
   return {};
 }

@@ -703,17 +703,29 @@ TEST(SvgSanitiser, ALinkUnderARenamedPrefixHidesNoCost) {
 }
 
 // A drawing our renderer cannot load is not taken as a cheap one: another renderer may draw all
-// of it. One without a size is priced as large as a reading system's screen.
+// of it. One without a size is priced as large as a reading system's screen, one given a tiny
+// size at no less than its view box.
 TEST(SvgSanitiser, ADrawingWeCannotLoadIsNotTakenAsCheap) {
   std::string deep = sheet_rects(500, "rect{filter:url(#t)}");
   for (int i = 0; i < 300; ++i) deep = "<g>" + deep + "</g>";
   std::string plain_rects;
   for (int i = 0; i < 500; ++i) plain_rects += "<rect width=\"300\" height=\"300\"/>";
+  std::string tiny_costly_rects = sheet_rects(0, "");
+  for (int i = 0; i < 500; ++i) tiny_costly_rects += "<rect width=\"1\" height=\"1\" filter=\"url(#t)\"/>";
   for (const auto& [drawing, cost] : std::initializer_list<std::pair<std::string, SvgDrawingCost>>{
            {svg("width=\"300\" height=\"300\"", deep), SvgDrawingCost::unjudged},
            {svg("", sheet_rects(500, "rect{filter:url(#t)}")), SvgDrawingCost::too_costly},
            {svg("height=\"300\"", sheet_rects(500, "rect{filter:url(#t)}")), SvgDrawingCost::too_costly},
-           {svg("", plain_rects), SvgDrawingCost::within}})
+           {svg("", plain_rects), SvgDrawingCost::within},
+           // A reading system shows a figure at a share of its page, whatever size it gives
+           // itself: one of a pixel, or of none, is drawn from its view box as large as the page.
+           {svg("width=\"1\" height=\"1\" viewBox=\"0 0 300 300\"", sheet_rects(500, "rect{filter:url(#t)}")),
+            SvgDrawingCost::too_costly},
+           {svg("width=\"0\" height=\"0\" viewBox=\"0 0 300 300\"", sheet_rects(500, "rect{filter:url(#t)}")),
+            SvgDrawingCost::too_costly},
+           {svg("width=\"1\" height=\"1\" viewBox=\"0 0 1 1\"", tiny_costly_rects),
+            SvgDrawingCost::too_costly},
+           {svg("width=\"1\" height=\"1\" viewBox=\"0 0 300 300\"", plain_rects), SvgDrawingCost::within}})
     EXPECT_EQ(svg_drawing_cost(drawing), cost) << drawing.substr(0, 120);
 }
 

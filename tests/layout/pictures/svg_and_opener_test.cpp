@@ -710,6 +710,9 @@ TEST(SvgSanitiser, ADrawingWeCannotLoadIsNotTakenAsCheap) {
   for (int i = 0; i < 300; ++i) deep = "<g>" + deep + "</g>";
   std::string plain_rects;
   for (int i = 0; i < 500; ++i) plain_rects += "<rect width=\"300\" height=\"300\"/>";
+  std::string empty_pattern_rects = "<defs><pattern id=\"p\" width=\"1\" height=\"1\"/></defs>";
+  for (int i = 0; i < 20; ++i)
+    empty_pattern_rects += "<rect width=\"100%\" height=\"100%\" fill=\"url(#p)\"/>";
   std::string tiny_costly_rects = sheet_rects(0, "");
   for (int i = 0; i < 500; ++i) tiny_costly_rects += "<rect width=\"1\" height=\"1\" filter=\"url(#t)\"/>";
   for (const auto& [drawing, cost] : std::initializer_list<std::pair<std::string, SvgDrawingCost>>{
@@ -725,7 +728,9 @@ TEST(SvgSanitiser, ADrawingWeCannotLoadIsNotTakenAsCheap) {
             SvgDrawingCost::too_costly},
            {svg("width=\"1\" height=\"1\" viewBox=\"0 0 1 1\"", tiny_costly_rects),
             SvgDrawingCost::too_costly},
-           {svg("width=\"1\" height=\"1\" viewBox=\"0 0 300 300\"", plain_rects), SvgDrawingCost::within}})
+           {svg("width=\"1\" height=\"1\" viewBox=\"0 0 300 300\"", plain_rects), SvgDrawingCost::within},
+           // A pattern with nothing in its tile paints nothing: no tile is made for it.
+           {svg("", empty_pattern_rects), SvgDrawingCost::within}})
     EXPECT_EQ(svg_drawing_cost(drawing), cost) << drawing.substr(0, 120);
 }
 

@@ -634,6 +634,13 @@ struct Walk {
           if (pugi::xml_attribute found = link.attribute(key)) return std::string_view(found.value());
         return std::string_view();
       };
+      // The tile draws the content of the first pattern of the chain that has any.
+      pugi::xml_node content;
+      for (pugi::xml_node link : chain)
+        if (link.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; })) {
+          content = link;
+          break;
+        }
       const Affine combined = t * parse_transform(attribute("patternTransform"));
       const bool user = attribute("patternUnits") == "userSpaceOnUse";
       double pw = length(attribute("width"), width);
@@ -645,15 +652,10 @@ struct Walk {
       const double sx = scale_x(combined), sy = scale_y(combined);
       const double tw = std::round(pw * sx), th = std::round(ph * sy);
       if (!check_image_size(tw, th)) return too_large();
+      // With no content the renderer paints nothing and keeps no tile.
+      if (!content) continue;
       memory = saturating_add(memory, 4 * tw * th);
       if (memory > kMemoryBudget) return too_large();
-      // The tile draws the content of the first pattern of the chain that has any.
-      pugi::xml_node content = pattern;
-      for (pugi::xml_node link : chain)
-        if (link.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; })) {
-          content = link;
-          break;
-        }
       drawing.emplace_back(pattern.attribute("id").value());
       drawing.emplace_back(content.attribute("id").value());
       auto r = children(content, Affine{sx, 0, 0, sy, 0, 0}, depth + 1);

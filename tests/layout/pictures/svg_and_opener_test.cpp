@@ -654,16 +654,16 @@ std::string pattern_chain(int links, const std::string& content) {
 }
 
 // The renderer follows a pattern's chain to its end and draws the last one's content: a chain
-// longer than we follow is refused, not priced by its empty first pattern.
+// longer than we follow is refused for its depth, not priced by its empty first pattern.
 TEST(SvgSanitiser, APatternChainPastTheLimitHidesNoCostFromADrawingTheEpubCarries) {
   const std::string costly = "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
   const std::string plain = "<rect width=\"5\" height=\"5\"/>";
-  for (const auto& [body, costly_chain] :
-       std::initializer_list<std::pair<std::string, bool>>{{pattern_chain(64, costly), true},
-                                                           {pattern_chain(65, costly), true},
-                                                           {pattern_chain(200, plain), true},
-                                                           {pattern_chain(64, plain), false}})
-    EXPECT_EQ(too_costly(svg("width=\"300\" height=\"300\"", body)), costly_chain) << body.size();
+  for (const auto& [body, cost] : std::initializer_list<std::pair<std::string, SvgDrawingCost>>{
+           {pattern_chain(64, costly), SvgDrawingCost::too_costly},
+           {pattern_chain(65, costly), SvgDrawingCost::too_deep},
+           {pattern_chain(200, plain), SvgDrawingCost::too_deep},
+           {pattern_chain(64, plain), SvgDrawingCost::within}})
+    EXPECT_EQ(svg_drawing_cost(svg("width=\"300\" height=\"300\"", body)), cost) << body.size();
 }
 
 // A link is read by its namespace, whatever prefix names it: the renderer follows "l:href" where

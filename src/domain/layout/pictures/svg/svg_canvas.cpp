@@ -160,7 +160,9 @@ std::optional<std::string> sized_as_shown(std::string_view document, double own_
 SvgDrawingCost svg_drawing_cost(std::string_view document) {
   // A drawing inside the drawing is drawn by the reading system too, at its own cost.
   for (const std::string& nested : nested_drawings(document))
-    if (svg_drawing_cost(nested) == SvgDrawingCost::too_costly) return SvgDrawingCost::too_costly;
+    if (const SvgDrawingCost cost = svg_drawing_cost(nested);
+        cost == SvgDrawingCost::too_costly || cost == SvgDrawingCost::too_deep)
+      return cost;
   const std::string outer = with_nested_drawings_blank(document);
   auto prepared = prepare_svg_drawing(outer);
   if (auto* code = std::get_if<std::string>(&prepared); code && *code == "imageUnsupported")
@@ -175,9 +177,15 @@ SvgDrawingCost svg_drawing_cost(std::string_view document) {
   const double longest = std::max(drawing.width, drawing.height);
   const double scale = longest > kReadingSide ? kReadingSide / longest : 1.0;
   auto priced = fit_svg_canvas(drawing, {scale, true});
-  if (!priced)
-    return priced.error() == "imageTooLarge" ? SvgDrawingCost::too_costly : SvgDrawingCost::unjudged;
-  return SvgDrawingCost::within;
+  if (priced) return SvgDrawingCost::within;
+  if (priced.error() != "imageTooLarge") return SvgDrawingCost::unjudged;
+  // Told apart for its words: the author shortens the chain, not the drawing's filters.
+  pugi::xml_document parsed;
+  const std::string_view text = prepared_svg_text(drawing);
+  if (parsed.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8) &&
+      has_pattern_chain_past_limit(parsed.document_element()))
+    return SvgDrawingCost::too_deep;
+  return SvgDrawingCost::too_costly;
 }
 
 }  // namespace sorvel::domain

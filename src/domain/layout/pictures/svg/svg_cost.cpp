@@ -865,7 +865,29 @@ bool cascade_too_costly(const SvgStyleSheet& sheet, const pugi::xml_node& root) 
   return sheet.text_size() > kSheetText || cascade.pairs > kCascadePairs || cascade.walked > kCascadePairs;
 }
 
+// Every element by its id (the first of a repeated one is kept).
+std::unordered_map<std::string, pugi::xml_node> ids_of(const pugi::xml_node& root) {
+  std::unordered_map<std::string, pugi::xml_node> ids;
+  std::vector<pugi::xml_node> pending{root};
+  while (!pending.empty()) {
+    pugi::xml_node at = pending.back();
+    pending.pop_back();
+    if (pugi::xml_attribute id = at.attribute("id")) ids.emplace(id.value(), at);
+    for (pugi::xml_node child : at.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+  }
+  return ids;
+}
+
 }  // namespace
+
+bool has_pattern_chain_past_limit(const pugi::xml_node& root) {
+  Walk walk;
+  walk.ids = ids_of(root);
+  for (const auto& [id, element] : walk.ids)
+    if (local_name(element.name()) == "pattern" && !walk.pattern_chain(element)) return true;
+  return false;
+}
 
 Result<void> check_style_load_cost(const pugi::xml_node& root) {
   if (cascade_too_costly(SvgStyleSheet::of_document(root), root)) return too_large();
@@ -881,14 +903,7 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
   walk.surface_memory = memory;
   walk.sheet = SvgStyleSheet::of_document(root);
   if (memory > kMemoryBudget) return too_large();
-  std::vector<pugi::xml_node> pending{root};
-  while (!pending.empty()) {
-    pugi::xml_node at = pending.back();
-    pending.pop_back();
-    if (pugi::xml_attribute id = at.attribute("id")) walk.ids.emplace(id.value(), at);
-    for (pugi::xml_node child : at.children())
-      if (child.type() == pugi::node_element) pending.push_back(child);
-  }
+  walk.ids = ids_of(root);
   if (cascade_too_costly(walk.sheet, root)) return too_large();
   Affine t{scale, 0, 0, scale, 0, 0};
   const std::vector<double> view = numbers(root.attribute("viewBox").value());

@@ -382,7 +382,7 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
   EXPECT_EQ(refs("fill:url(#g)"), std::vector<std::string>{"g"});
   EXPECT_EQ(refs("fill:URL( '#g' )"), std::vector<std::string>{"g"});
   // A quoted url reads to its own quote.
-  EXPECT_EQ(refs("fill:url(\"#g)\");stroke:url('#h\"')"), (std::vector<std::string>{"g)", "h\""}));
+  EXPECT_EQ(refs("fill:url(\"#g)\")url('#h\"')"), (std::vector<std::string>{"g)", "h\""}));
   EXPECT_EQ(refs("fill:url('#g' x)"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("fill:url(#g"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("@media print{}"), std::vector<std::string>{"!imageUnsupported"});

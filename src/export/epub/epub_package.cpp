@@ -248,6 +248,13 @@ Result<std::string> packed_image_bytes(const EpubPackageRequest& request,
             " cannot go into the EPUB: it cannot be drawn here to judge what it costs a reading system "
             "(our renderer cannot read it, as when its groups are nested too deeply). Flatten its "
             "groups, or save it as a PNG or JPEG picture and put it in again.");
+      if (cost == domain::SvgDrawingCost::too_deep)
+        return make_error(
+            "The drawing " + image.filename +
+            " cannot go into the EPUB: one of its patterns takes its tile through a chain of "
+            "more than 64 patterns, each naming the next, deeper than a reading system is sure "
+            "to follow. Give that pattern its content or shorten the chain, or save the drawing "
+            "as a PNG or JPEG picture and put it in again.");
       if (cost == domain::SvgDrawingCost::too_costly)
         return make_error(
             "The drawing " + image.filename +

@@ -517,6 +517,33 @@ TEST_F(EpubTextPackage, ADrawingWeCannotJudgeIsNotPackedUnpriced) {
   EXPECT_FALSE(fs::exists(request.output));
 }
 
+// A drawing refused for a pattern chain past the limit was told it was too costly to draw: the
+// words say the chain, which is what the author mends.
+TEST_F(EpubTextPackage, APatternChainTooLongIsToldAsItsDepthNotItsCost) {
+  fs::create_directories(folder / "assets");
+  std::string body = "<defs>";
+  for (int i = 0; i < 69; ++i)
+    body += "<pattern id=\"p" + std::to_string(i) + "\" href=\"#p" + std::to_string(i + 1) + "\"/>";
+  body +=
+      "<pattern id=\"p69\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\"><circle r=\"4\"/>"
+      "</pattern></defs><rect width=\"300\" height=\"300\" fill=\"url(#p0)\"/>";
+  std::ofstream(folder / "assets" / "cover.svg", std::ios::binary | std::ios::trunc)
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\">" + body + "</svg>";
+  book.assets = {{"cov", "cover.svg", "image/svg+xml", "A drawn harbour", std::nullopt, std::nullopt}};
+  book.metadata.cover_image_asset_id = "cov";
+  EpubPackageRequest request;
+  request.book = &book;
+  request.project = folder;
+  request.output = folder / "chain.epub";
+  EXPECT_EQ(
+      write_epub_package(request).error(),
+      "The drawing cover.svg cannot go into the EPUB: one of its patterns takes its tile through a chain "
+      "of more than 64 patterns, each naming the next, deeper than a reading system is sure to follow. "
+      "Give that pattern its content or shorten the chain, or save the drawing as a PNG or JPEG picture "
+      "and put it in again.");
+  EXPECT_FALSE(fs::exists(request.output));
+}
+
 // `inner` inside a drawing as its embedded picture, `levels` drawings deep.
 std::string nested_drawing(int levels, const std::string& inner) {
   std::string body = inner;

@@ -548,6 +548,12 @@ TEST(SvgSanitiser, SizesPastTheLimits) {
         Case{"width=\"300\" height=\"300\"", "imageTooLarge",
              wrapped_rects(five("rect:last-of-type:not(.x#)"), 6'000, 0)},
         Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(five("rect:nth-of-type(#n)"), 500, 0)},
+        // Inside ":not(...)" they count the siblings all the same.
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             wrapped_rects(five(":not(:nth-last-child(#n+1))"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "imageTooLarge",
+             wrapped_rects(five("rect:not(.x#):not(:last-of-type)"), 6'000, 0)},
+        Case{"width=\"300\" height=\"300\"", "ok", wrapped_rects(five("rect:not(:nth-of-type(#n))"), 500, 0)},
         // A long class list, and a long style drawn many times, are read once, not at every look-up.
         Case{"width=\"30\" height=\"30\"", "ok", repeated_class(50'000)},
         Case{"width=\"30\" height=\"30\"", "ok", long_style_used(5'000, 5'000)},
@@ -606,6 +612,34 @@ TEST(SvgSanitiser, AnEscapedNameHidesNoCostFromADrawingTheEpubCarries) {
     EXPECT_EQ(too_costly(svg("width=\"300\" height=\"300\"", body)), costly) << body.substr(0, 90);
 }
 
+// A quoted url is a string read to its own quote, as CSS reads it: a ')' or the other quote in it
+// is part of the id the renderer finds, so a filter named that way costs what it draws.
+TEST(SvgSanitiser, AQuoteOrParenthesisInAQuotedUrlHidesNoFilter) {
+  // 20 rects under `sheet`, each with `attribute`, and only the costly filter `id`.
+  const auto rects = [](const std::string& id, const std::string& sheet, const std::string& attribute = "") {
+    std::string body = "<style>" + sheet + "</style><defs><filter id=\"" + id +
+                       "\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter></defs>";
+    for (int i = 0; i < 20; ++i) body += "<rect width=\"300\" height=\"300\" " + attribute + "/>";
+    return body;
+  };
+  for (const auto& [body, costly] : std::initializer_list<std::pair<std::string, bool>>{
+           {rects("t)", "rect{filter:url(\"#t)\")}"), true},
+           {rects("t&quot;", "rect{filter:url('#t\"')}"), true},
+           {rects("t&quot;", "rect{filter:url(\"#t\\\"\")}"), true},
+           {rects("t'", "rect{filter:url('#t\\'')}"), true},
+           {rects("t)", "rect{filter:url( '#t)' )}"), true},
+           {rects("t)", "", "style=\"filter:url('#t)')\""), true},
+           {rects("t)", "", "filter=\"url('#t)')\""), true},
+           {rects("t&quot;", "", "filter='url(\"#t\\\"\")'"), true},
+           // The id "t)" names nothing here: the costly "t" is not drawn.
+           {rects("t", "rect{filter:url(\"#t)\")}"), false},
+           {rects("t", "rect{filter:url('#t\"')}"), false}}) {
+    const std::string drawing = svg("width=\"300\" height=\"300\"", body);
+    EXPECT_EQ(too_costly(drawing), costly) << body.substr(0, 200);
+    EXPECT_EQ(code(sanitize_svg_image(drawing)), costly ? "imageTooLarge" : "ok") << body.substr(0, 200);
+  }
+}
+
 // `links` patterns, each taking its tile from the next, the last holding `content`, under 20 rects.
 std::string pattern_chain(int links, const std::string& content) {
   std::string body =
@@ -620,16 +654,16 @@ std::string pattern_chain(int links, const std::string& content) {
 }
 
 // The renderer follows a pattern's chain to its end and draws the last one's content: a chain
-// longer than we follow is refused, not priced by its empty first pattern.
+// longer than we follow is refused for its depth, not priced by its empty first pattern.
 TEST(SvgSanitiser, APatternChainPastTheLimitHidesNoCostFromADrawingTheEpubCarries) {
   const std::string costly = "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
   const std::string plain = "<rect width=\"5\" height=\"5\"/>";
-  for (const auto& [body, costly_chain] :
-       std::initializer_list<std::pair<std::string, bool>>{{pattern_chain(64, costly), true},
-                                                           {pattern_chain(65, costly), true},
-                                                           {pattern_chain(200, plain), true},
-                                                           {pattern_chain(64, plain), false}})
-    EXPECT_EQ(too_costly(svg("width=\"300\" height=\"300\"", body)), costly_chain) << body.size();
+  for (const auto& [body, cost] : std::initializer_list<std::pair<std::string, SvgDrawingCost>>{
+           {pattern_chain(64, costly), SvgDrawingCost::too_costly},
+           {pattern_chain(65, costly), SvgDrawingCost::too_deep},
+           {pattern_chain(200, plain), SvgDrawingCost::too_deep},
+           {pattern_chain(64, plain), SvgDrawingCost::within}})
+    EXPECT_EQ(svg_drawing_cost(svg("width=\"300\" height=\"300\"", body)), cost) << body.size();
 }
 
 // A link is read by its namespace, whatever prefix names it: the renderer follows "l:href" where
@@ -669,17 +703,34 @@ TEST(SvgSanitiser, ALinkUnderARenamedPrefixHidesNoCost) {
 }
 
 // A drawing our renderer cannot load is not taken as a cheap one: another renderer may draw all
-// of it. One without a size is priced as large as a reading system's screen.
+// of it. One without a size is priced as large as a reading system's screen, one given a tiny
+// size at no less than its view box.
 TEST(SvgSanitiser, ADrawingWeCannotLoadIsNotTakenAsCheap) {
   std::string deep = sheet_rects(500, "rect{filter:url(#t)}");
   for (int i = 0; i < 300; ++i) deep = "<g>" + deep + "</g>";
   std::string plain_rects;
   for (int i = 0; i < 500; ++i) plain_rects += "<rect width=\"300\" height=\"300\"/>";
+  std::string empty_pattern_rects = "<defs><pattern id=\"p\" width=\"1\" height=\"1\"/></defs>";
+  for (int i = 0; i < 20; ++i)
+    empty_pattern_rects += "<rect width=\"100%\" height=\"100%\" fill=\"url(#p)\"/>";
+  std::string tiny_costly_rects = sheet_rects(0, "");
+  for (int i = 0; i < 500; ++i) tiny_costly_rects += "<rect width=\"1\" height=\"1\" filter=\"url(#t)\"/>";
   for (const auto& [drawing, cost] : std::initializer_list<std::pair<std::string, SvgDrawingCost>>{
            {svg("width=\"300\" height=\"300\"", deep), SvgDrawingCost::unjudged},
            {svg("", sheet_rects(500, "rect{filter:url(#t)}")), SvgDrawingCost::too_costly},
            {svg("height=\"300\"", sheet_rects(500, "rect{filter:url(#t)}")), SvgDrawingCost::too_costly},
-           {svg("", plain_rects), SvgDrawingCost::within}})
+           {svg("", plain_rects), SvgDrawingCost::within},
+           // A reading system shows a figure at a share of its page, whatever size it gives
+           // itself: one of a pixel, or of none, is drawn from its view box as large as the page.
+           {svg("width=\"1\" height=\"1\" viewBox=\"0 0 300 300\"", sheet_rects(500, "rect{filter:url(#t)}")),
+            SvgDrawingCost::too_costly},
+           {svg("width=\"0\" height=\"0\" viewBox=\"0 0 300 300\"", sheet_rects(500, "rect{filter:url(#t)}")),
+            SvgDrawingCost::too_costly},
+           {svg("width=\"1\" height=\"1\" viewBox=\"0 0 1 1\"", tiny_costly_rects),
+            SvgDrawingCost::too_costly},
+           {svg("width=\"1\" height=\"1\" viewBox=\"0 0 300 300\"", plain_rects), SvgDrawingCost::within},
+           // A pattern with nothing in its tile paints nothing: no tile is made for it.
+           {svg("", empty_pattern_rects), SvgDrawingCost::within}})
     EXPECT_EQ(svg_drawing_cost(drawing), cost) << drawing.substr(0, 120);
 }
 

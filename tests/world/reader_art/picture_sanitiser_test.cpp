@@ -119,6 +119,15 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
       "<feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>";
   std::string rects_500;
   for (int k = 0; k < 500; ++k) rects_500 += "<rect width=\"300\" height=\"300\"/>";
+  const auto named_noise = [](const std::string& id) {
+    return "<filter id=\"" + id + "\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>";
+  };
+  const std::string big = "<rect id=\"big\" width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
+  const auto uses_of = [](const std::string& link) {
+    std::string uses;
+    for (int k = 0; k < 50; ++k) uses += "<use " + link + "/>";
+    return uses;
+  };
   const std::string canvas = "width=\"300\" height=\"300\"";
   std::string polyline = "<polyline id=\"pl\" fill=\"none\" stroke=\"#000\" points=\"";
   for (int k = 0; k < 40; ++k) polyline += std::to_string(k * 7) + "," + std::to_string(k * 5) + " ";
@@ -186,6 +195,25 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
                polyline + "</defs><g style=\"marker-mid:url(#m)\"><use href=\"#pl\"/></g>",
            canvas),
        "imageTooLarge"},
+      // A quoted url reads to its own quote: the id "t)" or "t\"" names the costly filter.
+      {"filter named by a quoted url holding a ')'",
+       svg("<style>rect{filter:url(\"#t)\")}</style>" + named_noise("t)") + rects_500, canvas),
+       "imageTooLarge"},
+      {"filter named by a quoted url holding the other quote",
+       svg("<style>rect{filter:url('#t\"')}</style>" + named_noise("t&quot;") + rects_500, canvas),
+       "imageTooLarge"},
+      // A link is read by its namespace: "xlink" bound elsewhere is no link, "l" bound to links is.
+      {"use through a link prefix beside a rebound xlink",
+       svg("<g xmlns:xlink=\"urn:other\" xmlns:l=\"http://www.w3.org/1999/xlink\"><defs>" + noise + big +
+               "<rect id=\"small\" width=\"1\" height=\"1\"/></defs>" +
+               uses_of("xlink:href=\"#small\" l:href=\"#big\"") + "</g>",
+           canvas),
+       "imageTooLarge"},
+      {"use through a rebound xlink alone",
+       svg("<g xmlns:xlink=\"urn:other\"><defs>" + noise + big + "</defs>" + uses_of("xlink:href=\"#big\"") +
+               "</g>",
+           canvas),
+       "png"},
       {"canvas of 30,000 × 30,000", svg("", "width=\"30000\" height=\"30000\""), "imageTooLarge"},
       {"embedded SVG picture",
        svg("<image width=\"5\" height=\"5\" href=\"data:image/svg+xml;base64," + base64_encode(svg("")) +
@@ -353,6 +381,9 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
   };
   EXPECT_EQ(refs("fill:url(#g)"), std::vector<std::string>{"g"});
   EXPECT_EQ(refs("fill:URL( '#g' )"), std::vector<std::string>{"g"});
+  // A quoted url reads to its own quote.
+  EXPECT_EQ(refs("fill:url(\"#g)\")url('#h\"')"), (std::vector<std::string>{"g)", "h\""}));
+  EXPECT_EQ(refs("fill:url('#g' x)"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("fill:url(#g"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("@media print{}"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("fill:\\75rl(x)"), std::vector<std::string>{"!imageUnsupported"});

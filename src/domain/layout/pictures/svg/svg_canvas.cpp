@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale>
 #include <optional>
 #include <pugixml.hpp>
 #include <sstream>
@@ -53,6 +54,8 @@ Result<void> fit_svg_canvas(PreparedSvg& prepared, SvgCanvas canvas) {
 
 namespace {
 constexpr double kReadingSide = 2048;
+// The least a reading system shows a figure at, however small the drawing says it is.
+constexpr double kLeastShownSide = 512;
 
 // The drawings a sanitised drawing carries inside it, as the sanitiser writes them.
 std::vector<std::string> nested_drawings(std::string_view document) {
@@ -122,16 +125,51 @@ std::optional<std::string> sized_for_reading(std::string_view document) {
   parsed.save(out, "", pugi::format_raw, pugi::encoding_utf8);
   return out.str();
 }
+// A reading system shows a figure at a share of its page, whatever size the drawing gives
+// itself: one with a view box is drawn from it at the page's size. One that says it is smaller
+// than its view box (a pixel, or none) is priced at the view box's own size, and none smaller
+// than kLeastShownSide on its longer side: the document sized so, or nothing when its own size
+// is as large. One without a view box draws its units as they are, at any size.
+std::optional<std::string> sized_as_shown(std::string_view document, double own_longest) {
+  pugi::xml_document parsed;
+  if (!parsed.load_buffer(document.data(), document.size(), pugi::parse_default | pugi::parse_declaration,
+                          pugi::encoding_utf8))
+    return std::nullopt;
+  pugi::xml_node root = parsed.document_element();
+  std::string box = root.attribute("viewBox").value();
+  std::replace(box.begin(), box.end(), ',', ' ');
+  std::istringstream numbers(box);
+  numbers.imbue(std::locale::classic());
+  double x = 0, y = 0, width = 0, height = 0;
+  if (!(numbers >> x >> y >> width >> height) || !(width > 0) || !(height > 0) || !std::isfinite(width) ||
+      !std::isfinite(height))
+    return std::nullopt;
+  const double longest = std::min(kReadingSide, std::max({width, height, kLeastShownSide}));
+  if (!(own_longest < longest)) return std::nullopt;
+  const double fit = longest / std::max(width, height);
+  for (const auto& [side, value] : {std::pair{"width", width * fit}, std::pair{"height", height * fit}}) {
+    if (!root.attribute(side)) root.append_attribute(side);
+    root.attribute(side) = value;
+  }
+  std::ostringstream out;
+  parsed.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+  return out.str();
+}
 }  // namespace
 
 SvgDrawingCost svg_drawing_cost(std::string_view document) {
   // A drawing inside the drawing is drawn by the reading system too, at its own cost.
   for (const std::string& nested : nested_drawings(document))
-    if (svg_drawing_cost(nested) == SvgDrawingCost::too_costly) return SvgDrawingCost::too_costly;
+    if (const SvgDrawingCost cost = svg_drawing_cost(nested);
+        cost == SvgDrawingCost::too_costly || cost == SvgDrawingCost::too_deep)
+      return cost;
   const std::string outer = with_nested_drawings_blank(document);
   auto prepared = prepare_svg_drawing(outer);
   if (auto* code = std::get_if<std::string>(&prepared); code && *code == "imageUnsupported")
     if (auto sized = sized_for_reading(outer)) prepared = prepare_svg_drawing(*sized);
+  if (auto* drawn = std::get_if<PreparedSvg>(&prepared))
+    if (auto shown = sized_as_shown(prepared_svg_text(*drawn), std::max(drawn->width, drawn->height)))
+      prepared = prepare_svg_drawing(*shown);
   if (auto* code = std::get_if<std::string>(&prepared))
     return *code == "imageTooLarge" ? SvgDrawingCost::too_costly : SvgDrawingCost::unjudged;
   PreparedSvg& drawing = std::get<PreparedSvg>(prepared);
@@ -139,9 +177,15 @@ SvgDrawingCost svg_drawing_cost(std::string_view document) {
   const double longest = std::max(drawing.width, drawing.height);
   const double scale = longest > kReadingSide ? kReadingSide / longest : 1.0;
   auto priced = fit_svg_canvas(drawing, {scale, true});
-  if (!priced)
-    return priced.error() == "imageTooLarge" ? SvgDrawingCost::too_costly : SvgDrawingCost::unjudged;
-  return SvgDrawingCost::within;
+  if (priced) return SvgDrawingCost::within;
+  if (priced.error() != "imageTooLarge") return SvgDrawingCost::unjudged;
+  // Told apart for its words: the author shortens the chain, not the drawing's filters.
+  pugi::xml_document parsed;
+  const std::string_view text = prepared_svg_text(drawing);
+  if (parsed.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8) &&
+      has_pattern_chain_past_limit(parsed.document_element()))
+    return SvgDrawingCost::too_deep;
+  return SvgDrawingCost::too_costly;
 }
 
 }  // namespace sorvel::domain

@@ -21,9 +21,12 @@ struct SvgCanvas {
 Result<void> fit_svg_canvas(PreparedSvg& prepared, SvgCanvas canvas = {});
 
 // How a drawing that is carried as a drawing (a reading system draws it) stands against the
-// budget, at its own size, or at 2048 pixels on its longer side if it is larger. One our renderer
-// cannot load or size is `unjudged`: its cost is unknown, and another renderer may draw it.
-enum class SvgDrawingCost { within, too_costly, unjudged };
+// budget, at its own size, or at 2048 pixels on its longer side if it is larger. One with a view
+// box is priced at no less than the view box's own size, nor less than 512 pixels on its longer
+// side, however small it says it is: a reading system shows it at a share of its page. One our
+// renderer cannot load or size is `unjudged`: its cost is unknown, and another renderer may draw it.
+// One refused for a pattern chain past the limit is `too_deep`.
+enum class SvgDrawingCost { within, too_costly, too_deep, unjudged };
 SvgDrawingCost svg_drawing_cost(std::string_view document);
 
 }  // namespace sorvel::domain

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <pugixml.hpp>
 #include <unordered_map>
 
@@ -51,7 +52,8 @@ std::string_view local_name(std::string_view qualified) {
 }
 
 // The link an element names: its own `href`, else an href under any prefix bound to the link
-// namespace ("l:href" as well as "xlink:href"), as the renderer reads it.
+// namespace ("l:href" as well as "xlink:href"), as the renderer reads it: by the namespace a
+// prefix is bound to, never by its spelling. An "xlink" bound nowhere can mean nothing else.
 std::string_view link_of(pugi::xml_node element) {
   if (pugi::xml_attribute own = element.attribute("href")) return own.value();
   for (pugi::xml_attribute attribute : element.attributes()) {
@@ -59,13 +61,11 @@ std::string_view link_of(pugi::xml_node element) {
     const auto colon = qualified.find(':');
     if (colon == std::string_view::npos || qualified.substr(colon + 1) != "href") continue;
     const std::string prefix(qualified.substr(0, colon));
-    if (prefix == "xlink") return attribute.value();
     const std::string declaration = "xmlns:" + prefix;
-    for (pugi::xml_node n = element; n.type() == pugi::node_element; n = n.parent())
-      if (pugi::xml_attribute bound = n.attribute(declaration.c_str())) {
-        if (bound.value() == xlink_namespace) return attribute.value();
-        break;
-      }
+    std::optional<std::string_view> bound;
+    for (pugi::xml_node n = element; n.type() == pugi::node_element && !bound; n = n.parent())
+      if (pugi::xml_attribute found = n.attribute(declaration.c_str())) bound = found.value();
+    if (bound ? *bound == xlink_namespace : prefix == "xlink") return attribute.value();
   }
   return {};
 }
@@ -320,27 +320,31 @@ std::size_t find_url(std::string_view value) {
 
 // The id a url(#id) paint or reference names, or empty. CSS decodes every escape inside a url, a
 // "#" or a space as well as a name character ("url(\\23 t)", "url(#t\\ t)"), and so does the
-// renderer; an escaped ')' or quote does not close it.
+// renderer; an escaped ')' or quote does not close it. A quoted url is a string, read to its own
+// quote: a ')' or the other quote inside it is part of the id ("url('#t)')" names "t)").
 std::string referenced_id(std::string_view value) {
   const auto at = find_url(value);
   if (at == std::string_view::npos) return {};
+  std::size_t i = at + 4;
+  while (i < value.size() && std::isspace(static_cast<unsigned char>(value[i]))) ++i;
+  const char quote = i < value.size() && (value[i] == '"' || value[i] == '\'') ? value[i] : 0;
+  if (quote != 0) ++i;
   std::string inner;
-  for (std::size_t i = at + 4; i < value.size() && value[i] != ')';) {
-    if (value[i] == '\\') {
+  while (i < value.size()) {
+    const char c = value[i];
+    if (quote != 0 ? c == quote || c == '\n' : c == ')') break;
+    if (c == '\\') {
       const CssEscape escape = css_escape(value, i);
       inner += escape.text;
       i = escape.end;
     } else {
-      inner += value[i++];
+      inner += c;
+      ++i;
     }
   }
   std::string_view id = inner;
-  while (!id.empty() &&
-         (std::isspace(static_cast<unsigned char>(id.front())) || id.front() == '\'' || id.front() == '"'))
-    id.remove_prefix(1);
-  while (!id.empty() &&
-         (std::isspace(static_cast<unsigned char>(id.back())) || id.back() == '\'' || id.back() == '"'))
-    id.remove_suffix(1);
+  if (quote == 0)
+    while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.remove_suffix(1);
   return id.starts_with("#") ? std::string(id.substr(1)) : std::string{};
 }
 
@@ -630,6 +634,13 @@ struct Walk {
           if (pugi::xml_attribute found = link.attribute(key)) return std::string_view(found.value());
         return std::string_view();
       };
+      // The tile draws the content of the first pattern of the chain that has any.
+      pugi::xml_node content;
+      for (pugi::xml_node link : chain)
+        if (link.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; })) {
+          content = link;
+          break;
+        }
       const Affine combined = t * parse_transform(attribute("patternTransform"));
       const bool user = attribute("patternUnits") == "userSpaceOnUse";
       double pw = length(attribute("width"), width);
@@ -641,15 +652,10 @@ struct Walk {
       const double sx = scale_x(combined), sy = scale_y(combined);
       const double tw = std::round(pw * sx), th = std::round(ph * sy);
       if (!check_image_size(tw, th)) return too_large();
+      // With no content the renderer paints nothing and keeps no tile.
+      if (!content) continue;
       memory = saturating_add(memory, 4 * tw * th);
       if (memory > kMemoryBudget) return too_large();
-      // The tile draws the content of the first pattern of the chain that has any.
-      pugi::xml_node content = pattern;
-      for (pugi::xml_node link : chain)
-        if (link.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; })) {
-          content = link;
-          break;
-        }
       drawing.emplace_back(pattern.attribute("id").value());
       drawing.emplace_back(content.attribute("id").value());
       auto r = children(content, Affine{sx, 0, 0, sy, 0, 0}, depth + 1);
@@ -859,7 +865,29 @@ bool cascade_too_costly(const SvgStyleSheet& sheet, const pugi::xml_node& root) 
   return sheet.text_size() > kSheetText || cascade.pairs > kCascadePairs || cascade.walked > kCascadePairs;
 }
 
+// Every element by its id (the first of a repeated one is kept).
+std::unordered_map<std::string, pugi::xml_node> ids_of(const pugi::xml_node& root) {
+  std::unordered_map<std::string, pugi::xml_node> ids;
+  std::vector<pugi::xml_node> pending{root};
+  while (!pending.empty()) {
+    pugi::xml_node at = pending.back();
+    pending.pop_back();
+    if (pugi::xml_attribute id = at.attribute("id")) ids.emplace(id.value(), at);
+    for (pugi::xml_node child : at.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+  }
+  return ids;
+}
+
 }  // namespace
+
+bool has_pattern_chain_past_limit(const pugi::xml_node& root) {
+  Walk walk;
+  walk.ids = ids_of(root);
+  for (const auto& [id, element] : walk.ids)
+    if (local_name(element.name()) == "pattern" && !walk.pattern_chain(element)) return true;
+  return false;
+}
 
 Result<void> check_style_load_cost(const pugi::xml_node& root) {
   if (cascade_too_costly(SvgStyleSheet::of_document(root), root)) return too_large();
@@ -875,14 +903,7 @@ Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, 
   walk.surface_memory = memory;
   walk.sheet = SvgStyleSheet::of_document(root);
   if (memory > kMemoryBudget) return too_large();
-  std::vector<pugi::xml_node> pending{root};
-  while (!pending.empty()) {
-    pugi::xml_node at = pending.back();
-    pending.pop_back();
-    if (pugi::xml_attribute id = at.attribute("id")) walk.ids.emplace(id.value(), at);
-    for (pugi::xml_node child : at.children())
-      if (child.type() == pugi::node_element) pending.push_back(child);
-  }
+  walk.ids = ids_of(root);
   if (cascade_too_costly(walk.sheet, root)) return too_large();
   Affine t{scale, 0, 0, scale, 0, 0};
   const std::vector<double> view = numbers(root.attribute("viewBox").value());

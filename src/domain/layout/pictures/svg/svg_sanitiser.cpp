@@ -403,8 +403,11 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
     for (pugi::xml_attribute attribute : element.attributes()) {
       const std::string_view qualified = attribute.name();
       const std::string_view local = local_name(qualified);
-      if (qualified.starts_with("xlink:") || local == "target" || local == "download" || local == "ping" ||
-          local == "rel" || local == "hreflang" || local == "type" || local == "referrerpolicy")
+      const std::string_view prefix = prefix_of(qualified);
+      // The link namespace's attributes, by the namespace their prefix is bound to.
+      const bool link = !prefix.empty() && names.of(prefix) == xlink_namespace;
+      if (link || local == "target" || local == "download" || local == "ping" || local == "rel" ||
+          local == "hreflang" || local == "type" || local == "referrerpolicy")
         if (std::find(dropped.begin(), dropped.end(), attribute) == dropped.end())
           dropped.push_back(attribute);
     }

@@ -250,8 +250,8 @@ struct Walk {
 // The sibling walks a selector makes inside its parentheses and pseudo-classes, which the
 // combinators outside them do not show: a '~' inside ":not(...)" walks every earlier sibling, and
 // a pseudo-class that counts siblings (":nth-child", ":last-of-type") counts them on every element
-// it is tried on. On a compound before the last one they are tried on ancestors, whose siblings
-// are counted too.
+// it is tried on, inside ":not(...)" as well as outside it. On a compound before the last one they
+// are tried on ancestors, whose siblings are counted too.
 void counted_sibling_walks(std::string_view text, std::size_t last, SvgStyleSheet::Walks& walks) {
   const auto add = [&](std::size_t at, std::uint64_t count) {
     walks.siblings += count;
@@ -277,7 +277,7 @@ void counted_sibling_walks(std::string_view text, std::size_t last, SvgStyleShee
       --depth;
     } else if (depth > 0 && negation && c == '~' && i + 1 < text.size() && text[i + 1] != '=') {
       add(opened, 1);
-    } else if (depth == 0 && c == ':') {
+    } else if ((depth == 0 || negation) && c == ':') {
       std::size_t end = i + 1;
       while (end < text.size() && name_character(text[end])) ++end;
       const std::string pseudo = lowered(text.substr(i, end - i));

@@ -135,5 +135,27 @@ TEST_F(CitationNotes, InHtmlTheBooksOwnNoteAndACitationNoteNeverShowOneNumber) {
   }
 }
 
+// One source cited in three places makes three notes, each under an id of its own: a shared one
+// left the later notes unreachable in the HTML and made the DOCX export refuse the book.
+TEST_F(CitationNotes, ASourceCitedThriceGivesThreeNotesEveryExportWrites) {
+  const model::Book cited = book({"cit-1", "cit-1", "cit-2", "cit-1"}, std::nullopt);
+  expect_one_number_per_note(read_html(cited), 5, "HTML");
+
+  if (test_support::run_tool("command -v pandoc").status != 0) GTEST_SKIP() << "pandoc is not installed";
+  auto bytes = build_docx_package(cited, std::nullopt, std::nullopt);
+  ASSERT_TRUE(bytes) << bytes.error();
+  const auto docx = root() / "book.docx";
+  std::ofstream(docx, std::ios::binary) << std::string(bytes->begin(), bytes->end());
+  const auto plain = test_support::run_tool("pandoc -f docx -t plain --wrap=none " +
+                                            test_support::shell_quote(docx.string()));
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  // pandoc numbers the footnotes it reads [1] ... [5] and lists them after the text.
+  EXPECT_NE(plain.out.find("Own note here.[1] Cited.[2] Cited.[3] Cited.[4] Cited.[5]"), std::string::npos)
+      << plain.out;
+  for (const char* note : {"[1] Own one.", "[2] Johannes Brandt", "[3] Johannes Brandt",
+                           "[4] Johannes Brandt", "[5] Johannes Brandt"})
+    EXPECT_NE(plain.out.find(note), std::string::npos) << note << " in\n" << plain.out;
+}
+
 }  // namespace
 }  // namespace sorvel::exporting

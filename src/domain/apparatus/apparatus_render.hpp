@@ -73,7 +73,8 @@ using LocatorLink = std::function<std::optional<std::string>(const std::string& 
 
 // Renders every citation run of the sections (volumes entered, parts skipped) in the apparatus
 // style; in the note style each becomes a superscript number with its footnote appended at the
-// end of its section. Unresolvable runs stay as they are.
+// end of its section, every footnote under an id of its own ("cite-" and the citation's id, then
+// "-2", "-3" ... for the same citation again). Unresolvable runs stay as they are.
 void render_apparatus(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
                       ApparatusRenderState& state, const references::CitationTerms& terms);
 

@@ -1,6 +1,6 @@
 // A book's own footnotes beside the notes its citations make under a notes style, as the HTML
-// and DOCX exports write them, judged by Python's html.parser and by pandoc's reading of the DOCX:
-// every call reaches a note of its own, and no two notes show one number.
+// HTML, DOCX and print exports write them, judged by Python's html.parser, pandoc's reading of the
+// DOCX and pdftotext: every call reaches a note of its own, and no two notes show one number.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,9 +8,12 @@
 #include <set>
 #include <sstream>
 
+#include "model/style/export_settings.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/style/built_in_designs.hpp"
 #include "src/export/docx/docx_package.hpp"
 #include "src/export/html/html_document.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
 #include "tests/persistence/temp_folder.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/support/one_chapter_book.hpp"
@@ -66,8 +69,12 @@ class CitationNotes : public persistence::testing::TempFolderTest {
     }
     auto stored = test_support::one_chapter_book({p, model::FootnoteNode{"own1", "1", {text("Own one.")}}});
     stored.metadata.language = "en";
-    model::StyleProfile profile;
+    stored.export_settings.print = model::default_print_export_settings();
+    auto design = domain::find_built_in_design("non-fiction");
+    EXPECT_TRUE(design) << design.error();
+    model::StyleProfile profile = design ? design->profile : model::StyleProfile{};
     profile.id = "style";
+    profile.page_settings = stored.export_settings.print.page_settings;
     profile.note_numbering = std::move(numbering);
     stored.style_profiles = {profile};
     stored.active_style_profile_id = "style";
@@ -136,10 +143,22 @@ TEST_F(CitationNotes, InHtmlTheBooksOwnNoteAndACitationNoteNeverShowOneNumber) {
 }
 
 // One source cited in three places makes three notes, each under an id of its own: a shared one
-// left the later notes unreachable in the HTML and made the DOCX export refuse the book.
+// left the later notes unreachable in the HTML, made the DOCX export refuse the book and printed
+// calls whose notes were missing or another's.
 TEST_F(CitationNotes, ASourceCitedThriceGivesThreeNotesEveryExportWrites) {
   const model::Book cited = book({"cit-1", "cit-1", "cit-2", "cit-1"}, std::nullopt);
   expect_one_number_per_note(read_html(cited), 5, "HTML");
+
+  std::filesystem::create_directories(root() / "project");
+  auto printed = print::run_pdf_export({cited, root() / "project"});
+  ASSERT_TRUE(printed) << printed.error();
+  const auto pdf = root() / "book.pdf";
+  std::ofstream(pdf, std::ios::binary) << printed->bytes;
+  std::string text = test_support::run("pdftotext -raw " + test_support::shell_quote(pdf.string()) + " -");
+  for (const char* line :
+       {"Own note here.1 Cited.2 Cited.3 Cited.4 Cited.5", "[1] Own one.", "[2] Johannes Brandt",
+        "[3] Johannes Brandt", "[4] Johannes Brandt", "[5] Johannes Brandt"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 
   if (test_support::run_tool("command -v pandoc").status != 0) GTEST_SKIP() << "pandoc is not installed";
   auto bytes = build_docx_package(cited, std::nullopt, std::nullopt);

@@ -78,7 +78,12 @@ void render_nodes(const std::string& section_id, std::vector<model::ContentNode>
         continue;
       }
       const std::string number = std::to_string(++state.note_counter);
-      const std::string note_id = std::string(kCitationNoteIdPrefix) + *run.citation_ref;
+      // A citation cited again makes a note of its own, under an id of its own: under a shared
+      // id the exports could reach only one of them.
+      const std::string first_id = std::string(kCitationNoteIdPrefix) + *run.citation_ref;
+      std::string note_id = first_id;
+      for (unsigned again = 2; !state.note_ids.insert(note_id).second; ++again)
+        note_id = first_id + "-" + std::to_string(again);
       run.text = number;
       run.superscript = true;
       run.footnote_ref = note_id;

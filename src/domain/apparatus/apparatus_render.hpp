@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -40,11 +41,12 @@ inline constexpr const char* kBibliographySectionId = "__apparatus_bibliography_
 inline constexpr const char* kIndexSectionId = "__apparatus_index__";
 
 // What one rendering pass gathers: (index-mark id, section id) in text order, the note counter of
-// the whole book, and whether any citation run was resolved.
+// the whole book, whether any citation run was resolved, and the ids of the notes it made.
 struct ApparatusRenderState {
   std::vector<std::pair<std::string, std::string>> index_occurrences;
   std::uint32_t note_counter = 0;
   bool cited_in_text = false;
+  std::unordered_set<std::string> note_ids;
 };
 
 struct BibliographyEntry {
@@ -71,7 +73,8 @@ using LocatorLink = std::function<std::optional<std::string>(const std::string& 
 
 // Renders every citation run of the sections (volumes entered, parts skipped) in the apparatus
 // style; in the note style each becomes a superscript number with its footnote appended at the
-// end of its section. Unresolvable runs stay as they are.
+// end of its section, every footnote under an id of its own ("cite-" and the citation's id, then
+// "-2", "-3" ... for the same citation again). Unresolvable runs stay as they are.
 void render_apparatus(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
                       ApparatusRenderState& state, const references::CitationTerms& terms);
 
@@ -100,7 +103,7 @@ std::string index_letter_for_term(std::string_view term);
 
 // The index section's paragraphs (and letter headings when asked).
 std::vector<model::ContentNode> index_nodes(const std::vector<ApparatusIndexEntry>& entries,
-                                           const model::IndexSettings& settings, const LocatorLink& link);
+                                            const model::IndexSettings& settings, const LocatorLink& link);
 
 // A generated back-matter section: the id, role, title and nodes given, every other field absent.
 model::Section apparatus_back_matter_section(std::string id, std::string role, std::string title,
@@ -110,7 +113,8 @@ model::Section apparatus_back_matter_section(std::string id, std::string role, s
 // back matter, unless nothing at all is rendered (see append_apparatus_back_matter).
 void append_apparatus_sections(std::vector<model::Section>& sections, const model::ApparatusFile& apparatus,
                                const ApparatusRenderState& state, const references::CitationTerms& terms,
-                               const PageLabelMap& labels, const PageOrderMap& order, const LocatorLink& link);
+                               const PageLabelMap& labels, const PageOrderMap& order,
+                               const LocatorLink& link);
 
 // Each index mark's link target in the EPUB, from (mark id, section id) pairs in reading order:
 // "section_" + section id + ".xhtml#idx-" + mark id, a mark met again linking to its later place.

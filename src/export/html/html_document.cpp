@@ -3,6 +3,7 @@
 #include "model/story/utf.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/export/common/export_numbers.hpp"
+#include "src/export/common/sections/note_numbering.hpp"
 #include "src/export/common/sections/sections.hpp"
 #include "src/export/html/html_blocks.hpp"
 #include "src/export/html/html_fonts.hpp"
@@ -92,7 +93,8 @@ Result<void> write_styled_html_section(const model::Section& section, const mode
   out += is_branch_identity_section(book, section)
              ? "<section class=\"book-section\" style=\"overflow-wrap:anywhere;word-wrap:break-word\">\n"
              : "<section class=\"book-section\">\n";
-  if (auto title = html_section_title(section, book.metadata.language)) out += "<h1>" + escape_html(*title) + "</h1>\n";
+  if (auto title = html_section_title(section, book.metadata.language))
+    out += "<h1>" + escape_html(*title) + "</h1>\n";
   if (const auto* chapter = std::get_if<model::Chapter>(&section);
       chapter && chapter->subtitle && !model::utf::is_blank(*chapter->subtitle))
     out += "<p class=\"chapter-subtitle\">" + escape_html(*chapter->subtitle) + "</p>\n";
@@ -168,8 +170,12 @@ std::string plain_document(const model::Book& book) {
 
 }  // namespace
 
-Result<std::string> write_html_document(const model::Book& book,
+Result<std::string> write_html_document(const model::Book& stored,
                                         const std::optional<std::filesystem::path>& project) {
+  // Numbered as print and the EPUB number them: citation notes beside the book's own would
+  // otherwise show one number for two notes.
+  const std::optional<model::Book> numbered = number_notes(stored);
+  const model::Book& book = numbered ? *numbered : stored;
   if (book.style_profiles.empty()) return plain_document(book);
   return styled_document(book, project);
 }

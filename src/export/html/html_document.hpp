@@ -13,7 +13,8 @@
 namespace sorvel::exporting {
 
 // The document text, or the sentence of the picture that could not be embedded. Without a
-// project folder no project fonts and no pictures are embedded.
+// project folder no project fonts and no pictures are embedded. Notes are numbered as print and
+// the EPUB number them (`number_notes`).
 Result<std::string> write_html_document(const model::Book& book,
                                         const std::optional<std::filesystem::path>& project);
 

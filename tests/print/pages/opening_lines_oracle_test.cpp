@@ -1,6 +1,6 @@
-// A chapter opening's number line and title, judged by pdftotext's word boxes: in every design the
-// program ships and the one an imported manuscript gets, at any opener gap, the title's letters
-// stay below the number's.
+// A chapter opening's number line, point-of-view line and title, judged by pdftotext's word boxes:
+// in every design the program ships and the one an imported manuscript gets, at any opener gap, the
+// title's letters stay below the lines above it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -38,12 +38,16 @@ TEST(OpeningLines, ATitleNeverPrintsOverItsChaptersNumber) {
     const char* name;
     std::optional<std::string> format;  // none: the design's own
     std::optional<float> gap_em;        // none: the design's own
+    bool pov = false;                   // a point-of-view line between number and title
   };
   const std::vector<Look> looks = {
       {"as designed", std::nullopt, std::nullopt},
       {"label, no gap", "numeric", 0.0f},
       {"label, small gap", "label_written", 0.25f},
       {"big number, no gap", "number", 0.0f},
+      {"point of view, no gap", "numeric", 0.0f, true},
+      {"point of view, small gap", "label_written", 0.25f, true},
+      {"big number, point of view, no gap", "number", 0.0f, true},
   };
   for (const auto& [key, profile] : profiles) {
     for (const auto& look : looks) {
@@ -52,10 +56,12 @@ TEST(OpeningLines, ATitleNeverPrintsOverItsChaptersNumber) {
           *std::find_if(book.sections.begin(), book.sections.end(),
                         [](const auto& s) { return std::holds_alternative<model::Chapter>(s); }));
       chapter.title = "Saltwater Hours";
+      if (look.pov) chapter.pov = "Told by Agnes Quigley";
       model::StyleProfile style = profile;
       style.id = book.style_profiles.front().id;
       if (look.format) style.chapter_number_format = look.format;
       if (look.gap_em) style.chapter_opener_gap_em = look.gap_em;
+      if (look.pov) style.show_chapter_pov = true;
       const bool numbered = style.chapter_number_format.value_or("numeric") != "none";
       book.style_profiles = {style};
       const std::string what = key + ", " + look.name;

@@ -82,6 +82,13 @@ float heading_line_above(const PdfWriterContext& context, const model::StyleProf
   return line_extent(context, title_slot_of(style), face, heading_size_for_level(style, level)).above_mm;
 }
 
+// How far the heading line of the level reaches below its baseline.
+float heading_line_below(const PdfWriterContext& context, const model::StyleProfile& style,
+                         std::uint8_t level) {
+  const std::uint8_t face = heading_is_bold(heading_rule_for(style, level)) ? d::face_bold : d::face_regular;
+  return line_extent(context, title_slot_of(style), face, heading_size_for_level(style, level)).below_mm;
+}
+
 class OrdinaryOpening {
  public:
   OrdinaryOpening(PdfWriterContext& context, const model::Chapter& chapter, float body_size_pt,
@@ -131,7 +138,9 @@ class OrdinaryOpening {
         NamedElement element(context_, element_name("@pov/"));
         draw_heading_text(context_, pov, 2, level_one_align(), title_slot());
       }
+      const PrintedBottom pov_line = last_heading_line_bottom(2);
       if (titled && gap_em_) context_.cursor_y_mm -= (*gap_em_ - 0.75f) * base_mm_;
+      if (titled) clear_of(pov_line, big_ ? 2 : 1);
     } else if (titled) {
       gap_before_title(number_drawn);
       clear_of_number(big_ ? 2 : 1);
@@ -165,14 +174,34 @@ class OrdinaryOpening {
     }
   }
 
+  struct PrintedBottom {
+    float bottom_mm = 0;
+    std::uint64_t page = 0;
+  };
+
   // The heading line after the number never reaches up into it, whatever the gap and sizes: its
   // letters start at least a quarter of the base size below the number's.
   void clear_of_number(std::uint8_t level) {
-    if (!number_ || !number_->drawn || number_->page != context_.page_index) return;
+    if (!number_ || !number_->drawn) return;
+    clear_of({number_->bottom_mm, number_->page}, level);
+  }
+
+  // A heading line of the level set next keeps its letters a quarter of the base size below the
+  // line above, on the same page.
+  void clear_of(const PrintedBottom& above, std::uint8_t level) {
+    if (above.page != context_.page_index) return;
     // The heading sets its first line half the base size below the cursor.
     const float top = context_.cursor_y_mm - 0.5f * base_mm_ + heading_line_above(context_, style_, level);
-    const float lowest = number_->bottom_mm - 0.25f * base_mm_;
+    const float lowest = above.bottom_mm - 0.25f * base_mm_;
     if (top > lowest) context_.cursor_y_mm -= top - lowest;
+  }
+
+  // Where the letters of the heading line just drawn at the level end below: the heading leaves a
+  // quarter of the base under its last line.
+  PrintedBottom last_heading_line_bottom(std::uint8_t level) const {
+    const float size = heading_size_for_level(style_, level);
+    const float baseline = context_.cursor_y_mm + 0.25f * base_mm_ + context_.line_height(size);
+    return {baseline - heading_line_below(context_, style_, level), context_.page_index};
   }
 
   std::string level_one_align() const {
@@ -312,6 +341,20 @@ float number_clearance_mm(const PdfWriterContext& context, const model::StylePro
   const float gap_move =
       gap && std::isfinite(*gap) && *gap >= 0 && *gap <= 2 ? (*gap - 0.5f) * base_mm : 0.0f;
   const float clearance = above + below + 0.25f * base_mm - advanced - gap_move;
+  return std::isfinite(clearance) ? std::max(0.0f, clearance) : 0.0f;
+}
+
+float pov_clearance_mm(const PdfWriterContext& context, const model::StyleProfile& style) {
+  const float base_mm = context.profile_base_size_pt() * mm_per_pt;
+  const float above = heading_line_above(context, style, is_big_number(style) ? 2 : 1);
+  const float below = heading_line_below(context, style, 2);
+  // The ordinary advances: the quarter of the base after the line, the opener gap less three
+  // quarters, and the half of the base the title sets above its first line.
+  const float advanced = context.line_height(heading_size_for_level(style, 2)) + 0.5f * base_mm;
+  const auto& gap = style.chapter_opener_gap_em;
+  const float gap_move =
+      gap && std::isfinite(*gap) && *gap >= 0 && *gap <= 2 ? (*gap - 0.75f) * base_mm : 0.0f;
+  const float clearance = above + below - advanced - gap_move;
   return std::isfinite(clearance) ? std::max(0.0f, clearance) : 0.0f;
 }
 

@@ -64,6 +64,10 @@ void draw_chapter_number_label(ChapterNumberLine& line, const model::Chapter& ch
 float number_clearance_mm(const PdfWriterContext& context, const model::StyleProfile& style,
                           float body_size_pt, bool pov_first);
 
+// The same for the title after the point-of-view line: how much lower it must start than the
+// opener gap places it for its letters to stay a quarter of the base size below that line's.
+float pov_clearance_mm(const PdfWriterContext& context, const model::StyleProfile& style);
+
 // The ordinary heading's title line: a level-1 heading, or, when the number is the level-1
 // element, a level-2 heading aligned and set as the level-1 rule and the chapter-title font say.
 void draw_chapter_title_line(bool number_format, const model::Chapter& chapter, PdfWriterContext& context);

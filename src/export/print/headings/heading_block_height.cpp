@@ -65,7 +65,7 @@ float measured_chapter_opening(Composition& composition, const model::Chapter& c
              .empty())
       height += number_clearance_mm(context, style, x, pov);
   }
-  if (pov) height += gap + heading_height(composition, 2, *chapter.pov, x);
+  if (pov) height += gap + heading_height(composition, 2, *chapter.pov, x) + pov_clearance_mm(context, style);
   if (chapter.subtitle) height += context.line_height(1.1f * x);
   return height;
 }

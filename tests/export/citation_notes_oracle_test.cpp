@@ -1,0 +1,180 @@
+// A book's own footnotes beside the notes its citations make under a notes style, as the HTML
+// HTML, DOCX and print exports write them, judged by Python's html.parser, pandoc's reading of the
+// DOCX and pdftotext: every call reaches a note of its own, and no two notes show one number.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "model/style/export_settings.hpp"
+#include "src/domain/apparatus/apparatus_render.hpp"
+#include "src/domain/style/built_in_designs.hpp"
+#include "src/export/docx/docx_package.hpp"
+#include "src/export/html/html_document.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "tests/persistence/temp_folder.hpp"
+#include "tests/support/command_output.hpp"
+#include "tests/support/one_chapter_book.hpp"
+#include "tests/support/tool_run.hpp"
+
+namespace sorvel::exporting {
+namespace {
+
+// Each note call (its link and the number it shows), each note (its id and the number of its back
+// link) and each id, one a line.
+constexpr const char* kNoteReader = R"(import html.parser, sys
+class P(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(); self.link = None; self.text = ''
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if 'id' in a: print('id', a['id'])
+        if tag == 'aside' and a.get('class') in ('footnote', 'endnote'): self.note = a.get('id')
+        if tag == 'a' and a.get('class') == 'noteref': self.link = ('call', a['href'][1:]); self.text = ''
+        if tag == 'a' and a.get('role') == 'doc-backlink': self.link = ('note', self.note); self.text = ''
+    def handle_data(self, data):
+        if self.link: self.text += data
+    def handle_endtag(self, tag):
+        if tag == 'a' and self.link: print(self.link[0], self.link[1], self.text.strip()); self.link = None
+P().feed(open(sys.argv[1], encoding='utf-8').read())
+)";
+
+struct ReadNotes {
+  std::vector<std::pair<std::string, std::string>> calls;  // note id, number shown
+  std::map<std::string, std::string> notes;                // note id, number shown
+  std::vector<std::string> repeated_ids;
+};
+
+class CitationNotes : public persistence::testing::TempFolderTest {
+ protected:
+  // "Own note here.1" and then a citation of the first source at each of `cited`.
+  model::Book book(const std::vector<std::string>& cited, std::optional<std::string> numbering) {
+    model::Paragraph p;
+    p.id = "p1";
+    auto text = [](std::string words) {
+      model::TextRun r;
+      r.text = std::move(words);
+      return r;
+    };
+    model::TextRun own = text("1");
+    own.footnote_ref = "own1";
+    p.runs = {text("Own note here."), own};
+    for (const std::string& citation : cited) {
+      p.runs.push_back(text(" Cited."));
+      model::TextRun call = text("*");
+      call.citation_ref = citation;
+      p.runs.push_back(call);
+    }
+    auto stored = test_support::one_chapter_book({p, model::FootnoteNode{"own1", "1", {text("Own one.")}}});
+    stored.metadata.language = "en";
+    stored.export_settings.print = model::default_print_export_settings();
+    auto design = domain::find_built_in_design("non-fiction");
+    EXPECT_TRUE(design) << design.error();
+    model::StyleProfile profile = design ? design->profile : model::StyleProfile{};
+    profile.id = "style";
+    profile.page_settings = stored.export_settings.print.page_settings;
+    profile.note_numbering = std::move(numbering);
+    stored.style_profiles = {profile};
+    stored.active_style_profile_id = "style";
+
+    model::ApparatusFile apparatus;
+    apparatus.style = model::CitationStyle::ChicagoNote;
+    for (const char* id : {"s1", "s2"}) {
+      model::Source source;
+      source.id = id;
+      source.title = std::string("Tolls of the Sound ") + id;
+      source.publisher = "Harbour Press";
+      source.issued_year = 2001;
+      source.authors.push_back({std::string("Brandt"), std::string("Johannes"), std::nullopt});
+      apparatus.sources.push_back(source);
+    }
+    apparatus.citations = {{"cit-1", "s1", "103", {}, {}, {}, false},
+                           {"cit-2", "s2", "9", {}, {}, {}, false}};
+    // What the exports receive: the citations rendered into notes.
+    auto rendered = domain::apparatus::append_apparatus_back_matter(stored, apparatus, std::nullopt);
+    EXPECT_TRUE(rendered);
+    return rendered ? *rendered : stored;
+  }
+
+  ReadNotes read_html(const model::Book& book) {
+    auto html = write_html_document(book, std::nullopt);
+    EXPECT_TRUE(html) << html.error();
+    const auto page = root() / "book.html", script = root() / "notes.py";
+    std::ofstream(page, std::ios::binary) << (html ? *html : "");
+    std::ofstream(script) << kNoteReader;
+    std::istringstream lines(test_support::run_python_script(script.string(), page.string()));
+    ReadNotes read;
+    std::set<std::string> ids;
+    for (std::string kind, id, number; lines >> kind >> id;) {
+      if (kind == "id") {
+        if (!ids.insert(id).second) read.repeated_ids.push_back(id);
+        continue;
+      }
+      lines >> number;
+      if (kind == "call") read.calls.emplace_back(id, number);
+      if (kind == "note") read.notes.emplace(id, number);
+    }
+    return read;
+  }
+};
+
+// Every call reaches a note that shows its number, and the calls read 1, 2, 3 ... in order.
+void expect_one_number_per_note(const ReadNotes& read, std::size_t calls, const std::string& what) {
+  EXPECT_TRUE(read.repeated_ids.empty()) << what << ": repeated id " << read.repeated_ids.front();
+  ASSERT_EQ(read.calls.size(), calls) << what;
+  EXPECT_EQ(read.notes.size(), calls) << what << ": a note for every call";
+  for (std::size_t i = 0; i < read.calls.size(); ++i) {
+    const auto& [note, number] = read.calls[i];
+    EXPECT_EQ(number, std::to_string(i + 1)) << what << ": call " << i + 1;
+    const auto found = read.notes.find(note);
+    ASSERT_NE(found, read.notes.end()) << what << ": call " << number << " leads nowhere";
+    EXPECT_EQ(found->second, number) << what << ": call " << number << " leads to note " << found->second;
+  }
+}
+
+TEST_F(CitationNotes, InHtmlTheBooksOwnNoteAndACitationNoteNeverShowOneNumber) {
+  for (const char* numbering : {"", "continuous", "per_chapter"}) {
+    const auto read = read_html(
+        book({"cit-1", "cit-2"}, *numbering ? std::optional<std::string>(numbering) : std::nullopt));
+    expect_one_number_per_note(read, 3, std::string("numbering \"") + numbering + "\"");
+  }
+}
+
+// One source cited in three places makes three notes, each under an id of its own: a shared one
+// left the later notes unreachable in the HTML, made the DOCX export refuse the book and printed
+// calls whose notes were missing or another's.
+TEST_F(CitationNotes, ASourceCitedThriceGivesThreeNotesEveryExportWrites) {
+  const model::Book cited = book({"cit-1", "cit-1", "cit-2", "cit-1"}, std::nullopt);
+  expect_one_number_per_note(read_html(cited), 5, "HTML");
+
+  std::filesystem::create_directories(root() / "project");
+  auto printed = print::run_pdf_export({cited, root() / "project"});
+  ASSERT_TRUE(printed) << printed.error();
+  const auto pdf = root() / "book.pdf";
+  std::ofstream(pdf, std::ios::binary) << printed->bytes;
+  std::string text = test_support::run("pdftotext -raw " + test_support::shell_quote(pdf.string()) + " -");
+  for (const char* line :
+       {"Own note here.1 Cited.2 Cited.3 Cited.4 Cited.5", "[1] Own one.", "[2] Johannes Brandt",
+        "[3] Johannes Brandt", "[4] Johannes Brandt", "[5] Johannes Brandt"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+
+  if (test_support::run_tool("command -v pandoc").status != 0) GTEST_SKIP() << "pandoc is not installed";
+  auto bytes = build_docx_package(cited, std::nullopt, std::nullopt);
+  ASSERT_TRUE(bytes) << bytes.error();
+  const auto docx = root() / "book.docx";
+  std::ofstream(docx, std::ios::binary) << std::string(bytes->begin(), bytes->end());
+  const auto plain = test_support::run_tool("pandoc -f docx -t plain --wrap=none " +
+                                            test_support::shell_quote(docx.string()));
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  // pandoc numbers the footnotes it reads [1] ... [5] and lists them after the text.
+  EXPECT_NE(plain.out.find("Own note here.[1] Cited.[2] Cited.[3] Cited.[4] Cited.[5]"), std::string::npos)
+      << plain.out;
+  for (const char* note : {"[1] Own one.", "[2] Johannes Brandt", "[3] Johannes Brandt",
+                           "[4] Johannes Brandt", "[5] Johannes Brandt"})
+    EXPECT_NE(plain.out.find(note), std::string::npos) << note << " in\n" << plain.out;
+}
+
+}  // namespace
+}  // namespace sorvel::exporting

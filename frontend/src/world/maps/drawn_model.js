@@ -238,13 +238,15 @@ export function setStrokeKind(doc, id, kind) {
   return true;
 }
 
-// How an area (a closed line) of that kind is filled: the creator's stroke style for the kind when
-// the map has one (`fill` false leaves it unfilled, its `color` fills it), else the kind's own.
+// How an area (a closed line) is filled: by the creator's style for that very stroke, keyed by its
+// id, when the map has one (`fill` false leaves it unfilled, its `color` fills it), else by its
+// kind's own colour.
 const kAreaFills = { coast: "#e3d7a8", river: "#a9c8e8", road: "#d8c6a4", border: "#e6c3b8" };
-export function areaFill(doc, kind, safe) {
-  const style = doc.creator?.strokeStyles?.[kind];
+export function areaFill(doc, stroke, safe) {
+  const styles = doc.creator?.strokeStyles;
+  const style = styles && typeof styles === "object" && Object.hasOwn(styles, stroke.id) ? styles[stroke.id] : null;
   if (style?.fill === false) return "none";
-  return safe(style?.color, kAreaFills[kind] ?? "#d9cfa5");
+  return safe(style?.color, kAreaFills[stroke.kind] ?? "#d9cfa5");
 }
 
 // The name the map's flattened picture is kept under among the World's pictures: its own, by the

@@ -163,7 +163,7 @@ export function drawSheet(m, d) {
     const look = kLineLooks[s.kind] ?? { colour: "#5a4a3a" };
     const chosen = state.chosen === `stroke:${s.id}`;
     const line = svg(s.closed ? "polygon" : "polyline", { class: "drawn-line", "data-mark": freehand ? null : "line", points: pointList(pts),
-      fill: s.closed ? drawn.areaFill(d, s.kind, safeColour) : "none", "fill-opacity": 0.5,
+      fill: s.closed ? drawn.areaFill(d, s, safeColour) : "none", "fill-opacity": 0.5,
       stroke: chosen ? "#d1495b" : look.colour, "stroke-width": Math.max(1, num(s.width, 2)), "stroke-dasharray": look.dash, "stroke-linecap": "round", "stroke-linejoin": "round" });
     if (freehand) line.addEventListener("pointerdown", (e) => drawFreehand(m, e));
     else line.addEventListener("pointerdown", (e) => { if (e.button || state.tool !== "move") return; e.stopPropagation(); state.chosen = `stroke:${s.id}`; m.redraw(); });

@@ -569,3 +569,18 @@ test("an area is filled by the creator's style of that very stroke, else by its 
   assert.deepEqual(fills, { "k-isle": "none", "k-lake": "#2244aa", "k-cove": "#e3d7a8", "k-bay": "#e3d7a8", "k-two": "#e3d7a8" });
   sheet.done();
 });
+
+test("a refused size changes nothing and adds no step to undo", () => {
+  const sheet = mountSheet(madeElsewhere());
+  sheet.pick("label:l1");
+  sheet.type("#label-size", "30");
+  const afterRealChange = sheet.session.changes;
+  for (const [mark, field] of [["label:l1", "#label-size"], ["stamp:s1", "#stamp-scale"], ["stamp:s1", "#stamp-rotation"]]) {
+    sheet.pick(mark);
+    sheet.type(field, "");
+  }
+  assert.equal(sheet.session.changes, afterRealChange, "a refused value marks the World changed");
+  sheet.undo();  // one Ctrl+Z takes back the last real change
+  assert.deepEqual(sheet.map(), madeElsewhere());
+  sheet.done();
+});

@@ -216,10 +216,14 @@ function lookField(m, id, key, words, value, limits) {
   // Enter sets it at once and leaves the keys in the field, Tab going on to the next.
   input.addEventListener("keydown", (e) => { if (e.key === "Enter") { e.preventDefault(); input.dispatchEvent(new Event("change")); } });
   input.addEventListener("change", () => {
-    const look = { [key]: input.value.trim() === "" ? Number.NaN : Number(input.value) };
-    let taken = false;
-    m.change((dd) => { taken = drawn.setStampLook(dd, id, look); });
-    if (!taken) { say(m.status, key === "scale" ? `A stamp's size is a number from ${drawn.kStampSizes.min} to ${drawn.kStampSizes.max} times.` : "A stamp's turn is a number of degrees."); m.redraw(); return; }
+    const typed = input.value.trim() === "" ? Number.NaN : Number(input.value);
+    const { min, max } = drawn.kStampSizes;
+    const sizeWords = `A stamp's size is a number from ${min} to ${max} times`;
+    if (!m.change((dd) => drawn.setStampLook(dd, id, { [key]: typed }))) {
+      say(m.status, key === "scale" ? `${sizeWords}.` : "A stamp's turn is a number of degrees.");
+      m.redraw();
+      return;
+    }
     const stamp = m.doc()?.stamps?.find((x) => x.id === id);
     m.state.stampLook = { rotation: num(stamp?.rotation), scale: num(stamp?.scale, 1) };
   });
@@ -233,9 +237,8 @@ function labelSize(m, id, points) {
   input.addEventListener("keydown", (e) => { if (e.key === "Enter") { e.preventDefault(); input.dispatchEvent(new Event("change")); } });
   input.addEventListener("change", () => {
     const size = input.value.trim() === "" ? Number.NaN : Number(input.value);
-    let taken = false;
-    m.change((dd) => { taken = drawn.setLabelLook(dd, id, { size }); });
-    if (!taken) { say(m.status, `A label's size is a number of points from ${min} to ${max}.`); m.redraw(); }
+    const words = `A label's size is a number of points from ${min} to ${max}`;
+    if (!m.change((dd) => drawn.setLabelLook(dd, id, { size }))) { say(m.status, `${words}.`); m.redraw(); return; }
   });
   return labelled("Size, points", input);
 }

@@ -584,3 +584,15 @@ test("a refused size changes nothing and adds no step to undo", () => {
   assert.deepEqual(sheet.map(), madeElsewhere());
   sheet.done();
 });
+
+test("a closed line of two points made elsewhere can be opened", () => {
+  const sheet = mountSheet(madeElsewhere());
+  sheet.pick("stroke:k-two");
+  const box = sheet.host.querySelector("#line-closed");
+  assert.deepEqual([box.checked, box.disabled], [true, false]);
+  box.checked = false;
+  box.dispatchEvent(new page.window.Event("change"));
+  assert.equal("closed" in sheet.map().strokes.find((s) => s.id === "k-two"), false);
+  assert.equal(sheet.host.querySelector("#line-closed").disabled, true, "two points cannot be closed again");
+  sheet.done();
+});

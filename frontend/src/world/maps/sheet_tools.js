@@ -289,7 +289,7 @@ function drawSheetSide(m, d) {
       onchange: (e) => m.change((dd) => drawn.setStrokeKind(dd, id, e.target.value)) },
       ...[...drawn.kLineKinds, ...(drawn.kLineKinds.some(([k]) => k === s.kind) ? [] : [[s.kind, s.kind]])].map(([value, words]) => {
         const o = html("option", { value }, words); if (value === s.kind) o.selected = true; return o; }))),
-      html("label", { class: "check" }, html("input", { type: "checkbox", id: "line-closed", checked: !!s.closed, disabled: (s.points?.length ?? 0) < 3,
+      html("label", { class: "check" }, html("input", { type: "checkbox", id: "line-closed", checked: !!s.closed, disabled: !s.closed && (s.points?.length ?? 0) < 3,
         onchange: (e) => m.change((dd) => drawn.setStrokeClosed(dd, id, e.target.checked)) }), " Closed into an area"));
   }
   if (editor) editor = html("div", { class: "map-chosen" }, editor,

@@ -141,6 +141,10 @@ test("a line drawn by hand keeps a point a step, at most 2000, and closes only w
   assert.equal(drawn.endsAtStart(ring, 0.1), true);
   assert.equal(drawn.endsAtStart(ring.slice(0, 5), 0.1), false);
   assert.equal(drawn.endsAtStart([{ x: 0, y: 0 }, { x: 0.05, y: 0 }, { x: 0.01, y: 0 }], 0.1), false);  // a dab
+  // A drag kept as three points back at its start is too few for an area: it stays a line, whole.
+  const flick = [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0.01, y: 0 }];
+  assert.deepEqual(drawn.freehandLine(flick, 0.1), { points: flick, closed: false });
+  assert.deepEqual(drawn.freehandLine(ring, 0.1), { points: ring.slice(0, -1), closed: true });
   const sheet = { id: "d1", name: "", widthIn: 4, heightIn: 3 };
   assert.equal(drawn.addStroke(sheet, "a", "coast", ring.slice(0, 2), 2, true), false);
   assert.ok(drawn.addStroke(sheet, "b", "coast", [{ x: 1, y: 1 }, { x: 2, y: 1 }], 2));

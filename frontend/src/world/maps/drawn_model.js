@@ -222,6 +222,13 @@ export function endsAtStart(points, gap) {
   return Math.hypot(b.x - a.x, b.y - a.y) <= gap && span > 2 * gap;
 }
 
+// The line a drag drew: ended at its start, it closes into an area, its last point (the start
+// again) left out; an outline keeps three points or more, so a drag of three stays open, whole.
+export function freehandLine(points, gap) {
+  if (points.length > 3 && endsAtStart(points, gap)) return { points: points.slice(0, -1), closed: true };
+  return { points, closed: false };
+}
+
 // Closes a line into an area or opens it again; an outline needs three points or more.
 export function setStrokeClosed(doc, id, closed) {
   const stroke = doc.strokes?.find((s) => s.id === id);

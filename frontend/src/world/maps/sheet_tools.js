@@ -104,8 +104,8 @@ function drawFreehand(m, event) {
     const pixel = 1 / (view.scale * drawn.kInch);  // an inch's part one screen pixel long
     const points = drawn.freehandPoints(raw, 2 * pixel);
     if (points.length < 2) { say(m.status, "Drag to draw a line; a click draws nothing."); m.redraw(); return; }
-    const closed = drawn.endsAtStart(points, kCloseGap * pixel);
-    addLine(m, closed ? points.slice(0, -1) : points, closed && points.length > 3);
+    const line = drawn.freehandLine(points, kCloseGap * pixel);
+    addLine(m, line.points, line.closed);
   };
   window.addEventListener("pointermove", onMove);
   window.addEventListener("pointerup", onUp);

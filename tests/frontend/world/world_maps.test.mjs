@@ -600,3 +600,20 @@ test("a closed line of two points made elsewhere can be opened", () => {
   assert.equal(sheet.host.querySelector("#line-closed").disabled, true, "two points cannot be closed again");
   sheet.done();
 });
+
+test("a value brought into a field's range is said, with the value set", () => {
+  const sheet = mountSheet(madeElsewhere());
+  for (const [mark, field, typed, words] of [
+    ["stamp:s1", "#stamp-scale", "5", "A stamp's size is a number from 0.25 to 4 times, so it is set to 4."],
+    ["stamp:s1", "#stamp-scale", "0.1", "A stamp's size is a number from 0.25 to 4 times, so it is set to 0.25."],
+    ["stamp:s1", "#stamp-rotation", "-15", "A stamp's turn is kept from 0 to under 360 degrees, so it is set to 345."],
+    ["label:l1", "#label-size", "145", "A label's size is a number of points from 6 to 144, so it is set to 144."],
+    ["label:l1", "#label-size", "5", "A label's size is a number of points from 6 to 144, so it is set to 6."],
+  ]) {
+    sheet.pick(mark);
+    sheet.type(field, typed);
+    assert.equal(sheet.status(), words, `${field} ${typed}`);
+    assert.equal(sheet.host.querySelector(field).value, /so it is set to (.*)\./.exec(words)[1], `${field} shows the value set`);
+  }
+  sheet.done();
+});

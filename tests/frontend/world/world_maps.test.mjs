@@ -10,6 +10,7 @@ import { cardIndex } from "../../../frontend/src/world/boards/hit.js";
 import { wrap } from "../../../frontend/src/world/boards/board_view.js";
 import { safeColour } from "../../../frontend/src/world/draw.js";
 import { mountMaps } from "../../../frontend/src/world/maps/index.js";
+import { mountDrawnMap } from "../../../frontend/src/world/maps/drawn_view.js";
 import { mountBoards } from "../../../frontend/src/world/boards/index.js";
 
 const page = parseHTML("<!doctype html><html><head></head><body></body></html>");
@@ -140,14 +141,15 @@ test("a line drawn by hand keeps a point a step, at most 2000, and closes only w
   assert.equal(drawn.endsAtStart(ring, 0.1), true);
   assert.equal(drawn.endsAtStart(ring.slice(0, 5), 0.1), false);
   assert.equal(drawn.endsAtStart([{ x: 0, y: 0 }, { x: 0.05, y: 0 }, { x: 0.01, y: 0 }], 0.1), false);  // a dab
+  // A drag kept as three points back at its start is too few for an area: it stays a line, whole.
+  const flick = [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0.01, y: 0 }];
+  assert.deepEqual(drawn.freehandLine(flick, 0.1), { points: flick, closed: false });
+  assert.deepEqual(drawn.freehandLine(ring, 0.1), { points: ring.slice(0, -1), closed: true });
   const sheet = { id: "d1", name: "", widthIn: 4, heightIn: 3 };
   assert.equal(drawn.addStroke(sheet, "a", "coast", ring.slice(0, 2), 2, true), false);
   assert.ok(drawn.addStroke(sheet, "b", "coast", [{ x: 1, y: 1 }, { x: 2, y: 1 }], 2));
   assert.equal(drawn.setStrokeClosed(sheet, "b", true), false);
   assert.deepEqual(Object.keys(sheet.strokes[0]), ["id", "kind", "points", "width"]);
-  assert.equal(drawn.areaFill({ creator: { strokeStyles: { coast: { fill: false } } } }, "coast", safeColour), "none");
-  assert.equal(drawn.areaFill({ creator: { strokeStyles: { coast: { color: "#123456" } } } }, "coast", safeColour), "#123456");
-  assert.equal(drawn.areaFill({ creator: { strokeStyles: { coast: { color: "url(x)" } } } }, "coast", safeColour), "#e3d7a8");
 });
 
 test("a stamp's turn is kept within a circle and its size within 0.25 to 4; no number is refused", () => {
@@ -536,4 +538,82 @@ test("on the board screen a moment is kept, chosen, changed apart from the board
   assert.equal(session.changes, 4);
   screen.unmount();
   host.remove();
+});
+
+// ---- a drawn map made elsewhere, on its sheet ----
+
+const madeElsewhere = () => ({ id: "d1", name: "Made elsewhere", widthIn: 11, heightIn: 8.5,
+  creator: { version: 1, palette: "ink", layers: [], objectLayers: {}, labelStyles: {},
+    strokeStyles: { "k-isle": { fill: false }, "k-lake": { color: "#2244aa" }, "k-cove": { color: "url(x)" }, coast: { fill: false } } },
+  strokes: [{ id: "k-isle", kind: "coast", points: [[1, 1], [2, 1], [2, 2]], width: 3, closed: true },
+    { id: "k-lake", kind: "river", points: [[3, 1], [4, 1], [4, 2]], width: 3, closed: true },
+    { id: "k-cove", kind: "coast", points: [[5, 1], [6, 1], [6, 2]], width: 3, closed: true },
+    { id: "k-bay", kind: "coast", points: [[7, 1], [8, 1], [8, 2]], width: 3, closed: true },
+    { id: "k-two", kind: "coast", points: [[3, 3], [4, 4]], width: 3, closed: true }],
+  stamps: [{ id: "s1", style: "tower", x: 2, y: 2 }],
+  labels: [{ id: "l1", text: "Old Ford", x: 3, y: 3 }] });
+
+function mountSheet(map) {
+  const session = sessionOf({ id: "w", createdAt: "x", drawnMaps: [map] });
+  const host = document.createElement("div");
+  document.body.append(host);
+  const view = mountDrawnMap(host, session, map.id);
+  const pick = (key) => click(host.querySelector(`#mark-item-${key.replace(/[^A-Za-z0-9_-]/g, "_")}`));
+  const type = (field, value) => { const input = host.querySelector(field); input.value = value; input.dispatchEvent(new page.window.Event("change")); };
+  const undo = () => host.querySelector("#drawn-stage").dispatchEvent(Object.assign(new page.window.Event("keydown", { bubbles: true }), { key: "z", ctrlKey: true }));
+  const status = () => host.querySelector("p[aria-live]").textContent;
+  const done = () => { view.unmount(); host.remove(); };
+  return { session, host, map: () => session.world.drawnMaps[0], pick, type, undo, status, done };
+}
+
+test("an area is filled by the creator's style of that very stroke, else by its kind's own colour", () => {
+  const sheet = mountSheet(madeElsewhere());
+  const fills = Object.fromEntries([...sheet.host.querySelectorAll("polygon.drawn-line")].map((n, i) => [sheet.map().strokes[i].id, n.getAttribute("fill")]));
+  // A style keyed by a kind ("coast") names no stroke and fills nothing.
+  assert.deepEqual(fills, { "k-isle": "none", "k-lake": "#2244aa", "k-cove": "#e3d7a8", "k-bay": "#e3d7a8", "k-two": "#e3d7a8" });
+  sheet.done();
+});
+
+test("a refused size changes nothing and adds no step to undo", () => {
+  const sheet = mountSheet(madeElsewhere());
+  sheet.pick("label:l1");
+  sheet.type("#label-size", "30");
+  const afterRealChange = sheet.session.changes;
+  for (const [mark, field] of [["label:l1", "#label-size"], ["stamp:s1", "#stamp-scale"], ["stamp:s1", "#stamp-rotation"]]) {
+    sheet.pick(mark);
+    sheet.type(field, "");
+  }
+  assert.equal(sheet.session.changes, afterRealChange, "a refused value marks the World changed");
+  sheet.undo();  // one Ctrl+Z takes back the last real change
+  assert.deepEqual(sheet.map(), madeElsewhere());
+  sheet.done();
+});
+
+test("a closed line of two points made elsewhere can be opened", () => {
+  const sheet = mountSheet(madeElsewhere());
+  sheet.pick("stroke:k-two");
+  const box = sheet.host.querySelector("#line-closed");
+  assert.deepEqual([box.checked, box.disabled], [true, false]);
+  box.checked = false;
+  box.dispatchEvent(new page.window.Event("change"));
+  assert.equal("closed" in sheet.map().strokes.find((s) => s.id === "k-two"), false);
+  assert.equal(sheet.host.querySelector("#line-closed").disabled, true, "two points cannot be closed again");
+  sheet.done();
+});
+
+test("a value brought into a field's range is said, with the value set", () => {
+  const sheet = mountSheet(madeElsewhere());
+  for (const [mark, field, typed, words] of [
+    ["stamp:s1", "#stamp-scale", "5", "A stamp's size is a number from 0.25 to 4 times, so it is set to 4."],
+    ["stamp:s1", "#stamp-scale", "0.1", "A stamp's size is a number from 0.25 to 4 times, so it is set to 0.25."],
+    ["stamp:s1", "#stamp-rotation", "-15", "A stamp's turn is kept from 0 to under 360 degrees, so it is set to 345."],
+    ["label:l1", "#label-size", "145", "A label's size is a number of points from 6 to 144, so it is set to 144."],
+    ["label:l1", "#label-size", "5", "A label's size is a number of points from 6 to 144, so it is set to 6."],
+  ]) {
+    sheet.pick(mark);
+    sheet.type(field, typed);
+    assert.equal(sheet.status(), words, `${field} ${typed}`);
+    assert.equal(sheet.host.querySelector(field).value, /so it is set to (.*)\./.exec(words)[1], `${field} shows the value set`);
+  }
+  sheet.done();
 });

@@ -617,6 +617,27 @@ TEST_F(DrawnMap, ACoastDrawnByHandAndAnIslandClosedOnItsStartLieWhereDrawnAreFil
   EXPECT_EQ(python(kSavedLines, "lines.py", quoted(world.string()) + " " + quoted(out.string())), "");
 }
 
+// The saved World's lines (argv 1) as their counts of points, "closed" after an area's.
+constexpr const char* kLinePoints = R"PY(
+import json, sys
+d = json.load(open(sys.argv[1]))["drawnMaps"][0]
+print(" ".join("%d%s" % (len(s["points"]), " closed" if s.get("closed") else "") for s in d.get("strokes", [])), end="")
+)PY";
+
+TEST_F(DrawnMap, AQuickDragBackToItsStartKeepsAllThreeOfItsPoints) {
+  const fs::path book = make_sheet("The Flick");
+  const Box sheet = box("drawnStage");
+  keys("h");
+  ASSERT_TRUE(wait_page("drawnTool", "freehand"));
+  // Out and back to a few pixels from where it went down: three points, too few for an area.
+  drag({{sheet.x(0.3), sheet.y(0.5)}, {sheet.x(0.5), sheet.y(0.5)}, {sheet.x(0.3) + 5, sheet.y(0.5)}});
+  ASSERT_TRUE(wait_page("sheetLines", "Coast"));
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "\"strokes\""));
+  EXPECT_EQ(python(kLinePoints, "points.py", quoted(world.string())), "3") << slurp(world);
+}
+
 // The World's stamps (argv 1) as "style rotation scale" words; with argv 2 (the picture), the
 // colours of the picture about the first stamp, 18 pixels right, 27 up and 18 left of its middle:
 // white, brown, brown for a stamp turned a quarter right (its notch pointing right) at twice its

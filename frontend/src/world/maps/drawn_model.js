@@ -222,6 +222,13 @@ export function endsAtStart(points, gap) {
   return Math.hypot(b.x - a.x, b.y - a.y) <= gap && span > 2 * gap;
 }
 
+// The line a drag drew: ended at its start, it closes into an area, its last point (the start
+// again) left out; an outline keeps three points or more, so a drag of three stays open, whole.
+export function freehandLine(points, gap) {
+  if (points.length > 3 && endsAtStart(points, gap)) return { points: points.slice(0, -1), closed: true };
+  return { points, closed: false };
+}
+
 // Closes a line into an area or opens it again; an outline needs three points or more.
 export function setStrokeClosed(doc, id, closed) {
   const stroke = doc.strokes?.find((s) => s.id === id);
@@ -238,13 +245,15 @@ export function setStrokeKind(doc, id, kind) {
   return true;
 }
 
-// How an area (a closed line) of that kind is filled: the creator's stroke style for the kind when
-// the map has one (`fill` false leaves it unfilled, its `color` fills it), else the kind's own.
+// How an area (a closed line) is filled: by the creator's style for that very stroke, keyed by its
+// id, when the map has one (`fill` false leaves it unfilled, its `color` fills it), else by its
+// kind's own colour.
 const kAreaFills = { coast: "#e3d7a8", river: "#a9c8e8", road: "#d8c6a4", border: "#e6c3b8" };
-export function areaFill(doc, kind, safe) {
-  const style = doc.creator?.strokeStyles?.[kind];
+export function areaFill(doc, stroke, safe) {
+  const styles = doc.creator?.strokeStyles;
+  const style = styles && typeof styles === "object" && Object.hasOwn(styles, stroke.id) ? styles[stroke.id] : null;
   if (style?.fill === false) return "none";
-  return safe(style?.color, kAreaFills[kind] ?? "#d9cfa5");
+  return safe(style?.color, kAreaFills[stroke.kind] ?? "#d9cfa5");
 }
 
 // The name the map's flattened picture is kept under among the World's pictures: its own, by the

@@ -20,11 +20,18 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     story: { scene: null, beat: 0, actor: null } };
   const doc = () => (session.world.drawnMaps ?? []).find((d) => d.id === mapId);
   const undo = [];  // the map as it was before each change made here, the last on top
-  // Every change made here can be taken back: the map is kept as it was before it.
+  // Every change made here can be taken back: the map is kept as it was before it. A step that
+  // refuses (answers false, having changed nothing) is no change: no undo step, the World not
+  // marked changed. True when the change was made.
   const change = (fn) => {
-    const before = doc();
-    if (before) { undo.push(JSON.stringify(before)); if (undo.length > kUndoDepth) undo.shift(); }
-    session.change((world) => { const d = (world.drawnMaps ?? []).find((x) => x.id === mapId); if (d) fn(d); });
+    const d = doc();
+    if (!d) return false;
+    const before = JSON.stringify(d);
+    if (fn(d) === false) return false;
+    undo.push(before);
+    if (undo.length > kUndoDepth) undo.shift();
+    session.change(() => {});
+    return true;
   };
   function undoLast() {
     const last = undo.pop();

@@ -104,8 +104,8 @@ function drawFreehand(m, event) {
     const pixel = 1 / (view.scale * drawn.kInch);  // an inch's part one screen pixel long
     const points = drawn.freehandPoints(raw, 2 * pixel);
     if (points.length < 2) { say(m.status, "Drag to draw a line; a click draws nothing."); m.redraw(); return; }
-    const closed = drawn.endsAtStart(points, kCloseGap * pixel);
-    addLine(m, closed ? points.slice(0, -1) : points, closed && points.length > 3);
+    const line = drawn.freehandLine(points, kCloseGap * pixel);
+    addLine(m, line.points, line.closed);
   };
   window.addEventListener("pointermove", onMove);
   window.addEventListener("pointerup", onUp);
@@ -163,7 +163,7 @@ export function drawSheet(m, d) {
     const look = kLineLooks[s.kind] ?? { colour: "#5a4a3a" };
     const chosen = state.chosen === `stroke:${s.id}`;
     const line = svg(s.closed ? "polygon" : "polyline", { class: "drawn-line", "data-mark": freehand ? null : "line", points: pointList(pts),
-      fill: s.closed ? drawn.areaFill(d, s.kind, safeColour) : "none", "fill-opacity": 0.5,
+      fill: s.closed ? drawn.areaFill(d, s, safeColour) : "none", "fill-opacity": 0.5,
       stroke: chosen ? "#d1495b" : look.colour, "stroke-width": Math.max(1, num(s.width, 2)), "stroke-dasharray": look.dash, "stroke-linecap": "round", "stroke-linejoin": "round" });
     if (freehand) line.addEventListener("pointerdown", (e) => drawFreehand(m, e));
     else line.addEventListener("pointerdown", (e) => { if (e.button || state.tool !== "move") return; e.stopPropagation(); state.chosen = `stroke:${s.id}`; m.redraw(); });
@@ -216,12 +216,19 @@ function lookField(m, id, key, words, value, limits) {
   // Enter sets it at once and leaves the keys in the field, Tab going on to the next.
   input.addEventListener("keydown", (e) => { if (e.key === "Enter") { e.preventDefault(); input.dispatchEvent(new Event("change")); } });
   input.addEventListener("change", () => {
-    const look = { [key]: input.value.trim() === "" ? Number.NaN : Number(input.value) };
-    let taken = false;
-    m.change((dd) => { taken = drawn.setStampLook(dd, id, look); });
-    if (!taken) { say(m.status, key === "scale" ? `A stamp's size is a number from ${drawn.kStampSizes.min} to ${drawn.kStampSizes.max} times.` : "A stamp's turn is a number of degrees."); m.redraw(); return; }
+    const typed = input.value.trim() === "" ? Number.NaN : Number(input.value);
+    const { min, max } = drawn.kStampSizes;
+    const sizeWords = `A stamp's size is a number from ${min} to ${max} times`;
+    if (!m.change((dd) => drawn.setStampLook(dd, id, { [key]: typed }))) {
+      say(m.status, key === "scale" ? `${sizeWords}.` : "A stamp's turn is a number of degrees.");
+      m.redraw();
+      return;
+    }
     const stamp = m.doc()?.stamps?.find((x) => x.id === id);
     m.state.stampLook = { rotation: num(stamp?.rotation), scale: num(stamp?.scale, 1) };
+    // A value brought into range is said, with the one set.
+    if (key === "scale" && (typed < min || typed > max)) say(m.status, `${sizeWords}, so it is set to ${m.state.stampLook.scale}.`);
+    if (key === "rotation" && (typed < 0 || typed >= 360)) say(m.status, `A stamp's turn is kept from 0 to under 360 degrees, so it is set to ${m.state.stampLook.rotation}.`);
   });
   return labelled(words, input);
 }
@@ -233,9 +240,9 @@ function labelSize(m, id, points) {
   input.addEventListener("keydown", (e) => { if (e.key === "Enter") { e.preventDefault(); input.dispatchEvent(new Event("change")); } });
   input.addEventListener("change", () => {
     const size = input.value.trim() === "" ? Number.NaN : Number(input.value);
-    let taken = false;
-    m.change((dd) => { taken = drawn.setLabelLook(dd, id, { size }); });
-    if (!taken) { say(m.status, `A label's size is a number of points from ${min} to ${max}.`); m.redraw(); }
+    const words = `A label's size is a number of points from ${min} to ${max}`;
+    if (!m.change((dd) => drawn.setLabelLook(dd, id, { size }))) { say(m.status, `${words}.`); m.redraw(); return; }
+    if (size < min || size > max) say(m.status, `${words}, so it is set to ${drawn.labelPoints(m.doc()?.labels?.find((x) => x.id === id))}.`);
   });
   return labelled("Size, points", input);
 }
@@ -286,7 +293,7 @@ function drawSheetSide(m, d) {
       onchange: (e) => m.change((dd) => drawn.setStrokeKind(dd, id, e.target.value)) },
       ...[...drawn.kLineKinds, ...(drawn.kLineKinds.some(([k]) => k === s.kind) ? [] : [[s.kind, s.kind]])].map(([value, words]) => {
         const o = html("option", { value }, words); if (value === s.kind) o.selected = true; return o; }))),
-      html("label", { class: "check" }, html("input", { type: "checkbox", id: "line-closed", checked: !!s.closed, disabled: (s.points?.length ?? 0) < 3,
+      html("label", { class: "check" }, html("input", { type: "checkbox", id: "line-closed", checked: !!s.closed, disabled: !s.closed && (s.points?.length ?? 0) < 3,
         onchange: (e) => m.change((dd) => drawn.setStrokeClosed(dd, id, e.target.checked)) }), " Closed into an area"));
   }
   if (editor) editor = html("div", { class: "map-chosen" }, editor,

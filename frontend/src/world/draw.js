@@ -65,10 +65,15 @@ export function requestEntry(from, session, entityId) {
   session.openEntry?.(entityId);
 }
 
-// A one-line status under a screen, in words.
+const statusKinds = ["info", "ok", "good", "bad", "warn"];
+
+// A one-line status under a screen, in words. Only its kind changes: a class of the line's own
+// (the drawn map's, which keeps the line two rows tall so the sheet never moves) stays.
 export function say(line, text, kind = "info") {
   line.textContent = text;
-  line.className = `status ${kind}`;
+  line.classList.remove(...statusKinds, line.dataset.statusKind ?? "info");
+  line.classList.add("status", kind);
+  line.dataset.statusKind = kind;
 }
 
 // Tells the window's tests where a drawing lies on the page ("left,top,right,bottom"), under

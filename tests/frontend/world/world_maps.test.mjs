@@ -8,7 +8,7 @@ import * as drawn from "../../../frontend/src/world/maps/drawn_model.js";
 import * as boards from "../../../frontend/src/world/boards/board_model.js";
 import { cardIndex } from "../../../frontend/src/world/boards/hit.js";
 import { wrap } from "../../../frontend/src/world/boards/board_view.js";
-import { safeColour } from "../../../frontend/src/world/draw.js";
+import { safeColour, say } from "../../../frontend/src/world/draw.js";
 import { mountMaps } from "../../../frontend/src/world/maps/index.js";
 import { mountDrawnMap } from "../../../frontend/src/world/maps/drawn_view.js";
 import { mountBoards } from "../../../frontend/src/world/boards/index.js";
@@ -616,4 +616,15 @@ test("a value brought into a field's range is said, with the value set", () => {
     assert.equal(sheet.host.querySelector(field).value, /so it is set to (.*)\./.exec(words)[1], `${field} shows the value set`);
   }
   sheet.done();
+});
+
+test("a status changes only its kind, so the drawn map's line keeps the height that holds the sheet still", () => {
+  const line = document.createElement("p");
+  line.className = "status info drawn-status";
+  say(line, "The map could not be saved.", "bad");
+  say(line, "Saved.", "ok");
+  say(line, "Click where the stamp goes.", "custom");
+  say(line, "Saved.");
+  assert.deepEqual(line.className.split(" ").sort(), ["drawn-status", "info", "status"]);
+  assert.equal(line.textContent, "Saved.");
 });

@@ -146,6 +146,11 @@ async function openBookWorld(projectPath, title, hide, back, entryId = null) {
     if (!lookup.world) return status("The new World could not be found again.", "bad");
   }
   showWorld(lookup, { hide, projectPath, onClose: back, entryId });
+  // The card's button (or the name dialog's) is hidden with the shelf: the keyboard would reach
+  // nothing in the World until a click, so the World's shown tab takes it.
+  const held = document.activeElement;
+  if (!held || held === document.body || held.closest("[hidden]"))
+    (document.querySelector('#world-view .world-tab[aria-selected="true"]') ?? $("world-tab-0"))?.focus();
 }
 
 // The name of a new World, asked in the page; null when the author cancels.

@@ -402,7 +402,11 @@ function facts(status, counts) {
 // World" for one that has none. A lookup the back end refuses shows its sentence when pressed.
 function worldButton(entry, title) {
   const button = el("button", { type: "button", class: "world-button", "data-world": "unknown",
-    onclick: () => openBookWorld(entry.path, title, $("shelf"), refresh) }, "World");
+    onclick: () => openBookWorld(entry.path, title, $("shelf"), backToCard) }, "World");
+  // Back from the World, the shelf is drawn anew: this card's World button takes the keyboard
+  // again, which was left on a button the new drawing took away.
+  const backToCard = () => refresh().then(() => [...$("recent-books").querySelectorAll(".book")]
+    .find((li) => li.querySelector(".card-series")?.dataset.path === entry.path)?.querySelector(".world-button")?.focus());
   worldOfBook(entry.path).then((lookup) => {
     button.dataset.world = lookup.world ? "yes" : "no";
     button.textContent = lookup.world ? "World" : "Create a World";

@@ -246,7 +246,11 @@ TEST_F(MarkdownRoundTripTest, AnUntouchedExportComesBackUnchangedWithNoPictureCo
   ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
                                        R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
                                        quoted(zip.string()) + "}"));
+  // Left out, as the review first has them, the notes read as the entries they are.
   auto first = ok(call("world_markdown_prepare", import_args(coast / "world.json", zip.string(), "[]")));
+  for (const auto& row : first["rows"].as_array())
+    EXPECT_EQ(json::write_compact(row["after"]), json::write_compact(row["before"]))
+        << row["path"].as_string();
   std::string choices = "[";
   for (const auto& row : first["rows"].as_array())
     choices += (choices.size() > 1 ? "," : "") +

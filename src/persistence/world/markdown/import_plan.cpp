@@ -263,7 +263,18 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
       world_relations && world_relations->is_array() ? world_relations->as_array() : json::Array{};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     MarkdownImportRow& row = rows[i];
-    if (row.action == "skip") continue;
+    if (row.action == "skip") {
+      // A note left out changes nothing; its review still reads its links as the entries they
+      // name, so an untouched note with links shows as unchanged.
+      Issues ignored;
+      json::Object& after = row.after.as_object();
+      const json::Value* body = after.find("body");
+      if (body && body->is_string())
+        if (auto rewritten =
+                rewrite_links_for_import(body->as_string(), import_link_resolver(planner, row, ignored)))
+          after.insert_or_assign("body", json::Value(std::move(*rewritten)));
+      continue;
+    }
     const json::Object& properties = properties_of[i];
     json::Object& after = row.after.as_object();
     const json::Value* parent = properties.find("parentId");

@@ -337,8 +337,11 @@ async function openSample() {
 }
 
 // The window's folder chooser; null when the author cancels.
+// The folder chooser opens where the shelf makes new books, where the author's books are; left
+// to itself it opens on its recent files, where a typed folder is not opened.
 function chooseFolder(title) {
-  return sorvel.invoke("plugin:dialog|open", { options: { title, directory: true } });
+  const books = $("new-parent").value.trim();
+  return sorvel.invoke("plugin:dialog|open", { options: { title, directory: true, ...(books ? { defaultPath: books } : {}) } });
 }
 
 async function openFromFolder() {

@@ -342,7 +342,8 @@ TEST_F(SeriesRoad, ASeriesWorldImportedSharedExportedReadOfflineWithItsBibleAndC
   ASSERT_TRUE(wait_file(bible));
   const std::string md = slurp(bible);
   EXPECT_NE(md.find("## Ada Marrow"), std::string::npos) << md;
-  EXPECT_NE(md.find("grey as the sea"), std::string::npos) << md;
+  EXPECT_NE(md.find("Keeps: the old tower lit at dusk"), std::string::npos) << md;
+  EXPECT_EQ(md.find("[["), std::string::npos) << md;  // links read as their words, no ids
   const std::size_t picture = md.find("](bible-assets/");
   ASSERT_NE(picture, std::string::npos) << md;
   EXPECT_TRUE(fs::is_regular_file(dir_ / "bible-assets" /
@@ -373,8 +374,12 @@ TEST_F(SeriesRoad, ASeriesWorldImportedSharedExportedReadOfflineWithItsBibleAndC
   ASSERT_TRUE(wait_page("exported", "pdf", 300s)) << slurp(dir_ / "window.log");
   const std::string info = run("pdfinfo " + quoted(pdf.string()), &status);
   ASSERT_EQ(status, 0) << info;
-  EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
   const std::string text = run("pdftotext " + quoted(pdf.string()) + " -");
-  for (const char* words : {"Tides Companion", "Ada Marrow", "grey as the sea", "Gull Cove"})
+  EXPECT_TRUE(info.find("Tides Companion") != std::string::npos ||
+              text.find("Tides Companion") != std::string::npos)
+      << info;
+  for (const char* words :
+       {"Ada Marrow", "grey as the sea", "the old tower lit at dusk", "Gull Cove", "Salt Tower"})
     EXPECT_NE(text.find(words), std::string::npos) << words << " in " << text;
+  EXPECT_EQ(text.find("[["), std::string::npos) << text;
 }

@@ -146,6 +146,11 @@ async function openBookWorld(projectPath, title, hide, back, entryId = null) {
     if (!lookup.world) return status("The new World could not be found again.", "bad");
   }
   showWorld(lookup, { hide, projectPath, onClose: back, entryId });
+  // The card's button (or the name dialog's) is hidden with the shelf: the keyboard would reach
+  // nothing in the World until a click, so the World's shown tab takes it.
+  const held = document.activeElement;
+  if (!held || held === document.body || held.closest("[hidden]"))
+    (document.querySelector('#world-view .world-tab[aria-selected="true"]') ?? $("world-tab-0"))?.focus();
 }
 
 // The name of a new World, asked in the page; null when the author cancels.
@@ -332,8 +337,11 @@ async function openSample() {
 }
 
 // The window's folder chooser; null when the author cancels.
+// The folder chooser opens where the shelf makes new books, where the author's books are; left
+// to itself it opens on its recent files, where a typed folder is not opened.
 function chooseFolder(title) {
-  return sorvel.invoke("plugin:dialog|open", { options: { title, directory: true } });
+  const books = $("new-parent").value.trim();
+  return sorvel.invoke("plugin:dialog|open", { options: { title, directory: true, ...(books ? { defaultPath: books } : {}) } });
 }
 
 async function openFromFolder() {
@@ -397,7 +405,11 @@ function facts(status, counts) {
 // World" for one that has none. A lookup the back end refuses shows its sentence when pressed.
 function worldButton(entry, title) {
   const button = el("button", { type: "button", class: "world-button", "data-world": "unknown",
-    onclick: () => openBookWorld(entry.path, title, $("shelf"), refresh) }, "World");
+    onclick: () => openBookWorld(entry.path, title, $("shelf"), backToCard) }, "World");
+  // Back from the World, the shelf is drawn anew: this card's World button takes the keyboard
+  // again, which was left on a button the new drawing took away.
+  const backToCard = () => refresh().then(() => [...$("recent-books").querySelectorAll(".book")]
+    .find((li) => li.querySelector(".card-series")?.dataset.path === entry.path)?.querySelector(".world-button")?.focus());
   worldOfBook(entry.path).then((lookup) => {
     button.dataset.world = lookup.world ? "yes" : "no";
     button.textContent = lookup.world ? "World" : "Create a World";

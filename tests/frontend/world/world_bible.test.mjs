@@ -121,3 +121,16 @@ test("a Bible up to Book 1 leaves out what comes later and records each section'
     assert.deepEqual(section.sourceIds, section.derivation.sources.map((s) => s.id));
   }
 });
+
+test("a Bible's entry reads its links as their words, never the ids the World keeps", () => {
+  const world = { id: "w", entities: [
+    { id: "ada", kind: "character", name: "Ada", summary: "Keeper of [[cove|the cove]].", body: "Climbs [[tower]] nightly.",
+      fields: { Keeps: "[[tower|the old tower]] lit" } },
+    { id: "cove", kind: "place", name: "Gull Cove" }, { id: "tower", kind: "place", name: "Salt Tower" }],
+  events: [{ id: "e", title: "Storm", day: 1, note: "At [[cove]]." }] };
+  const offered = bibleSources(world);
+  const bible = composeBible(world, offered, new Set(offered.map((s) => s.key)), { horizon: null, horizonLabel: "All", now: "t" });
+  const ada = bible.sections.find((s) => s.title === "Ada");
+  assert.equal(ada.body, "Keeper of the cove.\n\nClimbs Salt Tower nightly.\n\nKeeps: the old tower lit");
+  assert.match(bible.sections.find((s) => s.title === "Timeline").body, /Storm \(At Gull Cove\.\)/);
+});

@@ -228,6 +228,48 @@ TEST_F(MarkdownRoundTripTest, AnEntryPictureAttachedInTheWindowTravelsOutAndBack
   EXPECT_EQ(*decoded, bytes);
 }
 
+// The World's own export brought back untouched: the picture the window keeps in the pictures
+// folder keeps its name (no copy under a machine name, no "picture" change in the review), and a
+// link written without a label comes back without one.
+TEST_F(MarkdownRoundTripTest, AnUntouchedExportComesBackUnchangedWithNoPictureCopyOrIdShownAsALinksWords) {
+  const std::string bytes = "\x89PNG\r\n\x1a\n lamp";
+  const fs::path coast = root() / "coast";
+  fs::create_directories(coast / "world");
+  write_text(coast / "world" / "ada.png", bytes);
+  write_text(
+      coast / "world.json",
+      world_text(
+          "w-coast", "Coast",
+          R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","image":"ada.png",)"
+          R"("body":"Keeps the lamp of [[cove]]."},{"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
+  const fs::path zip = root() / "coast notes.zip";
+  ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
+                                       R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
+                                       quoted(zip.string()) + "}"));
+  // Left out, as the review first has them, the notes read as the entries they are.
+  auto first = ok(call("world_markdown_prepare", import_args(coast / "world.json", zip.string(), "[]")));
+  for (const auto& row : first["rows"].as_array())
+    EXPECT_EQ(json::write_compact(row["after"]), json::write_compact(row["before"]))
+        << row["path"].as_string();
+  std::string choices = "[";
+  for (const auto& row : first["rows"].as_array())
+    choices += (choices.size() > 1 ? "," : "") +
+               choice(row["path"].as_string(), "update", row["targetId"].as_string());
+  choices += "]";
+  auto plan = ok(call("world_markdown_prepare", import_args(coast / "world.json", zip.string(), choices)));
+  for (const auto& row : plan["rows"].as_array())
+    EXPECT_EQ(json::write_compact(row["after"]), json::write_compact(row["before"]))
+        << row["path"].as_string();
+  ok(call("world_markdown_apply",
+          import_args(coast / "world.json", zip.string(), choices, plan["revision"].as_string())));
+  for (const auto& file : fs::recursive_directory_iterator(coast))
+    EXPECT_FALSE(file.path().filename().string().starts_with("markdown-")) << file.path();
+  auto world = json::parse(read_text(coast / "world.json"));
+  ASSERT_TRUE(world);
+  EXPECT_EQ((*world)["entities"][0]["image"].as_string(), "ada.png");
+  EXPECT_EQ((*world)["entities"][0]["body"].as_string(), "Keeps the lamp of [[cove]].");
+}
+
 TEST_F(MarkdownRoundTripTest, AWorldWithAnEntryWithoutIdIsRefusedBeforeAnyReview) {
   const fs::path world_file = saga(true);
   write_text(root() / "a.md", "# A\n");

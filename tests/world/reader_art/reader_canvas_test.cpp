@@ -214,6 +214,22 @@ TEST(ReaderCanvases, DrawnBoardWithGroupsConnectorsAndLists) {
   EXPECT_TRUE(html.ends_with("<p><a href=\"#contents\">Back</a></p>"));
 }
 
+TEST(ReaderCanvases, ALinksWordsAreDrawnAlongItOverTheCards) {
+  CanvasFixture f;
+  model::WorldBoard b = board("b");
+  b.nodes = {entry_card("n1", "e1", 0, 0), entry_card("n2", "e2", 400, 0)};
+  b.edges = {edge("n1", "n2"), edge("n2", "n1")};
+  b.edges[0].label = "keeps <the> lamp";
+  f.entries.insert("e2");
+  f.world.boards = {b};
+  const std::string html = f.render(canvas_block("b"));
+  const std::size_t words = html.find(">keeps &lt;the&gt; lamp</text>");
+  ASSERT_NE(words, std::string::npos) << html;
+  EXPECT_GT(words, html.find(">2</text>")) << "drawn under the second card";
+  EXPECT_EQ(html.find("reader-canvas-link"), html.rfind("reader-canvas-link"))
+      << "a link without words got some";
+}
+
 TEST(ReaderCanvases, PicturesMustHaveLoaded) {
   CanvasFixture f;
   model::WorldBoard b = board("b");
@@ -343,7 +359,7 @@ TEST(ReaderCanvases, PaperStrokesGroupOrderAndNumbers) {
   EXPECT_NE(html.find("<path d=\"M5 5 L5 5\" fill=\"none\" stroke=\"#123456\" stroke-width=\"3\""),
             std::string::npos)
       << html;
-  EXPECT_LT(html.find(">G1</text>"), html.find(">G2</text>"));  // equal areas: prepared order
+  EXPECT_LT(html.find(">G1</text>"), html.find(">G2</text>"));           // equal areas: prepared order
   EXPECT_NE(html.find("<text x=\"202\" y=\"103\""), std::string::npos);  // a shaped card's number
   EXPECT_NE(html.find("<svg x=\"0\" y=\"0\" width=\"260\" height=\"200\" viewBox=\"0 0 40 30\" "
                       "preserveAspectRatio=\"xMidYMid meet\""),

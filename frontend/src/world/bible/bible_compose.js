@@ -6,6 +6,7 @@
 // wrote stay as they are, after the composed ones.
 import { relationWords } from "../entries/words.js";
 import { dayWords } from "../timeline/calendar.js";
+import { readText } from "../entries/wiki_links.js";
 
 const kindOrder = ["entry", "system", "chronology", "relation", "map", "board", "scene"];
 const kGroupTitles = { system: "Systems", chronology: "Timeline", relation: "Relations", map: "Maps", board: "Boards" };
@@ -53,10 +54,11 @@ export const visibleAt = (source, horizon) => horizon === null || !source.firstV
 const sourceRecord = (s) => (s.bookId ? { kind: s.kind, id: s.id, bookId: s.bookId } : { kind: s.kind, id: s.id });
 
 function entryBody(world, entry, horizon) {
-  const parts = [entry.summary, entry.body].map((t) => String(t ?? "").trim()).filter(Boolean);
+  // Links read as their words: the Bible and the companion printed from it show no ids.
+  const parts = [entry.summary, entry.body].map((t) => readText(world, t).trim()).filter(Boolean);
   const facts = Object.entries(entry.fields ?? {})
     .filter(([key, value]) => String(value).trim() && (horizon === null || !(entry.factPositions?.[key] > horizon)))
-    .map(([key, value]) => `${key}: ${value}`);
+    .map(([key, value]) => `${key}: ${readText(world, value)}`);
   if (facts.length) parts.push(facts.join("\n"));
   const related = (world.relations ?? []).filter((r) => visibleAt({ firstVisibleIn: relationFirstBook(world, r) }, horizon)).flatMap((r) => {
     const words = relationWords(r);
@@ -78,7 +80,7 @@ function groupLine(world, s) {
   if (s.kind === "chronology") {
     const event = (world.events ?? []).find((x) => x.id === s.id);
     const when = event ? dayWords(world.calendar, event.day ?? 0) : "";
-    return `${when ? `${when}: ` : ""}${s.title}${event?.note ? ` (${event.note})` : ""}`;
+    return `${when ? `${when}: ` : ""}${s.title}${event?.note ? ` (${readText(world, event.note)})` : ""}`;
   }
   if (s.kind === "scene") {
     const { scene } = s;

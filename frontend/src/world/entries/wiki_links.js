@@ -60,6 +60,19 @@ export function shownText(world, stored) {
   return out + text.slice(at);
 }
 
+// The text as a reader reads it in print: each link its own words, else its entry's name.
+export function readText(world, stored) {
+  let out = "";
+  let at = 0;
+  const text = String(stored ?? "");
+  for (const link of findLinks(text)) {
+    const entry = (world.entities ?? []).find((e) => e.id === link.target);
+    out += text.slice(at, link.start) + (link.label ?? entry?.name ?? link.target);
+    at = link.end;
+  }
+  return out + text.slice(at);
+}
+
 // The text as the file keeps it: every link that names an entry by a name kept by its id, with the
 // name written as its label. A link naming no entry (or several) stays as typed.
 export function storedText(world, shown) {

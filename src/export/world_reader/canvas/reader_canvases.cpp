@@ -193,6 +193,8 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
            "paint-order=\"stroke\">" +
            std::to_string(counter) + "</text></g>";
   }
+  for (std::size_t i = 0; i < routes.size() && i < canvas.connectors.size(); ++i)
+    out += draw_canvas_edge_label(canvas.connectors[i], routes[i]);
   out += "</svg></figure>";
 
   if (!canvas.cards.empty()) {

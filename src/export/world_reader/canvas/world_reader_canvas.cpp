@@ -264,8 +264,8 @@ Result<PreparedCanvas> prepare_reader_canvas(const model::World& world, const mo
     if (edge.kind != model::WorldBoardEdgeKind::reference || !kept.contains(edge.from) ||
         !kept.contains(edge.to))
       continue;
-    canvas.connectors.push_back(
-        {edge.bend, edge.from, edge.to, edge.appearance, edge.route, edge.from_port, edge.to_port});
+    canvas.connectors.push_back({edge.bend, edge.from, edge.to, edge.appearance, edge.route, edge.from_port,
+                                 edge.to_port, edge.label});
   }
 
   if (include_drawings) {

@@ -129,8 +129,26 @@ LinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRo
       issues.push_back(id.error());
       return std::nullopt;
     }
+    // The export labels an unlabelled link with its entry's id: it comes back as the bare link.
+    if (label == *id) return "[[" + *id + "]]";
     return "[[" + *id + "|" + label + "]]";
   };
+}
+
+// The entry's own picture, brought back with the same bytes under the export's name, keeps the
+// name it has: the note changes nothing, and no second copy is made under a machine name.
+void keep_unchanged_picture(json::Object& after, const json::Value& before, NoteMedia& media,
+                            const NoteMedia& pictures) {
+  const json::Value* was = before.is_object() ? before.find("image") : nullptr;
+  const json::Value* now = after.find("image");
+  if (!was || !was->is_string() || !now || !now->is_string() || was->as_string() == now->as_string()) return;
+  const std::string copy = now->as_string();
+  const auto brought = media.find(copy);
+  const auto kept = pictures.find(was->as_string());
+  if (brought == media.end() || kept == pictures.end() || brought->second != kept->second) return;
+  after.insert_or_assign("image", *was);
+  const json::Value* body = after.find("body");
+  if (!body || !body->is_string() || body->as_string().find(copy) == std::string::npos) media.erase(copy);
 }
 
 json::Value choice_json(const model::markdown_import::Choice& choice) {
@@ -148,7 +166,7 @@ json::Value choice_json(const model::markdown_import::Choice& choice) {
 Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
                                                 const domain::MarkdownSourceFiles& sources,
                                                 const std::vector<model::markdown_import::Choice>& choices,
-                                                const std::string& source_list) {
+                                                const std::string& source_list, const NoteMedia& pictures) {
   json::Array entities;
   if (const json::Value* list = world.find("entities")) {
     if (!list->is_array()) return make_error("World entries are unavailable");
@@ -229,6 +247,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
     after.insert_or_assign("name", json::Value(row.name));
     NoteMedia media;
     apply_note_to_entry(after, path, properties, body, sources, row.issues, media);
+    keep_unchanged_picture(after, row.before, media, pictures);
     row.after = json::Value(std::move(after));
     if (row.action != "skip")
       for (auto& [name, data] : media) plan.new_media[name] = std::move(data);
@@ -244,7 +263,18 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
       world_relations && world_relations->is_array() ? world_relations->as_array() : json::Array{};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     MarkdownImportRow& row = rows[i];
-    if (row.action == "skip") continue;
+    if (row.action == "skip") {
+      // A note left out changes nothing; its review still reads its links as the entries they
+      // name, so an untouched note with links shows as unchanged.
+      Issues ignored;
+      json::Object& after = row.after.as_object();
+      const json::Value* body = after.find("body");
+      if (body && body->is_string())
+        if (auto rewritten =
+                rewrite_links_for_import(body->as_string(), import_link_resolver(planner, row, ignored)))
+          after.insert_or_assign("body", json::Value(std::move(*rewritten)));
+      continue;
+    }
     const json::Object& properties = properties_of[i];
     json::Object& after = row.after.as_object();
     const json::Value* parent = properties.find("parentId");

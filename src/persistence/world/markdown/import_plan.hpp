@@ -1,5 +1,6 @@
 // The plan of a Markdown import: for every note, whether it adds, updates or skips an entry, the
 // entry and its connections before and after, and every problem found. Pure: nothing is written.
+// `pictures` holds the World's entry pictures by name, so that one brought back unchanged keeps it.
 #pragma once
 
 #include <optional>
@@ -42,7 +43,8 @@ struct MarkdownImportPlan {
 Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
                                                 const domain::MarkdownSourceFiles& sources,
                                                 const std::vector<model::markdown_import::Choice>& choices,
-                                                const std::string& source_list);
+                                                const std::string& source_list,
+                                                const NoteMedia& pictures = {});
 
 json::Value markdown_import_plan_json(const MarkdownImportPlan& plan);
 

@@ -155,13 +155,37 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
   return std::move(*record);
 }
 
+// The entries' pictures by name, read from the World's pictures folder where the window keeps
+// them, else from beside world.json; a name that is no plain file name is not looked for.
+static NoteMedia entry_pictures(const LoadedWorldForImport& loaded) {
+  NoteMedia pictures;
+  const json::Value* entities = loaded.value.find("entities");
+  if (!entities || !entities->is_array()) return pictures;
+  for (const auto& entity : entities->as_array()) {
+    const json::Value* image = entity.is_object() ? entity.find("image") : nullptr;
+    if (!image || !image->is_string()) continue;
+    const std::string& name = image->as_string();
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
+        pictures.contains(name))
+      continue;
+    for (const fs::path& file :
+         {loaded.folder / std::string(kWorldImagesFolderName) / name, loaded.folder / name}) {
+      auto metadata = link_metadata(file);
+      if (!metadata || !metadata->has_value() || !S_ISREG((*metadata)->st_mode)) continue;
+      if (auto bytes = read_file_limited(file, kMediaLimit)) pictures.emplace(name, std::move(*bytes));
+      break;
+    }
+  }
+  return pictures;
+}
+
 static Result<MarkdownImportPlan> plan_request(const LoadedWorldForImport& loaded,
                                                const MarkdownImportRequest& request) {
   auto sources = collect_markdown_sources(request.sources);
   if (!sources) return std::move(sources).take_error();
   std::string joined;
   for (std::size_t i = 0; i < request.sources.size(); ++i) joined += (i ? "\n" : "") + request.sources[i];
-  return plan_markdown_import(loaded.value, *sources, request.choices, joined);
+  return plan_markdown_import(loaded.value, *sources, request.choices, joined, entry_pictures(loaded));
 }
 
 Result<MarkdownImportPlan> prepare_markdown_import(const MarkdownImportRequest& request) {

@@ -16,7 +16,7 @@ import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/fin
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
-import { insertNumberedNote } from "../../frontend/src/room/marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -434,6 +434,32 @@ test("a title and subtitle taken in with the text go back with one undo; a title
   section.title = "Tower";  // renamed in the binder since
   undo(state, apply);
   assert.deepEqual(section, { kind: "chapter", id: "c", title: "Tower" });
+});
+
+test("a note added to a note-less chapter of a book numbered through takes the next number from the later chapters", () => {
+  const book = { before: [[1]], after: [[2, 3], [4]] };
+  const empty = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Thanks." }] }]);
+  assert.equal(freedNoteNumber(empty, "Footnote", book), 2);
+  assert.equal(freedNoteNumber(empty, "Footnote", { before: [[1]], after: [[1, 2]] }), null, "numbered afresh");
+  assert.equal(freedNoteNumber(empty, "Footnote", { before: [[1], [2]], after: [] }), null, "nothing later holds 3");
+  let state = EditorState.create({ doc: empty });
+  state = state.apply(insertNumberedNote(state, state.doc.resolve(7), { kind: "Footnote", id: "n", marker: "" }, book));
+  assert.deepEqual(blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("|")), ["Thanks|2|.", "2"]);
+
+  // A later chapter: its calls move with their notes wherever they stand (a list item's too); a
+  // sign, an endnote and words carrying a call stay.
+  const later = [
+    { kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "2", footnoteRef: "a" }, { text: "the registers", footnoteRef: "b" }] },
+    { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: " 9 ", footnoteRef: "c" }] }] },
+    { kind: "Footnote", id: "a", marker: "2" }, { kind: "Footnote", id: "b", marker: "3" },
+    { kind: "Footnote", id: "c", marker: "9" }, { kind: "Footnote", id: "s", marker: "*" }, { kind: "Endnote", id: "e", marker: "4" },
+  ];
+  const moved = shiftNoteNumbers(later, "Footnote", 2, 1);
+  assert.deepEqual(moved.slice(2).map((b) => b.marker), ["3", "4", "10", "*", "4"]);
+  assert.deepEqual(moved[0].runs.map((r) => r.text), ["Toll", "3", "the registers"]);
+  assert.equal(moved[1].items[0].runs[1].text, " 10 ");
+  assert.deepEqual(shiftNoteNumbers(moved, "Footnote", 3, -1), later);
+  assert.equal(shiftNoteNumbers(later, "Footnote", 10, 1), later, "nothing to move: the same blocks");
 });
 
 test("a note added between two others takes its place's number and those after it move up, in one undo", () => {

@@ -25,7 +25,7 @@ import { WorldBeside } from "./world_beside/window.js";
 import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
-import { insertNumberedNote, storedNoteNumbers } from "./marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -85,6 +85,7 @@ export class Room {
     this.pending = new PendingSections(sorvel.invoke, this.path, this.book, opened);
     this.countAfterWhole = false;
     this.states = new Map();  // section -> its editor state (and blocks not yet shown) while the book is open
+    this.laterNotes = new Map();  // section -> the note added there that moved the later chapters' numbers
     this.changes = 0;         // edits since the last successful save
     this.saving = null;
     this.current = null;
@@ -574,6 +575,7 @@ export class Room {
             kept.history.record(this.chapterNow(kept, kept.state), tr.time);
           }
           kept.state = state;
+          if (tr.docChanged && !tr.getMeta(windowMeta)) this.followLaterNotes(section, kept);
           if (tr.docChanged) this.headsMoved(section, tr);
           this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on
           if (tr.docChanged && !tr.getMeta(windowMeta)) {
@@ -740,6 +742,30 @@ export class Room {
     return { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers) };
   }
 
+  // After a change in the open chapter: a note that took its number from the later chapters has
+  // them move up while it stands in the chapter and back once it is gone (its step undone).
+  followLaterNotes(section, kept) {
+    const shift = this.laterNotes.get(section);
+    if (!shift) return;
+    const holds = (blocks) => blocks.some((b) => b.id === shift.id);
+    let stands = false;
+    kept.state.doc.forEach((node) => { stands ||= node.attrs.block?.id === shift.id; });
+    stands ||= holds(kept.before) || holds(kept.after);
+    if (stands === shift.moved) return;
+    shift.moved = stands;
+    const sections = flatten(this.book.sections).map((e) => e.section).filter((s) => s.nodes);
+    const at = sections.indexOf(section);
+    if (at < 0) return;
+    for (const s of sections.slice(at + 1)) {
+      this.flush(s);
+      const nodes = stands ? shiftNoteNumbers(s.nodes, shift.kind, shift.from, 1) : shiftNoteNumbers(s.nodes, shift.kind, shift.from + 1, -1);
+      if (nodes === s.nodes) continue;
+      s.nodes = nodes;
+      this.states.delete(s);  // shown again from its new blocks
+      this.chapterReset(s);
+    }
+  }
+
   insertNote(kind) {
     if (!this.view) return;
     const { state } = this.view;
@@ -749,7 +775,11 @@ export class Room {
       return this.view.focus();
     }
     // Numbered by its place among the chapter's notes of its kind, those after it moving up one.
-    const tr = insertNumberedNote(state, $at, newBlock(kind, newId()), this.otherChaptersNoteNumbers(kind));
+    const block = newBlock(kind, newId()), book = this.otherChaptersNoteNumbers(kind);
+    const freed = book && freedNoteNumber(state.doc, kind, book);
+    // The later chapters' numbers move up with the step that adds it and back with its undo.
+    if (freed !== null) this.laterNotes.set(this.current, { id: block.id, kind, from: freed, moved: false });
+    const tr = insertNumberedNote(state, $at, block, book);
     const at = tr.mapping.map($at.after(1), -1);  // before the card, not after it
     this.view.dispatch(tr.scrollIntoView());
     this.view.nodeDOM(at)?.querySelector("textarea")?.focus();

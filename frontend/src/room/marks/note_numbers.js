@@ -36,15 +36,60 @@ function numberedThroughTheBook(chapters) {
 }
 
 // The chapter's numbers of `kind` and, when the book's notes run through it, the numbers the other
-// chapters hold and where this chapter's count begins when it has none yet.
+// chapters hold and where this chapter's count begins when it has none yet: after the last
+// number before it, which the later chapters give up (`freed`) when one of them holds it.
 function chapterNumbering(doc, kind, key, book) {
   const { cards } = notesOf(doc, kind, key);
   const own = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? "")).map(Number);
   const through = book && numberedThroughTheBook([...book.before, own, ...book.after]);
-  const taken = new Set(through ? [...book.before, ...book.after].flat() : []);
   const earlier = through ? book.before.flat() : [];
   const first = own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
-  return { first, taken };
+  const later = through ? book.after.flat() : [];
+  const freed = through && !own.length && later.includes(first) ? first : null;
+  const taken = new Set([...earlier, ...later.map((n) => (freed !== null && n >= freed ? n + 1 : n))]);
+  return { first, taken, freed };
+}
+
+// The number a note of `kind` added to this chapter takes from the later chapters (each of their
+// numbers from it on then moves up one, see shiftNoteNumbers), or null when it takes none: only a
+// chapter with no such notes yet, between others in a book numbered through, takes one.
+export function freedNoteNumber(doc, kind, book) {
+  const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  return chapterNumbering(doc, kind, key, book).freed;
+}
+
+// A copy of `value` (stored blocks, or anything within them) with each run calling a note of
+// `renamed` (by id) given its new number, when the run's text is the note's old one.
+function renumberCalls(value, key, renamed) {
+  if (Array.isArray(value)) {
+    const out = value.map((v) => renumberCalls(v, key, renamed));
+    return out.some((v, i) => v !== value[i]) ? out : value;
+  }
+  if (!value || typeof value !== "object") return value;
+  const change = typeof value.text === "string" && renamed.get(value[key]);
+  let out = value;
+  if (change && value.text.trim() === change.from) out = { ...value, text: value.text.replace(change.from, change.to) };
+  for (const [k, v] of Object.entries(value)) {
+    if (k === "text" || !v || typeof v !== "object") continue;
+    const w = renumberCalls(v, key, renamed);
+    if (w !== v) out = out === value ? { ...value, [k]: w } : Object.assign(out, { [k]: w });
+  }
+  return out;
+}
+
+// Stored blocks (another chapter's) with every numbered note of `kind` from `from` on moved by
+// `by` (1 or -1), and the calls that show its number with it; the same list when none moves.
+export function shiftNoteNumbers(blocks, kind, from, by) {
+  const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  const renamed = new Map();
+  const moved = (blocks ?? []).map((b) => {
+    const marker = b.kind === kind ? b.marker?.trim() ?? "" : "";
+    if (!digits.test(marker) || Number(marker) < from) return b;
+    const to = String(Number(marker) + by);
+    renamed.set(b.id, { from: marker, to });
+    return { ...b, marker: b.marker.replace(marker, to) };
+  });
+  return renamed.size ? renumberCalls(moved, key, renamed) : blocks;
 }
 
 // Numbers, on `tr`, the chapter's notes of `kind` whose markers are plain numbers from `first` on,
@@ -82,7 +127,8 @@ function renumberNotes(tr, kind, key, first, taken) {
 // The step that adds `block` (a new footnote or endnote, its id set) with its call at the cursor
 // `$at` and its card after the cursor's block, every number of its kind in the chapter set anew.
 // `book`, when given, holds the numbers of its kind in the chapters before the open one and after
-// it (`{ before, after }`, a list of numbers per chapter, from storedNoteNumbers).
+// it (`{ before, after }`, a list of numbers per chapter, from storedNoteNumbers); the number
+// freedNoteNumber names is taken as the later chapters will have given it up.
 export function insertNumberedNote(state, $at, block, book = null) {
   const key = block.kind === "Endnote" ? "endnoteRef" : "footnoteRef";
   const { first, taken } = chapterNumbering(state.doc, block.kind, key, book);

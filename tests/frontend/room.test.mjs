@@ -436,7 +436,7 @@ test("a title and subtitle taken in with the text go back with one undo; a title
   assert.deepEqual(section, { kind: "chapter", id: "c", title: "Tower" });
 });
 
-test("a note added to a note-less chapter of a book numbered through takes the next number from the later chapters", () => {
+test("a note added to a chapter of a book numbered through takes the next number from the later chapters", () => {
   const book = { before: [[1]], after: [[2, 3], [4]] };
   const empty = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Thanks." }] }]);
   assert.equal(freedNoteNumber(empty, "Footnote", book), 2);
@@ -445,6 +445,20 @@ test("a note added to a note-less chapter of a book numbered through takes the n
   let state = EditorState.create({ doc: empty });
   state = state.apply(insertNumberedNote(state, state.doc.resolve(7), { kind: "Footnote", id: "n", marker: "" }, book));
   assert.deepEqual(blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("|")), ["Thanks|2|.", "2"]);
+
+  // A chapter with notes of its own: added before them, it takes their first number, they move up
+  // one and the last takes the next chapter's first (its 4 and those after it move up with it).
+  const noted = docFromBlocks([
+    { kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "2", footnoteRef: "a" }, { text: " dues" }, { text: "3", footnoteRef: "b" }, { text: "." }] },
+    { kind: "Footnote", id: "a", marker: "2" }, { kind: "Footnote", id: "b", marker: "3" },
+  ]);
+  const through = { before: [[1]], after: [[4], [5]] };
+  assert.equal(freedNoteNumber(noted, "Footnote", through), 4);
+  assert.equal(freedNoteNumber(noted, "Footnote", { before: [[1]], after: [[6]] }), null, "nothing later holds 4");
+  state = EditorState.create({ doc: noted });
+  state = state.apply(insertNumberedNote(state, state.doc.resolve(1), { kind: "Footnote", id: "n", marker: "" }, through));
+  assert.deepEqual(blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("|")),
+    ["2|Toll|3| dues|4|.", "2", "3", "4"]);
 
   // A later chapter: its calls move with their notes wherever they stand (a list item's too); a
   // sign, an endnote and words carrying a call stay.

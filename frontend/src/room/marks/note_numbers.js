@@ -1,8 +1,8 @@
 // The numbers of a chapter's notes of one kind, kept distinct and in the order the text calls
 // them: a note added between two others takes the number of its place and those after it move
 // up one, in the step that adds it, so one undo puts every number back. In a book whose notes are
-// numbered through it (as every imported one is), a number another chapter holds is passed over:
-// that chapter is not in the step, and one undo could not take its numbers back.
+// numbered through it (as every imported one is), the later chapters' notes move up one with them
+// (see freedNoteNumber), so that the book reads on in one count with no number twice.
 import { schema } from "../editor/schema.js";
 
 const digits = /^\d+$/;
@@ -35,24 +35,28 @@ function numberedThroughTheBook(chapters) {
   return held.every((numbers, i) => i === 0 || Math.min(...numbers) > Math.max(...held[i - 1]));
 }
 
-// The chapter's numbers of `kind` and, when the book's notes run through it, the numbers the other
-// chapters hold and where this chapter's count begins when it has none yet: after the last
-// number before it, which the later chapters give up (`freed`) when one of them holds it.
+// Where the chapter's count of `kind` begins (after the last number before it when it has none
+// yet) and, when the book's notes run through it, the number its count reaches with one note
+// more, which the later chapters give up (`freed`) when one of them holds it. `taken` holds the
+// other chapters' numbers as they will stand, passed over should a chapter's own numbers have
+// gaps or repeats the count cannot see.
 function chapterNumbering(doc, kind, key, book) {
-  const { cards } = notesOf(doc, kind, key);
+  const { cards, calls } = notesOf(doc, kind, key);
   const own = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? "")).map(Number);
   const through = book && numberedThroughTheBook([...book.before, own, ...book.after]);
   const earlier = through ? book.before.flat() : [];
   const first = own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
   const later = through ? book.after.flat() : [];
-  const freed = through && !own.length && later.includes(first) ? first : null;
+  const counted = new Set(calls.filter(({ ref }) => digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")).map((c) => c.ref));
+  const last = first + counted.size;
+  const freed = through && later.includes(last) ? last : null;
   const taken = new Set([...earlier, ...later.map((n) => (freed !== null && n >= freed ? n + 1 : n))]);
   return { first, taken, freed };
 }
 
 // The number a note of `kind` added to this chapter takes from the later chapters (each of their
-// numbers from it on then moves up one, see shiftNoteNumbers), or null when it takes none: only a
-// chapter with no such notes yet, between others in a book numbered through, takes one.
+// numbers from it on then moves up one, see shiftNoteNumbers), or null when it takes none: in a
+// book numbered through, the chapter's count grows by one into the next chapter's first number.
 export function freedNoteNumber(doc, kind, book) {
   const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
   return chapterNumbering(doc, kind, key, book).freed;

@@ -923,19 +923,53 @@ TEST_F(NonFictionImport, TheImportedHistorysNotesArePlacedNumberedAndGatheredAsT
 }
 
 // The imported history numbers its footnotes through the book (Preface 1, The First Tolls 2-5,
-// Ships by Flag 6). A footnote added at the opening of The First Tolls takes 2 and its chapter's
-// others move up, passing over the 6 the next chapter holds (that chapter is outside the step one
-// undo takes back): no number is stored twice, which the print would show as two notes "6".
+// Ships by Flag 6). A footnote added at the opening of The First Tolls takes 2, its chapter's
+// others move up and the next chapter's 6 moves up to 7 with them: no number is stored twice,
+// which the print would show as two notes "6", and print reads 1-7 in order whether the design
+// keeps the numbers as written or counts them through the book.
 TEST_F(NonFictionImport, ANoteAddedInABookNumberedThroughRepeatsNoNumberALaterChapterHolds) {
-  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
   const fs::path book = history_imported();
   ASSERT_FALSE(book.empty());
+  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
+
+  // Two added, then taken back by undo: the next chapter's number goes back with them.
   ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(focus_text());
+    keys("ctrl+Home End Left");
+    keys("ctrl+alt+f");
+    ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  }
+  EXPECT_EQ(ask_page(calls), "2,3,4,5,6,7");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+z");
+  keys("ctrl+z");
+  for (int i = 0; i < 50 && ask_page(calls) != "2,3,4,5"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(calls), "2,3,4,5");
+  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+  EXPECT_EQ(ask_page(calls), "6") << "undo puts the next chapter's number back";
+
+  // Added for good.
+  ASSERT_TRUE(open_chapter("The First Tolls", "Up")) << page_value("chapter");
   keys("ctrl+Home End Left");
   keys("ctrl+alt+f");
   ASSERT_TRUE(wait_focus("TEXTAREA#"));
   type("Elsinore copy.");
-  save_and_wait(book / "book.json");
+  // Counted through the book in print.
+  keys("ctrl+alt+d");
+  ASSERT_TRUE(wait_page("panel", "Design"));
+  ASSERT_TRUE(focus_on("design-noteNumbering"));
+  keys("Down");
+  const fs::path book_json = book / "book.json";
+  for (int i = 0; i < 300 && slurp(book_json).find("\"noteNumbering\": \"continuous\"") == std::string::npos;
+       ++i) {
+    if (i % 20 == 0) keys("ctrl+s");
+    std::this_thread::sleep_for(100ms);
+  }
+  keys("Escape");
+  save_and_wait(book_json);
   stop();
   const model::Book made = saved(book);
   const auto markers = [](const model::Chapter& chapter) {
@@ -945,12 +979,30 @@ TEST_F(NonFictionImport, ANoteAddedInABookNumberedThroughRepeatsNoNumberALaterCh
     return out;
   };
   EXPECT_EQ(markers(chapter_titled(made, "The First Tolls")),
-            (std::vector<std::string>{"2", "3", "4", "5", "7"}));
-  EXPECT_EQ(markers(chapter_titled(made, "Ships by Flag")), (std::vector<std::string>{"6"}));
+            (std::vector<std::string>{"2", "3", "4", "5", "6"}));
+  EXPECT_EQ(markers(chapter_titled(made, "Ships by Flag")), (std::vector<std::string>{"7"}));
   const auto& tolls = chapter_titled(made, "The First Tolls");
   const auto* opening = std::get_if<model::Paragraph>(&tolls.nodes[0]);
-  ASSERT_TRUE(opening && opening->runs.size() == 3u) << slurp(book / "book.json");
+  ASSERT_TRUE(opening && opening->runs.size() == 3u) << slurp(book_json);
   EXPECT_EQ(opening->runs[1].text, "2");
+
+  // Print, counted through the book and then as written: each note once, in reading order.
+  std::string json = slurp(book_json);
+  const std::string continuous = "\"noteNumbering\": \"continuous\"";
+  ASSERT_NE(json.find(continuous), std::string::npos) << json;
+  for (const char* numbering : {"continuous", "as written"}) {
+    if (std::string(numbering) == "as written") {
+      json.replace(json.find(continuous), continuous.size(), "\"noteNumbering\": \"\"");
+      std::ofstream(book_json, std::ios::binary | std::ios::trunc) << json;
+    }
+    const std::string printed = flat(pdf_text(book));
+    for (const char* note : {"[1] The registers are read at", "[2] Elsinore copy.", "[3] Copenhagen ledger",
+                             "[4] Elsinore ledger", "[5] The king", "[6] A long note on the payments",
+                             "[7] Counted from the registers"})
+      EXPECT_EQ(count_of(printed, note), 1u) << numbering << ": " << note << "\n" << printed;
+    for (const char* number : {"[6]", "[7]"})
+      EXPECT_EQ(count_of(printed, number), 1u) << numbering << ": " << number;
+  }
 }
 
 namespace {

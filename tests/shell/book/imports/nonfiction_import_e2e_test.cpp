@@ -1023,6 +1023,31 @@ std::vector<std::vector<std::string>> footnote_markers(const model::Book& book) 
 
 }  // namespace
 
+// A footnote added at the opening of The First Tolls moves the next chapter's 6 to 7; its card
+// then removed (not undone) leaves the chapter's others at 3-6. Moving the next chapter back to 6
+// would print two notes "6": it stays at 7.
+TEST_F(NonFictionImport, ANoteRemovedAfterTheOthersMovedUpLeavesNoNumberTwice) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  ASSERT_TRUE(focus_on("Remove", "shift+Tab", 6)) << page_value("focus");
+  keys("space");
+  const std::string cards = "document.querySelectorAll('.card[data-kind=\"Footnote\"]').length";
+  for (int i = 0; i < 50 && ask_page(cards) != "4"; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(ask_page(cards), "4");
+  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+  EXPECT_EQ(ask_page(calls), "7");
+  save_and_wait(book / "book.json");
+  stop();
+  EXPECT_EQ(footnote_markers(saved(book)),
+            (std::vector<std::vector<std::string>>{{"1"}, {}, {"3", "4", "5", "6"}, {"7"}}));
+}
+
 // The imported history's Acknowledgements have no note and stand between the Preface's 1 and The
 // First Tolls' 2-5 (Ships by Flag 6). A footnote added there took 7, a number above all the book
 // holds, printed "as written" among the 2s; it takes 2, the later notes move up one in the same

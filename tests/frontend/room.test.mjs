@@ -1,5 +1,6 @@
 // The writing room's model code under node: the block table against the book file's records,
 // plain-text edits of runs, and the chapter editor's round trip of blocks.
+import "./live_share_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -17,6 +18,7 @@ import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
+import { Room } from "../../frontend/src/room/room.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -474,6 +476,32 @@ test("a note added to a chapter of a book numbered through takes the next number
   assert.equal(moved[1].items[0].runs[1].text, " 10 ");
   assert.deepEqual(shiftNoteNumbers(moved, "Footnote", 3, -1), later);
   assert.equal(shiftNoteNumbers(later, "Footnote", 10, 1), later, "nothing to move: the same blocks");
+});
+
+test("a note added while a later chapter is still on its way waits for it, then takes the next number from it", async () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker });
+  const preface = { kind: "chapter", id: "a", nodes: [{ kind: "paragraph", id: "p", runs: [{ text: "Why" }, { text: "1", footnoteRef: "n1" }] }, note("n1", "1")] };
+  const tolls = { kind: "chapter", id: "b", nodes: [{ kind: "paragraph", id: "q", runs: [{ text: "Toll" }, { text: "2", footnoteRef: "n2" }, { text: "." }] }, note("n2", "2")] };
+  const ships = { kind: "chapter", id: "c" };  // its blocks not read yet
+  let arrive;
+  const room = { book: { sections: [preface, tolls, ships] }, states: new Map(), laterNotes: new Map(), current: tolls,
+    pending: { size: 1, has: (s) => s === ships && !ships.nodes }, whole: new Promise((resolve) => { arrive = resolve; }),
+    said: [], status(text) { this.said.push(text); }, chapterReset() {} };
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+  const kept = room.keptFor(tolls);
+  kept.state = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 5)));  // after "Toll"
+  room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {},
+    dispatch(tr) { kept.state = kept.state.apply(tr); room.followLaterNotes(tolls, kept); } };
+
+  const placed = room.insertNote("Footnote");
+  assert.equal(blocksFromDoc(kept.state.doc).length, 2, "nothing placed while Ships is on its way");
+  ships.nodes = [{ kind: "paragraph", id: "r", runs: [{ text: "Flags" }, { text: "3", footnoteRef: "n3" }] }, note("n3", "3")];
+  room.pending.size = 0;
+  arrive(true);
+  await placed;
+  room.flush(tolls);
+  assert.deepEqual(tolls.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker), ["2", "3"]);
+  assert.deepEqual(ships.nodes.map((b) => b.marker ?? b.runs.map((r) => r.text).join("|")), ["Flags|4", "4"]);
 });
 
 test("a note added between two others takes its place's number and those after it move up, in one undo", () => {

@@ -796,6 +796,16 @@ export class Room {
       this.status(`Put the cursor in the text where the note's mark goes, then insert the ${kind.toLowerCase()}.`);
       return this.view.focus();
     }
+    // A section still on its way may hold the number the note would take or one that moves with
+    // it: the note is placed once the whole book is here (a moment after it opens).
+    if (this.pending.size) {
+      const section = this.current;
+      this.status("The note is placed once the whole book is read…");
+      return this.whole.then((whole) => {
+        if (!whole) return this.status("The note was not placed: the rest of the book could not be read.", "bad");
+        if (this.current === section) return this.insertNote(kind);
+      });
+    }
     // Numbered by its place among the chapter's notes of its kind, those after it moving up one.
     const block = newBlock(kind, newId()), book = this.otherChaptersNoteNumbers(kind);
     const freed = book && freedNoteNumber(state.doc, kind, book);

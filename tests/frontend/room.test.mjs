@@ -1,5 +1,6 @@
 // The writing room's model code under node: the block table against the book file's records,
 // plain-text edits of runs, and the chapter editor's round trip of blocks.
+import "./live_share_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -16,7 +17,8 @@ import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/fin
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
-import { insertNumberedNote } from "../../frontend/src/room/marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
+import { Room } from "../../frontend/src/room/room.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -434,6 +436,72 @@ test("a title and subtitle taken in with the text go back with one undo; a title
   section.title = "Tower";  // renamed in the binder since
   undo(state, apply);
   assert.deepEqual(section, { kind: "chapter", id: "c", title: "Tower" });
+});
+
+test("a note added to a chapter of a book numbered through takes the next number from the later chapters", () => {
+  const book = { before: [[1]], after: [[2, 3], [4]] };
+  const empty = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Thanks." }] }]);
+  assert.equal(freedNoteNumber(empty, "Footnote", book), 2);
+  assert.equal(freedNoteNumber(empty, "Footnote", { before: [[1]], after: [[1, 2]] }), null, "numbered afresh");
+  assert.equal(freedNoteNumber(empty, "Footnote", { before: [[1], [2]], after: [] }), null, "nothing later holds 3");
+  let state = EditorState.create({ doc: empty });
+  state = state.apply(insertNumberedNote(state, state.doc.resolve(7), { kind: "Footnote", id: "n", marker: "" }, book));
+  assert.deepEqual(blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("|")), ["Thanks|2|.", "2"]);
+
+  // A chapter with notes of its own: added before them, it takes their first number, they move up
+  // one and the last takes the next chapter's first (its 4 and those after it move up with it).
+  const noted = docFromBlocks([
+    { kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "2", footnoteRef: "a" }, { text: " dues" }, { text: "3", footnoteRef: "b" }, { text: "." }] },
+    { kind: "Footnote", id: "a", marker: "2" }, { kind: "Footnote", id: "b", marker: "3" },
+  ]);
+  const through = { before: [[1]], after: [[4], [5]] };
+  assert.equal(freedNoteNumber(noted, "Footnote", through), 4);
+  assert.equal(freedNoteNumber(noted, "Footnote", { before: [[1]], after: [[6]] }), null, "nothing later holds 4");
+  state = EditorState.create({ doc: noted });
+  state = state.apply(insertNumberedNote(state, state.doc.resolve(1), { kind: "Footnote", id: "n", marker: "" }, through));
+  assert.deepEqual(blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("|")),
+    ["2|Toll|3| dues|4|.", "2", "3", "4"]);
+
+  // A later chapter: its calls move with their notes wherever they stand (a list item's too); a
+  // sign, an endnote and words carrying a call stay.
+  const later = [
+    { kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "2", footnoteRef: "a" }, { text: "the registers", footnoteRef: "b" }] },
+    { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: " 9 ", footnoteRef: "c" }] }] },
+    { kind: "Footnote", id: "a", marker: "2" }, { kind: "Footnote", id: "b", marker: "3" },
+    { kind: "Footnote", id: "c", marker: "9" }, { kind: "Footnote", id: "s", marker: "*" }, { kind: "Endnote", id: "e", marker: "4" },
+  ];
+  const moved = shiftNoteNumbers(later, "Footnote", 2, 1);
+  assert.deepEqual(moved.slice(2).map((b) => b.marker), ["3", "4", "10", "*", "4"]);
+  assert.deepEqual(moved[0].runs.map((r) => r.text), ["Toll", "3", "the registers"]);
+  assert.equal(moved[1].items[0].runs[1].text, " 10 ");
+  assert.deepEqual(shiftNoteNumbers(moved, "Footnote", 3, -1), later);
+  assert.equal(shiftNoteNumbers(later, "Footnote", 10, 1), later, "nothing to move: the same blocks");
+});
+
+test("a note added while a later chapter is still on its way waits for it, then takes the next number from it", async () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker });
+  const preface = { kind: "chapter", id: "a", nodes: [{ kind: "paragraph", id: "p", runs: [{ text: "Why" }, { text: "1", footnoteRef: "n1" }] }, note("n1", "1")] };
+  const tolls = { kind: "chapter", id: "b", nodes: [{ kind: "paragraph", id: "q", runs: [{ text: "Toll" }, { text: "2", footnoteRef: "n2" }, { text: "." }] }, note("n2", "2")] };
+  const ships = { kind: "chapter", id: "c" };  // its blocks not read yet
+  let arrive;
+  const room = { book: { sections: [preface, tolls, ships] }, states: new Map(), laterNotes: new Map(), current: tolls,
+    pending: { size: 1, has: (s) => s === ships && !ships.nodes }, whole: new Promise((resolve) => { arrive = resolve; }),
+    said: [], status(text) { this.said.push(text); }, chapterReset() {} };
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+  const kept = room.keptFor(tolls);
+  kept.state = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 5)));  // after "Toll"
+  room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {},
+    dispatch(tr) { kept.state = kept.state.apply(tr); room.followLaterNotes(tolls, kept); } };
+
+  const placed = room.insertNote("Footnote");
+  assert.equal(blocksFromDoc(kept.state.doc).length, 2, "nothing placed while Ships is on its way");
+  ships.nodes = [{ kind: "paragraph", id: "r", runs: [{ text: "Flags" }, { text: "3", footnoteRef: "n3" }] }, note("n3", "3")];
+  room.pending.size = 0;
+  arrive(true);
+  await placed;
+  room.flush(tolls);
+  assert.deepEqual(tolls.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker), ["2", "3"]);
+  assert.deepEqual(ships.nodes.map((b) => b.marker ?? b.runs.map((r) => r.text).join("|")), ["Flags|4", "4"]);
 });
 
 test("a note added between two others takes its place's number and those after it move up, in one undo", () => {

@@ -25,7 +25,7 @@ import { WorldBeside } from "./world_beside/window.js";
 import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
-import { insertNumberedNote, storedNoteNumbers } from "./marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -85,6 +85,7 @@ export class Room {
     this.pending = new PendingSections(sorvel.invoke, this.path, this.book, opened);
     this.countAfterWhole = false;
     this.states = new Map();  // section -> its editor state (and blocks not yet shown) while the book is open
+    this.laterNotes = new Map();  // section -> the notes added there that moved the later chapters' numbers
     this.changes = 0;         // edits since the last successful save
     this.saving = null;
     this.current = null;
@@ -574,6 +575,7 @@ export class Room {
             kept.history.record(this.chapterNow(kept, kept.state), tr.time);
           }
           kept.state = state;
+          if (tr.docChanged && !tr.getMeta(windowMeta)) this.followLaterNotes(section, kept);
           if (tr.docChanged) this.headsMoved(section, tr);
           this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on
           if (tr.docChanged && !tr.getMeta(windowMeta)) {
@@ -740,6 +742,52 @@ export class Room {
     return { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers) };
   }
 
+  // After a change in the open chapter: each note that took its number from the later chapters
+  // has them move up while it stands in the chapter and back once it is gone (its step undone),
+  // the last added first going and coming back last. When moving them back would give a number
+  // the chapter or one before it still holds (the note deleted, its chapter's others keeping
+  // theirs), the later chapters stay where they are and the note no longer moves them.
+  followLaterNotes(section, kept) {
+    const shifts = this.laterNotes.get(section);
+    if (!shifts) return;
+    const ids = new Set();
+    kept.state.doc.forEach((node) => { if (node.attrs.block?.id) ids.add(node.attrs.block.id); });
+    for (const b of [...kept.before, ...kept.after]) ids.add(b.id);
+    const sections = flatten(this.book.sections).map((e) => e.section).filter((s) => s.nodes);
+    const at = sections.indexOf(section);
+    if (at < 0) return;
+    const later = sections.slice(at + 1);
+    const move = (shift, by) => {
+      for (const s of later) {
+        this.flush(s);
+        const nodes = by > 0 ? shiftNoteNumbers(s.nodes, shift.kind, shift.from, 1) : shiftNoteNumbers(s.nodes, shift.kind, shift.from + 1, -1);
+        if (nodes === s.nodes) continue;
+        s.nodes = nodes;
+        this.states.delete(s);  // shown again from its new blocks
+        this.chapterReset(s);
+      }
+    };
+    const canMoveBack = (shift) => {
+      this.flush(section);
+      const held = new Set(sections.slice(0, at + 1).flatMap((s) => storedNoteNumbers(s.nodes, shift.kind)));
+      return !later.some((s) => storedNoteNumbers(s.nodes, shift.kind).some((n) => n > shift.from && held.has(n - 1)));
+    };
+    for (const shift of [...shifts].reverse()) {
+      if (!shift.moved || ids.has(shift.id)) continue;
+      if (canMoveBack(shift)) {
+        shift.moved = false;
+        move(shift, -1);
+      } else {
+        shifts.splice(shifts.indexOf(shift), 1);
+      }
+    }
+    for (const shift of shifts) {
+      if (shift.moved || !ids.has(shift.id)) continue;
+      shift.moved = true;
+      move(shift, 1);
+    }
+  }
+
   insertNote(kind) {
     if (!this.view) return;
     const { state } = this.view;
@@ -748,8 +796,25 @@ export class Room {
       this.status(`Put the cursor in the text where the note's mark goes, then insert the ${kind.toLowerCase()}.`);
       return this.view.focus();
     }
+    // A section still on its way may hold the number the note would take or one that moves with
+    // it: the note is placed once the whole book is here (a moment after it opens).
+    if (this.pending.size) {
+      const section = this.current;
+      this.status("The note is placed once the whole book is read…");
+      return this.whole.then((whole) => {
+        if (!whole) return this.status("The note was not placed: the rest of the book could not be read.", "bad");
+        if (this.current === section) return this.insertNote(kind);
+      });
+    }
     // Numbered by its place among the chapter's notes of its kind, those after it moving up one.
-    const tr = insertNumberedNote(state, $at, newBlock(kind, newId()), this.otherChaptersNoteNumbers(kind));
+    const block = newBlock(kind, newId()), book = this.otherChaptersNoteNumbers(kind);
+    const freed = book && freedNoteNumber(state.doc, kind, book);
+    // The later chapters' numbers move up with the step that adds it and back with its undo.
+    if (freed !== null) {
+      if (!this.laterNotes.has(this.current)) this.laterNotes.set(this.current, []);
+      this.laterNotes.get(this.current).push({ id: block.id, kind, from: freed, moved: false });
+    }
+    const tr = insertNumberedNote(state, $at, block, book);
     const at = tr.mapping.map($at.after(1), -1);  // before the card, not after it
     this.view.dispatch(tr.scrollIntoView());
     this.view.nodeDOM(at)?.querySelector("textarea")?.focus();

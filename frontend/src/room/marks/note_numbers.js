@@ -1,8 +1,8 @@
 // The numbers of a chapter's notes of one kind, kept distinct and in the order the text calls
 // them: a note added between two others takes the number of its place and those after it move
 // up one, in the step that adds it, so one undo puts every number back. In a book whose notes are
-// numbered through it (as every imported one is), a number another chapter holds is passed over:
-// that chapter is not in the step, and one undo could not take its numbers back.
+// numbered through it (as every imported one is), the later chapters' notes move up one with them
+// (see freedNoteNumber), so that the book reads on in one count with no number twice.
 import { schema } from "../editor/schema.js";
 
 const digits = /^\d+$/;
@@ -35,16 +35,65 @@ function numberedThroughTheBook(chapters) {
   return held.every((numbers, i) => i === 0 || Math.min(...numbers) > Math.max(...held[i - 1]));
 }
 
-// The chapter's numbers of `kind` and, when the book's notes run through it, the numbers the other
-// chapters hold and where this chapter's count begins when it has none yet.
+// Where the chapter's count of `kind` begins (after the last number before it when it has none
+// yet) and, when the book's notes run through it, the number its count reaches with one note
+// more, which the later chapters give up (`freed`) when one of them holds it. `taken` holds the
+// other chapters' numbers as they will stand, passed over should a chapter's own numbers have
+// gaps or repeats the count cannot see.
 function chapterNumbering(doc, kind, key, book) {
-  const { cards } = notesOf(doc, kind, key);
+  const { cards, calls } = notesOf(doc, kind, key);
   const own = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? "")).map(Number);
   const through = book && numberedThroughTheBook([...book.before, own, ...book.after]);
-  const taken = new Set(through ? [...book.before, ...book.after].flat() : []);
   const earlier = through ? book.before.flat() : [];
   const first = own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
-  return { first, taken };
+  const later = through ? book.after.flat() : [];
+  const counted = new Set(calls.filter(({ ref }) => digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")).map((c) => c.ref));
+  const last = first + counted.size;
+  const freed = through && later.includes(last) ? last : null;
+  const taken = new Set([...earlier, ...later.map((n) => (freed !== null && n >= freed ? n + 1 : n))]);
+  return { first, taken, freed };
+}
+
+// The number a note of `kind` added to this chapter takes from the later chapters (each of their
+// numbers from it on then moves up one, see shiftNoteNumbers), or null when it takes none: in a
+// book numbered through, the chapter's count grows by one into the next chapter's first number.
+export function freedNoteNumber(doc, kind, book) {
+  const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  return chapterNumbering(doc, kind, key, book).freed;
+}
+
+// A copy of `value` (stored blocks, or anything within them) with each run calling a note of
+// `renamed` (by id) given its new number, when the run's text is the note's old one.
+function renumberCalls(value, key, renamed) {
+  if (Array.isArray(value)) {
+    const out = value.map((v) => renumberCalls(v, key, renamed));
+    return out.some((v, i) => v !== value[i]) ? out : value;
+  }
+  if (!value || typeof value !== "object") return value;
+  const change = typeof value.text === "string" && renamed.get(value[key]);
+  let out = value;
+  if (change && value.text.trim() === change.from) out = { ...value, text: value.text.replace(change.from, change.to) };
+  for (const [k, v] of Object.entries(value)) {
+    if (k === "text" || !v || typeof v !== "object") continue;
+    const w = renumberCalls(v, key, renamed);
+    if (w !== v) out = out === value ? { ...value, [k]: w } : Object.assign(out, { [k]: w });
+  }
+  return out;
+}
+
+// Stored blocks (another chapter's) with every numbered note of `kind` from `from` on moved by
+// `by` (1 or -1), and the calls that show its number with it; the same list when none moves.
+export function shiftNoteNumbers(blocks, kind, from, by) {
+  const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  const renamed = new Map();
+  const moved = (blocks ?? []).map((b) => {
+    const marker = b.kind === kind ? b.marker?.trim() ?? "" : "";
+    if (!digits.test(marker) || Number(marker) < from) return b;
+    const to = String(Number(marker) + by);
+    renamed.set(b.id, { from: marker, to });
+    return { ...b, marker: b.marker.replace(marker, to) };
+  });
+  return renamed.size ? renumberCalls(moved, key, renamed) : blocks;
 }
 
 // Numbers, on `tr`, the chapter's notes of `kind` whose markers are plain numbers from `first` on,
@@ -82,7 +131,8 @@ function renumberNotes(tr, kind, key, first, taken) {
 // The step that adds `block` (a new footnote or endnote, its id set) with its call at the cursor
 // `$at` and its card after the cursor's block, every number of its kind in the chapter set anew.
 // `book`, when given, holds the numbers of its kind in the chapters before the open one and after
-// it (`{ before, after }`, a list of numbers per chapter, from storedNoteNumbers).
+// it (`{ before, after }`, a list of numbers per chapter, from storedNoteNumbers); the number
+// freedNoteNumber names is taken as the later chapters will have given it up.
 export function insertNumberedNote(state, $at, block, book = null) {
   const key = block.kind === "Endnote" ? "endnoteRef" : "footnoteRef";
   const { first, taken } = chapterNumbering(state.doc, block.kind, key, book);

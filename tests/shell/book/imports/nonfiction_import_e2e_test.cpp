@@ -117,13 +117,14 @@ class NonFictionImport : public WritingRoom {
     EXPECT_TRUE(read) << (read ? "" : read.error());
     return read ? *read : model::Book{};
   }
-  // The chapter TITLE chosen in the binder by keys and the text given the keyboard there.
-  bool open_chapter(const std::string& title) {
+  // The chapter TITLE chosen in the binder by keys (STEP, from the open one) and the text given
+  // the keyboard there.
+  bool open_chapter(const std::string& title, const std::string& step = "Down") {
     if (!focus_text()) return false;
     keys("shift+F6");
     if (!wait_focus("LI#")) return false;
     for (int i = 0; i < 5 && page_value("chapter").find(title) == std::string::npos; ++i) {
-      keys("Down");
+      keys(step);
       for (int k = 0; k < 20 && page_value("chapter").find(title) == std::string::npos; ++k)
         std::this_thread::sleep_for(100ms);
     }
@@ -922,19 +923,53 @@ TEST_F(NonFictionImport, TheImportedHistorysNotesArePlacedNumberedAndGatheredAsT
 }
 
 // The imported history numbers its footnotes through the book (Preface 1, The First Tolls 2-5,
-// Ships by Flag 6). A footnote added at the opening of The First Tolls takes 2 and its chapter's
-// others move up, passing over the 6 the next chapter holds (that chapter is outside the step one
-// undo takes back): no number is stored twice, which the print would show as two notes "6".
+// Ships by Flag 6). A footnote added at the opening of The First Tolls takes 2, its chapter's
+// others move up and the next chapter's 6 moves up to 7 with them: no number is stored twice,
+// which the print would show as two notes "6", and print reads 1-7 in order whether the design
+// keeps the numbers as written or counts them through the book.
 TEST_F(NonFictionImport, ANoteAddedInABookNumberedThroughRepeatsNoNumberALaterChapterHolds) {
-  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
   const fs::path book = history_imported();
   ASSERT_FALSE(book.empty());
+  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
+
+  // Two added, then taken back by undo: the next chapter's number goes back with them.
   ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(focus_text());
+    keys("ctrl+Home End Left");
+    keys("ctrl+alt+f");
+    ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  }
+  EXPECT_EQ(ask_page(calls), "2,3,4,5,6,7");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+z");
+  keys("ctrl+z");
+  for (int i = 0; i < 50 && ask_page(calls) != "2,3,4,5"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(calls), "2,3,4,5");
+  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+  EXPECT_EQ(ask_page(calls), "6") << "undo puts the next chapter's number back";
+
+  // Added for good.
+  ASSERT_TRUE(open_chapter("The First Tolls", "Up")) << page_value("chapter");
   keys("ctrl+Home End Left");
   keys("ctrl+alt+f");
   ASSERT_TRUE(wait_focus("TEXTAREA#"));
   type("Elsinore copy.");
-  save_and_wait(book / "book.json");
+  // Counted through the book in print.
+  keys("ctrl+alt+d");
+  ASSERT_TRUE(wait_page("panel", "Design"));
+  ASSERT_TRUE(focus_on("design-noteNumbering"));
+  keys("Down");
+  const fs::path book_json = book / "book.json";
+  for (int i = 0; i < 300 && slurp(book_json).find("\"noteNumbering\": \"continuous\"") == std::string::npos;
+       ++i) {
+    if (i % 20 == 0) keys("ctrl+s");
+    std::this_thread::sleep_for(100ms);
+  }
+  keys("Escape");
+  save_and_wait(book_json);
   stop();
   const model::Book made = saved(book);
   const auto markers = [](const model::Chapter& chapter) {
@@ -944,12 +979,155 @@ TEST_F(NonFictionImport, ANoteAddedInABookNumberedThroughRepeatsNoNumberALaterCh
     return out;
   };
   EXPECT_EQ(markers(chapter_titled(made, "The First Tolls")),
-            (std::vector<std::string>{"2", "3", "4", "5", "7"}));
-  EXPECT_EQ(markers(chapter_titled(made, "Ships by Flag")), (std::vector<std::string>{"6"}));
+            (std::vector<std::string>{"2", "3", "4", "5", "6"}));
+  EXPECT_EQ(markers(chapter_titled(made, "Ships by Flag")), (std::vector<std::string>{"7"}));
   const auto& tolls = chapter_titled(made, "The First Tolls");
   const auto* opening = std::get_if<model::Paragraph>(&tolls.nodes[0]);
-  ASSERT_TRUE(opening && opening->runs.size() == 3u) << slurp(book / "book.json");
+  ASSERT_TRUE(opening && opening->runs.size() == 3u) << slurp(book_json);
   EXPECT_EQ(opening->runs[1].text, "2");
+
+  // Print, counted through the book and then as written: each note once, in reading order.
+  std::string json = slurp(book_json);
+  const std::string continuous = "\"noteNumbering\": \"continuous\"";
+  ASSERT_NE(json.find(continuous), std::string::npos) << json;
+  for (const char* numbering : {"continuous", "as written"}) {
+    if (std::string(numbering) == "as written") {
+      json.replace(json.find(continuous), continuous.size(), "\"noteNumbering\": \"\"");
+      std::ofstream(book_json, std::ios::binary | std::ios::trunc) << json;
+    }
+    const std::string printed = flat(pdf_text(book));
+    for (const char* note : {"[1] The registers are read at", "[2] Elsinore copy.", "[3] Copenhagen ledger",
+                             "[4] Elsinore ledger", "[5] The king", "[6] A long note on the payments",
+                             "[7] Counted from the registers"})
+      EXPECT_EQ(count_of(printed, note), 1u) << numbering << ": " << note << "\n" << printed;
+    for (const char* number : {"[6]", "[7]"})
+      EXPECT_EQ(count_of(printed, number), 1u) << numbering << ": " << number;
+  }
+}
+
+namespace {
+
+// The footnote numbers of the book's sections in reading order, section by section.
+std::vector<std::vector<std::string>> footnote_markers(const model::Book& book) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& section : book.sections) {
+    const auto* front = std::get_if<model::FrontMatterBlock>(&section);
+    const auto* chapter = std::get_if<model::Chapter>(&section);
+    if (!front && !chapter) continue;
+    out.emplace_back();
+    for (const auto& node : front ? front->nodes : chapter->nodes)
+      if (const auto* note = std::get_if<model::FootnoteNode>(&node)) out.back().push_back(note->marker);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A footnote added at the opening of The First Tolls moves the next chapter's 6 to 7; its card
+// then removed (not undone) leaves the chapter's others at 3-6. Moving the next chapter back to 6
+// would print two notes "6": it stays at 7.
+TEST_F(NonFictionImport, ANoteRemovedAfterTheOthersMovedUpLeavesNoNumberTwice) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  ASSERT_TRUE(focus_on("Remove", "shift+Tab", 6)) << page_value("focus");
+  keys("space");
+  const std::string cards = "document.querySelectorAll('.card[data-kind=\"Footnote\"]').length";
+  for (int i = 0; i < 50 && ask_page(cards) != "4"; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(ask_page(cards), "4");
+  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+  EXPECT_EQ(ask_page(calls), "7");
+  save_and_wait(book / "book.json");
+  stop();
+  EXPECT_EQ(footnote_markers(saved(book)),
+            (std::vector<std::vector<std::string>>{{"1"}, {}, {"3", "4", "5", "6"}, {"7"}}));
+}
+
+// The imported history's Acknowledgements have no note and stand between the Preface's 1 and The
+// First Tolls' 2-5 (Ships by Flag 6). A footnote added there took 7, a number above all the book
+// holds, printed "as written" among the 2s; it takes 2, the later notes move up one in the same
+// step (the room shows them so), one undo puts every number back, and print, EPUB and DOCX show
+// each note once with the room's number.
+TEST_F(NonFictionImport, ANoteAddedToANotelessSectionBetweenChaptersTakesTheNextNumberNotOneAboveAll) {
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  using Markers = std::vector<std::vector<std::string>>;
+  const Markers imported{{"1"}, {}, {"2", "3", "4", "5"}, {"6"}};
+  ASSERT_EQ(footnote_markers(saved(book)), imported);
+  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
+
+  // Added, then taken back by one undo.
+  ASSERT_TRUE(open_chapter("Acknowledgements", "Up")) << page_value("chapter");
+  keys("ctrl+End Left");  // before the full stop
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  EXPECT_EQ(ask_page(calls), "2");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+z");
+  for (int i = 0; i < 50 && !ask_page(calls).empty(); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(calls), "");
+  keys("ctrl+s");
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  EXPECT_EQ(ask_page(calls), "2,3,4,5") << "one undo puts the later chapters' numbers back";
+  save_and_wait(book / "book.json");
+  EXPECT_EQ(footnote_markers(saved(book)), imported);
+
+  // Added for good.
+  ASSERT_TRUE(open_chapter("Acknowledgements", "Up")) << page_value("chapter");
+  keys("ctrl+End Left");  // before the full stop
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Rigsarkivet, Copenhagen.");
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  EXPECT_EQ(ask_page(calls), "3,4,5,6");
+  save_and_wait(book / "book.json");
+  stop();
+  const model::Book made = saved(book);
+  EXPECT_EQ(footnote_markers(made), (Markers{{"1"}, {"2"}, {"3", "4", "5", "6"}, {"7"}}));
+  const auto* ledgers = std::get_if<model::Paragraph>(&chapter_titled(made, "The First Tolls").nodes[1]);
+  ASSERT_TRUE(ledgers) << slurp(book / "book.json");
+  std::string called;
+  for (const auto& run : ledgers->runs)
+    if (run.footnote_ref) called += run.text;
+  EXPECT_EQ(called, "345") << "the calls show their notes' new numbers";
+
+  // Print: each note once, at its foot with the room's number.
+  const std::string printed = flat(pdf_text(book));
+  for (const char* note : {"[1] The registers are read at", "[2] Rigsarkivet, Copenhagen.",
+                           "[3] Copenhagen ledger", "[4] Elsinore ledger", "[5] The king",
+                           "[6] A long note on the payments", "[7] Counted from the registers"})
+    EXPECT_EQ(count_of(printed, note), 1u) << note << "\n" << printed;
+  EXPECT_EQ(count_of(printed, "Rigsarkivet"), 1u);
+
+  // The e-book: the new note's call reads 2 and the last chapter's 7.
+  const fs::path epub = dir_ / "notes.epub";
+  invoke("export_epub", "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + epub.string() +
+                            "\",\"targets\":[\"generic\"]}");
+  const std::string xhtml = run("unzip -p " + quoted(epub.string()) + " '*.xhtml'");
+  const auto called_before = [&](const std::string& text, const std::string& number) {
+    const std::size_t at = xhtml.find(text);
+    return at != std::string::npos &&
+           xhtml.substr(at > 300 ? at - 300 : 0, 300).find(">" + number + "<") != std::string::npos;
+  };
+  EXPECT_EQ(count_of(xhtml, "Rigsarkivet, Copenhagen."), 1u) << xhtml;
+  EXPECT_TRUE(called_before("Rigsarkivet, Copenhagen.", "2")) << xhtml;
+  EXPECT_TRUE(called_before("Counted from the registers", "7")) << xhtml;
+
+  // Word numbers its notes in the order the text calls them: pandoc reads them back so.
+  const fs::path docx = dir_ / "notes.docx";
+  invoke("export_docx",
+         "{\"projectPath\":\"" + book.string() + "\",\"outputPath\":\"" + docx.string() + "\"}");
+  const std::string word = flat(run("pandoc -t plain --wrap=none " + quoted(docx.string())));
+  EXPECT_EQ(count_of(word, "Rigsarkivet, Copenhagen."), 1u) << word;
+  EXPECT_NE(word.find("[2] Rigsarkivet, Copenhagen."), std::string::npos) << word;
+  EXPECT_NE(word.find("[7] Counted from the registers"), std::string::npos) << word;
 }
 
 // The toolbar's Insert a block → Footnote, chosen from its list by keys (the kinds passed on the

@@ -615,6 +615,17 @@ test("a value brought into a field's range is said, with the value set", () => {
     assert.equal(sheet.status(), words, `${field} ${typed}`);
     assert.equal(sheet.host.querySelector(field).value, /so it is set to (.*)\./.exec(words)[1], `${field} shows the value set`);
   }
+  // A value in range then takes the place of the word about the one brought into range.
+  for (const [mark, field, typed, words] of [
+    ["stamp:s1", "#stamp-scale", "2", "The stamp's size is set to 2 times."],
+    ["stamp:s1", "#stamp-rotation", "90", "The stamp is turned 90 degrees."],
+    ["label:l1", "#label-size", "20", "The label's size is set to 20 points."],
+  ]) {
+    sheet.pick(mark);
+    sheet.type(field, "999");
+    sheet.type(field, typed);
+    assert.equal(sheet.status(), words, `${field} ${typed}`);
+  }
   sheet.done();
 });
 

@@ -226,9 +226,14 @@ function lookField(m, id, key, words, value, limits) {
     }
     const stamp = m.doc()?.stamps?.find((x) => x.id === id);
     m.state.stampLook = { rotation: num(stamp?.rotation), scale: num(stamp?.scale, 1) };
-    // A value brought into range is said, with the one set.
-    if (key === "scale" && (typed < min || typed > max)) say(m.status, `${sizeWords}, so it is set to ${m.state.stampLook.scale}.`);
-    if (key === "rotation" && (typed < 0 || typed >= 360)) say(m.status, `A stamp's turn is kept from 0 to under 360 degrees, so it is set to ${m.state.stampLook.rotation}.`);
+    // What is set is said, so no earlier word about this field stays beside it; a value brought
+    // into range says so.
+    const { scale, rotation } = m.state.stampLook;
+    if (key === "scale") {
+      say(m.status, typed < min || typed > max ? `${sizeWords}, so it is set to ${scale}.` : `The stamp's size is set to ${scale} times.`);
+    } else {
+      say(m.status, typed < 0 || typed >= 360 ? `A stamp's turn is kept from 0 to under 360 degrees, so it is set to ${rotation}.` : `The stamp is turned ${rotation} degrees.`);
+    }
   });
   return labelled(words, input);
 }
@@ -242,7 +247,8 @@ function labelSize(m, id, points) {
     const size = input.value.trim() === "" ? Number.NaN : Number(input.value);
     const words = `A label's size is a number of points from ${min} to ${max}`;
     if (!m.change((dd) => drawn.setLabelLook(dd, id, { size }))) { say(m.status, `${words}.`); m.redraw(); return; }
-    if (size < min || size > max) say(m.status, `${words}, so it is set to ${drawn.labelPoints(m.doc()?.labels?.find((x) => x.id === id))}.`);
+    const set = drawn.labelPoints(m.doc()?.labels?.find((x) => x.id === id));
+    say(m.status, size < min || size > max ? `${words}, so it is set to ${set}.` : `The label's size is set to ${set} points.`);
   });
   return labelled("Size, points", input);
 }

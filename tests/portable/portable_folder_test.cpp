@@ -1235,6 +1235,8 @@ TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
           "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})";
   static constexpr const char* kVerse = R"({"kind":"Verse","id":"v","lines":["Shall I compare thee",
           "Thou art more temperate"],"alignment":"left"})";
+  static constexpr const char* kAttributed = R"({"kind":"Verse","id":"v2","lines":["Shall I compare thee",
+          "Thou art more temperate"],"attribution":"Shakespeare","alignment":"left"})";
   const std::vector<Case> cases = {
       {kLetter, kTexts, "\\pard Ever yours\\par\n", "harbour", "pier", kUnsigned,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the pier?",
@@ -1275,6 +1277,12 @@ TEST_F(PortableFolder, AnEditedRtfBlockBesideAnotherLosesNoLineToIt) {
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Ready?",
           "isProtagonist":false},{"sender":"Ada","text":"At the harbour?","isProtagonist":true},
           {"sender":"Ben","text":"Five minutes.","isProtagonist":false}]})"},
+      // Two verses of the same lines, the second attributed, the first edited: each keeps its id
+      // and the attribution stays the second's.
+      {kVerse, kAttributed, "", "temperate\\par\n\\pard\\li720 Shall", "mild\\par\n\\pard\\li720 Shall",
+       R"({"kind":"Verse","id":"v","lines":["Shall I compare thee","Thou art more mild"],
+          "alignment":"left"})",
+       kAttributed},
   };
   book.sections.clear();
   for (std::size_t i = 0; i < cases.size(); ++i)

@@ -264,6 +264,12 @@ bool keeps_most_of(std::string_view written, std::string_view copy) {
   return 2 * kept_length(written, copy) >= most || keeps_most_words(written, copy);
 }
 
+// How many readings a stretch's pairing tries away from where the blocks before leave each block
+// (new text before it, blocks that changed places), in all: far more than a chapter of edited
+// blocks needs, so that a long chapter rewritten throughout, its blocks deleted, reviews in time
+// in proportion to its length (each block then read near its place alone).
+constexpr std::size_t kFarReadings = 50000;
+
 std::vector<PairedBlock> pair_edited_blocks(
     std::size_t units, std::size_t first_block, std::size_t end_block,
     const std::function<std::size_t(std::size_t)>& units_of,
@@ -271,6 +277,7 @@ std::vector<PairedBlock> pair_edited_blocks(
                                                           std::size_t count, bool in_place)>& edited,
     const std::function<std::size_t(std::size_t block, std::size_t at, std::size_t count)>& own_units) {
   std::vector<PairedBlock> out;
+  std::size_t far_readings = 0;
   std::size_t from = 0;      // the first unit not yet paired
   std::size_t expected = 0;  // where the next block stands when each before it is one unit or its own
   for (std::size_t block = first_block; block < end_block; ++block) {
@@ -295,12 +302,14 @@ std::vector<PairedBlock> pair_edited_blocks(
     };
     bool paired = false;
     for (std::size_t at = from; at <= expected + 3 && at < units && !paired; ++at) {
+      if (at + 3 < expected && far_readings >= kFarReadings) at = expected - 3;
       std::vector<PairedBlock> readings;
       std::vector<std::size_t> owns;
       for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
         if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
         const std::size_t shows = count + static_cast<std::size_t>(change);
         if (at + shows > units) continue;
+        if (at + 3 < expected) ++far_readings;
         auto node = edited(block, at, shows, at == expected);
         if (!node) continue;
         readings.push_back(PairedBlock{at, shows, block, std::move(*node)});
@@ -323,7 +332,8 @@ std::vector<PairedBlock> pair_edited_blocks(
     }
     // Two edited blocks that changed places: one not found after the blocks paired is looked for
     // among the units left before them.
-    for (std::size_t at = 0; at < from && !paired; ++at) {
+    for (std::size_t at = 0; at < from && !paired && far_readings < kFarReadings; ++at) {
+      ++far_readings;
       const bool left = std::none_of(out.begin(), out.end(), [&](const PairedBlock& p) {
         return at < p.at + p.count && p.at < at + count;
       });

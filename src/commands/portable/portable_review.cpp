@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -335,6 +336,103 @@ Untouched untouched_blocks(const std::vector<Shown>& shown, const std::vector<Ou
   }
   return out;
 }
+
+// The book blocks not yet found untouched in the copy, looked up by what their copy starts with
+// (the runs of their first paragraph, or their text), twins the copy shows alike kept together
+// by their place: a block of the copy is compared with the few blocks it could be, not the whole
+// chapter.
+class UnusedBlocks {
+ public:
+  UnusedBlocks(const std::vector<Shown>& shown, const std::vector<bool>& used) : twins_of_(shown.size()) {
+    std::unordered_map<std::string, std::size_t> twin_sets;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const auto keys = start_keys(shown[i]);
+      if (keys.empty()) continue;
+      std::string whole =
+          std::to_string(shown[i].kind) + (shown[i].markdown ? "m" + *shown[i].markdown : "p");
+      for (const auto& paragraph : shown[i].paragraphs) whole += "\n" + j::write_compact(paragraph);
+      const auto [set, added] = twin_sets.try_emplace(std::move(whole), sets_.size());
+      if (added) {
+        sets_.push_back({i, {}});
+        for (const auto& key : keys) by_start_[key].push_back(set->second);
+      }
+      twins_of_[i] = set->second;
+      if (!used[i]) sets_[set->second].unused.insert(i);
+    }
+  }
+
+  // The longest of the unused blocks that stand untouched at `at` and how many of the copy's
+  // blocks it is; of twins, the one nearest where the blocks before leave the next (`expected`),
+  // so that an edit of the first of two leaves each id with its own block. Of blocks alike in
+  // length, the nearer.
+  template <typename Expected>
+  std::optional<std::pair<std::size_t, std::size_t>> longest_at(const std::vector<Shown>& shown,
+                                                                const std::vector<Outside>& outside,
+                                                                std::size_t at, Expected expected_of) {
+    std::optional<std::pair<std::size_t, std::size_t>> best;
+    std::optional<std::size_t> expected;
+    auto distance = [&](std::size_t i) { return i > *expected ? i - *expected : *expected - i; };
+    std::size_t tried = 0;
+    for (const auto& key : outside_keys(outside[at])) {
+      const auto found = by_start_.find(key);
+      if (found == by_start_.end()) continue;
+      auto& sets = found->second;
+      std::erase_if(sets, [&](std::size_t set) { return sets_[set].unused.empty(); });
+      for (const std::size_t set : sets) {
+        if (++tried > kTwinSetsTried) return best;
+        const std::size_t length = shown_length(shown[sets_[set].first], outside, at);
+        if (length == 0 || (best && length < best->second)) continue;
+        if (!expected) expected = expected_of();
+        const auto& unused = sets_[set].unused;
+        auto nearest = unused.lower_bound(*expected);
+        if (nearest == unused.end() ||
+            (nearest != unused.begin() && distance(*std::prev(nearest)) <= distance(*nearest)))
+          nearest = std::prev(nearest);
+        const std::size_t i = *nearest;
+        if (!best || length > best->second || distance(i) < distance(best->first) ||
+            (distance(i) == distance(best->first) && i < best->first))
+          best = std::make_pair(i, length);
+      }
+    }
+    return best;
+  }
+
+  void take(std::size_t i) {
+    if (twins_of_[i]) sets_[*twins_of_[i]].unused.erase(i);
+  }
+
+ private:
+  // How many sets of blocks starting alike one block of the copy is compared with, at most.
+  static constexpr std::size_t kTwinSetsTried = 256;
+
+  static std::vector<std::string> start_keys(const Shown& shown) {
+    if (shown.markdown) return {"m" + std::to_string(shown.kind) + ":" + *shown.markdown};
+    if (shown.paragraphs.empty()) return {};
+    std::vector<std::string> keys = {"p" + j::write_compact(shown.paragraphs.front())};
+    if (!shown.loose.empty() && shown.loose.front()) {
+      auto loose = "p" + j::write_compact(*shown.loose.front());
+      if (loose != keys.front()) keys.push_back(std::move(loose));
+    }
+    return keys;
+  }
+  static std::vector<std::string> outside_keys(const Outside& outside) {
+    if (!outside.runs) return {"m" + std::to_string(outside.kind) + ":" + outside.markdown};
+    std::vector<std::string> keys = {"p" + j::write_compact(*outside.runs)};
+    if (outside.loose) {
+      auto loose = "p" + j::write_compact(*outside.loose);
+      if (loose != keys.front()) keys.push_back(std::move(loose));
+    }
+    return keys;
+  }
+
+  struct TwinSet {
+    std::size_t first;  // the block the set's copy is read by
+    std::set<std::size_t> unused;
+  };
+  std::vector<TwinSet> sets_;
+  std::vector<std::optional<std::size_t>> twins_of_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_start_;
+};
 
 // Whether a changed paragraph at `at`, where a title or subtitle line stands, is that line
 // changed rather than a book block edited where the author deleted the line: it is no block of
@@ -1008,6 +1106,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     std::vector<model::ContentNode> kept;
     std::vector<std::optional<std::size_t>> kept_from;  // the book block each kept one is
     std::vector<std::size_t> fresh;                     // the blocks of the copy's own
+    UnusedBlocks unused(shown, used);
     for (std::size_t at = 0; at < review.nodes.size();) {
       if (book_of[at]) {
         kept_from.push_back(book_of[at]);
@@ -1015,18 +1114,16 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         continue;
       }
       std::size_t length = 0;
-      for (std::size_t i = 0; i < nodes->size() && length == 0; ++i) {
-        if (used[i] || (length = shown_length(shown[i], outside, at)) == 0) continue;
-        std::size_t k = kept_from.size();
-        while (k > 0 && !kept_from[k - 1]) --k;
-        const std::size_t expected = (k == 0 ? 0 : *kept_from[k - 1] + 1) + (kept_from.size() - k);
-        i = nearest_twin(i, expected, used, [&](std::size_t j) {
-          return shown[j].kind == shown[i].kind && shown[j].paragraphs == shown[i].paragraphs &&
-                 shown[j].markdown == shown[i].markdown;
-        });
-        used[i] = true;
-        kept_from.push_back(i);
-        kept.push_back((*nodes)[i]);
+      if (auto found = unused.longest_at(shown, outside, at, [&] {
+            std::size_t k = kept_from.size();
+            while (k > 0 && !kept_from[k - 1]) --k;
+            return (k == 0 ? 0 : *kept_from[k - 1] + 1) + (kept_from.size() - k);
+          })) {
+        length = found->second;
+        used[found->first] = true;
+        unused.take(found->first);
+        kept_from.push_back(found->first);
+        kept.push_back((*nodes)[found->first]);
       }
       if (length == 0) {
         fresh.push_back(kept.size());

@@ -618,7 +618,7 @@ test("a value brought into a field's range is said, with the value set", () => {
   // A value in range then takes the place of the word about the one brought into range.
   for (const [mark, field, typed, words] of [
     ["stamp:s1", "#stamp-scale", "2", "The stamp's size is set to 2 times."],
-    ["stamp:s1", "#stamp-rotation", "90", "The stamp is turned 90 degrees."],
+    ["stamp:s1", "#stamp-rotation", "90", "Turned to 90°."],
     ["label:l1", "#label-size", "20", "The label's size is set to 20 points."],
   ]) {
     sheet.pick(mark);

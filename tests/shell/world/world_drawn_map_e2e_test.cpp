@@ -671,7 +671,7 @@ TEST_F(DrawnMap, AStampIsTurnedAndSizedWhenPlacedAndWhenChosenDrawnAndFlattenedS
   keys("ctrl+a");
   type("90");
   keys("Return");
-  ASSERT_TRUE(wait_status("Castle placed; turn it with [ and ], or turn and size it on the right."));
+  ASSERT_TRUE(wait_status("Turned to 90°."));
   ASSERT_TRUE(focus_on("stamp-scale", "Tab", 5));
   keys("ctrl+a");
   type("2");

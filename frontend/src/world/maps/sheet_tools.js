@@ -232,7 +232,7 @@ function lookField(m, id, key, words, value, limits) {
     if (key === "scale") {
       say(m.status, typed < min || typed > max ? `${sizeWords}, so it is set to ${scale}.` : `The stamp's size is set to ${scale} times.`);
     } else {
-      say(m.status, typed < 0 || typed >= 360 ? `A stamp's turn is kept from 0 to under 360 degrees, so it is set to ${rotation}.` : `The stamp is turned ${rotation} degrees.`);
+      say(m.status, typed < 0 || typed >= 360 ? `A stamp's turn is kept from 0 to under 360 degrees, so it is set to ${rotation}.` : `Turned to ${rotation}°.`);
     }
   });
   return labelled(words, input);

@@ -10,7 +10,9 @@
 #include <boost/asio/connect.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <set>
@@ -28,27 +30,39 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ManualClock;
 
-// Waits for a condition of the test, never for a time; the guard only ends a hung run.
+// Waits for a condition of the test, never for a time; the guard only ends a hung run. The
+// condition is read without the waiter's lock (it takes the session's own), so each change is
+// counted: one told while the condition was being read is seen at once, not at the guard.
 class Waiter {
  public:
   void notify() {
-    { std::lock_guard lock(mutex_); }
+    {
+      std::lock_guard lock(mutex_);
+      ++changes_;
+    }
     changed_.notify_all();
   }
   template <class F>
   bool until(F done) {
+    const auto guard = std::chrono::steady_clock::now() + 120s;
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 120s, [&] {
+    for (;;) {
+      const std::uint64_t seen = changes_;
       lock.unlock();
-      bool d = done();
+      const bool d = done();
       lock.lock();
-      return d;
-    });
+      if (d) return true;
+      if (!changed_.wait_until(lock, guard, [&] { return changes_ != seen; })) {
+        lock.unlock();
+        return done();
+      }
+    }
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
+  std::uint64_t changes_ = 0;
 };
 
 struct Received {

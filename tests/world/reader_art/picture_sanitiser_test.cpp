@@ -381,9 +381,11 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
   };
   EXPECT_EQ(refs("fill:url(#g)"), std::vector<std::string>{"g"});
   EXPECT_EQ(refs("fill:URL( '#g' )"), std::vector<std::string>{"g"});
-  // A quoted url reads to its own quote.
-  EXPECT_EQ(refs("fill:url(\"#g)\")url('#h\"')"), (std::vector<std::string>{"g)", "h\""}));
-  EXPECT_EQ(refs("fill:url('#g' x)"), std::vector<std::string>{"!imageUnsupported"});
+  // The reference runs to the next ')', every quote at its ends stripped.
+  EXPECT_EQ(refs("fill:url(\"#g)\")url('#h\"')"), (std::vector<std::string>{"g", "h"}));
+  EXPECT_EQ(refs("fill:url('#g' x)"), std::vector<std::string>{"g' x"});
+  EXPECT_EQ(refs("fill:url(\"#a')"), std::vector<std::string>{"a"});
+  EXPECT_EQ(refs("fill:url(\"#)\")"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("fill:url(#g"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("@media print{}"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("fill:\\75rl(x)"), std::vector<std::string>{"!imageUnsupported"});

@@ -14,6 +14,7 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg/svg_style_reach.hpp"
@@ -884,8 +885,29 @@ std::unordered_map<std::string, pugi::xml_node> ids_of(const pugi::xml_node& roo
 bool has_pattern_chain_past_limit(const pugi::xml_node& root) {
   Walk walk;
   walk.ids = ids_of(root);
-  for (const auto& [id, element] : walk.ids)
-    if (local_name(element.name()) == "pattern" && !walk.pattern_chain(element)) return true;
+  walk.sheet = SvgStyleSheet::of_document(root);
+  // Only a chain something paints with: one nothing paints costs nothing, and its author would be
+  // told to shorten what is not the drawing's cost. An inherited paint is some element's own.
+  std::unordered_set<std::string> checked;
+  auto too_deep = [&](const std::string& value) {
+    std::string id = referenced_id(value);
+    if (id.empty() || !checked.insert(id).second) return false;
+    const pugi::xml_node found = walk.by_id(id);
+    return found && local_name(found.name()) == "pattern" && !walk.pattern_chain(found);
+  };
+  for (const char* paint : {"fill", "stroke"})
+    for (const std::string& value : walk.sheet.unjudged(paint))
+      if (too_deep(value)) return true;
+  std::vector<pugi::xml_node> pending{root};
+  for (std::uint64_t seen = 0; !pending.empty(); ++seen) {
+    if (seen > kNodeBudget || walk.sheet.overworked()) return false;
+    const pugi::xml_node at = pending.back();
+    pending.pop_back();
+    for (const char* paint : {"fill", "stroke"})
+      if (too_deep(walk.property(at, paint))) return true;
+    for (pugi::xml_node child : at.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+  }
   return false;
 }
 

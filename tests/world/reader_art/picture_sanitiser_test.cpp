@@ -214,6 +214,13 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
                "</g>",
            canvas),
        "png"},
+      // The renderer draws nothing of an element of another namespace, nor what it holds.
+      {"uses inside an element of another namespace",
+       svg("<defs>" + noise + big +
+               "</defs><g xmlns=\"http://www.w3.org/1999/xlink\" xmlns:s=\"http://www.w3.org/2000/svg\">" +
+               uses_of("href=\"#big\"") + "<s:use href=\"#big\"/></g>",
+           canvas),
+       "png"},
       {"canvas of 30,000 × 30,000", svg("", "width=\"30000\" height=\"30000\""), "imageTooLarge"},
       {"embedded SVG picture",
        svg("<image width=\"5\" height=\"5\" href=\"data:image/svg+xml;base64," + base64_encode(svg("")) +

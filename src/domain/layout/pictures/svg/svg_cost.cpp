@@ -416,9 +416,44 @@ struct Walk {
   // The same layers and filters at the canvas size, as librsvg makes them.
   std::uint64_t surface_memory = 0, surface_work = 0;
 
+  // The default namespace in scope at each element looked at, found once.
+  mutable std::unordered_map<pugi::xml_node_struct*, std::string_view> defaults;
+
   pugi::xml_node by_id(const std::string& id) const {
     auto found = ids.find(id);
-    return found == ids.end() ? pugi::xml_node() : found->second;
+    return found == ids.end() || !is_svg(found->second) ? pugi::xml_node() : found->second;
+  }
+
+  std::string_view default_namespace(pugi::xml_node e) const {
+    std::vector<pugi::xml_node> unknown;
+    // Bound nowhere is taken as SVG: pricing what the renderer skips costs at worst a refusal.
+    std::string_view value = svg_namespace;
+    for (pugi::xml_node n = e; n.type() == pugi::node_element; n = n.parent()) {
+      if (auto found = defaults.find(n.internal_object()); found != defaults.end()) {
+        value = found->second;
+        break;
+      }
+      if (pugi::xml_attribute own = n.attribute("xmlns")) {
+        value = own.value();
+        defaults.emplace(n.internal_object(), value);
+        break;
+      }
+      unknown.push_back(n);
+    }
+    for (pugi::xml_node n : unknown) defaults.emplace(n.internal_object(), value);
+    return value;
+  }
+
+  // The renderer draws nothing of an element in another namespace, whatever its local name,
+  // nor anything inside it.
+  bool is_svg(pugi::xml_node e) const {
+    const std::string_view qualified = e.name();
+    const auto colon = qualified.find(':');
+    if (colon == std::string_view::npos) return default_namespace(e) == svg_namespace;
+    const std::string declaration = "xmlns:" + std::string(qualified.substr(0, colon));
+    for (pugi::xml_node n = e; n.type() == pugi::node_element; n = n.parent())
+      if (pugi::xml_attribute found = n.attribute(declaration.c_str())) return found.value() == svg_namespace;
+    return true;
   }
 
   Result<void> count_node() {
@@ -716,7 +751,7 @@ struct Walk {
     // References are bounded by the expansion count (at most 64 deep, no cycle), so this recursion is too.
     if (depth > 200) return too_large();
     for (pugi::xml_node child : element.children()) {
-      if (child.type() != pugi::node_element) continue;
+      if (child.type() != pugi::node_element || !is_svg(child)) continue;
       const std::string_view name = local_name(child.name());
       if (is_hidden(name)) continue;
       if (auto r = count_node(); !r) return r;
@@ -904,7 +939,7 @@ bool has_pattern_chain_past_limit(const pugi::xml_node& root) {
     const pugi::xml_node at = pending.back();
     pending.pop_back();
     for (const char* paint : {"fill", "stroke"})
-      if (too_deep(walk.property(at, paint))) return true;
+      if (walk.is_svg(at) && too_deep(walk.property(at, paint))) return true;
     for (pugi::xml_node child : at.children())
       if (child.type() == pugi::node_element) pending.push_back(child);
   }

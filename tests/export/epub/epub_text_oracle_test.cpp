@@ -518,30 +518,47 @@ TEST_F(EpubTextPackage, ADrawingWeCannotJudgeIsNotPackedUnpriced) {
 }
 
 // A drawing refused for a pattern chain past the limit was told it was too costly to draw: the
-// words say the chain, which is what the author mends.
+// words say the chain, which is what the author mends. A chain nothing paints is not the cost, so a
+// costly drawing beside one is not told to shorten it.
 TEST_F(EpubTextPackage, APatternChainTooLongIsToldAsItsDepthNotItsCost) {
   fs::create_directories(folder / "assets");
-  std::string body = "<defs>";
+  std::string chain = "<defs>";
   for (int i = 0; i < 69; ++i)
-    body += "<pattern id=\"p" + std::to_string(i) + "\" href=\"#p" + std::to_string(i + 1) + "\"/>";
-  body +=
+    chain += "<pattern id=\"p" + std::to_string(i) + "\" href=\"#p" + std::to_string(i + 1) + "\"/>";
+  chain +=
       "<pattern id=\"p69\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\"><circle r=\"4\"/>"
-      "</pattern></defs><rect width=\"300\" height=\"300\" fill=\"url(#p0)\"/>";
-  std::ofstream(folder / "assets" / "cover.svg", std::ios::binary | std::ios::trunc)
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\">" + body + "</svg>";
-  book.assets = {{"cov", "cover.svg", "image/svg+xml", "A drawn harbour", std::nullopt, std::nullopt}};
-  book.metadata.cover_image_asset_id = "cov";
-  EpubPackageRequest request;
-  request.book = &book;
-  request.project = folder;
-  request.output = folder / "chain.epub";
-  EXPECT_EQ(
-      write_epub_package(request).error(),
-      "The drawing cover.svg cannot go into the EPUB: one of its patterns takes its tile through a chain "
-      "of more than 64 patterns, each naming the next, deeper than a reading system is sure to follow. "
-      "Give that pattern its content or shorten the chain, or save the drawing as a PNG or JPEG picture "
-      "and put it in again.");
-  EXPECT_FALSE(fs::exists(request.output));
+      "</pattern><filter id=\"t\"><feTurbulence baseFrequency=\"0.05\" numOctaves=\"64\"/></filter></defs>";
+  std::string filtered;
+  for (int i = 0; i < 500; ++i) filtered += "<rect width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
+  const std::string deep =
+      "one of its patterns takes its tile through a chain of more than 64 patterns, each naming the next, "
+      "deeper than a reading system is sure to follow. Give that pattern its content or shorten the "
+      "chain, or save the drawing as a PNG or JPEG picture and put it in again.";
+  const std::string costly =
+      "it is too costly to draw (its filters, masks, patterns or markers would keep a reading system busy "
+      "for minutes). Simplify the drawing or save it as a PNG or JPEG picture and put it in again.";
+  const struct {
+    std::string body, words;
+  } cases[] = {
+      {"<rect width=\"300\" height=\"300\" fill=\"url(#p0)\"/>", deep},
+      {"<g stroke=\"url(#p0)\">" + filtered + "</g>", deep},
+      {filtered, costly},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(folder / "assets" / "cover.svg", std::ios::binary | std::ios::trunc)
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\">" + chain + c.body +
+               "</svg>";
+    book.assets = {{"cov", "cover.svg", "image/svg+xml", "A drawn harbour", std::nullopt, std::nullopt}};
+    book.metadata.cover_image_asset_id = "cov";
+    EpubPackageRequest request;
+    request.book = &book;
+    request.project = folder;
+    request.output = folder / "chain.epub";
+    EXPECT_EQ(write_epub_package(request).error(),
+              "The drawing cover.svg cannot go into the EPUB: " + c.words)
+        << c.body.substr(0, 40);
+    EXPECT_FALSE(fs::exists(request.output));
+  }
 }
 
 // `inner` inside a drawing as its embedded picture, `levels` drawings deep.

@@ -214,6 +214,13 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
                "</g>",
            canvas),
        "png"},
+      // The renderer draws nothing of an element of another namespace, nor what it holds.
+      {"uses inside an element of another namespace",
+       svg("<defs>" + noise + big +
+               "</defs><g xmlns=\"http://www.w3.org/1999/xlink\" xmlns:s=\"http://www.w3.org/2000/svg\">" +
+               uses_of("href=\"#big\"") + "<s:use href=\"#big\"/></g>",
+           canvas),
+       "png"},
       {"canvas of 30,000 × 30,000", svg("", "width=\"30000\" height=\"30000\""), "imageTooLarge"},
       {"embedded SVG picture",
        svg("<image width=\"5\" height=\"5\" href=\"data:image/svg+xml;base64," + base64_encode(svg("")) +
@@ -381,9 +388,11 @@ TEST(ReaderPictureSanitiser, StyleReferencesFiltersAndIds) {
   };
   EXPECT_EQ(refs("fill:url(#g)"), std::vector<std::string>{"g"});
   EXPECT_EQ(refs("fill:URL( '#g' )"), std::vector<std::string>{"g"});
-  // A quoted url reads to its own quote.
-  EXPECT_EQ(refs("fill:url(\"#g)\")url('#h\"')"), (std::vector<std::string>{"g)", "h\""}));
-  EXPECT_EQ(refs("fill:url('#g' x)"), std::vector<std::string>{"!imageUnsupported"});
+  // The reference runs to the next ')', every quote at its ends stripped.
+  EXPECT_EQ(refs("fill:url(\"#g)\")url('#h\"')"), (std::vector<std::string>{"g", "h"}));
+  EXPECT_EQ(refs("fill:url('#g' x)"), std::vector<std::string>{"g' x"});
+  EXPECT_EQ(refs("fill:url(\"#a')"), std::vector<std::string>{"a"});
+  EXPECT_EQ(refs("fill:url(\"#)\")"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("fill:url(#g"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("@media print{}"), std::vector<std::string>{"!imageUnsupported"});
   EXPECT_EQ(refs("fill:\\75rl(x)"), std::vector<std::string>{"!imageUnsupported"});

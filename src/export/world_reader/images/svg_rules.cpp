@@ -251,22 +251,8 @@ Result<std::vector<std::string>> collect_style_references(std::string_view css) 
   std::size_t next = 0;
   for (auto at = folded.find("url("); at != std::string::npos; at = folded.find("url(", next)) {
     next = at + 4;
-    // A quoted url is a string, read to its own quote: a ')' or the other quote inside it is part
-    // of the id, as the renderer reads it.
-    const std::string_view argument = model::utf::trim(std::string_view(text).substr(at + 4));
-    if (!argument.empty() && (argument.front() == '\'' || argument.front() == '"')) {
-      const auto end = argument.find(argument.front(), 1);
-      if (end == std::string_view::npos) return unsupported();
-      const std::string_view id = argument.substr(1, end - 1);
-      const auto close = argument.find(')', end);
-      if (close == std::string_view::npos ||
-          !model::utf::trim(argument.substr(end + 1, close - end - 1)).empty() || id.size() < 2 ||
-          id.front() != '#')
-        return unsupported();
-      ids.emplace_back(id.substr(1));
-      next = static_cast<std::size_t>(argument.data() + close - text.data()) + 1;
-      continue;
-    }
+    // The text up to the next ')' is the reference, quotes or not: the budget's own price reads a
+    // quoted id whole, so this count need not.
     const auto close = text.find(')', at + 4);
     if (close == std::string::npos) return unsupported();
     std::string_view inner = model::utf::trim(std::string_view(text).substr(at + 4, close - at - 4));

@@ -14,6 +14,7 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg/svg_style_reach.hpp"
@@ -415,9 +416,44 @@ struct Walk {
   // The same layers and filters at the canvas size, as librsvg makes them.
   std::uint64_t surface_memory = 0, surface_work = 0;
 
+  // The default namespace in scope at each element looked at, found once.
+  mutable std::unordered_map<pugi::xml_node_struct*, std::string_view> defaults;
+
   pugi::xml_node by_id(const std::string& id) const {
     auto found = ids.find(id);
-    return found == ids.end() ? pugi::xml_node() : found->second;
+    return found == ids.end() || !is_svg(found->second) ? pugi::xml_node() : found->second;
+  }
+
+  std::string_view default_namespace(pugi::xml_node e) const {
+    std::vector<pugi::xml_node> unknown;
+    // Bound nowhere is taken as SVG: pricing what the renderer skips costs at worst a refusal.
+    std::string_view value = svg_namespace;
+    for (pugi::xml_node n = e; n.type() == pugi::node_element; n = n.parent()) {
+      if (auto found = defaults.find(n.internal_object()); found != defaults.end()) {
+        value = found->second;
+        break;
+      }
+      if (pugi::xml_attribute own = n.attribute("xmlns")) {
+        value = own.value();
+        defaults.emplace(n.internal_object(), value);
+        break;
+      }
+      unknown.push_back(n);
+    }
+    for (pugi::xml_node n : unknown) defaults.emplace(n.internal_object(), value);
+    return value;
+  }
+
+  // The renderer draws nothing of an element in another namespace, whatever its local name,
+  // nor anything inside it.
+  bool is_svg(pugi::xml_node e) const {
+    const std::string_view qualified = e.name();
+    const auto colon = qualified.find(':');
+    if (colon == std::string_view::npos) return default_namespace(e) == svg_namespace;
+    const std::string declaration = "xmlns:" + std::string(qualified.substr(0, colon));
+    for (pugi::xml_node n = e; n.type() == pugi::node_element; n = n.parent())
+      if (pugi::xml_attribute found = n.attribute(declaration.c_str())) return found.value() == svg_namespace;
+    return true;
   }
 
   Result<void> count_node() {
@@ -715,7 +751,7 @@ struct Walk {
     // References are bounded by the expansion count (at most 64 deep, no cycle), so this recursion is too.
     if (depth > 200) return too_large();
     for (pugi::xml_node child : element.children()) {
-      if (child.type() != pugi::node_element) continue;
+      if (child.type() != pugi::node_element || !is_svg(child)) continue;
       const std::string_view name = local_name(child.name());
       if (is_hidden(name)) continue;
       if (auto r = count_node(); !r) return r;
@@ -884,8 +920,29 @@ std::unordered_map<std::string, pugi::xml_node> ids_of(const pugi::xml_node& roo
 bool has_pattern_chain_past_limit(const pugi::xml_node& root) {
   Walk walk;
   walk.ids = ids_of(root);
-  for (const auto& [id, element] : walk.ids)
-    if (local_name(element.name()) == "pattern" && !walk.pattern_chain(element)) return true;
+  walk.sheet = SvgStyleSheet::of_document(root);
+  // Only a chain something paints with: one nothing paints costs nothing, and its author would be
+  // told to shorten what is not the drawing's cost. An inherited paint is some element's own.
+  std::unordered_set<std::string> checked;
+  auto too_deep = [&](const std::string& value) {
+    std::string id = referenced_id(value);
+    if (id.empty() || !checked.insert(id).second) return false;
+    const pugi::xml_node found = walk.by_id(id);
+    return found && local_name(found.name()) == "pattern" && !walk.pattern_chain(found);
+  };
+  for (const char* paint : {"fill", "stroke"})
+    for (const std::string& value : walk.sheet.unjudged(paint))
+      if (too_deep(value)) return true;
+  std::vector<pugi::xml_node> pending{root};
+  for (std::uint64_t seen = 0; !pending.empty(); ++seen) {
+    if (seen > kNodeBudget || walk.sheet.overworked()) return false;
+    const pugi::xml_node at = pending.back();
+    pending.pop_back();
+    for (const char* paint : {"fill", "stroke"})
+      if (walk.is_svg(at) && too_deep(walk.property(at, paint))) return true;
+    for (pugi::xml_node child : at.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+  }
   return false;
 }
 

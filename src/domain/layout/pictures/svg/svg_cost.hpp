@@ -20,8 +20,8 @@ namespace sorvel::domain {
 // selector and element pairs and 1,000,000 bytes of sheets, else "imageTooLarge".
 Result<void> check_style_load_cost(const pugi::xml_node& root);
 
-// Whether a pattern takes its tile through a chain of more than 64 patterns, each naming the next:
-// such a drawing is refused for its depth, whatever its tiles cost.
+// Whether a pattern the drawing paints with takes its tile through a chain of more than 64
+// patterns, each naming the next: such a drawing is refused for its depth, whatever its tiles cost.
 bool has_pattern_chain_past_limit(const pugi::xml_node& root);
 
 Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,

@@ -803,3 +803,47 @@ TEST_F(DrawnMap, ALabelsSizeAndFontAreChosenDrawnFlattenedSoAndUndone) {
   ASSERT_EQ(std::sscanf(said.c_str(), "Ill Hill 36 monospace, %dx%d", &w, &h), 2) << said;
   EXPECT_TRUE(w > 320 && w < 380 && h > 45 && h < 65) << said;
 }
+
+// The names of dragons on the saved studio map, each as its length in characters and whether
+// it is the name asked for (argv 2, 512 of "🐉é" repeated), e.g. "512 yes".
+constexpr const char* kSettlementNames = R"PY(
+import json, sys
+fs = json.load(open(sys.argv[1]))["drawnMaps"][0]["studio"]["features"]
+print(" ".join("%d %s" % (len(f["name"]), "yes" if f["name"] == "\U0001F409\u00e9" * 256 else "no")
+               for f in fs if "\U0001F409" in f.get("name", "")), end="")
+)PY";
+
+TEST_F(DrawnMap, AFeatureNameOfEmojiAndAccentsAtTheCapIsKeptWholeAndOneMoreIsRefusedInWords) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  bind_keys({0x1F409, 0xE9});
+  const Box stage = box("drawnStage");
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  click(stage.x(0.4), stage.y(0.4));
+  ASSERT_TRUE(wait_page("studioFeatures", std::to_string(made + 1)));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+
+  // 512 characters, the World's cap, though a text field counts each dragon twice.
+  std::string name;
+  for (int i = 0; i < 256; ++i) name += "\U0001F409\u00e9";
+  type(name);
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "\"studio\""));
+  EXPECT_EQ(python(kSettlementNames, "names.py", quoted(world.string())), "512 yes");
+
+  // One more is refused in words, and the field keeps what was typed.
+  ASSERT_TRUE(focus_on("mark-text", "Tab", 5));
+  keys("End");
+  type("\u00e9");
+  keys("Return");
+  ASSERT_TRUE(wait_status("A feature's name holds at most 512 letters; this one has 513."));
+  EXPECT_EQ(ask_page("String([...document.getElementById('mark-text').value].length)"), "513");
+  EXPECT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("ctrl+s");
+  stop();
+  EXPECT_EQ(python(kSettlementNames, "names.py", quoted(world.string())), "512 yes");
+}

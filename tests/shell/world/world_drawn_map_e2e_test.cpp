@@ -125,9 +125,12 @@ class DrawnMap : public WritingRoom {
   }
   // From an empty home: a book, its World, a drawn map "The Vale" and a studio map made from the
   // recipe with the seed "vale"; answers the book and how many features the map was made with.
-  std::pair<fs::path, int> make_studio_map() {
+  // `entries` are made first, each a character.
+  std::pair<fs::path, int> make_studio_map(const std::vector<std::string>& entries = {}) {
     const fs::path book = new_book("Map Book");
     EXPECT_TRUE(open_with_new_world(book, "Map Book"));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      add_entry(entries[i], "character", static_cast<int>(i) + 1);
     keys("alt+6");
     EXPECT_TRUE(wait_page("worldSection", "Maps"));
     EXPECT_TRUE(focus_on("new-map-name"));
@@ -802,4 +805,122 @@ TEST_F(DrawnMap, ALabelsSizeAndFontAreChosenDrawnFlattenedSoAndUndone) {
   int w = 0, h = 0;
   ASSERT_EQ(std::sscanf(said.c_str(), "Ill Hill 36 monospace, %dx%d", &w, &h), 2) << said;
   EXPECT_TRUE(w > 320 && w < 380 && h > 45 && h < 65) << said;
+}
+
+// The names of dragons on the saved studio map, each as its length in characters and whether
+// it is the name asked for (argv 2, 512 of "🐉é" repeated), e.g. "512 yes".
+constexpr const char* kSettlementNames = R"PY(
+import json, sys
+fs = json.load(open(sys.argv[1]))["drawnMaps"][0]["studio"]["features"]
+print(" ".join("%d %s" % (len(f["name"]), "yes" if f["name"] == "\U0001F409\u00e9" * 256 else "no")
+               for f in fs if "\U0001F409" in f.get("name", "")), end="")
+)PY";
+
+TEST_F(DrawnMap, AFeatureNameOfEmojiAndAccentsAtTheCapIsKeptWholeAndOneMoreIsRefusedInWords) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  bind_keys({0x1F409, 0xE9});
+  const Box stage = box("drawnStage");
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  click(stage.x(0.4), stage.y(0.4));
+  ASSERT_TRUE(wait_page("studioFeatures", std::to_string(made + 1)));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+
+  // 512 characters, the World's cap, though a text field counts each dragon twice.
+  std::string name;
+  for (int i = 0; i < 256; ++i) name += "\U0001F409\u00e9";
+  type(name);
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "\"studio\""));
+  EXPECT_EQ(python(kSettlementNames, "names.py", quoted(world.string())), "512 yes");
+
+  // One more is refused in words, and the field keeps what was typed.
+  ASSERT_TRUE(focus_on("mark-text", "Tab", 5));
+  keys("End");
+  type("\u00e9");
+  keys("Return");
+  ASSERT_TRUE(wait_status("A feature's name holds at most 512 letters; this one has 513."));
+  EXPECT_EQ(ask_page("String([...document.getElementById('mark-text').value].length)"), "513");
+  EXPECT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("ctrl+s");
+  stop();
+  EXPECT_EQ(python(kSettlementNames, "names.py", quoted(world.string())), "512 yes");
+}
+
+// The saved World's entry named argv 2 and the id the first scene's first actor stands for, as
+// "same", "none" or both ids; with argv 3 "delete", that entry is taken out of the World instead.
+constexpr const char* kActorLink = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+entry = [e for e in w["entities"] if e["name"] == sys.argv[2]]
+if len(sys.argv) > 3:
+    w["entities"] = [e for e in w["entities"] if e["name"] != sys.argv[2]]
+    json.dump(w, open(sys.argv[1], "w"))
+    sys.exit()
+actor = w["drawnMaps"][0]["studio"]["story"]["scenes"][0]["actors"][0]
+link = actor.get("entityId")
+print("none" if link is None else "same" if entry and link == entry[0]["id"] else "%r %r" % (link, entry), end="")
+)PY";
+
+TEST_F(DrawnMap, AnActorStandsForAnEntryChosenByNameShownByItOpensItAndIsSavedUndoneAndKeptWhenItGoes) {
+  const auto [book, made] = make_studio_map({"Ada Quill", "Bram"});
+  ASSERT_GT(made, 5);
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(focus_on("scene-name", "Tab", 300));
+  type("The ambush");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyScene", "The ambush"));
+  ASSERT_TRUE(focus_on("actor-name", "Tab", 20));
+  type("Ada");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyActors", "Ada"));
+
+  // Chosen by typing part of the entry's name; the actor is shown by it.
+  ASSERT_TRUE(focus_on("actor-entry", "shift+Tab", 10));
+  type("quil");
+  ASSERT_TRUE(wait_page("entryChoices", "Ada Quill"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyActors", "Ada Quill"));
+  EXPECT_EQ(page_value("storyActorEntry"), "Ada Quill");
+  shot_into(kDrawnShots, "world-map-story-actor-entry.png");
+
+  // Saved, and the link followed to the entry's page.
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "\"entityId\""));
+  EXPECT_EQ(python(kActorLink, "link.py", quoted(world.string()) + " 'Ada Quill'"), "same");
+  click_on("actor-open");
+  ASSERT_TRUE(wait_page("worldSection", "Encyclopedia"));
+  ASSERT_TRUE(wait_page("worldPage", "Ada Quill"));
+
+  // Opened again, the World's checks take it; the link taken away and that undone.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("scene-item-0", "Tab", 300));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyActors", "Ada Quill"));
+  ASSERT_TRUE(focus_on("actor-entry-off", "Tab", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyActors", "Ada"));
+  EXPECT_EQ(page_value("storyActorEntry"), "");
+  click_on("drawn-undo");
+  ASSERT_TRUE(wait_page("storyActors", "Ada Quill"));
+  keys("ctrl+s");
+  stop();
+  EXPECT_EQ(python(kActorLink, "link.py", quoted(world.string()) + " 'Ada Quill'"), "same");
+
+  // The entry gone from the World, the link is kept and the actor shown by its own name, in words.
+  python(kActorLink, "link.py", quoted(world.string()) + " 'Ada Quill' delete");
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("scene-item-0", "Tab", 300));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyActorEntry", "gone"));
+  EXPECT_EQ(page_value("storyActors"), "Ada");
+  EXPECT_EQ(ask_page("document.getElementById('actor-entry-gone')?.textContent ?? ''"),
+            "Ada stood for an entry that is no longer in the World.");
 }

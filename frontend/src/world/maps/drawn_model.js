@@ -89,10 +89,17 @@ export function moveFeature(studio, id, dx, dy) {
   return true;
 }
 
+// What the World's checks would say of a feature's name, or "". They count characters (code
+// points), so an emoji counts once though a text field's own length counts it twice.
+export function featureNameProblem(name) {
+  const n = [...name].length;
+  return n > kMaxName ? `A feature's name holds at most ${kMaxName} letters; this one has ${n}.` : "";
+}
+
 // Names a feature; an empty name takes the name away. Names longer than the map allows are refused.
 export function renameFeature(studio, id, name) {
   const feature = studio.features?.find((f) => f.id === id);
-  if (!feature || [...name].length > kMaxName) return false;
+  if (!feature || featureNameProblem(name)) return false;
   if (name) feature.name = name;
   else delete feature.name;
   return true;

@@ -11,6 +11,31 @@ export const kMaxActors = 100, kMaxScenes = 1000, kMaxBeats = 10000, kMaxPositio
 export const storyMessage = (label) => `The map has invalid story ${label}; the saved map has not been changed.`;
 const fits = (text, limit) => [...String(text ?? "")].length <= limit;
 
+const kMaxReference = 256;
+// An actor's entry link as the checks take it: none, or an id that is not blank.
+const linkFits = (id) => id === undefined || (typeof id === "string" && id.trim() !== "" && fits(id, kMaxReference));
+
+// The World entry the actor stands for: the entry, "gone" when the World no longer holds it
+// (a deleted entry's links are kept, unresolved), or null when the actor stands for none.
+export function actorEntry(actor, entities) {
+  if (!actor?.entityId) return null;
+  return (entities ?? []).find((e) => e.id === actor.entityId) ?? "gone";
+}
+
+// An actor is shown by its entry's name, so that a renamed entry renames it too.
+export function actorName(actor, entities) {
+  const entry = actorEntry(actor, entities);
+  return (entry && entry !== "gone" && entry.name) || actor.name;
+}
+
+// Links the scene's actor to the entry (its id), or takes the link away (null).
+export function linkActor(scene, actorId, entryId) {
+  const actor = scene.actors.find((a) => a.id === actorId);
+  if (!actor) return;
+  if (entryId) actor.entityId = entryId;
+  else delete actor.entityId;
+}
+
 export function scenesOf(studio) {
   return studio?.story?.scenes ?? [];
 }
@@ -19,7 +44,7 @@ export function scenesOf(studio) {
 export function sceneProblem(scene) {
   if (!fits(scene.name, kStoryName)) return storyMessage("scene settings");
   if (scene.actors.length > kMaxActors) return `A scene holds at most ${kMaxActors} actors.`;
-  if (scene.actors.some((a) => !fits(a.name, kStoryName))) return storyMessage("actor details");
+  if (scene.actors.some((a) => !fits(a.name, kStoryName) || !linkFits(a.entityId))) return storyMessage("actor details");
   for (const beat of scene.beats) {
     if (!fits(beat.name, kStoryName) || !(Number.isFinite(beat.seconds) && beat.seconds >= 0 && beat.seconds <= kLatestBeat)) {
       return storyMessage("beat settings or positions");

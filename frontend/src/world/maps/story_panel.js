@@ -4,6 +4,7 @@
 import { html, labelled } from "../draw.js";
 import { newId } from "../../room/ids.js";
 import * as story from "./map_story.js";
+import { entryPicker } from "../entries/entry_picker.js";
 
 const kBeatGap = 1200;  // milliseconds between beats when a scene is played
 
@@ -41,7 +42,9 @@ export function storyPanel(studio, view, edit) {
   const shown = Math.min(view.beat, Math.max(0, beats.length - 1));
   const actorList = html("ul", { class: "map-list" }, ...scene.actors.map((a, i) => html("li", {},
     html("button", { type: "button", id: `actor-item-${i}`, class: a.id === view.actor ? "link chosen" : "link", "aria-pressed": String(a.id === view.actor),
-      onclick: () => view.choose({ actor: a.id }) }, a.name))));
+      onclick: () => view.choose({ actor: a.id }) }, story.actorName(a, view.entities)))));
+  const chosenActor = scene.actors.find((a) => a.id === view.actor) ?? null;
+  document.body.dataset.storyActors = scene.actors.map((a) => story.actorName(a, view.entities)).join("|");
   const newActor = adder("actor-name", "An actor's name", "Add the actor", (name) => {
     const id = newId();
     const problem = edit((st) => story.changeScene(st, scene.id, (s) => s.actors.push({ id, name })));
@@ -70,8 +73,33 @@ export function storyPanel(studio, view, edit) {
   document.body.dataset.storyBeat = beats[shown]?.name ?? "";
   return html("div", { class: "map-chosen story-panel" },
     html("h3", {}, "Scenes on this map"), sceneList, newScene,
-    html("h3", {}, `“${scene.name}”: actors`), actorList, newActor,
+    html("h3", {}, `“${scene.name}”: actors`), actorList, chosenActor ? actorEntry(chosenActor, scene, view, edit, tell) : null, newActor,
     html("h3", {}, "Beats"), beats.length ? beatList : html("p", { class: "hint" }, "No beats yet."), newBeat,
     beats.length && scene.actors.length ? html("p", { class: "hint" }, "With “Place the actor” (P), click the map where the chosen actor stands at the beat shown.") : null,
     play, said);
+}
+
+// The World entry the chosen actor stands for: chosen by typing its name, opened on the World
+// screen, or taken away. A link to an entry deleted since is kept, as the World keeps its other
+// links to a removed entry, and said so.
+function actorEntry(actor, scene, view, edit, tell) {
+  const entry = story.actorEntry(actor, view.entities);
+  const shown = story.actorName(actor, view.entities);
+  const link = (entryId) => edit((st) => story.changeScene(st, scene.id, (s) => story.linkActor(s, actor.id, entryId)));
+  const picker = view.picker(actor.id, () => entryPicker({ id: "actor-entry", label: "The World entry the actor stands for",
+    placeholder: "No entry: type a name…", entities: () => view.entities, onPick: (picked) => {
+      const problem = link(picked.id);
+      if (problem) tell(problem, true);
+    } }));
+  if (document.activeElement !== picker.input) picker.input.value = entry && entry !== "gone" ? entry.name || "Unnamed entry" : "";
+  document.body.dataset.storyActorEntry = entry === "gone" ? "gone" : entry?.name ?? "";
+  return html("div", { class: "story-actor-entry" },
+    labelled("Stands for", picker.node),
+    entry === "gone" ? html("p", { class: "hint", id: "actor-entry-gone" }, `${shown} stood for an entry that is no longer in the World.`) : null,
+    entry ? html("div", { class: "map-row" },
+      entry !== "gone" ? html("button", { type: "button", id: "actor-open", onclick: () => view.openEntry(entry.id) }, `Open “${shown}”`) : null,
+      html("button", { type: "button", id: "actor-entry-off", onclick: () => {
+        const problem = link(null);
+        if (problem) tell(problem, true);
+      } }, "Stands for no entry")) : null);
 }

@@ -1,7 +1,7 @@
 // A map story on the studio map as the map view stages it: the chosen scene's actors drawn where
 // they stand at the beat shown, an actor put where the map is clicked, and a scene played beat by
 // beat. `m` is the map view (see drawn_view.js).
-import { svg, num, say } from "../draw.js";
+import { svg, num, say, requestEntry } from "../draw.js";
 import * as story from "./map_story.js";
 
 // Changes the studio map when the checks would take the change; answers their refusal, or "".
@@ -24,7 +24,7 @@ export function placeActor(m, at) {
   if (!beat || !actor) { say(status, "Choose a scene, one of its beats and an actor on the right first."); return; }
   const floor = m.currentFloor(d);
   const problem = editStudio(m, (st) => story.changeScene(st, scene.id, (x) => story.placeActor(x.beats.find((b) => b.id === beat.id), actor.id, [at.x, at.y], floor)));
-  say(status, problem || `${actor.name} stands here at “${beat.name}”.`);
+  say(status, problem || `${story.actorName(actor, m.session.world.entities)} stands here at “${beat.name}”.`);
 }
 
 // What the story panel sees of the view and asks of it; `stop()` ends a scene being played.
@@ -36,8 +36,16 @@ export function storyStage(m) {
     playing = null;
     document.body.dataset.storyPlaying = "";
   };
+  let picker = null;  // the chosen actor's entry field, kept while the same actor is chosen
   return {
     stop,
+    get entities() { return m.session.world.entities ?? []; },
+    // Opens the entry on the World screen.
+    openEntry(id) { requestEntry(m.side, m.session, id); },
+    picker(actorId, make) {
+      if (picker?.actorId !== actorId) picker = { actorId, ...make() };
+      return picker;
+    },
     get scene() { return state.story.scene; },
     get beat() { return state.story.beat; },
     get actor() { return state.story.actor; },
@@ -72,7 +80,7 @@ export function actorMarks(m, d, line) {
     const chosen = actorId === state.story.actor;
     const mark = svg("g", { class: chosen ? "story-actor chosen" : "story-actor", "pointer-events": "none" });
     mark.append(svg("circle", { cx: num(place.point[0]), cy: num(place.point[1]), r: line * 2.5, fill: chosen ? "#1f5fa8" : "#4a7fb5", stroke: "#fff", "stroke-width": line / 2 }),
-      svg("text", { x: num(place.point[0]) + line * 3.5, y: num(place.point[1]) + line * 1.5, "font-size": line * 5, fill: "#1f3b52" }, actor.name));
+      svg("text", { x: num(place.point[0]) + line * 3.5, y: num(place.point[1]) + line * 1.5, "font-size": line * 5, fill: "#1f3b52" }, story.actorName(actor, m.session.world.entities)));
     items.push(mark);
   }
   return items;

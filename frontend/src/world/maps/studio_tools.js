@@ -150,9 +150,14 @@ function drawStudioSide(m, d, features, plate) {
   const { state, stage, status } = m;
   const [kind, id] = (state.chosen ?? ":").split(/:(.*)/);
   const f = kind === "feature" ? d.studio.features?.find((x) => x.id === id) : null;
-  const commit = (e) => { if (e.target.value !== (m.doc()?.studio?.features?.find((x) => x.id === id)?.name ?? "")) m.change((dd) => drawn.renameFeature(dd.studio, id, e.target.value)); };
-  const editor = f ? labelled("The feature's name", html("input", { type: "text", id: "mark-text", value: f.name ?? "", maxlength: drawn.kMaxName,
-    onchange: commit, onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); commit(e); stage.focus(); } } })) : null;
+  const commit = (e) => {
+    const problem = drawn.featureNameProblem(e.target.value);
+    if (problem) { say(status, problem, "bad"); return false; }
+    if (e.target.value !== (m.doc()?.studio?.features?.find((x) => x.id === id)?.name ?? "")) m.change((dd) => drawn.renameFeature(dd.studio, id, e.target.value));
+    return true;
+  };
+  const editor = f ? labelled("The feature's name", html("input", { type: "text", id: "mark-text", value: f.name ?? "",
+    onchange: commit, onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); if (commit(e)) stage.focus(); } } })) : null;
   m.fillSide(
     html("h3", {}, d.name || "Untitled map"),
     // The chosen feature's name first, so that Tab from the map reaches it at once.

@@ -328,6 +328,21 @@ void walk_entry_references(const Value& world, Walker& walker) {
       }
     }
   }
+  // The actors of a studio map's scenes that stand for entries, so that a merge moves them to
+  // the survivor and a deletion lists them as kept.
+  if (const json::Array* drawn = array_member(world, "drawnMaps")) {
+    for (std::size_t m = 0; m < drawn->size(); ++m) {
+      const Value* studio = member((*drawn)[m], "studio");
+      const Value* story = studio ? member(*studio, "story") : nullptr;
+      const json::Array* scenes = story ? array_member(*story, "scenes") : nullptr;
+      for (std::size_t s = 0; scenes && s < scenes->size(); ++s) {
+        const json::Array* actors = array_member((*scenes)[s], "actors");
+        const std::string scene = at(at("/drawnMaps", m) + "/studio/story/scenes", s) + "/actors";
+        for (std::size_t a = 0; actors && a < actors->size(); ++a)
+          record_entry_reference_member(walker.scan(), (*actors)[a], at(scene, a), "entityId", true);
+      }
+    }
+  }
   if (const json::Array* boards = array_member(world, "boards")) {
     for (std::size_t b = 0; b < boards->size(); ++b) {
       const std::string base = at("/boards", b);

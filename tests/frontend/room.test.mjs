@@ -504,6 +504,25 @@ test("a note added while a later chapter is still on its way waits for it, then 
   assert.deepEqual(ships.nodes.map((b) => b.marker ?? b.runs.map((r) => r.text).join("|")), ["Flags|4", "4"]);
 });
 
+test("a note waiting for the rest of the book says it was not placed when another chapter is opened first", async () => {
+  const tolls = { kind: "chapter", id: "b", nodes: [{ kind: "paragraph", id: "q", runs: [{ text: "Toll." }] }] };
+  const preface = { kind: "chapter", id: "a", nodes: [{ kind: "paragraph", id: "p", runs: [{ text: "Why." }] }] };
+  let arrive;
+  const room = { book: { sections: [preface, tolls, { kind: "chapter", id: "c" }] }, states: new Map(), laterNotes: new Map(),
+    current: tolls, pending: { size: 1, has: () => false }, whole: new Promise((resolve) => { arrive = resolve; }),
+    said: [], status(text) { this.said.push(text); } };
+  room.insertNote = Room.prototype.insertNote.bind(room);
+  const kept = { state: EditorState.create({ doc: docFromBlocks(tolls.nodes) }) };
+  kept.state = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 5)));
+  room.view = { state: kept.state, focus() {}, dispatch() { assert.fail("a note placed in a chapter no longer open"); } };
+
+  const placed = room.insertNote("Footnote");
+  room.current = preface;
+  arrive(true);
+  await placed;
+  assert.equal(room.said.at(-1), "The note was not placed: another chapter was opened before the book was read.");
+});
+
 test("a note added between two others takes its place's number and those after it move up, in one undo", () => {
   const note = (kind, id, marker) => ({ kind, id, marker, content: `note ${id}` });
   const call = (text, key, id) => ({ text, [key]: id });

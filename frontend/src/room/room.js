@@ -805,6 +805,7 @@ export class Room {
       return this.whole.then((whole) => {
         if (!whole) return this.status("The note was not placed: the rest of the book could not be read.", "bad");
         if (this.current === section) return this.insertNote(kind);
+        this.status("The note was not placed: another chapter was opened before the book was read.", "bad");
       });
     }
     // Numbered by its place among the chapter's notes of its kind, those after it moving up one.

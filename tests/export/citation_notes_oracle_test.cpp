@@ -13,6 +13,7 @@
 #include "src/domain/style/built_in_designs.hpp"
 #include "src/export/docx/docx_package.hpp"
 #include "src/export/html/html_document.hpp"
+#include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
 #include "tests/persistence/temp_folder.hpp"
 #include "tests/support/command_output.hpp"
@@ -139,6 +140,19 @@ TEST_F(CitationNotes, InHtmlTheBooksOwnNoteAndACitationNoteNeverShowOneNumber) {
     const auto read = read_html(
         book({"cit-1", "cit-2"}, *numbering ? std::optional<std::string>(numbering) : std::nullopt));
     expect_one_number_per_note(read, 3, std::string("numbering \"") + numbering + "\"");
+  }
+}
+
+// The plain-text manuscripts number as the other exports do: their stored markers made the book's
+// own note and the first citation note both "1".
+TEST_F(CitationNotes, InTextMarkdownAndRtfTheBooksOwnNoteAndACitationNoteNeverShowOneNumber) {
+  const model::Book cited = book({"cit-1", "cit-2"}, std::nullopt);
+  const std::pair<const char*, std::string> outputs[] = {{"TXT", text_manuscript(cited)},
+                                                         {"Markdown", markdown_manuscript(cited)},
+                                                         {"RTF", rtf_manuscript(cited)}};
+  for (const auto& [format, out] : outputs) {
+    EXPECT_NE(out.find("Own note here.1 Cited.2 Cited.3"), std::string::npos) << format << ":\n" << out;
+    EXPECT_EQ(out.find("Cited.1"), std::string::npos) << format << ":\n" << out;
   }
 }
 

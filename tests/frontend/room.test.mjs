@@ -504,6 +504,25 @@ test("a note added while a later chapter is still on its way waits for it, then 
   assert.deepEqual(ships.nodes.map((b) => b.marker ?? b.runs.map((r) => r.text).join("|")), ["Flags|4", "4"]);
 });
 
+test("a note waiting for the rest of the book says it was not placed when another chapter is opened first", async () => {
+  const tolls = { kind: "chapter", id: "b", nodes: [{ kind: "paragraph", id: "q", runs: [{ text: "Toll." }] }] };
+  const preface = { kind: "chapter", id: "a", nodes: [{ kind: "paragraph", id: "p", runs: [{ text: "Why." }] }] };
+  let arrive;
+  const room = { book: { sections: [preface, tolls, { kind: "chapter", id: "c" }] }, states: new Map(), laterNotes: new Map(),
+    current: tolls, pending: { size: 1, has: () => false }, whole: new Promise((resolve) => { arrive = resolve; }),
+    said: [], status(text) { this.said.push(text); } };
+  room.insertNote = Room.prototype.insertNote.bind(room);
+  const kept = { state: EditorState.create({ doc: docFromBlocks(tolls.nodes) }) };
+  kept.state = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 5)));
+  room.view = { state: kept.state, focus() {}, dispatch() { assert.fail("a note placed in a chapter no longer open"); } };
+
+  const placed = room.insertNote("Footnote");
+  room.current = preface;
+  arrive(true);
+  await placed;
+  assert.equal(room.said.at(-1), "The note was not placed: another chapter was opened before the book was read.");
+});
+
 test("a note added between two others takes its place's number and those after it move up, in one undo", () => {
   const note = (kind, id, marker) => ({ kind, id, marker, content: `note ${id}` });
   const call = (text, key, id) => ({ text, [key]: id });
@@ -529,4 +548,56 @@ test("a note added between two others takes its place's number and those after i
   undo(state, (tr) => { state = state.apply(tr); });
   undo(state, (tr) => { state = state.apply(tr); });
   assert.deepEqual(blocksFromDoc(state.doc), blocks);
+});
+
+test("notes added, undone, redone and removed across chapters in any order leave no number twice", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: `note ${id}` });
+  const chapter = (id, word, marker) => ({ kind: "chapter", id, title: id, nodes: [
+    { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, { text: marker, footnoteRef: `n${id}` }, { text: "." }] }, note(`n${id}`, marker)] });
+  // Each row: the steps, and (when given) the numbers the book ends with, chapter by chapter.
+  const rows = [
+    [["add a", "add b", "add c", "undo a", "remove b"], "1 | 3 | 4,5"],
+    [["add a", "add b", "undo b", "undo a"], "1 | 2 | 3"],
+    [["add a", "add b", "add c", "undo b", "undo a", "redo a", "redo b"]],
+    [["add a", "add b", "undo a", "add c", "remove b", "redo a"]],
+    [["add c", "add b", "add a", "remove b", "undo a", "redo a", "remove c"]],
+    [["add a", "remove a", "undo a", "add b", "undo b", "undo a"], "1 | 2 | 3"],
+  ];
+  for (const [steps, ends] of rows) {
+    const sections = [chapter("a", "Alpha", "1"), chapter("b", "Bravo", "2"), chapter("c", "Charl", "3")];
+    const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
+    const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
+      pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    const open = (s) => {
+      room.flush(room.current);
+      room.current = s;
+      const kept = room.keptFor(s);
+      room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {},
+        dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
+      return kept;
+    };
+    const act = {
+      add: (kept) => {
+        room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
+        room.insertNote("Footnote");
+      },
+      undo: () => undo(room.view.state, room.view.dispatch),
+      redo: () => redo(room.view.state, room.view.dispatch),
+      remove: (kept, id) => {  // the added note's card, as its "Remove" takes it
+        kept.state.doc.forEach((node, pos) => {
+          const block = node.attrs.block;
+          if (block?.kind === "Footnote" && block.id !== `n${id}` && room.view.state.doc.nodeAt(pos) === node) room.view.dispatch(room.view.state.tr.delete(pos, pos + node.nodeSize));
+        });
+      },
+    };
+    const numbers = () => sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => Number(b.marker)); });
+    for (const [i, step] of steps.entries()) {
+      const [verb, id] = step.split(" ");
+      act[verb](open(byId[id]), id);
+      const read = numbers().flat();
+      assert.ok(read.every((n, k) => k === 0 || n > read[k - 1]), `${steps.slice(0, i + 1)}: ${numbers().join(" | ")}`);
+    }
+    if (ends) assert.equal(numbers().map((n) => n.join(",")).join(" | "), ends, steps.join(", "));
+  }
 });

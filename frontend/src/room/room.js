@@ -743,10 +743,11 @@ export class Room {
   }
 
   // After a change in the open chapter: each note that took its number from the later chapters
-  // has them move up while it stands in the chapter and back once it is gone (its step undone),
-  // the last added first going and coming back last. When moving them back would give a number
-  // the chapter or one before it still holds (the note deleted, its chapter's others keeping
-  // theirs), the later chapters stay where they are and the note no longer moves them.
+  // has them move up while it stands in the chapter and back once it is gone (its step undone,
+  // its card removed). How far they move is worked out from the numbers as they stand, never from
+  // those at the note's adding, which a note added or gone since in an earlier chapter has made
+  // stale: back only down to one past the highest number this chapter and those before it hold,
+  // up only as far as clears it, so no number is held twice.
   followLaterNotes(section, kept) {
     const shifts = this.laterNotes.get(section);
     if (!shifts) return;
@@ -757,34 +758,34 @@ export class Room {
     const at = sections.indexOf(section);
     if (at < 0) return;
     const later = sections.slice(at + 1);
-    const move = (shift, by) => {
+    // The later chapters' numbers of `kind` all moved by the gap (from the highest held here and
+    // before to the lowest after) made `want`: 1 when they run straight on.
+    const follow = (kind, want) => {
+      this.flush(section);
+      for (const s of later) this.flush(s);
+      const held = sections.slice(0, at + 1).flatMap((s) => storedNoteNumbers(s.nodes, kind));
+      const after = later.flatMap((s) => storedNoteNumbers(s.nodes, kind));
+      if (!after.length) return;
+      const gap = Math.min(...after) - (held.length ? Math.max(...held) : 0);
+      const by = want(gap);
+      if (!by) return;
       for (const s of later) {
-        this.flush(s);
-        const nodes = by > 0 ? shiftNoteNumbers(s.nodes, shift.kind, shift.from, 1) : shiftNoteNumbers(s.nodes, shift.kind, shift.from + 1, -1);
+        const nodes = shiftNoteNumbers(s.nodes, kind, 0, by);
         if (nodes === s.nodes) continue;
         s.nodes = nodes;
         this.states.delete(s);  // shown again from its new blocks
         this.chapterReset(s);
       }
     };
-    const canMoveBack = (shift) => {
-      this.flush(section);
-      const held = new Set(sections.slice(0, at + 1).flatMap((s) => storedNoteNumbers(s.nodes, shift.kind)));
-      return !later.some((s) => storedNoteNumbers(s.nodes, shift.kind).some((n) => n > shift.from && held.has(n - 1)));
-    };
     for (const shift of [...shifts].reverse()) {
       if (!shift.moved || ids.has(shift.id)) continue;
-      if (canMoveBack(shift)) {
-        shift.moved = false;
-        move(shift, -1);
-      } else {
-        shifts.splice(shifts.indexOf(shift), 1);
-      }
+      shift.moved = false;
+      follow(shift.kind, (gap) => (gap > 1 ? -1 : 0));
     }
     for (const shift of shifts) {
       if (shift.moved || !ids.has(shift.id)) continue;
       shift.moved = true;
-      move(shift, 1);
+      follow(shift.kind, (gap) => (gap < 1 ? 1 - gap : 0));
     }
   }
 
@@ -804,6 +805,7 @@ export class Room {
       return this.whole.then((whole) => {
         if (!whole) return this.status("The note was not placed: the rest of the book could not be read.", "bad");
         if (this.current === section) return this.insertNote(kind);
+        this.status("The note was not placed: another chapter was opened before the book was read.", "bad");
       });
     }
     // Numbered by its place among the chapter's notes of its kind, those after it moving up one.
@@ -812,7 +814,7 @@ export class Room {
     // The later chapters' numbers move up with the step that adds it and back with its undo.
     if (freed !== null) {
       if (!this.laterNotes.has(this.current)) this.laterNotes.set(this.current, []);
-      this.laterNotes.get(this.current).push({ id: block.id, kind, from: freed, moved: false });
+      this.laterNotes.get(this.current).push({ id: block.id, kind, moved: false });
     }
     const tr = insertNumberedNote(state, $at, block, book);
     const at = tr.mapping.map($at.after(1), -1);  // before the card, not after it

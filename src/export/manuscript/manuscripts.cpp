@@ -11,6 +11,7 @@
 #include "model/story/utf.hpp"
 #include "src/domain/story_blocks/plain_texts.hpp"
 #include "src/export/common/folders/export_preparation.hpp"
+#include "src/export/common/sections/note_numbering.hpp"
 #include "src/export/common/sections/plain_text_blocks.hpp"
 #include "src/export/common/sections/sections.hpp"
 #include "src/export/html/html_blocks.hpp"
@@ -155,7 +156,17 @@ std::string escape_rtf(std::string_view text) {
   return out;
 }
 
-std::string text_manuscript(const model::Book& book) {
+namespace {
+
+// Numbered as print, the EPUB and the HTML number them: citation notes beside the book's own
+// would otherwise show one number for two notes.
+template <typename Render>
+std::string numbered_notes(const model::Book& stored, Render render) {
+  const std::optional<model::Book> numbered = number_notes(stored);
+  return render(numbered ? *numbered : stored);
+}
+
+std::string plain_text_manuscript(const model::Book& book) {
   std::string out = book.metadata.title + "\n";
   if (!book.metadata.author_name.empty()) out += "by " + book.metadata.author_name + "\n";
   out += "\n";
@@ -163,6 +174,10 @@ std::string text_manuscript(const model::Book& book) {
     write_section_text(section, out, book.metadata.language);
   return out;
 }
+
+}  // namespace
+
+std::string text_manuscript(const model::Book& book) { return numbered_notes(book, plain_text_manuscript); }
 
 std::string write_markdown_document(std::string_view title, std::string_view author,
                                     std::string_view language, const std::vector<model::Section>& sections) {
@@ -174,11 +189,14 @@ std::string write_markdown_document(std::string_view title, std::string_view aut
 }
 
 std::string markdown_manuscript(const model::Book& book) {
-  return write_markdown_document(book.metadata.title, book.metadata.author_name, book.metadata.language,
-                                 book.sections);
+  return numbered_notes(book, [](const model::Book& b) {
+    return write_markdown_document(b.metadata.title, b.metadata.author_name, b.metadata.language, b.sections);
+  });
 }
 
-std::string rtf_manuscript(const model::Book& book) {
+namespace {
+
+std::string plain_rtf_manuscript(const model::Book& book) {
   std::string out = "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times New Roman;}} ";
   out += "\\pard\\qc\\b\\fs48 " + escape_rtf(book.metadata.title) + "\\b0\\fs24\\par\\par\n";
   if (!book.metadata.author_name.empty())
@@ -191,6 +209,10 @@ std::string rtf_manuscript(const model::Book& book) {
   }
   return out + "}";
 }
+
+}  // namespace
+
+std::string rtf_manuscript(const model::Book& book) { return numbered_notes(book, plain_rtf_manuscript); }
 
 Result<void> write_manuscript_file(const std::filesystem::path& output, const std::string& bytes) {
   persistence::StorageGuard guard = persistence::storage_lock();

@@ -138,14 +138,13 @@ LinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRo
 // The entry's own picture, brought back with the same bytes under the export's name, keeps the
 // name it has: the note changes nothing, and no second copy is made under a machine name.
 void keep_unchanged_picture(json::Object& after, const json::Value& before, NoteMedia& media,
-                            const NoteMedia& pictures) {
+                            const SamePicture& same_picture) {
   const json::Value* was = before.is_object() ? before.find("image") : nullptr;
   const json::Value* now = after.find("image");
   if (!was || !was->is_string() || !now || !now->is_string() || was->as_string() == now->as_string()) return;
   const std::string copy = now->as_string();
   const auto brought = media.find(copy);
-  const auto kept = pictures.find(was->as_string());
-  if (brought == media.end() || kept == pictures.end() || brought->second != kept->second) return;
+  if (brought == media.end() || !same_picture || !same_picture(was->as_string(), brought->second)) return;
   after.insert_or_assign("image", *was);
   const json::Value* body = after.find("body");
   if (!body || !body->is_string() || body->as_string().find(copy) == std::string::npos) media.erase(copy);
@@ -166,7 +165,8 @@ json::Value choice_json(const model::markdown_import::Choice& choice) {
 Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
                                                 const domain::MarkdownSourceFiles& sources,
                                                 const std::vector<model::markdown_import::Choice>& choices,
-                                                const std::string& source_list, const NoteMedia& pictures) {
+                                                const std::string& source_list,
+                                                const SamePicture& same_picture) {
   json::Array entities;
   if (const json::Value* list = world.find("entities")) {
     if (!list->is_array()) return make_error("World entries are unavailable");
@@ -247,7 +247,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
     after.insert_or_assign("name", json::Value(row.name));
     NoteMedia media;
     apply_note_to_entry(after, path, properties, body, sources, row.issues, media);
-    keep_unchanged_picture(after, row.before, media, pictures);
+    keep_unchanged_picture(after, row.before, media, same_picture);
     row.after = json::Value(std::move(after));
     if (row.action != "skip")
       for (auto& [name, data] : media) plan.new_media[name] = std::move(data);

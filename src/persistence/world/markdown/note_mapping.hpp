@@ -3,6 +3,7 @@
 // Problems are issues of the note, never errors.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ namespace sorvel::persistence {
 using Issues = std::vector<std::string>;
 // Media file name ("markdown-<sha256>.<ext>") to bytes.
 using NoteMedia = std::map<std::string, std::string>;
+// Whether the World's picture of that name holds exactly these bytes; the plan asks only for the
+// pictures its notes bring back, so the World's other pictures are never read.
+using SamePicture = std::function<bool(const std::string& name, std::string_view bytes)>;
 
 std::optional<std::string> standard_entry_kind(std::string_view text);
 std::optional<std::string> normalize_entry_kind(std::string_view text);

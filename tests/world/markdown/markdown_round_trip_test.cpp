@@ -273,6 +273,34 @@ TEST_F(MarkdownRoundTripTest, AnUntouchedExportComesBackUnchangedWithNoPictureCo
   EXPECT_EQ((*world)["entities"][0]["body"].as_string(), "Keeps the lamp of [[cove]].");
 }
 
+// A picture the entry's text shows comes back from an untouched export under its own name, as the
+// entry's picture does: the review sees no change and no copy is written under a machine name.
+TEST_F(MarkdownRoundTripTest, AnUntouchedExportKeepsThePictureItsTextShowsUnderItsOwnName) {
+  const fs::path coast = root() / "coast";
+  fs::create_directories(coast / "world");
+  write_text(coast / "world" / "ada.png", "\x89PNG\r\n\x1a\n lamp");
+  write_text(coast / "world.json",
+             world_text("w-coast", "Coast",
+                        R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","image":"ada.png",)"
+                        R"j("body":"Keeps the lamp. ![Ada](ada.png)"}])j"));
+  const fs::path zip = root() / "coast notes.zip";
+  ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
+                                       R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
+                                       quoted(zip.string()) + "}"));
+  auto first = ok(call("world_markdown_prepare", import_args(coast / "world.json", zip.string(), "[]")));
+  ASSERT_EQ(first["rows"].as_array().size(), 1u);
+  const std::string choices = "[" + choice(first["rows"][0]["path"].as_string(), "update", "ada") + "]";
+  auto plan = ok(call("world_markdown_prepare", import_args(coast / "world.json", zip.string(), choices)));
+  EXPECT_EQ(json::write_compact(plan["rows"][0]["after"]), json::write_compact(plan["rows"][0]["before"]));
+  ok(call("world_markdown_apply",
+          import_args(coast / "world.json", zip.string(), choices, plan["revision"].as_string())));
+  for (const auto& file : fs::recursive_directory_iterator(coast))
+    EXPECT_FALSE(file.path().filename().string().starts_with("markdown-")) << file.path();
+  auto world = json::parse(read_text(coast / "world.json"));
+  ASSERT_TRUE(world);
+  EXPECT_EQ((*world)["entities"][0]["body"].as_string(), "Keeps the lamp. ![Ada](ada.png)");
+}
+
 // The names of the files opened in `folder` while `run` runs, as the kernel saw them.
 template <typename Run>
 std::multiset<std::string> files_opened_in(const fs::path& folder, Run run) {

@@ -246,7 +246,13 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
     after.insert_or_assign("kind", json::Value(row.kind));
     after.insert_or_assign("name", json::Value(row.name));
     NoteMedia media;
-    apply_note_to_entry(after, path, properties, body, sources, row.issues, media);
+    // A picture the entry's text already shows, brought back with the same bytes, keeps its name.
+    const json::Value* shown = before && before->is_object() ? before->find("body") : nullptr;
+    const SamePicture kept_in_body = [&](const std::string& name, std::string_view bytes) {
+      return shown && shown->is_string() && shown->as_string().find(name) != std::string::npos &&
+             same_picture && same_picture(name, bytes);
+    };
+    apply_note_to_entry(after, path, properties, body, sources, row.issues, media, kept_in_body);
     keep_unchanged_picture(after, row.before, media, same_picture);
     row.after = json::Value(std::move(after));
     if (row.action != "skip")

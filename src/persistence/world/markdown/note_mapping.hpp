@@ -32,10 +32,12 @@ std::string note_entry_kind(const std::optional<std::string>& chosen, const json
 
 void apply_note_to_entry(json::Object& entry, std::string_view note_path, const json::Object& properties,
                          std::string_view body, const domain::MarkdownSourceFiles& sources, Issues& issues,
-                         NoteMedia& media);
+                         NoteMedia& media, const SamePicture& kept_in_body = {});
 
+// A picture `kept` answers true for stays under the name the note gives it, with no copy.
 std::string import_note_images(std::string_view note_path, std::string_view text,
-                               const domain::MarkdownSourceFiles& sources, NoteMedia& media, Issues& issues);
+                               const domain::MarkdownSourceFiles& sources, NoteMedia& media, Issues& issues,
+                               const SamePicture& kept = {});
 
 std::optional<std::string> resolve_relative_note_path(std::string_view note_path, std::string_view link);
 

@@ -64,6 +64,28 @@ class MarkdownRoundTripTest : public WorldCommandTest {
            R"(,"sources":[)" + quoted(source) + R"(],"choices":)" + choices +
            (revision.empty() ? "" : R"(,"revision":)" + quoted(revision)) + "}";
   }
+  // The World exported, every note brought back untouched to update its entry, each row of the
+  // review checked to change nothing, and applied: the World as it then is.
+  json::Value untouched_round_trip(const fs::path& world_file) {
+    const fs::path zip = root() / "untouched notes.zip";
+    ok(call("world_markdown_export", R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" +
+                                         expected(world_file) + R"(,"path":)" + quoted(zip.string()) + "}"));
+    auto first = ok(call("world_markdown_prepare", import_args(world_file, zip.string(), "[]")));
+    std::string choices = "[";
+    for (const auto& row : first["rows"].as_array())
+      choices += (choices.size() > 1 ? "," : "") +
+                 choice(row["path"].as_string(), "update", row["targetId"].as_string());
+    choices += "]";
+    auto plan = ok(call("world_markdown_prepare", import_args(world_file, zip.string(), choices)));
+    for (const auto& row : plan["rows"].as_array())
+      EXPECT_EQ(json::write_compact(row["after"]), json::write_compact(row["before"]))
+          << row["path"].as_string();
+    ok(call("world_markdown_apply",
+            import_args(world_file, zip.string(), choices, plan["revision"].as_string())));
+    auto world = json::parse(read_text(world_file));
+    EXPECT_TRUE(world);
+    return world ? *world : json::Value();
+  }
   static std::string choice(const std::string& path, const std::string& action, const std::string& target) {
     return R"({"path":)" + quoted(path) + R"(,"action":)" + quoted(action) +
            (target.empty() ? "" : R"(,"targetId":)" + quoted(target)) + "}";
@@ -283,22 +305,25 @@ TEST_F(MarkdownRoundTripTest, AnUntouchedExportKeepsThePictureItsTextShowsUnderI
              world_text("w-coast", "Coast",
                         R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","image":"ada.png",)"
                         R"j("body":"Keeps the lamp. ![Ada](ada.png)"}])j"));
-  const fs::path zip = root() / "coast notes.zip";
-  ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
-                                       R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
-                                       quoted(zip.string()) + "}"));
-  auto first = ok(call("world_markdown_prepare", import_args(coast / "world.json", zip.string(), "[]")));
-  ASSERT_EQ(first["rows"].as_array().size(), 1u);
-  const std::string choices = "[" + choice(first["rows"][0]["path"].as_string(), "update", "ada") + "]";
-  auto plan = ok(call("world_markdown_prepare", import_args(coast / "world.json", zip.string(), choices)));
-  EXPECT_EQ(json::write_compact(plan["rows"][0]["after"]), json::write_compact(plan["rows"][0]["before"]));
-  ok(call("world_markdown_apply",
-          import_args(coast / "world.json", zip.string(), choices, plan["revision"].as_string())));
+  const json::Value world = untouched_round_trip(coast / "world.json");
   for (const auto& file : fs::recursive_directory_iterator(coast))
     EXPECT_FALSE(file.path().filename().string().starts_with("markdown-")) << file.path();
-  auto world = json::parse(read_text(coast / "world.json"));
-  ASSERT_TRUE(world);
-  EXPECT_EQ((*world)["entities"][0]["body"].as_string(), "Keeps the lamp. ![Ada](ada.png)");
+  EXPECT_EQ(world["entities"][0]["body"].as_string(), "Keeps the lamp. ![Ada](ada.png)");
+}
+
+// A link written with its id as its words keeps them, beside a bare link to the same entry, so the
+// entry's name never takes the place of the words the author wrote.
+TEST_F(MarkdownRoundTripTest, AnUntouchedExportKeepsEveryLinkAsWrittenThoughItsWordsAreItsId) {
+  const fs::path coast = root() / "coast";
+  fs::create_directories(coast);
+  const std::string body =
+      "Walks to [[tower|tower]], then [[tower]], [[cove]], [[cove|Cove]] and [[tower|tower]].";
+  write_text(coast / "world.json",
+             world_text("w-coast", "Coast",
+                        R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","body":)" + quoted(body) +
+                            R"(},{"id":"tower","kind":"place","name":"Salt Tower","body":"Salt."},)"
+                            R"({"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
+  EXPECT_EQ(untouched_round_trip(coast / "world.json")["entities"][0]["body"].as_string(), body);
 }
 
 // The names of the files opened in `folder` while `run` runs, as the kernel saw them.

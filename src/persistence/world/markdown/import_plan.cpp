@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -122,15 +123,35 @@ std::vector<std::string> matching_entry_ids(const EntityIndex& index, const json
 // The resolver the link rewriter asks for each link of a row's note: the World link to the entry
 // the target names, or nothing, the reason kept for the row.
 LinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRow& row, Issues& issues) {
-  return [&planner, &row, &issues](const std::string& target,
-                                   const std::string& label) -> std::optional<std::string> {
+  // The export labels a bare link with its entry's id, so "[[id|id]]" comes back in the form the
+  // entry's text had at that place: bare, unless the author wrote the id as the words.
+  auto written = std::make_shared<std::map<std::string, std::vector<bool>, std::less<>>>();
+  const json::Value* stored = row.before.is_object() ? row.before.find("body") : nullptr;
+  const std::string_view text = stored && stored->is_string() ? stored->as_string() : std::string_view();
+  for (std::size_t open = text.find("[["); open != std::string_view::npos; open = text.find("[[", open + 2)) {
+    const std::size_t close = text.find("]]", open + 2);
+    if (close == std::string_view::npos) break;
+    const std::string_view inner = text.substr(open + 2, close - open - 2);
+    const std::size_t bar = inner.find('|');
+    if (bar == std::string_view::npos)
+      (*written)[std::string(inner)].push_back(false);
+    else if (inner.substr(0, bar) == inner.substr(bar + 1))
+      (*written)[std::string(inner.substr(0, bar))].push_back(true);
+  }
+  auto seen = std::make_shared<std::map<std::string, std::size_t, std::less<>>>();
+  return [&planner, &row, &issues, written, seen](const std::string& target,
+                                                  const std::string& label) -> std::optional<std::string> {
     auto id = planner.resolve_import_reference(target, row.path);
     if (!id) {
       issues.push_back(id.error());
       return std::nullopt;
     }
-    // The export labels an unlabelled link with its entry's id: it comes back as the bare link.
-    if (label == *id) return "[[" + *id + "]]";
+    if (label == *id) {
+      const auto forms = written->find(*id);
+      const std::size_t at = (*seen)[*id]++;
+      if (forms == written->end() || at >= forms->second.size() || !forms->second[at])
+        return "[[" + *id + "]]";
+    }
     return "[[" + *id + "|" + label + "]]";
   };
 }

@@ -56,24 +56,29 @@ print("errors: " + " | ".join(m for m in console_messages(browser.events) if "er
 
 // What the reader file holds, by Python's html.parser: "" when Ada's article shows both facts
 // typed in the window (the second's link to the tower's article under its label), the board is
-// drawn with both entry cards and the link's words; else what is missing.
+// drawn with both entry cards and its lists below the picture give the link with its words, no
+// text of the board drawn inside the picture; else what is missing.
 constexpr const char* kReaderHolds = R"PY(
 import html.parser, sys
 class P(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
         self.ids, self.links, self.text, self.board, self.inside, self.href = set(), [], [], [], False, None
+        self.drawn, self.svg = [], False
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         if "id" in a: self.ids.add(a["id"])
         if tag == "figure" and "reader-canvas" in (a.get("class") or ""): self.inside = True
+        if tag == "svg": self.svg = True
+        if tag == "a" and a.get("href") == "#contents": self.inside = False
         if tag == "a": self.href = a.get("href"); self.links.append([self.href, ""])
     def handle_endtag(self, tag):
-        if tag == "ol" and self.inside: self.inside = False
+        if tag == "svg": self.svg = False
         if tag == "a": self.href = None
     def handle_data(self, data):
         self.text.append(data)
         if self.inside: self.board.append(data)
+        if self.svg and data.strip() and not data.strip().isdigit(): self.drawn.append(data)
         if self.href is not None: self.links[-1][1] += data
 p = P(); p.feed(open(sys.argv[1], encoding="utf-8").read()); p.close()
 text, board = " ".join(" ".join(p.text).split()), " ".join(" ".join(p.board).split())
@@ -82,8 +87,9 @@ for words in ("grey as the sea", "the old tower lit at dusk", "The great storm")
     if words not in text: faults.append("no " + words)
 tower = [href for href, words in p.links if words.strip() == "the old tower"]
 if not tower or not all(h and h.startswith("#") and h[1:] in p.ids for h in tower): faults.append("tower link %r" % tower)
-for words in ("Ada Marrow", "Gull Cove", "keeps the lamp at"):
+for words in ("Ada Marrow", "Gull Cove", "Ada Marrow \u2014 keeps the lamp at \u2014 Gull Cove"):
     if words not in board: faults.append("board lacks " + words + ": " + board[:300])
+if p.drawn: faults.append("words drawn inside the board's picture: %r" % p.drawn)
 print("; ".join(faults), end="")
 )PY";
 

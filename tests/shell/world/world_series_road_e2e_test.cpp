@@ -389,3 +389,42 @@ TEST_F(SeriesRoad, ASeriesWorldImportedSharedExportedReadOfflineWithItsBibleAndC
     EXPECT_NE(text.find(words), std::string::npos) << words << " in " << text;
   EXPECT_EQ(text.find("[["), std::string::npos) << text;
 }
+
+// A World named from a book's shelf card has the keyboard at once: the card's button is hidden
+// with the shelf, and Tab would reach nothing until a click. Back on the shelf, drawn anew, the
+// card's World button has it again.
+TEST_F(SeriesRoad, AWorldNamedFromABooksCardAndLeftAgainKeepsTheKeyboardWithoutAClick) {
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("series-open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("seriesPanel", "open"));
+  ASSERT_TRUE(focus_on("series-new-name"));
+  type("Tides");
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "Tides: "));
+  ASSERT_TRUE(focus_on("series-book-name"));
+  type("Salt Road");
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "Tides: Salt Road"));
+
+  ASSERT_TRUE(click_on_card("Salt Road", ".world-button"));
+  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(wait_focus("#world-tab-"));
+  const std::string tab = page_value("focus");
+  keys("Tab");
+  wait_page_change("focus", tab, 10s);
+  EXPECT_EQ(ask_page("document.activeElement?.closest('#world-view') ? 'world' : document.activeElement?.id"),
+            "world");
+
+  ASSERT_TRUE(focus_on("world-back", "shift+Tab", 160));
+  keys("Return");
+  ASSERT_TRUE(wait_page("state", "ready"));
+  const std::string card =
+      "(() => { const b = document.activeElement; return b?.classList.contains('world-button') "
+      "? b.closest('li.book')?.querySelector('.card-title')?.textContent : ''; })()";
+  std::string held;
+  for (int i = 0; i < 100 && (held = ask_page(card)) != "Salt Road"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(held, "Salt Road") << page_value("focus");
+}

@@ -20,7 +20,7 @@ std::string render_reader_canvases(ReaderRenderContext& context, const model::Wi
                          context.selection.horizon,
                          context.selection.include_canvas_drawings,
                          {l.unavailable, l.canvas_empty, l.canvas_cards, l.canvas_groups, l.canvas_image,
-                          l.canvas_swatch, l.back_to_contents},
+                          l.canvas_swatch, l.back_to_contents, l.related},
                          images,
                          context.canvases,
                          // A card always gives its link text, an empty label included.

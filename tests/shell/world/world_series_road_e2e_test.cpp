@@ -56,24 +56,29 @@ print("errors: " + " | ".join(m for m in console_messages(browser.events) if "er
 
 // What the reader file holds, by Python's html.parser: "" when Ada's article shows both facts
 // typed in the window (the second's link to the tower's article under its label), the board is
-// drawn with both entry cards and the link's words; else what is missing.
+// drawn with both entry cards and its lists below the picture give the link with its words, no
+// text of the board drawn inside the picture; else what is missing.
 constexpr const char* kReaderHolds = R"PY(
 import html.parser, sys
 class P(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
         self.ids, self.links, self.text, self.board, self.inside, self.href = set(), [], [], [], False, None
+        self.drawn, self.svg = [], False
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         if "id" in a: self.ids.add(a["id"])
         if tag == "figure" and "reader-canvas" in (a.get("class") or ""): self.inside = True
+        if tag == "svg": self.svg = True
+        if tag == "a" and a.get("href") == "#contents": self.inside = False
         if tag == "a": self.href = a.get("href"); self.links.append([self.href, ""])
     def handle_endtag(self, tag):
-        if tag == "ol" and self.inside: self.inside = False
+        if tag == "svg": self.svg = False
         if tag == "a": self.href = None
     def handle_data(self, data):
         self.text.append(data)
         if self.inside: self.board.append(data)
+        if self.svg and data.strip() and not data.strip().isdigit(): self.drawn.append(data)
         if self.href is not None: self.links[-1][1] += data
 p = P(); p.feed(open(sys.argv[1], encoding="utf-8").read()); p.close()
 text, board = " ".join(" ".join(p.text).split()), " ".join(" ".join(p.board).split())
@@ -82,8 +87,9 @@ for words in ("grey as the sea", "the old tower lit at dusk", "The great storm")
     if words not in text: faults.append("no " + words)
 tower = [href for href, words in p.links if words.strip() == "the old tower"]
 if not tower or not all(h and h.startswith("#") and h[1:] in p.ids for h in tower): faults.append("tower link %r" % tower)
-for words in ("Ada Marrow", "Gull Cove", "keeps the lamp at"):
+for words in ("Ada Marrow", "Gull Cove", "Ada Marrow \u2014 keeps the lamp at \u2014 Gull Cove"):
     if words not in board: faults.append("board lacks " + words + ": " + board[:300])
+if p.drawn: faults.append("words drawn inside the board's picture: %r" % p.drawn)
 print("; ".join(faults), end="")
 )PY";
 
@@ -382,4 +388,43 @@ TEST_F(SeriesRoad, ASeriesWorldImportedSharedExportedReadOfflineWithItsBibleAndC
        {"Ada Marrow", "grey as the sea", "the old tower lit at dusk", "Gull Cove", "Salt Tower"})
     EXPECT_NE(text.find(words), std::string::npos) << words << " in " << text;
   EXPECT_EQ(text.find("[["), std::string::npos) << text;
+}
+
+// A World named from a book's shelf card has the keyboard at once: the card's button is hidden
+// with the shelf, and Tab would reach nothing until a click. Back on the shelf, drawn anew, the
+// card's World button has it again.
+TEST_F(SeriesRoad, AWorldNamedFromABooksCardAndLeftAgainKeepsTheKeyboardWithoutAClick) {
+  start_on_shelf();
+  ASSERT_TRUE(focus_on("series-open"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("seriesPanel", "open"));
+  ASSERT_TRUE(focus_on("series-new-name"));
+  type("Tides");
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "Tides: "));
+  ASSERT_TRUE(focus_on("series-book-name"));
+  type("Salt Road");
+  keys("Return");
+  ASSERT_TRUE(wait_page("series", "Tides: Salt Road"));
+
+  ASSERT_TRUE(click_on_card("Salt Road", ".world-button"));
+  ASSERT_TRUE(wait_focus("INPUT#new-world-name"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("world", "open"));
+  ASSERT_TRUE(wait_focus("#world-tab-"));
+  const std::string tab = page_value("focus");
+  keys("Tab");
+  wait_page_change("focus", tab, 10s);
+  EXPECT_EQ(ask_page("document.activeElement?.closest('#world-view') ? 'world' : document.activeElement?.id"),
+            "world");
+
+  ASSERT_TRUE(focus_on("world-back", "shift+Tab", 160));
+  keys("Return");
+  ASSERT_TRUE(wait_page("state", "ready"));
+  const std::string card =
+      "(() => { const b = document.activeElement; return b?.classList.contains('world-button') "
+      "? b.closest('li.book')?.querySelector('.card-title')?.textContent : ''; })()";
+  std::string held;
+  for (int i = 0; i < 100 && (held = ask_page(card)) != "Salt Road"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(held, "Salt Road") << page_value("focus");
 }

@@ -1,7 +1,10 @@
 // The rich World exported as editable Markdown, read by PyYAML and cmark-gfm, edited by a script
 // as an author would, and brought back through the review, the apply and the undo.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <map>
 #include <set>
 
 #include "src/export/common/pictures/base64.hpp"
@@ -60,6 +63,28 @@ class MarkdownRoundTripTest : public WorldCommandTest {
     return R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" + expected(world_file) +
            R"(,"sources":[)" + quoted(source) + R"(],"choices":)" + choices +
            (revision.empty() ? "" : R"(,"revision":)" + quoted(revision)) + "}";
+  }
+  // The World exported, every note brought back untouched to update its entry, each row of the
+  // review checked to change nothing, and applied: the World as it then is.
+  json::Value untouched_round_trip(const fs::path& world_file) {
+    const fs::path zip = root() / "untouched notes.zip";
+    ok(call("world_markdown_export", R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" +
+                                         expected(world_file) + R"(,"path":)" + quoted(zip.string()) + "}"));
+    auto first = ok(call("world_markdown_prepare", import_args(world_file, zip.string(), "[]")));
+    std::string choices = "[";
+    for (const auto& row : first["rows"].as_array())
+      choices += (choices.size() > 1 ? "," : "") +
+                 choice(row["path"].as_string(), "update", row["targetId"].as_string());
+    choices += "]";
+    auto plan = ok(call("world_markdown_prepare", import_args(world_file, zip.string(), choices)));
+    for (const auto& row : plan["rows"].as_array())
+      EXPECT_EQ(json::write_compact(row["after"]), json::write_compact(row["before"]))
+          << row["path"].as_string();
+    ok(call("world_markdown_apply",
+            import_args(world_file, zip.string(), choices, plan["revision"].as_string())));
+    auto world = json::parse(read_text(world_file));
+    EXPECT_TRUE(world);
+    return world ? *world : json::Value();
   }
   static std::string choice(const std::string& path, const std::string& action, const std::string& target) {
     return R"({"path":)" + quoted(path) + R"(,"action":)" + quoted(action) +
@@ -268,6 +293,97 @@ TEST_F(MarkdownRoundTripTest, AnUntouchedExportComesBackUnchangedWithNoPictureCo
   ASSERT_TRUE(world);
   EXPECT_EQ((*world)["entities"][0]["image"].as_string(), "ada.png");
   EXPECT_EQ((*world)["entities"][0]["body"].as_string(), "Keeps the lamp of [[cove]].");
+}
+
+// A picture the entry's text shows comes back from an untouched export under its own name, as the
+// entry's picture does: the review sees no change and no copy is written under a machine name.
+TEST_F(MarkdownRoundTripTest, AnUntouchedExportKeepsThePictureItsTextShowsUnderItsOwnName) {
+  const fs::path coast = root() / "coast";
+  fs::create_directories(coast / "world");
+  write_text(coast / "world" / "ada.png", "\x89PNG\r\n\x1a\n lamp");
+  write_text(coast / "world.json",
+             world_text("w-coast", "Coast",
+                        R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","image":"ada.png",)"
+                        R"j("body":"Keeps the lamp. ![Ada](ada.png)"}])j"));
+  const json::Value world = untouched_round_trip(coast / "world.json");
+  for (const auto& file : fs::recursive_directory_iterator(coast))
+    EXPECT_FALSE(file.path().filename().string().starts_with("markdown-")) << file.path();
+  EXPECT_EQ(world["entities"][0]["body"].as_string(), "Keeps the lamp. ![Ada](ada.png)");
+}
+
+// A link written with its id as its words keeps them, beside a bare link to the same entry, so the
+// entry's name never takes the place of the words the author wrote.
+TEST_F(MarkdownRoundTripTest, AnUntouchedExportKeepsEveryLinkAsWrittenThoughItsWordsAreItsId) {
+  const fs::path coast = root() / "coast";
+  fs::create_directories(coast);
+  const std::string body =
+      "Walks to [[tower|tower]], then [[tower]], [[cove]], [[cove|Cove]] and [[tower|tower]].";
+  write_text(coast / "world.json",
+             world_text("w-coast", "Coast",
+                        R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","body":)" + quoted(body) +
+                            R"(},{"id":"tower","kind":"place","name":"Salt Tower","body":"Salt."},)"
+                            R"({"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
+  EXPECT_EQ(untouched_round_trip(coast / "world.json")["entities"][0]["body"].as_string(), body);
+}
+
+// The names of the files opened in `folder` while `run` runs, as the kernel saw them.
+template <typename Run>
+std::multiset<std::string> files_opened_in(const fs::path& folder, Run run) {
+  const int watcher = inotify_init1(IN_NONBLOCK);
+  EXPECT_GE(watcher, 0);
+  EXPECT_GE(inotify_add_watch(watcher, folder.c_str(), IN_OPEN), 0);
+  run();
+  std::multiset<std::string> names;
+  alignas(inotify_event) char buffer[65'536];
+  for (ssize_t got; (got = read(watcher, buffer, sizeof buffer)) > 0;)
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len) names.insert(event->name);
+      at += sizeof(inotify_event) + event->len;
+    }
+  close(watcher);
+  return names;
+}
+
+// Of a World full of pictures, an import reads only those its notes bring back, and of those only
+// the ones of the same size; a picture brought back with other bytes under the same name is a new
+// picture, never taken for the one the World has.
+TEST_F(MarkdownRoundTripTest, AnImportReadsOnlyThePicturesItsNotesBringBackAndKeepsNoChangedOneByName) {
+  const fs::path coast = root() / "coast";
+  fs::create_directories(coast / "world");
+  std::string entities;
+  for (const std::string id : {"ada", "bo", "cy", "dee", "eve"}) {
+    write_text(coast / "world" / (id + ".png"), "\x89PNG " + id + " as the World has it");
+    entities += std::string(entities.empty() ? "" : ",") + R"({"id":")" + id +
+                R"(","kind":"person","name":")" + id + R"(","image":")" + id + R"(.png"})";
+  }
+  write_text(coast / "world.json", world_text("w-coast", "Coast", R"(,"entities":[)" + entities + "]"));
+  const fs::path notes = root() / "notes";
+  fs::create_directories(notes);
+  const auto note = [&](const std::string& id, const std::string& bytes) {
+    write_text(notes / (id + ".md"), "---\nid: \"" + id + "\"\nkind: \"person\"\nname: \"" + id +
+                                         "\"\nimage: \"" + id + ".png\"\n---\n");
+    write_text(notes / (id + ".png"), bytes);
+  };
+  note("ada", "\x89PNG ada as the World has it");  // untouched
+  note("bo", "\x89PNG bo AS the World has it");    // redrawn, same size
+  note("cy", "\x89PNG cy redrawn larger than the World has it");
+  write_text(notes / "fay.md", "---\nkind: \"person\"\nname: \"fay\"\n---\nNew here.\n");
+  const std::string choices = "[" + choice("ada.md", "update", "ada") + "," +
+                              choice("bo.md", "update", "bo") + "," + choice("cy.md", "update", "cy") + "," +
+                              choice("fay.md", "add", "") + "]";
+  json::Value plan;
+  const auto opened = files_opened_in(coast / "world", [&] {
+    plan = ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), choices)));
+  });
+  EXPECT_EQ(opened, (std::multiset<std::string>{"ada.png", "bo.png"}));
+  std::map<std::string, std::string> images;
+  for (const auto& row : plan["rows"].as_array())
+    if (const json::Value* image = row["after"].find("image"))
+      images[row["targetId"].as_string()] = image->as_string();
+  EXPECT_EQ(images["ada"], "ada.png");
+  EXPECT_TRUE(images["bo"].starts_with("markdown-")) << images["bo"];
+  EXPECT_TRUE(images["cy"].starts_with("markdown-")) << images["cy"];
 }
 
 TEST_F(MarkdownRoundTripTest, AWorldWithAnEntryWithoutIdIsRefusedBeforeAnyReview) {

@@ -34,16 +34,17 @@ struct CanvasFixture {
                               if (std::find(issues.begin(), issues.end(), issue) == issues.end())
                                 issues.push_back(issue);
                             }};
-    CanvasScope scope{world,
-                      entries,
-                      std::nullopt,
-                      drawings,
-                      {"Unavailable", "Empty board", "Cards", "Groups", "Picture", "Swatch", "Back"},
-                      images,
-                      summaries,
-                      [](std::string_view id, std::string_view text) {
-                        return "<a href=\"#" + std::string(id) + "\">" + std::string(text) + "</a>";
-                      }};
+    CanvasScope scope{
+        world,
+        entries,
+        std::nullopt,
+        drawings,
+        {"Unavailable", "Empty board", "Cards", "Groups", "Picture", "Swatch", "Back", "Related"},
+        images,
+        summaries,
+        [](std::string_view id, std::string_view text) {
+          return "<a href=\"#" + std::string(id) + "\">" + std::string(text) + "</a>";
+        }};
     return render_reader_canvases(scope, block);
   }
 };
@@ -214,20 +215,27 @@ TEST(ReaderCanvases, DrawnBoardWithGroupsConnectorsAndLists) {
   EXPECT_TRUE(html.ends_with("<p><a href=\"#contents\">Back</a></p>"));
 }
 
-TEST(ReaderCanvases, ALinksWordsAreDrawnAlongItOverTheCards) {
+// Words inside the picture would be cut off at its edges and read by no screen reader.
+TEST(ReaderCanvases, ALinksWordsAreListedInFullBelowThePictureAndNotDrawnInIt) {
   CanvasFixture f;
   model::WorldBoard b = board("b");
   b.nodes = {entry_card("n1", "e1", 0, 0), entry_card("n2", "e2", 400, 0)};
   b.edges = {edge("n1", "n2"), edge("n2", "n1")};
-  b.edges[0].label = "keeps <the> lamp";
+  const std::string words =
+      "keeps <the> lamp of the harbour through every storm of the long winter, "
+      "and the keeper of the salt tower knows it";
+  b.edges[0].label = words;
   f.entries.insert("e2");
   f.world.boards = {b};
   const std::string html = f.render(canvas_block("b"));
-  const std::size_t words = html.find(">keeps &lt;the&gt; lamp</text>");
-  ASSERT_NE(words, std::string::npos) << html;
-  EXPECT_GT(words, html.find(">2</text>")) << "drawn under the second card";
-  EXPECT_EQ(html.find("reader-canvas-link"), html.rfind("reader-canvas-link"))
-      << "a link without words got some";
+  const std::string picture = html.substr(0, html.find("</svg>"));
+  EXPECT_EQ(picture.find("keeps"), std::string::npos) << html;
+  EXPECT_EQ(picture.find("<text"), picture.find("<text x=\"12\"")) << "only the cards' numbers are text";
+  std::string listed = words;
+  listed.replace(listed.find("<the>"), 5, "&lt;the&gt;");
+  EXPECT_NE(html.find("</ol><h3>Related</h3><ul><li>Ada \u2014 " + listed + " \u2014 Bryn</li></ul>"),
+            std::string::npos)
+      << html;
 }
 
 TEST(ReaderCanvases, PicturesMustHaveLoaded) {

@@ -267,39 +267,4 @@ std::string draw_canvas_edge(const CanvasConnector& connector, std::string_view 
   return out;
 }
 
-std::string draw_canvas_edge_label(const CanvasConnector& connector, const Polyline& points) {
-  if (connector.label.empty() || points.empty()) return "";
-  const bool curve =
-      connector.route != WorldBoardEdgeRoute::straight && connector.route != WorldBoardEdgeRoute::elbow;
-  double x = 0, y = 0;
-  if (curve && points.size() == 4) {
-    // The curve's own middle (t = 1/2 of the cubic).
-    x = (points[0][0] + 3 * points[1][0] + 3 * points[2][0] + points[3][0]) / 8;
-    y = (points[0][1] + 3 * points[1][1] + 3 * points[2][1] + points[3][1]) / 8;
-  } else {
-    // Halfway along the route's length.
-    double length = 0;
-    for (std::size_t k = 1; k < points.size(); ++k)
-      length += std::hypot(points[k][0] - points[k - 1][0], points[k][1] - points[k - 1][1]);
-    double left = length / 2;
-    x = points[0][0];
-    y = points[0][1];
-    for (std::size_t k = 1; k < points.size(); ++k) {
-      const double step = std::hypot(points[k][0] - points[k - 1][0], points[k][1] - points[k - 1][1]);
-      if (step >= left && step > 0) {
-        x = points[k - 1][0] + (points[k][0] - points[k - 1][0]) * left / step;
-        y = points[k - 1][1] + (points[k][1] - points[k - 1][1]) * left / step;
-        break;
-      }
-      left -= step;
-      x = points[k][0];
-      y = points[k][1];
-    }
-  }
-  return "<text class=\"reader-canvas-link\" x=\"" + number(x) + "\" y=\"" + number(y - 6) +
-         "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"14\" fill=\"#111\" "
-         "stroke=\"#fff\" stroke-width=\"4\" paint-order=\"stroke\">" +
-         html_escape(connector.label) + "</text>";
-}
-
 }  // namespace sorvel::exporting::world_reader::art

@@ -18,9 +18,6 @@ Polyline canvas_edge_route(const CanvasCard& source, const CanvasCard& target,
                            const CanvasConnector& connector);
 std::string draw_canvas_edge(const CanvasConnector& connector, std::string_view paper,
                              const Polyline& points);
-// The link's words at the middle of its route, on a halo so that they read over the cards'
-// edges and other links; "" for a link without words.
-std::string draw_canvas_edge_label(const CanvasConnector& connector, const Polyline& points);
 double color_luminance(std::string_view color);
 
 }  // namespace sorvel::exporting::world_reader::art

@@ -73,6 +73,14 @@ std::string card_body(const CanvasCard& card, const ReaderPictures& pictures) {
   return board_node_shape_svg(card);
 }
 
+// A card's words in the lists: its label, else the word for its kind.
+std::string_view card_text(const CanvasCard& card, const CanvasLabels& labels) {
+  if (!card.label.empty()) return card.label;
+  return card.kind == WorldBoardNodeKind::swatch  ? labels.canvas_swatch
+         : card.kind == WorldBoardNodeKind::image ? labels.canvas_image
+                                                  : labels.canvas_cards;
+}
+
 }  // namespace
 
 std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBlock& block) {
@@ -193,19 +201,13 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
            "paint-order=\"stroke\">" +
            std::to_string(counter) + "</text></g>";
   }
-  for (std::size_t i = 0; i < routes.size() && i < canvas.connectors.size(); ++i)
-    out += draw_canvas_edge_label(canvas.connectors[i], routes[i]);
   out += "</svg></figure>";
 
   if (!canvas.cards.empty()) {
     out += "<h3>" + html_escape(labels.canvas_cards) + "</h3><ol>";
     for (const CanvasCard& card : canvas.cards) {
       if (card.kind == WorldBoardNodeKind::junction) continue;
-      std::string_view text = card.label;
-      if (text.empty())
-        text = card.kind == WorldBoardNodeKind::swatch  ? labels.canvas_swatch
-               : card.kind == WorldBoardNodeKind::image ? labels.canvas_image
-                                                        : labels.canvas_cards;
+      const std::string_view text = card_text(card, labels);
       out += "<li>" +
              (card.link && scope.entry_link ? scope.entry_link(*card.link, text) : html_escape(text)) +
              "</li>";
@@ -218,6 +220,20 @@ std::string render_reader_canvases(CanvasScope& scope, const model::WikiPageBloc
       out += "<li>G" + std::to_string(k + 1) + " \u2014 " + html_escape(canvas.groups[k].name) + "</li>";
     out += "</ul>";
   }
+  // A link's words are given here, never inside the picture, where they would be cut off at its
+  // edges and read by no screen reader.
+  std::string links;
+  for (const CanvasConnector& connector : canvas.connectors) {
+    if (connector.label.empty()) continue;
+    const auto from = std::find_if(canvas.cards.begin(), canvas.cards.end(),
+                                   [&](const CanvasCard& card) { return card.id == connector.from; });
+    const auto to = std::find_if(canvas.cards.begin(), canvas.cards.end(),
+                                 [&](const CanvasCard& card) { return card.id == connector.to; });
+    if (from == canvas.cards.end() || to == canvas.cards.end()) continue;
+    links += "<li>" + html_escape(card_text(*from, labels)) + " \u2014 " + html_escape(connector.label) +
+             " \u2014 " + html_escape(card_text(*to, labels)) + "</li>";
+  }
+  if (!links.empty()) out += "<h3>" + html_escape(labels.canvas_links) + "</h3><ul>" + links + "</ul>";
   out += "<p><a href=\"#contents\">" + html_escape(labels.back_to_contents) + "</a></p>";
   return out;
 }

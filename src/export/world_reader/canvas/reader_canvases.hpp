@@ -22,6 +22,7 @@ using model::ReaderCanvasSummary;
 struct CanvasLabels {
   std::string_view unavailable, canvas_empty, canvas_cards, canvas_groups, canvas_image, canvas_swatch,
       back_to_contents;
+  std::string_view canvas_links;  // the heading of the links' words: the reader's word for related
 };
 
 // An entry id and a link text → the link to that entry's article (the driver's entry link).

@@ -53,7 +53,7 @@ struct CanvasConnector {
   std::optional<model::WorldBoardEdgeRoute> route;
   std::optional<model::WorldBoardPort> from_port;
   std::optional<model::WorldBoardPort> to_port;
-  std::string label;  // the link's words, drawn along it
+  std::string label;  // the link's words, given in the list below the picture
 };
 
 struct CanvasStroke {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -122,15 +123,35 @@ std::vector<std::string> matching_entry_ids(const EntityIndex& index, const json
 // The resolver the link rewriter asks for each link of a row's note: the World link to the entry
 // the target names, or nothing, the reason kept for the row.
 LinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRow& row, Issues& issues) {
-  return [&planner, &row, &issues](const std::string& target,
-                                   const std::string& label) -> std::optional<std::string> {
+  // The export labels a bare link with its entry's id, so "[[id|id]]" comes back in the form the
+  // entry's text had at that place: bare, unless the author wrote the id as the words.
+  auto written = std::make_shared<std::map<std::string, std::vector<bool>, std::less<>>>();
+  const json::Value* stored = row.before.is_object() ? row.before.find("body") : nullptr;
+  const std::string_view text = stored && stored->is_string() ? stored->as_string() : std::string_view();
+  for (std::size_t open = text.find("[["); open != std::string_view::npos; open = text.find("[[", open + 2)) {
+    const std::size_t close = text.find("]]", open + 2);
+    if (close == std::string_view::npos) break;
+    const std::string_view inner = text.substr(open + 2, close - open - 2);
+    const std::size_t bar = inner.find('|');
+    if (bar == std::string_view::npos)
+      (*written)[std::string(inner)].push_back(false);
+    else if (inner.substr(0, bar) == inner.substr(bar + 1))
+      (*written)[std::string(inner.substr(0, bar))].push_back(true);
+  }
+  auto seen = std::make_shared<std::map<std::string, std::size_t, std::less<>>>();
+  return [&planner, &row, &issues, written, seen](const std::string& target,
+                                                  const std::string& label) -> std::optional<std::string> {
     auto id = planner.resolve_import_reference(target, row.path);
     if (!id) {
       issues.push_back(id.error());
       return std::nullopt;
     }
-    // The export labels an unlabelled link with its entry's id: it comes back as the bare link.
-    if (label == *id) return "[[" + *id + "]]";
+    if (label == *id) {
+      const auto forms = written->find(*id);
+      const std::size_t at = (*seen)[*id]++;
+      if (forms == written->end() || at >= forms->second.size() || !forms->second[at])
+        return "[[" + *id + "]]";
+    }
     return "[[" + *id + "|" + label + "]]";
   };
 }
@@ -138,14 +159,13 @@ LinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRo
 // The entry's own picture, brought back with the same bytes under the export's name, keeps the
 // name it has: the note changes nothing, and no second copy is made under a machine name.
 void keep_unchanged_picture(json::Object& after, const json::Value& before, NoteMedia& media,
-                            const NoteMedia& pictures) {
+                            const SamePicture& same_picture) {
   const json::Value* was = before.is_object() ? before.find("image") : nullptr;
   const json::Value* now = after.find("image");
   if (!was || !was->is_string() || !now || !now->is_string() || was->as_string() == now->as_string()) return;
   const std::string copy = now->as_string();
   const auto brought = media.find(copy);
-  const auto kept = pictures.find(was->as_string());
-  if (brought == media.end() || kept == pictures.end() || brought->second != kept->second) return;
+  if (brought == media.end() || !same_picture || !same_picture(was->as_string(), brought->second)) return;
   after.insert_or_assign("image", *was);
   const json::Value* body = after.find("body");
   if (!body || !body->is_string() || body->as_string().find(copy) == std::string::npos) media.erase(copy);
@@ -166,7 +186,8 @@ json::Value choice_json(const model::markdown_import::Choice& choice) {
 Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
                                                 const domain::MarkdownSourceFiles& sources,
                                                 const std::vector<model::markdown_import::Choice>& choices,
-                                                const std::string& source_list, const NoteMedia& pictures) {
+                                                const std::string& source_list,
+                                                const SamePicture& same_picture) {
   json::Array entities;
   if (const json::Value* list = world.find("entities")) {
     if (!list->is_array()) return make_error("World entries are unavailable");
@@ -246,8 +267,14 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
     after.insert_or_assign("kind", json::Value(row.kind));
     after.insert_or_assign("name", json::Value(row.name));
     NoteMedia media;
-    apply_note_to_entry(after, path, properties, body, sources, row.issues, media);
-    keep_unchanged_picture(after, row.before, media, pictures);
+    // A picture the entry's text already shows, brought back with the same bytes, keeps its name.
+    const json::Value* shown = before && before->is_object() ? before->find("body") : nullptr;
+    const SamePicture kept_in_body = [&](const std::string& name, std::string_view bytes) {
+      return shown && shown->is_string() && shown->as_string().find(name) != std::string::npos &&
+             same_picture && same_picture(name, bytes);
+    };
+    apply_note_to_entry(after, path, properties, body, sources, row.issues, media, kept_in_body);
+    keep_unchanged_picture(after, row.before, media, same_picture);
     row.after = json::Value(std::move(after));
     if (row.action != "skip")
       for (auto& [name, data] : media) plan.new_media[name] = std::move(data);

@@ -1,6 +1,6 @@
 // The plan of a Markdown import: for every note, whether it adds, updates or skips an entry, the
 // entry and its connections before and after, and every problem found. Pure: nothing is written.
-// `pictures` holds the World's entry pictures by name, so that one brought back unchanged keeps it.
+// `same_picture` compares a picture brought back with the World's own, so one unchanged keeps its name.
 #pragma once
 
 #include <optional>
@@ -44,7 +44,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
                                                 const domain::MarkdownSourceFiles& sources,
                                                 const std::vector<model::markdown_import::Choice>& choices,
                                                 const std::string& source_list,
-                                                const NoteMedia& pictures = {});
+                                                const SamePicture& same_picture = {});
 
 json::Value markdown_import_plan_json(const MarkdownImportPlan& plan);
 

@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <fstream>
 #include <map>
 
 #include "json/named_readers.hpp"
@@ -155,28 +158,28 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
   return std::move(*record);
 }
 
-// The entries' pictures by name, read from the World's pictures folder where the window keeps
-// them, else from beside world.json; a name that is no plain file name is not looked for.
-static NoteMedia entry_pictures(const LoadedWorldForImport& loaded) {
-  NoteMedia pictures;
-  const json::Value* entities = loaded.value.find("entities");
-  if (!entities || !entities->is_array()) return pictures;
-  for (const auto& entity : entities->as_array()) {
-    const json::Value* image = entity.is_object() ? entity.find("image") : nullptr;
-    if (!image || !image->is_string()) continue;
-    const std::string& name = image->as_string();
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
-        pictures.contains(name))
-      continue;
-    for (const fs::path& file :
-         {loaded.folder / std::string(kWorldImagesFolderName) / name, loaded.folder / name}) {
-      auto metadata = link_metadata(file);
-      if (!metadata || !metadata->has_value() || !S_ISREG((*metadata)->st_mode)) continue;
-      if (auto bytes = read_file_limited(file, kMediaLimit)) pictures.emplace(name, std::move(*bytes));
-      break;
+// Whether the World's picture `name`, in its pictures folder where the window keeps it, else
+// beside world.json, holds exactly `bytes`: the size first, then the file a chunk at a time, so no
+// picture is held whole and only the ones the notes bring back are read at all.
+static bool same_world_picture(const fs::path& folder, const std::string& name, std::string_view bytes) {
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+    return false;
+  for (const fs::path& file : {folder / std::string(kWorldImagesFolderName) / name, folder / name}) {
+    auto metadata = link_metadata(file);
+    if (!metadata || !metadata->has_value() || !S_ISREG((*metadata)->st_mode)) continue;
+    if (static_cast<std::uint64_t>((*metadata)->st_size) != bytes.size()) return false;
+    std::ifstream in(file, std::ios::binary);
+    std::array<char, 65'536> chunk;
+    std::size_t at = 0;
+    while (in && at < bytes.size()) {
+      in.read(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), bytes.size() - at)));
+      const auto got = static_cast<std::size_t>(in.gcount());
+      if (got == 0 || bytes.compare(at, got, std::string_view(chunk.data(), got)) != 0) return false;
+      at += got;
     }
+    return at == bytes.size() && in.peek() == std::char_traits<char>::eof();
   }
-  return pictures;
+  return false;
 }
 
 static Result<MarkdownImportPlan> plan_request(const LoadedWorldForImport& loaded,
@@ -185,7 +188,10 @@ static Result<MarkdownImportPlan> plan_request(const LoadedWorldForImport& loade
   if (!sources) return std::move(sources).take_error();
   std::string joined;
   for (std::size_t i = 0; i < request.sources.size(); ++i) joined += (i ? "\n" : "") + request.sources[i];
-  return plan_markdown_import(loaded.value, *sources, request.choices, joined, entry_pictures(loaded));
+  return plan_markdown_import(loaded.value, *sources, request.choices, joined,
+                              [&loaded](const std::string& name, std::string_view bytes) {
+                                return same_world_picture(loaded.folder, name, bytes);
+                              });
 }
 
 Result<MarkdownImportPlan> prepare_markdown_import(const MarkdownImportRequest& request) {

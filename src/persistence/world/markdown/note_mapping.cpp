@@ -172,7 +172,8 @@ std::optional<std::string> resolve_relative_note_path(std::string_view note_path
 }
 
 std::string import_note_images(std::string_view note_path, std::string_view text,
-                               const domain::MarkdownSourceFiles& sources, NoteMedia& media, Issues& issues) {
+                               const domain::MarkdownSourceFiles& sources, NoteMedia& media, Issues& issues,
+                               const SamePicture& kept) {
   const MarkdownScan scan = scan_markdown(text, false);
   struct Replacement {
     std::size_t start, length;
@@ -206,6 +207,7 @@ std::string import_note_images(std::string_view note_path, std::string_view text
       continue;
     }
     const std::string& bytes = sources.files.at(*key);
+    if (kept && kept(destination, bytes)) continue;
     const std::string name = "markdown-" + content_hash_hex(bytes) + "." + extension;
     media[name] = bytes;
     if (destination.empty()) continue;
@@ -235,8 +237,9 @@ std::string import_note_images(std::string_view note_path, std::string_view text
 
 void apply_note_to_entry(json::Object& entry, std::string_view note_path, const json::Object& properties,
                          std::string_view body, const domain::MarkdownSourceFiles& sources, Issues& issues,
-                         NoteMedia& media) {
-  entry.insert_or_assign("body", json::Value(import_note_images(note_path, body, sources, media, issues)));
+                         NoteMedia& media, const SamePicture& kept_in_body) {
+  entry.insert_or_assign(
+      "body", json::Value(import_note_images(note_path, body, sources, media, issues, kept_in_body)));
   for (const char* key : {"summary", "image"}) {
     const json::Value* value = properties.find(key);
     if (!value) continue;

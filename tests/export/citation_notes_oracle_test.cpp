@@ -156,6 +156,24 @@ TEST_F(CitationNotes, InTextMarkdownAndRtfTheBooksOwnNoteAndACitationNoteNeverSh
   }
 }
 
+// Without a citation note nothing is renumbered there, whatever numbering the design chooses: the
+// author's own marker stands, as these documents keep it.
+TEST_F(CitationNotes, WithoutCitationNotesHtmlAndThePlainManuscriptsKeepTheAuthorsMarkers) {
+  model::Book own = book({}, "continuous");
+  auto& chapter = std::get<model::Chapter>(own.sections.front());
+  for (model::ContentNode& node : chapter.nodes) {
+    if (auto* p = std::get_if<model::Paragraph>(&node))
+      for (model::TextRun& run : p->runs)
+        if (run.footnote_ref) run.text = "7";
+    if (auto* note = std::get_if<model::FootnoteNode>(&node)) note->marker = "7";
+  }
+  const auto read = read_html(own);
+  ASSERT_EQ(read.calls.size(), 1u);
+  EXPECT_EQ(read.calls.front().second, "7");
+  for (const std::string& out : {text_manuscript(own), markdown_manuscript(own), rtf_manuscript(own)})
+    EXPECT_NE(out.find("Own note here.7"), std::string::npos) << out;
+}
+
 // One source cited in three places makes three notes, each under an id of its own: a shared one
 // left the later notes unreachable in the HTML, made the DOCX export refuse the book and printed
 // calls whose notes were missing or another's.

@@ -172,9 +172,9 @@ std::string plain_document(const model::Book& book) {
 
 Result<std::string> write_html_document(const model::Book& stored,
                                         const std::optional<std::filesystem::path>& project) {
-  // Numbered as print and the EPUB number them: citation notes beside the book's own would
-  // otherwise show one number for two notes.
-  const std::optional<model::Book> numbered = number_notes(stored);
+  // Beside citation notes, numbered as print and the EPUB number them: they would otherwise show
+  // one number for two notes. Without them the author's markers stand.
+  const std::optional<model::Book> numbered = number_notes_beside_citations(stored);
   const model::Book& book = numbered ? *numbered : stored;
   if (book.style_profiles.empty()) return plain_document(book);
   return styled_document(book, project);

@@ -158,11 +158,11 @@ std::string escape_rtf(std::string_view text) {
 
 namespace {
 
-// Numbered as print, the EPUB and the HTML number them: citation notes beside the book's own
-// would otherwise show one number for two notes.
+// Beside citation notes, numbered as print, the EPUB and the HTML number them: they would
+// otherwise show one number for two notes. Without them the author's markers stand.
 template <typename Render>
 std::string numbered_notes(const model::Book& stored, Render render) {
-  const std::optional<model::Book> numbered = number_notes(stored);
+  const std::optional<model::Book> numbered = number_notes_beside_citations(stored);
   return render(numbered ? *numbered : stored);
 }
 

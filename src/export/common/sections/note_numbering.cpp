@@ -137,4 +137,9 @@ std::optional<model::Book> number_notes(const model::Book& book) {
   return copy;
 }
 
+std::optional<model::Book> number_notes_beside_citations(const model::Book& book) {
+  if (!has_footnote(book, domain::apparatus::kCitationNoteIdPrefix)) return std::nullopt;
+  return number_notes(book);
+}
+
 }  // namespace sorvel::exporting

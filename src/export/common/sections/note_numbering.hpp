@@ -28,5 +28,9 @@ void collect_footnote_markers(std::span<const model::Section> sections, Footnote
 // "per_chapter", trimmed, exactly) or the book has no footnote outside its volumes. With no
 // numbering asked for, a book holding citation notes ("cite-" ids) is numbered continuously.
 std::optional<model::Book> number_notes(const model::Book& book);
+// The same, for the documents that keep the author's markers (HTML and the plain manuscripts):
+// numbered only when the book holds citation notes, which would otherwise show the number of one
+// of the book's own notes.
+std::optional<model::Book> number_notes_beside_citations(const model::Book& book);
 
 }  // namespace sorvel::exporting

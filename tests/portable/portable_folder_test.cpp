@@ -612,6 +612,9 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
           "caption":"The ledger"})";
+  static constexpr const char* kGrepTable =
+      R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep a\\|b","36"]],
+          "caption":"The ledger"})";
   static constexpr const char* kTable3 =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"],
           ["March","38"]],"caption":"The ledger"})";
@@ -1005,6 +1008,18 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "| Month    | Oil |\n| -------- | --- |\n| January  | 40  |\n| Feb\\|Apr | 36  |", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Apr","36"]],
           "caption":"The ledger"})",
+       nullptr, nullptr, true},
+      // A book cell holding a backslash before a bar (a command) is written as it is: it keeps its
+      // backslash when another row is edited, a row is added or a column.
+      {kGrepTable, "January", "Janvier"},
+      {kGrepTable, "| grep a\\|b | 36 |", "| grep a\\|b | 36 |\n| Mar\\|Apr | 38 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["January","40"],["grep a\\|b","36"],["Mar|Apr","38"]],"caption":"The ledger"})",
+       nullptr, nullptr, true},
+      {kGrepTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| grep a\\|b | 36 |",
+       "| Month | Oil | Ships |\n| --- | --- | --- |\n| January | 40 | 2 |\n| grep a\\|b | 36 | 3 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil","Ships"],
+          "rows":[["January","40","2"],["grep a\\|b","36","3"]],"caption":"The ledger"})",
        nullptr, nullptr, true},
       // A field the copy does not show (an RTF item's depth, a message's avatar) stays the element's
       // own: never lent by another element, nor written where the book had none.

@@ -627,6 +627,12 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
           "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
           "isProtagonist":true,"timestamp":"09:03","status":"read"}]})";
+  static constexpr const char* kHidden =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read","avatarAssetId":"av1","identityId":"id-ada"},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false,"timestamp":"09:02","status":"sent",
+          "avatarAssetId":"av2"},{"sender":"Ada","text":"Bring the map.","isProtagonist":true,
+          "timestamp":"09:03","status":"delivered","identityId":"id-ada"}]})";
   static constexpr const char* kTimed4 =
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
@@ -872,6 +878,22 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
           "isProtagonist":true,"timestamp":"09:03"}]})",
        "09:03 \\u183? Read", "09:03", false, false},
+      // A status deleted takes away only the status: the avatar and identity the copy does not show
+      // stay the message's.
+      {kHidden, "09:01 · Read", "09:01", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","avatarAssetId":"av1","identityId":"id-ada"},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false,"timestamp":"09:02","status":"sent",
+          "avatarAssetId":"av2"},{"sender":"Ada","text":"Bring the map.","isProtagonist":true,
+          "timestamp":"09:03","status":"delivered","identityId":"id-ada"}]})",
+       "09:01 \\u183? Read", "09:01", false, false},
+      {kHidden, "09:03 · Delivered", "09:03", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read","avatarAssetId":"av1","identityId":"id-ada"},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false,"timestamp":"09:02","status":"sent",
+          "avatarAssetId":"av2"},{"sender":"Ada","text":"Bring the map.","isProtagonist":true,
+          "timestamp":"09:03","identityId":"id-ada"}]})",
+       "09:03 \\u183? Delivered", "09:03", false, false},
       // A timed message taken away and another added: still the conversation, the new one's time and
       // status as the copy shows them.
       {kTimed4, "Ben\n\nFive minutes.\n\n09:02\n\nAda\n\nBring the map.\n\n09:03 · Read",

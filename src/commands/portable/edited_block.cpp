@@ -1132,10 +1132,23 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
       for (std::size_t r = 0; r < to.size(); ++r)
         for (std::size_t b = r > kShapeSources ? r - kShapeSources : 0;
              b < std::min(from.size(), r + kShapeSources + 1); ++b) {
-          if (was[b].keys != now[r].keys) continue;
           std::size_t same = 0;
-          for (std::size_t t = 0; t < was[b].texts.size(); ++t)
-            if (!fixed.contains(was[b].keys[t]) && was[b].texts[t] == now[r].texts[t]) ++same;
+          if (was[b].keys == now[r].keys) {
+            for (std::size_t t = 0; t < was[b].texts.size(); ++t)
+              if (!fixed.contains(was[b].keys[t]) && was[b].texts[t] == now[r].texts[t]) ++same;
+          } else {
+            // A field shown only by one of them (a status deleted or typed): the book's element
+            // still when every text both show is its own.
+            std::size_t common = 0;
+            for (std::size_t t = 0; t < now[r].texts.size(); ++t) {
+              if (fixed.contains(now[r].keys[t])) continue;
+              const auto at = std::find(was[b].keys.begin(), was[b].keys.end(), now[r].keys[t]);
+              if (at == was[b].keys.end()) continue;
+              ++common;
+              if (was[b].texts[static_cast<std::size_t>(at - was[b].keys.begin())] == now[r].texts[t]) ++same;
+            }
+            if (same < 2 || same != common) continue;
+          }
           pairs.push_back({same, r > b ? r - b : b - r, r, b});
         }
       std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
@@ -1153,6 +1166,19 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
       std::set<std::string> taken_ids;
       for (std::size_t r = 0; r < to.size(); ++r) {
         if (!source[r]) continue;
+        if (was[*source[r]].keys != now[r].keys) {
+          // Read with a field more or less than the book's: the fields the copy does not show are
+          // the book element's.
+          for (const auto& [key, member] : from[*source[r]].as_object())
+            if (key != "id" &&
+                (fixed.contains(key) || (!member.is_string() && !member.is_array() && !member.is_object())) &&
+                (!to[r].find(key) || *to[r].find(key) != member)) {
+              to[r].as_object().insert_or_assign(key, member);
+              changed = true;
+            }
+          if (const auto* id = to[r].find("id"); id && id->is_string()) taken_ids.insert(id->as_string());
+          continue;
+        }
         j::Value element = from[*source[r]];
         std::vector<std::string*> texts;
         texts_of(element, texts);

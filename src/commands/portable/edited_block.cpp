@@ -135,40 +135,58 @@ model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::Co
                                       const std::function<std::string(const model::ContentNode&)>& write,
                                       const std::function<bool(const model::ContentNode&)>& writes_copy);
 
-// A message's status as the copy shows it is its label ("Delivered"): stored as the value the
-// writer shows so ("delivered"), whichever message it is on and whatever the book held before.
-void statuses_of(j::Value& value, std::vector<j::Value*>& out) {
-  if (value.is_array()) {
-    for (auto& element : value.as_array()) statuses_of(element, out);
-  } else if (value.is_object()) {
-    for (auto& [key, member] : value.as_object()) {
-      if (key == "status" && member.is_string())
-        out.push_back(&member);
-      else
-        statuses_of(member, out);
-    }
-  }
-}
-
+// A message's status as the copy shows it is its label ("Delivered"), in whatever case the author
+// typed it: stored as the value it names ("delivered"), whichever message it is on and whatever
+// the book held before. A label no status has ("Lu") is the time's text, never a status.
 model::ContentNode with_stored_statuses(model::ContentNode node,
                                         const std::function<bool(const model::ContentNode&)>& writes_copy) {
   static constexpr std::string_view kStored[] = {"sent", "delivered", "read"};
+  static constexpr std::string_view kBetween = " \xC2\xB7 ";  // the writer's dot between time and status
   if (!std::holds_alternative<model::TextConversation>(node)) return node;
+  auto stored_of = [](std::string_view shown) -> std::optional<std::string_view> {
+    for (const auto stored : kStored)
+      if (shown.size() == stored.size() &&
+          std::equal(shown.begin(), shown.end(), stored.begin(),
+                     [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; }))
+        return stored;
+    return std::nullopt;
+  };
   j::Value value = j::to_value(node);
-  std::vector<j::Value*> statuses;
-  statuses_of(value, statuses);
+  auto* messages = value.is_object() ? value.as_object().find("messages") : nullptr;
+  if (messages == nullptr || !messages->is_array()) return node;
   bool changed = false;
-  for (auto* status : statuses) {
-    const std::string shown = status->as_string();
-    if (std::find(std::begin(kStored), std::end(kStored), shown) != std::end(kStored)) continue;
-    for (const auto stored : kStored) {
-      *status = j::Value(std::string(stored));
-      auto trial = j::read_value<model::ContentNode>(value);
-      if (trial && writes_copy(*trial)) {
+  for (auto& message : messages->as_array()) {
+    if (!message.is_object()) continue;
+    auto& fields = message.as_object();
+    const auto* status = message.find("status");
+    const auto* time = message.find("timestamp");
+    if (status != nullptr && status->is_string()) {
+      const std::string shown = status->as_string();
+      if (std::find(std::begin(kStored), std::end(kStored), shown) != std::end(kStored)) continue;
+      if (const auto stored = stored_of(shown)) {
+        fields.insert_or_assign("status", j::Value(std::string(*stored)));
         changed = true;
-        break;
+        continue;
       }
-      *status = j::Value(shown);
+      const j::Value was = message;
+      const std::string at_time = time != nullptr && time->is_string() ? time->as_string() : std::string();
+      fields.erase("status");
+      fields.insert_or_assign("timestamp", j::Value(at_time + std::string(kBetween) + shown));
+      auto trial = j::read_value<model::ContentNode>(value);
+      if (trial && writes_copy(*trial))
+        changed = true;
+      else
+        message = was;
+    } else if (status == nullptr && time != nullptr && time->is_string()) {
+      // A status typed in a case the writer does not write it in reads as the time's own text.
+      const std::string shown = time->as_string();
+      const auto at = shown.rfind(kBetween);
+      if (at == std::string::npos) continue;
+      const auto stored = stored_of(std::string_view(shown).substr(at + kBetween.size()));
+      if (!stored) continue;
+      fields.insert_or_assign("timestamp", j::Value(shown.substr(0, at)));
+      fields.insert_or_assign("status", j::Value(std::string(*stored)));
+      changed = true;
     }
   }
   if (!changed) return node;

@@ -633,6 +633,14 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           {"sender":"Ben","text":"Five minutes.","isProtagonist":false,"timestamp":"09:02","status":"sent",
           "avatarAssetId":"av2"},{"sender":"Ada","text":"Bring the map.","isProtagonist":true,
           "timestamp":"09:03","status":"delivered","identityId":"id-ada"}]})";
+  static constexpr const char* kSailHidden =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"We sail at one.",
+          "isProtagonist":true,"identityId":"id-ada","avatarAssetId":"av-ada"},{"sender":"Ben",
+          "text":"We sail at two.","isProtagonist":false,"identityId":"id-ben","avatarAssetId":"av-ben"},
+          {"sender":"Ada","text":"We sail at three.","isProtagonist":true,"identityId":"id-ada",
+          "avatarAssetId":"av-ada"},{"sender":"Ben","text":"We sail at four.","isProtagonist":false,
+          "identityId":"id-ben","avatarAssetId":"av-ben"},{"sender":"Ada","text":"We sail at five.",
+          "isProtagonist":true,"identityId":"id-ada","avatarAssetId":"av-ada"}]})";
   static constexpr const char* kTimed4 =
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
@@ -1091,6 +1099,22 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "four.\\par\n",
        "\\pard Ada: We sail at three.\\par\n\\pard Ben: We sail at four.\\par\n\\pard Ada: We sail at "
        "six.\\par\n"},
+      // So too when every message carries an identity and an avatar, which the new one does not take
+      // from the message at its place.
+      {kSailHidden, "Ben\n\nWe sail at two.\n\nAda\n\nWe sail at three.\n\nBen\n\nWe sail at four.\n",
+       "Ada\n\nWe sail at three.\n\nBen\n\nWe sail at four.\n\nAda\n\nWe sail at six.\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"We sail at one.",
+          "isProtagonist":true,"identityId":"id-ada","avatarAssetId":"av-ada"},{"sender":"Ada",
+          "text":"We sail at three.","isProtagonist":true,"identityId":"id-ada","avatarAssetId":"av-ada"},
+          {"sender":"Ben","text":"We sail at four.","isProtagonist":false,"identityId":"id-ben",
+          "avatarAssetId":"av-ben"},{"sender":"Ada","text":"We sail at six.","isProtagonist":true},
+          {"sender":"Ada","text":"We sail at five.","isProtagonist":true,"identityId":"id-ada",
+          "avatarAssetId":"av-ada"}]})",
+       "\\pard Ben\\par\n\\pard We sail at two.\\par\n\\pard Ada\\par\n\\pard We sail at three.\\par\n"
+       "\\pard Ben\\par\n\\pard We sail at four.\\par\n",
+       "\\pard Ada\\par\n\\pard We sail at three.\\par\n\\pard Ben\\par\n\\pard We sail at four.\\par\n"
+       "\\pard Ada\\par\n\\pard We sail at six.\\par\n",
+       false, false},
       // One message taken away and another added, the texts unlike: still the conversation.
       {kTexts5, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n",
        "**Ada:** Bring the map.\n**Ben:** Which one?\n**Ada:** Hurry.\n", true,

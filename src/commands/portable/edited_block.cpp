@@ -703,6 +703,37 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
   return {gone, added};
 }
 
+// The book's element whose flags (a message's side) a new or reshaped element takes: one of the
+// same sender (the nearest), or for elements with no sender the one sharing most of the texts the
+// copy shows, never through the avatar or identity it may have been read with from the message
+// at its place.
+const j::Value* flags_source(const j::Value& element, std::size_t at, const j::Array& from,
+                             const std::set<std::string>& fixed) {
+  const j::Value* like = nullptr;
+  std::size_t most = 0, nearest = 0;
+  const auto* sender = element.find("sender");
+  for (std::size_t b = 0; b < from.size(); ++b) {
+    if (!from[b].is_object()) continue;
+    std::size_t same = 0;
+    if (sender != nullptr) {
+      const auto* theirs = from[b].find("sender");
+      same = theirs != nullptr && *theirs == *sender ? 1 : 0;
+    } else {
+      for (const auto& [key, member] : from[b].as_object())
+        if (const auto* own = element.find(key);
+            own && member.is_string() && !fixed.contains(key) && *own == member)
+          ++same;
+    }
+    const std::size_t distance = at > b ? at - b : b - at;
+    if (same > most || (same == most && like && distance < nearest)) {
+      most = same;
+      nearest = distance;
+      like = &from[b];
+    }
+  }
+  return like;
+}
+
 // A block whose copy has an element added to or taken from one of its lists (a table's row, a
 // conversation's message, a list's item), its words edited anywhere besides: the book's block in
 // the shape the copy shows, accepted only when it writes exactly what the copy holds. A new
@@ -1069,19 +1100,8 @@ model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::Co
       // Its side and other flags from the book's element sharing most of its texts (its own when it
       // was one, another of its sender's when new), not from the one that lent the shape.
       auto& mine = (*read_lists[l])[r];
-      std::size_t most = 0;
-      const j::Value* like = nullptr;
-      for (const auto& candidate : from) {
-        if (!candidate.is_object()) continue;
-        std::size_t same = 0;
-        for (const auto& [key, member] : candidate.as_object())
-          if (const auto* own = mine.find(key); own && member.is_string() && *own == member) ++same;
-        if (same > most) {
-          most = same;
-          like = &candidate;
-        }
-      }
-      if (like)
+      if (!fixed_texts) fixed_texts = fixed_fields(book, write);
+      if (const auto* like = flags_source(mine, r, from, *fixed_texts))
         for (const auto& [key, member] : like->as_object())
           if (!member.is_string() && !member.is_array() && !member.is_object() && mine.find(key))
             mine.as_object()[key] = member;
@@ -1222,20 +1242,7 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
       // texts (its sender's other messages), the nearest of those alike; the rest its kind's default.
       for (std::size_t r = 0; r < to.size(); ++r) {
         if (source[r] || !to[r].is_object()) continue;
-        const j::Value* like = nullptr;
-        std::size_t most = 0, nearest = 0;
-        for (std::size_t b = 0; b < from.size(); ++b) {
-          if (!from[b].is_object()) continue;
-          std::size_t same = 0;
-          for (const auto& [key, member] : from[b].as_object())
-            if (const auto* own = to[r].find(key); own && member.is_string() && *own == member) ++same;
-          const std::size_t distance = r > b ? r - b : b - r;
-          if (same > most || (same == most && like && distance < nearest)) {
-            most = same;
-            nearest = distance;
-            like = &from[b];
-          }
-        }
+        const j::Value* like = flags_source(to[r], r, from, fixed);
         std::vector<std::string> hidden;
         for (const auto& [key, member] : to[r].as_object())
           if (key != "id" && !member.is_array() && !member.is_object() &&

@@ -1115,6 +1115,17 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "\\pard Ada\\par\n\\pard We sail at three.\\par\n\\pard Ben\\par\n\\pard We sail at four.\\par\n"
        "\\pard Ada\\par\n\\pard We sail at six.\\par\n",
        false, false},
+      // A sender the book has no message of stands on the default side, not on that of the message
+      // before it.
+      {kTexts5, "At the harbour?\n", "At the harbour?\n**Cleo:** Cleo joins in.\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Cleo","text":"Cleo joins in.","isProtagonist":false},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false},
+          {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})",
+       "At the harbour?\\par\n", "At the harbour?\\par\n\\pard Cleo: Cleo joins in.\\par\n", false,
+       false},
       // One message taken away and another added, the texts unlike: still the conversation.
       {kTexts5, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n",
        "**Ada:** Bring the map.\n**Ben:** Which one?\n**Ada:** Hurry.\n", true,

@@ -705,8 +705,8 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
 
 // The book's element whose flags (a message's side) a new or reshaped element takes: one of the
 // same sender (the nearest), or for elements with no sender the one sharing most of the texts the
-// copy shows, never through the avatar or identity it may have been read with from the message
-// at its place.
+// copy shows. None for a sender the book has no message of: the kind's default side, not that of
+// the message at its place, whose avatar or identity it may have been read with.
 const j::Value* flags_source(const j::Value& element, std::size_t at, const j::Array& from,
                              const std::set<std::string>& fixed) {
   const j::Value* like = nullptr;
@@ -1254,6 +1254,8 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
           if (flag && *flag == was) continue;
           if (flag)
             to[r].as_object().insert_or_assign(key, *flag);
+          else if (was.is_bool() && was.as_bool())
+            to[r].as_object().insert_or_assign(key, j::Value(false));  // a required flag's default
           else
             to[r].as_object().erase(key);
           auto trial = j::read_value<model::ContentNode>(read);

@@ -162,14 +162,26 @@ model::ContentNode with_stored_statuses(model::ContentNode node,
     const auto* time = message.find("timestamp");
     if (status != nullptr && status->is_string()) {
       const std::string shown = status->as_string();
+      const std::string at_time = time != nullptr && time->is_string() ? time->as_string() : std::string();
       if (std::find(std::begin(kStored), std::end(kStored), shown) != std::end(kStored)) continue;
       if (const auto stored = stored_of(shown)) {
         fields.insert_or_assign("status", j::Value(std::string(*stored)));
         changed = true;
         continue;
       }
+      // A label the writer shows for a status in the book's language.
+      bool labelled = false;
+      for (const auto stored : kStored) {
+        fields.insert_or_assign("status", j::Value(std::string(stored)));
+        auto trial = j::read_value<model::ContentNode>(value);
+        if ((labelled = trial && writes_copy(*trial))) break;
+      }
+      if (labelled) {
+        changed = true;
+        continue;
+      }
+      fields.insert_or_assign("status", j::Value(shown));
       const j::Value was = message;
-      const std::string at_time = time != nullptr && time->is_string() ? time->as_string() : std::string();
       fields.erase("status");
       fields.insert_or_assign("timestamp", j::Value(at_time + std::string(kBetween) + shown));
       auto trial = j::read_value<model::ContentNode>(value);

@@ -612,6 +612,9 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
           "caption":"The ledger"})";
+  static constexpr const char* kGrepTable =
+      R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep a\\|b","36"]],
+          "caption":"The ledger"})";
   static constexpr const char* kTable3 =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"],
           ["March","38"]],"caption":"The ledger"})";
@@ -624,6 +627,20 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
           "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
           "isProtagonist":true,"timestamp":"09:03","status":"read"}]})";
+  static constexpr const char* kHidden =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read","avatarAssetId":"av1","identityId":"id-ada"},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false,"timestamp":"09:02","status":"sent",
+          "avatarAssetId":"av2"},{"sender":"Ada","text":"Bring the map.","isProtagonist":true,
+          "timestamp":"09:03","status":"delivered","identityId":"id-ada"}]})";
+  static constexpr const char* kSailHidden =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"We sail at one.",
+          "isProtagonist":true,"identityId":"id-ada","avatarAssetId":"av-ada"},{"sender":"Ben",
+          "text":"We sail at two.","isProtagonist":false,"identityId":"id-ben","avatarAssetId":"av-ben"},
+          {"sender":"Ada","text":"We sail at three.","isProtagonist":true,"identityId":"id-ada",
+          "avatarAssetId":"av-ada"},{"sender":"Ben","text":"We sail at four.","isProtagonist":false,
+          "identityId":"id-ben","avatarAssetId":"av-ben"},{"sender":"Ada","text":"We sail at five.",
+          "isProtagonist":true,"identityId":"id-ada","avatarAssetId":"av-ada"}]})";
   static constexpr const char* kTimed4 =
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
@@ -869,6 +886,48 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
           "isProtagonist":true,"timestamp":"09:03"}]})",
        "09:03 \\u183? Read", "09:03", false, false},
+      // A status typed in another case is the status it names, stored as the book stores it; a label
+      // the book has no status for stays the time's text, never a status.
+      {kTimed, "09:01 · Read", "09:01 · DELIVERED", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"delivered"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "09:01 \\u183? Read", "09:01 \\u183? DELIVERED", false, false},
+      {kTimed, "09:01 · Read", "09:01 · delivered", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"delivered"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "09:01 \\u183? Read", "09:01 \\u183? delivered", false, false},
+      {kTimed, "09:02\n", "09:02 · rEAD\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02","status":"read"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "09:02\\par", "09:02 \\u183? rEAD\\par", false, false},
+      {kTimed, "09:01 · Read", "09:01 · Lu", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01 · Lu"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "09:01 \\u183? Read", "09:01 \\u183? Lu", false, false},
+      // A status deleted takes away only the status: the avatar and identity the copy does not show
+      // stay the message's.
+      {kHidden, "09:01 · Read", "09:01", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","avatarAssetId":"av1","identityId":"id-ada"},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false,"timestamp":"09:02","status":"sent",
+          "avatarAssetId":"av2"},{"sender":"Ada","text":"Bring the map.","isProtagonist":true,
+          "timestamp":"09:03","status":"delivered","identityId":"id-ada"}]})",
+       "09:01 \\u183? Read", "09:01", false, false},
+      {kHidden, "09:03 · Delivered", "09:03", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read","avatarAssetId":"av1","identityId":"id-ada"},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false,"timestamp":"09:02","status":"sent",
+          "avatarAssetId":"av2"},{"sender":"Ada","text":"Bring the map.","isProtagonist":true,
+          "timestamp":"09:03","identityId":"id-ada"}]})",
+       "09:03 \\u183? Delivered", "09:03", false, false},
       // A timed message taken away and another added: still the conversation, the new one's time and
       // status as the copy shows them.
       {kTimed4, "Ben\n\nFive minutes.\n\n09:02\n\nAda\n\nBring the map.\n\n09:03 · Read",
@@ -1006,6 +1065,18 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Apr","36"]],
           "caption":"The ledger"})",
        nullptr, nullptr, true},
+      // A book cell holding a backslash before a bar (a command) is written as it is: it keeps its
+      // backslash when another row is edited, a row is added or a column.
+      {kGrepTable, "January", "Janvier"},
+      {kGrepTable, "| grep a\\|b | 36 |", "| grep a\\|b | 36 |\n| Mar\\|Apr | 38 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["January","40"],["grep a\\|b","36"],["Mar|Apr","38"]],"caption":"The ledger"})",
+       nullptr, nullptr, true},
+      {kGrepTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| grep a\\|b | 36 |",
+       "| Month | Oil | Ships |\n| --- | --- | --- |\n| January | 40 | 2 |\n| grep a\\|b | 36 | 3 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil","Ships"],
+          "rows":[["January","40","2"],["grep a\\|b","36","3"]],"caption":"The ledger"})",
+       nullptr, nullptr, true},
       // A field the copy does not show (an RTF item's depth, a message's avatar) stays the element's
       // own: never lent by another element, nor written where the book had none.
       {kDepths, "Alpha line", "Alpha line, edited"},
@@ -1028,6 +1099,33 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "four.\\par\n",
        "\\pard Ada: We sail at three.\\par\n\\pard Ben: We sail at four.\\par\n\\pard Ada: We sail at "
        "six.\\par\n"},
+      // So too when every message carries an identity and an avatar, which the new one does not take
+      // from the message at its place.
+      {kSailHidden, "Ben\n\nWe sail at two.\n\nAda\n\nWe sail at three.\n\nBen\n\nWe sail at four.\n",
+       "Ada\n\nWe sail at three.\n\nBen\n\nWe sail at four.\n\nAda\n\nWe sail at six.\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"We sail at one.",
+          "isProtagonist":true,"identityId":"id-ada","avatarAssetId":"av-ada"},{"sender":"Ada",
+          "text":"We sail at three.","isProtagonist":true,"identityId":"id-ada","avatarAssetId":"av-ada"},
+          {"sender":"Ben","text":"We sail at four.","isProtagonist":false,"identityId":"id-ben",
+          "avatarAssetId":"av-ben"},{"sender":"Ada","text":"We sail at six.","isProtagonist":true},
+          {"sender":"Ada","text":"We sail at five.","isProtagonist":true,"identityId":"id-ada",
+          "avatarAssetId":"av-ada"}]})",
+       "\\pard Ben\\par\n\\pard We sail at two.\\par\n\\pard Ada\\par\n\\pard We sail at three.\\par\n"
+       "\\pard Ben\\par\n\\pard We sail at four.\\par\n",
+       "\\pard Ada\\par\n\\pard We sail at three.\\par\n\\pard Ben\\par\n\\pard We sail at four.\\par\n"
+       "\\pard Ada\\par\n\\pard We sail at six.\\par\n",
+       false, false},
+      // A sender the book has no message of stands on the default side, not on that of the message
+      // before it.
+      {kTexts5, "At the harbour?\n", "At the harbour?\n**Cleo:** Cleo joins in.\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Cleo","text":"Cleo joins in.","isProtagonist":false},
+          {"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false},
+          {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})",
+       "At the harbour?\\par\n", "At the harbour?\\par\n\\pard Cleo: Cleo joins in.\\par\n", false,
+       false},
       // One message taken away and another added, the texts unlike: still the conversation.
       {kTexts5, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n",
        "**Ada:** Bring the map.\n**Ben:** Which one?\n**Ada:** Hurry.\n", true,

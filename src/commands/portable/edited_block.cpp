@@ -135,40 +135,70 @@ model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::Co
                                       const std::function<std::string(const model::ContentNode&)>& write,
                                       const std::function<bool(const model::ContentNode&)>& writes_copy);
 
-// A message's status as the copy shows it is its label ("Delivered"): stored as the value the
-// writer shows so ("delivered"), whichever message it is on and whatever the book held before.
-void statuses_of(j::Value& value, std::vector<j::Value*>& out) {
-  if (value.is_array()) {
-    for (auto& element : value.as_array()) statuses_of(element, out);
-  } else if (value.is_object()) {
-    for (auto& [key, member] : value.as_object()) {
-      if (key == "status" && member.is_string())
-        out.push_back(&member);
-      else
-        statuses_of(member, out);
-    }
-  }
-}
-
+// A message's status as the copy shows it is its label ("Delivered"), in whatever case the author
+// typed it: stored as the value it names ("delivered"), whichever message it is on and whatever
+// the book held before. A label no status has ("Lu") is the time's text, never a status.
 model::ContentNode with_stored_statuses(model::ContentNode node,
                                         const std::function<bool(const model::ContentNode&)>& writes_copy) {
   static constexpr std::string_view kStored[] = {"sent", "delivered", "read"};
+  static constexpr std::string_view kBetween = " \xC2\xB7 ";  // the writer's dot between time and status
   if (!std::holds_alternative<model::TextConversation>(node)) return node;
+  auto stored_of = [](std::string_view shown) -> std::optional<std::string_view> {
+    for (const auto stored : kStored)
+      if (shown.size() == stored.size() &&
+          std::equal(shown.begin(), shown.end(), stored.begin(),
+                     [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; }))
+        return stored;
+    return std::nullopt;
+  };
   j::Value value = j::to_value(node);
-  std::vector<j::Value*> statuses;
-  statuses_of(value, statuses);
+  auto* messages = value.is_object() ? value.as_object().find("messages") : nullptr;
+  if (messages == nullptr || !messages->is_array()) return node;
   bool changed = false;
-  for (auto* status : statuses) {
-    const std::string shown = status->as_string();
-    if (std::find(std::begin(kStored), std::end(kStored), shown) != std::end(kStored)) continue;
-    for (const auto stored : kStored) {
-      *status = j::Value(std::string(stored));
-      auto trial = j::read_value<model::ContentNode>(value);
-      if (trial && writes_copy(*trial)) {
+  for (auto& message : messages->as_array()) {
+    if (!message.is_object()) continue;
+    auto& fields = message.as_object();
+    const auto* status = message.find("status");
+    const auto* time = message.find("timestamp");
+    if (status != nullptr && status->is_string()) {
+      const std::string shown = status->as_string();
+      const std::string at_time = time != nullptr && time->is_string() ? time->as_string() : std::string();
+      if (std::find(std::begin(kStored), std::end(kStored), shown) != std::end(kStored)) continue;
+      if (const auto stored = stored_of(shown)) {
+        fields.insert_or_assign("status", j::Value(std::string(*stored)));
         changed = true;
-        break;
+        continue;
       }
-      *status = j::Value(shown);
+      // A label the writer shows for a status in the book's language.
+      bool labelled = false;
+      for (const auto stored : kStored) {
+        fields.insert_or_assign("status", j::Value(std::string(stored)));
+        auto trial = j::read_value<model::ContentNode>(value);
+        if ((labelled = trial && writes_copy(*trial))) break;
+      }
+      if (labelled) {
+        changed = true;
+        continue;
+      }
+      fields.insert_or_assign("status", j::Value(shown));
+      const j::Value was = message;
+      fields.erase("status");
+      fields.insert_or_assign("timestamp", j::Value(at_time + std::string(kBetween) + shown));
+      auto trial = j::read_value<model::ContentNode>(value);
+      if (trial && writes_copy(*trial))
+        changed = true;
+      else
+        message = was;
+    } else if (status == nullptr && time != nullptr && time->is_string()) {
+      // A status typed in a case the writer does not write it in reads as the time's own text.
+      const std::string shown = time->as_string();
+      const auto at = shown.rfind(kBetween);
+      if (at == std::string::npos) continue;
+      const auto stored = stored_of(std::string_view(shown).substr(at + kBetween.size()));
+      if (!stored) continue;
+      fields.insert_or_assign("timestamp", j::Value(shown.substr(0, at)));
+      fields.insert_or_assign("status", j::Value(std::string(*stored)));
+      changed = true;
     }
   }
   if (!changed) return node;
@@ -695,6 +725,37 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
   return {gone, added};
 }
 
+// The book's element whose flags (a message's side) a new or reshaped element takes: one of the
+// same sender (the nearest), or for elements with no sender the one sharing most of the texts the
+// copy shows. None for a sender the book has no message of: the kind's default side, not that of
+// the message at its place, whose avatar or identity it may have been read with.
+const j::Value* flags_source(const j::Value& element, std::size_t at, const j::Array& from,
+                             const std::set<std::string>& fixed) {
+  const j::Value* like = nullptr;
+  std::size_t most = 0, nearest = 0;
+  const auto* sender = element.find("sender");
+  for (std::size_t b = 0; b < from.size(); ++b) {
+    if (!from[b].is_object()) continue;
+    std::size_t same = 0;
+    if (sender != nullptr) {
+      const auto* theirs = from[b].find("sender");
+      same = theirs != nullptr && *theirs == *sender ? 1 : 0;
+    } else {
+      for (const auto& [key, member] : from[b].as_object())
+        if (const auto* own = element.find(key);
+            own && member.is_string() && !fixed.contains(key) && *own == member)
+          ++same;
+    }
+    const std::size_t distance = at > b ? at - b : b - at;
+    if (same > most || (same == most && like && distance < nearest)) {
+      most = same;
+      nearest = distance;
+      like = &from[b];
+    }
+  }
+  return like;
+}
+
 // A block whose copy has an element added to or taken from one of its lists (a table's row, a
 // conversation's message, a list's item), its words edited anywhere besides: the book's block in
 // the shape the copy shows, accepted only when it writes exactly what the copy holds. A new
@@ -1061,19 +1122,8 @@ model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::Co
       // Its side and other flags from the book's element sharing most of its texts (its own when it
       // was one, another of its sender's when new), not from the one that lent the shape.
       auto& mine = (*read_lists[l])[r];
-      std::size_t most = 0;
-      const j::Value* like = nullptr;
-      for (const auto& candidate : from) {
-        if (!candidate.is_object()) continue;
-        std::size_t same = 0;
-        for (const auto& [key, member] : candidate.as_object())
-          if (const auto* own = mine.find(key); own && member.is_string() && *own == member) ++same;
-        if (same > most) {
-          most = same;
-          like = &candidate;
-        }
-      }
-      if (like)
+      if (!fixed_texts) fixed_texts = fixed_fields(book, write);
+      if (const auto* like = flags_source(mine, r, from, *fixed_texts))
         for (const auto& [key, member] : like->as_object())
           if (!member.is_string() && !member.is_array() && !member.is_object() && mine.find(key))
             mine.as_object()[key] = member;
@@ -1142,10 +1192,23 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
       for (std::size_t r = 0; r < to.size(); ++r)
         for (std::size_t b = r > kShapeSources ? r - kShapeSources : 0;
              b < std::min(from.size(), r + kShapeSources + 1); ++b) {
-          if (was[b].keys != now[r].keys) continue;
           std::size_t same = 0;
-          for (std::size_t t = 0; t < was[b].texts.size(); ++t)
-            if (!fixed.contains(was[b].keys[t]) && was[b].texts[t] == now[r].texts[t]) ++same;
+          if (was[b].keys == now[r].keys) {
+            for (std::size_t t = 0; t < was[b].texts.size(); ++t)
+              if (!fixed.contains(was[b].keys[t]) && was[b].texts[t] == now[r].texts[t]) ++same;
+          } else {
+            // A field shown only by one of them (a status deleted or typed): the book's element
+            // still when every text both show is its own.
+            std::size_t common = 0;
+            for (std::size_t t = 0; t < now[r].texts.size(); ++t) {
+              if (fixed.contains(now[r].keys[t])) continue;
+              const auto at = std::find(was[b].keys.begin(), was[b].keys.end(), now[r].keys[t]);
+              if (at == was[b].keys.end()) continue;
+              ++common;
+              if (was[b].texts[static_cast<std::size_t>(at - was[b].keys.begin())] == now[r].texts[t]) ++same;
+            }
+            if (same < 2 || same != common) continue;
+          }
           pairs.push_back({same, r > b ? r - b : b - r, r, b});
         }
       std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
@@ -1163,6 +1226,19 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
       std::set<std::string> taken_ids;
       for (std::size_t r = 0; r < to.size(); ++r) {
         if (!source[r]) continue;
+        if (was[*source[r]].keys != now[r].keys) {
+          // Read with a field more or less than the book's: the fields the copy does not show are
+          // the book element's.
+          for (const auto& [key, member] : from[*source[r]].as_object())
+            if (key != "id" &&
+                (fixed.contains(key) || (!member.is_string() && !member.is_array() && !member.is_object())) &&
+                (!to[r].find(key) || *to[r].find(key) != member)) {
+              to[r].as_object().insert_or_assign(key, member);
+              changed = true;
+            }
+          if (const auto* id = to[r].find("id"); id && id->is_string()) taken_ids.insert(id->as_string());
+          continue;
+        }
         j::Value element = from[*source[r]];
         std::vector<std::string*> texts;
         texts_of(element, texts);
@@ -1188,20 +1264,7 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
       // texts (its sender's other messages), the nearest of those alike; the rest its kind's default.
       for (std::size_t r = 0; r < to.size(); ++r) {
         if (source[r] || !to[r].is_object()) continue;
-        const j::Value* like = nullptr;
-        std::size_t most = 0, nearest = 0;
-        for (std::size_t b = 0; b < from.size(); ++b) {
-          if (!from[b].is_object()) continue;
-          std::size_t same = 0;
-          for (const auto& [key, member] : from[b].as_object())
-            if (const auto* own = to[r].find(key); own && member.is_string() && *own == member) ++same;
-          const std::size_t distance = r > b ? r - b : b - r;
-          if (same > most || (same == most && like && distance < nearest)) {
-            most = same;
-            nearest = distance;
-            like = &from[b];
-          }
-        }
+        const j::Value* like = flags_source(to[r], r, from, fixed);
         std::vector<std::string> hidden;
         for (const auto& [key, member] : to[r].as_object())
           if (key != "id" && !member.is_array() && !member.is_object() &&
@@ -1213,6 +1276,8 @@ model::ContentNode with_book_fields(const model::ContentNode& block, model::Cont
           if (flag && *flag == was) continue;
           if (flag)
             to[r].as_object().insert_or_assign(key, *flag);
+          else if (was.is_bool() && was.as_bool())
+            to[r].as_object().insert_or_assign(key, j::Value(false));  // a required flag's default
           else
             to[r].as_object().erase(key);
           auto trial = j::read_value<model::ContentNode>(read);

@@ -1,6 +1,7 @@
 #include "src/commands/portable/table_lines.hpp"
 
 #include <algorithm>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -47,11 +48,17 @@ std::optional<std::vector<std::string_view>> cells_of(std::string_view line) {
 }
 
 // A row as the book writes it, a bar the editor escaped held as `kCellBar` (the book writes a
-// cell's bar as it is, which would read as a cell's end).
-std::string line_of(const std::vector<std::string_view>& cells) {
+// cell's bar as it is, which would read as a cell's end). A cell holding a book cell's text is that
+// text: the book writes a backslash before a bar as it is too (`grep a\|b`).
+std::string line_of(const std::vector<std::string_view>& cells,
+                    const std::set<std::string_view>& book_cells) {
   std::string out = "| ";
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) out += " | ";
+    if (book_cells.contains(cells[i])) {
+      out += cells[i];
+      continue;
+    }
     for (std::size_t k = 0; k < cells[i].size(); ++k) {
       if (cells[i][k] == '\\' && k + 1 < cells[i].size() && cells[i][k + 1] == '|') {
         out += kCellBar;
@@ -93,12 +100,16 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
         std::string bare;
         for (std::size_t i = 0; i < row[c].size(); ++i)
           if (!(row[c][i] == '\\' && i + 1 < row[c].size() && row[c][i + 1] == '|')) bare += row[c][i];
-        same = bare == trimmed(cells[r][c]);
+        same = bare == trimmed(cells[r][c]) || row[c] == trimmed(cells[r][c]);
       }
       if (same) return book[r == 0 ? 0 : r + 1];
     }
     return std::nullopt;
   };
+  std::set<std::string_view> book_cells;
+  for (const auto& row : cells)
+    for (const auto& cell : row)
+      if (cell.find("\\|") != std::string::npos) book_cells.insert(trimmed(cell));
   if (copy.find(kCellBar) != std::string_view::npos) return std::nullopt;
   const auto lines = lines_of(copy);
   std::string out;
@@ -118,7 +129,10 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     // A row of other columns than the header's is left as it stands: the book writes a cell's
     // bar as it is, which reads as one more column.
     const auto own = book_line(*row);
-    out += (own ? std::string(*own) : row->size() == header ? line_of(*row) : std::string(lines[k])) + "\n";
+    out += (own                     ? std::string(*own)
+            : row->size() == header ? line_of(*row, book_cells)
+                                    : std::string(lines[k])) +
+           "\n";
   }
   if (k < 2) return std::nullopt;
   for (; k < lines.size(); ++k) out += std::string(lines[k]) + "\n";

@@ -1,9 +1,6 @@
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <array>
 #include <cctype>
-#include <fstream>
 #include <map>
 
 #include "json/named_readers.hpp"
@@ -14,6 +11,7 @@
 #include "src/domain/world_steps/document_comparison.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
+#include "src/persistence/files/reads/file_hash.hpp"
 #include "src/persistence/files/reads/regular_files.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
@@ -159,8 +157,8 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
 }
 
 // Whether the World's picture `name`, in its pictures folder where the window keeps it, else
-// beside world.json, holds exactly `bytes`: the size first, then the file a chunk at a time, so no
-// picture is held whole and only the ones the notes bring back are read at all.
+// beside world.json, holds exactly `bytes`: the size first, then the file's hash read block by
+// block, so no picture is held whole and only the ones the notes bring back are read at all.
 static bool same_world_picture(const fs::path& folder, const std::string& name, std::string_view bytes) {
   if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
     return false;
@@ -168,16 +166,8 @@ static bool same_world_picture(const fs::path& folder, const std::string& name, 
     auto metadata = link_metadata(file);
     if (!metadata || !metadata->has_value() || !S_ISREG((*metadata)->st_mode)) continue;
     if (static_cast<std::uint64_t>((*metadata)->st_size) != bytes.size()) return false;
-    std::ifstream in(file, std::ios::binary);
-    std::array<char, 65'536> chunk;
-    std::size_t at = 0;
-    while (in && at < bytes.size()) {
-      in.read(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), bytes.size() - at)));
-      const auto got = static_cast<std::size_t>(in.gcount());
-      if (got == 0 || bytes.compare(at, got, std::string_view(chunk.data(), got)) != 0) return false;
-      at += got;
-    }
-    return at == bytes.size() && in.peek() == std::char_traits<char>::eof();
+    const auto digest = content_hash_of_file(file);
+    return digest && *digest == content_hash_hex(bytes);
   }
   return false;
 }

@@ -90,7 +90,7 @@ export function floorPanel(m, d) {
   };
   const rename = (e) => {
     const text = e.target.value;
-    if (text === (m.doc()?.studio?.floors?.[shown] ?? "")) return;
+    if (text === "" || text === (m.doc()?.studio?.floors?.[shown] ?? "")) return;
     let problem = "";
     if (!m.change((dd) => !(problem = floors.renameFloor(dd.studio, shown, text)))) { refused(problem); return; }
     keep("studio-floor-name");
@@ -121,7 +121,8 @@ export function floorPanel(m, d) {
   if (names.length) {
     parts.push(html("div", { class: "map-floors", role: "group", "aria-label": "Floors" }, ...names.map((name, i) =>
       html("button", { type: "button", id: `studio-floor-${i}`, "aria-pressed": String(i === shown), onclick: () => choose(i) }, name || `Floor ${i + 1}`))));
-    parts.push(labelled("This floor's name", html("input", { type: "text", id: "studio-floor-name", value: names[shown] ?? "", maxlength: floors.kMaxFloorName,
+    // Left empty: the name is shown in words, never put into the page's attributes.
+    parts.push(labelled(`Rename “${floors.floorWords(st, shown)}”`, html("input", { type: "text", id: "studio-floor-name", maxlength: floors.kMaxFloorName,
       onchange: rename, onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); rename(e); } } })));
   }
   if (names.length >= 2) {

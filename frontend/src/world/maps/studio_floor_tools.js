@@ -135,8 +135,7 @@ export function floorPanel(m, d) {
         return o;
       }))));
   }
-  parts.push(html("div", { class: "map-row" }, labelled("A new floor", fresh),
-    html("button", { type: "button", id: "studio-floor-add", onclick: add }, "Add a floor")));
+  parts.push(labelled("A new floor", fresh), html("button", { type: "button", id: "studio-floor-add", onclick: add }, "Add a floor"));
   if (names.length) parts.push(html("button", { type: "button", id: "studio-floor-remove", onclick: remove }, "Take this floor away"));
   return parts;
 }

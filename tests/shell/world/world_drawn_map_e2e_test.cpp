@@ -186,6 +186,16 @@ class DrawnMap : public WritingRoom {
         "c.getBoundingClientRect()).filter((b) => b.height > 0); return Math.max(...r.map((b) => b.top)) < "
         "Math.min(...r.map((b) => b.bottom)) ? '1' : 'more'; })()");
   }
+  // The map's status line, told when a step was not taken.
+  std::string status_line() {
+    return ask_page("document.querySelector('.atlas > .status')?.textContent ?? ''");
+  }
+  // Waits until the World file no longer holds that text (a save the window made).
+  bool wait_world_without(const fs::path& world, const std::string& text) {
+    const auto holds = [&] { return slurp(world).find(text) != std::string::npos; };
+    for (int i = 0; i < 600 && holds(); ++i) std::this_thread::sleep_for(100ms);
+    return !holds();
+  }
   // Saves the sheet as the picture `out` by its button and the save dialog.
   void save_picture(const fs::path& out) {
     fs::create_directories(out.parent_path());
@@ -394,6 +404,126 @@ TEST_F(DrawnMap, AFeatureAddedOnTheFloorShownStaysOnThatFloor) {
   keys("ctrl+s");
   ASSERT_TRUE(wait_world(world, "Loft"));
   EXPECT_EQ(python(kTwoFloors, "floors.py", quoted(world.string()) + " floors"), "Loft 1");
+}
+
+// What the saved World holds of the studio map's floors, in words; "" when it is the house made
+// here: the map's own features on "Ground floor", a wall named "North wall" and a door on it on
+// "Attic", and (with argv 3 "stairs") one pair of stairs joining the two, each leading to the
+// other's floor.
+constexpr const char* kSavedFloors = R"PY(
+import json, sys
+st = json.load(open(sys.argv[1]))["drawnMaps"][0]["studio"]
+made, stairs = int(sys.argv[2]), sys.argv[3] == "stairs"
+faults = []
+if st.get("floors") != ["Ground floor", "Attic"]: faults.append("floors: %r" % st.get("floors"))
+fs = st.get("features", [])
+on = lambda i: [f for f in fs if f.get("floor") == i]
+if len(on(0)) != made + stairs or len(fs) != made + 2 + 2 * stairs: faults.append("%d features: %r" % (len(fs), [(f["kind"], f.get("floor")) for f in fs if f.get("floor") != 0]))
+walls = [f for f in on(1) if f["kind"] == "wall"]
+doors = [f for f in on(1) if f["kind"] == "door"]
+if [w.get("name") for w in walls] != ["North wall"] or len(doors) != 1: faults.append("attic: %r" % on(1))
+else:
+    (ax, ay), (bx, by) = walls[0]["geometry"]["points"][:2]
+    px, py = doors[0]["geometry"]["point"]
+    t = max(0, min(1, ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+    off = ((ax + t * (bx - ax) - px) ** 2 + (ay + t * (by - ay) - py) ** 2) ** 0.5
+    if off > 0.2 or not 0 < t < 1: faults.append("the door is %.1f off its wall: %r" % (off, doors[0]))
+pair = [f for f in fs if f["kind"] == "stairs"]
+if stairs:
+    if len(pair) != 2 or len({f.get("stairLinkId") for f in pair}) != 1 or sorted((f["floor"], f["targetFloor"]) for f in pair) != [(0, 1), (1, 0)]:
+        faults.append("stairs: %r" % pair)
+elif pair: faults.append("stairs left: %r" % pair)
+print("; ".join(faults), end="")
+)PY";
+
+TEST_F(DrawnMap, FloorsAreAddedNamedChosenAndTakenAwayWithStairsAndADoorSavedReopenedAndUndone) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  const fs::path world = book / "world.json";
+  const auto studio = quoted(world.string()) + " " + std::to_string(made);
+
+  // A floor added above the map, which becomes its ground floor, and named again.
+  ASSERT_TRUE(focus_on("studio-floor-new", "Tab", 60));
+  type("Loft");
+  keys("Return");
+  ASSERT_TRUE(wait_page("studioFloors", "Ground floor | Loft"));
+  EXPECT_EQ(page_value("studioFloor"), "1");
+  EXPECT_EQ(page_value("studioFeatures"), "0");
+  ASSERT_TRUE(focus_on("studio-floor-name", "shift+Tab", 10));
+  keys("ctrl+a");
+  type("Attic");
+  keys("Return");
+  ASSERT_TRUE(wait_page("studioFloors", "Ground floor | Attic"));
+
+  // On the attic: a wall by two clicks, a door clicked just beside it, and stairs down.
+  const auto kind = [&](int downs) {
+    ASSERT_TRUE(focus_on("studio-feature-kind", "shift+Tab", 90));
+    for (int i = 0; i < downs; ++i) keys("Down");
+    ASSERT_TRUE(focus_on("drawn-stage", "Tab", 10));
+  };
+  ASSERT_TRUE(focus_on("drawn-stage", "shift+Tab", 10));
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  kind(5);
+  ASSERT_EQ(ask_page("document.getElementById('studio-feature-kind').value"), "wall");
+  const Box stage = box("drawnStage");
+  click(stage.x(0.3), stage.y(0.3));
+  click(stage.x(0.7), stage.y(0.3));
+  click_on("drawn-finish");
+  ASSERT_TRUE(wait_page("studioFeatures", "1")) << status_line();
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("North wall");
+  keys("Return");
+  kind(1);
+  click(stage.x(0.5), stage.y(0.3) + 6);
+  ASSERT_TRUE(wait_page("studioFeatures", "2")) << page_value("studioNames");
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("Return");
+  kind(1);
+  click(stage.x(0.5), stage.y(0.6));
+  ASSERT_TRUE(wait_page("studioFeatures", "3"));
+  EXPECT_TRUE(wait_status(
+      "Stairs from Attic to Ground floor, standing on both. Name them on the right, or press Enter."));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("Return");
+  EXPECT_EQ(bar_rows(), "1");
+  shot_into(kDrawnShots, "world-studio-floors.png");
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "stairLinkId"));
+  EXPECT_EQ(python(kSavedFloors, "floors.py", studio + " stairs"), "") << slurp(world);
+
+  // The stairs stand on the ground floor too; taken back, they leave both.
+  click_on("studio-floor-0");
+  ASSERT_TRUE(wait_page("studioFeatures", std::to_string(made + 1)));
+  ASSERT_TRUE(focus_on("drawn-stage", "shift+Tab", 10));
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_page("studioFeatures", std::to_string(made)));
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world_without(world, "stairLinkId"));
+  EXPECT_EQ(python(kSavedFloors, "floors.py", studio + " none"), "") << slurp(world);
+
+  // The attic taken away with what stands on it, and brought back.
+  click_on("studio-floor-1");
+  ASSERT_TRUE(wait_page("studioFeatures", "2"));
+  click_on("studio-floor-remove");
+  ASSERT_TRUE(wait_page("studioFloors", "Ground floor"));
+  EXPECT_TRUE(wait_status("“Attic” is taken away with 2 features. Ctrl+Z brings it back."));
+  EXPECT_EQ(page_value("studioFeatures"), std::to_string(made));
+  ASSERT_TRUE(focus_on("drawn-stage", "shift+Tab", 10));
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_page("studioFloors", "Ground floor | Attic"));
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "Attic"));
+  EXPECT_EQ(python(kSavedFloors, "floors.py", studio + " none"), "") << slurp(world);
+
+  // Opened again, the World's checks take it, on the floor last shown.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(wait_page("studioFloors", "Ground floor | Attic"));
+  EXPECT_EQ(page_value("studioFloor"), "1");
+  EXPECT_EQ(page_value("studioFeatures"), "2");
+  EXPECT_EQ(bar_rows(), "1");
 }
 
 TEST_F(DrawnMap, AStudioMapIsMadeFromItsRecipeGivenASettlementAndAStyleAndReadBackByTheWorld) {

@@ -7,6 +7,7 @@ import { newId } from "../../room/ids.js";
 import * as drawn from "./drawn_model.js";
 import { saveMapPicture } from "./drawn_picture.js";
 import { studioOffer } from "./studio_forms.js";
+import { removeChosenFeature } from "./studio_floor_tools.js";
 
 export const kSheetTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a mark to move it; click one to choose it" },
@@ -113,6 +114,7 @@ function drawFreehand(m, event) {
 
 export function deleteChosen(m) {
   const [kind, id] = (m.state.chosen ?? ":").split(/:(.*)/);
+  if (kind === "feature") { removeChosenFeature(m, id); return; }
   const list = { label: "labels", stamp: "stamps", stroke: "strokes" }[kind];
   if (!list) return;
   m.state.chosen = null;

@@ -17,7 +17,7 @@ export const kStyleSwitches = [["showCompass", "A compass"], ["showRegionOutline
   ["paperTexture", "Paper texture"], ["showFrame", "A frame"]];
 // The features an author adds, by the shape they are drawn with.
 export const kAddedKinds = [["settlement", "A settlement", "point"], ["landmark", "A landmark", "point"], ["mountain", "A mountain", "point"],
-  ["road", "A road", "line"], ["river", "A river", "line"], ["wall", "A wall", "line"],
+  ["road", "A road", "line"], ["river", "A river", "line"], ["wall", "A wall", "line"], ["door", "A door", "point"], ["stairs", "Stairs", "point"],
   ["forest", "A forest", "polygon"], ["water", "A lake", "polygon"], ["region", "A region", "polygon"], ["building", "A building", "polygon"]];
 export const kStyleNameLimit = 80;
 

@@ -8,6 +8,8 @@ import * as recipe from "./studio_recipe.js";
 import { styleForm } from "./studio_forms.js";
 import { storyPanel } from "./story_panel.js";
 import { actorMarks, editStudio, placeActor } from "./story_view.js";
+import { floorPanel, joinShape, placeJoin } from "./studio_floor_tools.js";
+import { featureWords } from "./studio_floors.js";
 
 export const kStudioTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a feature to move it; click one to choose it" },
@@ -26,7 +28,13 @@ export function studioTools(m) {
   const { state } = m;
   const tools = kStudioTools.map((t) => html("button", { type: "button", class: "map-tool", "data-tool": t.id, id: `drawn-tool-${t.id}`,
     title: `${t.hint} (${t.key.toUpperCase()})`, "aria-pressed": String(state.tool === t.id), onclick: () => m.setTool(t.id) }, t.name));
-  const kinds = html("select", { id: "studio-feature-kind", "aria-label": "Feature to add", onchange: (e) => { state.feature = e.target.value; state.draft = []; m.redraw(); } },
+  const kinds = html("select", { id: "studio-feature-kind", "aria-label": "Feature to add", onchange: (e) => {
+    state.feature = e.target.value;
+    state.draft = [];
+    m.redraw();
+    // The bar is drawn again: the kinds stay in hand, so the arrows go on choosing.
+    document.getElementById("studio-feature-kind")?.focus();
+  } },
     ...recipe.kAddedKinds.map(([value, words]) => { const o = html("option", { value }, words); if (value === state.feature) o.selected = true; return o; }));
   return [...tools, kinds,
     html("button", { type: "button", id: "drawn-finish", title: "Finish the feature (F)", disabled: !state.draft.length, onclick: () => finishFeature(m) }, "Finish"),
@@ -36,6 +44,7 @@ export function studioTools(m) {
 // A feature of the kind chosen through `points` (map units): chosen, its name asked for at once.
 function addFeature(m, points) {
   const { state, status } = m;
+  if (placeJoin(m, state.feature, points[0] ?? [0, 0])) return;
   const d = m.doc();
   const id = newId();
   const feature = d?.studio && recipe.addedFeature(d.studio, id, state.feature, points, "", m.currentFloor(d));
@@ -75,10 +84,10 @@ export function drawStudio(m, d) {
     const chosen = state.chosen === `feature:${f.id}`;
     const colour = chosen ? "#d1495b" : plate?.monochrome ? "#777777" : safeColour(own[f.kind] ?? kFeatureColours[f.kind], "#999999");
     const pts = drawn.featurePoints(f).map(([x, y]) => [num(x), num(y)]);
-    let shape;
-    if (f.geometry?.type === "point") shape = svg("circle", { cx: pts[0]?.[0] ?? 0, cy: pts[0]?.[1] ?? 0, r: line * 3, fill: colour, stroke: "#fff", "stroke-width": line / 2 });
-    else if (f.geometry?.type === "line" || kLines.has(f.kind)) shape = svg("polyline", { points: pointList(pts), fill: "none", stroke: colour, "stroke-width": line * 1.5 });
-    else shape = svg("polygon", { points: pointList(pts), fill: colour, "fill-opacity": 0.7, stroke: "#5a4a3a", "stroke-width": line / 2 });
+    let shape = joinShape(f, colour, line);
+    if (!shape && f.geometry?.type === "point") shape = svg("circle", { cx: pts[0]?.[0] ?? 0, cy: pts[0]?.[1] ?? 0, r: line * 3, fill: colour, stroke: "#fff", "stroke-width": line / 2 });
+    else if (!shape && (f.geometry?.type === "line" || kLines.has(f.kind))) shape = svg("polyline", { points: pointList(pts), fill: "none", stroke: colour, "stroke-width": line * 1.5 });
+    else if (!shape) shape = svg("polygon", { points: pointList(pts), fill: colour, "fill-opacity": 0.7, stroke: "#5a4a3a", "stroke-width": line / 2 });
     const g = svg("g", { "data-mark": "feature", class: "drawn-mark" }, undefined);
     g.append(shape);
     const name = nameIn(st, f, plate);
@@ -129,13 +138,9 @@ function nameIn(st, f, plate) {
 // to one row whatever floors and story views the map has: its floors, and its story views.
 function viewChoices(m, d) {
   const { state } = m;
-  const floors = Array.isArray(d.studio.floors) ? d.studio.floors : [];
   const plates = d.studio.story?.plates ?? [];
-  const floor = m.currentFloor(d);
   return [
-    floors.length ? html("div", { class: "map-floors", role: "group", "aria-label": "Floors" }, ...floors.map((name, i) =>
-      html("button", { type: "button", id: `studio-floor-${i}`, "aria-pressed": String(i === floor),
-        onclick: () => { state.floor = i; state.chosen = null; m.redraw(); } }, name || `Floor ${i + 1}`))) : null,
+    ...floorPanel(m, d),
     plates.length ? labelled("Story view", html("select", { id: "studio-plate", onchange: (e) => {
       state.plate = e.target.value;
       const plate = plates.find((p) => p.id === state.plate);
@@ -165,7 +170,7 @@ function drawStudioSide(m, d, features, plate) {
     ...viewChoices(m, d),
     plate ? html("p", { class: "hint" }, `Seen as ${plate.view?.perspective === "reader" ? "a reader" : plate.view?.perspective === "character" ? "a character" : "the author"} sees it.`) : null,
     html("h3", {}, `Features here (${features.length})`),
-    html("ul", { class: "map-list" }, ...features.map((x) => m.markButton(`feature:${x.id}`, x.name || `A ${x.kind ?? "feature"}`))),
+    html("ul", { class: "map-list" }, ...features.map((x) => m.markButton(`feature:${x.id}`, featureWords(d.studio, x)))),
     storyPanel(d.studio, m.storyStage, (fn) => editStudio(m, fn)),
     styleForm(d.studio, (style) => {
       m.change((dd) => { if (style) dd.studio.customStyle = style; else delete dd.studio.customStyle; });

@@ -1,6 +1,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "src/domain/layout/pictures/opener_image.hpp"
@@ -700,6 +701,54 @@ TEST(SvgSanitiser, ALinkUnderARenamedPrefixHidesNoCost) {
         EXPECT_EQ(code(sanitize_svg_image(drawing)), "imageTooLarge") << body.substr(0, 300);
       }
     }
+}
+
+// The EPUB's copy of an element with both links names one target in both: a reading system that
+// knows only the link namespace's href follows it, and must not find there a target the price,
+// which follows the plain href, never saw. The drawing a newer reader shows stays packed.
+TEST(SvgSanitiser, AnOlderReadersLinkNamesNoTargetThePriceDidNotSee) {
+  const std::string big = "<rect id=\"big\" width=\"300\" height=\"300\" filter=\"url(#t)\"/>";
+  const std::string small = "<rect id=\"small\" width=\"5\" height=\"5\"/>";
+  const auto twenty = [](const std::string& element) {
+    std::string out;
+    for (int i = 0; i < 20; ++i) out += element;
+    return out;
+  };
+  const std::string patterns =
+      "<pattern id=\"big\" width=\"300\" height=\"300\" patternUnits=\"userSpaceOnUse\">"
+      "<circle r=\"300\" filter=\"url(#t)\"/></pattern><pattern id=\"small\" width=\"300\" height=\"300\" "
+      "patternUnits=\"userSpaceOnUse\"><rect width=\"5\" height=\"5\"/></pattern>";
+  const auto pattern = [&](const std::string& links) {
+    return sheet_rects(0, "", patterns + "<pattern id=\"p\" " + links + "/>") +
+           twenty("<rect width=\"300\" height=\"300\" fill=\"url(#p)\"/>");
+  };
+  const auto picture = [&](const std::string& links) {
+    return sheet_rects(0, "", big + small + "<filter id=\"f\"><feImage " + links + "/></filter>") +
+           twenty("<rect width=\"300\" height=\"300\" filter=\"url(#f)\"/>");
+  };
+  const std::string gradients =
+      "<linearGradient id=\"big\"><stop offset=\"0\" stop-color=\"red\"/></linearGradient>"
+      "<linearGradient id=\"small\"><stop offset=\"0\" stop-color=\"blue\"/></linearGradient>"
+      "<linearGradient id=\"g\" href=\"#small\" xlink:href=\"#big\"/>";
+  for (const std::string& body :
+       {sheet_rects(0, "", big + small) + twenty("<use href=\"#small\" xlink:href=\"#big\"/>"),
+        sheet_rects(0, "", big + small) + twenty("<use xlink:href=\"#big\" href=\"#small\"/>"),
+        "<g xmlns:l=\"http://www.w3.org/1999/xlink\">" + sheet_rects(0, "", big + small) +
+            twenty("<use href=\"#small\" l:href=\"#big\"/>") + "</g>",
+        pattern("href=\"#small\" xlink:href=\"#big\""), picture("href=\"#small\" xlink:href=\"#big\""),
+        "<defs>" + gradients + "</defs><rect width=\"300\" height=\"300\" fill=\"url(#g)\"/>",
+        // Both links to the same target: nothing to mend.
+        sheet_rects(0, "", big + small) + twenty("<use href=\"#small\" xlink:href=\"#small\"/>")}) {
+    const std::string drawing = svg("width=\"300\" height=\"300\"", body);
+    const auto packed = sanitised_svg_document(drawing);
+    ASSERT_TRUE(packed) << body.substr(0, 300);
+    EXPECT_EQ(packed->find("#big"), std::string::npos) << *packed;
+    EXPECT_NE(packed->find("href=\"#small\" "), std::string::npos) << *packed;
+    EXPECT_EQ(svg_drawing_cost(*packed), SvgDrawingCost::within) << body.substr(0, 300);
+    // As a reader that knows no plain href sees it.
+    const std::string older = std::regex_replace(*packed, std::regex(" href=\"[^\"]*\""), "");
+    EXPECT_EQ(svg_drawing_cost(older), SvgDrawingCost::within) << older;
+  }
 }
 
 // A drawing our renderer cannot load is not taken as a cheap one: another renderer may draw all

@@ -349,6 +349,15 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
       return;
     }
   }
+  // A reader of SVG 1.1 follows only the link namespace's href, a newer one the plain href first:
+  // the link-namespace one is made to name the plain one's target, the one that is priced, so
+  // no reader draws a target the price never saw.
+  if (pugi::xml_attribute own = element.attribute("href"))
+    for (pugi::xml_attribute attribute : element.attributes()) {
+      const std::string_view prefix = prefix_of(attribute.name());
+      if (!prefix.empty() && local_name(attribute.name()) == "href" && names.of(prefix) == xlink_namespace)
+        attribute.set_value(own.value());
+    }
   std::vector<pugi::xml_attribute> dropped;
   std::vector<std::string_view> seen;
   for (pugi::xml_attribute attribute : element.attributes()) {

@@ -221,6 +221,16 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
                uses_of("href=\"#big\"") + "<s:use href=\"#big\"/></g>",
            canvas),
        "png"},
+      // An element of no namespace is drawn as SVG, so it is priced as SVG.
+      {"uses inside an element of no namespace",
+       svg("<defs>" + noise + big + "</defs><g xmlns=\"\">" + uses_of("href=\"#big\"") + "</g>", canvas),
+       "imageTooLarge"},
+      {"a filter of no namespace",
+       svg("<style>rect{filter:url(#t)}</style><filter xmlns=\"\" id=\"t\"><feTurbulence "
+           "baseFrequency=\"0.05\" numOctaves=\"64\"/></filter>" +
+               rects_500,
+           canvas),
+       "imageTooLarge"},
       {"canvas of 30,000 × 30,000", svg("", "width=\"30000\" height=\"30000\""), "imageTooLarge"},
       {"embedded SVG picture",
        svg("<image width=\"5\" height=\"5\" href=\"data:image/svg+xml;base64," + base64_encode(svg("")) +

@@ -445,14 +445,15 @@ struct Walk {
   }
 
   // The renderer draws nothing of an element in another namespace, whatever its local name,
-  // nor anything inside it.
+  // nor anything inside it; an element of no namespace (`xmlns=""`) it draws as SVG.
   bool is_svg(pugi::xml_node e) const {
+    const auto drawn = [](std::string_view space) { return space.empty() || space == svg_namespace; };
     const std::string_view qualified = e.name();
     const auto colon = qualified.find(':');
-    if (colon == std::string_view::npos) return default_namespace(e) == svg_namespace;
+    if (colon == std::string_view::npos) return drawn(default_namespace(e));
     const std::string declaration = "xmlns:" + std::string(qualified.substr(0, colon));
     for (pugi::xml_node n = e; n.type() == pugi::node_element; n = n.parent())
-      if (pugi::xml_attribute found = n.attribute(declaration.c_str())) return found.value() == svg_namespace;
+      if (pugi::xml_attribute found = n.attribute(declaration.c_str())) return drawn(found.value());
     return true;
   }
 

@@ -138,6 +138,7 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
       "<rect width=\"300\" height=\"300\"/></marker>";
   // 80 MB decoded: within the budget once, past it if counted for each link that carries it.
   const std::string photo = "data:image/png;base64," + base64_encode(png_of(5000, 4000));
+  const std::string small_photo = "data:image/png;base64," + base64_encode(png_of(3000, 3000));
   std::string truncated_webp = webp_of(64, 64);
   truncated_webp.resize(truncated_webp.size() / 2);
 
@@ -246,6 +247,12 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
        "imageUnsupported"},
       {"one picture in both links, for older readers",
        svg("<image width=\"5\" height=\"5\" href=\"" + photo + "\" xlink:href=\"" + photo + "\"/>"), "png"},
+      // 36 MB and 80 MB: within the budget when the photograph repeated in a third link counts once.
+      {"a picture repeated in a later link",
+       svg("<image width=\"5\" height=\"5\" href=\"" + small_photo + "\" xlink:href=\"" + photo +
+               "\" inkscape:href=\"" + photo + "\"/>",
+           "width=\"20\" height=\"10\" xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\""),
+       "png"},
       {"PNG raster of 30,000 × 30,000", png_claiming(30'000, 30'000), "imageTooLarge"},
       {"PNG claiming 4 GB", png_claiming(32'768, 32'768), "imageTooLarge"},
       {"JPEG claiming 60,000 × 60,000", jpeg_claiming(60'000, 60'000), "imageTooLarge"},

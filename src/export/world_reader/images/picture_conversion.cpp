@@ -1,8 +1,10 @@
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <pugixml.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/archive/xml_events.hpp"
@@ -110,24 +112,22 @@ Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root) {
     const std::string_view qualified = element.name();
     const std::string_view local = qualified.substr(qualified.find(':') + 1);
     if (local != "image" && local != "feImage") continue;
-    // One picture written in both links (for older readers) is decoded and counted once.
-    std::string first_link, first_png;
+    // One picture written in several links (for older readers) is decoded and counted once.
+    std::vector<std::pair<std::string, std::string>> converted;  // link, its PNG
     for (pugi::xml_attribute attribute : element.attributes()) {
       const std::string_view name = attribute.name();
       if (name != "href" && !name.ends_with(":href")) continue;
       const std::string value = attribute.value();
       if (!value.starts_with("data:")) continue;
-      if (!first_png.empty() && value == first_link) {
-        attribute.set_value(first_png.c_str());
+      const auto seen = std::ranges::find(converted, value, &std::pair<std::string, std::string>::first);
+      if (seen != converted.end()) {
+        attribute.set_value(seen->second.c_str());
         continue;
       }
       auto png = domain::svg_data_picture_as_png(budget, value);
       if (!png) return make_error("imageUnsupported");
       attribute.set_value(png->c_str());
-      if (first_png.empty()) {
-        first_link = value;
-        first_png = std::move(*png);
-      }
+      converted.emplace_back(value, std::move(*png));
     }
   }
   return budget.decoded_bytes.load();

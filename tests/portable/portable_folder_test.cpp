@@ -859,6 +859,26 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "quay?\\par\n\\pard 09:01 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Ten", false, false},
       {kLongList.c_str(), kLongWas, kLongNow, true, kLongListFresh.c_str(), kLongRtfWas.c_str(),
        kLongRtfNow.c_str()},
+      // A timed message added last or first, written as the writer writes one (its sender, text
+      // and time on lines of their own), joins the conversation.
+      {kTimed, "09:03 · Read", "09:03 · Read\n\nBen\n\nBen last.\n\n09:04", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"},{"sender":"Ben","text":"Ben last.",
+          "isProtagonist":false,"timestamp":"09:04"}]})",
+       "09:03 \\u183? Read", "09:03 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Ben last.\\par\n\\pard 09:04",
+       false, false},
+      {kTimed, "Ada\n\nAt the", "Ada\n\nAda first.\n\n09:00 · Sent\n\nAda\n\nAt the", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Ada first.",
+          "isProtagonist":true,"timestamp":"09:00","status":"sent"},{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "\\pard Ada\\par\n\\pard At the",
+       "\\pard Ada\\par\n\\pard Ada first.\\par\n\\pard 09:00 \\u183? Sent\\par\n\\pard Ada\\par\n\\pard At "
+       "the",
+       false, false},
       // A status added to a timed message goes to its status, as the copy's writer writes it.
       {kTimed, "09:02", "09:02 · Read", true,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
@@ -1124,8 +1144,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
           {"sender":"Ben","text":"Which one?","isProtagonist":false},
           {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})",
-       "At the harbour?\\par\n", "At the harbour?\\par\n\\pard Cleo: Cleo joins in.\\par\n", false,
-       false},
+       "At the harbour?\\par\n", "At the harbour?\\par\n\\pard Cleo: Cleo joins in.\\par\n", false, false},
       // One message taken away and another added, the texts unlike: still the conversation.
       {kTexts5, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n",
        "**Ada:** Bring the map.\n**Ben:** Which one?\n**Ada:** Hurry.\n", true,
@@ -1259,6 +1278,49 @@ TEST_F(PortableFolder, AWordEditedInsideAMarkdownCopysBlockKeepsTheBlocksKindAnd
 
 TEST_F(PortableFolder, AWordEditedInsideAnRtfCopysBlockKeepsTheBlocksKindAndFields) {
   AWordEditedInsideABlockKeepsTheBlock(*this, "rtf");
+}
+
+// Lines after a timed conversation that only look like a message (a sender's name, then text, then
+// no time in the conversation's form, or a sender it has no message of) stay paragraphs: the
+// conversation is the book's, and every line comes back as written.
+TEST_F(PortableFolder, LinesAfterAConversationThatAreNoWholeMessageStayParagraphs) {
+  auto talk = json::read_text<model::ContentNode>(
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"}]})");
+  ASSERT_TRUE(talk) << talk.error();
+  const std::vector<std::vector<std::string>> cases = {{"Ben", "He said so.", "The tide turned."},
+                                                       {"Cleo", "She came late.", "09:03"}};
+  for (const char* format : {"markdown", "rtf"}) {
+    const bool rtf = std::string(format) == "rtf";
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      const auto& lines = cases[c];
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), *talk, paragraph("z", "Zed.")});
+      save();
+      const auto folder = root / ("sync-" + std::string(format) + std::to_string(c));
+      fs::create_directories(folder);
+      ASSERT_TRUE(connect(format, folder));
+      const auto file = file_of("001");
+      std::string text = slurp(file);
+      const std::string zed = rtf ? "\\pard\\fi360 Zed." : "Zed.";
+      std::string added;
+      for (const auto& line : lines) added += rtf ? "\\pard\\fi360 " + line + "\\par\n" : line + "\n\n";
+      const auto at = text.find(zed);
+      ASSERT_NE(at, std::string::npos) << text;
+      text.insert(at, added);
+      write_text(file, text);
+      auto reviewed = review(kStorm);
+      ASSERT_TRUE(reviewed) << reviewed.error();
+      auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+      ASSERT_EQ(back.size(), 6u) << text;
+      EXPECT_EQ(back[1], *talk) << text;
+      for (std::size_t k = 0; k < lines.size(); ++k)
+        EXPECT_EQ(std::get<model::Paragraph>(back[2 + k]).runs,
+                  std::get<model::Paragraph>(paragraph("", lines[k])).runs)
+            << text;
+    }
+  }
 }
 
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each

@@ -898,6 +898,18 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         const std::size_t beside = m == 0 ? 0 : m - 1;
         Shaped shaped;
         auto node = with_new(m, beside, &shaped);
+        // Unlike the element beside it (a message with no status added after one with a status),
+        // one added at an end is shaped by the first element of each other set of fields.
+        std::set<std::set<std::string>> shapes;
+        auto shape_of = [](const j::Value& element) {
+          std::set<std::string> keys;
+          if (element.is_object())
+            for (const auto& [key, member] : element.as_object()) keys.insert(key);
+          return keys;
+        };
+        shapes.insert(shape_of((*lists[l])[beside]));
+        for (std::size_t s = 0; !node && (m == 0 || m == size) && s < std::min(size, kShapeSources); ++s)
+          if (shapes.insert(shape_of((*lists[l])[s])).second) node = with_new(m, s, &shaped);
         if (!node) continue;
         // The texts before the new element's, its own, and those after, against the book's.
         const auto& read = shaped.read;

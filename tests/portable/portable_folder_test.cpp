@@ -608,6 +608,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     bool markdown_only = false;     // an RTF copy's lines could as well begin after a paragraph of new text
     bool moves_in_markdown = true;  // a Markdown copy shows each timed message as three blocks, and
                                     // each message beside an avatar as two
+    bool moves_in_rtf = true;       // an RTF block moved is found by its own count of lines
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -664,6 +665,11 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
           {"sender":"Ben","text":"Which one?","isProtagonist":false},
           {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})";
+  static constexpr const char* kEight =
+      R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"One"}]},
+          {"runs":[{"text":"Two"}]},{"runs":[{"text":"Three"}]},{"runs":[{"text":"Four"}]},
+          {"runs":[{"text":"Five"}]},{"runs":[{"text":"Six"}]},{"runs":[{"text":"Seven"}]},
+          {"runs":[{"text":"Eight"}]}]})";
   static constexpr const char* kDepths =
       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Alpha line"}]},
           {"runs":[{"text":"Beta line"}],"depth":1},{"runs":[{"text":"Gamma line"}],"depth":2},
@@ -859,6 +865,42 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "quay?\\par\n\\pard 09:01 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Ten", false, false},
       {kLongList.c_str(), kLongWas, kLongNow, true, kLongListFresh.c_str(), kLongRtfWas.c_str(),
        kLongRtfNow.c_str()},
+      // Three or four changes in one block: the elements the copy lacks taken away, the new ones
+      // put where the copy holds more, the block's kind and id kept.
+      {kEight, "Two\n- Three\n- Four\n- Five\n", "Three\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"One"}]},
+          {"runs":[{"text":"Three"}]},{"runs":[{"text":"Six"}]},{"runs":[{"text":"Seven"}]},
+          {"runs":[{"text":"Eight"}]}]})",
+       "Two\\par\n\\pard\\fi360 \\bullet  Three\\par\n\\pard\\fi360 \\bullet  Four\\par\n\\pard\\fi360 "
+       "\\bullet  "
+       "Five\\par\n",
+       "Three\\par\n", false, true, false},
+      {kEight, "Two\n- Three\n- Four\n- Five\n",
+       "Two\n- New A\n- Three\n- New B\n- Four\n- New C\n- Five\n- New D\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"One"}]},
+          {"runs":[{"text":"Two"}]},{"runs":[{"text":"New A"}]},{"runs":[{"text":"Three"}]},
+          {"runs":[{"text":"New B"}]},{"runs":[{"text":"Four"}]},{"runs":[{"text":"New C"}]},
+          {"runs":[{"text":"Five"}]},{"runs":[{"text":"New D"}]},{"runs":[{"text":"Six"}]},
+          {"runs":[{"text":"Seven"}]},{"runs":[{"text":"Eight"}]}]})",
+       "Two\\par\n\\pard\\fi360 \\bullet  Three\\par\n\\pard\\fi360 \\bullet  Four\\par\n\\pard\\fi360 "
+       "\\bullet  "
+       "Five\\par\n",
+       "Two\\par\n\\pard\\fi360 \\bullet  New A\\par\n\\pard\\fi360 \\bullet  Three\\par\n\\pard\\fi360 "
+       "\\bullet  "
+       "New B\\par\n\\pard\\fi360 \\bullet  Four\\par\n\\pard\\fi360 \\bullet  New C\\par\n\\pard\\fi360 "
+       "\\bullet  Five\\par\n\\pard\\fi360 \\bullet  New D\\par\n"},
+      {kTexts5, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n",
+       "**Ben:** Five minutes.\n**Ben:** Wait there.\n**Ben:** Which one?\n**Ben:** Or the new one?\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ben","text":"Wait there.","isProtagonist":false},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false},
+          {"sender":"Ben","text":"Or the new one?","isProtagonist":false},
+          {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n\\pard Ben: Which one?\\par\n",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ben: Wait there.\\par\n\\pard Ben: Which one?\\par\n\\pard "
+       "Ben: Or "
+       "the new one?\\par\n"},
       // A timed message added last or first, written as the writer writes one (its sender, text
       // and time on lines of their own), joins the conversation.
       {kTimed, "09:03 · Read", "09:03 · Read\n\nBen\n\nBen last.\n\n09:04", true,
@@ -1208,7 +1250,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
     if ((twin && !cases[i].kept) || (rtf && cases[i].markdown_only) ||
-        (moved && !rtf && !cases[i].moves_in_markdown))
+        (moved && (rtf ? !cases[i].moves_in_rtf : !cases[i].moves_in_markdown)))
       continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());

@@ -128,7 +128,7 @@ std::optional<model::ContentNode> edited_redacted(
 std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
                                            const std::function<std::string(const model::ContentNode&)>& write,
                                            const std::function<bool(const model::ContentNode&)>& writes_copy,
-                                           bool open_ends, bool whole_unit);
+                                           bool open_ends, bool whole_unit, bool peeled = false);
 
 model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::ContentNode node,
                                       std::string_view copy,
@@ -335,7 +335,9 @@ std::vector<PairedBlock> pair_edited_blocks(
       if (at + 3 < expected && far_readings >= kFarReadings) at = expected - 3;
       std::vector<PairedBlock> readings;
       std::vector<std::size_t> owns;
-      for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
+      // Three or four where the block stands, when no nearer count reads.
+      for (const std::ptrdiff_t change : {0, 1, -1, 2, -2, 3, -3, 4, -4}) {
+        if ((change > 2 || change < -2) && (!readings.empty() || at != expected)) break;
         if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
         const std::size_t shows = count + static_cast<std::size_t>(change);
         if (at + shows > units) continue;
@@ -763,7 +765,7 @@ const j::Value* flags_source(const j::Value& element, std::size_t at, const j::A
 std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
                                            const std::function<std::string(const model::ContentNode&)>& write,
                                            const std::function<bool(const model::ContentNode&)>& writes_copy,
-                                           bool open_ends, bool whole_unit) {
+                                           bool open_ends, bool whole_unit, bool peeled) {
   if (!write) return std::nullopt;
   const j::Value value = j::to_value(block);
   const std::set<std::string> fixed = fixed_fields(value, write);
@@ -1031,6 +1033,46 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           return node;
         }
     }
+  if (peeled) return std::nullopt;
+  // More changes than the trials above hold: the copy aligned with the block element by element,
+  // each element found by its texts in order. The elements the copy lacks are taken away, and the
+  // block so reduced is read again (the additions left are one or two), or a new element is put at
+  // every place the copy holds more than the book.
+  for (std::size_t l = 0; l < list_count; ++l) {
+    const std::size_t size = lists[l]->size();
+    const auto [gone, added] = changed_places(value, l, copy, write, fixed);
+    const auto lost = static_cast<std::size_t>(std::count(gone.begin(), gone.end(), true));
+    if (lost > 0 && lost < size) {
+      j::Value fewer = value;
+      auto* list = list_in(fewer, l);
+      for (std::size_t m = size; m-- > 0;)
+        if (gone[m]) list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
+      if (auto reduced = j::read_value<model::ContentNode>(fewer)) {
+        if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, 0))
+          return node;
+        if (auto node = reshaped(*reduced, copy, write, writes_copy, open_ends, whole_unit, true))
+          return node;
+      }
+    }
+    if (lost == 0 && size > 0) {
+      j::Value more = value;
+      auto* list = list_in(more, l);
+      std::vector<std::size_t> places;
+      for (std::size_t m = size + 1; m-- > 0;) {
+        if (!added[m] || (!open_ends && (m == 0 || m == size))) continue;
+        j::Value element = (*list)[m == 0 ? 0 : m - 1];
+        renew_ids(element);
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
+        places.push_back(m);
+      }
+      if (places.empty()) continue;
+      std::vector<std::pair<std::size_t, std::size_t>> spans;
+      for (std::size_t p = places.size(); p-- > 0;)  // each place moved on by the new ones before it
+        spans.push_back(range_of(more, l, places[p] + (places.size() - 1 - p)));
+      if (auto node = read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0))
+        return node;
+    }
+  }
   return std::nullopt;
 }
 

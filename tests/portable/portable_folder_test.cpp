@@ -670,6 +670,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           {"runs":[{"text":"Two"}]},{"runs":[{"text":"Three"}]},{"runs":[{"text":"Four"}]},
           {"runs":[{"text":"Five"}]},{"runs":[{"text":"Six"}]},{"runs":[{"text":"Seven"}]},
           {"runs":[{"text":"Eight"}]}]})";
+  static constexpr const char* kNine =
+      R"({"kind":"List","id":"n","listType":"numbered","items":[{"runs":[{"text":"One"}]},{"runs":[{"text":"Two"}]},{"runs":[{"text":"Three"}]},{"runs":[{"text":"Four"}]},{"runs":[{"text":"Five"}]},{"runs":[{"text":"Six"}]},{"runs":[{"text":"Seven"}]},{"runs":[{"text":"Eight"}]},{"runs":[{"text":"Nine"}]}]})";
   static constexpr const char* kDepths =
       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Alpha line"}]},
           {"runs":[{"text":"Beta line"}],"depth":1},{"runs":[{"text":"Gamma line"}],"depth":2},
@@ -901,6 +903,21 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "\\pard Ben: Five minutes.\\par\n\\pard Ben: Wait there.\\par\n\\pard Ben: Which one?\\par\n\\pard "
        "Ben: Or "
        "the new one?\\par\n"},
+      // Three items added to a numbered list whose numbers the editor wrote anew, past 9 (not moved
+      // as well).
+      {kNine, "One\n2. Two\n3. Three\n4. Four\n5. Five\n6. Six\n7. Seven\n8. Eight\n9. Nine\n",
+       "One\n2. New A\n3. Two\n4. Three\n5. Four\n6. New B\n7. Five\n8. Six\n9. Seven\n10. New C\n11. "
+       "Eight\n12. Nine\n",
+       true,
+       R"({"kind":"List","id":"n","listType":"numbered","items":[{"runs":[{"text":"One"}]},{"runs":[{"text":"New A"}]},{"runs":[{"text":"Two"}]},{"runs":[{"text":"Three"}]},{"runs":[{"text":"Four"}]},{"runs":[{"text":"New B"}]},{"runs":[{"text":"Five"}]},{"runs":[{"text":"Six"}]},{"runs":[{"text":"Seven"}]},{"runs":[{"text":"New C"}]},{"runs":[{"text":"Eight"}]},{"runs":[{"text":"Nine"}]}]})",
+       "One\\par\n\\pard\\fi360 2. Two\\par\n\\pard\\fi360 3. Three\\par\n\\pard\\fi360 4. "
+       "Four\\par\n\\pard\\fi360 5. Five\\par\n\\pard\\fi360 6. Six\\par\n\\pard\\fi360 7. "
+       "Seven\\par\n\\pard\\fi360 8. Eight\\par\n\\pard\\fi360 9. Nine\\par\n",
+       "One\\par\n\\pard\\fi360 2. New A\\par\n\\pard\\fi360 3. Two\\par\n\\pard\\fi360 4. "
+       "Three\\par\n\\pard\\fi360 5. Four\\par\n\\pard\\fi360 6. New B\\par\n\\pard\\fi360 7. "
+       "Five\\par\n\\pard\\fi360 8. Six\\par\n\\pard\\fi360 9. Seven\\par\n\\pard\\fi360 10. New "
+       "C\\par\n\\pard\\fi360 11. Eight\\par\n\\pard\\fi360 12. Nine\\par\n",
+       false, false, false},
       // A timed message added last or first, written as the writer writes one (its sender, text
       // and time on lines of their own), joins the conversation.
       {kTimed, "09:03 · Read", "09:03 · Read\n\nBen\n\nBen last.\n\n09:04", true,

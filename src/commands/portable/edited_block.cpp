@@ -1055,22 +1055,31 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       }
     }
     if (lost == 0 && size > 0) {
-      j::Value more = value;
-      auto* list = list_in(more, l);
-      std::vector<std::size_t> places;
-      for (std::size_t m = size + 1; m-- > 0;) {
-        if (!added[m] || (!open_ends && (m == 0 || m == size))) continue;
-        j::Value element = (*list)[m == 0 ? 0 : m - 1];
-        renew_ids(element);
-        list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
-        places.push_back(m);
-      }
-      if (places.empty()) continue;
-      std::vector<std::pair<std::size_t, std::size_t>> spans;
-      for (std::size_t p = places.size(); p-- > 0;)  // each place moved on by the new ones before it
-        spans.push_back(range_of(more, l, places[p] + (places.size() - 1 - p)));
-      if (auto node = read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0))
-        return node;
+      std::vector<std::size_t> places;  // last first
+      for (std::size_t m = size + 1; m-- > 0;)
+        if (added[m] && (open_ends || (m != 0 && m != size))) places.push_back(m);
+      // A new element at each place, or at all but one: a place can hold more only because the
+      // numbers written after a new item grew by a digit.
+      auto with_new_at = [&](std::size_t skipped) -> std::optional<model::ContentNode> {
+        j::Value more = value;
+        auto* list = list_in(more, l);
+        std::vector<std::size_t> at;
+        for (std::size_t p = 0; p < places.size(); ++p) {
+          if (p == skipped) continue;
+          j::Value element = (*list)[places[p] == 0 ? 0 : places[p] - 1];
+          renew_ids(element);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(places[p]), std::move(element));
+          at.push_back(places[p]);
+        }
+        if (at.empty()) return std::nullopt;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        for (std::size_t p = at.size(); p-- > 0;)  // each place moved on by the new ones before it
+          spans.push_back(range_of(more, l, at[p] + (at.size() - 1 - p)));
+        return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
+      };
+      if (auto node = with_new_at(places.size())) return node;
+      for (std::size_t skipped = 0; places.size() > 1 && skipped < places.size(); ++skipped)
+        if (auto node = with_new_at(skipped)) return node;
     }
   }
   return std::nullopt;

@@ -246,6 +246,41 @@ TEST_F(WorldMediaCommands, GuestPicturesComeBackAsPngWithinTheirLimits) {
   EXPECT_EQ(guest("big.png").error(), "imageTooLarge");
 }
 
+// A drawing's pictures share 128,000,000 decoded bytes. S (36 MB) and A (80 MB) fit once each;
+// A counted again for a later link it repeats in (196 MB) refused the drawing as unreadable.
+TEST_F(WorldMediaCommands, APictureRepeatedInALaterLinkIsCountedOnceSoTheDrawingIsNotRefused) {
+  const auto link = [](std::uint32_t w, std::uint32_t h, std::uint8_t shade) {
+    domain::RgbaPicture picture{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, shade)};
+    return "data:image/png;base64," + exporting::base64_encode(*domain::encode_png(picture));
+  };
+  const std::string s = link(3000, 3000, 180), a = link(5000, 4000, 180), b = link(4000, 4000, 90);
+  const struct {
+    const char* what;
+    std::vector<std::string> links;  // in the element's order
+    const char* code;
+  } cases[] = {
+      {"S A A", {s, a, a}, ""},
+      {"S A S A", {s, a, s, a}, ""},
+      {"A S A", {a, s, a}, ""},
+      // Two different pictures are each counted, however often they repeat: 144 MB.
+      {"A B B", {a, b, b}, "imageUnsupported"},
+  };
+  const char* names[] = {"href", "xlink:href", "inkscape:href", "sodipodi:href"};
+  for (const auto& c : cases) {
+    std::string image = "<image width=\"50\" height=\"40\"";
+    for (std::size_t k = 0; k < c.links.size(); ++k)
+      image += std::string(" ") + names[k] + "=\"" + c.links[k] + "\"";
+    write_text(images() / "drawing.svg",
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+               "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" "
+               "xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\" width=\"50\" "
+               "height=\"40\">" +
+                   image + "/></svg>");
+    auto shown = guest("drawing.svg");
+    EXPECT_EQ(shown ? "" : shown.error(), c.code) << c.what;
+  }
+}
+
 TEST_F(WorldMediaCommands, ModelsAreReadBackAndExportedAsStored) {
   auto stored = invoke("world_write_reference_model", "{\"worldFile\":" + quoted(world()) +
                                                           ",\"name\":\"  Keep.OBJ\",\"base64\":" +

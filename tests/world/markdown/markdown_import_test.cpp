@@ -607,6 +607,26 @@ TEST_F(MarkdownImportTest, TheExportWritesOneFileOfFrontMatterAndBodyPerEntry) {
   EXPECT_TRUE(export_world_markdown(world_file(), saved(), root() / "Novel.bookproj" / "entries.zip"));
 }
 
+// The window shows an entry's picture from the World's pictures folder: where a copy of that
+// name also stands beside world.json with other bytes, the archive took the one the author never
+// saw. A picture only beside world.json, where older imports put it, still travels.
+TEST_F(MarkdownImportTest, TheExportTakesThePictureTheWindowShowsNotAnOlderCopyBesideTheWorld) {
+  auto value = *json::parse(kWorld);
+  auto& entities = value.as_object().find("entities")->as_array();
+  entities[0].as_object().insert_or_assign("image", json::Value("ann.png"));
+  entities[1].as_object().insert_or_assign("body", json::Value("![old](old.png)"));
+  write_text(world_file(), json::write_pretty(value));
+  fs::create_directories(root() / "w/world");
+  write_text(root() / "w/ann.png", "imported long ago");
+  write_text(root() / "w/world/ann.png", "chosen in the window");
+  write_text(root() / "w/old.png", "only beside");
+  ASSERT_TRUE(export_world_markdown(world_file(), saved(), root() / "both.zip"));
+  auto archive = archive::ZipArchive::open_file(root() / "both.zip");
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(*archive->read("ann.png"), "chosen in the window");
+  EXPECT_EQ(*archive->read("old.png"), "only beside");
+}
+
 TEST_F(MarkdownImportTest, TemplatesHoldOneSampleForEachOfTheSevenKinds) {
   TemplateFields fields;
   for (const char* kind : {"person", "place", "thing", "event", "lore", "faction", "ecology"})

@@ -44,15 +44,13 @@ bool safe_image_name(std::string_view name) {
   return name.find_first_of("/\\:") == std::string_view::npos && !name.starts_with('.');
 }
 
-// A picture beside the World file, where the Markdown import puts the pictures it brings; when
-// nothing stands there, the same name in the World's pictures folder, where the window keeps an
-// entry's picture. Missing in both, the read beside the World file says why.
+// An entry's picture in the World's pictures folder, the copy the window shows; when nothing of
+// that name stands there, the one beside the World file, where earlier Markdown and portable
+// imports put the pictures they brought, whose read says why when it is missing too.
 fs::path picture_path(const fs::path& folder, const std::string& name) {
-  const fs::path beside = folder / name;
-  if (auto here = link_metadata(beside); !here || here->has_value()) return beside;
   const fs::path kept = folder / std::string(kWorldImagesFolderName) / name;
   if (auto there = link_metadata(kept); there && there->has_value()) return kept;
-  return beside;
+  return folder / name;
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 #include "json/records/member_texts.hpp"
 #include "json/text.hpp"
 #include "src/app/arguments.hpp"
-#include "src/commands/world/world_argument.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
+#include "src/commands/world/exact_days.hpp"
+#include "src/commands/world/world_argument.hpp"
 #include "src/commands/world/world_frame.hpp"
 #include "src/commands/world/world_lookup.hpp"
 #include "src/persistence/files/path_checks.hpp"
@@ -20,6 +21,7 @@
 #include "src/persistence/library/library_index_operations.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
+#include "src/persistence/world/store/world_text_read.hpp"
 
 namespace sorvel::commands {
 namespace {
@@ -156,6 +158,12 @@ app::Answer world_save(app::Call& call) {
   // The file on disk is checked by the save itself, under the storage lock and the World save lock.
   auto arguments = read_world_save_arguments(call);
   const fs::path& world_file = arguments.world_file;
+  // The window gives back a day past 2^53 as its nearest double; the file's exact day stands for it.
+  auto guard = p::storage_lock();
+  if (holds_far_days(arguments.world))
+    if (auto text = p::read_world_text(world_file))
+      if (auto stored = model::world_from_json_text(text->view()))
+        keep_exact_far_days(arguments.world, *stored);
   const model::World& world = arguments.world;
   // The library index beside app_settings.json, as the library commands keep it.
   auto data_folder = p::library_index_folder(call.app().paths);

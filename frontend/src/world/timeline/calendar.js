@@ -101,6 +101,15 @@ export function dayWords(calendar, day) {
   return math ? formatDay(math, day) : `day ${day}`;
 }
 
+// The date of a day as the window shows it. A day past 2^53 - 1 either way, which only an imported
+// World holds, reaches the window as the nearest number it can hold: its date is said to be near,
+// and a save keeps the day as stored.
+export function shownDate(math, day) {
+  const words = math ? formatDay(math, day) : `day ${day}`;
+  return Number.isSafeInteger(Number(day)) ? words
+    : `${words} or near it (too far from the calendar's start to show to the day; saving keeps it as it was imported)`;
+}
+
 // The week day of a day: the day name at (day + weekOffset) mod the number of names; null when
 // the calendar names no week days.
 export function weekdayOf(calendar, day) {

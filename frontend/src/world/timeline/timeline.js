@@ -3,7 +3,7 @@
 // placed by year, month and day on a track; the tracks; and the calendar itself (its months, first
 // year, leap years, week days, moons and eras).
 import { el, field } from "../dom.js";
-import { dateOfDay, dayOfDate, daysOfLength, formatDay, lengthParts, prepareCalendar, starterCalendar } from "./calendar.js";
+import { dateOfDay, dayOfDate, daysOfLength, lengthParts, prepareCalendar, shownDate, starterCalendar } from "./calendar.js";
 import { entryName, splitList } from "../entries/entries.js";
 import { linkedText, linkedWords } from "../entries/linked_text.js";
 import { newId } from "../../room/ids.js";
@@ -35,15 +35,13 @@ export function mountTimeline(container, context) {
 // A link in an event's note opens its entry in the encyclopedia.
 const toEntry = (context) => (entry) => context.open("Encyclopedia", entry.id);
 
-const dateWords = (math, day) => (math ? formatDay(math, day) : `day ${day}`);
-
 function eventList(world, math, session, context, draw) {
   const events = [...(world.events ?? [])].sort((a, b) => (BigInt(a.day) < BigInt(b.day) ? -1 : BigInt(a.day) > BigInt(b.day) ? 1 : 0));
   if (!events.length) return el("p", { class: "world-empty" }, "No events yet.");
   const track = (id) => (world.tracks ?? []).find((t) => t.id === id)?.name;
   const follow = toEntry(context);
   return el("ol", { class: "events", id: "world-events" }, ...events.map((event) => el("li", { class: "event" },
-    el("p", { class: "event-date" }, dateWords(math, event.day),
+    el("p", { class: "event-date" }, shownDate(math, event.day),
       ...[dayDetails(world.calendar, event.day), lastingWords(math, event)].filter(Boolean).map((w) => ` · ${w}`)),
     el("strong", { class: "event-title" }, event.title || "An untitled event"),
     event.track && track(event.track) ? el("span", { class: "hint" }, ` · ${track(event.track)}`) : null,
@@ -156,7 +154,7 @@ function eventForm(world, math, session, context, draw) {
     if (ids.length) event.entities = ids;
     if (note.stored().trim()) event.note = note.stored().trim();
     session.change((w) => { w.events = [...(w.events ?? []), event]; });
-    context.status(`“${event.title}” is on the timeline, ${dateWords(math, event.day)}.`, "ok");
+    context.status(`“${event.title}” is on the timeline, ${shownDate(math, event.day)}.`, "ok");
     draw("event-title");
   });
   return form;
@@ -272,7 +270,7 @@ function calendarEditor(world, session, draw) {
     draw("moon-name");
   });
   const eras = (calendar.eras ?? []).map((era, i) => el("li", {}, el("strong", {}, era.name),
-    ` from ${dateWords(prepareCalendar(calendar), era.startsOnDay)}`, era.yearSuffix ? ` (years “${era.yearSuffix}”)` : "",
+    ` from ${shownDate(prepareCalendar(calendar), era.startsOnDay)}`, era.yearSuffix ? ` (years “${era.yearSuffix}”)` : "",
     el("button", { type: "button", class: "small", onclick: () => { change((c) => { c.eras.splice(i, 1); }); draw(); } }, "Remove")));
   const eraName = el("input", { id: "era-name", autocomplete: "off", "aria-label": "Name of the era", placeholder: "Name of the era" });
   const eraYear = el("input", { id: "era-year", type: "number", step: "1", "aria-label": "Begins in the year", placeholder: "first year" });

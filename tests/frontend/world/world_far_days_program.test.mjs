@@ -1,0 +1,50 @@
+// An imported World's days past 2^53 - 1 either way through the window's own road: the answer of
+// `sorvel invoke world_for_book` read as the bridge reads it (JSON.parse), changed and saved by
+// the World session through `sorvel invoke world_save`. The file keeps every day exactly, and
+// the timeline says such a day's date is near.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createWorldSession } from "../../../frontend/src/world/session.js";
+import { prepareCalendar, shownDate, starterCalendar } from "../../../frontend/src/world/timeline/calendar.js";
+
+const home = mkdtempSync(join(tmpdir(), "sorvel-far-days-"));
+const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, "c"), XDG_DATA_HOME: join(home, "d"),
+  XDG_CACHE_HOME: join(home, "k"), DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, "no-bus")}` };
+const invoke = async (name, args) => JSON.parse(execFileSync(process.env.SORVEL_PROGRAM, ["invoke", name, "-"],
+  { env, input: JSON.stringify(args), stdio: ["pipe", "pipe", "pipe"], maxBuffer: 64 << 20 }).toString());
+
+test("a save from the window keeps an imported World's far days exactly and the timeline says they are near", async (t) => {
+  t.after(() => rmSync(home, { recursive: true, force: true }));
+  await invoke("create_project", { name: "Fen", parentDir: home });
+  const projectPath = join(home, "Fen.bookproj");
+  const created = await invoke("world_create_for_book", { projectPath, name: "Fenland" });
+  // As an import writes them: exact digits no JavaScript number holds.
+  const calendar = JSON.stringify({ ...starterCalendar("Fen reckoning"),
+    eras: [{ name: "Long Age", startsOnDay: 0 }] }).replace('"startsOnDay":0', '"startsOnDay":-9007199254740999');
+  writeFileSync(join(projectPath, "world.json"), JSON.stringify(created).slice(0, -1) +
+    `,"calendar":${calendar},"entities":[{"id":"ada","kind":"person","name":"Ada","bornDay":-9007199254740995}],` +
+    '"events":[{"id":"flood","title":"The long flood","day":9007199254740993},{"id":"fair","title":"Fair","day":40},' +
+    '{"id":"moved","title":"Moved","day":9007199254740995}]}');
+
+  const lookup = await invoke("world_for_book", { projectPath });
+  const session = createWorldSession({ worldFile: lookup.worldFile, world: lookup.world, invoke });
+  session.change((w) => {
+    w.name = "Fen marsh";
+    w.events.find((e) => e.id === "fair").day = 41;
+    w.events.find((e) => e.id === "moved").day = 12;  // a far day moved into reach is the author's
+  });
+  await session.save();
+
+  const saved = readFileSync(lookup.worldFile, "utf8");
+  for (const kept of ['"name": "Fen marsh"', '"day": 9007199254740993', '"day": 41', '"day": 12',
+    '"bornDay": -9007199254740995', '"startsOnDay": -9007199254740999'])
+    assert.ok(saved.includes(kept), `${kept} in ${saved}`);
+
+  const math = prepareCalendar(lookup.world.calendar);
+  assert.match(shownDate(math, lookup.world.events[0].day), / or near it \(too far from the calendar's start to show to the day; saving keeps it as it was imported\)$/);
+  assert.equal(shownDate(null, 41), "day 41");
+});

@@ -246,14 +246,15 @@ TEST_F(WorldMediaCommands, GuestPicturesComeBackAsPngWithinTheirLimits) {
   EXPECT_EQ(guest("big.png").error(), "imageTooLarge");
 }
 
-// A drawing's pictures share 128,000,000 decoded bytes. S (36 MB) and A (80 MB) fit once each;
-// A counted again for a later link it repeats in (196 MB) refused the drawing as unreadable.
+// A drawing's pictures share 128,000,000 decoded bytes. S (400 bytes) and A (64,000,000) fit once
+// each; A counted again for a later link it repeats in went past by 400 bytes and refused the
+// drawing as unreadable.
 TEST_F(WorldMediaCommands, APictureRepeatedInALaterLinkIsCountedOnceSoTheDrawingIsNotRefused) {
   const auto link = [](std::uint32_t w, std::uint32_t h, std::uint8_t shade) {
     domain::RgbaPicture picture{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, shade)};
     return "data:image/png;base64," + exporting::base64_encode(*domain::encode_png(picture));
   };
-  const std::string s = link(3000, 3000, 180), a = link(5000, 4000, 180), b = link(4000, 4000, 90);
+  const std::string s = link(10, 10, 180), a = link(4000, 4000, 180), b = link(4001, 4000, 90);
   const struct {
     const char* what;
     std::vector<std::string> links;  // in the element's order
@@ -262,7 +263,7 @@ TEST_F(WorldMediaCommands, APictureRepeatedInALaterLinkIsCountedOnceSoTheDrawing
       {"S A A", {s, a, a}, ""},
       {"S A S A", {s, a, s, a}, ""},
       {"A S A", {a, s, a}, ""},
-      // Two different pictures are each counted, however often they repeat: 144 MB.
+      // Two different pictures are each counted, however often they repeat: 128,016,000.
       {"A B B", {a, b, b}, "imageUnsupported"},
   };
   const char* names[] = {"href", "xlink:href", "inkscape:href", "sodipodi:href"};

@@ -627,6 +627,54 @@ TEST_F(MarkdownImportTest, TheExportTakesThePictureTheWindowShowsNotAnOlderCopyB
   EXPECT_EQ(*archive->read("old.png"), "only beside");
 }
 
+TEST_F(MarkdownImportTest, WhatTheExportCannotTakeInThePictureFolderDoesNotHideTheGoodCopyBesideTheWorld) {
+  auto value = *json::parse(kWorld);
+  value.as_object()
+      .find("entities")
+      ->as_array()[0]
+      .as_object()
+      .insert_or_assign("image", json::Value("ann.png"));
+  write_text(world_file(), json::write_pretty(value));
+  const fs::path kept = root() / "w/world/ann.png";
+  const std::vector<std::pair<std::string, std::function<void()>>> rows = {
+      {"a link", [&] { fs::create_symlink(root() / "w/world.json", kept); }},
+      {"a folder", [&] { fs::create_directories(kept); }},
+      {"a file past 64 MiB",
+       [&] {
+         write_text(kept, "");
+         fs::resize_file(kept, 67'108'865);
+       }},
+  };
+  for (const auto& [what, make] : rows) {
+    SCOPED_TRACE(what);
+    fs::remove_all(root() / "w/world");
+    fs::create_directories(root() / "w/world");
+    make();
+    const fs::path out = root() / (what + ".zip");
+    write_text(root() / "w/ann.png", "beside");
+    ASSERT_TRUE(export_world_markdown(world_file(), saved(), out));
+    EXPECT_EQ(*archive::ZipArchive::open_file(out)->read("ann.png"), "beside");
+    // With nothing beside, the refusal is the one of what stands in the pictures folder.
+    fs::remove(root() / "w/ann.png");
+    EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "none.zip").error(),
+              "Portable World file exceeds the supported size limit or is not a regular file.");
+  }
+}
+
+TEST_F(MarkdownImportTest, APictureInNeitherPlaceIsNamedWithItsEntryAndNoArchiveIsWritten) {
+  auto value = *json::parse(kWorld);
+  value.as_object()
+      .find("entities")
+      ->as_array()[1]
+      .as_object()
+      .insert_or_assign("body", json::Value("![map](map.png)"));
+  write_text(world_file(), json::write_pretty(value));
+  EXPECT_EQ(export_world_markdown(world_file(), saved(), root() / "out.zip").error(),
+            "The picture \u201cmap.png\u201d of the entry \u201cBob\u201d is neither in the World's pictures "
+            "folder nor beside world.json, so nothing was exported.");
+  EXPECT_FALSE(fs::exists(root() / "out.zip"));
+}
+
 TEST_F(MarkdownImportTest, TemplatesHoldOneSampleForEachOfTheSevenKinds) {
   TemplateFields fields;
   for (const char* kind : {"person", "place", "thing", "event", "lore", "faction", "ecology"})

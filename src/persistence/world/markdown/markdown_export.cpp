@@ -1,10 +1,12 @@
 #include "src/persistence/world/markdown/markdown_export.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 
 #include "json/text.hpp"
@@ -44,13 +46,31 @@ bool safe_image_name(std::string_view name) {
   return name.find_first_of("/\\:") == std::string_view::npos && !name.starts_with('.');
 }
 
-// An entry's picture in the World's pictures folder, the copy the window shows; when nothing of
-// that name stands there, the one beside the World file, where earlier Markdown and portable
-// imports put the pictures they brought, whose read says why when it is missing too.
-fs::path picture_path(const fs::path& folder, const std::string& name) {
+bool takeable_picture(const fs::path& path) {
+  auto there = link_metadata(path);
+  return there && there->has_value() && S_ISREG((*there)->st_mode) &&
+         static_cast<std::uint64_t>((*there)->st_size) <= kImageLimit;
+}
+
+bool something_at(const fs::path& path) {
+  auto there = link_metadata(path);
+  return !there || there->has_value();
+}
+
+// An entry's picture in the World's pictures folder, the copy the window shows, when it is a file
+// the export can take; else the one beside the World file, where earlier Markdown and portable
+// imports put the pictures they brought. A link, a folder or an oversized file in the pictures
+// folder must not stop an export that a good copy beside can serve. A picture in neither place is
+// named with its entry, so that the author knows which one to find.
+Result<std::string> read_picture(const fs::path& folder, const std::string& name, const std::string& entry) {
   const fs::path kept = folder / std::string(kWorldImagesFolderName) / name;
-  if (auto there = link_metadata(kept); there && there->has_value()) return kept;
-  return folder / name;
+  const fs::path beside = folder / name;
+  if (takeable_picture(kept)) return read_file_limited(kept, kImageLimit);
+  if (something_at(beside)) return read_file_limited(beside, kImageLimit);
+  if (something_at(kept)) return read_file_limited(kept, kImageLimit);
+  return make_error("The picture \u201c" + name + "\u201d of the entry \u201c" + entry +
+                    "\u201d is neither in the World's pictures folder nor beside world.json, so nothing was "
+                    "exported.");
 }
 
 }  // namespace
@@ -128,8 +148,12 @@ Result<MarkdownArchive> world_markdown_archive(const fs::path& world_file, const
   }
   const json::Value* relations = value->find("relations");
   MarkdownArchive files;
-  std::set<std::string> images;
+  std::map<std::string, std::string> images;  // name, the first entry that shows it
   for (const auto& entity : entities) {
+    const json::Value* entry_name = entity.find("name");
+    const std::string shown = entry_name && entry_name->is_string() && !entry_name->as_string().empty()
+                                  ? entry_name->as_string()
+                                  : entity["id"].as_string();
     json::Object front;
     for (const char* key : {"aliases", "bornDay", "diedDay", "fields", "id", "image", "kind", "name",
                             "parentId", "pinned", "summary", "tags"})
@@ -155,17 +179,17 @@ Result<MarkdownArchive> world_markdown_archive(const fs::path& world_file, const
     // name that is no bare file name; only body pictures on the web are left where they are.
     if (const json::Value* image = entity.find("image");
         image && image->is_string() && !image->as_string().empty())
-      images.insert(image->as_string());
+      images.emplace(image->as_string(), shown);
     const MarkdownScan scan = scan_markdown(body, false);
     for (const auto* list : {&scan.images, &scan.nested_images})
       for (const auto& picture : *list)
-        if (picture.destination.find("://") == std::string::npos) images.insert(picture.destination);
+        if (picture.destination.find("://") == std::string::npos) images.emplace(picture.destination, shown);
   }
-  for (const auto& name : images) {
+  for (const auto& [name, entry] : images) {
     if (!safe_image_name(name)) return make_error("An image needs a safe local filename before export.");
     const auto folder = parent_of(world_file);
     if (!folder) return make_error("Missing World folder");
-    auto picture = read_file_limited(picture_path(*folder, name), kImageLimit);
+    auto picture = read_picture(*folder, name, entry);
     if (!picture) return std::move(picture).take_error();
     files[name] = std::move(*picture);
   }

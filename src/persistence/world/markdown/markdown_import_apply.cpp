@@ -120,8 +120,9 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
       {"world", *receipt_name,
        receipt_bytes ? std::optional<std::string>(content_hash_hex(*receipt_bytes)) : std::nullopt,
        markdown_receipt_json(receipt)});
-  // Each picture goes beside world.json, where the Markdown export looks first, and into the
-  // World's pictures folder, where the window, the reader and the portable export find it.
+  // Each picture goes into the World's pictures folder, where the window, the reader and the
+  // portable export find it and the Markdown export looks first, and beside world.json, as
+  // earlier imports put it.
   std::vector<DirectoryChange> folders;
   if (!media.empty()) {
     auto pictures = link_metadata(folder / std::string(kWorldImagesFolderName));

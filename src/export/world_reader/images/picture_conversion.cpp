@@ -1,9 +1,9 @@
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
-#include <algorithm>
 #include <limits>
 #include <pugixml.hpp>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,21 +113,20 @@ Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root) {
     const std::string_view local = qualified.substr(qualified.find(':') + 1);
     if (local != "image" && local != "feImage") continue;
     // One picture written in several links (for older readers) is decoded and counted once.
-    std::vector<std::pair<std::string, std::string>> converted;  // link, its PNG
+    std::unordered_map<std::string, std::string> converted;  // link, its PNG
     for (pugi::xml_attribute attribute : element.attributes()) {
       const std::string_view name = attribute.name();
       if (name != "href" && !name.ends_with(":href")) continue;
       const std::string value = attribute.value();
       if (!value.starts_with("data:")) continue;
-      const auto seen = std::ranges::find(converted, value, &std::pair<std::string, std::string>::first);
-      if (seen != converted.end()) {
+      if (const auto seen = converted.find(value); seen != converted.end()) {
         attribute.set_value(seen->second.c_str());
         continue;
       }
       auto png = domain::svg_data_picture_as_png(budget, value);
       if (!png) return make_error("imageUnsupported");
       attribute.set_value(png->c_str());
-      converted.emplace_back(value, std::move(*png));
+      converted.emplace(value, std::move(*png));
     }
   }
   return budget.decoded_bytes.load();

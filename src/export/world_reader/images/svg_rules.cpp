@@ -11,6 +11,7 @@
 
 #include "model/story/utf.hpp"
 #include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/svg/xml_namespace_scopes.hpp"
 #include "src/export/world_reader/reader_scalars.hpp"
 #include "src/fonts/faces/loaded_face.hpp"
 #include "src/fonts/faces/resources.hpp"
@@ -45,16 +46,14 @@ std::string_view prefix_of(std::string_view qualified) {
 
 // The namespace a prefix (empty: the default) stands for at `element`, from its own and its
 // ancestors' declarations.
-std::string_view namespace_of(pugi::xml_node element, std::string_view prefix) {
+std::string_view namespace_of(const domain::XmlNamespaceScopes& scopes, pugi::xml_node element,
+                              std::string_view prefix) {
   if (prefix == "xml") return kXmlNamespace;
-  const std::string attribute = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
-  for (pugi::xml_node at = element; at && at.type() == pugi::node_element; at = at.parent())
-    if (pugi::xml_attribute declared = at.attribute(attribute.c_str())) return declared.value();
-  return {};
+  return scopes.bound(element, prefix).value_or(std::string_view{});
 }
 
-bool is_svg_element(pugi::xml_node element) {
-  const std::string_view ns = namespace_of(element, prefix_of(element.name()));
+bool is_svg_element(const domain::XmlNamespaceScopes& scopes, pugi::xml_node element) {
+  const std::string_view ns = namespace_of(scopes, element, prefix_of(element.name()));
   return ns.empty() || ns == kSvgNamespace;
 }
 
@@ -113,6 +112,7 @@ Result<void> check_filter_numbers(std::string_view value, double limit) {
 }
 
 struct Tables {
+  const domain::XmlNamespaceScopes& scopes;
   std::unordered_map<std::string, pugi::xml_node> ids;
   std::unordered_map<const void*, std::vector<std::string>> references;
   std::unordered_map<const void*, std::uint64_t> weights;
@@ -127,7 +127,7 @@ Result<void> add_style_references(std::string_view css, std::vector<std::string>
 
 Result<void> check_element(pugi::xml_node element, std::size_t depth, Tables& tables) {
   if (depth >= kNestingLimit + 1) return too_large();  // ancestors, the document included
-  const bool svg = is_svg_element(element);
+  const bool svg = is_svg_element(tables.scopes, element);
   const std::string_view name = local_name(element.name());
   static constexpr std::string_view forbidden[] = {
       "set",    "audio",   "video",         "script",        "iframe",
@@ -158,8 +158,9 @@ Result<void> check_element(pugi::xml_node element, std::size_t depth, Tables& ta
     if (qualified == "xmlns" || qualified.starts_with("xmlns:")) continue;
     const std::string_view local = local_name(qualified);
     const std::string_view value = attribute.value();
-    const std::string_view ns =
-        prefix_of(qualified).empty() ? std::string_view{} : namespace_of(element, prefix_of(qualified));
+    const std::string_view ns = prefix_of(qualified).empty()
+                                    ? std::string_view{}
+                                    : namespace_of(tables.scopes, element, prefix_of(qualified));
     if (lower(local).starts_with("on")) return unsupported();
     if (local == "base" && ns == kXmlNamespace) return unsupported();
     if (local == "href") {
@@ -271,7 +272,8 @@ bool char_has_glyph(char32_t c) {
 }
 
 Result<void> check_svg_document(const pugi::xml_node& document) {
-  Tables tables;
+  const domain::XmlNamespaceScopes scopes(document);
+  Tables tables{scopes, {}, {}, {}};
   std::unordered_map<char32_t, bool> coverage;
   struct Pending {
     pugi::xml_node node;
@@ -303,7 +305,8 @@ Result<void> check_svg_document(const pugi::xml_node& document) {
         break;
       case pugi::node_element: {
         if (auto r = check_element(at.node, at.depth, tables); !r) return r;
-        const bool text = at.in_text || (is_svg_element(at.node) && local_name(at.node.name()) == "text");
+        const bool text =
+            at.in_text || (is_svg_element(scopes, at.node) && local_name(at.node.name()) == "text");
         for (pugi::xml_node child = at.node.last_child(); child; child = child.previous_sibling())
           stack.push_back({child, at.depth + 1, text});
         break;

@@ -20,6 +20,7 @@
 #include "src/domain/layout/pictures/svg/svg_style_reach.hpp"
 #include "src/domain/layout/pictures/svg/svg_style_sheet.hpp"
 #include "src/domain/layout/pictures/svg/svg_vocabulary.hpp"
+#include "src/domain/layout/pictures/svg/xml_namespace_scopes.hpp"
 
 namespace sorvel::domain {
 namespace {
@@ -55,17 +56,14 @@ std::string_view local_name(std::string_view qualified) {
 // The link an element names: its own `href`, else an href under any prefix bound to the link
 // namespace ("l:href" as well as "xlink:href"), as the renderer reads it: by the namespace a
 // prefix is bound to, never by its spelling. An "xlink" bound nowhere can mean nothing else.
-std::string_view link_of(pugi::xml_node element) {
+std::string_view link_of(const XmlNamespaceScopes& scopes, pugi::xml_node element) {
   if (pugi::xml_attribute own = element.attribute("href")) return own.value();
   for (pugi::xml_attribute attribute : element.attributes()) {
     const std::string_view qualified = attribute.name();
     const auto colon = qualified.find(':');
     if (colon == std::string_view::npos || qualified.substr(colon + 1) != "href") continue;
-    const std::string prefix(qualified.substr(0, colon));
-    const std::string declaration = "xmlns:" + prefix;
-    std::optional<std::string_view> bound;
-    for (pugi::xml_node n = element; n.type() == pugi::node_element && !bound; n = n.parent())
-      if (pugi::xml_attribute found = n.attribute(declaration.c_str())) bound = found.value();
+    const std::string_view prefix = qualified.substr(0, colon);
+    const std::optional<std::string_view> bound = scopes.declared(element, "xmlns:" + std::string(prefix));
     if (bound ? *bound == xlink_namespace : prefix == "xlink") return attribute.value();
   }
   return {};
@@ -404,6 +402,8 @@ bool is_hidden(std::string_view name) {
 }
 
 struct Walk {
+  explicit Walk(const pugi::xml_node& root) : scopes(root) {}
+  XmlNamespaceScopes scopes;
   std::unordered_map<std::string, pugi::xml_node> ids;
   SvgStyleSheet sheet;
   // The markers, pattern tiles, masks and clip paths being drawn, innermost last.
@@ -451,10 +451,9 @@ struct Walk {
     const std::string_view qualified = e.name();
     const auto colon = qualified.find(':');
     if (colon == std::string_view::npos) return drawn(default_namespace(e));
-    const std::string declaration = "xmlns:" + std::string(qualified.substr(0, colon));
-    for (pugi::xml_node n = e; n.type() == pugi::node_element; n = n.parent())
-      if (pugi::xml_attribute found = n.attribute(declaration.c_str())) return drawn(found.value());
-    return true;
+    const std::optional<std::string_view> bound =
+        scopes.declared(e, "xmlns:" + std::string(qualified.substr(0, colon)));
+    return bound ? drawn(*bound) : true;
   }
 
   Result<void> count_node() {
@@ -556,7 +555,7 @@ struct Walk {
       return *own;
     }
     if (name == "use") {
-      const std::string_view target_id = link_of(element);
+      const std::string_view target_id = link_of(scopes, element);
       if (target_id.starts_with("#"))
         if (pugi::xml_node target = by_id(std::string(target_id.substr(1))))
           unite(content_box(target, depth + 1), parse_transform(target.attribute("transform").value()));
@@ -709,7 +708,7 @@ struct Walk {
   Result<std::vector<pugi::xml_node>> pattern_chain(pugi::xml_node pattern) const {
     std::vector<pugi::xml_node> chain{pattern};
     for (;;) {
-      const std::string_view href = link_of(chain.back());
+      const std::string_view href = link_of(scopes, chain.back());
       if (!href.starts_with("#")) break;
       pugi::xml_node next = by_id(std::string(href.substr(1)));
       if (!next || local_name(next.name()) != "pattern" ||
@@ -740,7 +739,7 @@ struct Walk {
     // A filter's picture of another element draws that element (with its own filters) again.
     for (pugi::xml_node primitive : filter_primitives(element)) {
       if (local_name(primitive.name()) != "feImage") continue;
-      const std::string_view href = link_of(primitive);
+      const std::string_view href = link_of(scopes, primitive);
       if (!href.starts_with("#")) continue;
       if (pugi::xml_node target = by_id(std::string(href.substr(1))))
         if (auto r = referenced(target, t, depth + 1); !r) return r;
@@ -795,7 +794,7 @@ struct Walk {
 
   // What a `use` draws, under its transform: the target inherits from the `use`.
   Result<void> use_target(pugi::xml_node use, const Affine& t, int depth) {
-    const std::string_view href = link_of(use);
+    const std::string_view href = link_of(scopes, use);
     if (!href.starts_with("#")) return {};
     pugi::xml_node target = by_id(std::string(href.substr(1)));
     if (!target) return {};
@@ -919,7 +918,7 @@ std::unordered_map<std::string, pugi::xml_node> ids_of(const pugi::xml_node& roo
 }  // namespace
 
 bool has_pattern_chain_past_limit(const pugi::xml_node& root) {
-  Walk walk;
+  Walk walk(root);
   walk.ids = ids_of(root);
   walk.sheet = SvgStyleSheet::of_document(root);
   // Only a chain something paints with: one nothing paints costs nothing, and its author would be
@@ -954,7 +953,7 @@ Result<void> check_style_load_cost(const pugi::xml_node& root) {
 
 Result<void> check_render_cost(const pugi::xml_node& root, double canvas_width, double canvas_height,
                                std::uint64_t memory, double scale) {
-  Walk walk;
+  Walk walk(root);
   walk.width = canvas_width;
   walk.height = canvas_height;
   walk.memory = memory;

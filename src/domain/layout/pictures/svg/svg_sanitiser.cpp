@@ -12,6 +12,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -361,18 +362,17 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
         attribute.set_value(own.value());
     }
   std::vector<pugi::xml_attribute> dropped;
-  std::vector<std::string_view> seen;
+  std::unordered_set<std::string_view> seen;
   // One picture written in both links (for older readers) is read and counted once.
   std::optional<std::pair<std::string, std::string>> resolved_picture;
   for (pugi::xml_attribute attribute : element.attributes()) {
     const std::string_view qualified = attribute.name();
     if (is_declaration(qualified)) continue;
     // A repeated attribute is not well-formed XML; the first one is the one kept.
-    if (std::ranges::find(seen, qualified) != seen.end()) {
+    if (!seen.insert(qualified).second) {
       dropped.push_back(attribute);
       continue;
     }
-    seen.push_back(qualified);
     const std::string_view local = local_name(qualified);
     const std::string_view prefix = prefix_of(qualified);
     const std::optional<std::string_view> uri =

@@ -254,7 +254,7 @@ TEST_F(WorldMediaCommands, APictureRepeatedInALaterLinkIsCountedOnceSoTheDrawing
     domain::RgbaPicture picture{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, shade)};
     return "data:image/png;base64," + exporting::base64_encode(*domain::encode_png(picture));
   };
-  const std::string s = link(10, 10, 180), a = link(4000, 4000, 180), b = link(4001, 4000, 90);
+  const std::string s = link(10, 10, 180), a = link(4000, 4000, 180);
   const struct {
     const char* what;
     std::vector<std::string> links;  // in the element's order
@@ -263,8 +263,6 @@ TEST_F(WorldMediaCommands, APictureRepeatedInALaterLinkIsCountedOnceSoTheDrawing
       {"S A A", {s, a, a}, ""},
       {"S A S A", {s, a, s, a}, ""},
       {"A S A", {a, s, a}, ""},
-      // Two different pictures are each counted, however often they repeat: 128,016,000.
-      {"A B B", {a, b, b}, "imageUnsupported"},
   };
   const char* names[] = {"href", "xlink:href", "inkscape:href", "sodipodi:href"};
   for (const auto& c : cases) {
@@ -277,6 +275,43 @@ TEST_F(WorldMediaCommands, APictureRepeatedInALaterLinkIsCountedOnceSoTheDrawing
                "xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\" width=\"50\" "
                "height=\"40\">" +
                    image + "/></svg>");
+    auto shown = guest("drawing.svg");
+    EXPECT_EQ(shown ? "" : shown.error(), c.code) << c.what;
+  }
+}
+
+// The renderer draws an image's `href`, else its `xlink:href`, and nothing else: a picture only
+// in another link (an editor's copy, an older reader's link beside `href`) was decoded and
+// counted, and a drawing whose drawn picture fits went missing from the window and from print.
+TEST_F(WorldMediaCommands, APictureInALinkTheRendererNeverDrawsDoesNotRefuseTheDrawing) {
+  const auto link = [](std::uint32_t w, std::uint32_t h, std::uint8_t shade) {
+    domain::RgbaPicture picture{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, shade)};
+    return "data:image/png;base64," + exporting::base64_encode(*domain::encode_png(picture));
+  };
+  // A and B share 128,000,000 decoded bytes only when one is left out; R is wider than any picture.
+  const std::string s = link(10, 10, 180), a = link(4000, 4000, 180), b = link(4001, 4000, 90),
+                    r = link(9000, 100, 90);
+  const auto image = [](std::vector<std::pair<const char*, std::string>> links) {
+    std::string element = "<image width=\"50\" height=\"40\"";
+    for (const auto& [name, value] : links) element += std::string(" ") + name + "=\"" + value + "\"";
+    return element + "/>";
+  };
+  const struct {
+    const char* what;
+    std::string images;
+    const char* code;
+  } cases[] = {
+      {"A B B", image({{"href", a}, {"xlink:href", b}, {"inkscape:href", b}}), ""},
+      {"a refused editor's copy", image({{"href", s}, {"inkscape:href", r}}), ""},
+      // Without `href` the older link is the one drawn, so it is judged.
+      {"a refused xlink:href alone", image({{"xlink:href", r}, {"inkscape:href", s}}), "imageUnsupported"},
+      {"A and B drawn by two images", image({{"href", a}}) + image({{"xlink:href", b}}), "imageUnsupported"},
+  };
+  for (const auto& c : cases) {
+    write_text(images() / "drawing.svg",
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+               "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" width=\"50\" height=\"40\">" +
+                   c.images + "</svg>");
     auto shown = guest("drawing.svg");
     EXPECT_EQ(shown ? "" : shown.error(), c.code) << c.what;
   }

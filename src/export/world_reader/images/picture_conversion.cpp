@@ -3,14 +3,15 @@
 #include <limits>
 #include <pugixml.hpp>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "src/archive/xml_events.hpp"
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg/svg_canvas.hpp"
+#include "src/domain/layout/pictures/svg/svg_links.hpp"
 #include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
+#include "src/domain/layout/pictures/svg/xml_namespace_scopes.hpp"
 #include "src/export/world_reader/images/svg_rules.hpp"
 
 namespace sorvel::exporting::world_reader::art {
@@ -102,32 +103,36 @@ struct StringWriter : pugi::xml_writer {
 // the rules have let only "data:image/" addresses through. Any other type (a drawing inside the
 // drawing among them), or one that does not re-encode, refuses the drawing.
 Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root) {
+  const domain::XmlNamespaceScopes scopes(root);
   domain::SvgPictureBudget budget;
   std::vector<pugi::xml_node> pending{root};
   while (!pending.empty()) {
-    const pugi::xml_node element = pending.back();
+    pugi::xml_node element = pending.back();
     pending.pop_back();
     for (pugi::xml_node child : element.children())
       if (child.type() == pugi::node_element) pending.push_back(child);
     const std::string_view qualified = element.name();
     const std::string_view local = qualified.substr(qualified.find(':') + 1);
     if (local != "image" && local != "feImage") continue;
-    // One picture written in several links (for older readers) is decoded and counted once.
-    std::unordered_map<std::string, std::string> converted;  // link, its PNG
+    // The renderer draws one link of an element. The others (an editor's copy, an older reader's
+    // link beside `href`) are neither decoded nor counted, and they go, so that the renderer is
+    // never handed a picture that was not judged.
+    pugi::xml_attribute drawn = domain::followed_link(scopes, element);
+    std::vector<pugi::xml_attribute> undrawn;
+    int link_namespace_hrefs = 0;
     for (pugi::xml_attribute attribute : element.attributes()) {
       const std::string_view name = attribute.name();
-      if (name != "href" && !name.ends_with(":href")) continue;
-      const std::string value = attribute.value();
-      if (!value.starts_with("data:")) continue;
-      if (const auto seen = converted.find(value); seen != converted.end()) {
-        attribute.set_value(seen->second.c_str());
-        continue;
-      }
-      auto png = domain::svg_data_picture_as_png(budget, value);
-      if (!png) return make_error("imageUnsupported");
-      attribute.set_value(png->c_str());
-      converted.emplace(value, std::move(*png));
+      if (!name.ends_with(":href") || name.starts_with("xmlns:")) continue;
+      if (domain::link_namespace_href(scopes, element, attribute)) ++link_namespace_hrefs;
+      if (attribute != drawn) undrawn.push_back(attribute);
     }
+    // Two of them on one element is not namespace-well-formed: the renderer reads no such drawing.
+    if (link_namespace_hrefs > 1) return make_error("imageUnsupported");
+    for (pugi::xml_attribute attribute : undrawn) element.remove_attribute(attribute);
+    if (!drawn || !std::string_view(drawn.value()).starts_with("data:")) continue;
+    auto png = domain::svg_data_picture_as_png(budget, drawn.value());
+    if (!png) return make_error("imageUnsupported");
+    drawn.set_value(png->c_str());
   }
   return budget.decoded_bytes.load();
 }

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_links.hpp"
 #include "src/domain/layout/pictures/svg/svg_style_reach.hpp"
 #include "src/domain/layout/pictures/svg/svg_style_sheet.hpp"
 #include "src/domain/layout/pictures/svg/svg_vocabulary.hpp"
@@ -53,20 +54,9 @@ std::string_view local_name(std::string_view qualified) {
   return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-// The link an element names: its own `href`, else an href under any prefix bound to the link
-// namespace ("l:href" as well as "xlink:href"), as the renderer reads it: by the namespace a
-// prefix is bound to, never by its spelling. An "xlink" bound nowhere can mean nothing else.
+// The link an element names, as the renderer follows it.
 std::string_view link_of(const XmlNamespaceScopes& scopes, pugi::xml_node element) {
-  if (pugi::xml_attribute own = element.attribute("href")) return own.value();
-  for (pugi::xml_attribute attribute : element.attributes()) {
-    const std::string_view qualified = attribute.name();
-    const auto colon = qualified.find(':');
-    if (colon == std::string_view::npos || qualified.substr(colon + 1) != "href") continue;
-    const std::string_view prefix = qualified.substr(0, colon);
-    const std::optional<std::string_view> bound = scopes.declared(element, "xmlns:" + std::string(prefix));
-    if (bound ? *bound == xlink_namespace : prefix == "xlink") return attribute.value();
-  }
-  return {};
+  return followed_link(scopes, element).value();
 }
 
 // The numbers of a list (commas and white space between them); stops at anything else.

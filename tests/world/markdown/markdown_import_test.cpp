@@ -675,6 +675,37 @@ TEST_F(MarkdownImportTest, APictureInNeitherPlaceIsNamedWithItsEntryAndNoArchive
   EXPECT_FALSE(fs::exists(root() / "out.zip"));
 }
 
+// A pictures folder that is a link was read through, and a file from another place went into
+// the archive the author shares. Only the copy beside world.json may travel.
+TEST_F(MarkdownImportTest, APicturesFolderLinkedOutsideTheWorldPutsNoOutsideFileInTheArchive) {
+  auto value = *json::parse(kWorld);
+  value.as_object()
+      .find("entities")
+      ->as_array()[0]
+      .as_object()
+      .insert_or_assign("image", json::Value("ann.png"));
+  write_text(world_file(), json::write_pretty(value));
+  fs::create_directories(root() / "elsewhere");
+  write_text(root() / "elsewhere/ann.png", "from another place");
+  fs::create_directory_symlink(root() / "elsewhere", root() / "w/world");
+  write_text(root() / "w/ann.png", "beside");
+  ASSERT_TRUE(export_world_markdown(world_file(), saved(), root() / "out.zip"));
+  auto archive = archive::ZipArchive::open_file(root() / "out.zip");
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(*archive->read("ann.png"), "beside");
+  for (const auto& entry : archive->entries())
+    EXPECT_EQ(archive->read(entry.name)->find("from another place"), std::string::npos) << entry.name;
+
+  fs::remove(root() / "w/ann.png");
+  auto refused = export_world_markdown(world_file(), saved(), root() / "none.zip");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "The picture \u201cann.png\u201d of the entry \u201cAnn\u201d is not beside world.json, and the "
+            "World's pictures folder is a link to another place, which Sorvel does not read through, so "
+            "nothing was exported.");
+  EXPECT_FALSE(fs::exists(root() / "none.zip"));
+}
+
 TEST_F(MarkdownImportTest, TemplatesHoldOneSampleForEachOfTheSevenKinds) {
   TemplateFields fields;
   for (const char* kind : {"person", "place", "thing", "event", "lore", "faction", "ecology"})

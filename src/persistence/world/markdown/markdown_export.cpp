@@ -57,19 +57,39 @@ bool something_at(const fs::path& path) {
   return !there || there->has_value();
 }
 
+enum class PicturesFolder { absent, folder, link, other };
+
+PicturesFolder pictures_folder_at(const fs::path& path) {
+  auto there = link_metadata(path);
+  if (!there) return PicturesFolder::other;
+  if (!there->has_value()) return PicturesFolder::absent;
+  if (S_ISDIR((*there)->st_mode)) return PicturesFolder::folder;
+  return S_ISLNK((*there)->st_mode) ? PicturesFolder::link : PicturesFolder::other;
+}
+
 // An entry's picture in the World's pictures folder, the copy the window shows, when it is a file
 // the export can take; else the one beside the World file, where earlier Markdown and portable
 // imports put the pictures they brought. A link, a folder or an oversized file in the pictures
-// folder must not stop an export that a good copy beside can serve. A picture in neither place is
-// named with its entry, so that the author knows which one to find.
+// folder must not stop an export that a good copy beside can serve. A pictures folder that is
+// itself a link is never read through: the archive is shared, and a file from another place
+// must not travel in it. A picture in neither place is named with its entry, so that the author
+// knows which one to find.
 Result<std::string> read_picture(const fs::path& folder, const std::string& name, const std::string& entry) {
-  const fs::path kept = folder / std::string(kWorldImagesFolderName) / name;
+  const fs::path pictures = folder / std::string(kWorldImagesFolderName);
+  const PicturesFolder pictures_kind = pictures_folder_at(pictures);
+  const fs::path kept = pictures / name;
   const fs::path beside = folder / name;
-  if (takeable_picture(kept)) return read_file_limited(kept, kImageLimit);
+  const bool in_pictures = pictures_kind == PicturesFolder::folder;
+  if (in_pictures && takeable_picture(kept)) return read_file_limited(kept, kImageLimit);
   if (something_at(beside)) return read_file_limited(beside, kImageLimit);
-  if (something_at(kept)) return read_file_limited(kept, kImageLimit);
-  return make_error("The picture \u201c" + name + "\u201d of the entry \u201c" + entry +
-                    "\u201d is neither in the World's pictures folder nor beside world.json, so nothing was "
+  if (in_pictures && something_at(kept)) return read_file_limited(kept, kImageLimit);
+  const std::string picture = "The picture \u201c" + name + "\u201d of the entry \u201c" + entry + "\u201d";
+  if (pictures_kind == PicturesFolder::link)
+    return make_error(picture +
+                      " is not beside world.json, and the World's pictures folder is a link to another "
+                      "place, which Sorvel does not read through, so nothing was exported.");
+  return make_error(picture +
+                    " is neither in the World's pictures folder nor beside world.json, so nothing was "
                     "exported.");
 }
 

@@ -1147,6 +1147,25 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       // A book cell holding a backslash before a bar (a command) is written as it is: it keeps its
       // backslash when another row is edited, a row is added or a column.
       {kGrepTable, "January", "Janvier"},
+      // The cell holding it edited itself, alone, with another cell of its row, with a row added or
+      // another backslashed bar: the backslash is still the author's.
+      {kGrepTable, "grep a\\|b", "grep -c a\\|b", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep -c a\\|b","36"]],
+          "caption":"The ledger"})",
+       "grep a\\\\|b", "grep -c a\\\\|b"},
+      {kGrepTable, "| January | 40 |\n| grep a\\|b | 36 |", "| Janvier | 40 |\n| egrep 'a\\|b' | 37 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["egrep 'a\\|b'","37"]],
+          "caption":"The ledger"})",
+       "January | 40\\par\n\\pard grep a\\\\|b | 36", "Janvier | 40\\par\n\\pard egrep 'a\\\\|b' | 37"},
+      {kGrepTable, "| grep a\\|b | 36 |", "| grep a\\|b\\|c | 36 |\n| Mar\\|Apr | 38 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["January","40"],["grep a\\|b\\|c","36"],["Mar|Apr","38"]],"caption":"The ledger"})",
+       nullptr, nullptr, true},
+      // The cell holding it edited itself: the backslash is still the author's.
+      {kGrepTable, "grep a\\|b", "grep -c a\\|b", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep -c a\\|b","36"]],
+          "caption":"The ledger"})",
+       "grep a\\\\|b", "grep -c a\\\\|b"},
       {kGrepTable, "| grep a\\|b | 36 |", "| grep a\\|b | 36 |\n| Mar\\|Apr | 38 |", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],
           "rows":[["January","40"],["grep a\\|b","36"],["Mar|Apr","38"]],"caption":"The ledger"})",

@@ -938,6 +938,23 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "\\pard Ada\\par\n\\pard Ada first.\\par\n\\pard 09:00 \\u183? Sent\\par\n\\pard Ada\\par\n\\pard At "
        "the",
        false, false},
+      // A message of a sender new to the book, or one with no time, added among timed messages
+      // joins the conversation.
+      {kTimed, "Ben\n\nFive", "Cleo\n\nCleo mid.\n\n09:02\n\nBen\n\nFive", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Cleo","text":"Cleo mid.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "\\pard Ben\\par\n\\pard Five",
+       "\\pard Cleo\\par\n\\pard Cleo mid.\\par\n\\pard 09:02\\par\n\\pard Ben\\par\n\\pard Five", false, false},
+      {kTimed, "Ada\n\nBring", "Ben\n\nNo time.\n\nAda\n\nBring", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ben","text":"No time.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "\\pard Ada\\par\n\\pard Bring", "\\pard Ben\\par\n\\pard No time.\\par\n\\pard Ada\\par\n\\pard Bring",
+       false, false},
       // A status added to a timed message goes to its status, as the copy's writer writes it.
       {kTimed, "09:02", "09:02 · Read", true,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",

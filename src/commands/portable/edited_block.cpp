@@ -335,9 +335,14 @@ std::vector<PairedBlock> pair_edited_blocks(
       if (at + 3 < expected && far_readings >= kFarReadings) at = expected - 3;
       std::vector<PairedBlock> readings;
       std::vector<std::size_t> owns;
-      // Three or four where the block stands, when no nearer count reads.
+      // Three or four where the block stands, when no nearer count reads or none keeps all but one
+      // of the block's units (a timed message added shows as three: a nearer reading that drops
+      // the last message to paragraphs keeps fewer).
       for (const std::ptrdiff_t change : {0, 1, -1, 2, -2, 3, -3, 4, -4}) {
-        if ((change > 2 || change < -2) && (!readings.empty() || at != expected)) break;
+        if ((change > 2 || change < -2) &&
+            (at != expected ||
+             std::any_of(owns.begin(), owns.end(), [&](std::size_t own) { return own + 1 >= count; })))
+          break;
         if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
         const std::size_t shows = count + static_cast<std::size_t>(change);
         if (at + shows > units) continue;
@@ -878,10 +883,10 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         std::vector<std::string> texts;
         std::pair<std::size_t, std::size_t> span;
       };
-      auto with_new = [&](std::size_t m, std::size_t source, Shaped* shaped) {
+      auto with_new = [&](std::size_t m, const j::Value& source, Shaped* shaped) {
         j::Value more = value;
         auto* list = list_in(more, l);
-        j::Value element = (*list)[source];
+        j::Value element = source;
         renew_ids(element);
         list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
         const auto span = range_of(more, l, m);
@@ -895,51 +900,89 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         return read_in_shape(more, copy, write, writes_copy, fixed, {span}, shaped ? &shaped->read : nullptr,
                              false, rewrites);
       };
-      for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
-        if (!open_ends && m == size) break;
-        const std::size_t beside = m == 0 ? 0 : m - 1;
-        Shaped shaped;
-        auto node = with_new(m, beside, &shaped);
-        // Unlike the element beside it (a message with no status added after one with a status),
-        // one added at an end is shaped by the first element of each other set of fields.
-        std::set<std::set<std::string>> shapes;
-        auto shape_of = [](const j::Value& element) {
-          std::set<std::string> keys;
-          if (element.is_object())
-            for (const auto& [key, member] : element.as_object()) keys.insert(key);
-          return keys;
-        };
-        shapes.insert(shape_of((*lists[l])[beside]));
-        for (std::size_t s = 0; !node && (m == 0 || m == size) && s < std::min(size, kShapeSources); ++s)
-          if (shapes.insert(shape_of((*lists[l])[s])).second) node = with_new(m, s, &shaped);
-        if (!node) continue;
-        // The texts before the new element's, its own, and those after, against the book's.
-        const auto& read = shaped.read;
-        const auto [first, end] = shaped.span;
-        auto same = [&](std::size_t k, const std::string& text) {
-          return k < read.size() && read[k] == text;
-        };
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < shaped.texts.size(); ++k)
-          if ((k < first || k >= end) && same(k, shaped.texts[k])) ++kept;
-        std::size_t source = beside, source_kept = 0;
-        for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
-          j::Value element = (*lists[l])[s];
-          std::vector<std::string*> texts;
-          texts_of(element, texts);
-          if (texts.size() != end - first) continue;
-          std::size_t n = 0;
-          for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
-          if (n > source_kept || (n == source_kept && s == beside)) {
-            source = s;
-            source_kept = n;
+      auto shape_of = [](const j::Value& element) {
+        std::set<std::string> keys;
+        if (element.is_object())
+          for (const auto& [key, member] : element.as_object()) keys.insert(key);
+        return keys;
+      };
+      // Only when no element of the book shapes it, anywhere: one unlike every element (a message
+      // with no time among timed ones, or with no status where each has one) is shaped by the
+      // element beside it without the fields the writer leaves out when absent, or by the first
+      // element of each other set of fields. In a long list, only where the copy holds more.
+      std::vector<bool> holds_more;
+      auto unlike_shapes = [&](std::size_t beside) {
+        std::vector<j::Value> out;
+        const j::Value& element = (*lists[l])[beside];
+        if (element.is_object()) {
+          std::vector<std::string> absent;
+          for (const auto& [key, member] : element.as_object()) {
+            if (!member.is_string() || member.as_string().empty() || fixed.contains(key)) continue;
+            j::Value without = value;
+            (*list_in(without, l))[beside].as_object().erase(key);
+            if (j::read_value<model::ContentNode>(without)) absent.push_back(key);
+          }
+          for (std::size_t a = 0; a <= absent.size() && absent.size() > 0; ++a) {
+            j::Value fewer = element;
+            for (std::size_t k = 0; k < absent.size(); ++k)
+              if (a == absent.size() || k == a) fewer.as_object().erase(absent[k]);
+            out.push_back(std::move(fewer));
           }
         }
-        if (!best.node || kept + source_kept > best.kept)
-          best = {kept + source_kept, m, source, std::move(node)};
+        std::set<std::set<std::string>> shapes = {shape_of(element)};
+        for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s)
+          if (shapes.insert(shape_of((*lists[l])[s])).second) out.push_back((*lists[l])[s]);
+        return out;
+      };
+      for (const bool unlike : {false, true}) {
+        if (unlike && (best.node || size == 0)) break;
+        if (unlike && size > kPairedShapes) holds_more = changed_places(value, l, copy, write, fixed).second;
+        for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
+          if (!open_ends && m == size) break;
+          if (unlike && !holds_more.empty() && !holds_more[m]) continue;
+          const std::size_t beside = m == 0 ? 0 : m - 1;
+          Shaped shaped;
+          std::optional<model::ContentNode> node;
+          if (!unlike) {
+            node = with_new(m, (*lists[l])[beside], &shaped);
+            // Unlike the element beside it (a message with no status added after one with a status),
+            // one added at an end is shaped by the first element of each other set of fields.
+            std::set<std::set<std::string>> shapes = {shape_of((*lists[l])[beside])};
+            for (std::size_t s = 0; !node && (m == 0 || m == size) && s < std::min(size, kShapeSources); ++s)
+              if (shapes.insert(shape_of((*lists[l])[s])).second) node = with_new(m, (*lists[l])[s], &shaped);
+          } else {
+            for (const auto& shape : unlike_shapes(beside))
+              if ((node = with_new(m, shape, &shaped))) break;
+          }
+          if (!node) continue;
+          // The texts before the new element's, its own, and those after, against the book's.
+          const auto& read = shaped.read;
+          const auto [first, end] = shaped.span;
+          auto same = [&](std::size_t k, const std::string& text) {
+            return k < read.size() && read[k] == text;
+          };
+          std::size_t kept = 0;
+          for (std::size_t k = 0; k < shaped.texts.size(); ++k)
+            if ((k < first || k >= end) && same(k, shaped.texts[k])) ++kept;
+          std::size_t source = beside, source_kept = 0;
+          for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
+            j::Value element = (*lists[l])[s];
+            std::vector<std::string*> texts;
+            texts_of(element, texts);
+            if (texts.size() != end - first) continue;
+            std::size_t n = 0;
+            for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
+            if (n > source_kept || (n == source_kept && s == beside)) {
+              source = s;
+              source_kept = n;
+            }
+          }
+          if (!best.node || kept + source_kept > best.kept)
+            best = {kept + source_kept, m, source, std::move(node)};
+        }
       }
       if (best.node && best.source != (best.at == 0 ? 0 : best.at - 1)) {
-        if (auto node = with_new(best.at, best.source, nullptr)) best.node = std::move(node);
+        if (auto node = with_new(best.at, (*lists[l])[best.source], nullptr)) best.node = std::move(node);
       }
       if (best.node) return best.node;
     }

@@ -705,6 +705,23 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     }
     return out;
   };
+  // A numbered list of a hundred items, three added apart, its numbers written anew by the editor:
+  // those after 99 longer by a digit.
+  auto hundred = [](bool fresh, bool lines) {
+    std::string out = lines ? "" : R"({"kind":"List","id":"h","listType":"numbered","items":[)";
+    std::size_t number = 0;
+    for (int n = 0; n < 100; ++n) {
+      for (const std::string& text :
+           {"Item " + std::to_string(n), std::string(fresh && n % 25 == 24 && n < 99 ? "Added" : "")}) {
+        if (text.empty()) continue;
+        if (lines)
+          out += std::to_string(++number) + ". " + text + "\n";
+        else
+          out += std::string(number++ > 0 ? "," : "") + R"({"runs":[{"text":")" + text + R"("}]})";
+      }
+    }
+    return lines ? out : out + "]}";
+  };
   // A conversation of the same length, its messages unlike: one added first and the last taken away.
   static constexpr const char* kWords[] = {"Harbour", "Lantern", "Ferry", "Compass",
                                            "Anchor",  "Gull",    "Tide"};
@@ -729,6 +746,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
                            kLongTalkNow = long_talk(true, std::nullopt), kTalkWas = long_talk(false, false),
                            kTalkNow = long_talk(true, false), kTalkRtfWas = long_talk(false, true),
                            kTalkRtfNow = long_talk(true, true);
+  static const std::string kHundred = hundred(false, false), kHundredMore = hundred(true, false),
+                           kHundredWas = hundred(false, true), kHundredNow = hundred(true, true);
   static const std::string kLongList = long_list(false), kLongListFresh = long_list(true),
                            kLongWas = long_list_lines(false, false), kLongNow = long_list_lines(true, false),
                            kLongRtfWas = long_list_lines(false, true),
@@ -918,6 +937,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "Five\\par\n\\pard\\fi360 8. Six\\par\n\\pard\\fi360 9. Seven\\par\n\\pard\\fi360 10. New "
        "C\\par\n\\pard\\fi360 11. Eight\\par\n\\pard\\fi360 12. Nine\\par\n",
        false, false, false},
+      {kHundred.c_str(), kHundredWas, kHundredNow, true, kHundredMore.c_str(), nullptr, nullptr, true},
       // A timed message added last or first, written as the writer writes one (its sender, text
       // and time on lines of their own), joins the conversation.
       {kTimed, "09:03 · Read", "09:03 · Read\n\nBen\n\nBen last.\n\n09:04", true,
@@ -947,14 +967,15 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
           "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
        "\\pard Ben\\par\n\\pard Five",
-       "\\pard Cleo\\par\n\\pard Cleo mid.\\par\n\\pard 09:02\\par\n\\pard Ben\\par\n\\pard Five", false, false},
+       "\\pard Cleo\\par\n\\pard Cleo mid.\\par\n\\pard 09:02\\par\n\\pard Ben\\par\n\\pard Five", false,
+       false},
       {kTimed, "Ada\n\nBring", "Ben\n\nNo time.\n\nAda\n\nBring", true,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
           "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ben","text":"No time.","isProtagonist":false},
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
-       "\\pard Ada\\par\n\\pard Bring", "\\pard Ben\\par\n\\pard No time.\\par\n\\pard Ada\\par\n\\pard Bring",
-       false, false},
+       "\\pard Ada\\par\n\\pard Bring",
+       "\\pard Ben\\par\n\\pard No time.\\par\n\\pard Ada\\par\n\\pard Bring", false, false},
       // A status added to a timed message goes to its status, as the copy's writer writes it.
       {kTimed, "09:02", "09:02 · Read", true,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",

@@ -712,12 +712,16 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     return out;
   };
   const auto book = stretches(written), read = stretches(copy);
+  // What stands between two elements, but its digits: the numbers an editor writes anew after a
+  // new item grow by a digit past 9 or 99, which adds no element.
   auto gap = [](const std::vector<std::pair<std::size_t, std::size_t>>& places, std::size_t m,
-                std::size_t length) -> std::optional<std::size_t> {
+                std::string_view text) -> std::optional<std::size_t> {
     const std::size_t from = m == 0 ? 0 : places[m - 1].second;
-    const std::size_t to = m == places.size() ? length : places[m].first;
+    const std::size_t to = m == places.size() ? text.size() : places[m].first;
     if (from == std::string_view::npos || to == std::string_view::npos || to < from) return std::nullopt;
-    return to - from;
+    const auto between = text.substr(from, to - from);
+    return between.size() - static_cast<std::size_t>(std::count_if(
+                                between.begin(), between.end(), [](char c) { return c >= '0' && c <= '9'; }));
   };
   for (std::size_t m = 0; m < size; ++m)
     if (read[m].first == std::string_view::npos) {
@@ -725,8 +729,8 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
       added[m] = added[m + 1] = true;  // an element edited beside which one may be new
     }
   for (std::size_t m = 0; m <= size; ++m) {
-    const auto in_book = gap(book, m, written.size());
-    const auto in_copy = gap(read, m, copy.size());
+    const auto in_book = gap(book, m, written);
+    const auto in_copy = gap(read, m, copy);
     if (in_book && in_copy && *in_copy > *in_book) added[m] = true;
   }
   return {gone, added};

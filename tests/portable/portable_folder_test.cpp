@@ -609,6 +609,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     bool moves_in_markdown = true;  // a Markdown copy shows each timed message as three blocks, and
                                     // each message beside an avatar as two
     bool moves_in_rtf = true;       // an RTF block moved is found by its own count of lines
+    bool beside_new_text = true;    // an untimed message added last is one only when nothing else
+                                    // new stands beside it
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -976,6 +978,15 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
        "\\pard Ada\\par\n\\pard Bring",
        "\\pard Ben\\par\n\\pard No time.\\par\n\\pard Ada\\par\n\\pard Bring", false, false},
+      // One with no time added last, its sender and text all that was added there, joins it too.
+      {kTimed, "09:03 · Read", "09:03 · Read\n\nBen\n\nNo time.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"},{"sender":"Ben","text":"No time.",
+          "isProtagonist":false}]})",
+       "09:03 \\u183? Read", "09:03 \\u183? Read\\par\n\\pard Ben\\par\n\\pard No time.", false, false, false,
+       false},
       // A status added to a timed message goes to its status, as the copy's writer writes it.
       {kTimed, "09:02", "09:02 · Read", true,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
@@ -1324,6 +1335,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
     if ((twin && !cases[i].kept) || (rtf && cases[i].markdown_only) ||
+        (neighbours && !cases[i].beside_new_text) ||
         (moved && (rtf ? !cases[i].moves_in_rtf : !cases[i].moves_in_markdown)))
       continue;
     const std::string number = std::to_string(k + 1);

@@ -548,24 +548,27 @@ constexpr std::size_t kMovedTrials = 20000;
 // conversation (sender, text, time), which could as well be loose text. They are that message only
 // when the conversation read with them (`grown`) holds one message more than `was`, at that end, a
 // whole one as the writer writes it: a sender the conversation holds and a time in the form of its
-// messages' own.
+// messages' own. A message with no time (sender, text) only when its two paragraphs are all that
+// stands between the conversation and the book's next block (or the chapter's end): `untimed`.
 constexpr std::size_t kTimedMessageLines = 3;
+constexpr std::size_t kUntimedMessageLines = 2;
 
-bool grew_by_a_whole_message(const model::ContentNode& was, const model::ContentNode& grown, bool after) {
+bool grew_by_a_whole_message(const model::ContentNode& was, const model::ContentNode& grown, bool after,
+                             bool untimed = false) {
   const auto* before = std::get_if<model::TextConversation>(&was);
   const auto* talk = std::get_if<model::TextConversation>(&grown);
   if (before == nullptr || talk == nullptr || talk->messages.size() != before->messages.size() + 1)
     return false;
   const auto& added = after ? talk->messages.back() : talk->messages.front();
   const auto& book = before->messages;
-  if (!added.timestamp) return false;
+  auto held = [&](const model::TextMessage& message) { return message.sender == added.sender; };
+  if (!added.timestamp) return untimed && !added.status && std::any_of(book.begin(), book.end(), held);
   auto shape = [](std::string time) {
     for (char& c : time)
       if (c >= '0' && c <= '9') c = '0';
     return time;
   };
-  return std::any_of(book.begin(), book.end(),
-                     [&](const model::TextMessage& message) { return message.sender == added.sender; }) &&
+  return std::any_of(book.begin(), book.end(), held) &&
          std::any_of(book.begin(), book.end(), [&](const model::TextMessage& message) {
            return message.timestamp && shape(*message.timestamp) == shape(*added.timestamp);
          });
@@ -811,7 +814,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     if (paired[n] || s.count == 0) continue;
     std::vector<std::size_t> starts;
     for (std::size_t at = 0; at < s.text.size(); at = next_block(s.text, at)) starts.push_back(at);
-    if (starts.size() < kTimedMessageLines) continue;
+    if (starts.size() < kUntimedMessageLines) continue;
+    bool joined = false;
     for (const bool after : {true, false}) {
       const std::size_t talk_at = after ? s.first - 1 : s.first + s.count;
       if ((after && s.first == 0) || talk_at >= out.nodes.size() || !out.book_of[talk_at] ||
@@ -828,35 +832,41 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         }
       const auto& talk = out.nodes[talk_at];
       const std::string talk_text(without_line_ends(model::story_block_markdown_exact(talk, language)));
-      const std::size_t cut =
-          after ? (kTimedMessageLines < starts.size() ? starts[kTimedMessageLines] : s.text.size())
-                : starts[starts.size() - kTimedMessageLines];
-      const auto lines = without_line_ends(after ? s.text.substr(0, cut) : s.text.substr(cut));
-      const std::string copy =
-          after ? talk_text + "\n\n" + std::string(lines) : std::string(lines) + "\n\n" + talk_text;
-      auto grown = edited_book_block(
-          talk, talk_text, copy,
-          [&](const model::ContentNode& node) {
-            return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
-          },
-          [&](const model::ContentNode& node) {
-            return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
-          },
-          true, true);
-      if (!grown || !grew_by_a_whole_message(talk, *grown, after)) continue;
-      auto rest = read_text(after ? s.text.substr(cut) : s.text.substr(0, cut));
-      if (!rest) return std::move(rest).take_error();
-      out.nodes[talk_at] = std::move(*grown);
-      const auto at = static_cast<std::ptrdiff_t>(s.first);
-      out.nodes.erase(out.nodes.begin() + at, out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s.count));
-      out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(rest->begin()),
-                       std::make_move_iterator(rest->end()));
-      out.book_of.erase(out.book_of.begin() + at,
-                        out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s.count));
-      out.book_of.insert(out.book_of.begin() + at, rest->size(), std::nullopt);
-      for (std::size_t m = n + 1; m < stretches.size(); ++m) stretches[m].first += rest->size() - s.count;
-      s.count = rest->size();
-      break;
+      for (const std::size_t count : {kTimedMessageLines, kUntimedMessageLines}) {
+        const bool untimed = count == kUntimedMessageLines;
+        if (starts.size() < count || (untimed && starts.size() != count)) continue;
+        const std::size_t cut =
+            after ? (count < starts.size() ? starts[count] : s.text.size()) : starts[starts.size() - count];
+        const auto lines = without_line_ends(after ? s.text.substr(0, cut) : s.text.substr(cut));
+        const std::string copy =
+            after ? talk_text + "\n\n" + std::string(lines) : std::string(lines) + "\n\n" + talk_text;
+        auto grown = edited_book_block(
+            talk, talk_text, copy,
+            [&](const model::ContentNode& node) {
+              return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
+            },
+            [&](const model::ContentNode& node) {
+              return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
+            },
+            true, true);
+        if (!grown || !grew_by_a_whole_message(talk, *grown, after, untimed)) continue;
+        auto rest = read_text(after ? s.text.substr(cut) : s.text.substr(0, cut));
+        if (!rest) return std::move(rest).take_error();
+        out.nodes[talk_at] = std::move(*grown);
+        const auto at = static_cast<std::ptrdiff_t>(s.first);
+        out.nodes.erase(out.nodes.begin() + at,
+                        out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s.count));
+        out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(rest->begin()),
+                         std::make_move_iterator(rest->end()));
+        out.book_of.erase(out.book_of.begin() + at,
+                          out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s.count));
+        out.book_of.insert(out.book_of.begin() + at, rest->size(), std::nullopt);
+        for (std::size_t m = n + 1; m < stretches.size(); ++m) stretches[m].first += rest->size() - s.count;
+        s.count = rest->size();
+        joined = true;
+        break;
+      }
+      if (joined) break;
     }
   }
   return out;
@@ -1510,12 +1520,22 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           return with_book_fields((*nodes)[*kept_from[k]], std::move(*node), shown_text, writes);
         return node;
       };
-      auto grown_message = [&](std::size_t k, bool after) -> std::optional<model::ContentNode> {
+      // Gives the message and how many paragraphs it took.
+      auto grown_message = [&](std::size_t k,
+                               bool after) -> std::optional<std::pair<model::ContentNode, std::size_t>> {
         if (!std::holds_alternative<model::TextConversation>(kept[k])) return std::nullopt;
-        if (after ? k + kTimedMessageLines >= kept.size() : k < kTimedMessageLines) return std::nullopt;
-        auto node = grown(k, after ? k + 1 : k - kTimedMessageLines, after, kTimedMessageLines);
-        if (!node || !grew_by_a_whole_message(kept[k], *node, after)) return std::nullopt;
-        return node;
+        for (const std::size_t count : {kTimedMessageLines, kUntimedMessageLines}) {
+          if (after ? k + count >= kept.size() : k < count) continue;
+          // An untimed message's paragraphs are all the new ones on that side.
+          const bool untimed = count == kUntimedMessageLines;
+          if (untimed && (after ? k + count + 1 < kept.size() && !kept_from[k + count + 1]
+                                : k > count && !kept_from[k - count - 1]))
+            continue;
+          auto node = grown(k, after ? k + 1 : k - count, after, count);
+          if (node && grew_by_a_whole_message(kept[k], *node, after, untimed))
+            return std::pair{std::move(*node), count};
+        }
+        return std::nullopt;
       };
       auto drop = [&](std::size_t k) {
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(k));
@@ -1532,8 +1552,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           }
           auto node = grown_message(k, true);
           if (!node) break;
-          kept[k] = std::move(*node);
-          for (std::size_t line = 0; line < kTimedMessageLines; ++line) drop(k + 1);
+          kept[k] = std::move(node->first);
+          for (std::size_t line = 0; line < node->second; ++line) drop(k + 1);
         }
         while (!table && k > 0 && !kept_from[k - 1]) {
           // Its twin was taken for it, the line before counted as a block of its own: the first of
@@ -1554,8 +1574,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           }
           auto node = grown_message(k, false);
           if (!node) break;
-          kept[k] = std::move(*node);
-          for (std::size_t line = 0; line < kTimedMessageLines; ++line) {
+          kept[k] = std::move(node->first);
+          for (std::size_t line = 0; line < node->second; ++line) {
             drop(k - 1);
             --k;
           }

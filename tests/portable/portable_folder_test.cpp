@@ -987,6 +987,17 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "isProtagonist":false}]})",
        "09:03 \\u183? Read", "09:03 \\u183? Read\\par\n\\pard Ben\\par\n\\pard No time.", false, false, false,
        false},
+      // A timed message added last, unlike every message of the book (each has a status, a reply or
+      // a date): shaped by the one beside it without those.
+      {R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02","replyTo":"At the harbour?","dateLabel":"Monday"}]})",
+       "09:02", "09:02\n\nBen\n\nLater.\n\n09:03", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02","replyTo":"At the harbour?","dateLabel":"Monday"},
+          {"sender":"Ben","text":"Later.","isProtagonist":false,"timestamp":"09:03"}]})",
+       "09:02", "09:02\\par\n\\pard Ben\\par\n\\pard Later.\\par\n\\pard 09:03", false, false},
       // A status added to a timed message goes to its status, as the copy's writer writes it.
       {kTimed, "09:02", "09:02 · Read", true,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",

@@ -661,6 +661,9 @@ std::set<std::string> fixed_fields(const j::Value& value,
 // of a list's elements a new one is compared with for the fields the copy does not show.
 constexpr std::size_t kShapeLists = 16;
 constexpr std::size_t kShapeSources = 64;
+// How many of an element's fields left out when absent a new element unlike every other is tried
+// without, in every combination (any beyond are left out together, with all of those).
+constexpr std::size_t kLeftOutFields = 4;
 // The longest list whose every pair of places is tried for two elements added or taken away.
 constexpr std::size_t kPairedShapes = 24;
 
@@ -926,10 +929,12 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
             (*list_in(without, l))[beside].as_object().erase(key);
             if (j::read_value<model::ContentNode>(without)) absent.push_back(key);
           }
-          for (std::size_t a = 0; a <= absent.size() && absent.size() > 0; ++a) {
+          // Every set of them left out (a few: a message's time, status, reply and date line).
+          const std::size_t sets = std::size_t{1} << std::min(absent.size(), kLeftOutFields);
+          for (std::size_t set = 1; set < sets; ++set) {
             j::Value fewer = element;
             for (std::size_t k = 0; k < absent.size(); ++k)
-              if (a == absent.size() || k == a) fewer.as_object().erase(absent[k]);
+              if (k < kLeftOutFields ? (set >> k) & 1 : set + 1 == sets) fewer.as_object().erase(absent[k]);
             out.push_back(std::move(fewer));
           }
         }

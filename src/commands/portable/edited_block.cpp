@@ -208,7 +208,54 @@ model::ContentNode with_stored_statuses(model::ContentNode node,
 
 }  // namespace
 
+namespace {
+
+struct ReadingSpent {};
+
+std::optional<model::ContentNode> edited_book_block_within(
+    const model::ContentNode& block, std::string_view written, std::string_view copy,
+    const std::function<bool(const model::ContentNode&)>& writes_copy,
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit);
+
+}  // namespace
+
 std::optional<model::ContentNode> edited_book_block(
+    const model::ContentNode& block, std::string_view written, std::string_view copy,
+    const std::function<bool(const model::ContentNode&)>& writes_copy,
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
+    std::size_t* reading_left) {
+  std::size_t own_left = kBlockReadingBytes;
+  std::size_t& left = reading_left ? *reading_left : own_left;
+  auto spend = [&](std::size_t bytes) {
+    if (bytes > left) {
+      left = 0;
+      throw ReadingSpent{};
+    }
+    left -= bytes;
+  };
+  const std::function<bool(const model::ContentNode&)> counted_writes_copy =
+      [&](const model::ContentNode& node) {
+        spend(copy.size() + 1);
+        return writes_copy(node);
+      };
+  std::function<std::string(const model::ContentNode&)> counted_write;
+  if (write)
+    counted_write = [&](const model::ContentNode& node) {
+      auto out = write(node);
+      spend(out.size() + 1);
+      return out;
+    };
+  try {
+    return edited_book_block_within(block, written, copy, counted_writes_copy, counted_write, open_ends,
+                                    whole_unit);
+  } catch (const ReadingSpent&) {
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+std::optional<model::ContentNode> edited_book_block_within(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit) {
@@ -227,6 +274,8 @@ std::optional<model::ContentNode> edited_book_block(
                          writes_copy),
       writes_copy);
 }
+
+}  // namespace
 
 std::size_t kept_length(std::string_view written, std::string_view copy) {
   const std::size_t shorter = std::min(written.size(), copy.size());
@@ -869,7 +918,13 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
     for (std::size_t l = 0; l < list_count; ++l) {
       const std::size_t size = lists[l]->size();
+      // In a long list only the places a diff of the copy against the book points at are tried:
+      // each trial writes the whole block.
+      const auto [gone_at, added_at] =
+          size > kPairedShapes ? changed_places(value, l, copy, write, fixed)
+                               : std::pair{std::vector<bool>(size, true), std::vector<bool>(size + 1, true)};
       for (std::size_t m = 0; m < size; ++m) {
+        if (!gone_at[m]) continue;
         j::Value fewer = value;
         auto* list = list_in(fewer, l);
         list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
@@ -917,7 +972,6 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       // with no time among timed ones, or with no status where each has one) is shaped by the
       // element beside it without the fields the writer leaves out when absent, or by the first
       // element of each other set of fields. In a long list, only where the copy holds more.
-      std::vector<bool> holds_more;
       auto unlike_shapes = [&](std::size_t beside) {
         std::vector<j::Value> out;
         const j::Value& element = (*lists[l])[beside];
@@ -945,10 +999,9 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       };
       for (const bool unlike : {false, true}) {
         if (unlike && (best.node || size == 0)) break;
-        if (unlike && size > kPairedShapes) holds_more = changed_places(value, l, copy, write, fixed).second;
         for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
           if (!open_ends && m == size) break;
-          if (unlike && !holds_more.empty() && !holds_more[m]) continue;
+          if (!added_at[m]) continue;
           const std::size_t beside = m == 0 ? 0 : m - 1;
           Shaped shaped;
           std::optional<model::ContentNode> node;

@@ -596,6 +596,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   std::vector<std::string> written;
   for (const auto& node : book) written.push_back(model::story_block_markdown_exact(node, language));
   std::vector<bool> used(book.size(), false);
+  std::vector<std::size_t> reading_left(book.size(), kBlockReadingBytes);
   Written out;
   auto read_between = [&](std::size_t from, std::size_t to) -> Result<void> {
     if (importers::trimmed(std::string(body.substr(from, to - from))).empty()) return {};
@@ -705,7 +706,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         const auto book_text = without_line_ends(written[i]);
         const auto read = read_as(i, copy);
         if (read != copy && read == book_text) return book[i];
-        auto node = edited_book_block(book[i], book_text, read, writes(read), write, true, true);
+        auto node =
+            edited_book_block(book[i], book_text, read, writes(read), write, true, true, &reading_left[i]);
         if (node) with_cell_bars(*node);
         return node;
       };
@@ -732,6 +734,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
           return count;
         };
         auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
+          if (reading_left[i] == 0) return std::optional<model::ContentNode>{};
           const auto copy = without_line_ends(text_of(at, count));
           if (!in_place && !keeps_most_of(without_line_ends(written[i]), read_as(i, copy)))
             return std::optional<model::ContentNode>{};
@@ -848,7 +851,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
             [&](const model::ContentNode& node) {
               return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
             },
-            true, true);
+            true, true, &reading_left[*out.book_of[talk_at]]);
         if (!grown || !grew_by_a_whole_message(talk, *grown, after, untimed)) continue;
         auto rest = read_text(after ? s.text.substr(cut) : s.text.substr(0, cut));
         if (!rest) return std::move(rest).take_error();
@@ -1168,6 +1171,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   const auto* nodes = book_nodes != nullptr ? book_nodes : &kNoBlocks;
   {
     std::vector<bool> used(nodes->size(), false);
+    std::vector<std::size_t> reading_left(nodes->size(), kBlockReadingBytes);
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
     if (format == PortableFormat::markdown) {
       // A byte-order mark and blank lines an editor put before the title are no part of the copy.
@@ -1255,6 +1259,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
+        if (reading_left[i] == 0) return std::nullopt;  // its readings spent: the copy reads as text
         std::vector<j::Value> copy_runs;
         std::vector<std::uint8_t> copy_forms_of;
         bool forms_known = true;
@@ -1289,7 +1294,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             [&](const model::ContentNode& node) {
               return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs && same_forms(node);
             },
-            shown_text, forms_known || std::holds_alternative<model::TableBlock>((*nodes)[i]));
+            shown_text, forms_known || std::holds_alternative<model::TableBlock>((*nodes)[i]), false,
+            &reading_left[i]);
       };
       auto pairs = [&](std::size_t i) {
         return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
@@ -1513,7 +1519,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           return forms == copy_forms_of;
         };
         auto node = edited_book_block(
-            kept[k], written, after ? written + "\n" + added : added + "\n" + written, writes, shown_text);
+            kept[k], written, after ? written + "\n" + added : added + "\n" + written, writes, shown_text,
+            true, false, kept_from[k] ? &reading_left[*kept_from[k]] : nullptr);
         // The block kept may have lost the book's element the new one is like (a message taken
         // away, another added at the end): its fields come from the book's block.
         if (node && kept_from[k])

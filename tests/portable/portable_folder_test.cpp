@@ -644,6 +644,10 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "avatarAssetId":"av-ada"},{"sender":"Ben","text":"We sail at four.","isProtagonist":false,
           "identityId":"id-ben","avatarAssetId":"av-ben"},{"sender":"Ada","text":"We sail at five.",
           "isProtagonist":true,"identityId":"id-ada","avatarAssetId":"av-ada"}]})";
+  static constexpr const char* kEvening =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Out so late?",
+          "isProtagonist":true,"timestamp":"9:52 pm"},{"sender":"Ben","text":"Nearly home.",
+          "isProtagonist":false,"timestamp":"9:53 pm"}]})";
   static constexpr const char* kTimed4 =
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
@@ -960,6 +964,22 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "\\pard Ada\\par\n\\pard Ada first.\\par\n\\pard 09:00 \\u183? Sent\\par\n\\pard Ada\\par\n\\pard At "
        "the",
        false, false},
+      // A time in the writer's own form joins it though its hour gains a digit or its half of the day
+      // changes.
+      {kEvening, "9:53 pm", "9:53 pm\n\nBen\n\nBen at ten.\n\n10:05 pm", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Out so late?",
+          "isProtagonist":true,"timestamp":"9:52 pm"},{"sender":"Ben","text":"Nearly home.",
+          "isProtagonist":false,"timestamp":"9:53 pm"},{"sender":"Ben","text":"Ben at ten.",
+          "isProtagonist":false,"timestamp":"10:05 pm"}]})",
+       "9:53 pm", "9:53 pm\\par\n\\pard Ben\\par\n\\pard Ben at ten.\\par\n\\pard 10:05 pm", false, false},
+      {kEvening, "Ada\n\nOut", "Ada\n\nAt noon.\n\n11:59 am\n\nAda\n\nOut", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At noon.",
+          "isProtagonist":true,"timestamp":"11:59 am"},{"sender":"Ada","text":"Out so late?",
+          "isProtagonist":true,"timestamp":"9:52 pm"},{"sender":"Ben","text":"Nearly home.",
+          "isProtagonist":false,"timestamp":"9:53 pm"}]})",
+       "\\pard Ada\\par\n\\pard Out",
+       "\\pard Ada\\par\n\\pard At noon.\\par\n\\pard 11:59 am\\par\n\\pard Ada\\par\n\\pard Out", false,
+       false},
       // A message of a sender new to the book, or one with no time, added among timed messages
       // joins the conversation.
       {kTimed, "Ben\n\nFive", "Cleo\n\nCleo mid.\n\n09:02\n\nBen\n\nFive", true,

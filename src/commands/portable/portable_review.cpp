@@ -563,10 +563,17 @@ bool grew_by_a_whole_message(const model::ContentNode& was, const model::Content
   const auto& book = before->messages;
   auto held = [&](const model::TextMessage& message) { return message.sender == added.sender; };
   if (!added.timestamp) return untimed && !added.status && std::any_of(book.begin(), book.end(), held);
-  auto shape = [](std::string time) {
-    for (char& c : time)
-      if (c >= '0' && c <= '9') c = '0';
-    return time;
+  // A time's form is where its numbers and words stand, not their count of digits or which words:
+  // "9:53 pm", "10:05 pm" and "11:59 am" are one form.
+  auto shape = [](const std::string& time) {
+    std::string out;
+    for (const char c : time) {
+      const bool digit = c >= '0' && c <= '9';
+      const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+      out += digit ? '0' : letter ? 'a' : c;
+      if (digit && out.size() > 1 && out[out.size() - 2] == '0') out.pop_back();
+    }
+    return out;
   };
   return std::any_of(book.begin(), book.end(), held) &&
          std::any_of(book.begin(), book.end(), [&](const model::TextMessage& message) {

@@ -964,6 +964,19 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "\\pard Ada\\par\n\\pard Ada first.\\par\n\\pard 09:00 \\u183? Sent\\par\n\\pard Ada\\par\n\\pard At "
        "the",
        false, false},
+      // Two timed messages added last: each joins it, the nearest first.
+      {kTimed, "09:03 · Read", "09:03 · Read\n\nBen\n\nBen last.\n\n09:04\n\nAda\n\nAda later.\n\n09:05",
+       true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"},{"sender":"Ben","text":"Ben last.",
+          "isProtagonist":false,"timestamp":"09:04"},{"sender":"Ada","text":"Ada later.",
+          "isProtagonist":true,"timestamp":"09:05"}]})",
+       "09:03 \\u183? Read",
+       "09:03 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Ben last.\\par\n\\pard 09:04\\par\n\\pard "
+       "Ada\\par\n\\pard Ada later.\\par\n\\pard 09:05",
+       false, false},
       // A time in the writer's own form joins it though its hour gains a digit or its half of the day
       // changes.
       {kEvening, "9:53 pm", "9:53 pm\n\nBen\n\nBen at ten.\n\n10:05 pm", true,

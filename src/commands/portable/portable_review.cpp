@@ -818,65 +818,68 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     }
   }
   // A stretch left as text that begins right after a conversation, or ends right before one, with
-  // a whole timed message: that message joins the conversation, the rest stays text.
+  // whole timed messages: each joins the conversation, nearest first; the rest stays text.
   for (std::size_t n = stretches.size(); n-- > 0;) {
     auto& s = stretches[n];
-    if (paired[n] || s.count == 0) continue;
-    std::vector<std::size_t> starts;
-    for (std::size_t at = 0; at < s.text.size(); at = next_block(s.text, at)) starts.push_back(at);
-    if (starts.size() < kUntimedMessageLines) continue;
-    bool joined = false;
+    if (paired[n]) continue;
     for (const bool after : {true, false}) {
-      const std::size_t talk_at = after ? s.first - 1 : s.first + s.count;
-      if ((after && s.first == 0) || talk_at >= out.nodes.size() || !out.book_of[talk_at] ||
-          !std::holds_alternative<model::TextConversation>(out.nodes[talk_at]))
-        continue;
-      // Its twin was taken for it, the lines before read as text: the first of the two untouched
-      // twins is the one that grew.
-      for (std::size_t m = talk_at + 1; !after && m < out.nodes.size(); ++m)
-        if (out.book_of[m] && *out.book_of[m] < *out.book_of[talk_at] &&
-            written[*out.book_of[m]] == written[*out.book_of[talk_at]] &&
-            out.nodes[talk_at] == book[*out.book_of[talk_at]] && out.nodes[m] == book[*out.book_of[m]]) {
-          std::swap(out.nodes[talk_at], out.nodes[m]);
-          std::swap(out.book_of[talk_at], out.book_of[m]);
+      for (bool grew = true; grew && s.count > 0;) {
+        grew = false;
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < s.text.size(); at = next_block(s.text, at)) starts.push_back(at);
+        if (starts.size() < kUntimedMessageLines) break;
+        const std::size_t talk_at = after ? s.first - 1 : s.first + s.count;
+        if ((after && s.first == 0) || talk_at >= out.nodes.size() || !out.book_of[talk_at] ||
+            !std::holds_alternative<model::TextConversation>(out.nodes[talk_at]))
+          break;
+        // Its twin was taken for it, the lines before read as text: the first of the two untouched
+        // twins is the one that grew.
+        for (std::size_t m = talk_at + 1; !after && m < out.nodes.size(); ++m)
+          if (out.book_of[m] && *out.book_of[m] < *out.book_of[talk_at] &&
+              written[*out.book_of[m]] == written[*out.book_of[talk_at]] &&
+              out.nodes[talk_at] == book[*out.book_of[talk_at]] && out.nodes[m] == book[*out.book_of[m]]) {
+            std::swap(out.nodes[talk_at], out.nodes[m]);
+            std::swap(out.book_of[talk_at], out.book_of[m]);
+          }
+        const auto& talk = out.nodes[talk_at];
+        const std::string talk_text(without_line_ends(model::story_block_markdown_exact(talk, language)));
+        for (const std::size_t count : {kTimedMessageLines, kUntimedMessageLines}) {
+          const bool untimed = count == kUntimedMessageLines;
+          if (starts.size() < count || (untimed && starts.size() != count)) continue;
+          const std::size_t cut =
+              after ? (count < starts.size() ? starts[count] : s.text.size()) : starts[starts.size() - count];
+          const auto lines = without_line_ends(after ? s.text.substr(0, cut) : s.text.substr(cut));
+          const std::string copy =
+              after ? talk_text + "\n\n" + std::string(lines) : std::string(lines) + "\n\n" + talk_text;
+          auto grown = edited_book_block(
+              talk, talk_text, copy,
+              [&](const model::ContentNode& node) {
+                return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
+              },
+              [&](const model::ContentNode& node) {
+                return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
+              },
+              true, true, &reading_left[*out.book_of[talk_at]]);
+          if (!grown || !grew_by_a_whole_message(talk, *grown, after, untimed)) continue;
+          const auto left = after ? s.text.substr(cut) : s.text.substr(0, cut);
+          auto rest = read_text(left);
+          if (!rest) return std::move(rest).take_error();
+          out.nodes[talk_at] = std::move(*grown);
+          const auto at = static_cast<std::ptrdiff_t>(s.first);
+          out.nodes.erase(out.nodes.begin() + at,
+                          out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s.count));
+          out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(rest->begin()),
+                           std::make_move_iterator(rest->end()));
+          out.book_of.erase(out.book_of.begin() + at,
+                            out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s.count));
+          out.book_of.insert(out.book_of.begin() + at, rest->size(), std::nullopt);
+          for (std::size_t m = n + 1; m < stretches.size(); ++m) stretches[m].first += rest->size() - s.count;
+          s.count = rest->size();
+          s.text = left;
+          grew = true;
+          break;
         }
-      const auto& talk = out.nodes[talk_at];
-      const std::string talk_text(without_line_ends(model::story_block_markdown_exact(talk, language)));
-      for (const std::size_t count : {kTimedMessageLines, kUntimedMessageLines}) {
-        const bool untimed = count == kUntimedMessageLines;
-        if (starts.size() < count || (untimed && starts.size() != count)) continue;
-        const std::size_t cut =
-            after ? (count < starts.size() ? starts[count] : s.text.size()) : starts[starts.size() - count];
-        const auto lines = without_line_ends(after ? s.text.substr(0, cut) : s.text.substr(cut));
-        const std::string copy =
-            after ? talk_text + "\n\n" + std::string(lines) : std::string(lines) + "\n\n" + talk_text;
-        auto grown = edited_book_block(
-            talk, talk_text, copy,
-            [&](const model::ContentNode& node) {
-              return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
-            },
-            [&](const model::ContentNode& node) {
-              return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
-            },
-            true, true, &reading_left[*out.book_of[talk_at]]);
-        if (!grown || !grew_by_a_whole_message(talk, *grown, after, untimed)) continue;
-        auto rest = read_text(after ? s.text.substr(cut) : s.text.substr(0, cut));
-        if (!rest) return std::move(rest).take_error();
-        out.nodes[talk_at] = std::move(*grown);
-        const auto at = static_cast<std::ptrdiff_t>(s.first);
-        out.nodes.erase(out.nodes.begin() + at,
-                        out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s.count));
-        out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(rest->begin()),
-                         std::make_move_iterator(rest->end()));
-        out.book_of.erase(out.book_of.begin() + at,
-                          out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s.count));
-        out.book_of.insert(out.book_of.begin() + at, rest->size(), std::nullopt);
-        for (std::size_t m = n + 1; m < stretches.size(); ++m) stretches[m].first += rest->size() - s.count;
-        s.count = rest->size();
-        joined = true;
-        break;
       }
-      if (joined) break;
     }
   }
   return out;

@@ -720,9 +720,12 @@ constexpr std::size_t kPairedShapes = 24;
 // order in the copy and in the block as written: the elements whose texts the copy lacks (one
 // taken away or edited) and the places before an element (or after the last) where the copy holds
 // more between two elements than the book (one added). Linear in the copy's length per element.
+// `counts` (when asked) gets how many elements the copy holds more at each place, counted by the
+// separators the writer puts between two elements (none where it cannot tell).
 std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     const j::Value& value, std::size_t l, std::string_view copy,
-    const std::function<std::string(const model::ContentNode&)>& write, const std::set<std::string>& fixed) {
+    const std::function<std::string(const model::ContentNode&)>& write, const std::set<std::string>& fixed,
+    std::vector<std::size_t>* counts = nullptr) {
   j::Value probe = value;
   std::vector<j::Array*> lists;
   lists_of(probe, lists);
@@ -784,6 +787,53 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     const auto in_book = gap(book, m, written);
     const auto in_copy = gap(read, m, copy);
     if (in_book && in_copy && *in_copy > *in_book) added[m] = true;
+  }
+  if (counts) {
+    counts->assign(size + 1, 0);
+    auto digitless = [](std::string_view text) {
+      std::string out;
+      for (const char c : text)
+        if (c < '0' || c > '9') out += c;
+      return out;
+    };
+    auto between = [](const std::vector<std::pair<std::size_t, std::size_t>>& places, std::size_t m,
+                      std::string_view text) -> std::optional<std::string_view> {
+      const std::size_t from = m == 0 ? 0 : places[m - 1].second;
+      const std::size_t to = m == places.size() ? text.size() : places[m].first;
+      if (from == std::string_view::npos || to == std::string_view::npos || to < from) return std::nullopt;
+      return text.substr(from, to - from);
+    };
+    // What the writer puts before every element: what the book's gaps between two elements begin with.
+    std::optional<std::string> separator;
+    for (std::size_t m = 1; m < std::min(size, kShapeSources); ++m) {
+      const auto gap_text = between(book, m, written);
+      if (!gap_text) continue;
+      const std::string plain = digitless(*gap_text);
+      if (!separator) separator = plain;
+      std::size_t common = 0;
+      while (common < separator->size() && common < plain.size() && (*separator)[common] == plain[common])
+        ++common;
+      separator->resize(common);
+    }
+    auto occurrences = [&](std::string_view text) {
+      const std::string plain = digitless(text);
+      std::size_t n = 0;
+      for (auto at = plain.find(*separator); at != std::string::npos;
+           at = plain.find(*separator, at + separator->size()))
+        ++n;
+      return n;
+    };
+    // How often one element shows it: once before it, and between its own lines.
+    const auto first_gap = size >= 2 ? between(book, 1, written) : std::nullopt;
+    const std::size_t per_element =
+        separator && !separator->empty() && first_gap ? occurrences(*first_gap) : 0;
+    for (std::size_t m = 0; m <= size && per_element > 0; ++m) {
+      const auto in_book = between(book, m, written);
+      const auto in_copy = between(read, m, copy);
+      if (!in_book || !in_copy) continue;
+      const std::size_t was = occurrences(*in_book), now = occurrences(*in_copy);
+      if (now > was && (now - was) % per_element == 0) (*counts)[m] = (now - was) / per_element;
+    }
   }
   return {gone, added};
 }
@@ -1143,6 +1193,31 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   // each element found by its texts in order. The elements the copy lacks are taken away, and the
   // block so reduced is read again (the additions left are one or two), or a new element is put at
   // every place the copy holds more than the book.
+  // As many new elements at each place as the copy holds more there (several added together, or
+  // at an end), each shaped by the element before it.
+  auto with_counted_new = [&](const j::Value& in, std::size_t l) -> std::optional<model::ContentNode> {
+    std::vector<std::size_t> counts;
+    changed_places(in, l, copy, write, fixed, &counts);
+    j::Value more = in;
+    auto* list = list_in(more, l);
+    std::vector<std::size_t> at;  // where each new one stands in the longer list
+    std::size_t moved_on = 0;
+    for (std::size_t m = 0; m < counts.size(); ++m) {
+      if (!open_ends && counts[m] > 0 && (m == 0 || m + 1 == counts.size())) return std::nullopt;
+      for (std::size_t k = 0; k < counts[m]; ++k) {
+        const std::size_t place = m + moved_on;
+        j::Value element = (*list)[place == 0 ? 0 : place - 1];
+        renew_ids(element);
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(place), std::move(element));
+        at.push_back(place);
+        ++moved_on;
+      }
+    }
+    if (at.size() < 2) return std::nullopt;  // one alone was tried before
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const std::size_t place : at) spans.push_back(range_of(more, l, place));
+    return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
+  };
   for (std::size_t l = 0; l < list_count; ++l) {
     const std::size_t size = lists[l]->size();
     const auto [gone, added] = changed_places(value, l, copy, write, fixed);
@@ -1155,6 +1230,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       if (auto reduced = j::read_value<model::ContentNode>(fewer)) {
         if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, 0))
           return node;
+        if (auto node = with_counted_new(fewer, l)) return node;
         if (auto node = reshaped(*reduced, copy, write, writes_copy, open_ends, whole_unit, true))
           return node;
       }
@@ -1182,6 +1258,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           spans.push_back(range_of(more, l, at[p] + (at.size() - 1 - p)));
         return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
       };
+      if (auto node = with_counted_new(value, l)) return node;
       if (auto node = with_new_at(places.size())) return node;
       for (std::size_t skipped = 0; places.size() > 1 && skipped < places.size(); ++skipped)
         if (auto node = with_new_at(skipped)) return node;

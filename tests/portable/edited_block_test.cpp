@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "json/record.hpp"
+#include "json/text.hpp"
+#include "model/story/render.hpp"
 
 namespace sorvel::commands::portable {
 namespace {
@@ -42,6 +48,49 @@ TEST(PairEditedBlocks, ABlockStandingFarBeforeItsPlaceIsStillFound) {
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed.front().block, block);
   EXPECT_EQ(placed.front().at, 10u);
+}
+
+// A conversation of 2,000 messages, every tenth edited and one added in every hundred: the
+// readings of the block write a bounded amount, then give up (the copy then reads as text),
+// rather than trying it for minutes while the review holds the book.
+TEST(EditedBookBlock, ALongConversationChangedThroughoutIsTriedInBoundedWork) {
+  auto talk = [](bool edited) {
+    std::string out = R"({"kind":"TextConversation","id":"big","messages":[)";
+    for (int m = 0; m < 2000; ++m) {
+      const bool ada = m % 2 == 0;
+      if (edited && m % 100 == 50)
+        out +=
+            R"(,{"sender":"Ben","text":"Inserted near )" + std::to_string(m) + R"(.","isProtagonist":false})";
+      out += std::string(m > 0 ? "," : "") + R"({"sender":")" + (ada ? "Ada" : "Ben") +
+             R"(","text":"Message )" + std::to_string(m) +
+             (edited && m % 10 == 0 ? " of the long chat." : " of the long talk.") + R"(","isProtagonist":)" +
+             (ada ? "true" : "false") + "}";
+    }
+    return json::read_value<model::ContentNode>(json::parse(out + "]}").value()).value();
+  };
+  const auto book = talk(false);
+  auto markdown = [](const model::ContentNode& node) {
+    return model::story_block_markdown_exact(node, "en");
+  };
+  const std::string written = markdown(book), copy = markdown(talk(true));
+  std::size_t bytes = 0;
+  auto count = [&](std::size_t more) {
+    bytes += more;
+    if (bytes > 4 * kBlockReadingBytes) throw std::runtime_error("the reading did not stop");
+  };
+  EXPECT_NO_THROW(edited_book_block(
+      book, written, copy,
+      [&](const model::ContentNode& node) {
+        const auto shown = markdown(node);
+        count(shown.size());
+        return shown == copy;
+      },
+      [&](const model::ContentNode& node) {
+        auto shown = markdown(node);
+        count(shown.size());
+        return shown;
+      }));
+  EXPECT_LE(bytes, 2 * kBlockReadingBytes);
 }
 
 }  // namespace

@@ -609,6 +609,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     bool moves_in_markdown = true;  // a Markdown copy shows each timed message as three blocks, and
                                     // each message beside an avatar as two
     bool moves_in_rtf = true;       // an RTF block moved is found by its own count of lines
+    bool beside_new_text = true;    // an untimed message added last is one only when nothing else
+                                    // new stands beside it
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -642,6 +644,10 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           "avatarAssetId":"av-ada"},{"sender":"Ben","text":"We sail at four.","isProtagonist":false,
           "identityId":"id-ben","avatarAssetId":"av-ben"},{"sender":"Ada","text":"We sail at five.",
           "isProtagonist":true,"identityId":"id-ada","avatarAssetId":"av-ada"}]})";
+  static constexpr const char* kEvening =
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Out so late?",
+          "isProtagonist":true,"timestamp":"9:52 pm"},{"sender":"Ben","text":"Nearly home.",
+          "isProtagonist":false,"timestamp":"9:53 pm"}]})";
   static constexpr const char* kTimed4 =
       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
           "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
@@ -705,6 +711,23 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     }
     return out;
   };
+  // A numbered list of a hundred items, three added apart, its numbers written anew by the editor:
+  // those after 99 longer by a digit.
+  auto hundred = [](bool fresh, bool lines) {
+    std::string out = lines ? "" : R"({"kind":"List","id":"h","listType":"numbered","items":[)";
+    std::size_t number = 0;
+    for (int n = 0; n < 100; ++n) {
+      for (const std::string& text :
+           {"Item " + std::to_string(n), std::string(fresh && n % 25 == 24 && n < 99 ? "Added" : "")}) {
+        if (text.empty()) continue;
+        if (lines)
+          out += std::to_string(++number) + ". " + text + "\n";
+        else
+          out += std::string(number++ > 0 ? "," : "") + R"({"runs":[{"text":")" + text + R"("}]})";
+      }
+    }
+    return lines ? out : out + "]}";
+  };
   // A conversation of the same length, its messages unlike: one added first and the last taken away.
   static constexpr const char* kWords[] = {"Harbour", "Lantern", "Ferry", "Compass",
                                            "Anchor",  "Gull",    "Tide"};
@@ -729,6 +752,8 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
                            kLongTalkNow = long_talk(true, std::nullopt), kTalkWas = long_talk(false, false),
                            kTalkNow = long_talk(true, false), kTalkRtfWas = long_talk(false, true),
                            kTalkRtfNow = long_talk(true, true);
+  static const std::string kHundred = hundred(false, false), kHundredMore = hundred(true, false),
+                           kHundredWas = hundred(false, true), kHundredNow = hundred(true, true);
   static const std::string kLongList = long_list(false), kLongListFresh = long_list(true),
                            kLongWas = long_list_lines(false, false), kLongNow = long_list_lines(true, false),
                            kLongRtfWas = long_list_lines(false, true),
@@ -877,6 +902,36 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "\\bullet  "
        "Five\\par\n",
        "Three\\par\n", false, true, false},
+      // Several added at one place, with one taken away, or first: the block's kind, id and sides stay.
+      {kEight, "Four\n", "Four\n- New A\n- New B\n- New C\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"One"}]},
+          {"runs":[{"text":"Two"}]},{"runs":[{"text":"Three"}]},{"runs":[{"text":"Four"}]},
+          {"runs":[{"text":"New A"}]},{"runs":[{"text":"New B"}]},{"runs":[{"text":"New C"}]},
+          {"runs":[{"text":"Five"}]},{"runs":[{"text":"Six"}]},{"runs":[{"text":"Seven"}]},
+          {"runs":[{"text":"Eight"}]}]})",
+       "Four\\par\n",
+       "Four\\par\n\\pard\\fi360 \\bullet  New A\\par\n\\pard\\fi360 \\bullet  New B\\par\n\\pard\\fi360 "
+       "\\bullet  New C\\par\n"},
+      {kSail, "**Ben:** We sail at two.\n**Ada:** We sail at three.",
+       "**Ada:** We sail at three.\n**Ben:** New one.\n**Ada:** New two.\n**Ben:** New three.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"We sail at one.",
+          "isProtagonist":true},{"sender":"Ada","text":"We sail at three.","isProtagonist":true},
+          {"sender":"Ben","text":"New one.","isProtagonist":false},{"sender":"Ada","text":"New two.",
+          "isProtagonist":true},{"sender":"Ben","text":"New three.","isProtagonist":false},
+          {"sender":"Ben","text":"We sail at four.","isProtagonist":false},{"sender":"Ada",
+          "text":"We sail at five.","isProtagonist":true}]})",
+       "Ben: We sail at two.\\par\n\\pard Ada: We sail at three.",
+       "Ada: We sail at three.\\par\n\\pard Ben: New one.\\par\n\\pard Ada: New two.\\par\n\\pard Ben: New "
+       "three."},
+      {kTexts, "**Ada:** At the",
+       "**Ben:** Early Ben.\n**Ada:** Early Ada.\n**Ben:** Earlier.\n**Ada:** At the", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ben","text":"Early Ben.",
+          "isProtagonist":false},{"sender":"Ada","text":"Early Ada.","isProtagonist":true},
+          {"sender":"Ben","text":"Earlier.","isProtagonist":false},{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true}]})",
+       "Ada: At the",
+       "Ben: Early Ben.\\par\n\\pard Ada: Early Ada.\\par\n\\pard Ben: Earlier.\\par\n\\pard Ada: At the"},
       {kEight, "Two\n- Three\n- Four\n- Five\n",
        "Two\n- New A\n- Three\n- New B\n- Four\n- New C\n- Five\n- New D\n", true,
        R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"One"}]},
@@ -918,6 +973,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "Five\\par\n\\pard\\fi360 8. Six\\par\n\\pard\\fi360 9. Seven\\par\n\\pard\\fi360 10. New "
        "C\\par\n\\pard\\fi360 11. Eight\\par\n\\pard\\fi360 12. Nine\\par\n",
        false, false, false},
+      {kHundred.c_str(), kHundredWas, kHundredNow, true, kHundredMore.c_str(), nullptr, nullptr, true},
       // A timed message added last or first, written as the writer writes one (its sender, text
       // and time on lines of their own), joins the conversation.
       {kTimed, "09:03 · Read", "09:03 · Read\n\nBen\n\nBen last.\n\n09:04", true,
@@ -938,6 +994,73 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "\\pard Ada\\par\n\\pard Ada first.\\par\n\\pard 09:00 \\u183? Sent\\par\n\\pard Ada\\par\n\\pard At "
        "the",
        false, false},
+      // Two timed messages added last: each joins it, the nearest first.
+      {kTimed, "09:03 · Read", "09:03 · Read\n\nBen\n\nBen last.\n\n09:04\n\nAda\n\nAda later.\n\n09:05",
+       true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"},{"sender":"Ben","text":"Ben last.",
+          "isProtagonist":false,"timestamp":"09:04"},{"sender":"Ada","text":"Ada later.",
+          "isProtagonist":true,"timestamp":"09:05"}]})",
+       "09:03 \\u183? Read",
+       "09:03 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Ben last.\\par\n\\pard 09:04\\par\n\\pard "
+       "Ada\\par\n\\pard Ada later.\\par\n\\pard 09:05",
+       false, false},
+      // A time in the writer's own form joins it though its hour gains a digit or its half of the day
+      // changes.
+      {kEvening, "9:53 pm", "9:53 pm\n\nBen\n\nBen at ten.\n\n10:05 pm", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Out so late?",
+          "isProtagonist":true,"timestamp":"9:52 pm"},{"sender":"Ben","text":"Nearly home.",
+          "isProtagonist":false,"timestamp":"9:53 pm"},{"sender":"Ben","text":"Ben at ten.",
+          "isProtagonist":false,"timestamp":"10:05 pm"}]})",
+       "9:53 pm", "9:53 pm\\par\n\\pard Ben\\par\n\\pard Ben at ten.\\par\n\\pard 10:05 pm", false, false},
+      {kEvening, "Ada\n\nOut", "Ada\n\nAt noon.\n\n11:59 am\n\nAda\n\nOut", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At noon.",
+          "isProtagonist":true,"timestamp":"11:59 am"},{"sender":"Ada","text":"Out so late?",
+          "isProtagonist":true,"timestamp":"9:52 pm"},{"sender":"Ben","text":"Nearly home.",
+          "isProtagonist":false,"timestamp":"9:53 pm"}]})",
+       "\\pard Ada\\par\n\\pard Out",
+       "\\pard Ada\\par\n\\pard At noon.\\par\n\\pard 11:59 am\\par\n\\pard Ada\\par\n\\pard Out", false,
+       false},
+      // A message of a sender new to the book, or one with no time, added among timed messages
+      // joins the conversation.
+      {kTimed, "Ben\n\nFive", "Cleo\n\nCleo mid.\n\n09:02\n\nBen\n\nFive", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Cleo","text":"Cleo mid.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "\\pard Ben\\par\n\\pard Five",
+       "\\pard Cleo\\par\n\\pard Cleo mid.\\par\n\\pard 09:02\\par\n\\pard Ben\\par\n\\pard Five", false,
+       false},
+      {kTimed, "Ada\n\nBring", "Ben\n\nNo time.\n\nAda\n\nBring", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ben","text":"No time.","isProtagonist":false},
+          {"sender":"Ada","text":"Bring the map.","isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "\\pard Ada\\par\n\\pard Bring",
+       "\\pard Ben\\par\n\\pard No time.\\par\n\\pard Ada\\par\n\\pard Bring", false, false},
+      // One with no time added last, its sender and text all that was added there, joins it too.
+      {kTimed, "09:03 · Read", "09:03 · Read\n\nBen\n\nNo time.", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"},{"sender":"Ben","text":"No time.",
+          "isProtagonist":false}]})",
+       "09:03 \\u183? Read", "09:03 \\u183? Read\\par\n\\pard Ben\\par\n\\pard No time.", false, false, false,
+       false},
+      // A timed message added last, unlike every message of the book (each has a status, a reply or
+      // a date): shaped by the one beside it without those.
+      {R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02","replyTo":"At the harbour?","dateLabel":"Monday"}]})",
+       "09:02", "09:02\n\nBen\n\nLater.\n\n09:03", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02","replyTo":"At the harbour?","dateLabel":"Monday"},
+          {"sender":"Ben","text":"Later.","isProtagonist":false,"timestamp":"09:03"}]})",
+       "09:02", "09:02\\par\n\\pard Ben\\par\n\\pard Later.\\par\n\\pard 09:03", false, false},
       // A status added to a timed message goes to its status, as the copy's writer writes it.
       {kTimed, "09:02", "09:02 · Read", true,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
@@ -1147,6 +1270,25 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       // A book cell holding a backslash before a bar (a command) is written as it is: it keeps its
       // backslash when another row is edited, a row is added or a column.
       {kGrepTable, "January", "Janvier"},
+      // The cell holding it edited itself, alone, with another cell of its row, with a row added or
+      // another backslashed bar: the backslash is still the author's.
+      {kGrepTable, "grep a\\|b", "grep -c a\\|b", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep -c a\\|b","36"]],
+          "caption":"The ledger"})",
+       "grep a\\\\|b", "grep -c a\\\\|b"},
+      {kGrepTable, "| January | 40 |\n| grep a\\|b | 36 |", "| Janvier | 40 |\n| egrep 'a\\|b' | 37 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["Janvier","40"],["egrep 'a\\|b'","37"]],
+          "caption":"The ledger"})",
+       "January | 40\\par\n\\pard grep a\\\\|b | 36", "Janvier | 40\\par\n\\pard egrep 'a\\\\|b' | 37"},
+      {kGrepTable, "| grep a\\|b | 36 |", "| grep a\\|b\\|c | 36 |\n| Mar\\|Apr | 38 |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],
+          "rows":[["January","40"],["grep a\\|b\\|c","36"],["Mar|Apr","38"]],"caption":"The ledger"})",
+       nullptr, nullptr, true},
+      // The cell holding it edited itself: the backslash is still the author's.
+      {kGrepTable, "grep a\\|b", "grep -c a\\|b", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep -c a\\|b","36"]],
+          "caption":"The ledger"})",
+       "grep a\\\\|b", "grep -c a\\\\|b"},
       {kGrepTable, "| grep a\\|b | 36 |", "| grep a\\|b | 36 |\n| Mar\\|Apr | 38 |", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],
           "rows":[["January","40"],["grep a\\|b","36"],["Mar|Apr","38"]],"caption":"The ledger"})",
@@ -1267,6 +1409,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
     if ((twin && !cases[i].kept) || (rtf && cases[i].markdown_only) ||
+        (neighbours && !cases[i].beside_new_text) ||
         (moved && (rtf ? !cases[i].moves_in_rtf : !cases[i].moves_in_markdown)))
       continue;
     const std::string number = std::to_string(k + 1);

@@ -208,7 +208,54 @@ model::ContentNode with_stored_statuses(model::ContentNode node,
 
 }  // namespace
 
+namespace {
+
+struct ReadingSpent {};
+
+std::optional<model::ContentNode> edited_book_block_within(
+    const model::ContentNode& block, std::string_view written, std::string_view copy,
+    const std::function<bool(const model::ContentNode&)>& writes_copy,
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit);
+
+}  // namespace
+
 std::optional<model::ContentNode> edited_book_block(
+    const model::ContentNode& block, std::string_view written, std::string_view copy,
+    const std::function<bool(const model::ContentNode&)>& writes_copy,
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
+    std::size_t* reading_left) {
+  std::size_t own_left = kBlockReadingBytes;
+  std::size_t& left = reading_left ? *reading_left : own_left;
+  auto spend = [&](std::size_t bytes) {
+    if (bytes > left) {
+      left = 0;
+      throw ReadingSpent{};
+    }
+    left -= bytes;
+  };
+  const std::function<bool(const model::ContentNode&)> counted_writes_copy =
+      [&](const model::ContentNode& node) {
+        spend(copy.size() + 1);
+        return writes_copy(node);
+      };
+  std::function<std::string(const model::ContentNode&)> counted_write;
+  if (write)
+    counted_write = [&](const model::ContentNode& node) {
+      auto out = write(node);
+      spend(out.size() + 1);
+      return out;
+    };
+  try {
+    return edited_book_block_within(block, written, copy, counted_writes_copy, counted_write, open_ends,
+                                    whole_unit);
+  } catch (const ReadingSpent&) {
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+std::optional<model::ContentNode> edited_book_block_within(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit) {
@@ -227,6 +274,8 @@ std::optional<model::ContentNode> edited_book_block(
                          writes_copy),
       writes_copy);
 }
+
+}  // namespace
 
 std::size_t kept_length(std::string_view written, std::string_view copy) {
   const std::size_t shorter = std::min(written.size(), copy.size());
@@ -335,9 +384,14 @@ std::vector<PairedBlock> pair_edited_blocks(
       if (at + 3 < expected && far_readings >= kFarReadings) at = expected - 3;
       std::vector<PairedBlock> readings;
       std::vector<std::size_t> owns;
-      // Three or four where the block stands, when no nearer count reads.
+      // Three or four where the block stands, when no nearer count reads or none keeps all but one
+      // of the block's units (a timed message added shows as three: a nearer reading that drops
+      // the last message to paragraphs keeps fewer).
       for (const std::ptrdiff_t change : {0, 1, -1, 2, -2, 3, -3, 4, -4}) {
-        if ((change > 2 || change < -2) && (!readings.empty() || at != expected)) break;
+        if ((change > 2 || change < -2) &&
+            (at != expected ||
+             std::any_of(owns.begin(), owns.end(), [&](std::size_t own) { return own + 1 >= count; })))
+          break;
         if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
         const std::size_t shows = count + static_cast<std::size_t>(change);
         if (at + shows > units) continue;
@@ -656,6 +710,9 @@ std::set<std::string> fixed_fields(const j::Value& value,
 // of a list's elements a new one is compared with for the fields the copy does not show.
 constexpr std::size_t kShapeLists = 16;
 constexpr std::size_t kShapeSources = 64;
+// How many of an element's fields left out when absent a new element unlike every other is tried
+// without, in every combination (any beyond are left out together, with all of those).
+constexpr std::size_t kLeftOutFields = 4;
 // The longest list whose every pair of places is tried for two elements added or taken away.
 constexpr std::size_t kPairedShapes = 24;
 
@@ -663,9 +720,12 @@ constexpr std::size_t kPairedShapes = 24;
 // order in the copy and in the block as written: the elements whose texts the copy lacks (one
 // taken away or edited) and the places before an element (or after the last) where the copy holds
 // more between two elements than the book (one added). Linear in the copy's length per element.
+// `counts` (when asked) gets how many elements the copy holds more at each place, counted by the
+// separators the writer puts between two elements (none where it cannot tell).
 std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     const j::Value& value, std::size_t l, std::string_view copy,
-    const std::function<std::string(const model::ContentNode&)>& write, const std::set<std::string>& fixed) {
+    const std::function<std::string(const model::ContentNode&)>& write, const std::set<std::string>& fixed,
+    std::vector<std::size_t>* counts = nullptr) {
   j::Value probe = value;
   std::vector<j::Array*> lists;
   lists_of(probe, lists);
@@ -707,12 +767,16 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     return out;
   };
   const auto book = stretches(written), read = stretches(copy);
+  // What stands between two elements, but its digits: the numbers an editor writes anew after a
+  // new item grow by a digit past 9 or 99, which adds no element.
   auto gap = [](const std::vector<std::pair<std::size_t, std::size_t>>& places, std::size_t m,
-                std::size_t length) -> std::optional<std::size_t> {
+                std::string_view text) -> std::optional<std::size_t> {
     const std::size_t from = m == 0 ? 0 : places[m - 1].second;
-    const std::size_t to = m == places.size() ? length : places[m].first;
+    const std::size_t to = m == places.size() ? text.size() : places[m].first;
     if (from == std::string_view::npos || to == std::string_view::npos || to < from) return std::nullopt;
-    return to - from;
+    const auto between = text.substr(from, to - from);
+    return between.size() - static_cast<std::size_t>(std::count_if(
+                                between.begin(), between.end(), [](char c) { return c >= '0' && c <= '9'; }));
   };
   for (std::size_t m = 0; m < size; ++m)
     if (read[m].first == std::string_view::npos) {
@@ -720,9 +784,56 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
       added[m] = added[m + 1] = true;  // an element edited beside which one may be new
     }
   for (std::size_t m = 0; m <= size; ++m) {
-    const auto in_book = gap(book, m, written.size());
-    const auto in_copy = gap(read, m, copy.size());
+    const auto in_book = gap(book, m, written);
+    const auto in_copy = gap(read, m, copy);
     if (in_book && in_copy && *in_copy > *in_book) added[m] = true;
+  }
+  if (counts) {
+    counts->assign(size + 1, 0);
+    auto digitless = [](std::string_view text) {
+      std::string out;
+      for (const char c : text)
+        if (c < '0' || c > '9') out += c;
+      return out;
+    };
+    auto between = [](const std::vector<std::pair<std::size_t, std::size_t>>& places, std::size_t m,
+                      std::string_view text) -> std::optional<std::string_view> {
+      const std::size_t from = m == 0 ? 0 : places[m - 1].second;
+      const std::size_t to = m == places.size() ? text.size() : places[m].first;
+      if (from == std::string_view::npos || to == std::string_view::npos || to < from) return std::nullopt;
+      return text.substr(from, to - from);
+    };
+    // What the writer puts before every element: what the book's gaps between two elements begin with.
+    std::optional<std::string> separator;
+    for (std::size_t m = 1; m < std::min(size, kShapeSources); ++m) {
+      const auto gap_text = between(book, m, written);
+      if (!gap_text) continue;
+      const std::string plain = digitless(*gap_text);
+      if (!separator) separator = plain;
+      std::size_t common = 0;
+      while (common < separator->size() && common < plain.size() && (*separator)[common] == plain[common])
+        ++common;
+      separator->resize(common);
+    }
+    auto occurrences = [&](std::string_view text) {
+      const std::string plain = digitless(text);
+      std::size_t n = 0;
+      for (auto at = plain.find(*separator); at != std::string::npos;
+           at = plain.find(*separator, at + separator->size()))
+        ++n;
+      return n;
+    };
+    // How often one element shows it: once before it, and between its own lines.
+    const auto first_gap = size >= 2 ? between(book, 1, written) : std::nullopt;
+    const std::size_t per_element =
+        separator && !separator->empty() && first_gap ? occurrences(*first_gap) : 0;
+    for (std::size_t m = 0; m <= size && per_element > 0; ++m) {
+      const auto in_book = between(book, m, written);
+      const auto in_copy = between(read, m, copy);
+      if (!in_book || !in_copy) continue;
+      const std::size_t was = occurrences(*in_book), now = occurrences(*in_copy);
+      if (now > was && (now - was) % per_element == 0) (*counts)[m] = (now - was) / per_element;
+    }
   }
   return {gone, added};
 }
@@ -857,7 +968,13 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
     for (std::size_t l = 0; l < list_count; ++l) {
       const std::size_t size = lists[l]->size();
+      // In a long list only the places a diff of the copy against the book points at are tried:
+      // each trial writes the whole block.
+      const auto [gone_at, added_at] =
+          size > kPairedShapes ? changed_places(value, l, copy, write, fixed)
+                               : std::pair{std::vector<bool>(size, true), std::vector<bool>(size + 1, true)};
       for (std::size_t m = 0; m < size; ++m) {
+        if (!gone_at[m]) continue;
         j::Value fewer = value;
         auto* list = list_in(fewer, l);
         list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
@@ -878,10 +995,10 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         std::vector<std::string> texts;
         std::pair<std::size_t, std::size_t> span;
       };
-      auto with_new = [&](std::size_t m, std::size_t source, Shaped* shaped) {
+      auto with_new = [&](std::size_t m, const j::Value& source, Shaped* shaped) {
         j::Value more = value;
         auto* list = list_in(more, l);
-        j::Value element = (*list)[source];
+        j::Value element = source;
         renew_ids(element);
         list->insert(list->begin() + static_cast<std::ptrdiff_t>(m), std::move(element));
         const auto span = range_of(more, l, m);
@@ -895,51 +1012,89 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         return read_in_shape(more, copy, write, writes_copy, fixed, {span}, shaped ? &shaped->read : nullptr,
                              false, rewrites);
       };
-      for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
-        if (!open_ends && m == size) break;
-        const std::size_t beside = m == 0 ? 0 : m - 1;
-        Shaped shaped;
-        auto node = with_new(m, beside, &shaped);
-        // Unlike the element beside it (a message with no status added after one with a status),
-        // one added at an end is shaped by the first element of each other set of fields.
-        std::set<std::set<std::string>> shapes;
-        auto shape_of = [](const j::Value& element) {
-          std::set<std::string> keys;
-          if (element.is_object())
-            for (const auto& [key, member] : element.as_object()) keys.insert(key);
-          return keys;
-        };
-        shapes.insert(shape_of((*lists[l])[beside]));
-        for (std::size_t s = 0; !node && (m == 0 || m == size) && s < std::min(size, kShapeSources); ++s)
-          if (shapes.insert(shape_of((*lists[l])[s])).second) node = with_new(m, s, &shaped);
-        if (!node) continue;
-        // The texts before the new element's, its own, and those after, against the book's.
-        const auto& read = shaped.read;
-        const auto [first, end] = shaped.span;
-        auto same = [&](std::size_t k, const std::string& text) {
-          return k < read.size() && read[k] == text;
-        };
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < shaped.texts.size(); ++k)
-          if ((k < first || k >= end) && same(k, shaped.texts[k])) ++kept;
-        std::size_t source = beside, source_kept = 0;
-        for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
-          j::Value element = (*lists[l])[s];
-          std::vector<std::string*> texts;
-          texts_of(element, texts);
-          if (texts.size() != end - first) continue;
-          std::size_t n = 0;
-          for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
-          if (n > source_kept || (n == source_kept && s == beside)) {
-            source = s;
-            source_kept = n;
+      auto shape_of = [](const j::Value& element) {
+        std::set<std::string> keys;
+        if (element.is_object())
+          for (const auto& [key, member] : element.as_object()) keys.insert(key);
+        return keys;
+      };
+      // Only when no element of the book shapes it, anywhere: one unlike every element (a message
+      // with no time among timed ones, or with no status where each has one) is shaped by the
+      // element beside it without the fields the writer leaves out when absent, or by the first
+      // element of each other set of fields. In a long list, only where the copy holds more.
+      auto unlike_shapes = [&](std::size_t beside) {
+        std::vector<j::Value> out;
+        const j::Value& element = (*lists[l])[beside];
+        if (element.is_object()) {
+          std::vector<std::string> absent;
+          for (const auto& [key, member] : element.as_object()) {
+            if (!member.is_string() || member.as_string().empty() || fixed.contains(key)) continue;
+            j::Value without = value;
+            (*list_in(without, l))[beside].as_object().erase(key);
+            if (j::read_value<model::ContentNode>(without)) absent.push_back(key);
+          }
+          // Every set of them left out (a few: a message's time, status, reply and date line).
+          const std::size_t sets = std::size_t{1} << std::min(absent.size(), kLeftOutFields);
+          for (std::size_t set = 1; set < sets; ++set) {
+            j::Value fewer = element;
+            for (std::size_t k = 0; k < absent.size(); ++k)
+              if (k < kLeftOutFields ? (set >> k) & 1 : set + 1 == sets) fewer.as_object().erase(absent[k]);
+            out.push_back(std::move(fewer));
           }
         }
-        if (!best.node || kept + source_kept > best.kept)
-          best = {kept + source_kept, m, source, std::move(node)};
+        std::set<std::set<std::string>> shapes = {shape_of(element)};
+        for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s)
+          if (shapes.insert(shape_of((*lists[l])[s])).second) out.push_back((*lists[l])[s]);
+        return out;
+      };
+      for (const bool unlike : {false, true}) {
+        if (unlike && (best.node || size == 0)) break;
+        for (std::size_t m = open_ends ? 0 : 1; m <= size && size > 0; ++m) {
+          if (!open_ends && m == size) break;
+          if (!added_at[m]) continue;
+          const std::size_t beside = m == 0 ? 0 : m - 1;
+          Shaped shaped;
+          std::optional<model::ContentNode> node;
+          if (!unlike) {
+            node = with_new(m, (*lists[l])[beside], &shaped);
+            // Unlike the element beside it (a message with no status added after one with a status),
+            // one added at an end is shaped by the first element of each other set of fields.
+            std::set<std::set<std::string>> shapes = {shape_of((*lists[l])[beside])};
+            for (std::size_t s = 0; !node && (m == 0 || m == size) && s < std::min(size, kShapeSources); ++s)
+              if (shapes.insert(shape_of((*lists[l])[s])).second) node = with_new(m, (*lists[l])[s], &shaped);
+          } else {
+            for (const auto& shape : unlike_shapes(beside))
+              if ((node = with_new(m, shape, &shaped))) break;
+          }
+          if (!node) continue;
+          // The texts before the new element's, its own, and those after, against the book's.
+          const auto& read = shaped.read;
+          const auto [first, end] = shaped.span;
+          auto same = [&](std::size_t k, const std::string& text) {
+            return k < read.size() && read[k] == text;
+          };
+          std::size_t kept = 0;
+          for (std::size_t k = 0; k < shaped.texts.size(); ++k)
+            if ((k < first || k >= end) && same(k, shaped.texts[k])) ++kept;
+          std::size_t source = beside, source_kept = 0;
+          for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
+            j::Value element = (*lists[l])[s];
+            std::vector<std::string*> texts;
+            texts_of(element, texts);
+            if (texts.size() != end - first) continue;
+            std::size_t n = 0;
+            for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
+            if (n > source_kept || (n == source_kept && s == beside)) {
+              source = s;
+              source_kept = n;
+            }
+          }
+          if (!best.node || kept + source_kept > best.kept)
+            best = {kept + source_kept, m, source, std::move(node)};
+        }
       }
       if (best.node && best.source != (best.at == 0 ? 0 : best.at - 1)) {
-        if (auto node = with_new(best.at, best.source, nullptr)) best.node = std::move(node);
+        if (auto node = with_new(best.at, (*lists[l])[best.source], nullptr)) best.node = std::move(node);
       }
       if (best.node) return best.node;
     }
@@ -1038,6 +1193,31 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   // each element found by its texts in order. The elements the copy lacks are taken away, and the
   // block so reduced is read again (the additions left are one or two), or a new element is put at
   // every place the copy holds more than the book.
+  // As many new elements at each place as the copy holds more there (several added together, or
+  // at an end), each shaped by the element before it.
+  auto with_counted_new = [&](const j::Value& in, std::size_t l) -> std::optional<model::ContentNode> {
+    std::vector<std::size_t> counts;
+    changed_places(in, l, copy, write, fixed, &counts);
+    j::Value more = in;
+    auto* list = list_in(more, l);
+    std::vector<std::size_t> at;  // where each new one stands in the longer list
+    std::size_t moved_on = 0;
+    for (std::size_t m = 0; m < counts.size(); ++m) {
+      if (!open_ends && counts[m] > 0 && (m == 0 || m + 1 == counts.size())) return std::nullopt;
+      for (std::size_t k = 0; k < counts[m]; ++k) {
+        const std::size_t place = m + moved_on;
+        j::Value element = (*list)[place == 0 ? 0 : place - 1];
+        renew_ids(element);
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(place), std::move(element));
+        at.push_back(place);
+        ++moved_on;
+      }
+    }
+    if (at.size() < 2) return std::nullopt;  // one alone was tried before
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const std::size_t place : at) spans.push_back(range_of(more, l, place));
+    return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
+  };
   for (std::size_t l = 0; l < list_count; ++l) {
     const std::size_t size = lists[l]->size();
     const auto [gone, added] = changed_places(value, l, copy, write, fixed);
@@ -1050,6 +1230,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       if (auto reduced = j::read_value<model::ContentNode>(fewer)) {
         if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, 0))
           return node;
+        if (auto node = with_counted_new(fewer, l)) return node;
         if (auto node = reshaped(*reduced, copy, write, writes_copy, open_ends, whole_unit, true))
           return node;
       }
@@ -1077,6 +1258,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           spans.push_back(range_of(more, l, at[p] + (at.size() - 1 - p)));
         return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
       };
+      if (auto node = with_counted_new(value, l)) return node;
       if (auto node = with_new_at(places.size())) return node;
       for (std::size_t skipped = 0; places.size() > 1 && skipped < places.size(); ++skipped)
         if (auto node = with_new_at(skipped)) return node;

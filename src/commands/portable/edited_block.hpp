@@ -20,11 +20,19 @@ namespace sorvel::commands::portable {
 // after the last: in a copy of paragraphs alone it could as well be a paragraph beside the block.
 // With `whole_unit`, `copy` begins where a unit of the copy begins (a Markdown block after a blank
 // line), so a field's opening line may be the one deleted: no other text can stand before it.
+// `reading_left` is what the block's readings may still write in this review (each reading its
+// own `kBlockReadingBytes` without it); once spent, the block is not found and the copy reads as text.
 std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends = true,
-    bool whole_unit = false);
+    bool whole_unit = false, std::size_t* reading_left = nullptr);
+
+// What the readings of one block may write in one review, in bytes of the block as written: each
+// trial writes the whole block, so a long conversation changed throughout would otherwise be tried
+// for minutes while the review holds the book. Far more than a block of a few hundred elements
+// with a few changes needs.
+constexpr std::size_t kBlockReadingBytes = std::size_t{16} << 20;
 
 // A reshaped block (`node`, read element by element as the copy stands: a message taken away and
 // another added leaves each one after at the place of another sender's) whose lists' elements

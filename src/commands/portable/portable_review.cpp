@@ -548,24 +548,34 @@ constexpr std::size_t kMovedTrials = 20000;
 // conversation (sender, text, time), which could as well be loose text. They are that message only
 // when the conversation read with them (`grown`) holds one message more than `was`, at that end, a
 // whole one as the writer writes it: a sender the conversation holds and a time in the form of its
-// messages' own.
+// messages' own. A message with no time (sender, text) only when its two paragraphs are all that
+// stands between the conversation and the book's next block (or the chapter's end): `untimed`.
 constexpr std::size_t kTimedMessageLines = 3;
+constexpr std::size_t kUntimedMessageLines = 2;
 
-bool grew_by_a_whole_message(const model::ContentNode& was, const model::ContentNode& grown, bool after) {
+bool grew_by_a_whole_message(const model::ContentNode& was, const model::ContentNode& grown, bool after,
+                             bool untimed = false) {
   const auto* before = std::get_if<model::TextConversation>(&was);
   const auto* talk = std::get_if<model::TextConversation>(&grown);
   if (before == nullptr || talk == nullptr || talk->messages.size() != before->messages.size() + 1)
     return false;
   const auto& added = after ? talk->messages.back() : talk->messages.front();
   const auto& book = before->messages;
-  if (!added.timestamp) return false;
-  auto shape = [](std::string time) {
-    for (char& c : time)
-      if (c >= '0' && c <= '9') c = '0';
-    return time;
+  auto held = [&](const model::TextMessage& message) { return message.sender == added.sender; };
+  if (!added.timestamp) return untimed && !added.status && std::any_of(book.begin(), book.end(), held);
+  // A time's form is where its numbers and words stand, not their count of digits or which words:
+  // "9:53 pm", "10:05 pm" and "11:59 am" are one form.
+  auto shape = [](const std::string& time) {
+    std::string out;
+    for (const char c : time) {
+      const bool digit = c >= '0' && c <= '9';
+      const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+      out += digit ? '0' : letter ? 'a' : c;
+      if (digit && out.size() > 1 && out[out.size() - 2] == '0') out.pop_back();
+    }
+    return out;
   };
-  return std::any_of(book.begin(), book.end(),
-                     [&](const model::TextMessage& message) { return message.sender == added.sender; }) &&
+  return std::any_of(book.begin(), book.end(), held) &&
          std::any_of(book.begin(), book.end(), [&](const model::TextMessage& message) {
            return message.timestamp && shape(*message.timestamp) == shape(*added.timestamp);
          });
@@ -593,6 +603,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   std::vector<std::string> written;
   for (const auto& node : book) written.push_back(model::story_block_markdown_exact(node, language));
   std::vector<bool> used(book.size(), false);
+  std::vector<std::size_t> reading_left(book.size(), kBlockReadingBytes);
   Written out;
   auto read_between = [&](std::size_t from, std::size_t to) -> Result<void> {
     if (importers::trimmed(std::string(body.substr(from, to - from))).empty()) return {};
@@ -702,7 +713,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         const auto book_text = without_line_ends(written[i]);
         const auto read = read_as(i, copy);
         if (read != copy && read == book_text) return book[i];
-        auto node = edited_book_block(book[i], book_text, read, writes(read), write, true, true);
+        auto node =
+            edited_book_block(book[i], book_text, read, writes(read), write, true, true, &reading_left[i]);
         if (node) with_cell_bars(*node);
         return node;
       };
@@ -729,6 +741,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
           return count;
         };
         auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
+          if (reading_left[i] == 0) return std::optional<model::ContentNode>{};
           const auto copy = without_line_ends(text_of(at, count));
           if (!in_place && !keeps_most_of(without_line_ends(written[i]), read_as(i, copy)))
             return std::optional<model::ContentNode>{};
@@ -805,58 +818,68 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     }
   }
   // A stretch left as text that begins right after a conversation, or ends right before one, with
-  // a whole timed message: that message joins the conversation, the rest stays text.
+  // whole timed messages: each joins the conversation, nearest first; the rest stays text.
   for (std::size_t n = stretches.size(); n-- > 0;) {
     auto& s = stretches[n];
-    if (paired[n] || s.count == 0) continue;
-    std::vector<std::size_t> starts;
-    for (std::size_t at = 0; at < s.text.size(); at = next_block(s.text, at)) starts.push_back(at);
-    if (starts.size() < kTimedMessageLines) continue;
+    if (paired[n]) continue;
     for (const bool after : {true, false}) {
-      const std::size_t talk_at = after ? s.first - 1 : s.first + s.count;
-      if ((after && s.first == 0) || talk_at >= out.nodes.size() || !out.book_of[talk_at] ||
-          !std::holds_alternative<model::TextConversation>(out.nodes[talk_at]))
-        continue;
-      // Its twin was taken for it, the lines before read as text: the first of the two untouched
-      // twins is the one that grew.
-      for (std::size_t m = talk_at + 1; !after && m < out.nodes.size(); ++m)
-        if (out.book_of[m] && *out.book_of[m] < *out.book_of[talk_at] &&
-            written[*out.book_of[m]] == written[*out.book_of[talk_at]] &&
-            out.nodes[talk_at] == book[*out.book_of[talk_at]] && out.nodes[m] == book[*out.book_of[m]]) {
-          std::swap(out.nodes[talk_at], out.nodes[m]);
-          std::swap(out.book_of[talk_at], out.book_of[m]);
+      for (bool grew = true; grew && s.count > 0;) {
+        grew = false;
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < s.text.size(); at = next_block(s.text, at)) starts.push_back(at);
+        if (starts.size() < kUntimedMessageLines) break;
+        const std::size_t talk_at = after ? s.first - 1 : s.first + s.count;
+        if ((after && s.first == 0) || talk_at >= out.nodes.size() || !out.book_of[talk_at] ||
+            !std::holds_alternative<model::TextConversation>(out.nodes[talk_at]))
+          break;
+        // Its twin was taken for it, the lines before read as text: the first of the two untouched
+        // twins is the one that grew.
+        for (std::size_t m = talk_at + 1; !after && m < out.nodes.size(); ++m)
+          if (out.book_of[m] && *out.book_of[m] < *out.book_of[talk_at] &&
+              written[*out.book_of[m]] == written[*out.book_of[talk_at]] &&
+              out.nodes[talk_at] == book[*out.book_of[talk_at]] && out.nodes[m] == book[*out.book_of[m]]) {
+            std::swap(out.nodes[talk_at], out.nodes[m]);
+            std::swap(out.book_of[talk_at], out.book_of[m]);
+          }
+        const auto& talk = out.nodes[talk_at];
+        const std::string talk_text(without_line_ends(model::story_block_markdown_exact(talk, language)));
+        for (const std::size_t count : {kTimedMessageLines, kUntimedMessageLines}) {
+          const bool untimed = count == kUntimedMessageLines;
+          if (starts.size() < count || (untimed && starts.size() != count)) continue;
+          const std::size_t cut =
+              after ? (count < starts.size() ? starts[count] : s.text.size()) : starts[starts.size() - count];
+          const auto lines = without_line_ends(after ? s.text.substr(0, cut) : s.text.substr(cut));
+          const std::string copy =
+              after ? talk_text + "\n\n" + std::string(lines) : std::string(lines) + "\n\n" + talk_text;
+          auto grown = edited_book_block(
+              talk, talk_text, copy,
+              [&](const model::ContentNode& node) {
+                return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
+              },
+              [&](const model::ContentNode& node) {
+                return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
+              },
+              true, true, &reading_left[*out.book_of[talk_at]]);
+          if (!grown || !grew_by_a_whole_message(talk, *grown, after, untimed)) continue;
+          const auto left = after ? s.text.substr(cut) : s.text.substr(0, cut);
+          auto rest = read_text(left);
+          if (!rest) return std::move(rest).take_error();
+          out.nodes[talk_at] = std::move(*grown);
+          const auto at = static_cast<std::ptrdiff_t>(s.first);
+          out.nodes.erase(out.nodes.begin() + at,
+                          out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s.count));
+          out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(rest->begin()),
+                           std::make_move_iterator(rest->end()));
+          out.book_of.erase(out.book_of.begin() + at,
+                            out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s.count));
+          out.book_of.insert(out.book_of.begin() + at, rest->size(), std::nullopt);
+          for (std::size_t m = n + 1; m < stretches.size(); ++m) stretches[m].first += rest->size() - s.count;
+          s.count = rest->size();
+          s.text = left;
+          grew = true;
+          break;
         }
-      const auto& talk = out.nodes[talk_at];
-      const std::string talk_text(without_line_ends(model::story_block_markdown_exact(talk, language)));
-      const std::size_t cut =
-          after ? (kTimedMessageLines < starts.size() ? starts[kTimedMessageLines] : s.text.size())
-                : starts[starts.size() - kTimedMessageLines];
-      const auto lines = without_line_ends(after ? s.text.substr(0, cut) : s.text.substr(cut));
-      const std::string copy =
-          after ? talk_text + "\n\n" + std::string(lines) : std::string(lines) + "\n\n" + talk_text;
-      auto grown = edited_book_block(
-          talk, talk_text, copy,
-          [&](const model::ContentNode& node) {
-            return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
-          },
-          [&](const model::ContentNode& node) {
-            return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
-          },
-          true, true);
-      if (!grown || !grew_by_a_whole_message(talk, *grown, after)) continue;
-      auto rest = read_text(after ? s.text.substr(cut) : s.text.substr(0, cut));
-      if (!rest) return std::move(rest).take_error();
-      out.nodes[talk_at] = std::move(*grown);
-      const auto at = static_cast<std::ptrdiff_t>(s.first);
-      out.nodes.erase(out.nodes.begin() + at, out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s.count));
-      out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(rest->begin()),
-                       std::make_move_iterator(rest->end()));
-      out.book_of.erase(out.book_of.begin() + at,
-                        out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s.count));
-      out.book_of.insert(out.book_of.begin() + at, rest->size(), std::nullopt);
-      for (std::size_t m = n + 1; m < stretches.size(); ++m) stretches[m].first += rest->size() - s.count;
-      s.count = rest->size();
-      break;
+      }
     }
   }
   return out;
@@ -1158,6 +1181,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   const auto* nodes = book_nodes != nullptr ? book_nodes : &kNoBlocks;
   {
     std::vector<bool> used(nodes->size(), false);
+    std::vector<std::size_t> reading_left(nodes->size(), kBlockReadingBytes);
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
     if (format == PortableFormat::markdown) {
       // A byte-order mark and blank lines an editor put before the title are no part of the copy.
@@ -1245,6 +1269,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
+        if (reading_left[i] == 0) return std::nullopt;  // its readings spent: the copy reads as text
         std::vector<j::Value> copy_runs;
         std::vector<std::uint8_t> copy_forms_of;
         bool forms_known = true;
@@ -1279,7 +1304,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             [&](const model::ContentNode& node) {
               return shown_in_copy(node, format, language, sizes).paragraphs == copy_runs && same_forms(node);
             },
-            shown_text, forms_known || std::holds_alternative<model::TableBlock>((*nodes)[i]));
+            shown_text, forms_known || std::holds_alternative<model::TableBlock>((*nodes)[i]), false,
+            &reading_left[i]);
       };
       auto pairs = [&](std::size_t i) {
         return !used[i] && !std::holds_alternative<model::Paragraph>((*nodes)[i]) &&
@@ -1503,19 +1529,30 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           return forms == copy_forms_of;
         };
         auto node = edited_book_block(
-            kept[k], written, after ? written + "\n" + added : added + "\n" + written, writes, shown_text);
+            kept[k], written, after ? written + "\n" + added : added + "\n" + written, writes, shown_text,
+            true, false, kept_from[k] ? &reading_left[*kept_from[k]] : nullptr);
         // The block kept may have lost the book's element the new one is like (a message taken
         // away, another added at the end): its fields come from the book's block.
         if (node && kept_from[k])
           return with_book_fields((*nodes)[*kept_from[k]], std::move(*node), shown_text, writes);
         return node;
       };
-      auto grown_message = [&](std::size_t k, bool after) -> std::optional<model::ContentNode> {
+      // Gives the message and how many paragraphs it took.
+      auto grown_message = [&](std::size_t k,
+                               bool after) -> std::optional<std::pair<model::ContentNode, std::size_t>> {
         if (!std::holds_alternative<model::TextConversation>(kept[k])) return std::nullopt;
-        if (after ? k + kTimedMessageLines >= kept.size() : k < kTimedMessageLines) return std::nullopt;
-        auto node = grown(k, after ? k + 1 : k - kTimedMessageLines, after, kTimedMessageLines);
-        if (!node || !grew_by_a_whole_message(kept[k], *node, after)) return std::nullopt;
-        return node;
+        for (const std::size_t count : {kTimedMessageLines, kUntimedMessageLines}) {
+          if (after ? k + count >= kept.size() : k < count) continue;
+          // An untimed message's paragraphs are all the new ones on that side.
+          const bool untimed = count == kUntimedMessageLines;
+          if (untimed && (after ? k + count + 1 < kept.size() && !kept_from[k + count + 1]
+                                : k > count && !kept_from[k - count - 1]))
+            continue;
+          auto node = grown(k, after ? k + 1 : k - count, after, count);
+          if (node && grew_by_a_whole_message(kept[k], *node, after, untimed))
+            return std::pair{std::move(*node), count};
+        }
+        return std::nullopt;
       };
       auto drop = [&](std::size_t k) {
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(k));
@@ -1532,8 +1569,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           }
           auto node = grown_message(k, true);
           if (!node) break;
-          kept[k] = std::move(*node);
-          for (std::size_t line = 0; line < kTimedMessageLines; ++line) drop(k + 1);
+          kept[k] = std::move(node->first);
+          for (std::size_t line = 0; line < node->second; ++line) drop(k + 1);
         }
         while (!table && k > 0 && !kept_from[k - 1]) {
           // Its twin was taken for it, the line before counted as a block of its own: the first of
@@ -1554,8 +1591,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           }
           auto node = grown_message(k, false);
           if (!node) break;
-          kept[k] = std::move(*node);
-          for (std::size_t line = 0; line < kTimedMessageLines; ++line) {
+          kept[k] = std::move(node->first);
+          for (std::size_t line = 0; line < node->second; ++line) {
             drop(k - 1);
             --k;
           }

@@ -47,15 +47,26 @@ std::optional<std::vector<std::string_view>> cells_of(std::string_view line) {
   return cells;
 }
 
+// The backslashed bars of `cell` as their neighbours show them (`a\|b`, a cell's edge as a blank).
+std::vector<std::string> bars_in(std::string_view cell) {
+  std::vector<std::string> out;
+  for (auto at = cell.find("\\|"); at != std::string_view::npos; at = cell.find("\\|", at + 2)) {
+    out.push_back(std::string(1, at > 0 ? cell[at - 1] : ' ') + "\\|" +
+                  std::string(1, at + 2 < cell.size() ? cell[at + 2] : ' '));
+  }
+  return out;
+}
+
 // A row as the book writes it, a bar the editor escaped held as `kCellBar` (the book writes a
-// cell's bar as it is, which would read as a cell's end). A cell holding a book cell's text is that
-// text: the book writes a backslash before a bar as it is too (`grep a\|b`).
-std::string line_of(const std::vector<std::string_view>& cells,
-                    const std::set<std::string_view>& book_cells) {
+// cell's bar as it is, which would read as a cell's end). A cell holding a backslashed bar of a book
+// cell's, between the same characters, is as it stands: the book writes a backslash before a bar as
+// it is too (`grep a\|b`), and that cell is the book's edited.
+std::string line_of(const std::vector<std::string_view>& cells, const std::set<std::string>& book_bars) {
   std::string out = "| ";
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) out += " | ";
-    if (book_cells.contains(cells[i])) {
+    const auto bars = bars_in(cells[i]);
+    if (std::any_of(bars.begin(), bars.end(), [&](const auto& bar) { return book_bars.contains(bar); })) {
       out += cells[i];
       continue;
     }
@@ -106,10 +117,10 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     }
     return std::nullopt;
   };
-  std::set<std::string_view> book_cells;
+  std::set<std::string> book_bars;
   for (const auto& row : cells)
     for (const auto& cell : row)
-      if (cell.find("\\|") != std::string::npos) book_cells.insert(trimmed(cell));
+      for (auto& bar : bars_in(trimmed(cell))) book_bars.insert(std::move(bar));
   if (copy.find(kCellBar) != std::string_view::npos) return std::nullopt;
   const auto lines = lines_of(copy);
   std::string out;
@@ -130,7 +141,7 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     // bar as it is, which reads as one more column.
     const auto own = book_line(*row);
     out += (own                     ? std::string(*own)
-            : row->size() == header ? line_of(*row, book_cells)
+            : row->size() == header ? line_of(*row, book_bars)
                                     : std::string(lines[k])) +
            "\n";
   }

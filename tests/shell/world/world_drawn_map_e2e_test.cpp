@@ -7,6 +7,7 @@
 // chosen; saved and read back by the World's own checks.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -131,6 +132,11 @@ class DrawnMap : public WritingRoom {
     EXPECT_TRUE(open_with_new_world(book, "Map Book"));
     for (std::size_t i = 0; i < entries.size(); ++i)
       add_entry(entries[i], "character", static_cast<int>(i) + 1);
+    return {book, studio_map_here()};
+  }
+  // In the open World: the drawn map "The Vale" and its studio map of the seed "vale", made by
+  // keys; answers how many features it was made with.
+  int studio_map_here() {
     keys("alt+6");
     EXPECT_TRUE(wait_page("worldSection", "Maps"));
     EXPECT_TRUE(focus_on("new-map-name"));
@@ -145,7 +151,7 @@ class DrawnMap : public WritingRoom {
     keys("Return");
     EXPECT_TRUE(wait_page_has("studioFeatures"));
     EXPECT_TRUE(wait_focus("DIV#drawn-stage"));
-    return {book, std::atoi(page_value("studioFeatures").c_str())};
+    return std::atoi(page_value("studioFeatures").c_str());
   }
   // Whether the map's status line comes to say `text`.
   bool wait_status(const std::string& text) {
@@ -1055,4 +1061,188 @@ TEST_F(DrawnMap, AnActorStandsForAnEntryChosenByNameShownByItOpensItAndIsSavedUn
   EXPECT_EQ(page_value("storyActors"), "Ada");
   EXPECT_EQ(ask_page("document.getElementById('actor-entry-gone')?.textContent ?? ''"),
             "Ada stood for an entry that is no longer in the World.");
+}
+
+// The Vale's World (a calendar of its own and six events) with one fact of its knowledge, put into
+// the World file (argv 2), and one chapter into the book file (argv 3), when argv 1 is "make"; or
+// what the World (argv 1) holds of the feature named argv 2: with argv 3, its id and its states'
+// ids; else its fact, looks and states in words.
+constexpr const char* kFeatureStory = R"PY(
+import json, sys
+if sys.argv[1] == "make":
+    w = json.load(open(sys.argv[2]))
+    w["knowledge"] = {"propositions": [{"id": "p-fall", "subjectId": "ada", "statement": "Harrow has fallen", "truth": "true",
+                                        "basis": {"kind": "day", "day": 2885}, "evidence": {"note": "The chronicle"}}], "records": []}
+    json.dump(w, open(sys.argv[2], "w"))
+    book = json.load(open(sys.argv[3]))
+    book["sections"] = [{"kind": "chapter", "id": "ch-return", "title": "The Return", "nodes": []}]
+    json.dump(book, open(sys.argv[3], "w"))
+    sys.exit()
+w = json.load(open(sys.argv[1]))
+st = w["drawnMaps"][0]["studio"]
+f = [f for f in st["features"] if f.get("name") == sys.argv[2]]
+if len(f) != 1: print("features: %r" % st["features"], end=""); sys.exit()
+stories = [s for s in (st.get("story") or {}).get("features", []) if s["featureId"] == f[0]["id"]]
+if len(sys.argv) > 3: print(" ".join([f[0]["id"]] + [x["id"] for s in stories for x in s.get("states", [])]), end=""); sys.exit()
+if len(stories) != 1: print("stories: %r" % st.get("story"), end=""); sys.exit()
+s = stories[0]
+words = [s.get("propositionId", "-"), s.get("whenTrue", {}).get("name", "-"), s.get("whenFalse", {}).get("name", "-")]
+for x in s.get("states", []):
+    b = x["basis"]
+    words.append("%s %s %s %r" % (x["appearance"].get("name", "-"), b["kind"], b.get("day", b.get("eventId", "order" if b.get("sectionId") else "?")), x["note"]))
+print(" | ".join(words), end="")
+)PY";
+
+TEST_F(DrawnMap, AFeatureChangesWithTheStoryByADayAnEventAndAChapterShownAtEachAndSavedReopenedAndUndone) {
+  const fs::path book = new_book("Map Book");
+  const fs::path world = book / "world.json";
+  fs::copy_file(fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/world/timeline/world.json", world);
+  python(kFeatureStory, "story.py",
+         "make " + quoted(world.string()) + " " + quoted((book / "book.json").string()));
+  ASSERT_TRUE(open_world(book, "Map Book"));
+  const int made = studio_map_here();
+  ASSERT_GT(made, 5);
+
+  // A settlement put on the map and named; it changes with the story, hangs on the World's fact.
+  const Box stage = box("drawnStage");
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  click(stage.x(0.4), stage.y(0.4));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Harrow");
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  ASSERT_TRUE(focus_on("feature-story-on", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "0"));
+  ASSERT_TRUE(focus_on("feature-fact", "Tab", 10));
+  keys("Down");
+  ASSERT_TRUE(wait_page("featureStorySaid", "The look now follows that fact."));
+  ASSERT_TRUE(focus_on("feature-when-true"));
+  type("Harrow in ruins");
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "Its look is now “Harrow in ruins”."));
+  ASSERT_TRUE(focus_on("feature-when-false"));
+  type("Harrow standing");
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "Its look is now “Harrow standing”."));
+
+  // Three states: from a day of the calendar, from an event chosen by name, from a chapter.
+  ASSERT_TRUE(wait_page("storyBooks", "1"));
+  ASSERT_TRUE(focus_on("state-year"));
+  keys("ctrl+a");
+  type("310");
+  ASSERT_TRUE(focus_on("state-look", "Tab", 4));
+  type("Walled Harrow");
+  keys("Tab");
+  type("The guild raised the walls.");
+  ASSERT_TRUE(focus_on("state-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "1"));
+  EXPECT_EQ(page_value("featureStorySaid"),
+            "From the 3rd of Frostwane, 310 TA, Harrow looks like “Walled Harrow”.");
+  ASSERT_TRUE(focus_on("state-kind", "shift+Tab", 10));
+  keys("Down");  // An event; the first in time is the siege
+  ASSERT_TRUE(focus_on("state-look", "Tab", 4));
+  type("Harrow besieged");
+  ASSERT_TRUE(focus_on("state-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "2"));
+  ASSERT_TRUE(focus_on("state-kind", "shift+Tab", 10));
+  keys("Down");  // A place in a book: the book's first chapter
+  ASSERT_TRUE(focus_on("state-look", "Tab", 4));
+  type("Harrow rebuilt");
+  ASSERT_TRUE(focus_on("state-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "3"));
+  const std::string listed = page_value("featureStateWords");
+  EXPECT_EQ(listed.substr(0, listed.find("|Harrow rebuilt, from ")),
+            "Walled Harrow, from the 3rd of Frostwane, 310 TA|Harrow besieged, from “The siege of Harrow”");
+  EXPECT_EQ(listed.substr(listed.find("|Harrow rebuilt")),
+            "|Harrow rebuilt, from “The Return” of “Map Book”");
+
+  // A look past the World's cap is refused before the save, in words, and nothing is added.
+  ASSERT_TRUE(focus_on("state-look", "shift+Tab", 6));
+  type(std::string(513, 'x'));
+  ASSERT_TRUE(focus_on("state-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "A state's look holds at most 512 letters; this one has 513."));
+  EXPECT_EQ(page_value("featureStates"), "3");
+
+  // The map at a time: the feature takes the look of the state that holds then, drawn so.
+  const auto drawn = [&] {
+    return ask_page(
+        "[...document.querySelectorAll('[data-mark=feature] text')].map((t) => t.textContent)"
+        ".filter((t) => t.startsWith('Harrow') || t.startsWith('Walled')).join(',')");
+  };
+  const auto show_at = [&](const std::string& kind_keys, const std::string& year, const std::string& look) {
+    ASSERT_TRUE(focus_on("map-at-kind", "shift+Tab", 10));
+    if (!kind_keys.empty()) keys(kind_keys);
+    if (!year.empty()) {
+      ASSERT_TRUE(focus_on("map-at-year"));
+      keys("ctrl+a");
+      type(year);
+    }
+    ASSERT_TRUE(focus_on("map-at-show", "Tab", 6));
+    keys("Return");
+    for (int i = 0; i < 50 && drawn() != look; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(drawn(), look) << page_value("storyAt");
+  };
+  ASSERT_TRUE(focus_on("map-at-kind", "Tab", 200));
+  EXPECT_EQ(drawn(), "Harrow");
+  show_at("", "305", "Harrow standing");  // before any state, and before the fact holds
+  show_at("", "311", "Walled Harrow");
+  show_at("Down", "", "Harrow besieged");
+  show_at("Down", "", "Harrow rebuilt");
+  EXPECT_EQ(bar_rows(), "1");
+  shot_into(kDrawnShots, "world-map-feature-states.png");
+
+  // Saved as the World keeps it; no id shown beside the map.
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "Harrow rebuilt"));
+  const std::string kept =
+      "p-fall | Harrow in ruins | Harrow standing | Walled Harrow day 2405 'The guild raised the walls.' | "
+      "Harrow besieged event e-siege '' | Harrow rebuilt order order ''";
+  EXPECT_EQ(python(kFeatureStory, "story.py", quoted(world.string()) + " Harrow"), kept);
+  const std::string ids = python(kFeatureStory, "story.py", quoted(world.string()) + " Harrow ids");
+  const std::string side = ask_page("document.querySelector('.map-side').textContent");
+  for (std::size_t at = 0, end = 0; at < ids.size(); at = end + 1) {
+    end = ids.find(' ', at);
+    if (end == std::string::npos) end = ids.size();
+    EXPECT_EQ(side.find(ids.substr(at, end - at)), std::string::npos) << ids.substr(at, end - at);
+  }
+
+  // Opened again, the World's checks take it; a state taken away and a look changed, each undone
+  // by one undo.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  std::string feature = ids.substr(0, ids.find(' '));
+  for (char& c : feature)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
+  ASSERT_TRUE(focus_on("mark-item-feature_" + feature, "Tab", 300));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "3"));
+  EXPECT_EQ(page_value("featureStateWords"), listed);
+  ASSERT_TRUE(focus_on("feature-state-off-1", "Tab", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "2"));
+  ASSERT_TRUE(focus_on("feature-when-true", "shift+Tab", 20));
+  keys("ctrl+a");
+  type("Harrow burnt");
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "Its look is now “Harrow burnt”."));
+  const auto when_true = [&] {
+    return ask_page("document.getElementById('feature-when-true')?.value ?? ''");
+  };
+  click_on("drawn-undo");
+  for (int i = 0; i < 50 && when_true() != "Harrow in ruins"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(when_true(), "Harrow in ruins");
+  EXPECT_EQ(page_value("featureStates"), "2");
+  click_on("drawn-undo");
+  ASSERT_TRUE(wait_page("featureStates", "3"));
+  EXPECT_EQ(page_value("featureStateWords"), listed);
+  keys("ctrl+s");
+  stop();
+  EXPECT_EQ(python(kFeatureStory, "story.py", quoted(world.string()) + " Harrow"), kept);
 }

@@ -1195,6 +1195,11 @@ TEST_F(DrawnMap, AFeatureChangesWithTheStoryByADayAnEventAndAChapterShownAtEachA
   show_at("Down", "", "Harrow besieged");
   show_at("Down", "", "Harrow rebuilt");
   EXPECT_EQ(bar_rows(), "1");
+  // The list beside the map holds the story's fields without a sideways scroll that would take clicks.
+  EXPECT_EQ(ask_page("(() => { const s = document.querySelector('.map-side'); return s.scrollWidth <= "
+                     "s.clientWidth ? 'fits' "
+                     ": s.scrollWidth + ' > ' + s.clientWidth; })()"),
+            "fits");
   shot_into(kDrawnShots, "world-map-feature-states.png");
 
   // Saved as the World keeps it; no id shown beside the map.

@@ -38,8 +38,10 @@ export function storyPanel(studio, view, edit) {
     if (!problem) view.choose({ scene: id, beat: 0, actor: null });
     return problem;
   });
-  const shownAt = shownTime(view);
-  if (!scene) return html("div", { class: "map-chosen story-panel" }, shownAt, html("h3", {}, "Scenes on this map"), sceneList, newScene, said, ...storyLists(studio, view, edit));
+  if (!scene) {
+    return html("div", { class: "map-chosen story-panel" }, html("h3", {}, "Scenes on this map"), sceneList, newScene, said,
+      shownTime(view), ...storyLists(studio, view, edit));
+  }
 
   const beats = story.beatsInTime(scene);
   const shown = Math.min(view.beat, Math.max(0, beats.length - 1));
@@ -74,12 +76,12 @@ export function storyPanel(studio, view, edit) {
     html("button", { type: "button", id: "beat-next", disabled: shown >= beats.length - 1, onclick: () => view.choose({ beat: shown + 1 }) }, "Next beat ▶"),
     html("button", { type: "button", id: "scene-play", disabled: beats.length < 2, onclick: () => view.play(beats.length, kBeatGap) }, "Play the scene"));
   document.body.dataset.storyBeat = beats[shown]?.name ?? "";
-  return html("div", { class: "map-chosen story-panel" }, shownAt,
+  return html("div", { class: "map-chosen story-panel" },
     html("h3", {}, "Scenes on this map"), sceneList, newScene,
     html("h3", {}, `“${scene.name}”: actors`), actorList, chosenActor ? actorEntry(chosenActor, scene, view, edit, tell) : null, newActor,
     html("h3", {}, "Beats"), beats.length ? beatList : html("p", { class: "hint" }, "No beats yet."), newBeat,
     beats.length && scene.actors.length ? html("p", { class: "hint" }, "With “Place the actor” (P), click the map where the chosen actor stands at the beat shown.") : null,
-    play, said, ...storyLists(studio, view, edit));
+    play, said, shownTime(view), ...storyLists(studio, view, edit));
 }
 
 // The story's other lists (its constraints, anchors and plates), each from a file of its own,

@@ -6,9 +6,12 @@ import { newId } from "../../room/ids.js";
 import * as records from "./story_records.js";
 import { featureWords } from "./studio_floors.js";
 import { editStudio } from "./story_view.js";
-import { choice, typed, statusLine, featureOptions } from "./story_fields.js";
+import { focusFirst, choice, typed, statusLine, featureOptions, optionNodes } from "./story_fields.js";
 
 const blank = () => ({ featureId: "", targetMapId: "", targetFeatureId: "", kind: "landmark", point: "", targetPoint: "" });
+
+const targetOptions = (map) => (map ? featureOptions(map.studio.features, (f) => featureWords(map.studio, f), "Choose a feature…")
+  : [["", "Choose the map first…"]]);
 
 export function anchorPanel(m, d) {
   const st = d.studio;
@@ -31,18 +34,27 @@ export function anchorPanel(m, d) {
     say(m.status, "The scale anchor is added.");
     m.redraw();
   };
-  const redrawn = (id) => () => { m.redraw(); document.getElementById(id)?.focus(); };
+  // The fields follow a choice in place: the side drawn again would end a name being typed into
+  // a list to choose from it.
+  const setField = (id, value) => { const input = document.getElementById(id); if (input) input.value = value; };
+  const targetField = choice("anchor-target", "Its feature on the other map", targetOptions(target), draft, "targetFeatureId", (id) => {
+    draft.targetPoint = pointOf(records.otherMaps(world, d.id).find((x) => x.id === draft.targetMapId)?.studio, id);
+    setField("anchor-target-point", draft.targetPoint);
+  });
   document.body.dataset.storyAnchors = list.map((a) => records.anchorWords(st, a, world, (f) => featureWords(st, f))).join("|");
   const body = others.length ? [
     choice("anchor-feature", "The feature here", featureOptions(st.features ?? [], words(st), "Choose a feature…"), draft, "featureId",
-      (id) => { draft.point = pointOf(st, id); redrawn("anchor-feature")(); }),
+      (id) => { draft.point = pointOf(st, id); setField("anchor-point", draft.point); }),
     typed("anchor-point", "Its point here (across, down)", draft, "point", add),
     choice("anchor-map", "Tied to the map", [["", "Choose a map…"], ...others.map((x) => [x.id, x.name || "Untitled map"])], draft, "targetMapId",
-      () => { draft.targetFeatureId = ""; draft.targetPoint = ""; redrawn("anchor-map")(); }),
-    target ? choice("anchor-target", `Its feature on “${target.name || "Untitled map"}”`,
-      featureOptions(target.studio.features, words(target.studio), "Choose a feature…"), draft, "targetFeatureId",
-      (id) => { draft.targetPoint = pointOf(target.studio, id); redrawn("anchor-target")(); }) : null,
-    target ? typed("anchor-target-point", "Its point there (across, down)", draft, "targetPoint", add) : null,
+      (id) => {
+        draft.targetFeatureId = "";
+        draft.targetPoint = "";
+        setField("anchor-target-point", "");
+        targetField.querySelector("select").replaceChildren(...optionNodes(targetOptions(others.find((x) => x.id === id)), ""));
+      }),
+    targetField,
+    typed("anchor-target-point", "Its point there (across, down)", draft, "targetPoint", add),
     choice("anchor-kind", "It is", [["landmark", "A landmark"], ["entrance", "An entrance"]], draft, "kind"),
     html("div", { class: "map-row" }, html("button", { type: "button", id: "anchor-add", onclick: add }, "Add the scale anchor")),
   ] : [html("p", { class: "hint" }, "A scale anchor ties this map to another studio map of the World: make one first.")];
@@ -52,7 +64,9 @@ export function anchorPanel(m, d) {
       html("span", {}, records.anchorWords(st, a, world, (f) => featureWords(st, f))), " ",
       html("button", { type: "button", class: "small", id: `anchor-remove-${i}`, onclick: () => {
         const problem = editStudio(m, (s) => records.removeRecord(s, "anchors", a.id));
-        if (problem) tell(problem); else say(m.status, "The scale anchor is removed.");
+        if (problem) { tell(problem); return; }
+        say(m.status, "The scale anchor is removed.");
+        focusFirst(`anchor-remove-${i}`, `anchor-remove-${i - 1}`, "anchor-feature");
       } }, "Remove"))))
       : html("p", { class: "hint" }, "No scale anchors yet."),
     ...body, line);

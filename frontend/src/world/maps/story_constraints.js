@@ -5,7 +5,7 @@ import { newId } from "../../room/ids.js";
 import * as records from "./story_records.js";
 import { featureWords } from "./studio_floors.js";
 import { editStudio } from "./story_view.js";
-import { choice, typed, statusLine, featureOptions } from "./story_fields.js";
+import { focusFirst, choice, typed, statusLine, featureOptions } from "./story_fields.js";
 
 const blank = () => ({ featureId: "", kind: "north-of", targetId: "", distance: "", editing: "" });
 
@@ -38,7 +38,9 @@ export function constraintPanel(m, d) {
       } }, "Change"), " ",
       html("button", { type: "button", class: "small", id: `constraint-remove-${i}`, onclick: () => {
         const problem = editStudio(m, (s) => records.removeRecord(s, "constraints", c.id));
-        if (problem) tell(problem); else say(m.status, "The constraint is removed.");
+        if (problem) { tell(problem); return; }
+        say(m.status, "The constraint is removed.");
+        focusFirst(`constraint-remove-${i}`, `constraint-remove-${i - 1}`, "constraint-feature");
       } }, "Remove"))))
       : html("p", { class: "hint" }, "No constraints yet."),
     choice("constraint-feature", "The feature", features, draft, "featureId"),

@@ -7,7 +7,7 @@ import { newId } from "../../room/ids.js";
 import * as records from "./story_records.js";
 import { floorWords } from "./studio_floors.js";
 import { editStudio } from "./story_view.js";
-import { choice, typed, statusLine } from "./story_fields.js";
+import { focusFirst, choice, typed, statusLine, shownWhile } from "./story_fields.js";
 import { entryPicker } from "../entries/entry_picker.js";
 
 const blank = () => ({ name: "", perspective: "author", characterId: "", when: "", day: "", eventId: "", floor: "" });
@@ -47,8 +47,8 @@ export function platePanel(m, d) {
     pickers.get(m)?.clear();
     say(m.status, "The view is added.");
     m.redraw();
+    focusFirst(`plate-name-${(m.doc()?.studio?.story?.plates ?? []).length - 1}`);
   };
-  const redrawn = (id) => () => { m.redraw(); document.getElementById(id)?.focus(); };
   if (!pickers.has(m)) {
     pickers.set(m, entryPicker({ id: "plate-character", label: "The character whose view it is", placeholder: "Type a name…",
       entities: () => characters(m.session.world), onPick: (picked) => { (m.state.plateDraft ??= blank()).characterId = picked.id; } }));
@@ -56,6 +56,14 @@ export function platePanel(m, d) {
   const picker = pickers.get(m);
   document.body.dataset.storyPlates = list.map((p) => `${p.name}: ${records.viewWords(p.view ?? {}, names)}`).join("|");
   const floors = Array.isArray(st.floors) ? st.floors : [];
+  // The fields a choice asks for are shown in place: the side drawn again would end a word being
+  // typed into a list to choose from it.
+  const character = html("label", { class: "map-field" }, html("span", {}, "The character"), picker.node);
+  const day = typed("plate-day", "The day (a whole number)", draft, "day", add, { inputmode: "numeric" });
+  const event = choice("plate-event", "The event", [["", "Choose an event…"], ...events.map((e) => [e.id, e.title || "An event"])], draft, "eventId");
+  const followers = [shownWhile(character, () => draft.perspective === "character"), shownWhile(day, () => draft.when === "day"),
+    shownWhile(event, () => draft.when === "event")];
+  const follow = () => followers.forEach((f) => f());
   return html("div", { class: "map-chosen story-plates" },
     html("h3", {}, `Views of the story (${list.length})`),
     list.length ? html("ul", { class: "map-list" }, ...list.map((p, i) => {
@@ -77,16 +85,16 @@ export function platePanel(m, d) {
         html("button", { type: "button", class: "small", id: `plate-remove-${i}`, onclick: () => {
           if (m.state.plate === p.id) m.state.plate = "";
           const problem = editStudio(m, (s) => records.removeRecord(s, "plates", p.id));
-          if (problem) tell(problem); else say(m.status, "The view is removed.");
+          if (problem) { tell(problem); return; }
+          say(m.status, "The view is removed.");
+          focusFirst(`plate-remove-${i}`, `plate-remove-${i - 1}`, "plate-new-name");
         } }, "Remove"));
     })) : html("p", { class: "hint" }, "No views yet."),
     typed("plate-new-name", "The new view's name", draft, "name", add),
-    choice("plate-perspective", "Whose view", [["author", "The author's"], ["reader", "A reader's"], ["character", "A character's"]], draft, "perspective",
-      redrawn("plate-perspective")),
-    draft.perspective === "character" ? html("label", { class: "map-field" }, html("span", {}, "The character"), picker.node) : null,
-    choice("plate-when", "At", [["", "Any time"], ["day", "A day"], ...(events.length ? [["event", "An event"]] : [])], draft, "when", redrawn("plate-when")),
-    draft.when === "day" ? typed("plate-day", "The day (a whole number)", draft, "day", add, { inputmode: "numeric" }) : null,
-    draft.when === "event" ? choice("plate-event", "The event", [["", "Choose an event…"], ...events.map((e) => [e.id, e.title || "An event"])], draft, "eventId") : null,
+    choice("plate-perspective", "Whose view", [["author", "The author's"], ["reader", "A reader's"], ["character", "A character's"]], draft, "perspective", follow),
+    character,
+    choice("plate-when", "At", [["", "Any time"], ["day", "A day"], ...(events.length ? [["event", "An event"]] : [])], draft, "when", follow),
+    day, event,
     floors.length ? choice("plate-floor", "On the floor", [["", "Any floor"], ...floors.map((_, i) => [String(i), floorWords(st, i)])], draft, "floor") : null,
     html("div", { class: "map-row" }, html("button", { type: "button", id: "plate-add", onclick: add }, "Add the view")),
     line);

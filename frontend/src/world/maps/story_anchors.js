@@ -60,7 +60,7 @@ export function anchorPanel(m, d) {
   ] : [html("p", { class: "hint" }, "A scale anchor ties this map to another studio map of the World: make one first.")];
   return html("div", { class: "map-chosen story-anchors" },
     html("h3", {}, `Scale anchors (${list.length})`),
-    list.length ? html("ul", { class: "map-list" }, ...list.map((a, i) => html("li", {},
+    list.length ? html("ul", { class: "map-list story-records" }, ...list.map((a, i) => html("li", {},
       html("span", {}, records.anchorWords(st, a, world, (f) => featureWords(st, f))), " ",
       html("button", { type: "button", class: "small", id: `anchor-remove-${i}`, onclick: () => {
         const problem = editStudio(m, (s) => records.removeRecord(s, "anchors", a.id));

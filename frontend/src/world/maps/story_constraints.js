@@ -28,7 +28,7 @@ export function constraintPanel(m, d) {
   document.body.dataset.storyConstraints = list.map((c) => records.constraintWords(st, c, words)).join("|");
   return html("div", { class: "map-chosen story-constraints" },
     html("h3", {}, `Constraints (${list.length})`),
-    list.length ? html("ul", { class: "map-list" }, ...list.map((c, i) => html("li", {},
+    list.length ? html("ul", { class: "map-list story-records" }, ...list.map((c, i) => html("li", {},
       html("span", {}, records.constraintWords(st, c, words)), " ",
       html("button", { type: "button", class: "small", id: `constraint-change-${i}`, onclick: () => {
         m.state.constraint = { featureId: c.featureId, kind: c.kind, targetId: c.targetId,

@@ -66,7 +66,7 @@ export function platePanel(m, d) {
   const follow = () => followers.forEach((f) => f());
   return html("div", { class: "map-chosen story-plates" },
     html("h3", {}, `Views of the story (${list.length})`),
-    list.length ? html("ul", { class: "map-list" }, ...list.map((p, i) => {
+    list.length ? html("ul", { class: "map-list story-records" }, ...list.map((p, i) => {
       const rename = (e) => {
         if (e.target.value.trim() === p.name) return;
         const problem = editStudio(m, (s) => records.renamePlate(s, p.id, e.target.value));

@@ -1077,7 +1077,7 @@ for a in story.get("anchors", []):
     gate = [f for f in keep["studio"]["features"] if f.get("name") == "Gate"][0]
     if (a["featureId"], a["targetMapId"], a["targetFeatureId"]) != (ids["Thornby"], keep["id"], gate["id"]): out.append("anchor names others: %r" % a)
     want = [round(v, 1) for v in gate["geometry"]["point"]]
-    out.append("%s %r %s" % (a["kind"], a["point"], "at the gate" if a["targetPoint"] == want else "%r, not %r" % (a["targetPoint"], want)))
+    out.append("%s %g,%g %s" % (a["kind"], *a["point"], "at the gate" if a["targetPoint"] == want else "%r, not %r" % (a["targetPoint"], want)))
 ada = [e["id"] for e in w.get("entities", []) if e.get("name") == "Ada Quill"]
 for p in story.get("plates", []):
     v = p["view"]
@@ -1211,4 +1211,85 @@ TEST_F(DrawnMap, ConstraintsAndViewsOfAStoryAreMadeRefusedInWordsChangedRenamedS
   ASSERT_TRUE(wait_world_without(world, "\"far\""));
   stop();
   EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())), "Ada at dawn character 12");
+}
+
+TEST_F(DrawnMap,
+       AScaleAnchorTiesAFeatureToOneOfAnotherMapChosenByNameIsRefusedOffTheMapSavedReopenedAndUndone) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  const fs::path world = book / "world.json";
+  const auto settle = [&](const char* name) {
+    const Box stage = box("drawnStage");
+    keys("a");
+    ASSERT_TRUE(wait_page("drawnTool", "feature"));
+    click(stage.x(0.4), stage.y(0.45));
+    ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+    type(name);
+    keys("Return");
+    ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  };
+  settle("Thornby");
+  // Until the World holds another studio map, the anchor says how to make one.
+  ASSERT_TRUE(wait_page("storyAnchors", ""));
+  EXPECT_EQ(ask_page("String(!!document.getElementById('anchor-feature'))"), "false");
+
+  // A second studio map, "The Keep", with its gate.
+  click_on("new-map-name");
+  type("The Keep");
+  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("studio-seed", "Tab", 60));
+  keys("ctrl+a");
+  type("keep");
+  ASSERT_TRUE(focus_on("studio-make", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  settle("Gate");
+
+  // Back on The Vale: Thornby tied to the Keep's gate, both chosen by name, a point off the map refused.
+  click_on("map-item-0");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("anchor-feature", "Tab", 400));
+  type("Thornby");
+  ASSERT_TRUE(focus_on("anchor-point", "Tab", 3));
+  EXPECT_NE(ask_page("document.getElementById('anchor-point').value"), "");
+  keys("ctrl+a");
+  type("10001, 5");
+  ASSERT_TRUE(focus_on("anchor-map", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("anchor-target", "Tab", 3));
+  type("Gate");
+  ASSERT_TRUE(focus_on("anchor-target-point", "Tab", 3));
+  ASSERT_TRUE(focus_on("anchor-kind", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("anchor-add", "Tab", 3));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyRecordSaid", "The point here lies from 0 to 10,000 each way."));
+  EXPECT_EQ(page_value("storyAnchors"), "");
+  ASSERT_TRUE(focus_on("anchor-point", "shift+Tab", 6));
+  keys("ctrl+a");
+  type("120, 340");
+  keys("Return");
+  const std::string said = wait_page_change("storyAnchors", "");
+  EXPECT_EQ(said.rfind("Thornby (120, 340) is Gate on “The Keep” (", 0), 0u) << said;
+  EXPECT_NE(said.find("), an entrance"), std::string::npos) << said;
+
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "\"anchors\""));
+  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())), "entrance 120,340 at the gate")
+      << slurp(world);
+
+  // Opened again, the World's checks take it; removed and that undone.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(wait_page("storyAnchors", said));
+  ASSERT_TRUE(focus_on("anchor-remove-0", "Tab", 400));
+  shot_into(kDrawnShots, "world-map-story-anchor.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyAnchors", ""));
+  click_on("drawn-undo");
+  ASSERT_TRUE(wait_page("storyAnchors", said));
+  EXPECT_EQ(bar_rows(), "1");
 }

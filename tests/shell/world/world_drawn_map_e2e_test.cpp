@@ -126,10 +126,17 @@ class DrawnMap : public WritingRoom {
   }
   // From an empty home: a book, its World, a drawn map "The Vale" and a studio map made from the
   // recipe with the seed "vale"; answers the book and how many features the map was made with.
-  // `entries` are made first, each a character.
-  std::pair<fs::path, int> make_studio_map(const std::vector<std::string>& entries = {}) {
+  // `entries` are made first, each a character; a `chapter` written in the book before.
+  std::pair<fs::path, int> make_studio_map(const std::vector<std::string>& entries = {},
+                                           const std::string& chapter = "") {
     const fs::path book = new_book("Map Book");
-    EXPECT_TRUE(open_with_new_world(book, "Map Book"));
+    open(book, "Map Book");
+    if (!chapter.empty()) {
+      keys("ctrl+shift+n F6");
+      type(chapter);
+      save_and_wait(book / "book.json");
+    }
+    EXPECT_TRUE(create_the_world(""));
     for (std::size_t i = 0; i < entries.size(); ++i)
       add_entry(entries[i], "character", static_cast<int>(i) + 1);
     keys("alt+6");
@@ -1082,7 +1089,9 @@ ada = [e["id"] for e in w.get("entities", []) if e.get("name") == "Ada Quill"]
 for p in story.get("plates", []):
     v = p["view"]
     if v.get("characterId") not in (None, *ada): out.append("view names another: %r" % p)
-    out.append("%s %s %s" % (p["name"], v["perspective"], (v.get("at") or {}).get("day")))
+    at = v.get("at") or {}
+    if at.get("kind") == "order" and not (at.get("bookId") and at.get("sectionId")): out.append("a chapter of no book: %r" % at)
+    out.append("%s %s %s" % (p["name"], v["perspective"], at.get("day", at.get("kind"))))
 print("|".join(out), end="")
 )PY";
 
@@ -1094,7 +1103,7 @@ print("\n".join(r["id"] for k in ("constraints", "anchors", "plates") for r in s
 )PY";
 
 TEST_F(DrawnMap, ConstraintsAndViewsOfAStoryAreMadeRefusedInWordsChangedRenamedSavedReopenedAndUndone) {
-  const auto [book, made] = make_studio_map({"Ada Quill"});
+  const auto [book, made] = make_studio_map({"Ada Quill"}, "The road was empty at dawn.");
   ASSERT_GT(made, 5);
   const fs::path world = book / "world.json";
   const Box stage = box("drawnStage");
@@ -1179,38 +1188,58 @@ TEST_F(DrawnMap, ConstraintsAndViewsOfAStoryAreMadeRefusedInWordsChangedRenamedS
   EXPECT_EQ(ask_page("document.getElementById('studio-plate')?.selectedOptions[0]?.textContent ?? ''"),
             "Ada at dawn");
   EXPECT_EQ(bar_rows(), "1");
+
+  // A reader's view at the book's first chapter, chosen from the book's own chapters.
+  ASSERT_TRUE(focus_on("plate-new-name", "Tab", 20));
+  type("Read at the start");
+  ASSERT_TRUE(focus_on("plate-perspective", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("plate-when", "Tab", 3));
+  keys("Down Down");
+  ASSERT_TRUE(focus_on("plate-chapter", "Tab", 3));
+  keys("Down");
+  const std::string chapter =
+      ask_page("document.getElementById('plate-chapter').selectedOptions[0].textContent");
+  EXPECT_EQ(chapter.rfind("Map Book, “", 0), 0u) << chapter;
+  ASSERT_TRUE(focus_on("plate-add", "Tab", 3));
+  keys("Return");
+  const std::string views =
+      "Ada at dawn: Ada Quill's view, on day 12|Read at the start: A reader's view, at " + chapter;
+  ASSERT_TRUE(wait_page("storyPlates", views));
   shot_into(kDrawnShots, "world-map-story-constraints-views.png");
 
   keys("ctrl+s");
   ASSERT_TRUE(wait_world(world, "Ada at dawn"));
-  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())), "far 900.0|Ada at dawn character 12")
+  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())),
+            "far 900.0|Ada at dawn character 12|Read at the start reader order")
       << slurp(world);
   // The ids the screen made are never shown.
   std::istringstream ids(python(kStoryIds, "ids.py", quoted(world.string())));
   const std::string side = ask_page("document.querySelector('.map-side').textContent");
   int seen = 0;
   for (std::string id; ids >> id; ++seen) EXPECT_EQ(side.find(id), std::string::npos) << id;
-  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(seen, 3);
 
   // Opened again, the World's checks take them; each removal is one undo step.
   stop();
   open_maps(book);
   ASSERT_TRUE(wait_page("drawnFitted", "yes"));
   ASSERT_TRUE(wait_page("storyConstraints", "Thornby is far from Ashford (900 map units)"));
-  ASSERT_TRUE(wait_page("storyPlates", "Ada at dawn: Ada Quill's view, on day 12"));
+  ASSERT_TRUE(wait_page("storyPlates", views));
   ASSERT_TRUE(focus_on("constraint-remove-0", "Tab", 400));
   keys("Return");
   ASSERT_TRUE(wait_page("storyConstraints", ""));
   ASSERT_TRUE(focus_on("plate-remove-0", "Tab", 80));
   keys("Return");
-  ASSERT_TRUE(wait_page("storyPlates", ""));
+  ASSERT_TRUE(wait_page("storyPlates", "Read at the start: A reader's view, at " + chapter));
   click_on("drawn-undo");
-  ASSERT_TRUE(wait_page("storyPlates", "Ada at dawn: Ada Quill's view, on day 12"));
+  ASSERT_TRUE(wait_page("storyPlates", views));
   EXPECT_EQ(page_value("storyConstraints"), "");
   keys("ctrl+s");
   ASSERT_TRUE(wait_world_without(world, "\"far\""));
   stop();
-  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())), "Ada at dawn character 12");
+  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())),
+            "Ada at dawn character 12|Read at the start reader order");
 }
 
 TEST_F(DrawnMap,

@@ -9,8 +9,9 @@ import { floorWords } from "./studio_floors.js";
 import { editStudio } from "./story_view.js";
 import { focusFirst, choice, typed, statusLine, shownWhile } from "./story_fields.js";
 import { entryPicker } from "../entries/entry_picker.js";
+import { bookChapters, chapterKey } from "./story_chapters.js";
 
-const blank = () => ({ name: "", perspective: "author", characterId: "", when: "", day: "", eventId: "", floor: "" });
+const blank = () => ({ name: "", perspective: "author", characterId: "", when: "", day: "", eventId: "", chapter: "", floor: "" });
 const pickers = new WeakMap();  // the character field of each map view, kept across redrawing
 
 const characters = (world) => {
@@ -20,7 +21,9 @@ const characters = (world) => {
 };
 
 function plateOf(draft) {
-  const at = draft.when === "day" ? { kind: "day", day: draft.day } : draft.when === "event" ? { kind: "event", eventId: draft.eventId } : null;
+  const [bookId, sectionId] = draft.chapter ? JSON.parse(draft.chapter) : ["", ""];
+  const at = draft.when === "day" ? { kind: "day", day: draft.day } : draft.when === "event" ? { kind: "event", eventId: draft.eventId }
+    : draft.when === "order" ? { kind: "order", bookId, sectionId } : null;
   return { name: draft.name, perspective: draft.perspective, characterId: draft.characterId, at,
     floor: draft.floor === "" ? undefined : Number(draft.floor) };
 }
@@ -31,11 +34,12 @@ export function platePanel(m, d) {
   const draft = (m.state.plateDraft ??= blank());
   const { line, tell } = statusLine("plate-said");
   const list = st.story?.plates ?? [];
+  const chapters = bookChapters(m);
   const events = [...(world.events ?? [])].filter((e) => e?.id).sort((a, b) => (a.day ?? 0) - (b.day ?? 0));
   const names = {
     entry: (id) => (world.entities ?? []).find((e) => e.id === id)?.name,
     event: (id) => events.find((e) => e.id === id)?.title,
-    chapter: () => null,
+    chapter: (bookId, sectionId) => chapters.find((c) => c.bookId === bookId && c.sectionId === sectionId)?.words,
     floor: (i) => floorWords(st, i),
   };
   const add = () => {
@@ -61,8 +65,10 @@ export function platePanel(m, d) {
   const character = html("label", { class: "map-field" }, html("span", {}, "The character"), picker.node);
   const day = typed("plate-day", "The day (a whole number)", draft, "day", add, { inputmode: "numeric" });
   const event = choice("plate-event", "The event", [["", "Choose an event…"], ...events.map((e) => [e.id, e.title || "An event"])], draft, "eventId");
+  const chapter = choice("plate-chapter", "The chapter", [["", "Choose a chapter…"], ...chapters.map((c) => [chapterKey(c.bookId, c.sectionId), c.words])],
+    draft, "chapter");
   const followers = [shownWhile(character, () => draft.perspective === "character"), shownWhile(day, () => draft.when === "day"),
-    shownWhile(event, () => draft.when === "event")];
+    shownWhile(event, () => draft.when === "event"), shownWhile(chapter, () => draft.when === "order")];
   const follow = () => followers.forEach((f) => f());
   return html("div", { class: "map-chosen story-plates" },
     html("h3", {}, `Views of the story (${list.length})`),
@@ -93,8 +99,9 @@ export function platePanel(m, d) {
     typed("plate-new-name", "The new view's name", draft, "name", add),
     choice("plate-perspective", "Whose view", [["author", "The author's"], ["reader", "A reader's"], ["character", "A character's"]], draft, "perspective", follow),
     character,
-    choice("plate-when", "At", [["", "Any time"], ["day", "A day"], ...(events.length ? [["event", "An event"]] : [])], draft, "when", follow),
-    day, event,
+    choice("plate-when", "At", [["", "Any time"], ["day", "A day"], ...(events.length ? [["event", "An event"]] : []),
+      ...(chapters.length ? [["order", "A book's chapter"]] : [])], draft, "when", follow),
+    day, event, chapter,
     floors.length ? choice("plate-floor", "On the floor", [["", "Any floor"], ...floors.map((_, i) => [String(i), floorWords(st, i)])], draft, "floor") : null,
     html("div", { class: "map-row" }, html("button", { type: "button", id: "plate-add", onclick: add }, "Add the view")),
     line);

@@ -1172,12 +1172,14 @@ TEST_F(DrawnMap, ConstraintsAndViewsOfAStoryAreMadeRefusedInWordsChangedRenamedS
   ASSERT_TRUE(wait_page("storyPlates", "Ada's eyes: Ada Quill's view, on day 12"));
 
   // Renamed, and shown: the map is drawn in that view.
-  ASSERT_TRUE(focus_on("plate-name-0", "shift+Tab", 20));
+  ASSERT_TRUE(focus_on("plate-rename-0", "shift+Tab", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#plate-name-0"));
   keys("ctrl+a");
   type("Ada at dawn");
   keys("Return");
   ASSERT_TRUE(wait_page("storyPlates", "Ada at dawn: Ada Quill's view, on day 12"));
-  ASSERT_TRUE(focus_on("plate-show-0", "Tab", 3));
+  ASSERT_TRUE(focus_on("plate-show-0", "shift+Tab", 3));
   keys("Return");
   ASSERT_TRUE(wait_page_has("studioFeatures"));
   for (int i = 0;

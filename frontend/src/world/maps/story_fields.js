@@ -26,9 +26,11 @@ export function shownWhile(node, when) {
 
 // A text field bound to `draft[key]`; Enter runs `enter`.
 export function typed(id, label, draft, key, enter, extra = {}) {
-  const input = html("input", { type: "text", id, "aria-label": label, value: draft[key] ?? "", ...extra,
+  const input = html("input", { type: "text", id, "aria-label": label, ...extra,
     oninput: (e) => { draft[key] = e.target.value; },
     onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); enter(); } } });
+  // The text goes in as the field's value, never into the page's markup.
+  input.value = draft[key] ?? "";
   return labelled(label, input);
 }
 

@@ -51,7 +51,7 @@ export function platePanel(m, d) {
     pickers.get(m)?.clear();
     say(m.status, "The view is added.");
     m.redraw();
-    focusFirst(`plate-name-${(m.doc()?.studio?.story?.plates ?? []).length - 1}`);
+    focusFirst(`plate-rename-${(m.doc()?.studio?.story?.plates ?? []).length - 1}`);
   };
   if (!pickers.has(m)) {
     pickers.set(m, entryPicker({ id: "plate-character", label: "The character whose view it is", placeholder: "Type a name…",
@@ -73,14 +73,25 @@ export function platePanel(m, d) {
   return html("div", { class: "map-chosen story-plates" },
     html("h3", {}, `Views of the story (${list.length})`),
     list.length ? html("ul", { class: "map-list story-records" }, ...list.map((p, i) => {
+      // The name is text until the author asks to rename it; then a field holds it.
+      const renaming = m.state.plateRenaming === p.id;
+      const stopRenaming = () => { m.state.plateRenaming = ""; m.redraw(); focusFirst(`plate-rename-${i}`); };
       const rename = (e) => {
-        if (e.target.value.trim() === p.name) return;
+        if (e.target.value.trim() === p.name) { stopRenaming(); return; }
         const problem = editStudio(m, (s) => records.renamePlate(s, p.id, e.target.value));
-        if (problem) tell(problem); else say(m.status, `The view is named “${e.target.value.trim()}”.`);
+        if (problem) { tell(problem); return; }
+        say(m.status, `The view is named “${e.target.value.trim()}”.`);
+        stopRenaming();
       };
-      return html("li", {},
-        html("input", { type: "text", id: `plate-name-${i}`, "aria-label": "The view's name", value: p.name ?? "", onchange: rename,
-          onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); rename(e); } } }),
+      let name = html("strong", {}, p.name || "Unnamed view");
+      if (renaming) {
+        name = html("input", { type: "text", id: `plate-name-${i}`, "aria-label": "The view's name", onkeydown: (e) => {
+          if (e.key === "Enter") { e.preventDefault(); rename(e); }
+          if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); stopRenaming(); }
+        } });
+        name.value = p.name ?? "";
+      }
+      return html("li", {}, name,
         html("span", { class: "hint" }, ` ${records.viewWords(p.view ?? {}, names)} `),
         html("button", { type: "button", class: "small", id: `plate-show-${i}`, "aria-pressed": String(m.state.plate === p.id), onclick: () => {
           m.state.plate = p.id;
@@ -88,6 +99,13 @@ export function platePanel(m, d) {
           say(m.status, `The map is shown as “${p.name}” sees it.`);
           m.redraw();
         } }, "Show"), " ",
+        renaming ? null : html("button", { type: "button", class: "small", id: `plate-rename-${i}`, onclick: () => {
+          m.state.plateRenaming = p.id;
+          m.redraw();
+          const field = document.getElementById(`plate-name-${i}`);
+          field?.focus();
+          field?.select();
+        } }, "Rename"), " ",
         html("button", { type: "button", class: "small", id: `plate-remove-${i}`, onclick: () => {
           if (m.state.plate === p.id) m.state.plate = "";
           const problem = editStudio(m, (s) => records.removeRecord(s, "plates", p.id));

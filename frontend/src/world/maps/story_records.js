@@ -4,7 +4,7 @@
 // that nothing made on this screen leaves the World refusing to save.
 import { featureAnchor } from "./drawn_model.js";
 
-export const kMaxConstraints = 10000, kMaxAnchors = 10000, kMaxPlates = 1000;
+const kMaxConstraints = 10000, kMaxAnchors = 10000, kMaxPlates = 1000;
 const kFarthest = 20000;
 const kMaxCoordinate = 10000;
 const kMaxName = 512;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,10 +127,17 @@ class DrawnMap : public WritingRoom {
   }
   // From an empty home: a book, its World, a drawn map "The Vale" and a studio map made from the
   // recipe with the seed "vale"; answers the book and how many features the map was made with.
-  // `entries` are made first, each a character.
-  std::pair<fs::path, int> make_studio_map(const std::vector<std::string>& entries = {}) {
+  // `entries` are made first, each a character; a `chapter` written in the book before.
+  std::pair<fs::path, int> make_studio_map(const std::vector<std::string>& entries = {},
+                                           const std::string& chapter = "") {
     const fs::path book = new_book("Map Book");
-    EXPECT_TRUE(open_with_new_world(book, "Map Book"));
+    open(book, "Map Book");
+    if (!chapter.empty()) {
+      keys("ctrl+shift+n F6");
+      type(chapter);
+      save_and_wait(book / "book.json");
+    }
+    EXPECT_TRUE(create_the_world(""));
     for (std::size_t i = 0; i < entries.size(); ++i)
       add_entry(entries[i], "character", static_cast<int>(i) + 1);
     return {book, studio_map_here()};
@@ -1250,4 +1258,262 @@ TEST_F(DrawnMap, AFeatureChangesWithTheStoryByADayAnEventAndAChapterShownAtEachA
   keys("ctrl+s");
   stop();
   EXPECT_EQ(python(kFeatureStory, "story.py", quoted(world.string()) + " Harrow"), kept);
+// The saved story's constraints, anchors and views (argv 1) against the features, entry and map
+// named, as "kind distance", "kind point target-point" and "name perspective day" lines; a record
+// that names another feature, entry or map than the one chosen by name is said.
+constexpr const char* kSavedRecords = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+maps = {d["name"]: d for d in w.get("drawnMaps", [])}
+st = maps["The Vale"]["studio"]
+ids = {f.get("name"): f["id"] for f in st["features"]}
+story = st.get("story") or {}
+out = []
+for c in story.get("constraints", []):
+    if (c["featureId"], c["targetId"]) != (ids["Thornby"], ids["Ashford"]): out.append("constraint names others: %r" % c)
+    out.append("%s %s" % (c["kind"], c.get("distance")))
+for a in story.get("anchors", []):
+    keep = maps["The Keep"]
+    gate = [f for f in keep["studio"]["features"] if f.get("name") == "Gate"][0]
+    if (a["featureId"], a["targetMapId"], a["targetFeatureId"]) != (ids["Thornby"], keep["id"], gate["id"]): out.append("anchor names others: %r" % a)
+    want = [round(v, 1) for v in gate["geometry"]["point"]]
+    out.append("%s %g,%g %s" % (a["kind"], *a["point"], "at the gate" if a["targetPoint"] == want else "%r, not %r" % (a["targetPoint"], want)))
+ada = [e["id"] for e in w.get("entities", []) if e.get("name") == "Ada Quill"]
+for p in story.get("plates", []):
+    v = p["view"]
+    if v.get("characterId") not in (None, *ada): out.append("view names another: %r" % p)
+    at = v.get("at") or {}
+    if at.get("kind") == "order" and not (at.get("bookId") and at.get("sectionId")): out.append("a chapter of no book: %r" % at)
+    out.append("%s %s %s" % (p["name"], v["perspective"], at.get("day", at.get("kind"))))
+print("|".join(out), end="")
+)PY";
+
+// The ids of the saved story's constraints, anchors and views (argv 1), one a line.
+constexpr const char* kStoryIds = R"PY(
+import json, sys
+s = json.load(open(sys.argv[1]))["drawnMaps"][0]["studio"]["story"]
+print("\n".join(r["id"] for k in ("constraints", "anchors", "plates") for r in s.get(k, [])), end="")
+)PY";
+
+TEST_F(DrawnMap, ConstraintsAndViewsOfAStoryAreMadeRefusedInWordsChangedRenamedSavedReopenedAndUndone) {
+  const auto [book, made] = make_studio_map({"Ada Quill"}, "The road was empty at dawn.");
+  ASSERT_GT(made, 5);
+  const fs::path world = book / "world.json";
+  const Box stage = box("drawnStage");
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  for (const auto& [name, at] : {std::pair{"Thornby", 0.3}, std::pair{"Ashford", 0.6}}) {
+    click(stage.x(at), stage.y(0.5));
+    ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+    type(name);
+    keys("Return");
+    ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  }
+
+  // Thornby near Ashford: refused without a distance, in words, then kept with one.
+  ASSERT_TRUE(focus_on("constraint-feature", "Tab", 400));
+  type("Thornby");
+  ASSERT_TRUE(focus_on("constraint-kind", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("constraint-target", "Tab", 3));
+  type("Ashford");
+  ASSERT_TRUE(focus_on("constraint-distance", "Tab", 3));
+  keys("Return");
+  ASSERT_TRUE(
+      wait_page("storyRecordSaid", "“near” needs a distance: a number from 0 to 20,000 in the map's units."));
+  EXPECT_EQ(page_value("storyConstraints"), "");
+  type("150");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyConstraints", "Thornby is near Ashford (150 map units)"));
+
+  // Changed to far from it: a distance past the World's bound is refused, the constraint kept as it was.
+  ASSERT_TRUE(focus_on("constraint-change-0", "shift+Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("SELECT#constraint-feature"));
+  ASSERT_TRUE(focus_on("constraint-kind", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("constraint-distance", "Tab", 3));
+  keys("ctrl+a");
+  type("30000");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyRecordSaid", "A distance is a number from 0 to 20,000 in the map's units."));
+  EXPECT_EQ(page_value("storyConstraints"), "Thornby is near Ashford (150 map units)");
+  keys("ctrl+a");
+  type("900");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyConstraints", "Thornby is far from Ashford (900 map units)"));
+
+  // Ada Quill's view on day 12, her name typed in part; a day past the World's bound refused.
+  ASSERT_TRUE(focus_on("plate-new-name", "Tab", 80));
+  type("Ada's eyes");
+  ASSERT_TRUE(focus_on("plate-perspective", "Tab", 3));
+  keys("Down Down");
+  ASSERT_TRUE(focus_on("plate-character", "Tab", 3));
+  type("quil");
+  ASSERT_TRUE(wait_page("entryChoices", "Ada Quill"));
+  keys("Return");
+  ASSERT_TRUE(focus_on("plate-when", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("plate-day", "Tab", 3));
+  type("9007199254740992");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyRecordSaid",
+                        "The day is a whole number from −9,007,199,254,740,991 to 9,007,199,254,740,991."));
+  keys("ctrl+a");
+  type("12");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyPlates", "Ada's eyes: Ada Quill's view, on day 12"));
+
+  // Renamed, and shown: the map is drawn in that view.
+  ASSERT_TRUE(focus_on("plate-rename-0", "shift+Tab", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#plate-name-0"));
+  keys("ctrl+a");
+  type("Ada at dawn");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyPlates", "Ada at dawn: Ada Quill's view, on day 12"));
+  ASSERT_TRUE(focus_on("plate-show-0", "shift+Tab", 3));
+  keys("Return");
+  ASSERT_TRUE(wait_page_has("studioFeatures"));
+  for (int i = 0;
+       i < 50 && ask_page("document.getElementById('studio-plate')?.selectedOptions[0]?.textContent ?? ''") !=
+                     "Ada at dawn";
+       ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page("document.getElementById('studio-plate')?.selectedOptions[0]?.textContent ?? ''"),
+            "Ada at dawn");
+  EXPECT_EQ(bar_rows(), "1");
+
+  // A reader's view at the book's first chapter, chosen from the book's own chapters.
+  ASSERT_TRUE(focus_on("plate-new-name", "Tab", 20));
+  type("Read at the start");
+  ASSERT_TRUE(focus_on("plate-perspective", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("plate-when", "Tab", 3));
+  keys("Down Down");
+  ASSERT_TRUE(focus_on("plate-chapter", "Tab", 3));
+  keys("Down");
+  const std::string chapter =
+      ask_page("document.getElementById('plate-chapter').selectedOptions[0].textContent");
+  EXPECT_EQ(chapter.rfind("Map Book, “", 0), 0u) << chapter;
+  ASSERT_TRUE(focus_on("plate-add", "Tab", 3));
+  keys("Return");
+  const std::string views =
+      "Ada at dawn: Ada Quill's view, on day 12|Read at the start: A reader's view, at " + chapter;
+  ASSERT_TRUE(wait_page("storyPlates", views));
+  shot_into(kDrawnShots, "world-map-story-constraints-views.png");
+
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "Ada at dawn"));
+  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())),
+            "far 900.0|Ada at dawn character 12|Read at the start reader order")
+      << slurp(world);
+  // The ids the screen made are never shown.
+  std::istringstream ids(python(kStoryIds, "ids.py", quoted(world.string())));
+  const std::string side = ask_page("document.querySelector('.map-side').textContent");
+  int seen = 0;
+  for (std::string id; ids >> id; ++seen) EXPECT_EQ(side.find(id), std::string::npos) << id;
+  EXPECT_EQ(seen, 3);
+
+  // Opened again, the World's checks take them; each removal is one undo step.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(wait_page("storyConstraints", "Thornby is far from Ashford (900 map units)"));
+  ASSERT_TRUE(wait_page("storyPlates", views));
+  ASSERT_TRUE(focus_on("constraint-remove-0", "Tab", 400));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyConstraints", ""));
+  ASSERT_TRUE(focus_on("plate-remove-0", "Tab", 80));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyPlates", "Read at the start: A reader's view, at " + chapter));
+  click_on("drawn-undo");
+  ASSERT_TRUE(wait_page("storyPlates", views));
+  EXPECT_EQ(page_value("storyConstraints"), "");
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world_without(world, "\"far\""));
+  stop();
+  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())),
+            "Ada at dawn character 12|Read at the start reader order");
+}
+
+TEST_F(DrawnMap,
+       AScaleAnchorTiesAFeatureToOneOfAnotherMapChosenByNameIsRefusedOffTheMapSavedReopenedAndUndone) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  const fs::path world = book / "world.json";
+  const auto settle = [&](const char* name) {
+    const Box stage = box("drawnStage");
+    keys("a");
+    ASSERT_TRUE(wait_page("drawnTool", "feature"));
+    click(stage.x(0.4), stage.y(0.45));
+    ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+    type(name);
+    keys("Return");
+    ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  };
+  settle("Thornby");
+  // Until the World holds another studio map, the anchor says how to make one.
+  ASSERT_TRUE(wait_page("storyAnchors", ""));
+  EXPECT_EQ(ask_page("String(!!document.getElementById('anchor-feature'))"), "false");
+
+  // A second studio map, "The Keep", with its gate.
+  click_on("new-map-name");
+  type("The Keep");
+  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("studio-seed", "Tab", 60));
+  keys("ctrl+a");
+  type("keep");
+  ASSERT_TRUE(focus_on("studio-make", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  settle("Gate");
+
+  // Back on The Vale: Thornby tied to the Keep's gate, both chosen by name, a point off the map refused.
+  click_on("map-item-0");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("anchor-feature", "Tab", 400));
+  type("Thornby");
+  ASSERT_TRUE(focus_on("anchor-point", "Tab", 3));
+  EXPECT_NE(ask_page("document.getElementById('anchor-point').value"), "");
+  keys("ctrl+a");
+  type("10001, 5");
+  ASSERT_TRUE(focus_on("anchor-map", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("anchor-target", "Tab", 3));
+  type("Gate");
+  ASSERT_TRUE(focus_on("anchor-target-point", "Tab", 3));
+  ASSERT_TRUE(focus_on("anchor-kind", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("anchor-add", "Tab", 3));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyRecordSaid", "The point here lies from 0 to 10,000 each way."));
+  EXPECT_EQ(page_value("storyAnchors"), "");
+  ASSERT_TRUE(focus_on("anchor-point", "shift+Tab", 6));
+  keys("ctrl+a");
+  type("120, 340");
+  keys("Return");
+  const std::string said = wait_page_change("storyAnchors", "");
+  EXPECT_EQ(said.rfind("Thornby (120, 340) is Gate on “The Keep” (", 0), 0u) << said;
+  EXPECT_NE(said.find("), an entrance"), std::string::npos) << said;
+
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "\"anchors\""));
+  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())), "entrance 120,340 at the gate")
+      << slurp(world);
+
+  // Opened again, the World's checks take it; removed and that undone.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(wait_page("storyAnchors", said));
+  ASSERT_TRUE(focus_on("anchor-remove-0", "Tab", 400));
+  shot_into(kDrawnShots, "world-map-story-anchor.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyAnchors", ""));
+  click_on("drawn-undo");
+  ASSERT_TRUE(wait_page("storyAnchors", said));
+  EXPECT_EQ(bar_rows(), "1");
 }

@@ -40,7 +40,7 @@ export function storyPanel(studio, view, edit) {
   });
   if (!scene) {
     return html("div", { class: "map-chosen story-panel" }, html("h3", {}, "Scenes on this map"), sceneList, newScene, said,
-      shownTime(view), ...storyLists(studio, view, edit));
+      shownTime(view));
   }
 
   const beats = story.beatsInTime(scene);
@@ -81,13 +81,7 @@ export function storyPanel(studio, view, edit) {
     html("h3", {}, `“${scene.name}”: actors`), actorList, chosenActor ? actorEntry(chosenActor, scene, view, edit, tell) : null, newActor,
     html("h3", {}, "Beats"), beats.length ? beatList : html("p", { class: "hint" }, "No beats yet."), newBeat,
     beats.length && scene.actors.length ? html("p", { class: "hint" }, "With “Place the actor” (P), click the map where the chosen actor stands at the beat shown.") : null,
-    play, said, shownTime(view), ...storyLists(studio, view, edit));
-}
-
-// The story's other lists (its constraints, anchors and plates), each from a file of its own,
-// mounted below the scenes.
-function storyLists(_studio, _view, _edit) {
-  return [];
+    play, said, shownTime(view));
 }
 
 // The time the map is shown at: as drawn, or a day, an event or a chapter, when each feature that

@@ -12,6 +12,9 @@ import { floorPanel, joinShape, placeJoin } from "./studio_floor_tools.js";
 import { featureWords } from "./studio_floors.js";
 import { featureStoryPanel } from "./feature_story_panel.js";
 import { featureStory, lookAt } from "./feature_story.js";
+import { constraintPanel } from "./story_constraints.js";
+import { anchorPanel } from "./story_anchors.js";
+import { platePanel } from "./story_plates.js";
 
 export const kStudioTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a feature to move it; click one to choose it" },
@@ -180,6 +183,7 @@ function drawStudioSide(m, d, features, plate) {
     html("h3", {}, `Features here (${features.length})`),
     html("ul", { class: "map-list" }, ...features.map((x) => m.markButton(`feature:${x.id}`, featureWords(d.studio, x)))),
     storyPanel(d.studio, m.storyStage, (fn) => editStudio(m, fn)),
+    constraintPanel(m, d), anchorPanel(m, d), platePanel(m, d),
     styleForm(d.studio, (style) => {
       m.change((dd) => { if (style) dd.studio.customStyle = style; else delete dd.studio.customStyle; });
       say(status, style ? `The map is drawn in its own style${style.name ? `, “${style.name}”` : ""}.` : "The map is drawn in its theme's own look.");

@@ -1,0 +1,109 @@
+// A map story's constraints, scale anchors and plates under node: at each of the World's limits
+// the screen's own words refuse the one too many before anything is kept, and what is kept is in
+// the form the World's checks take (so a save is never refused).
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import * as records from "../../../frontend/src/world/maps/story_records.js";
+
+const studio = () => ({ features: [{ id: "a", name: "Ash", geometry: { type: "point", point: [10, 20] } },
+  { id: "b", name: "Birch", geometry: { type: "point", point: [30, 40] } }] });
+const world = (other = { id: "keep", name: "The Keep", studio: { features: [{ id: "g", name: "Gate", geometry: { type: "point", point: [5, 5] } }] } }) =>
+  ({ drawnMaps: [{ id: "vale", studio: studio() }, other] });
+
+test("a constraint needs two features and a distance within the World's bounds for near and far", () => {
+  const c = (kind, distance, more = {}) => ({ featureId: "a", kind, targetId: "b", distance, ...more });
+  for (const [row, want] of [
+    [c("near", ""), "“near” needs a distance: a number from 0 to 20,000 in the map's units."],
+    [c("far", " "), "“far from” needs a distance: a number from 0 to 20,000 in the map's units."],
+    [c("near", "20000.5"), "A distance is a number from 0 to 20,000 in the map's units."],
+    [c("reachable", "-1"), "A distance is a number from 0 to 20,000 in the map's units."],
+    [c("near", "many"), "A distance is a number from 0 to 20,000 in the map's units."],
+    [c("north-of", "", { targetId: "" }), "Choose the feature it is north of."],
+    [c("near", "5", { targetId: "a" }), "A feature cannot be placed against itself: choose another feature."],
+    [c("uphill", ""), "Choose how it lies against the other feature."],
+  ]) {
+    const st = studio();
+    assert.equal(records.putConstraint(st, "c1", row), want, JSON.stringify(row));
+    assert.equal(st.story, undefined, "nothing kept when refused");
+  }
+  const st = studio();
+  assert.equal(records.putConstraint(st, "c1", c("reachable", "")), "");
+  assert.equal(records.putConstraint(st, "c2", c("near", "20000")), "");
+  assert.equal(records.putConstraint(st, "c3", c("far", "-0")), "");
+  assert.deepEqual(st.story, { version: 1, constraints: [
+    { id: "c1", kind: "reachable", featureId: "a", targetId: "b" },
+    { id: "c2", kind: "near", featureId: "a", targetId: "b", distance: 20000 },
+    { id: "c3", kind: "far", featureId: "a", targetId: "b", distance: 0 }] });
+  assert.ok(!Object.is(st.story.constraints[2].distance, -0));
+  // Changed in place under its id, and a refused change leaves it as it was.
+  assert.equal(records.putConstraint(st, "c2", c("visible-from", "")), "");
+  assert.deepEqual(st.story.constraints[1], { id: "c2", kind: "visible-from", featureId: "a", targetId: "b" });
+  assert.notEqual(records.putConstraint(st, "c2", c("near", "")), "");
+  assert.equal(st.story.constraints[1].kind, "visible-from");
+  assert.equal(records.constraintWords(st, st.story.constraints[2], (f) => f.name), "Ash is far from Birch (0 map units)");
+});
+
+test("the story's lists stop at the World's counts, a change to a full list still taken", () => {
+  const st = studio();
+  st.story = { version: 1, constraints: Array.from({ length: 10000 }, (_, i) => ({ id: `c${i}`, kind: "near", featureId: "a", targetId: "b", distance: 1 })),
+    anchors: Array.from({ length: 10000 }, (_, i) => ({ id: `a${i}` })), plates: Array.from({ length: 1000 }, (_, i) => ({ id: `p${i}`, name: "v", view: { perspective: "author" } })) };
+  const c = { featureId: "a", kind: "north-of", targetId: "b", distance: "" };
+  assert.equal(records.putConstraint(st, "new", c), "A map's story holds at most 10,000 constraints.");
+  assert.equal(records.putConstraint(st, "c5", c), "");
+  const anchor = { featureId: "a", targetMapId: "keep", targetFeatureId: "g", kind: "landmark", point: "1, 1", targetPoint: "1, 1" };
+  assert.equal(records.addAnchor(st, "new", anchor, world()), "A map's story holds at most 10,000 scale anchors.");
+  assert.equal(records.addPlate(st, "new", { name: "One more", perspective: "author" }), "A map's story holds at most 1,000 views.");
+  assert.deepEqual([st.story.constraints.length, st.story.anchors.length, st.story.plates.length], [10000, 10000, 1000]);
+});
+
+test("an anchor ties a feature here to a feature of another map, each point within 0 to 10,000", () => {
+  const a = (more) => ({ featureId: "a", targetMapId: "keep", targetFeatureId: "g", kind: "entrance", point: "10, 20", targetPoint: "5, 5", ...more });
+  for (const [row, want] of [
+    [a({ point: "10001, 20" }), "The point here lies from 0 to 10,000 each way."],
+    [a({ targetPoint: "-1 5" }), "The point on the other map lies from 0 to 10,000 each way."],
+    [a({ point: "10" }), "The point here is two numbers, across and down: “120, 340”."],
+    [a({ targetMapId: "vale-gone" }), "Choose the other map it is tied to."],
+    [a({ targetFeatureId: "a" }), "Choose the feature of “The Keep” it is tied to."],
+    [a({ featureId: "" }), "Choose the feature of this map the anchor ties."],
+  ]) {
+    const st = studio();
+    assert.equal(records.addAnchor(st, "x", row, world()), want, JSON.stringify(row));
+    assert.equal(st.story, undefined);
+  }
+  const st = studio();
+  assert.equal(records.addAnchor(st, "x", a({ point: "10000, 0", targetPoint: "-0, 7.5" }), world()), "");
+  assert.deepEqual(st.story.anchors, [{ id: "x", featureId: "a", targetMapId: "keep", targetFeatureId: "g", kind: "entrance", point: [10000, 0], targetPoint: [0, 7.5] }]);
+  assert.equal(records.anchorWords(st, st.story.anchors[0], world(), (f) => f.name), "Ash (10000, 0) is Gate on “The Keep” (0, 7.5), an entrance");
+  // The World's other studio maps only: not this one, nor a drawn sheet without features.
+  assert.deepEqual(records.otherMaps({ drawnMaps: [{ id: "vale", studio: studio() }, { id: "sheet" }, world().drawnMaps[1]] }, "vale").map((d) => d.id), ["keep"]);
+});
+
+test("a plate is a named view whose character, day and floor the checks take", () => {
+  for (const [row, want] of [
+    [{ name: "  ", perspective: "author" }, "Give the view a name."],
+    [{ name: "🐉".repeat(513), perspective: "author" }, "A view's name holds at most 512 letters; this one has 513."],
+    [{ name: "Ada's", perspective: "character", characterId: "" }, "Choose the character whose view it is, by name."],
+    [{ name: "Late", perspective: "reader", at: { kind: "day", day: "9007199254740992" } }, "The day is a whole number from −9,007,199,254,740,991 to 9,007,199,254,740,991."],
+    [{ name: "Late", perspective: "reader", at: { kind: "day", day: "1.5" } }, "The day is a whole number from −9,007,199,254,740,991 to 9,007,199,254,740,991."],
+    [{ name: "Then", perspective: "reader", at: { kind: "event", eventId: "" } }, "Choose the event the view is at."],
+    [{ name: "Up", perspective: "author", floor: 5 }, "Choose one of the map's floors."],
+  ]) {
+    const st = studio();
+    assert.equal(records.addPlate(st, "p", row), want, row.name.slice(0, 10));
+    assert.equal(st.story, undefined);
+  }
+  const st = studio();
+  assert.equal(records.addPlate(st, "p1", { name: " Ada's ", perspective: "character", characterId: "ada", at: { kind: "day", day: "-9007199254740991" }, floor: 4 }), "");
+  assert.equal(records.addPlate(st, "p2", { name: "🐉".repeat(512), perspective: "reader", characterId: "ada", at: { kind: "event", eventId: "siege" } }), "");
+  assert.deepEqual(st.story.plates, [
+    { id: "p1", name: "Ada's", view: { perspective: "character", characterId: "ada", at: { kind: "day", day: -9007199254740991 }, floor: 4 } },
+    { id: "p2", name: "🐉".repeat(512), view: { perspective: "reader", at: { kind: "event", eventId: "siege" } } }]);
+  assert.equal(records.renamePlate(st, "p1", "  "), "Give the view a name.");
+  assert.equal(records.renamePlate(st, "p1", "Ada at dawn"), "");
+  assert.equal(st.story.plates[0].name, "Ada at dawn");
+  const names = { entry: (id) => (id === "ada" ? "Ada" : undefined), event: () => "The siege", chapter: () => null, floor: (i) => `Floor ${i + 1}` };
+  assert.equal(records.viewWords(st.story.plates[0].view, names), "Ada's view, on day -9007199254740991, Floor 5");
+  assert.equal(records.viewWords({ perspective: "character", characterId: "gone" }, names), "A character no longer in the World's view");
+  assert.equal(records.removeRecord(st, "plates", "p1"), "");
+  assert.deepEqual(st.story.plates.map((p) => p.id), ["p2"]);
+});

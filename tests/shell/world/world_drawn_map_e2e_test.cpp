@@ -1258,6 +1258,8 @@ TEST_F(DrawnMap, AFeatureChangesWithTheStoryByADayAnEventAndAChapterShownAtEachA
   keys("ctrl+s");
   stop();
   EXPECT_EQ(python(kFeatureStory, "story.py", quoted(world.string()) + " Harrow"), kept);
+}
+
 // The saved story's constraints, anchors and views (argv 1) against the features, entry and map
 // named, as "kind distance", "kind point target-point" and "name perspective day" lines; a record
 // that names another feature, entry or map than the one chosen by name is said.

@@ -102,7 +102,7 @@ test("a plate is a named view whose character, day and floor the checks take", (
   assert.equal(records.renamePlate(st, "p1", "Ada at dawn"), "");
   assert.equal(st.story.plates[0].name, "Ada at dawn");
   const names = { entry: (id) => (id === "ada" ? "Ada" : undefined), event: () => "The siege", chapter: () => null, floor: (i) => `Floor ${i + 1}` };
-  assert.equal(records.viewWords(st.story.plates[0].view, names), "Ada's view, on day -9007199254740991, Floor 5");
+  assert.equal(records.viewWords(st.story.plates[0].view, names), "Ada's view, on day −9,007,199,254,740,991, Floor 5");
   assert.equal(records.viewWords({ perspective: "character", characterId: "gone" }, names), "A character no longer in the World's view");
   assert.equal(records.removeRecord(st, "plates", "p1"), "");
   assert.deepEqual(st.story.plates.map((p) => p.id), ["p2"]);

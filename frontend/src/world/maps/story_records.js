@@ -21,6 +21,9 @@ const needsDistance = (kind) => kind === "near" || kind === "far";
 const count = (text) => [...String(text ?? "")].length;
 const reference = (id) => typeof id === "string" && id.trim() !== "" && count(id) <= kMaxReference;
 const grouped = (n) => n.toLocaleString("en-GB");
+// A whole number in the one form the screen says numbers in: grouped, with a true minus sign.
+export const signed = (n) => (n < 0 ? `−${grouped(-n)}` : grouped(n));
+
 
 // A number typed by the author: the number, or NaN when the field holds no number.
 export function typedNumber(text) {
@@ -152,7 +155,7 @@ export function plateProblem(p) {
   if (p.perspective === "character" && !reference(p.characterId)) return "Choose the character whose view it is, by name.";
   if (p.at?.kind === "day") {
     const day = typedNumber(p.at.day);
-    if (!Number.isSafeInteger(day)) return `The day is a whole number from −${grouped(Number.MAX_SAFE_INTEGER)} to ${grouped(Number.MAX_SAFE_INTEGER)}.`;
+    if (!Number.isSafeInteger(day)) return `The day is a whole number from ${signed(-Number.MAX_SAFE_INTEGER)} to ${signed(Number.MAX_SAFE_INTEGER)}.`;
   }
   if (p.at?.kind === "event" && !reference(p.at.eventId)) return "Choose the event the view is at.";
   if (p.at?.kind === "order" && !(reference(p.at.bookId) && reference(p.at.sectionId))) return "Choose the book's chapter the view is at.";
@@ -202,7 +205,7 @@ export function removeRecord(studio, key, id) {
 export function viewWords(view, names) {
   const who = view.perspective === "reader" ? "A reader's view" : view.perspective === "character"
     ? `${names.entry(view.characterId) ?? "A character no longer in the World"}'s view` : "The author's view";
-  const at = view.at?.kind === "day" ? `, on day ${view.at.day}` : view.at?.kind === "event" ? `, at “${names.event(view.at.eventId) ?? "an event no longer in the World"}”`
+  const at = view.at?.kind === "day" ? `, on day ${Number.isFinite(view.at.day) ? signed(view.at.day) : view.at.day}` : view.at?.kind === "event" ? `, at “${names.event(view.at.eventId) ?? "an event no longer in the World"}”`
     : view.at?.kind === "order" ? `, at ${names.chapter(view.at.bookId, view.at.sectionId) ?? "a chapter"}` : "";
   const floor = Number.isInteger(view.floor) ? `, ${names.floor(view.floor)}` : "";
   return `${who}${at}${floor}`;

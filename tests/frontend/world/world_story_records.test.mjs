@@ -107,3 +107,28 @@ test("a plate is a named view whose character, day and floor the checks take", (
   assert.equal(records.removeRecord(st, "plates", "p1"), "");
   assert.deepEqual(st.story.plates.map((p) => p.id), ["p2"]);
 });
+
+test("a view is drawn in black and white by choice, said in its words, and a rename or change keeps what the screen does not make", () => {
+  const names = { entry: () => undefined, event: () => undefined, chapter: () => null, floor: () => "" };
+  const st = studio();
+  assert.equal(records.addPlate(st, "p1", { name: "Grey", perspective: "reader", monochrome: true }), "");
+  assert.equal(records.addPlate(st, "p2", { name: "Bright", perspective: "author", monochrome: false }), "");
+  assert.deepEqual(st.story.plates.map((p) => Object.keys(p)), [["id", "name", "view", "monochrome"], ["id", "name", "view"]]);
+  assert.equal(records.plateWords(st.story.plates[0], names), "A reader's view, in black and white");
+  assert.equal(records.plateWords(st.story.plates[1], names), "The author's view");
+  assert.equal(records.setPlateMonochrome(st, "p1", false), "");
+  assert.equal(records.setPlateMonochrome(st, "p2", true), "");
+  assert.deepEqual(st.story.plates.map((p) => p.monochrome), [undefined, true]);
+  // A story made elsewhere: a rename, a change and a removal touch only their own record's field.
+  const made = studio();
+  made.story = { version: 1, constraints: [{ id: "c", kind: "near", featureId: "a", targetId: "b", distance: 5 }],
+    anchors: [{ id: "x", featureId: "a", targetMapId: "keep", targetFeatureId: "g", kind: "entrance", point: [1, 2], targetPoint: [3, 4] }],
+    plates: [{ id: "p", name: "Old", view: { perspective: "author" }, monochrome: true }, { id: "q", name: "Q", view: { perspective: "reader" }, monochrome: false }] };
+  const before = structuredClone(made.story);
+  assert.equal(records.renamePlate(made, "p", "New"), "");
+  assert.equal(records.putConstraint(made, "c", { featureId: "a", kind: "near", targetId: "b", distance: "7" }), "");
+  assert.equal(records.setPlateMonochrome(made, "q", false), "");
+  before.plates[0].name = "New";
+  before.constraints[0].distance = 7;
+  assert.deepEqual(made.story, before);
+});

@@ -1286,7 +1286,7 @@ for p in story.get("plates", []):
     if v.get("characterId") not in (None, *ada): out.append("view names another: %r" % p)
     at = v.get("at") or {}
     if at.get("kind") == "order" and not (at.get("bookId") and at.get("sectionId")): out.append("a chapter of no book: %r" % at)
-    out.append("%s %s %s" % (p["name"], v["perspective"], at.get("day", at.get("kind"))))
+    out.append("%s %s %s%s" % (p["name"], v["perspective"], at.get("day", at.get("kind")), " in black and white" if p.get("monochrome") else ""))
 print("|".join(out), end="")
 )PY";
 
@@ -1385,6 +1385,12 @@ TEST_F(DrawnMap, ConstraintsAndViewsOfAStoryAreMadeRefusedInWordsChangedRenamedS
   EXPECT_EQ(ask_page("document.getElementById('studio-plate')?.selectedOptions[0]?.textContent ?? ''"),
             "Ada at dawn");
   EXPECT_EQ(bar_rows(), "1");
+  // Drawn in black and white by the author's choice, said in the view's words.
+  const std::string paper = "document.querySelector('#drawn-stage svg > g > rect').getAttribute('fill')";
+  EXPECT_NE(ask_page(paper), "#eeeeee");
+  click_on("plate-mono-0");
+  ASSERT_TRUE(wait_page("storyPlates", "Ada at dawn: Ada Quill's view, on day 12, in black and white"));
+  EXPECT_EQ(ask_page(paper), "#eeeeee");
 
   // A reader's view at the book's first chapter, chosen from the book's own chapters.
   ASSERT_TRUE(focus_on("plate-new-name", "Tab", 20));
@@ -1400,15 +1406,16 @@ TEST_F(DrawnMap, ConstraintsAndViewsOfAStoryAreMadeRefusedInWordsChangedRenamedS
   EXPECT_EQ(chapter.rfind("Map Book, “", 0), 0u) << chapter;
   ASSERT_TRUE(focus_on("plate-add", "Tab", 3));
   keys("Return");
-  const std::string views =
-      "Ada at dawn: Ada Quill's view, on day 12|Read at the start: A reader's view, at " + chapter;
+  const std::string views = "Ada at dawn: Ada Quill's view, on day 12, in black and white|Read at the start: A "
+                            "reader's view, at " +
+                            chapter;
   ASSERT_TRUE(wait_page("storyPlates", views));
   shot_into(kDrawnShots, "world-map-story-constraints-views.png");
 
   keys("ctrl+s");
   ASSERT_TRUE(wait_world(world, "Ada at dawn"));
   EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())),
-            "far 900.0|Ada at dawn character 12|Read at the start reader order")
+            "far 900.0|Ada at dawn character 12 in black and white|Read at the start reader order")
       << slurp(world);
   // The ids the screen made are never shown.
   std::istringstream ids(python(kStoryIds, "ids.py", quoted(world.string())));
@@ -1436,7 +1443,7 @@ TEST_F(DrawnMap, ConstraintsAndViewsOfAStoryAreMadeRefusedInWordsChangedRenamedS
   ASSERT_TRUE(wait_world_without(world, "\"far\""));
   stop();
   EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())),
-            "Ada at dawn character 12|Read at the start reader order");
+            "Ada at dawn character 12 in black and white|Read at the start reader order");
 }
 
 TEST_F(DrawnMap,

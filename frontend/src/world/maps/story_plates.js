@@ -11,7 +11,7 @@ import { focusFirst, choice, typed, statusLine, shownWhile } from "./story_field
 import { entryPicker } from "../entries/entry_picker.js";
 import { bookChapters, chapterKey } from "./story_chapters.js";
 
-const blank = () => ({ name: "", perspective: "author", characterId: "", when: "", day: "", eventId: "", chapter: "", floor: "" });
+const blank = () => ({ name: "", perspective: "author", characterId: "", when: "", day: "", eventId: "", chapter: "", floor: "", monochrome: false });
 const pickers = new WeakMap();  // the character field of each map view, kept across redrawing
 
 const characters = (world) => {
@@ -25,7 +25,7 @@ function plateOf(draft) {
   const at = draft.when === "day" ? { kind: "day", day: draft.day } : draft.when === "event" ? { kind: "event", eventId: draft.eventId }
     : draft.when === "order" ? { kind: "order", bookId, sectionId } : null;
   return { name: draft.name, perspective: draft.perspective, characterId: draft.characterId, at,
-    floor: draft.floor === "" ? undefined : Number(draft.floor) };
+    floor: draft.floor === "" ? undefined : Number(draft.floor), monochrome: draft.monochrome };
 }
 
 export function platePanel(m, d) {
@@ -58,7 +58,7 @@ export function platePanel(m, d) {
       entities: () => characters(m.session.world), onPick: (picked) => { (m.state.plateDraft ??= blank()).characterId = picked.id; } }));
   }
   const picker = pickers.get(m);
-  document.body.dataset.storyPlates = list.map((p) => `${p.name}: ${records.viewWords(p.view ?? {}, names)}`).join("|");
+  document.body.dataset.storyPlates = list.map((p) => `${p.name}: ${records.plateWords(p, names)}`).join("|");
   const floors = Array.isArray(st.floors) ? st.floors : [];
   // The fields a choice asks for are shown in place: the side drawn again would end a word being
   // typed into a list to choose from it.
@@ -92,7 +92,14 @@ export function platePanel(m, d) {
         name.value = p.name ?? "";
       }
       return html("li", {}, name,
-        html("span", { class: "hint" }, ` ${records.viewWords(p.view ?? {}, names)} `),
+        html("span", { class: "hint" }, ` ${records.plateWords(p, names)} `),
+        blackAndWhite(`plate-mono-${i}`, p.monochrome === true, (on) => {
+          const problem = editStudio(m, (s) => records.setPlateMonochrome(s, p.id, on));
+          if (problem) { tell(problem); return; }
+          say(m.status, on ? `“${p.name}” is drawn in black and white.` : `“${p.name}” is drawn in colour.`);
+          m.redraw();
+          focusFirst(`plate-mono-${i}`);
+        }),
         html("button", { type: "button", class: "small", id: `plate-show-${i}`, "aria-pressed": String(m.state.plate === p.id), onclick: () => {
           m.state.plate = p.id;
           if (Number.isInteger(p.view?.floor) && p.view.floor < Math.max(1, floors.length)) m.state.floor = p.view.floor;
@@ -120,7 +127,15 @@ export function platePanel(m, d) {
     choice("plate-when", "At", [["", "Any time"], ["day", "A day"], ...(events.length ? [["event", "An event"]] : []),
       ...(chapters.length ? [["order", "A book's chapter"]] : [])], draft, "when", follow),
     day, event, chapter,
+    blackAndWhite("plate-new-mono", draft.monochrome, (on) => { draft.monochrome = on; }),
     floors.length ? choice("plate-floor", "On the floor", [["", "Any floor"], ...floors.map((_, i) => [String(i), floorWords(st, i)])], draft, "floor") : null,
     html("div", { class: "map-row" }, html("button", { type: "button", id: "plate-add", onclick: add }, "Add the view")),
     line);
+}
+
+// The choice to draw a view, and the plate made of it, without colour.
+function blackAndWhite(id, on, then) {
+  const box = html("input", { type: "checkbox", id, onchange: (e) => then(e.target.checked) });
+  box.checked = on;
+  return html("label", { class: "check" }, box, " In black and white");
 }

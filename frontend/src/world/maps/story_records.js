@@ -24,7 +24,6 @@ const grouped = (n) => n.toLocaleString("en-GB");
 // A whole number in the one form the screen says numbers in: grouped, with a true minus sign.
 export const signed = (n) => (n < 0 ? `−${grouped(-n)}` : grouped(n));
 
-
 // A number typed by the author: the number, or NaN when the field holds no number.
 export function typedNumber(text) {
   const t = String(text ?? "").trim().replace(",", ".");
@@ -177,7 +176,18 @@ export function addPlate(studio, id, p) {
   if ((studio.story?.plates ?? []).length >= kMaxPlates) return `A map's story holds at most ${grouped(kMaxPlates)} views.`;
   const problem = plateProblem(p);
   if (problem) return problem;
-  (storyOf(studio).plates ??= []).push({ id, name: String(p.name).trim(), view: viewRecord(p) });
+  const plate = { id, name: String(p.name).trim(), view: viewRecord(p) };
+  if (p.monochrome === true) plate.monochrome = true;
+  (storyOf(studio).plates ??= []).push(plate);
+  return "";
+}
+
+// Draws the view in black and white, or in colour again. A `false` kept from elsewhere stays.
+export function setPlateMonochrome(studio, id, on) {
+  const plate = (studio.story?.plates ?? []).find((x) => x.id === id);
+  if (!plate) return "That view is no longer on the map.";
+  if (on) plate.monochrome = true;
+  else if (plate.monochrome) delete plate.monochrome;
   return "";
 }
 
@@ -210,3 +220,6 @@ export function viewWords(view, names) {
   const floor = Number.isInteger(view.floor) ? `, ${names.floor(view.floor)}` : "";
   return `${who}${at}${floor}`;
 }
+
+// A plate in words: its view, and whether it is drawn without colour.
+export const plateWords = (plate, names) => `${viewWords(plate.view ?? {}, names)}${plate.monochrome === true ? ", in black and white" : ""}`;

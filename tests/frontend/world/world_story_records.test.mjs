@@ -132,3 +132,16 @@ test("a view is drawn in black and white by choice, said in its words, and a ren
   before.constraints[0].distance = 7;
   assert.deepEqual(made.story, before);
 });
+
+test("a change to a constraint whose feature was taken off the map asks for one and keeps nothing", () => {
+  const st = studio();
+  st.story = { version: 1, constraints: [{ id: "c", kind: "near", featureId: "gone", targetId: "b", distance: 5 },
+    { id: "d", kind: "far", featureId: "a", targetId: "gone", distance: 9 }] };
+  const before = structuredClone(st.story);
+  assert.equal(records.putConstraint(st, "c", { featureId: "gone", kind: "near", targetId: "b", distance: "7" }), "Choose the feature this constraint is about.");
+  assert.equal(records.putConstraint(st, "d", { featureId: "a", kind: "far", targetId: "gone", distance: "9" }), "Choose the feature it is far from.");
+  assert.equal(records.putConstraint(st, "new", { featureId: "gone", kind: "north-of", targetId: "b", distance: "" }), "Choose the feature this constraint is about.");
+  assert.deepEqual(st.story, before);
+  assert.equal(records.putConstraint(st, "c", { featureId: "a", kind: "near", targetId: "b", distance: "7" }), "");
+  assert.deepEqual(st.story.constraints[0], { id: "c", kind: "near", featureId: "a", targetId: "b", distance: 7 });
+});

@@ -70,7 +70,13 @@ export function putConstraint(studio, id, c) {
   if (at < 0 && list.length >= kMaxConstraints) return `A map's story holds at most ${grouped(kMaxConstraints)} constraints.`;
   const problem = constraintProblem(c);
   if (problem) return problem;
+  // A constraint opened for a change may name a feature since taken off the map: the field shows
+  // none chosen, so the stale one is not kept unseen.
+  const here = (fid) => (studio.features ?? []).some((f) => f?.id === fid);
+  if (!here(c.featureId)) return "Choose the feature this constraint is about.";
+  if (!here(c.targetId)) return `Choose the feature it is ${relationWords(c.kind)}.`;
   const story = storyOf(studio);
+
   story.constraints ??= [];
   if (at < 0) story.constraints.push(constraintRecord(id, c));
   else story.constraints[at] = constraintRecord(id, c);

@@ -1526,3 +1526,36 @@ TEST_F(DrawnMap,
   ASSERT_TRUE(wait_page("storyAnchors", said));
   EXPECT_EQ(bar_rows(), "1");
 }
+
+// A studio map whose feature and view are named by one long word, put into the World file (argv 1).
+constexpr const char* kLongWordMap = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+word = "Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch"
+point = lambda i, name, x: {"id": i, "kind": "settlement", "name": name, "geometry": {"type": "point", "point": [x, 300]}}
+w["drawnMaps"] = [{"id": "vale", "name": "The Vale", "widthIn": 11, "heightIn": 8.5, "studio": {
+    "version": 1, "generatorVersion": 1, "kind": "realm", "theme": "vellum", "width": 1000, "height": 700,
+    "recipe": {"seed": "vale", "size": "small", "water": "inland", "density": 0.5},
+    "features": [point("w", word, 200), point("h", "Hall", 600)],
+    "story": {"version": 1, "constraints": [{"id": "c", "kind": "near", "featureId": "w", "targetId": "h", "distance": 5}],
+              "plates": [{"id": "p", "name": word + word, "view": {"perspective": "author"}}]}}}]
+json.dump(w, open(sys.argv[1], "w"))
+)PY";
+
+TEST_F(DrawnMap, ALongWordInAStorysNamesWrapsWithinTheSideWhichNeverScrollsSideways) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  stop();
+  ASSERT_EQ(python(kLongWordMap, "long.py", quoted((book / "world.json").string())), "");
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(wait_page_has("storyPlates"));
+  // Every row of the constraints and views ends inside the side, and the side is no wider than shown.
+  EXPECT_EQ(ask_page("(() => { const side = document.querySelector('.map-side'); const edge = "
+                     "side.getBoundingClientRect().right; const out = [...side.querySelectorAll('.story-records "
+                     "li, .story-records li > *')].filter((n) => n.getBoundingClientRect().right > edge + "
+                     "0.5).length; return out + ' ' + (side.scrollWidth > side.clientWidth ? 'sideways' : "
+                     "'fits'); })()"),
+            "0 fits");
+  shot_into(kDrawnShots, "world-map-story-long-word.png");
+}

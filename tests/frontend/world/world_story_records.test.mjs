@@ -4,6 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as records from "../../../frontend/src/world/maps/story_records.js";
+import * as floors from "../../../frontend/src/world/maps/studio_floors.js";
 
 const studio = () => ({ features: [{ id: "a", name: "Ash", geometry: { type: "point", point: [10, 20] } },
   { id: "b", name: "Birch", geometry: { type: "point", point: [30, 40] } }] });
@@ -144,4 +145,24 @@ test("a change to a constraint whose feature was taken off the map asks for one 
   assert.deepEqual(st.story, before);
   assert.equal(records.putConstraint(st, "c", { featureId: "a", kind: "near", targetId: "b", distance: "7" }), "");
   assert.deepEqual(st.story.constraints[0], { id: "c", kind: "near", featureId: "a", targetId: "b", distance: 7 });
+});
+
+test("a feature taken off the map, or with its floor, takes its story and the constraints and anchors that name it", () => {
+  const on = (floor, id) => ({ id, name: id, floor, geometry: { type: "point", point: [1, 1] } });
+  const st = { floors: ["Ground", "Cellar"], features: [on(0, "hall"), on(1, "vault"), on(1, "well"), on(0, "gate")],
+    story: { version: 1, features: [{ featureId: "vault", states: [] }, { featureId: "hall", states: [] }, { featureId: "well", states: [] }],
+      constraints: [{ id: "c1", kind: "near", featureId: "hall", targetId: "vault", distance: 3 }, { id: "c2", kind: "north-of", featureId: "well", targetId: "gate" },
+        { id: "c3", kind: "north-of", featureId: "hall", targetId: "gate" }],
+      anchors: [{ id: "x", featureId: "vault", targetMapId: "keep", targetFeatureId: "g", kind: "landmark", point: [1, 1], targetPoint: [1, 1] }] } };
+  const floor = floors.withTheirRecords(st, () => floors.removeFloor(st, 1));
+  assert.deepEqual(floor, { result: { removed: 2 }, taken: { stories: 2, constraints: 2, anchors: 1 } });
+  assert.equal(floors.takenWords(floor.taken, false), "2 stories, 2 constraints and 1 scale anchor");
+  assert.deepEqual([st.story.features.map((s) => s.featureId), st.story.constraints.map((c) => c.id), st.story.anchors], [["hall"], ["c3"], []]);
+  const one = floors.withTheirRecords(st, () => floors.removeFeature(st, "hall"));
+  assert.deepEqual(one.taken, { stories: 1, constraints: 1, anchors: 0 });
+  assert.equal(floors.takenWords(one.taken, true), "its story and 1 constraint");
+  // Nothing named: nothing said, and the lists as they were.
+  const bare = { features: [on(undefined, "lone")], story: { version: 1, constraints: [] } };
+  assert.equal(floors.takenWords(floors.withTheirRecords(bare, () => floors.removeFeature(bare, "lone")).taken, true), "");
+  assert.deepEqual(bare.story, { version: 1, constraints: [] });
 });

@@ -1430,6 +1430,18 @@ TEST_F(DrawnMap, ConstraintsAndViewsOfAStoryAreMadeRefusedInWordsChangedRenamedS
   ASSERT_TRUE(wait_page("drawnFitted", "yes"));
   ASSERT_TRUE(wait_page("storyConstraints", "Thornby is far from Ashford (900 map units)"));
   ASSERT_TRUE(wait_page("storyPlates", views));
+  // Thornby taken off the map takes the constraint that names it in the same step, and says so.
+  const std::string thornby = ask_page(
+      "[...document.querySelectorAll('.map-side button.link')].find((b) => b.textContent === 'Thornby')?.id ?? ''");
+  ASSERT_FALSE(thornby.empty());
+  ask_page("document.getElementById('" + thornby + "').scrollIntoView({ block: 'center' })");
+  click_on(thornby);
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("Delete");
+  ASSERT_TRUE(wait_status("“Thornby” is taken away with 1 constraint. Ctrl+Z brings them back."));
+  EXPECT_EQ(page_value("storyConstraints"), "");
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_page("storyConstraints", "Thornby is far from Ashford (900 map units)"));
   ASSERT_TRUE(focus_on("constraint-remove-0", "Tab", 400));
   keys("Return");
   ASSERT_TRUE(wait_page("storyConstraints", ""));

@@ -76,7 +76,6 @@ export function putConstraint(studio, id, c) {
   if (!here(c.featureId)) return "Choose the feature this constraint is about.";
   if (!here(c.targetId)) return `Choose the feature it is ${relationWords(c.kind)}.`;
   const story = storyOf(studio);
-
   story.constraints ??= [];
   if (at < 0) story.constraints.push(constraintRecord(id, c));
   else story.constraints[at] = constraintRecord(id, c);

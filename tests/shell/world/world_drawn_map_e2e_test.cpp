@@ -7,10 +7,12 @@
 // chosen; saved and read back by the World's own checks.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,12 +127,24 @@ class DrawnMap : public WritingRoom {
   }
   // From an empty home: a book, its World, a drawn map "The Vale" and a studio map made from the
   // recipe with the seed "vale"; answers the book and how many features the map was made with.
-  // `entries` are made first, each a character.
-  std::pair<fs::path, int> make_studio_map(const std::vector<std::string>& entries = {}) {
+  // `entries` are made first, each a character; a `chapter` written in the book before.
+  std::pair<fs::path, int> make_studio_map(const std::vector<std::string>& entries = {},
+                                           const std::string& chapter = "") {
     const fs::path book = new_book("Map Book");
-    EXPECT_TRUE(open_with_new_world(book, "Map Book"));
+    open(book, "Map Book");
+    if (!chapter.empty()) {
+      keys("ctrl+shift+n F6");
+      type(chapter);
+      save_and_wait(book / "book.json");
+    }
+    EXPECT_TRUE(create_the_world(""));
     for (std::size_t i = 0; i < entries.size(); ++i)
       add_entry(entries[i], "character", static_cast<int>(i) + 1);
+    return {book, studio_map_here()};
+  }
+  // In the open World: the drawn map "The Vale" and its studio map of the seed "vale", made by
+  // keys; answers how many features it was made with.
+  int studio_map_here() {
     keys("alt+6");
     EXPECT_TRUE(wait_page("worldSection", "Maps"));
     EXPECT_TRUE(focus_on("new-map-name"));
@@ -145,7 +159,7 @@ class DrawnMap : public WritingRoom {
     keys("Return");
     EXPECT_TRUE(wait_page_has("studioFeatures"));
     EXPECT_TRUE(wait_focus("DIV#drawn-stage"));
-    return {book, std::atoi(page_value("studioFeatures").c_str())};
+    return std::atoi(page_value("studioFeatures").c_str());
   }
   // Whether the map's status line comes to say `text`.
   bool wait_status(const std::string& text) {
@@ -1055,4 +1069,505 @@ TEST_F(DrawnMap, AnActorStandsForAnEntryChosenByNameShownByItOpensItAndIsSavedUn
   EXPECT_EQ(page_value("storyActors"), "Ada");
   EXPECT_EQ(ask_page("document.getElementById('actor-entry-gone')?.textContent ?? ''"),
             "Ada stood for an entry that is no longer in the World.");
+}
+
+// The Vale's World (a calendar of its own and six events) with one fact of its knowledge, put into
+// the World file (argv 2), and one chapter into the book file (argv 3), when argv 1 is "make"; or
+// what the World (argv 1) holds of the feature named argv 2: with argv 3, its id and its states'
+// ids; else its fact, looks and states in words.
+constexpr const char* kFeatureStory = R"PY(
+import json, sys
+if sys.argv[1] == "make":
+    w = json.load(open(sys.argv[2]))
+    w["knowledge"] = {"propositions": [{"id": "p-fall", "subjectId": "ada", "statement": "Harrow has fallen", "truth": "true",
+                                        "basis": {"kind": "day", "day": 2885}, "evidence": {"note": "The chronicle"}}], "records": []}
+    json.dump(w, open(sys.argv[2], "w"))
+    book = json.load(open(sys.argv[3]))
+    book["sections"] = [{"kind": "chapter", "id": "ch-return", "title": "The Return", "nodes": []}]
+    json.dump(book, open(sys.argv[3], "w"))
+    sys.exit()
+w = json.load(open(sys.argv[1]))
+st = w["drawnMaps"][0]["studio"]
+f = [f for f in st["features"] if f.get("name") == sys.argv[2]]
+if len(f) != 1: print("features: %r" % st["features"], end=""); sys.exit()
+stories = [s for s in (st.get("story") or {}).get("features", []) if s["featureId"] == f[0]["id"]]
+if len(sys.argv) > 3: print(" ".join([f[0]["id"]] + [x["id"] for s in stories for x in s.get("states", [])]), end=""); sys.exit()
+if len(stories) != 1: print("stories: %r" % st.get("story"), end=""); sys.exit()
+s = stories[0]
+words = [s.get("propositionId", "-"), s.get("whenTrue", {}).get("name", "-"), s.get("whenFalse", {}).get("name", "-")]
+for x in s.get("states", []):
+    b = x["basis"]
+    words.append("%s %s %s %r" % (x["appearance"].get("name", "-"), b["kind"], b.get("day", b.get("eventId", "order" if b.get("sectionId") else "?")), x["note"]))
+print(" | ".join(words), end="")
+)PY";
+
+TEST_F(DrawnMap, AFeatureChangesWithTheStoryByADayAnEventAndAChapterShownAtEachAndSavedReopenedAndUndone) {
+  const fs::path book = new_book("Map Book");
+  const fs::path world = book / "world.json";
+  fs::copy_file(fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/world/timeline/world.json", world);
+  python(kFeatureStory, "story.py",
+         "make " + quoted(world.string()) + " " + quoted((book / "book.json").string()));
+  ASSERT_TRUE(open_world(book, "Map Book"));
+  const int made = studio_map_here();
+  ASSERT_GT(made, 5);
+
+  // A settlement put on the map and named; it changes with the story, hangs on the World's fact.
+  const Box stage = box("drawnStage");
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  click(stage.x(0.4), stage.y(0.4));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Harrow");
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  ASSERT_TRUE(focus_on("feature-story-on", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "0"));
+  ASSERT_TRUE(focus_on("feature-fact", "Tab", 10));
+  keys("Down");
+  ASSERT_TRUE(wait_page("featureStorySaid", "The look now follows that fact."));
+  ASSERT_TRUE(focus_on("feature-when-true"));
+  type("Harrow in ruins");
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "Its look is now “Harrow in ruins”."));
+  ASSERT_TRUE(focus_on("feature-when-false"));
+  type("Harrow standing");
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "Its look is now “Harrow standing”."));
+
+  // Three states: from a day of the calendar, from an event chosen by name, from a chapter.
+  ASSERT_TRUE(wait_page("storyBooks", "1"));
+  ASSERT_TRUE(focus_on("state-year"));
+  keys("ctrl+a");
+  type("310");
+  ASSERT_TRUE(focus_on("state-look", "Tab", 4));
+  type("Walled Harrow");
+  keys("Tab");
+  type("The guild raised the walls.");
+  ASSERT_TRUE(focus_on("state-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "1"));
+  EXPECT_EQ(page_value("featureStorySaid"),
+            "From the 3rd of Frostwane, 310 TA, Harrow looks like “Walled Harrow”.");
+  ASSERT_TRUE(focus_on("state-kind", "shift+Tab", 10));
+  keys("Down");  // An event; the first in time is the siege
+  ASSERT_TRUE(focus_on("state-look", "Tab", 4));
+  type("Harrow besieged");
+  ASSERT_TRUE(focus_on("state-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "2"));
+  ASSERT_TRUE(focus_on("state-kind", "shift+Tab", 10));
+  keys("Down");  // A place in a book: the book's first chapter
+  ASSERT_TRUE(focus_on("state-look", "Tab", 4));
+  type("Harrow rebuilt");
+  ASSERT_TRUE(focus_on("state-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "3"));
+  const std::string listed = page_value("featureStateWords");
+  EXPECT_EQ(listed.substr(0, listed.find("|Harrow rebuilt, from ")),
+            "Walled Harrow, from the 3rd of Frostwane, 310 TA|Harrow besieged, from “The siege of Harrow”");
+  EXPECT_EQ(listed.substr(listed.find("|Harrow rebuilt")),
+            "|Harrow rebuilt, from “The Return” of “Map Book”");
+
+  // A look past the World's cap is refused before the save, in words, and nothing is added.
+  ASSERT_TRUE(focus_on("state-look", "shift+Tab", 6));
+  type(std::string(513, 'x'));
+  ASSERT_TRUE(focus_on("state-add"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "A state's look holds at most 512 letters; this one has 513."));
+  EXPECT_EQ(page_value("featureStates"), "3");
+
+  // The map at a time: the feature takes the look of the state that holds then, drawn so.
+  const auto drawn = [&] {
+    return ask_page(
+        "[...document.querySelectorAll('[data-mark=feature] text')].map((t) => t.textContent)"
+        ".filter((t) => t.startsWith('Harrow') || t.startsWith('Walled')).join(',')");
+  };
+  const auto show_at = [&](const std::string& kind_keys, const std::string& year, const std::string& look) {
+    ASSERT_TRUE(focus_on("map-at-kind", "shift+Tab", 10));
+    if (!kind_keys.empty()) keys(kind_keys);
+    if (!year.empty()) {
+      ASSERT_TRUE(focus_on("map-at-year"));
+      keys("ctrl+a");
+      type(year);
+    }
+    ASSERT_TRUE(focus_on("map-at-show", "Tab", 6));
+    keys("Return");
+    for (int i = 0; i < 50 && drawn() != look; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(drawn(), look) << page_value("storyAt");
+  };
+  ASSERT_TRUE(focus_on("map-at-kind", "Tab", 200));
+  EXPECT_EQ(drawn(), "Harrow");
+  show_at("", "305", "Harrow standing");  // before any state, and before the fact holds
+  show_at("", "311", "Walled Harrow");
+  show_at("Down", "", "Harrow besieged");
+  show_at("Down", "", "Harrow rebuilt");
+  EXPECT_EQ(bar_rows(), "1");
+  // The list beside the map holds the story's fields without a sideways scroll that would take clicks.
+  EXPECT_EQ(ask_page("(() => { const s = document.querySelector('.map-side'); return s.scrollWidth <= "
+                     "s.clientWidth ? 'fits' "
+                     ": s.scrollWidth + ' > ' + s.clientWidth; })()"),
+            "fits");
+  shot_into(kDrawnShots, "world-map-feature-states.png");
+
+  // Saved as the World keeps it; no id shown beside the map.
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "Harrow rebuilt"));
+  const std::string kept =
+      "p-fall | Harrow in ruins | Harrow standing | Walled Harrow day 2405 'The guild raised the walls.' | "
+      "Harrow besieged event e-siege '' | Harrow rebuilt order order ''";
+  EXPECT_EQ(python(kFeatureStory, "story.py", quoted(world.string()) + " Harrow"), kept);
+  const std::string ids = python(kFeatureStory, "story.py", quoted(world.string()) + " Harrow ids");
+  const std::string side = ask_page("document.querySelector('.map-side').textContent");
+  for (std::size_t at = 0, end = 0; at < ids.size(); at = end + 1) {
+    end = ids.find(' ', at);
+    if (end == std::string::npos) end = ids.size();
+    EXPECT_EQ(side.find(ids.substr(at, end - at)), std::string::npos) << ids.substr(at, end - at);
+  }
+
+  // Opened again, the World's checks take it; a state taken away and a look changed, each undone
+  // by one undo.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  std::string feature = ids.substr(0, ids.find(' '));
+  for (char& c : feature)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
+  ASSERT_TRUE(focus_on("mark-item-feature_" + feature, "Tab", 300));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "3"));
+  EXPECT_EQ(page_value("featureStateWords"), listed);
+  ASSERT_TRUE(focus_on("feature-state-off-1", "Tab", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "2"));
+  ASSERT_TRUE(focus_on("feature-when-true", "shift+Tab", 20));
+  keys("ctrl+a");
+  type("Harrow burnt");
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "Its look is now “Harrow burnt”."));
+  const auto when_true = [&] {
+    return ask_page("document.getElementById('feature-when-true')?.value ?? ''");
+  };
+  click_on("drawn-undo");
+  for (int i = 0; i < 50 && when_true() != "Harrow in ruins"; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(when_true(), "Harrow in ruins");
+  EXPECT_EQ(page_value("featureStates"), "2");
+  click_on("drawn-undo");
+  ASSERT_TRUE(wait_page("featureStates", "3"));
+  EXPECT_EQ(page_value("featureStateWords"), listed);
+  keys("ctrl+s");
+  stop();
+  EXPECT_EQ(python(kFeatureStory, "story.py", quoted(world.string()) + " Harrow"), kept);
+}
+
+// The saved story's constraints, anchors and views (argv 1) against the features, entry and map
+// named, as "kind distance", "kind point target-point" and "name perspective day" lines; a record
+// that names another feature, entry or map than the one chosen by name is said.
+constexpr const char* kSavedRecords = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+maps = {d["name"]: d for d in w.get("drawnMaps", [])}
+st = maps["The Vale"]["studio"]
+ids = {f.get("name"): f["id"] for f in st["features"]}
+story = st.get("story") or {}
+out = []
+for c in story.get("constraints", []):
+    if (c["featureId"], c["targetId"]) != (ids["Thornby"], ids["Ashford"]): out.append("constraint names others: %r" % c)
+    out.append("%s %s" % (c["kind"], c.get("distance")))
+for a in story.get("anchors", []):
+    keep = maps["The Keep"]
+    gate = [f for f in keep["studio"]["features"] if f.get("name") == "Gate"][0]
+    if (a["featureId"], a["targetMapId"], a["targetFeatureId"]) != (ids["Thornby"], keep["id"], gate["id"]): out.append("anchor names others: %r" % a)
+    want = [round(v, 1) for v in gate["geometry"]["point"]]
+    out.append("%s %g,%g %s" % (a["kind"], *a["point"], "at the gate" if a["targetPoint"] == want else "%r, not %r" % (a["targetPoint"], want)))
+ada = [e["id"] for e in w.get("entities", []) if e.get("name") == "Ada Quill"]
+for p in story.get("plates", []):
+    v = p["view"]
+    if v.get("characterId") not in (None, *ada): out.append("view names another: %r" % p)
+    at = v.get("at") or {}
+    if at.get("kind") == "order" and not (at.get("bookId") and at.get("sectionId")): out.append("a chapter of no book: %r" % at)
+    out.append("%s %s %s%s" % (p["name"], v["perspective"], at.get("day", at.get("kind")), " in black and white" if p.get("monochrome") else ""))
+print("|".join(out), end="")
+)PY";
+
+// The ids of the saved story's constraints, anchors and views (argv 1), one a line.
+constexpr const char* kStoryIds = R"PY(
+import json, sys
+s = json.load(open(sys.argv[1]))["drawnMaps"][0]["studio"]["story"]
+print("\n".join(r["id"] for k in ("constraints", "anchors", "plates") for r in s.get(k, [])), end="")
+)PY";
+
+TEST_F(DrawnMap, ConstraintsAndViewsOfAStoryAreMadeRefusedInWordsChangedRenamedSavedReopenedAndUndone) {
+  const auto [book, made] = make_studio_map({"Ada Quill"}, "The road was empty at dawn.");
+  ASSERT_GT(made, 5);
+  const fs::path world = book / "world.json";
+  const Box stage = box("drawnStage");
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  for (const auto& [name, at] : {std::pair{"Thornby", 0.3}, std::pair{"Ashford", 0.6}}) {
+    click(stage.x(at), stage.y(0.5));
+    ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+    type(name);
+    keys("Return");
+    ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  }
+
+  // Thornby near Ashford: refused without a distance, in words, then kept with one.
+  ASSERT_TRUE(focus_on("constraint-feature", "Tab", 400));
+  type("Thornby");
+  ASSERT_TRUE(focus_on("constraint-kind", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("constraint-target", "Tab", 3));
+  type("Ashford");
+  ASSERT_TRUE(focus_on("constraint-distance", "Tab", 3));
+  keys("Return");
+  ASSERT_TRUE(
+      wait_page("storyRecordSaid", "“near” needs a distance: a number from 0 to 20,000 in the map's units."));
+  EXPECT_EQ(page_value("storyConstraints"), "");
+  type("150");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyConstraints", "Thornby is near Ashford (150 map units)"));
+
+  // Changed to far from it: a distance past the World's bound is refused, the constraint kept as it was.
+  ASSERT_TRUE(focus_on("constraint-change-0", "shift+Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("SELECT#constraint-feature"));
+  ASSERT_TRUE(focus_on("constraint-kind", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("constraint-distance", "Tab", 3));
+  keys("ctrl+a");
+  type("30000");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyRecordSaid", "A distance is a number from 0 to 20,000 in the map's units."));
+  EXPECT_EQ(page_value("storyConstraints"), "Thornby is near Ashford (150 map units)");
+  keys("ctrl+a");
+  type("900");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyConstraints", "Thornby is far from Ashford (900 map units)"));
+
+  // Ada Quill's view on day 12, her name typed in part; a day past the World's bound refused.
+  ASSERT_TRUE(focus_on("plate-new-name", "Tab", 80));
+  type("Ada's eyes");
+  ASSERT_TRUE(focus_on("plate-perspective", "Tab", 3));
+  keys("Down Down");
+  ASSERT_TRUE(focus_on("plate-character", "Tab", 3));
+  type("quil");
+  ASSERT_TRUE(wait_page("entryChoices", "Ada Quill"));
+  keys("Return");
+  ASSERT_TRUE(focus_on("plate-when", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("plate-day", "Tab", 3));
+  type("9007199254740992");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyRecordSaid",
+                        "The day is a whole number from −9,007,199,254,740,991 to 9,007,199,254,740,991."));
+  keys("ctrl+a");
+  type("12");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyPlates", "Ada's eyes: Ada Quill's view, on day 12"));
+
+  // Renamed, and shown: the map is drawn in that view.
+  ASSERT_TRUE(focus_on("plate-rename-0", "shift+Tab", 20));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("INPUT#plate-name-0"));
+  keys("ctrl+a");
+  type("Ada at dawn");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyPlates", "Ada at dawn: Ada Quill's view, on day 12"));
+  ASSERT_TRUE(focus_on("plate-show-0", "shift+Tab", 3));
+  keys("Return");
+  ASSERT_TRUE(wait_page_has("studioFeatures"));
+  for (int i = 0;
+       i < 50 && ask_page("document.getElementById('studio-plate')?.selectedOptions[0]?.textContent ?? ''") !=
+                     "Ada at dawn";
+       ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page("document.getElementById('studio-plate')?.selectedOptions[0]?.textContent ?? ''"),
+            "Ada at dawn");
+  EXPECT_EQ(bar_rows(), "1");
+  // Drawn in black and white by the author's choice, said in the view's words.
+  const std::string paper = "document.querySelector('#drawn-stage svg > g > rect').getAttribute('fill')";
+  EXPECT_NE(ask_page(paper), "#eeeeee");
+  click_on("plate-mono-0");
+  ASSERT_TRUE(wait_page("storyPlates", "Ada at dawn: Ada Quill's view, on day 12, in black and white"));
+  EXPECT_EQ(ask_page(paper), "#eeeeee");
+
+  // A reader's view at the book's first chapter, chosen from the book's own chapters.
+  ASSERT_TRUE(focus_on("plate-new-name", "Tab", 20));
+  type("Read at the start");
+  ASSERT_TRUE(focus_on("plate-perspective", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("plate-when", "Tab", 3));
+  keys("Down Down");
+  ASSERT_TRUE(focus_on("plate-chapter", "Tab", 3));
+  keys("Down");
+  const std::string chapter =
+      ask_page("document.getElementById('plate-chapter').selectedOptions[0].textContent");
+  EXPECT_EQ(chapter.rfind("Map Book, “", 0), 0u) << chapter;
+  ASSERT_TRUE(focus_on("plate-add", "Tab", 3));
+  keys("Return");
+  const std::string views = "Ada at dawn: Ada Quill's view, on day 12, in black and white|Read at the start: A "
+                            "reader's view, at " +
+                            chapter;
+  ASSERT_TRUE(wait_page("storyPlates", views));
+  shot_into(kDrawnShots, "world-map-story-constraints-views.png");
+
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "Ada at dawn"));
+  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())),
+            "far 900.0|Ada at dawn character 12 in black and white|Read at the start reader order")
+      << slurp(world);
+  // The ids the screen made are never shown.
+  std::istringstream ids(python(kStoryIds, "ids.py", quoted(world.string())));
+  const std::string side = ask_page("document.querySelector('.map-side').textContent");
+  int seen = 0;
+  for (std::string id; ids >> id; ++seen) EXPECT_EQ(side.find(id), std::string::npos) << id;
+  EXPECT_EQ(seen, 3);
+
+  // Opened again, the World's checks take them; each removal is one undo step.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(wait_page("storyConstraints", "Thornby is far from Ashford (900 map units)"));
+  ASSERT_TRUE(wait_page("storyPlates", views));
+  // Thornby taken off the map takes the constraint that names it in the same step, and says so.
+  const std::string thornby = ask_page(
+      "[...document.querySelectorAll('.map-side button.link')].find((b) => b.textContent === 'Thornby')?.id ?? ''");
+  ASSERT_FALSE(thornby.empty());
+  ask_page("document.getElementById('" + thornby + "').scrollIntoView({ block: 'center' })");
+  click_on(thornby);
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("Delete");
+  ASSERT_TRUE(wait_status("“Thornby” is taken away with 1 constraint. Ctrl+Z brings them back."));
+  EXPECT_EQ(page_value("storyConstraints"), "");
+  keys("ctrl+z");
+  ASSERT_TRUE(wait_page("storyConstraints", "Thornby is far from Ashford (900 map units)"));
+  ASSERT_TRUE(focus_on("constraint-remove-0", "Tab", 400));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyConstraints", ""));
+  ASSERT_TRUE(focus_on("plate-remove-0", "Tab", 80));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyPlates", "Read at the start: A reader's view, at " + chapter));
+  click_on("drawn-undo");
+  ASSERT_TRUE(wait_page("storyPlates", views));
+  EXPECT_EQ(page_value("storyConstraints"), "");
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world_without(world, "\"far\""));
+  stop();
+  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())),
+            "Ada at dawn character 12 in black and white|Read at the start reader order");
+}
+
+TEST_F(DrawnMap,
+       AScaleAnchorTiesAFeatureToOneOfAnotherMapChosenByNameIsRefusedOffTheMapSavedReopenedAndUndone) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  const fs::path world = book / "world.json";
+  const auto settle = [&](const char* name) {
+    const Box stage = box("drawnStage");
+    keys("a");
+    ASSERT_TRUE(wait_page("drawnTool", "feature"));
+    click(stage.x(0.4), stage.y(0.45));
+    ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+    type(name);
+    keys("Return");
+    ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  };
+  settle("Thornby");
+  // Until the World holds another studio map, the anchor says how to make one.
+  ASSERT_TRUE(wait_page("storyAnchors", ""));
+  EXPECT_EQ(ask_page("String(!!document.getElementById('anchor-feature'))"), "false");
+
+  // A second studio map, "The Keep", with its gate.
+  click_on("new-map-name");
+  type("The Keep");
+  ASSERT_TRUE(focus_on("new-drawn-map", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("studio-seed", "Tab", 60));
+  keys("ctrl+a");
+  type("keep");
+  ASSERT_TRUE(focus_on("studio-make", "Tab", 10));
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  settle("Gate");
+
+  // Back on The Vale: Thornby tied to the Keep's gate, both chosen by name, a point off the map refused.
+  click_on("map-item-0");
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("anchor-feature", "Tab", 400));
+  type("Thornby");
+  ASSERT_TRUE(focus_on("anchor-point", "Tab", 3));
+  EXPECT_NE(ask_page("document.getElementById('anchor-point').value"), "");
+  keys("ctrl+a");
+  type("10001, 5");
+  ASSERT_TRUE(focus_on("anchor-map", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("anchor-target", "Tab", 3));
+  type("Gate");
+  ASSERT_TRUE(focus_on("anchor-target-point", "Tab", 3));
+  ASSERT_TRUE(focus_on("anchor-kind", "Tab", 3));
+  keys("Down");
+  ASSERT_TRUE(focus_on("anchor-add", "Tab", 3));
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyRecordSaid", "The point here lies from 0 to 10,000 each way."));
+  EXPECT_EQ(page_value("storyAnchors"), "");
+  ASSERT_TRUE(focus_on("anchor-point", "shift+Tab", 6));
+  keys("ctrl+a");
+  type("120, 340");
+  keys("Return");
+  const std::string said = wait_page_change("storyAnchors", "");
+  EXPECT_EQ(said.rfind("Thornby (120, 340) is Gate on “The Keep” (", 0), 0u) << said;
+  EXPECT_NE(said.find("), an entrance"), std::string::npos) << said;
+
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "\"anchors\""));
+  EXPECT_EQ(python(kSavedRecords, "records.py", quoted(world.string())), "entrance 120,340 at the gate")
+      << slurp(world);
+
+  // Opened again, the World's checks take it; removed and that undone.
+  stop();
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(wait_page("storyAnchors", said));
+  ASSERT_TRUE(focus_on("anchor-remove-0", "Tab", 400));
+  shot_into(kDrawnShots, "world-map-story-anchor.png");
+  keys("Return");
+  ASSERT_TRUE(wait_page("storyAnchors", ""));
+  click_on("drawn-undo");
+  ASSERT_TRUE(wait_page("storyAnchors", said));
+  EXPECT_EQ(bar_rows(), "1");
+}
+
+// A studio map whose feature and view are named by one long word, put into the World file (argv 1).
+constexpr const char* kLongWordMap = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+word = "Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch"
+point = lambda i, name, x: {"id": i, "kind": "settlement", "name": name, "geometry": {"type": "point", "point": [x, 300]}}
+w["drawnMaps"] = [{"id": "vale", "name": "The Vale", "widthIn": 11, "heightIn": 8.5, "studio": {
+    "version": 1, "generatorVersion": 1, "kind": "realm", "theme": "vellum", "width": 1000, "height": 700,
+    "recipe": {"seed": "vale", "size": "small", "water": "inland", "density": 0.5},
+    "features": [point("w", word, 200), point("h", "Hall", 600)],
+    "story": {"version": 1, "constraints": [{"id": "c", "kind": "near", "featureId": "w", "targetId": "h", "distance": 5}],
+              "plates": [{"id": "p", "name": word + word, "view": {"perspective": "author"}}]}}}]
+json.dump(w, open(sys.argv[1], "w"))
+)PY";
+
+TEST_F(DrawnMap, ALongWordInAStorysNamesWrapsWithinTheSideWhichNeverScrollsSideways) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  stop();
+  ASSERT_EQ(python(kLongWordMap, "long.py", quoted((book / "world.json").string())), "");
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(wait_page_has("storyPlates"));
+  // Every row of the constraints and views ends inside the side, and the side is no wider than shown.
+  EXPECT_EQ(ask_page("(() => { const side = document.querySelector('.map-side'); const edge = "
+                     "side.getBoundingClientRect().right; const out = [...side.querySelectorAll('.story-records "
+                     "li, .story-records li > *')].filter((n) => n.getBoundingClientRect().right > edge + "
+                     "0.5).length; return out + ' ' + (side.scrollWidth > side.clientWidth ? 'sideways' : "
+                     "'fits'); })()"),
+            "0 fits");
+  shot_into(kDrawnShots, "world-map-story-long-word.png");
 }

@@ -17,7 +17,7 @@ const kUndoDepth = 100;
 // `context` (the World screen's, when it gives one) lets the sheet be saved as a picture.
 export function mountDrawnMap(container, session, mapId, context = null) {
   const state = { chosen: null, show: null, floor: null, plate: "", tool: "move", draft: [], stamp: "castle", line: "coast", feature: "settlement",
-    story: { scene: null, beat: 0, actor: null } };
+    story: { scene: null, beat: 0, actor: null, at: null } };
   const doc = () => (session.world.drawnMaps ?? []).find((d) => d.id === mapId);
   const undo = [];  // the map as it was before each change made here, the last on top
   // Every change made here can be taken back: the map is kept as it was before it. A step that
@@ -36,12 +36,15 @@ export function mountDrawnMap(container, session, mapId, context = null) {
   function undoLast() {
     const last = undo.pop();
     if (!last) { say(status, "Nothing here to undo."); return; }
-    state.chosen = null;
+    const restored = JSON.parse(last);
+    // A studio feature still on the map stays chosen, so that its story's changes can be undone one
+    // by one where they were made.
+    const [kind, id] = (state.chosen ?? ":").split(/:(.*)/);
+    if (!(kind === "feature" && restored.studio?.features?.some((f) => f.id === id))) state.chosen = null;
     session.change((world) => {
       const i = (world.drawnMaps ?? []).findIndex((x) => x.id === mapId);
       if (i < 0) return;
       // The picture saved since stays the map's picture; its fingerprint tells it from the marks.
-      const restored = JSON.parse(last);
       if (world.drawnMaps[i].flattened) restored.flattened = world.drawnMaps[i].flattened;
       else delete restored.flattened;
       world.drawnMaps[i] = restored;

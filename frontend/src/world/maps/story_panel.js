@@ -5,6 +5,8 @@ import { html, labelled } from "../draw.js";
 import { newId } from "../../room/ids.js";
 import * as story from "./map_story.js";
 import { entryPicker } from "../entries/entry_picker.js";
+import { basisFields } from "./basis_fields.js";
+import { basisWords } from "./feature_story.js";
 
 const kBeatGap = 1200;  // milliseconds between beats when a scene is played
 
@@ -36,7 +38,10 @@ export function storyPanel(studio, view, edit) {
     if (!problem) view.choose({ scene: id, beat: 0, actor: null });
     return problem;
   });
-  if (!scene) return html("div", { class: "map-chosen story-panel" }, html("h3", {}, "Scenes on this map"), sceneList, newScene, said);
+  if (!scene) {
+    return html("div", { class: "map-chosen story-panel" }, html("h3", {}, "Scenes on this map"), sceneList, newScene, said,
+      shownTime(view));
+  }
 
   const beats = story.beatsInTime(scene);
   const shown = Math.min(view.beat, Math.max(0, beats.length - 1));
@@ -76,7 +81,31 @@ export function storyPanel(studio, view, edit) {
     html("h3", {}, `“${scene.name}”: actors`), actorList, chosenActor ? actorEntry(chosenActor, scene, view, edit, tell) : null, newActor,
     html("h3", {}, "Beats"), beats.length ? beatList : html("p", { class: "hint" }, "No beats yet."), newBeat,
     beats.length && scene.actors.length ? html("p", { class: "hint" }, "With “Place the actor” (P), click the map where the chosen actor stands at the beat shown.") : null,
-    play, said);
+    play, said, shownTime(view));
+}
+
+// The time the map is shown at: as drawn, or a day, an event or a chapter, when each feature that
+// changes with the story takes the look of its state then.
+function shownTime(view) {
+  const at = view.at;
+  const words = at ? basisWords(at, view.world, view.books) : "";
+  document.body.dataset.storyAt = words;
+  const when = basisFields("map-at", view.world, view.books, at);
+  const said = html("p", { class: "status", role: "status" });
+  const show = () => {
+    const time = when.read();
+    if (time.refused) { said.textContent = time.refused; said.className = "status bad"; return; }
+    view.showAt(time.basis);
+    document.getElementById("map-at-show")?.focus();
+  };
+  return html("section", { class: "story-time", "aria-label": "The map at a time of the story" },
+    html("h3", {}, "The map at a time"),
+    html("p", { class: "hint", id: "map-at-words" }, at ? `Shown as it stands at ${words}.` : "Shown as drawn, before anything changes."),
+    when.node,
+    html("div", { class: "map-row" },
+      html("button", { type: "button", id: "map-at-show", onclick: show }, "Show the map then"),
+      at ? html("button", { type: "button", id: "map-at-off", onclick: () => view.showAt(null) }, "As drawn") : null),
+    said);
 }
 
 // The World entry the chosen actor stands for: chosen by typing its name, opened on the World

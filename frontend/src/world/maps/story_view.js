@@ -37,9 +37,32 @@ export function storyStage(m) {
     document.body.dataset.storyPlaying = "";
   };
   let picker = null;  // the chosen actor's entry field, kept while the same actor is chosen
+  let books = null;  // the chapters of the World's books, once asked for
+  const loadBooks = async () => {
+    const invoke = m.context?.invoke, projectPath = m.context?.projectPath;
+    if (!invoke || !projectPath) return;
+    try {
+      const found = await invoke("world_bible_sources", { owner: { kind: "book", projectPath }, worldFile: m.session.worldFile,
+        worldId: m.session.world.id, branchLabel: m.context.branchLabel ?? null });
+      books = (found.books ?? []).filter((b) => b?.id);
+    } catch {
+      return;  // the books' chapters are then not offered; days and events still are
+    }
+    document.body.dataset.storyBooks = String(books.length);
+    m.redraw();
+  };
   return {
     stop,
     get entities() { return m.session.world.entities ?? []; },
+    get world() { return m.session.world; },
+    // The World's books with their chapters ({ id, title, position, scenes }), [] until they are read.
+    get books() {
+      if (books === null) { books = []; loadBooks(); }
+      return books;
+    },
+    // The time the map is shown at (a basis), or null: as drawn.
+    get at() { return state.story.at ?? null; },
+    showAt(basis) { state.story.at = basis; m.redraw(); },
     // Opens the entry on the World screen.
     openEntry(id) { requestEntry(m.side, m.session, id); },
     picker(actorId, make) {

@@ -45,11 +45,18 @@ export function placeJoin(m, kind, at) {
 }
 
 // Takes the chosen feature away (stairs with their other half).
+// What names it (its story, constraints and anchors) goes in the same undo step.
 export function removeChosenFeature(m, id) {
+  const st = m.doc()?.studio;
+  const f = (st?.features ?? []).find((x) => x.id === id);
+  const name = f ? floors.featureWords(st, f) : "";
   m.state.chosen = null;
-  let gone = 0;
-  m.change((dd) => { gone = floors.removeFeature(dd.studio, id); return gone > 0; });
-  say(m.status, gone > 1 ? "The stairs are taken off both floors." : "Taken off the map.");
+  let gone = 0, taken = null;
+  m.change((dd) => { ({ result: gone, taken } = floors.withTheirRecords(dd.studio, () => floors.removeFeature(dd.studio, id))); return gone > 0; });
+  if (!gone) return;
+  const also = floors.takenWords(taken, gone === 1);
+  if (!also) { say(m.status, gone > 1 ? "The stairs are taken off both floors." : "Taken off the map."); return; }
+  say(m.status, `${gone > 1 ? "The stairs are" : `“${name}” is`} taken away with ${also}. Ctrl+Z brings them back.`);
 }
 
 // A door (a bar along its wall) or stairs (a square of steps); null for any other feature.
@@ -107,13 +114,19 @@ export function floorPanel(m, d) {
   };
   const remove = () => {
     const name = floors.floorWords(st, shown);
-    let done = null;
-    if (!m.change((dd) => { done = floors.removeFloor(dd.studio, shown); return !done.problem; })) { refused(done.problem); return; }
+    let done = null, taken = null;
+    if (!m.change((dd) => { ({ result: done, taken } = floors.withTheirRecords(dd.studio, () => floors.removeFloor(dd.studio, shown))); return !done.problem; })) {
+      refused(done.problem);
+      return;
+    }
     state.floor = null;
     state.chosen = null;
     m.redraw();
     keep("studio-floor-remove");
-    say(status, `“${name}” is taken away${done.removed ? ` with ${done.removed} feature${done.removed === 1 ? "" : "s"}` : ""}. Ctrl+Z brings it back.`);
+    const also = floors.takenWords(taken, false);
+    const features = done.removed ? `${done.removed} feature${done.removed === 1 ? "" : "s"}` : "";
+    const what = [features, also].filter(Boolean).join(also.includes(" and ") ? ", " : " and ");
+    say(status, `“${name}” is taken away${what ? ` with ${what}` : ""}. Ctrl+Z brings it back.`);
   };
   const fresh = html("input", { type: "text", id: "studio-floor-new", maxlength: floors.kMaxFloorName, placeholder: "A new floor's name",
     onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); add(); } } });

@@ -158,6 +158,41 @@ export function removeFeature(studio, id) {
   return features.length - studio.features.length;
 }
 
+// Runs FN (which takes features off the map) and then takes away what names the features gone:
+// their stories, and the constraints and anchors about them, which would otherwise name nothing.
+// Answers { result (FN's answer), taken: { stories, constraints, anchors } }.
+export function withTheirRecords(studio, fn) {
+  const was = new Set((studio.features ?? []).map((f) => f?.id));
+  const result = fn();
+  for (const f of studio.features ?? []) was.delete(f?.id);
+  const taken = { stories: 0, constraints: 0, anchors: 0 };
+  const story = studio.story;
+  if (!story || !was.size) return { result, taken };
+  const drop = (key, names) => {
+    if (!Array.isArray(story[key])) return 0;
+    const kept = story[key].filter((x) => !names(x ?? {}));
+    const n = story[key].length - kept.length;
+    if (n) story[key] = kept;
+    return n;
+  };
+  taken.stories = drop("features", (s) => was.has(s.featureId));
+  taken.constraints = drop("constraints", (c) => was.has(c.featureId) || was.has(c.targetId));
+  taken.anchors = drop("anchors", (a) => was.has(a.featureId));
+  return { result, taken };
+}
+
+// What went with features in words ("its story and 2 constraints"), or "" when nothing did.
+// ONE is true when a single feature went.
+export function takenWords(taken, one) {
+  const counted = (n, word, words) => (n === 1 ? `1 ${word}` : `${n} ${words}`);
+  const parts = [
+    taken.stories ? (one ? "its story" : counted(taken.stories, "story", "stories")) : "",
+    taken.constraints ? counted(taken.constraints, "constraint", "constraints") : "",
+    taken.anchors ? counted(taken.anchors, "scale anchor", "scale anchors") : "",
+  ].filter(Boolean);
+  return parts.length > 1 ? `${parts.slice(0, -1).join(", ")} and ${parts.at(-1)}` : parts[0] ?? "";
+}
+
 // A feature's words in lists.
 export function featureWords(studio, f) {
   if (f.name) return f.name;

@@ -10,6 +10,11 @@ import { storyPanel } from "./story_panel.js";
 import { actorMarks, editStudio, placeActor } from "./story_view.js";
 import { floorPanel, joinShape, placeJoin } from "./studio_floor_tools.js";
 import { featureWords } from "./studio_floors.js";
+import { featureStoryPanel } from "./feature_story_panel.js";
+import { featureStory, lookAt } from "./feature_story.js";
+import { constraintPanel } from "./story_constraints.js";
+import { anchorPanel } from "./story_anchors.js";
+import { platePanel } from "./story_plates.js";
 
 export const kStudioTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a feature to move it; click one to choose it" },
@@ -90,7 +95,7 @@ export function drawStudio(m, d) {
     else if (!shape) shape = svg("polygon", { points: pointList(pts), fill: colour, "fill-opacity": 0.7, stroke: "#5a4a3a", "stroke-width": line / 2 });
     const g = svg("g", { "data-mark": "feature", class: "drawn-mark" }, undefined);
     g.append(shape);
-    const name = nameIn(st, f, plate);
+    const name = nameIn(m, st, f, plate);
     if (name && !f.label?.hidden) {
       const [ax, ay] = f.label ? [num(f.label.x), num(f.label.y)] : drawn.featureAnchor(f);
       g.append(svg("text", { x: ax, y: ay, "font-size": line * 6, "text-anchor": "middle", fill: safeColour(own.ink, "#2b2118") }, name));
@@ -116,6 +121,7 @@ export function drawStudio(m, d) {
   document.body.dataset.studioFeatures = String(features.length);
   document.body.dataset.studioStyle = st.customStyle ? st.customStyle.name || "unnamed" : "";
   document.body.dataset.studioNames = features.map((f) => f.name ?? "").join(", ");
+  document.body.dataset.studioLooks = features.map((f) => nameIn(m, st, f, plate)).join(", ");
   drawStudioSide(m, d, features, plate);
 }
 
@@ -127,10 +133,14 @@ function styleColours(st) {
     building: c.roof, landmark: c.accent, road: c.muted, wall: c.muted, contour: c.muted, mountain: c.muted, region: c.land, garden: c.forest };
 }
 
-// A feature's name as a story view shows it: the last state's name for that feature, if any.
-function nameIn(st, f, plate) {
+// A feature's name as the map shows it: at the time of the story view or the time chosen beside
+// the map, the look it has then; as drawn, its own name (a reader's or a character's view shows
+// its look while true).
+function nameIn(m, st, f, plate) {
+  const story = featureStory(st, f.id);
+  const at = plate?.view?.at ?? m.storyStage.at;
+  if (at) return lookAt(f, story, at, m.session.world, m.storyStage.books);
   if (!plate || plate.view?.perspective === "author") return f.name ?? "";
-  const story = (st.story?.features ?? []).find((s) => s.featureId === f.id);
   return story?.whenTrue?.name ?? f.name ?? "";
 }
 
@@ -167,11 +177,13 @@ function drawStudioSide(m, d, features, plate) {
     html("h3", {}, d.name || "Untitled map"),
     // The chosen feature's name first, so that Tab from the map reaches it at once.
     editor,
+    f ? featureStoryPanel(d.studio, f, m.storyStage, (fn) => editStudio(m, fn)) : null,
     ...viewChoices(m, d),
     plate ? html("p", { class: "hint" }, `Seen as ${plate.view?.perspective === "reader" ? "a reader" : plate.view?.perspective === "character" ? "a character" : "the author"} sees it.`) : null,
     html("h3", {}, `Features here (${features.length})`),
     html("ul", { class: "map-list" }, ...features.map((x) => m.markButton(`feature:${x.id}`, featureWords(d.studio, x)))),
     storyPanel(d.studio, m.storyStage, (fn) => editStudio(m, fn)),
+    constraintPanel(m, d), anchorPanel(m, d), platePanel(m, d),
     styleForm(d.studio, (style) => {
       m.change((dd) => { if (style) dd.studio.customStyle = style; else delete dd.studio.customStyle; });
       say(status, style ? `The map is drawn in its own style${style.name ? `, “${style.name}”` : ""}.` : "The map is drawn in its theme's own look.");

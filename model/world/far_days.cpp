@@ -1,20 +1,20 @@
-#include "src/commands/world/exact_days.hpp"
+#include "model/world/far_days.hpp"
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 
-namespace sorvel::commands {
+namespace sorvel::model {
 namespace {
 
 constexpr std::int64_t kLargestExact = 9'007'199'254'740'991;  // 2^53 - 1
+constexpr double kPastInt64 = 9'223'372'036'854'775'808.0;     // 2^63
 
 bool far(std::int64_t day) { return day > kLargestExact || day < -kLargestExact; }
 
 // A day is only ever taken back for the very number the window was given for it.
 void keep(std::int64_t& sent, std::int64_t stored) {
-  if (far(stored) && static_cast<double>(sent) == static_cast<double>(stored)) sent = stored;
+  if (far(stored) && window_day_of(sent, stored)) sent = stored;
 }
 
 void keep(std::optional<std::int64_t>& sent, const std::optional<std::int64_t>& stored) {
@@ -23,7 +23,15 @@ void keep(std::optional<std::int64_t>& sent, const std::optional<std::int64_t>& 
 
 }  // namespace
 
-bool holds_far_days(const model::World& world) {
+bool window_day_of(std::int64_t sent, std::int64_t stored) {
+  if (sent == stored) return true;
+  const double shown = static_cast<double>(stored);
+  // Within 512 of the limit the window's number lies past it and never reads as a day here.
+  return far(stored) && shown < kPastInt64 && shown >= -kPastInt64 &&
+         sent == static_cast<std::int64_t>(shown);
+}
+
+bool holds_far_days(const World& world) {
   for (const auto& event : world.events)
     if (far(event.day)) return true;
   for (const auto& entity : world.entities)
@@ -36,12 +44,12 @@ bool holds_far_days(const model::World& world) {
   return false;
 }
 
-void keep_exact_far_days(model::World& sent, const model::World& stored) {
-  std::map<std::string, const model::WorldEvent*> events;
+void keep_exact_far_days(World& sent, const World& stored) {
+  std::map<std::string, const WorldEvent*> events;
   for (const auto& event : stored.events) events.emplace(event.id, &event);
   for (auto& event : sent.events)
     if (auto found = events.find(event.id); found != events.end()) keep(event.day, found->second->day);
-  std::map<std::string, const model::WorldEntity*> entities;
+  std::map<std::string, const WorldEntity*> entities;
   for (const auto& entity : stored.entities) entities.emplace(entity.id, &entity);
   for (auto& entity : sent.entities)
     if (auto found = entities.find(entity.id); found != entities.end()) {
@@ -57,4 +65,4 @@ void keep_exact_far_days(model::World& sent, const model::World& stored) {
   }
 }
 
-}  // namespace sorvel::commands
+}  // namespace sorvel::model

@@ -1,0 +1,23 @@
+// The window holds a World's numbers as JavaScript does, exactly only up to 2^53 − 1 either way.
+// A day number past that, which an imported World may hold, reaches the window as the nearest
+// double and comes back so with every save. Such a day,
+// sent unchanged, is the stored day.
+#pragma once
+
+#include <cstdint>
+
+#include "model/world/world_document.hpp"
+
+namespace sorvel::model {
+
+// Whether any day number of the World lies past ±(2^53 − 1).
+bool holds_far_days(const World& world);
+
+// Whether `sent` is `stored` itself or the whole number the window gives back for it.
+bool window_day_of(std::int64_t sent, std::int64_t stored);
+
+// Every day of `sent` that is what the window gives back for the same event's, entry's, era's or
+// calendar's far day in `stored` is given the stored day back.
+void keep_exact_far_days(World& sent, const World& stored);
+
+}  // namespace sorvel::model

@@ -1,0 +1,116 @@
+#include "src/commands/world/days_past_limit.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace sorvel::commands {
+namespace {
+
+constexpr double kPastInt64 = 9'223'372'036'854'775'808.0;  // 2^63
+
+bool past_limit(const json::Value& day) {
+  if (day.kind() == json::Kind::UInt)
+    return day.as_uint() > std::uint64_t{std::numeric_limits<std::int64_t>::max()};
+  return day.kind() == json::Kind::Float && std::fabs(day.as_double()) >= kPastInt64;
+}
+
+std::string day_text(const json::Value& day) {
+  if (day.kind() == json::Kind::UInt) return std::to_string(day.as_uint());
+  char text[400];
+  std::snprintf(text, sizeof text, "%.0f", day.as_double());
+  return text;
+}
+
+std::string text_of(const json::Value& record, std::string_view key) {
+  const json::Value* text = record.find(key);
+  return text != nullptr && text->is_string() ? text->as_string() : std::string();
+}
+
+json::Value* member(json::Value& record, std::string_view key) {
+  return record.is_object() ? record.as_object().find(key) : nullptr;
+}
+
+// The day at `key` of `record`, past the limit, becomes `stored` when the window gave it for that.
+Result<void> take(json::Value& record, std::string_view key, std::optional<std::int64_t> stored,
+                  const std::string& what) {
+  json::Value* day = member(record, key);
+  if (day == nullptr || !past_limit(*day)) return {};
+  if (stored && static_cast<double>(*stored) == day->as_double()) {
+    *day = json::Value::from_int(*stored);
+    return {};
+  }
+  return make_error(
+      what + " is dated day " + day_text(*day) +
+      ", too far from the calendar's start for a World to keep. Give it a nearer date and save again.");
+}
+
+json::Array* list(json::Value& world, std::string_view key) {
+  json::Value* items = member(world, key);
+  return items != nullptr && items->is_array() ? &items->as_array() : nullptr;
+}
+
+}  // namespace
+
+Result<void> take_stored_days_past_limit(json::Value& world, const StoredWorldSource& stored_world) {
+  const model::World* stored = nullptr;
+  bool asked = false;
+  const auto ask = [&] {
+    if (!asked) stored = stored_world();
+    asked = true;
+    return stored;
+  };
+  if (json::Array* events = list(world, "events"))
+    for (auto& event : *events) {
+      std::optional<std::int64_t> day;
+      if (const json::Value* sent = member(event, "day"); sent && past_limit(*sent) && ask())
+        for (const auto& kept : stored->events)
+          if (kept.id == text_of(event, "id")) day = kept.day;
+      if (auto taken = take(event, "day", day, "The event \"" + text_of(event, "title") + "\""); !taken)
+        return taken;
+    }
+  if (json::Array* entities = list(world, "entities"))
+    for (auto& entity : *entities) {
+      const model::WorldEntity* kept = nullptr;
+      const json::Value* born = member(entity, "bornDay");
+      const json::Value* died = member(entity, "diedDay");
+      if (((born && past_limit(*born)) || (died && past_limit(*died))) && ask())
+        for (const auto& candidate : stored->entities)
+          if (candidate.id == text_of(entity, "id")) kept = &candidate;
+      const std::string name = "\"" + text_of(entity, "name") + "\"";
+      if (auto taken = take(entity, "bornDay", kept ? kept->born_day : std::nullopt, "The birth of " + name);
+          !taken)
+        return taken;
+      if (auto taken = take(entity, "diedDay", kept ? kept->died_day : std::nullopt, "The death of " + name);
+          !taken)
+        return taken;
+    }
+  json::Value* calendar = member(world, "calendar");
+  if (calendar == nullptr || !calendar->is_object()) return {};
+  const model::WorldCalendar* kept = nullptr;
+  const json::Value* first_year = member(*calendar, "epochYear");
+  bool any_past = first_year && past_limit(*first_year);
+  if (json::Array* eras = list(*calendar, "eras"))
+    for (auto& era : *eras)
+      if (const json::Value* day = member(era, "startsOnDay"); day && past_limit(*day)) any_past = true;
+  if (any_past && ask() && stored->calendar) kept = &*stored->calendar;
+  if (auto taken = take(*calendar, "epochYear", kept ? std::optional(kept->epoch_year) : std::nullopt,
+                        "The calendar's first year");
+      !taken)
+    return taken;
+  if (json::Array* eras = list(*calendar, "eras"))
+    for (std::size_t k = 0; k < eras->size(); ++k) {
+      json::Value& era = (*eras)[k];
+      std::optional<std::int64_t> day;
+      if (kept && k < kept->eras.size() && kept->eras[k].name == text_of(era, "name"))
+        day = kept->eras[k].starts_on_day;
+      if (auto taken = take(era, "startsOnDay", day, "The era \"" + text_of(era, "name") + "\""); !taken)
+        return taken;
+    }
+  return {};
+}
+
+}  // namespace sorvel::commands

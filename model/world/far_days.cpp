@@ -65,4 +65,11 @@ void keep_exact_far_days(World& sent, const World& stored) {
   }
 }
 
+bool window_world_eq(const World& sent, const World& saved) {
+  if (!holds_far_days(sent)) return sent == saved;
+  World restored = sent;
+  keep_exact_far_days(restored, saved);
+  return restored == saved;
+}
+
 }  // namespace sorvel::model

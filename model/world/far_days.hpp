@@ -1,6 +1,6 @@
 // The window holds a World's numbers as JavaScript does, exactly only up to 2^53 − 1 either way.
 // A day number past that, which an imported World may hold, reaches the window as the nearest
-// double and comes back so with every save. Such a day,
+// double and comes back so with every save and every check against the saved World. Such a day,
 // sent unchanged, is the stored day.
 #pragma once
 
@@ -19,5 +19,9 @@ bool window_day_of(std::int64_t sent, std::int64_t stored);
 // Every day of `sent` that is what the window gives back for the same event's, entry's, era's or
 // calendar's far day in `stored` is given the stored day back.
 void keep_exact_far_days(World& sent, const World& stored);
+
+// Whether the World the window sent is `saved`, a far day given back by the window counting as
+// the saved day. Every check of the window's World against the saved one goes through here.
+bool window_world_eq(const World& sent, const World& saved);
 
 }  // namespace sorvel::model

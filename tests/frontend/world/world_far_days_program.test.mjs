@@ -1,7 +1,8 @@
 // An imported World's days past 2^53 - 1 either way through the window's own road: the answer of
 // `sorvel invoke world_for_book` read as the bridge reads it (JSON.parse), changed and saved by
-// the World session through `sorvel invoke world_save`. The file keeps every day exactly, and the
-// timeline says such a day's date is near.
+// the World session through `sorvel invoke world_save`. The file keeps every day exactly, the
+// commands that check the window's World against the saved one take it, and the timeline says
+// such a day's date is near.
 import { after, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -82,4 +83,19 @@ test("days within 512 of the 64-bit limit, which the window gives back past it, 
     return true;
   });
   assert.equal(readFileSync(lookup.worldFile, "utf8"), saved);
+});
+
+test("a saved World with far days is the saved one to the commands that check it; a real change is still refused", async () => {
+  const lookup = await bookWithWorld("Tide", '"entities":[{"id":"ada","kind":"person","name":"Ada","bornDay":-9007199254740995}],' +
+    '"events":[{"id":"flood","title":"The long flood","day":9007199254740993},' +
+    '{"id":"fair","title":"Fair","day":40}]');
+  const session = createWorldSession({ worldFile: lookup.worldFile, world: lookup.world, invoke });
+  session.change((w) => { w.name = "Tidewater"; });
+  await session.save();
+  const exported = (path, expected) => invoke("world_markdown_export", { worldFile: lookup.worldFile, expected, path });
+  assert.equal(await exported(join(home, "tide.zip"), session.world), 1);
+
+  const moved = structuredClone(session.world);
+  moved.events[0].day = 9007199254740996;
+  await assert.rejects(exported(join(home, "tide-moved.zip"), moved), /The World changed\. Save before exporting\./);
 });

@@ -11,7 +11,6 @@
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/commands/world/days_past_limit.hpp"
 #include "src/commands/world/world_argument.hpp"
 #include "src/commands/world/world_frame.hpp"
 #include "src/commands/world/world_lookup.hpp"
@@ -148,48 +147,23 @@ std::optional<WorldSaveArguments> read_world_save_quickly(app::Call& call, bool 
   return arguments;
 }
 
-// The stored World, read once for the days the window cannot give back exactly.
-class StoredWorld {
- public:
-  const model::World* get(const fs::path& file) {
-    if (!read_) {
-      read_ = true;
-      if (auto text = p::read_world_text(file))
-        if (auto world = model::world_from_json_text(text->view())) world_ = std::move(*world);
-    }
-    return world_ ? &*world_ : nullptr;
-  }
-
- private:
-  bool read_ = false;
-  std::optional<model::World> world_;
-};
-
-// A World whose text the quick road refuses may hold a day the window rounded past the 64-bit
-// limit: that day is the stored one, or the save is refused in the author's words.
-Result<WorldSaveArguments> read_world_save_arguments(app::Call& call, StoredWorld& stored) {
+WorldSaveArguments read_world_save_arguments(app::Call& call) {
   if (auto quick = read_world_save_quickly(call)) return std::move(*quick);
   WorldSaveArguments arguments{path_arg(call, "worldFile"), {}};
-  json::Value& args = call.parsed().value;
-  if (json::Value* sent = args.is_object() ? args.as_object().find("world") : nullptr)
-    if (auto taken = take_stored_days_past_limit(*sent, [&] { return stored.get(arguments.world_file); });
-        !taken)
-      return std::move(taken).take_error();
   arguments.world = world_arg(call, "world");
   return arguments;
 }
 
 app::Answer world_save(app::Call& call) {
   // The file on disk is checked by the save itself, under the storage lock and the World save lock.
-  auto guard = p::storage_lock();
-  StoredWorld stored;
-  auto read = read_world_save_arguments(call, stored);
-  if (!read) return std::move(read).take_error();
-  WorldSaveArguments& arguments = *read;
+  auto arguments = read_world_save_arguments(call);
   const fs::path& world_file = arguments.world_file;
   // The window gives back a day past 2^53 as its nearest double; the file's exact day stands for it.
+  auto guard = p::storage_lock();
   if (model::holds_far_days(arguments.world))
-    if (const model::World* kept = stored.get(world_file)) model::keep_exact_far_days(arguments.world, *kept);
+    if (auto text = p::read_world_text(world_file))
+      if (auto stored = model::world_from_json_text(text->view()))
+        model::keep_exact_far_days(arguments.world, *stored);
   const model::World& world = arguments.world;
   // The library index beside app_settings.json, as the library commands keep it.
   auto data_folder = p::library_index_folder(call.app().paths);

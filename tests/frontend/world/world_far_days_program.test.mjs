@@ -87,8 +87,8 @@ test("days within 512 of the 64-bit limit, which the window gives back past it, 
 
 test("a saved World with far days is the saved one to the commands that check it; a real change is still refused", async () => {
   const lookup = await bookWithWorld("Tide", '"entities":[{"id":"ada","kind":"person","name":"Ada","bornDay":-9007199254740995}],' +
-    '"events":[{"id":"flood","title":"The long flood","day":9007199254740993},' +
-    '{"id":"fair","title":"Fair","day":40}]');
+    '"events":[{"id":"flood","title":"The long flood","day":9007199254740993},{"id":"fair","title":"Fair","day":40},' +
+    '{"id":"end","title":"The last dawn","day":9223372036854775807}]');
   const session = createWorldSession({ worldFile: lookup.worldFile, world: lookup.world, invoke });
   session.change((w) => { w.name = "Tidewater"; });
   await session.save();

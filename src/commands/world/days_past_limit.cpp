@@ -43,9 +43,8 @@ Result<void> take(json::Value& record, std::string_view key, std::optional<std::
     *day = json::Value::from_int(*stored);
     return {};
   }
-  return make_error(
-      what + " is dated day " + day_text(*day) +
-      ", too far from the calendar's start for a World to keep. Give it a nearer date and save again.");
+  return make_error(what + " is dated day " + day_text(*day) +
+                    ", too far from the calendar's start for a World to keep. Give it a nearer date.");
 }
 
 json::Array* list(json::Value& world, std::string_view key) {

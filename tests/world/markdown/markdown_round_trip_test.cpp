@@ -327,8 +327,9 @@ TEST_F(MarkdownRoundTripTest, AnUntouchedExportKeepsEveryLinkAsWrittenThoughItsW
 }
 
 // A link the author wrote with the entry's id as its words keeps them however the text around it
-// reads: a link in code or escaped is no link on either side, and an edit made in the notes that
-// drops or adds an earlier link to the same entry moves no link's words to another.
+// reads: a link in code, math, an inclusion, another link's text or escaped is no link on either
+// side, and an edit made in the notes that drops or adds an earlier link to the same entry moves
+// no link's words to another.
 TEST_F(MarkdownRoundTripTest, NoLinkElsewhereInTheTextTakesTheWordsTheAuthorGaveALink) {
   struct Case {
     const char* stored;
@@ -342,6 +343,8 @@ TEST_F(MarkdownRoundTripTest, NoLinkElsewhereInTheTextTakesTheWordsTheAuthorGave
       {"Esc \\[[cove]] then [[cove|cove]].", "", "", "", "Esc \\[[cove]] then [[cove|cove]]."},
       {"Seen ![[cove]] and $[[cove]]$ then [[cove|cove]].", "", "", "",
        "Seen ![[cove]] and $[[cove]]$ then [[cove|cove]]."},
+      {"[Maps of [[cove]]](https://maps.example) then [[cove|cove]].", "", "", "",
+       "[Maps of [[cove]]](https://maps.example) then [[cove|cove]]."},
       {"First [[cove]]. Then [[cove|cove]] and [[cove|Cove]].", "First ", "Then ", "",
        "Then [[cove|cove]] and [[cove|Cove]]."},
       {"Rain. Then [[cove|cove]] sails.", "Rain.", "Rain.", "Dawn at [[cove]]. ",

@@ -326,6 +326,73 @@ TEST_F(MarkdownRoundTripTest, AnUntouchedExportKeepsEveryLinkAsWrittenThoughItsW
   EXPECT_EQ(untouched_round_trip(coast / "world.json")["entities"][0]["body"].as_string(), body);
 }
 
+// A link the author wrote with the entry's id as its words keeps them however the text around it
+// reads: a link in code, math, an inclusion, another link's text or escaped is no link on either
+// side, and an edit made in the notes that drops or adds an earlier link to the same entry moves
+// no link's words to another.
+TEST_F(MarkdownRoundTripTest, NoLinkElsewhereInTheTextTakesTheWordsTheAuthorGaveALink) {
+  struct Case {
+    const char* stored;
+    const char* cut_from;  // the note's text from here up to `cut_to` becomes `put`
+    const char* cut_to;
+    const char* put;
+    const char* comes_back;
+  };
+  const Case cases[] = {
+      {"Code `[[cove]]` then [[cove|cove]].", "", "", "", "Code `[[cove]]` then [[cove|cove]]."},
+      {"Esc \\[[cove]] then [[cove|cove]].", "", "", "", "Esc \\[[cove]] then [[cove|cove]]."},
+      {"Seen ![[cove]] and $[[cove]]$ then [[cove|cove]].", "", "", "",
+       "Seen ![[cove]] and $[[cove]]$ then [[cove|cove]]."},
+      {"[Maps of [[cove]]](https://maps.example) then [[cove|cove]].", "", "", "",
+       "[Maps of [[cove]]](https://maps.example) then [[cove|cove]]."},
+      {"First [[cove]]. Then [[cove|cove]] and [[cove|Cove]].", "First ", "Then ", "",
+       "Then [[cove|cove]] and [[cove|Cove]]."},
+      {"Rain. Then [[cove|cove]] sails.", "Rain.", "Rain.", "Dawn at [[cove]]. ",
+       "Dawn at [[cove]]. Rain. Then [[cove|cove]] sails."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const fs::path coast = root() / "coast";
+    fs::remove_all(coast);
+    fs::create_directories(coast);
+    write_text(
+        coast / "world.json",
+        world_text("w-coast", "Coast",
+                   R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","body":)" + quoted(c.stored) +
+                       R"(},{"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
+    const fs::path zip = root() / "coast notes.zip", notes = root() / "coast notes";
+    fs::remove(zip);
+    fs::remove_all(notes);
+    ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
+                                         R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
+                                         quoted(zip.string()) + "}"));
+    test_support::run("/usr/bin/python3 -m zipfile -e '" + zip.string() + "' '" + notes.string() + "'");
+    for (const auto& file : fs::recursive_directory_iterator(notes)) {
+      std::string text = read_text(file.path());
+      const std::size_t from =
+          std::string_view(c.cut_from).empty() ? std::string::npos : text.find(c.cut_from);
+      if (file.path().extension() != ".md" || from == std::string::npos) continue;
+      const std::size_t to = text.find(c.cut_to, from);
+      ASSERT_NE(to, std::string::npos);
+      write_text(file.path(), text.replace(from, to - from, c.put));
+    }
+    const auto first =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), "[]")));
+    std::string choices = "[";
+    for (const auto& row : first["rows"].as_array())
+      choices += (choices.size() > 1 ? "," : "") +
+                 choice(row["path"].as_string(), "update", row["targetId"].as_string());
+    choices += "]";
+    auto plan =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), choices)));
+    ok(call("world_markdown_apply",
+            import_args(coast / "world.json", notes.string(), choices, plan["revision"].as_string())));
+    auto world = json::parse(read_text(coast / "world.json"));
+    ASSERT_TRUE(world);
+    EXPECT_EQ((*world)["entities"][0]["body"].as_string(), c.comes_back);
+  }
+}
+
 // The names of the files opened in `folder` while `run` runs, as the kernel saw them.
 template <typename Run>
 std::multiset<std::string> files_opened_in(const fs::path& folder, Run run) {

@@ -1,0 +1,94 @@
+#include "src/persistence/world/markdown/link_words.hpp"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "src/persistence/world/markdown/markdown_links.hpp"
+
+namespace sorvel::persistence {
+namespace {
+
+// Enough to tell links apart in a sentence, little enough that an edit a few words away leaves it.
+constexpr std::size_t kBeside = 32;
+
+struct Beside {
+  std::string_view before, after;
+};
+
+Beside beside(std::string_view text, const std::vector<WikiLink>& links, std::size_t i) {
+  const std::size_t start = links[i].span.start, end = links[i].span.end;
+  const std::size_t from = std::max(i ? links[i - 1].span.end : 0, start > kBeside ? start - kBeside : 0);
+  const std::size_t to =
+      std::min(i + 1 < links.size() ? links[i + 1].span.start : text.size(), end + kBeside);
+  return {text.substr(from, start - from), text.substr(end, to - end)};
+}
+
+// Stored links in text order under one key, the first not yet taken handed out.
+struct Queue {
+  std::vector<std::size_t> at;
+  std::size_t next = 0;
+  std::optional<std::size_t> take(std::vector<bool>& taken) {
+    while (next < at.size() && taken[at[next]]) ++next;
+    if (next == at.size()) return std::nullopt;
+    taken[at[next]] = true;
+    return at[next];
+  }
+};
+
+template <typename Key>
+std::optional<std::size_t> take(std::map<Key, Queue>& queues, const Key& key, std::vector<bool>& taken) {
+  const auto found = queues.find(key);
+  return found == queues.end() ? std::nullopt : found->second.take(taken);
+}
+
+}  // namespace
+
+std::set<std::size_t> links_keeping_id_words(std::string_view stored, std::string_view note,
+                                             const LinkTargetId& id_of) {
+  std::set<std::size_t> keeping;
+  const std::vector<WikiLink> kept = wiki_links(stored);
+  using Side = std::tuple<std::string_view, std::string_view>;
+  using Both = std::tuple<std::string_view, std::string_view, std::string_view>;
+  std::map<Both, Queue> by_both;
+  std::map<Side, Queue> by_before, by_after;
+  std::vector<bool> with_words;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    with_words.push_back(kept[i].span.end - kept[i].span.start > kept[i].target.size() + 4);
+    if (kept[i].target != kept[i].label) continue;
+    const Beside side = beside(stored, kept, i);
+    by_both[{kept[i].target, side.before, side.after}].at.push_back(i);
+    by_before[{kept[i].target, side.before}].at.push_back(i);
+    by_after[{kept[i].target, side.after}].at.push_back(i);
+  }
+  if (by_both.empty()) return keeping;
+
+  const std::vector<WikiLink> brought = wiki_links(note);
+  struct Candidate {
+    std::size_t at;
+    std::string id;
+    Beside side;
+  };
+  std::vector<Candidate> candidates;
+  for (std::size_t i = 0; i < brought.size(); ++i)
+    if (auto id = id_of(brought[i].target); id && *id == brought[i].label)
+      candidates.push_back({i, std::move(*id), beside(note, brought, i)});
+  std::vector<bool> taken(kept.size(), false);
+  std::vector<std::optional<std::size_t>> pair(candidates.size());
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const auto& [at, id, side] = candidates[c];
+    pair[c] = take(by_both, Both{id, side.before, side.after}, taken);
+  }
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    if (pair[c]) continue;
+    const auto& [at, id, side] = candidates[c];
+    pair[c] = take(by_before, Side{id, side.before}, taken);
+    if (!pair[c]) pair[c] = take(by_after, Side{id, side.after}, taken);
+  }
+  for (std::size_t c = 0; c < candidates.size(); ++c)
+    if (pair[c] && with_words[*pair[c]]) keeping.insert(brought[candidates[c].at].span.start);
+  return keeping;
+}
+
+}  // namespace sorvel::persistence

@@ -1,5 +1,6 @@
 #include "model/world/far_days.hpp"
 
+#include <charconv>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,7 +9,6 @@ namespace sorvel::model {
 namespace {
 
 constexpr std::int64_t kLargestExact = 9'007'199'254'740'991;  // 2^53 - 1
-constexpr double kPastInt64 = 9'223'372'036'854'775'808.0;     // 2^63
 
 bool far(std::int64_t day) { return day > kLargestExact || day < -kLargestExact; }
 
@@ -21,14 +21,40 @@ void keep(std::optional<std::int64_t>& sent, const std::optional<std::int64_t>& 
   if (sent && stored) keep(*sent, *stored);
 }
 
+// The whole number the shortest decimal of `shown` reads as: its digits followed by the exponent's
+// zeros, as JSON.stringify writes a double of 2^53 or more. Past 17 significant digits this is not
+// the double's exact value: 1234567890123456789 is held as 1234567890123456768 and written
+// 1234567890123456800.
+WindowNumber shortest_decimal(double shown) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, shown, std::chars_format::scientific);
+  const std::string_view decimal(text, static_cast<std::size_t>(written.ptr - text));
+  const std::size_t e = decimal.find('e');
+  int exponent = 0;
+  const char* power = decimal.data() + e + 1;
+  if (*power == '+') ++power;
+  std::from_chars(power, decimal.data() + decimal.size(), exponent);
+  WindowNumber number = 0;
+  int fraction_digits = 0;
+  bool after_point = false;
+  for (const char c : decimal.substr(0, e)) {
+    if (c == '.') after_point = true;
+    if (c < '0' || c > '9') continue;
+    number = number * 10 + (c - '0');
+    if (after_point) ++fraction_digits;
+  }
+  for (int k = fraction_digits; k < exponent; ++k) number *= 10;
+  return decimal[0] == '-' ? -number : number;
+}
+
 }  // namespace
 
-bool window_day_of(std::int64_t sent, std::int64_t stored) {
+bool window_day_of(WindowNumber sent, std::int64_t stored) {
   if (sent == stored) return true;
+  if (!far(stored)) return false;
+  // A double of 2^53 or more is a whole number, well within 2^127.
   const double shown = static_cast<double>(stored);
-  // Within 512 of the limit the window's number lies past it and never reads as a day here.
-  return far(stored) && shown < kPastInt64 && shown >= -kPastInt64 &&
-         sent == static_cast<std::int64_t>(shown);
+  return sent == static_cast<WindowNumber>(shown) || sent == shortest_decimal(shown);
 }
 
 bool holds_far_days(const World& world) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "model/world/far_days.hpp"
+
 namespace sorvel::commands {
 namespace {
 
@@ -34,12 +36,19 @@ json::Value* member(json::Value& record, std::string_view key) {
   return record.is_object() ? record.as_object().find(key) : nullptr;
 }
 
+// The whole number sent: exact for an integer, and for a number read as a double (a negative one
+// past the limit) the double's own value, which is whole this far out.
+model::WindowNumber sent_number(const json::Value& day) {
+  if (day.kind() == json::Kind::UInt) return day.as_uint();
+  return static_cast<model::WindowNumber>(day.as_double());
+}
+
 // The day at `key` of `record`, past the limit, becomes `stored` when the window gave it for that.
 Result<void> take(json::Value& record, std::string_view key, std::optional<std::int64_t> stored,
                   const std::string& what) {
   json::Value* day = member(record, key);
   if (day == nullptr || !past_limit(*day)) return {};
-  if (stored && static_cast<double>(*stored) == day->as_double()) {
+  if (stored && std::fabs(day->as_double()) < 0x1p127 && model::window_day_of(sent_number(*day), *stored)) {
     *day = json::Value::from_int(*stored);
     return {};
   }

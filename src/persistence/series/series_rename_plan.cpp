@@ -217,6 +217,8 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
       return make_error(update.world_file + " no longer holds a world, so nothing was renamed.");
     if (auto valid = world_document_bytes(**loaded, nullptr); !valid) return std::move(valid).take_error();
     model::World written = model::clone_world(update.world);
+    // The window's copy holds a far day as its nearest double; the file keeps the day it holds.
+    model::keep_exact_far_days(written, **loaded);
     written.updated_at = current_timestamp();
     auto bytes = world_document_bytes(written, nullptr);
     if (!bytes) return std::move(bytes).take_error();

@@ -71,3 +71,14 @@ test("near the 64-bit limit only the numbers the window sends count as the store
   assert.throws(() => save("9223372036854775809"), /The event "The last dawn" is dated day 9223372036854775809, too far/);
   assert.equal(readFileSync(lookup.worldFile, "utf8"), saved);
 });
+
+test("a series rename from the window's copy keeps the World's far days as stored", async () => {
+  const lookup = await bookWithWorld("Harbour", farDays);
+  const series = await invoke("series_create", { name: "Saga" });
+  await invoke("series_add_book", { seriesId: series.id, projectPath: lookup.projectPath });
+  const seen = JSON.parse(readFileSync(lookup.worldFile, "utf8"));
+  await invoke("series_apply_book_updates", { seriesId: series.id, updates: [],
+    worlds: [{ worldFile: lookup.worldFile, expectedWorld: seen, world: { ...structuredClone(seen), name: "Saga world" } }] });
+  const written = readFileSync(lookup.worldFile, "utf8");
+  for (const day of ['"name": "Saga world"', ...kept]) assert.ok(written.includes(day), `${day} in ${written}`);
+});

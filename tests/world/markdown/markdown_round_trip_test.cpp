@@ -6,6 +6,9 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -375,6 +378,71 @@ TEST_F(MarkdownRoundTripTest, NoLinkElsewhereInTheTextTakesTheWordsTheAuthorGave
       const std::size_t to = text.find(c.cut_to, from);
       ASSERT_NE(to, std::string::npos);
       write_text(file.path(), text.replace(from, to - from, c.put));
+    }
+    const auto first =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), "[]")));
+    std::string choices = "[";
+    for (const auto& row : first["rows"].as_array())
+      choices += (choices.size() > 1 ? "," : "") +
+                 choice(row["path"].as_string(), "update", row["targetId"].as_string());
+    choices += "]";
+    auto plan =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), choices)));
+    ok(call("world_markdown_apply",
+            import_args(coast / "world.json", notes.string(), choices, plan["revision"].as_string())));
+    auto world = json::parse(read_text(coast / "world.json"));
+    ASSERT_TRUE(world);
+    EXPECT_EQ((*world)["entities"][0]["body"].as_string(), c.comes_back);
+  }
+}
+
+// A note edited right beside an author's "[[id|id]]" link gives no text to pair it with its stored
+// link; unless the stored text also links that entry bare, the link still keeps its words.
+TEST_F(MarkdownRoundTripTest, ALinkEditedOnBothSidesKeepsTheWordsTheAuthorGaveIt) {
+  struct Case {
+    const char* stored;
+    std::vector<std::pair<std::string, std::string>> edits;  // each text of the note, first found, replaced
+    const char* comes_back;
+  };
+  const Case cases[] = {
+      {"At the [[cove|cove]] shore.",
+       {{"At the ", "We reach "}, {" shore.", " at dawn."}},
+       "We reach [[cove|cove]] at dawn."},
+      // The bare link pairs by its own side; only links with words are left for the other.
+      {"Sail [[cove|cove]] past [[cove]] now.",
+       {{"Sail ", "We sail "}, {" past ", ", then past "}},
+       "We sail [[cove|cove]], then past [[cove]] now."},
+      // Both unpaired, one of each form left: nothing tells which is which, so both come back bare.
+      {"Both [[cove]] and [[cove|cove]] sail.",
+       {{"Both ", "Then "}, {" and ", " or "}, {" sail.", " row."}},
+       "Then [[cove]] or [[cove]] row."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const fs::path coast = root() / "coast";
+    fs::remove_all(coast);
+    fs::create_directories(coast);
+    write_text(
+        coast / "world.json",
+        world_text("w-coast", "Coast",
+                   R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","body":)" + quoted(c.stored) +
+                       R"(},{"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
+    const fs::path zip = root() / "coast notes.zip", notes = root() / "coast notes";
+    fs::remove(zip);
+    fs::remove_all(notes);
+    ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
+                                         R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
+                                         quoted(zip.string()) + "}"));
+    test_support::run("/usr/bin/python3 -m zipfile -e '" + zip.string() + "' '" + notes.string() + "'");
+    for (const auto& file : fs::recursive_directory_iterator(notes)) {
+      std::string text = read_text(file.path());
+      if (file.path().extension() != ".md" || text.find(c.edits.front().first) == std::string::npos) continue;
+      for (const auto& [from, to] : c.edits) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+      }
+      write_text(file.path(), text);
     }
     const auto first =
         ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), "[]")));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -23,6 +24,11 @@ Beside beside(std::string_view text, const std::vector<WikiLink>& links, std::si
   const std::size_t to =
       std::min(i + 1 < links.size() ? links[i + 1].span.start : text.size(), end + kBeside);
   return {text.substr(from, start - from), text.substr(end, to - end)};
+}
+
+// Whether the link spells out its words ("[[target|words]]") rather than standing bare.
+bool written_with_words(const WikiLink& link) {
+  return link.span.end - link.span.start > link.target.size() + 4;
 }
 
 // Stored links in text order under one key, the first not yet taken handed out.
@@ -54,16 +60,16 @@ std::set<std::size_t> links_keeping_id_words(std::string_view stored, std::strin
   std::map<Both, Queue> by_both;
   std::map<Side, Queue> by_before, by_after;
   std::vector<bool> with_words;
+  std::set<std::string_view> bare;  // ids the stored text links to bare somewhere
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    with_words.push_back(kept[i].span.end - kept[i].span.start > kept[i].target.size() + 4);
+    with_words.push_back(written_with_words(kept[i]));
     if (kept[i].target != kept[i].label) continue;
+    if (!with_words.back()) bare.insert(kept[i].target);
     const Beside side = beside(stored, kept, i);
     by_both[{kept[i].target, side.before, side.after}].at.push_back(i);
     by_before[{kept[i].target, side.before}].at.push_back(i);
     by_after[{kept[i].target, side.after}].at.push_back(i);
   }
-  if (by_both.empty()) return keeping;
-
   const std::vector<WikiLink> brought = wiki_links(note);
   struct Candidate {
     std::size_t at;
@@ -86,8 +92,26 @@ std::set<std::size_t> links_keeping_id_words(std::string_view stored, std::strin
     pair[c] = take(by_before, Side{id, side.before}, taken);
     if (!pair[c]) pair[c] = take(by_after, Side{id, side.after}, taken);
   }
-  for (std::size_t c = 0; c < candidates.size(); ++c)
-    if (pair[c] && with_words[*pair[c]]) keeping.insert(brought[candidates[c].at].span.start);
+  // The stored links to each id left untaken, and whether all of them give their words.
+  std::map<std::string_view, bool> untaken_all_words;
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (!taken[i] && kept[i].target == kept[i].label) {
+      bool& all_words = untaken_all_words.try_emplace(kept[i].target, true).first->second;
+      all_words = all_words && with_words[i];
+    }
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const WikiLink& link = brought[candidates[c].at];
+    bool keeps = false;
+    if (pair[c]) {
+      keeps = with_words[*pair[c]];
+    } else if (written_with_words(link)) {
+      // Unpaired, the link is told apart only where the stored text leaves no doubt: no bare link
+      // to its entry at all, or only links with words among those no other link took.
+      const auto left = untaken_all_words.find(candidates[c].id);
+      keeps = !bare.contains(candidates[c].id) || (left != untaken_all_words.end() && left->second);
+    }
+    if (keeps) keeping.insert(link.span.start);
+  }
   return keeping;
 }
 

@@ -84,10 +84,15 @@ void keep_exact_far_days(World& sent, const World& stored) {
     }
   if (sent.calendar && stored.calendar) {
     keep(sent.calendar->epoch_year, stored.calendar->epoch_year);
-    auto& eras = sent.calendar->eras;
-    const auto& kept = stored.calendar->eras;
-    for (std::size_t k = 0; k < eras.size() && k < kept.size(); ++k)
-      if (eras[k].name == kept[k].name) keep(eras[k].starts_on_day, kept[k].starts_on_day);
+    // Eras have no id: an era is the stored one of its name whose far start the window was given,
+    // wherever eras were added or removed before it.
+    for (auto& era : sent.calendar->eras)
+      for (const auto& kept : stored.calendar->eras)
+        if (era.name == kept.name && far(kept.starts_on_day) &&
+            window_day_of(era.starts_on_day, kept.starts_on_day)) {
+          era.starts_on_day = kept.starts_on_day;
+          break;
+        }
   }
 }
 

@@ -43,12 +43,17 @@ model::WindowNumber sent_number(const json::Value& day) {
   return static_cast<model::WindowNumber>(day.as_double());
 }
 
+// Whether the number sent, past the limit, is one the window sends for `stored`.
+bool window_gave(const json::Value& day, std::int64_t stored) {
+  return std::fabs(day.as_double()) < 0x1p127 && model::window_day_of(sent_number(day), stored);
+}
+
 // The day at `key` of `record`, past the limit, becomes `stored` when the window gave it for that.
 Result<void> take(json::Value& record, std::string_view key, std::optional<std::int64_t> stored,
                   const std::string& what) {
   json::Value* day = member(record, key);
   if (day == nullptr || !past_limit(*day)) return {};
-  if (stored && std::fabs(day->as_double()) < 0x1p127 && model::window_day_of(sent_number(*day), *stored)) {
+  if (stored && window_gave(*day, *stored)) {
     *day = json::Value::from_int(*stored);
     return {};
   }
@@ -112,9 +117,14 @@ Result<void> take_stored_days_past_limit(json::Value& world, const StoredWorldSo
   if (json::Array* eras = list(*calendar, "eras"))
     for (std::size_t k = 0; k < eras->size(); ++k) {
       json::Value& era = (*eras)[k];
+      // Eras have no id: an era is the stored one of its name that starts on the day sent, wherever
+      // eras were added or removed before it.
       std::optional<std::int64_t> day;
-      if (kept && k < kept->eras.size() && kept->eras[k].name == text_of(era, "name"))
-        day = kept->eras[k].starts_on_day;
+      const json::Value* sent = member(era, "startsOnDay");
+      if (kept && sent && past_limit(*sent))
+        for (const auto& stored_era : kept->eras)
+          if (!day && stored_era.name == text_of(era, "name") && window_gave(*sent, stored_era.starts_on_day))
+            day = stored_era.starts_on_day;
       if (auto taken = take(era, "startsOnDay", day, "The era \"" + text_of(era, "name") + "\""); !taken)
         return taken;
     }

@@ -82,3 +82,14 @@ test("a series rename from the window's copy keeps the World's far days as store
   const written = readFileSync(lookup.worldFile, "utf8");
   for (const day of ['"name": "Saga world"', ...kept]) assert.ok(written.includes(day), `${day} in ${written}`);
 });
+
+test("an era added before far eras leaves their starts as stored", async () => {
+  const lookup = await bookWithWorld("Ages", '"calendar":{"name":"C","months":[{"name":"M","days":30}],' +
+    '"eras":[{"name":"Old","startsOnDay":-9007199254740999},{"name":"Dawn","startsOnDay":-9223372036854775807}]}');
+  const session = createWorldSession({ worldFile: lookup.worldFile, world: lookup.world, invoke });
+  session.change((w) => { w.calendar.eras.unshift({ name: "First", startsOnDay: -20000000000000000 }); });
+  await session.save();
+  const saved = readFileSync(lookup.worldFile, "utf8");
+  for (const start of ['"startsOnDay": -20000000000000000', '"startsOnDay": -9007199254740999',
+    '"startsOnDay": -9223372036854775807']) assert.ok(saved.includes(start), `${start} in ${saved}`);
+});

@@ -461,6 +461,48 @@ TEST_F(MarkdownRoundTripTest, ALinkEditedOnBothSidesKeepsTheWordsTheAuthorGaveIt
   }
 }
 
+// A Markdown link the author typed in a note with the entry's id as its words keeps them: the
+// export writes no such links, so the words are the author's and the entry's name never takes
+// their place.
+TEST_F(MarkdownRoundTripTest, AMarkdownLinkWhoseWordsAreTheIdKeepsTheAuthorsWords) {
+  const fs::path coast = root() / "coast";
+  fs::create_directories(coast);
+  write_text(coast / "world.json",
+             world_text("w-coast", "Coast",
+                        R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","body":"Sails away."},)"
+                        R"({"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
+  const fs::path zip = root() / "coast notes.zip", notes = root() / "coast notes";
+  ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
+                                       R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
+                                       quoted(zip.string()) + "}"));
+  test_support::run("/usr/bin/python3 -m zipfile -e '" + zip.string() + "' '" + notes.string() + "'");
+  fs::path ada_note, cove_note;
+  for (const auto& file : fs::recursive_directory_iterator(notes)) {
+    const std::string name = file.path().filename().string();
+    if (name.starts_with("Ada")) ada_note = file.path();
+    if (name.starts_with("Gull Cove")) cove_note = file.path();
+  }
+  ASSERT_FALSE(ada_note.empty() || cove_note.empty());
+  std::string destination = fs::relative(cove_note, ada_note.parent_path()).string();
+  destination.replace(destination.find(' '), 1, "%20");
+  std::string text = read_text(ada_note);
+  text.replace(text.find("Sails away."), 11, "Sails to [cove](" + destination + ").");
+  write_text(ada_note, text);
+  const auto first =
+      ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), "[]")));
+  std::string choices = "[";
+  for (const auto& row : first["rows"].as_array())
+    choices += (choices.size() > 1 ? "," : "") +
+               choice(row["path"].as_string(), "update", row["targetId"].as_string());
+  choices += "]";
+  auto plan = ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), choices)));
+  ok(call("world_markdown_apply",
+          import_args(coast / "world.json", notes.string(), choices, plan["revision"].as_string())));
+  auto world = json::parse(read_text(coast / "world.json"));
+  ASSERT_TRUE(world);
+  EXPECT_EQ((*world)["entities"][0]["body"].as_string(), "Sails to [[cove|cove]].");
+}
+
 // The names of the files opened in `folder` while `run` runs, as the kernel saw them.
 template <typename Run>
 std::multiset<std::string> files_opened_in(const fs::path& folder, Run run) {

@@ -125,8 +125,9 @@ std::vector<std::string> matching_entry_ids(const EntityIndex& index, const json
 // the target names, or nothing, the reason kept for the row.
 SitedLinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRow& row,
                                        std::string_view note, Issues& issues) {
-  // The export writes a bare link with its entry's id as its words, so "[[id|id]]" comes back
-  // bare unless the entry's text wrote that link with the id as its words.
+  // The export writes a bare link with its entry's id as its words, so a wiki link "[[id|id]]"
+  // comes back bare unless the entry's text wrote that link with the id as its words. The export
+  // writes no Markdown links, so the words of one the author wrote are always the author's.
   const json::Value* stored = row.before.is_object() ? row.before.find("body") : nullptr;
   const std::string_view text = stored && stored->is_string() ? stored->as_string() : std::string_view();
   auto keeping = std::make_shared<std::optional<std::set<std::size_t>>>();
@@ -137,13 +138,13 @@ SitedLinkResolver import_link_resolver(const Planner& planner, const MarkdownImp
       issues.push_back(id.error());
       return std::nullopt;
     }
-    if (label == *id) {
-      if (site.wiki && !*keeping)
+    if (label == *id && site.wiki) {
+      if (!*keeping)
         *keeping = links_keeping_id_words(text, note, [&](std::string_view to) -> std::optional<std::string> {
           auto found = planner.resolve_import_reference(std::string(to), row.path);
           return found ? std::optional<std::string>(*found) : std::nullopt;
         });
-      if (!site.wiki || !(*keeping)->contains(site.span.start)) return "[[" + *id + "]]";
+      if (!(*keeping)->contains(site.span.start)) return "[[" + *id + "]]";
     }
     return "[[" + *id + "|" + label + "]]";
   };

@@ -48,13 +48,30 @@ bool window_gave(const json::Value& day, std::int64_t stored) {
   return std::fabs(day.as_double()) < 0x1p127 && model::window_day_of(sent_number(day), stored);
 }
 
+// Whether the number sent is one the window gives for some day near the limit, so that it came
+// from a World the window read rather than from a date typed in.
+bool window_gave_near_limit(const json::Value& day) {
+  return window_gave(day, std::numeric_limits<std::int64_t>::max()) ||
+         window_gave(day, std::numeric_limits<std::int64_t>::min());
+}
+
 // The day at `key` of `record`, past the limit, becomes `stored` when the window gave it for that.
+// `stored` is the day of the same record in the stored World, when it holds that record.
 Result<void> take(json::Value& record, std::string_view key, std::optional<std::int64_t> stored,
-                  const std::string& what) {
+                  const std::string& what, ChangedOutside changed_outside) {
   json::Value* day = member(record, key);
   if (day == nullptr || !past_limit(*day)) return {};
   if (stored && window_gave(*day, *stored)) {
     *day = json::Value::from_int(*stored);
+    return {};
+  }
+  if (stored && window_gave_near_limit(*day)) {
+    if (changed_outside == ChangedOutside::Refuse)
+      return make_error(
+          "The World changed outside Sorvel since it was opened. Open it again; the file was "
+          "not changed.");
+    *day = json::Value::from_int(day->as_double() < 0 ? std::numeric_limits<std::int64_t>::min()
+                                                      : std::numeric_limits<std::int64_t>::max());
     return {};
   }
   return make_error(what + " is dated day " + day_text(*day) +
@@ -68,7 +85,8 @@ json::Array* list(json::Value& world, std::string_view key) {
 
 }  // namespace
 
-Result<void> take_stored_days_past_limit(json::Value& world, const StoredWorldSource& stored_world) {
+Result<void> take_stored_days_past_limit(json::Value& world, const StoredWorldSource& stored_world,
+                                         ChangedOutside changed_outside) {
   const model::World* stored = nullptr;
   bool asked = false;
   const auto ask = [&] {
@@ -82,7 +100,9 @@ Result<void> take_stored_days_past_limit(json::Value& world, const StoredWorldSo
       if (const json::Value* sent = member(event, "day"); sent && past_limit(*sent) && ask())
         for (const auto& kept : stored->events)
           if (kept.id == text_of(event, "id")) day = kept.day;
-      if (auto taken = take(event, "day", day, "The event \"" + text_of(event, "title") + "\""); !taken)
+      if (auto taken =
+              take(event, "day", day, "The event \"" + text_of(event, "title") + "\"", changed_outside);
+          !taken)
         return taken;
     }
   if (json::Array* entities = list(world, "entities"))
@@ -94,10 +114,12 @@ Result<void> take_stored_days_past_limit(json::Value& world, const StoredWorldSo
         for (const auto& candidate : stored->entities)
           if (candidate.id == text_of(entity, "id")) kept = &candidate;
       const std::string name = "\"" + text_of(entity, "name") + "\"";
-      if (auto taken = take(entity, "bornDay", kept ? kept->born_day : std::nullopt, "The birth of " + name);
+      if (auto taken = take(entity, "bornDay", kept ? kept->born_day : std::nullopt, "The birth of " + name,
+                            changed_outside);
           !taken)
         return taken;
-      if (auto taken = take(entity, "diedDay", kept ? kept->died_day : std::nullopt, "The death of " + name);
+      if (auto taken = take(entity, "diedDay", kept ? kept->died_day : std::nullopt, "The death of " + name,
+                            changed_outside);
           !taken)
         return taken;
     }
@@ -111,21 +133,24 @@ Result<void> take_stored_days_past_limit(json::Value& world, const StoredWorldSo
       if (const json::Value* day = member(era, "startsOnDay"); day && past_limit(*day)) any_past = true;
   if (any_past && ask() && stored->calendar) kept = &*stored->calendar;
   if (auto taken = take(*calendar, "epochYear", kept ? std::optional(kept->epoch_year) : std::nullopt,
-                        "The calendar's first year");
+                        "The calendar's first year", changed_outside);
       !taken)
     return taken;
   if (json::Array* eras = list(*calendar, "eras"))
     for (std::size_t k = 0; k < eras->size(); ++k) {
       json::Value& era = (*eras)[k];
       // Eras have no id: an era is the stored one of its name that starts on the day sent, wherever
-      // eras were added or removed before it.
+      // eras were added or removed before it; failing that, the first stored one of its name.
       std::optional<std::int64_t> day;
       const json::Value* sent = member(era, "startsOnDay");
       if (kept && sent && past_limit(*sent))
         for (const auto& stored_era : kept->eras)
-          if (!day && stored_era.name == text_of(era, "name") && window_gave(*sent, stored_era.starts_on_day))
+          if (stored_era.name == text_of(era, "name") &&
+              (!day || (!window_gave(*sent, *day) && window_gave(*sent, stored_era.starts_on_day))))
             day = stored_era.starts_on_day;
-      if (auto taken = take(era, "startsOnDay", day, "The era \"" + text_of(era, "name") + "\""); !taken)
+      if (auto taken =
+              take(era, "startsOnDay", day, "The era \"" + text_of(era, "name") + "\"", changed_outside);
+          !taken)
         return taken;
     }
   return {};

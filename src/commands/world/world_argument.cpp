@@ -39,7 +39,13 @@ model::World world_arg(app::Call& call, std::string_view key) {
     saved = saved_world_of(call);
     return saved ? &*saved : nullptr;
   };
-  if (auto taken = take_stored_days_past_limit(*call.parsed().value.as_object().find(key), stored); !taken)
+  // An expected World is only checked against the saved one, so that check names a change made
+  // outside; a World the call writes is refused here.
+  const auto changed_outside =
+      key.starts_with("expected") ? ChangedOutside::LeaveToCheck : ChangedOutside::Refuse;
+  if (auto taken =
+          take_stored_days_past_limit(*call.parsed().value.as_object().find(key), stored, changed_outside);
+      !taken)
     throw app::ArgumentError(std::move(taken).take_error().message);
   auto world = model::world_command_argument(call.parsed().value, key);
   if (!world) throw app::ArgumentError(app::invalid_args_text(key, call.command(), world.error()));

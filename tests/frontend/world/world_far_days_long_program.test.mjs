@@ -72,6 +72,27 @@ test("near the 64-bit limit only the numbers the window sends count as the store
   assert.equal(readFileSync(lookup.worldFile, "utf8"), saved);
 });
 
+test("a day near the 64-bit limit changed outside the window is named a change, never a date to move", async () => {
+  const members = '"calendar":{"name":"C","months":[{"name":"M","days":30}],' +
+    '"eras":[{"name":"Dawn","startsOnDay":-9223372036854775807}]},' +
+    '"entities":[{"id":"eld","kind":"person","name":"Eld","bornDay":-9223372036854775807}],' +
+    '"events":[{"id":"end","title":"The last dawn","day":9223372036854775807}]';
+  for (const [field, outside] of [['"day":9223372036854775807', '"day":9223372036854774807'],
+    ['"bornDay":-9223372036854775807', '"bornDay":-9223372036854774807'],
+    ['"startsOnDay":-9223372036854775807', '"startsOnDay":-9223372036854774807']]) {
+    const lookup = await bookWithWorld(`Rim ${field.slice(1, 4)}`, members);
+    const changed = readFileSync(lookup.worldFile, "utf8").replace(field, outside);
+    assert.notEqual(changed, readFileSync(lookup.worldFile, "utf8"), field);
+    writeFileSync(lookup.worldFile, changed);
+    await assert.rejects(invoke("world_markdown_export",
+      { worldFile: lookup.worldFile, expected: lookup.world, path: join(home, "rim.zip") }),
+    /The World changed\. Save before exporting\./, field);
+    await assert.rejects(invoke("world_save", { worldFile: lookup.worldFile, world: { ...lookup.world, name: "Rim" } }),
+      /The World changed outside Sorvel since it was opened/, field);
+    assert.equal(readFileSync(lookup.worldFile, "utf8"), changed, field);
+  }
+});
+
 test("a series rename from the window's copy keeps the World's far days as stored", async () => {
   const lookup = await bookWithWorld("Harbour", farDays);
   const series = await invoke("series_create", { name: "Saga" });

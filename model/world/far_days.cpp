@@ -10,11 +10,12 @@ namespace {
 
 constexpr std::int64_t kLargestExact = 9'007'199'254'740'991;  // 2^53 - 1
 
-bool far(std::int64_t day) { return day > kLargestExact || day < -kLargestExact; }
+bool far(WindowNumber number) { return number > kLargestExact || number < -kLargestExact; }
 
-// A day is only ever taken back for the very number the window was given for it.
-void keep(std::int64_t& sent, std::int64_t stored) {
-  if (far(stored) && window_day_of(sent, stored)) sent = stored;
+// A number is only ever taken back for the very number the window was given for it.
+template <typename Number>
+void keep(Number& sent, Number stored) {
+  if (far(stored) && window_number_of(sent, stored)) sent = stored;
 }
 
 void keep(std::optional<std::int64_t>& sent, const std::optional<std::int64_t>& stored) {
@@ -49,7 +50,7 @@ WindowNumber shortest_decimal(double shown) {
 
 }  // namespace
 
-bool window_day_of(WindowNumber sent, std::int64_t stored) {
+bool window_number_of(WindowNumber sent, WindowNumber stored) {
   if (sent == stored) return true;
   if (!far(stored)) return false;
   // A double of 2^53 or more is a whole number, well within 2^127.
@@ -63,7 +64,7 @@ bool holds_far_days(const World& world) {
   for (const auto& entity : world.entities)
     if ((entity.born_day && far(*entity.born_day)) || (entity.died_day && far(*entity.died_day))) return true;
   if (world.calendar) {
-    if (far(world.calendar->epoch_year)) return true;
+    if (far(world.calendar->epoch_year) || far(world.calendar->week_offset)) return true;
     for (const auto& era : world.calendar->eras)
       if (far(era.starts_on_day)) return true;
   }
@@ -84,12 +85,13 @@ void keep_exact_far_days(World& sent, const World& stored) {
     }
   if (sent.calendar && stored.calendar) {
     keep(sent.calendar->epoch_year, stored.calendar->epoch_year);
+    keep(sent.calendar->week_offset, stored.calendar->week_offset);
     // Eras have no id: an era is the stored one of its name whose far start the window was given,
     // wherever eras were added or removed before it.
     for (auto& era : sent.calendar->eras)
       for (const auto& kept : stored.calendar->eras)
         if (era.name == kept.name && far(kept.starts_on_day) &&
-            window_day_of(era.starts_on_day, kept.starts_on_day)) {
+            window_number_of(era.starts_on_day, kept.starts_on_day)) {
           era.starts_on_day = kept.starts_on_day;
           break;
         }

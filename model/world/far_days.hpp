@@ -10,19 +10,19 @@
 
 namespace sorvel::model {
 
-// Whether any day number of the World lies past ±(2^53 − 1).
+// Whether any day number of the World, or its calendar's week offset, lies past ±(2^53 − 1).
 bool holds_far_days(const World& world);
 
 // A whole number as the window sends it; near the 64-bit limit it may lie past it.
 using WindowNumber = __int128;
 
-// Whether `sent` is a number the window can send for `stored`: the day itself, the exact value of
-// the double the window holds for it, or what that double's shortest decimal reads as (which is
-// what JSON.stringify writes). Any other number is a change.
-bool window_day_of(WindowNumber sent, std::int64_t stored);
+// Whether `sent` is a number the window can send for `stored`: the number itself, the exact value
+// of the double the window holds for it, or what that double's shortest decimal reads as (which
+// is what JSON.stringify writes). Any other number is a change.
+bool window_number_of(WindowNumber sent, WindowNumber stored);
 
 // Every day of `sent` that is what the window gives back for the same event's, entry's, era's or
-// calendar's far day in `stored` is given the stored day back.
+// calendar's far day in `stored` is given the stored day back, and so is the calendar's week offset.
 void keep_exact_far_days(World& sent, const World& stored);
 
 // Whether the World the window sent is `saved`, a far day given back by the window counting as

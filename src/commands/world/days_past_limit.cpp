@@ -43,9 +43,16 @@ model::WindowNumber sent_number(const json::Value& day) {
   return static_cast<model::WindowNumber>(day.as_double());
 }
 
+constexpr const char* kChangedOutside =
+    "The World changed outside Sorvel since it was opened. Open it again; the file was not changed.";
+
+bool week_offset_past_limit(const json::Value& offset) {
+  return offset.kind() == json::Kind::Float && offset.as_double() >= 0x1p64;
+}
+
 // Whether the number sent, past the limit, is one the window sends for `stored`.
-bool window_gave(const json::Value& day, std::int64_t stored) {
-  return std::fabs(day.as_double()) < 0x1p127 && model::window_day_of(sent_number(day), stored);
+bool window_gave(const json::Value& day, model::WindowNumber stored) {
+  return std::fabs(day.as_double()) < 0x1p127 && model::window_number_of(sent_number(day), stored);
 }
 
 // Whether the number sent is one the window gives for some day near the limit, so that it came
@@ -66,16 +73,33 @@ Result<void> take(json::Value& record, std::string_view key, std::optional<std::
     return {};
   }
   if (stored && window_gave_near_limit(*day)) {
-    if (changed_outside == ChangedOutside::Refuse)
-      return make_error(
-          "The World changed outside Sorvel since it was opened. Open it again; the file was "
-          "not changed.");
+    if (changed_outside == ChangedOutside::Refuse) return make_error(kChangedOutside);
     *day = json::Value::from_int(day->as_double() < 0 ? std::numeric_limits<std::int64_t>::min()
                                                       : std::numeric_limits<std::int64_t>::max());
     return {};
   }
   return make_error(what + " is dated day " + day_text(*day) +
                     ", too far from the calendar's start for a World to keep. Give it a nearer date.");
+}
+
+// The calendar's week offset is unsigned: within 1024 of 2^64 the window holds it as 2^64, past
+// the limit, and sends that back for the stored offset.
+Result<void> take_week_offset(json::Value& calendar, const model::WorldCalendar* kept,
+                              ChangedOutside changed_outside) {
+  json::Value* offset = member(calendar, "weekOffset");
+  if (offset == nullptr || !week_offset_past_limit(*offset)) return {};
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+  if (kept && window_gave(*offset, kept->week_offset)) {
+    *offset = json::Value::from_uint(kept->week_offset);
+    return {};
+  }
+  if (kept && window_gave(*offset, kLargest)) {
+    if (changed_outside == ChangedOutside::Refuse) return make_error(kChangedOutside);
+    *offset = json::Value::from_uint(kLargest);
+    return {};
+  }
+  return make_error("The calendar's week offset " + day_text(*offset) +
+                    " is too large for a World to keep. Give it a smaller one.");
 }
 
 json::Array* list(json::Value& world, std::string_view key) {
@@ -127,7 +151,9 @@ Result<void> take_stored_days_past_limit(json::Value& world, const StoredWorldSo
   if (calendar == nullptr || !calendar->is_object()) return {};
   const model::WorldCalendar* kept = nullptr;
   const json::Value* first_year = member(*calendar, "epochYear");
-  bool any_past = first_year && past_limit(*first_year);
+  const json::Value* week_offset = member(*calendar, "weekOffset");
+  bool any_past =
+      (first_year && past_limit(*first_year)) || (week_offset && week_offset_past_limit(*week_offset));
   if (json::Array* eras = list(*calendar, "eras"))
     for (auto& era : *eras)
       if (const json::Value* day = member(era, "startsOnDay"); day && past_limit(*day)) any_past = true;
@@ -136,6 +162,7 @@ Result<void> take_stored_days_past_limit(json::Value& world, const StoredWorldSo
                         "The calendar's first year", changed_outside);
       !taken)
     return taken;
+  if (auto taken = take_week_offset(*calendar, kept, changed_outside); !taken) return taken;
   if (json::Array* eras = list(*calendar, "eras"))
     for (std::size_t k = 0; k < eras->size(); ++k) {
       json::Value& era = (*eras)[k];

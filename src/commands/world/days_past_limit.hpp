@@ -1,6 +1,7 @@
 // Within 512 of the 64-bit limit a stored day reaches the window as a double that lies past the
 // limit, so the number the window sends back is no day at all. Such a number, sent for the day
 // of the same event, entry, era or calendar, is the stored day; any other is refused in words.
+// The calendar's unsigned week offset is read so too, near its own limit of 2^64.
 #pragma once
 
 #include <functional>

@@ -93,6 +93,21 @@ test("a day near the 64-bit limit changed outside the window is named a change, 
   }
 });
 
+test("a calendar's week offset past 2^53 counts as the saved one and is kept on a save from the window", async () => {
+  // 2^53 + 1, and the largest offset, which the window holds as 2^64, past the limit.
+  for (const offset of ["9007199254740993", "18446744073709551615"]) {
+    const lookup = await bookWithWorld(`Weeks ${offset.length}`,
+      `"calendar":{"name":"C","months":[{"name":"M","days":30}],"dayNames":["Sun","Moon"],"weekOffset":${offset}}`);
+    await invoke("world_markdown_export", { worldFile: lookup.worldFile, expected: lookup.world,
+      path: join(home, `weeks-${offset.length}.zip`) });
+    const session = createWorldSession({ worldFile: lookup.worldFile, world: lookup.world, invoke });
+    session.change((w) => { w.name = "Weeks"; });
+    await session.save();
+    const saved = readFileSync(lookup.worldFile, "utf8");
+    for (const kept of ['"name": "Weeks"', `"weekOffset": ${offset}`]) assert.ok(saved.includes(kept), `${kept} in ${saved}`);
+  }
+});
+
 test("a series rename from the window's copy keeps the World's far days as stored", async () => {
   const lookup = await bookWithWorld("Harbour", farDays);
   const series = await invoke("series_create", { name: "Saga" });

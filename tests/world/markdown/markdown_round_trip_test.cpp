@@ -67,6 +67,47 @@ class MarkdownRoundTripTest : public WorldCommandTest {
            R"(,"sources":[)" + quoted(source) + R"(],"choices":)" + choices +
            (revision.empty() ? "" : R"(,"revision":)" + quoted(revision)) + "}";
   }
+  // Ada's text after a round trip: Ada, whose text is `stored`, and Gull Cove (id "cove") exported,
+  // Ada's note edited by `edit(ada_note, cove_note, text)`, brought back and applied.
+  template <typename Edit>
+  std::string ada_after_note_edit(const std::string& stored, Edit edit) {
+    const fs::path coast = root() / "coast";
+    fs::create_directories(coast);
+    write_text(
+        coast / "world.json",
+        world_text("w-coast", "Coast",
+                   R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","body":)" + quoted(stored) +
+                       R"(},{"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
+    const fs::path zip = root() / "coast notes.zip", notes = root() / "coast notes";
+    ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
+                                         R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
+                                         quoted(zip.string()) + "}"));
+    test_support::run("/usr/bin/python3 -m zipfile -e '" + zip.string() + "' '" + notes.string() + "'");
+    fs::path ada_note, cove_note;
+    for (const auto& file : fs::recursive_directory_iterator(notes)) {
+      const std::string name = file.path().filename().string();
+      if (name.starts_with("Ada")) ada_note = file.path();
+      if (name.starts_with("Gull Cove")) cove_note = file.path();
+    }
+    EXPECT_FALSE(ada_note.empty() || cove_note.empty());
+    std::string text = read_text(ada_note);
+    edit(ada_note, cove_note, text);
+    write_text(ada_note, text);
+    const auto first =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), "[]")));
+    std::string choices = "[";
+    for (const auto& row : first["rows"].as_array())
+      choices += (choices.size() > 1 ? "," : "") +
+                 choice(row["path"].as_string(), "update", row["targetId"].as_string());
+    choices += "]";
+    auto plan =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), choices)));
+    ok(call("world_markdown_apply",
+            import_args(coast / "world.json", notes.string(), choices, plan["revision"].as_string())));
+    auto world = json::parse(read_text(coast / "world.json"));
+    EXPECT_TRUE(world);
+    return world ? (*world)["entities"][0]["body"].as_string() : std::string();
+  }
   // The World exported, every note brought back untouched to update its entry, each row of the
   // review checked to change nothing, and applied: the World as it then is.
   json::Value untouched_round_trip(const fs::path& world_file) {
@@ -465,42 +506,26 @@ TEST_F(MarkdownRoundTripTest, ALinkEditedOnBothSidesKeepsTheWordsTheAuthorGaveIt
 // export writes no such links, so the words are the author's and the entry's name never takes
 // their place.
 TEST_F(MarkdownRoundTripTest, AMarkdownLinkWhoseWordsAreTheIdKeepsTheAuthorsWords) {
-  const fs::path coast = root() / "coast";
-  fs::create_directories(coast);
-  write_text(coast / "world.json",
-             world_text("w-coast", "Coast",
-                        R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","body":"Sails away."},)"
-                        R"({"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
-  const fs::path zip = root() / "coast notes.zip", notes = root() / "coast notes";
-  ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
-                                       R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
-                                       quoted(zip.string()) + "}"));
-  test_support::run("/usr/bin/python3 -m zipfile -e '" + zip.string() + "' '" + notes.string() + "'");
-  fs::path ada_note, cove_note;
-  for (const auto& file : fs::recursive_directory_iterator(notes)) {
-    const std::string name = file.path().filename().string();
-    if (name.starts_with("Ada")) ada_note = file.path();
-    if (name.starts_with("Gull Cove")) cove_note = file.path();
-  }
-  ASSERT_FALSE(ada_note.empty() || cove_note.empty());
-  std::string destination = fs::relative(cove_note, ada_note.parent_path()).string();
-  destination.replace(destination.find(' '), 1, "%20");
-  std::string text = read_text(ada_note);
-  text.replace(text.find("Sails away."), 11, "Sails to [cove](" + destination + ").");
-  write_text(ada_note, text);
-  const auto first =
-      ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), "[]")));
-  std::string choices = "[";
-  for (const auto& row : first["rows"].as_array())
-    choices += (choices.size() > 1 ? "," : "") +
-               choice(row["path"].as_string(), "update", row["targetId"].as_string());
-  choices += "]";
-  auto plan = ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), choices)));
-  ok(call("world_markdown_apply",
-          import_args(coast / "world.json", notes.string(), choices, plan["revision"].as_string())));
-  auto world = json::parse(read_text(coast / "world.json"));
-  ASSERT_TRUE(world);
-  EXPECT_EQ((*world)["entities"][0]["body"].as_string(), "Sails to [[cove|cove]].");
+  const std::string body = ada_after_note_edit(
+      "Sails away.", [](const fs::path& ada_note, const fs::path& cove_note, std::string& text) {
+        std::string destination = fs::relative(cove_note, ada_note.parent_path()).string();
+        destination.replace(destination.find(' '), 1, "%20");
+        text.replace(text.find("Sails away."), 11, "Sails to [cove](" + destination + ").");
+      });
+  EXPECT_EQ(body, "Sails to [[cove|cove]].");
+}
+
+// Links that read alike in the note are paired with their stored links by a diff of the two
+// sequences: a link dropped early leaves every later link with its own form, not the form of the
+// link that stood that many places from the start.
+TEST_F(MarkdownRoundTripTest, ALinkDroppedEarlyLeavesEveryLaterLinkItsOwnForm) {
+  const std::string body = ada_after_note_edit(
+      "- [[cove|cove]]\n- [[cove|cove]]\n- [[cove|cove]]\nRain.\n- [[cove]]\n- [[cove]]\n- [[cove]]\n",
+      [](const fs::path&, const fs::path&, std::string& text) {
+        const std::size_t first = text.find("- [[");
+        text.erase(first, text.find('\n', first) + 1 - first);
+      });
+  EXPECT_EQ(body, "- [[cove|cove]]\n- [[cove|cove]]\nRain.\n- [[cove]]\n- [[cove]]\n- [[cove]]\n");
 }
 
 // The names of the files opened in `folder` while `run` runs, as the kernel saw them.

@@ -1,6 +1,7 @@
 #include "src/persistence/world/markdown/link_words.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
@@ -49,6 +50,62 @@ std::optional<std::size_t> take(std::map<Key, Queue>& queues, const Key& key, st
   return found == queues.end() ? std::nullopt : found->second.take(taken);
 }
 
+// A link as the diff of the two texts sees it: its entry, its words and the text beside it. A
+// note link whose target names no entry is like no stored link.
+struct Step {
+  std::optional<std::string> id;
+  std::string_view words;
+  Beside side;
+  bool operator==(const Step& other) const {
+    return id && other.id && *id == *other.id && words == other.words && side.before == other.side.before &&
+           side.after == other.side.after;
+  }
+};
+
+// Beyond this many cells the middle of the two sequences is left to the pairing by text alone.
+constexpr std::size_t kMostAlignedCells = std::size_t{1} << 22;
+
+// The note's link for each stored link that a diff of the two link sequences keeps in step (a
+// longest common subsequence of their steps): an edit that adds or drops a link leaves every link
+// after it paired with its own stored link, even where many read alike.
+std::vector<std::optional<std::size_t>> aligned(const std::vector<Step>& stored,
+                                                const std::vector<Step>& note) {
+  std::vector<std::optional<std::size_t>> partner(stored.size());
+  std::size_t head = 0;
+  while (head < stored.size() && head < note.size() && stored[head] == note[head]) {
+    partner[head] = head;
+    ++head;
+  }
+  std::size_t tail = 0;
+  while (tail < stored.size() - head && tail < note.size() - head &&
+         stored[stored.size() - 1 - tail] == note[note.size() - 1 - tail]) {
+    partner[stored.size() - 1 - tail] = note.size() - 1 - tail;
+    ++tail;
+  }
+  const std::size_t rows = stored.size() - head - tail, columns = note.size() - head - tail;
+  if (rows == 0 || columns == 0 || rows * columns > kMostAlignedCells) return partner;
+  // longest[r][c]: the longest common run of the middle's stored steps from r and note steps from c.
+  std::vector<std::uint32_t> longest((rows + 1) * (columns + 1), 0);
+  const auto at = [&](std::size_t r, std::size_t c) -> std::uint32_t& {
+    return longest[r * (columns + 1) + c];
+  };
+  for (std::size_t r = rows; r-- > 0;)
+    for (std::size_t c = columns; c-- > 0;)
+      at(r, c) =
+          stored[head + r] == note[head + c] ? at(r + 1, c + 1) + 1 : std::max(at(r + 1, c), at(r, c + 1));
+  for (std::size_t r = 0, c = 0; r < rows && c < columns;) {
+    if (stored[head + r] == note[head + c]) {
+      partner[head + r] = head + c;
+      ++r, ++c;
+    } else if (at(r + 1, c) >= at(r, c + 1)) {
+      ++r;
+    } else {
+      ++c;
+    }
+  }
+  return partner;
+}
+
 }  // namespace
 
 std::set<std::size_t> links_keeping_id_words(std::string_view stored, std::string_view note,
@@ -82,7 +139,23 @@ std::set<std::size_t> links_keeping_id_words(std::string_view stored, std::strin
       candidates.push_back({i, std::move(*id), beside(note, brought, i)});
   std::vector<bool> taken(kept.size(), false);
   std::vector<std::optional<std::size_t>> pair(candidates.size());
+  {
+    std::vector<Step> stored_steps, note_steps;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      stored_steps.push_back({std::string(kept[i].target), kept[i].label, beside(stored, kept, i)});
+    for (std::size_t i = 0; i < brought.size(); ++i)
+      note_steps.push_back({id_of(brought[i].target), brought[i].label, beside(note, brought, i)});
+    std::vector<std::optional<std::size_t>> candidate_at(brought.size());
+    for (std::size_t c = 0; c < candidates.size(); ++c) candidate_at[candidates[c].at] = c;
+    const auto partner = aligned(stored_steps, note_steps);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (partner[i] && kept[i].target == kept[i].label && candidate_at[*partner[i]]) {
+        pair[*candidate_at[*partner[i]]] = i;
+        taken[i] = true;
+      }
+  }
   for (std::size_t c = 0; c < candidates.size(); ++c) {
+    if (pair[c]) continue;
     const auto& [at, id, side] = candidates[c];
     pair[c] = take(by_both, Both{id, side.before, side.after}, taken);
   }

@@ -18,8 +18,9 @@ using LinkTargetId = std::function<std::optional<std::string>(std::string_view t
 // The starts, in `note`, of the links whose words are their entry's id and whose stored link was
 // written with those words. Each such link of the note is paired with a stored link to the same
 // entry with the id as its words, by the text right beside it (back to the link before and on to
-// the link after, at most 32 bytes each way): first where both sides read the same, then where
-// one side does, each stored link taken once, in text order. A link left unpaired keeps the words
+// the link after, at most 32 bytes each way): first as a diff of the two texts' link sequences
+// keeps them in step, then where both sides read the same, then where one side does, each stored
+// link taken once, in text order. A link left unpaired keeps the words
 // it is written with when the stored text links its entry bare nowhere, or when every stored link
 // to it left untaken has the words; otherwise it comes back bare.
 std::set<std::size_t> links_keeping_id_words(std::string_view stored, std::string_view note,

@@ -4,23 +4,14 @@
 #pragma once
 
 #include <string_view>
-#include <utility>
 
-#include "src/app/arguments.hpp"
-#include "src/app/command_registry.hpp"
-#include "src/app/parsed_payload.hpp"
 #include "model/world/world_document.hpp"
+#include "src/app/command_registry.hpp"
 
 namespace sorvel::commands {
 
-inline model::World world_arg(app::Call& call, std::string_view key) {
-  if (app::find_argument(call, key) == nullptr) {
-    throw app::ArgumentError(
-        app::invalid_args_text(key, call.command(), app::missing_key_message(call.command(), key)));
-  }
-  auto world = model::world_command_argument(call.parsed().value, key);
-  if (!world) throw app::ArgumentError(app::invalid_args_text(key, call.command(), world.error()));
-  return std::move(world).value();
-}
+// A day the window gave back past the 64-bit limit is first taken from the World of the call's
+// `worldFile`, or the call is refused in the author's words.
+model::World world_arg(app::Call& call, std::string_view key);
 
 }  // namespace sorvel::commands

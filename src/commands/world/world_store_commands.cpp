@@ -7,10 +7,10 @@
 
 #include "json/records/member_texts.hpp"
 #include "json/text.hpp"
+#include "model/world/far_days.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"
-#include "src/commands/world/exact_days.hpp"
 #include "src/commands/world/world_argument.hpp"
 #include "src/commands/world/world_frame.hpp"
 #include "src/commands/world/world_lookup.hpp"
@@ -160,10 +160,10 @@ app::Answer world_save(app::Call& call) {
   const fs::path& world_file = arguments.world_file;
   // The window gives back a day past 2^53 as its nearest double; the file's exact day stands for it.
   auto guard = p::storage_lock();
-  if (holds_far_days(arguments.world))
+  if (model::holds_far_days(arguments.world))
     if (auto text = p::read_world_text(world_file))
       if (auto stored = model::world_from_json_text(text->view()))
-        keep_exact_far_days(arguments.world, *stored);
+        model::keep_exact_far_days(arguments.world, *stored);
   const model::World& world = arguments.world;
   // The library index beside app_settings.json, as the library commands keep it.
   auto data_folder = p::library_index_folder(call.app().paths);

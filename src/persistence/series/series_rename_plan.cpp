@@ -6,6 +6,7 @@
 
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
+#include "model/world/far_days.hpp"
 #include "src/persistence/apparatus/apparatus_snapshots.hpp"
 #include "src/persistence/apparatus/apparatus_store.hpp"
 #include "src/persistence/drafts/drafts_store.hpp"
@@ -216,6 +217,8 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
       return make_error(update.world_file + " no longer holds a world, so nothing was renamed.");
     if (auto valid = world_document_bytes(**loaded, nullptr); !valid) return std::move(valid).take_error();
     model::World written = model::clone_world(update.world);
+    // The window's copy holds a far day as its nearest double; the file keeps the day it holds.
+    model::keep_exact_far_days(written, **loaded);
     written.updated_at = current_timestamp();
     auto bytes = world_document_bytes(written, nullptr);
     if (!bytes) return std::move(bytes).take_error();
@@ -223,7 +226,7 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     model::World expected = model::clone_world(update.expected_world);
     model::raise_schema_version(on_disk);
     model::raise_schema_version(expected);
-    if (!model::world_eq(on_disk, expected)) return make_error(changed_text(update.world_file));
+    if (!model::window_world_eq(expected, on_disk)) return make_error(changed_text(update.world_file));
     planned_worlds.push_back({fs::path(update.world_file), std::move(**loaded)});
     world_bytes.push_back(std::move(*bytes));
   }
@@ -261,8 +264,8 @@ Result<model::SeriesUpdateCounts> apply_series_rename_plan(
     if (!added) return std::move(added).take_error();
   }
   for (const model::SeriesApparatusUpdate& update : apparatus) {
-    if (auto r = plan.add(update.project_path, "apparatus.json",
-                          model::write_apparatus_json(update.apparatus));
+    if (auto r =
+            plan.add(update.project_path, "apparatus.json", model::write_apparatus_json(update.apparatus));
         !r)
       return std::move(r).take_error();
   }

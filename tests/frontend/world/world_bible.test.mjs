@@ -134,3 +134,12 @@ test("a Bible's entry reads its links as their words, never the ids the World ke
   assert.equal(ada.body, "Keeper of the cove.\n\nClimbs Salt Tower nightly.\n\nKeeps: the old tower lit");
   assert.match(bible.sections.find((s) => s.title === "Timeline").body, /Storm \(At Gull Cove\.\)/);
 });
+
+test("a Bible's date for a far day, which the window holds only rounded, says it is near", () => {
+  const world = { id: "w", entities: [], events: [{ id: "far", title: "Flood", day: 9007199254740993 },
+    { id: "near", title: "Fair", day: 40 }] };
+  const offered = bibleSources(world);
+  const bible = composeBible(world, offered, new Set(offered.map((s) => s.key)), { horizon: null, horizonLabel: "All", now: "t" });
+  assert.deepEqual(bible.sections.find((s) => s.title === "Timeline").body.split("\n"),
+    ["day 40: Fair", "day 9007199254740992 or near it: Flood"]);
+});

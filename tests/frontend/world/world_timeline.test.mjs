@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { dateOfDay, dayOfDate, daysOfLength, lengthParts, lengthWords, moonWords, prepareCalendar, starterCalendar, weekdayOf }
   from "../../../frontend/src/world/timeline/calendar.js";
-import { dayAfterKey, stackRows, stripSpan, zoomAfterKey } from "../../../frontend/src/world/timeline/timeline_strip.js";
+import { dayAfterKey, dayDetails, stackRows, stripSpan, zoomAfterKey } from "../../../frontend/src/world/timeline/timeline_strip.js";
 
 const calendar = { ...starterCalendar("Fen reckoning"), leap: { every: 4, month: 1, days: 1 } };
 const math = prepareCalendar(calendar);
@@ -74,6 +74,8 @@ test("the week day and the moons shown with events are those of the event's day"
   assert.equal(moonWords(week, -2), "Sel first quarter, Vey waning crescent"); // before the offsets too
   assert.equal(moonWords(week, 23), "Sel waxing gibbous, Vey last quarter");
   assert.equal(moonWords(calendar, 0), "");
+  // A far day reaches the window rounded: its week day and moons are not the stored day's.
+  assert.equal(dayDetails(week, 9007199254740993), "");
 });
 
 test("labels that would cover each other go on rows of their own", () => {

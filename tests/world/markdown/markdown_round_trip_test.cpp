@@ -6,6 +6,9 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
@@ -63,6 +66,47 @@ class MarkdownRoundTripTest : public WorldCommandTest {
     return R"({"worldFile":)" + quoted(world_file.string()) + R"(,"expected":)" + expected(world_file) +
            R"(,"sources":[)" + quoted(source) + R"(],"choices":)" + choices +
            (revision.empty() ? "" : R"(,"revision":)" + quoted(revision)) + "}";
+  }
+  // Ada's text after a round trip: Ada, whose text is `stored`, and Gull Cove (id "cove") exported,
+  // Ada's note edited by `edit(ada_note, cove_note, text)`, brought back and applied.
+  template <typename Edit>
+  std::string ada_after_note_edit(const std::string& stored, Edit edit) {
+    const fs::path coast = root() / "coast";
+    fs::create_directories(coast);
+    write_text(
+        coast / "world.json",
+        world_text("w-coast", "Coast",
+                   R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","body":)" + quoted(stored) +
+                       R"(},{"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
+    const fs::path zip = root() / "coast notes.zip", notes = root() / "coast notes";
+    ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
+                                         R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
+                                         quoted(zip.string()) + "}"));
+    test_support::run("/usr/bin/python3 -m zipfile -e '" + zip.string() + "' '" + notes.string() + "'");
+    fs::path ada_note, cove_note;
+    for (const auto& file : fs::recursive_directory_iterator(notes)) {
+      const std::string name = file.path().filename().string();
+      if (name.starts_with("Ada")) ada_note = file.path();
+      if (name.starts_with("Gull Cove")) cove_note = file.path();
+    }
+    EXPECT_FALSE(ada_note.empty() || cove_note.empty());
+    std::string text = read_text(ada_note);
+    edit(ada_note, cove_note, text);
+    write_text(ada_note, text);
+    const auto first =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), "[]")));
+    std::string choices = "[";
+    for (const auto& row : first["rows"].as_array())
+      choices += (choices.size() > 1 ? "," : "") +
+                 choice(row["path"].as_string(), "update", row["targetId"].as_string());
+    choices += "]";
+    auto plan =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), choices)));
+    ok(call("world_markdown_apply",
+            import_args(coast / "world.json", notes.string(), choices, plan["revision"].as_string())));
+    auto world = json::parse(read_text(coast / "world.json"));
+    EXPECT_TRUE(world);
+    return world ? (*world)["entities"][0]["body"].as_string() : std::string();
   }
   // The World exported, every note brought back untouched to update its entry, each row of the
   // review checked to change nothing, and applied: the World as it then is.
@@ -324,6 +368,164 @@ TEST_F(MarkdownRoundTripTest, AnUntouchedExportKeepsEveryLinkAsWrittenThoughItsW
                             R"(},{"id":"tower","kind":"place","name":"Salt Tower","body":"Salt."},)"
                             R"({"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
   EXPECT_EQ(untouched_round_trip(coast / "world.json")["entities"][0]["body"].as_string(), body);
+}
+
+// A link the author wrote with the entry's id as its words keeps them however the text around it
+// reads: a link in code, math, an inclusion, another link's text or escaped is no link on either
+// side, and an edit made in the notes that drops or adds an earlier link to the same entry moves
+// no link's words to another.
+TEST_F(MarkdownRoundTripTest, NoLinkElsewhereInTheTextTakesTheWordsTheAuthorGaveALink) {
+  struct Case {
+    const char* stored;
+    const char* cut_from;  // the note's text from here up to `cut_to` becomes `put`
+    const char* cut_to;
+    const char* put;
+    const char* comes_back;
+  };
+  const Case cases[] = {
+      {"Code `[[cove]]` then [[cove|cove]].", "", "", "", "Code `[[cove]]` then [[cove|cove]]."},
+      {"Esc \\[[cove]] then [[cove|cove]].", "", "", "", "Esc \\[[cove]] then [[cove|cove]]."},
+      {"Seen ![[cove]] and $[[cove]]$ then [[cove|cove]].", "", "", "",
+       "Seen ![[cove]] and $[[cove]]$ then [[cove|cove]]."},
+      {"[Maps of [[cove]]](https://maps.example) then [[cove|cove]].", "", "", "",
+       "[Maps of [[cove]]](https://maps.example) then [[cove|cove]]."},
+      {"First [[cove]]. Then [[cove|cove]] and [[cove|Cove]].", "First ", "Then ", "",
+       "Then [[cove|cove]] and [[cove|Cove]]."},
+      {"Rain. Then [[cove|cove]] sails.", "Rain.", "Rain.", "Dawn at [[cove]]. ",
+       "Dawn at [[cove]]. Rain. Then [[cove|cove]] sails."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const fs::path coast = root() / "coast";
+    fs::remove_all(coast);
+    fs::create_directories(coast);
+    write_text(
+        coast / "world.json",
+        world_text("w-coast", "Coast",
+                   R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","body":)" + quoted(c.stored) +
+                       R"(},{"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
+    const fs::path zip = root() / "coast notes.zip", notes = root() / "coast notes";
+    fs::remove(zip);
+    fs::remove_all(notes);
+    ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
+                                         R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
+                                         quoted(zip.string()) + "}"));
+    test_support::run("/usr/bin/python3 -m zipfile -e '" + zip.string() + "' '" + notes.string() + "'");
+    for (const auto& file : fs::recursive_directory_iterator(notes)) {
+      std::string text = read_text(file.path());
+      const std::size_t from =
+          std::string_view(c.cut_from).empty() ? std::string::npos : text.find(c.cut_from);
+      if (file.path().extension() != ".md" || from == std::string::npos) continue;
+      const std::size_t to = text.find(c.cut_to, from);
+      ASSERT_NE(to, std::string::npos);
+      write_text(file.path(), text.replace(from, to - from, c.put));
+    }
+    const auto first =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), "[]")));
+    std::string choices = "[";
+    for (const auto& row : first["rows"].as_array())
+      choices += (choices.size() > 1 ? "," : "") +
+                 choice(row["path"].as_string(), "update", row["targetId"].as_string());
+    choices += "]";
+    auto plan =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), choices)));
+    ok(call("world_markdown_apply",
+            import_args(coast / "world.json", notes.string(), choices, plan["revision"].as_string())));
+    auto world = json::parse(read_text(coast / "world.json"));
+    ASSERT_TRUE(world);
+    EXPECT_EQ((*world)["entities"][0]["body"].as_string(), c.comes_back);
+  }
+}
+
+// A note edited right beside an author's "[[id|id]]" link gives no text to pair it with its stored
+// link; unless the stored text also links that entry bare, the link still keeps its words.
+TEST_F(MarkdownRoundTripTest, ALinkEditedOnBothSidesKeepsTheWordsTheAuthorGaveIt) {
+  struct Case {
+    const char* stored;
+    std::vector<std::pair<std::string, std::string>> edits;  // each text of the note, first found, replaced
+    const char* comes_back;
+  };
+  const Case cases[] = {
+      {"At the [[cove|cove]] shore.",
+       {{"At the ", "We reach "}, {" shore.", " at dawn."}},
+       "We reach [[cove|cove]] at dawn."},
+      // The bare link pairs by its own side; only links with words are left for the other.
+      {"Sail [[cove|cove]] past [[cove]] now.",
+       {{"Sail ", "We sail "}, {" past ", ", then past "}},
+       "We sail [[cove|cove]], then past [[cove]] now."},
+      // Both unpaired, one of each form left: nothing tells which is which, so both come back bare.
+      {"Both [[cove]] and [[cove|cove]] sail.",
+       {{"Both ", "Then "}, {" and ", " or "}, {" sail.", " row."}},
+       "Then [[cove]] or [[cove]] row."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const fs::path coast = root() / "coast";
+    fs::remove_all(coast);
+    fs::create_directories(coast);
+    write_text(
+        coast / "world.json",
+        world_text("w-coast", "Coast",
+                   R"(,"entities":[{"id":"ada","kind":"person","name":"Ada","body":)" + quoted(c.stored) +
+                       R"(},{"id":"cove","kind":"place","name":"Gull Cove","body":"Gulls."}])"));
+    const fs::path zip = root() / "coast notes.zip", notes = root() / "coast notes";
+    fs::remove(zip);
+    fs::remove_all(notes);
+    ok(call("world_markdown_export", R"({"worldFile":)" + quoted((coast / "world.json").string()) +
+                                         R"(,"expected":)" + expected(coast / "world.json") + R"(,"path":)" +
+                                         quoted(zip.string()) + "}"));
+    test_support::run("/usr/bin/python3 -m zipfile -e '" + zip.string() + "' '" + notes.string() + "'");
+    for (const auto& file : fs::recursive_directory_iterator(notes)) {
+      std::string text = read_text(file.path());
+      if (file.path().extension() != ".md" || text.find(c.edits.front().first) == std::string::npos) continue;
+      for (const auto& [from, to] : c.edits) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+      }
+      write_text(file.path(), text);
+    }
+    const auto first =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), "[]")));
+    std::string choices = "[";
+    for (const auto& row : first["rows"].as_array())
+      choices += (choices.size() > 1 ? "," : "") +
+                 choice(row["path"].as_string(), "update", row["targetId"].as_string());
+    choices += "]";
+    auto plan =
+        ok(call("world_markdown_prepare", import_args(coast / "world.json", notes.string(), choices)));
+    ok(call("world_markdown_apply",
+            import_args(coast / "world.json", notes.string(), choices, plan["revision"].as_string())));
+    auto world = json::parse(read_text(coast / "world.json"));
+    ASSERT_TRUE(world);
+    EXPECT_EQ((*world)["entities"][0]["body"].as_string(), c.comes_back);
+  }
+}
+
+// A Markdown link the author typed in a note with the entry's id as its words keeps them: the
+// export writes no such links, so the words are the author's and the entry's name never takes
+// their place.
+TEST_F(MarkdownRoundTripTest, AMarkdownLinkWhoseWordsAreTheIdKeepsTheAuthorsWords) {
+  const std::string body = ada_after_note_edit(
+      "Sails away.", [](const fs::path& ada_note, const fs::path& cove_note, std::string& text) {
+        std::string destination = fs::relative(cove_note, ada_note.parent_path()).string();
+        destination.replace(destination.find(' '), 1, "%20");
+        text.replace(text.find("Sails away."), 11, "Sails to [cove](" + destination + ").");
+      });
+  EXPECT_EQ(body, "Sails to [[cove|cove]].");
+}
+
+// Links that read alike in the note are paired with their stored links by a diff of the two
+// sequences: a link dropped early leaves every later link with its own form, not the form of the
+// link that stood that many places from the start.
+TEST_F(MarkdownRoundTripTest, ALinkDroppedEarlyLeavesEveryLaterLinkItsOwnForm) {
+  const std::string body = ada_after_note_edit(
+      "- [[cove|cove]]\n- [[cove|cove]]\n- [[cove|cove]]\nRain.\n- [[cove]]\n- [[cove]]\n- [[cove]]\n",
+      [](const fs::path&, const fs::path&, std::string& text) {
+        const std::size_t first = text.find("- [[");
+        text.erase(first, text.find('\n', first) + 1 - first);
+      });
+  EXPECT_EQ(body, "- [[cove|cove]]\n- [[cove|cove]]\nRain.\n- [[cove]]\n- [[cove]]\n- [[cove]]\n");
 }
 
 // The names of the files opened in `folder` while `run` runs, as the kernel saw them.

@@ -96,17 +96,21 @@ export function formatDay(math, day) {
 }
 
 // The date words of a day, or "day N" when the World has no calendar that can place it.
+// A day past 2^53 - 1 either way, which only an imported World holds, reaches the window as the
+// nearest number it can hold: the window knows its date only near.
+export const dayIsExact = (day) => Number.isSafeInteger(Number(day));
+
 export function dayWords(calendar, day) {
   const math = prepareCalendar(calendar);
-  return math ? formatDay(math, day) : `day ${day}`;
+  const words = math ? formatDay(math, day) : `day ${day}`;
+  return dayIsExact(day) ? words : `${words} or near it`;
 }
 
-// The date of a day as the window shows it. A day past 2^53 - 1 either way, which only an imported
-// World holds, reaches the window as the nearest number it can hold: its date is said to be near,
-// and a save keeps the day as stored.
+// The date of a day as the window shows it; a far day's is said to be near, and a save keeps the
+// day as stored.
 export function shownDate(math, day) {
   const words = math ? formatDay(math, day) : `day ${day}`;
-  return Number.isSafeInteger(Number(day)) ? words
+  return dayIsExact(day) ? words
     : `${words} or near it (too far from the calendar's start to show to the day; saving keeps it as it was imported)`;
 }
 

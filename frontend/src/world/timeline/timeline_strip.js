@@ -6,7 +6,7 @@
 // + and − zoom in and out, 0 shows the whole timeline again.
 import { el } from "../dom.js";
 import { afterLayout, reportBox } from "../draw.js";
-import { addMonths, formatDay, lengthParts, lengthWords, moonWords, weekdayOf } from "./calendar.js";
+import { addMonths, dayIsExact, lengthParts, lengthWords, moonWords, shownDate, weekdayOf } from "./calendar.js";
 
 const kMinDay = -9007199254740991, kMaxDay = 9007199254740991;
 export const kZoomSteps = [1, 2, 4, 8, 16, 32, 64, 128];
@@ -62,8 +62,9 @@ export function zoomAfterKey(zoom, key) {
 }
 
 // What the calendar says of an event's day beyond its date: its week day and the moons shown with
-// events ("a Tirsday · Sel full").
+// events ("a Tirsday · Sel full"); nothing for a far day, whose week day the window cannot know.
 export function dayDetails(calendar, day) {
+  if (!dayIsExact(day)) return "";
   const weekday = weekdayOf(calendar, day);
   return [weekday ? `a ${weekday}` : "", moonWords(calendar, day)].filter(Boolean).join(" · ");
 }
@@ -79,7 +80,7 @@ export function timelineStrip(world, math, session, draw, say, memory = {}) {
   if (!events.length) return null;
   const span = stripSpan(events);
   const zoom = kZoomSteps.includes(memory.timelineZoom) ? memory.timelineZoom : 1;
-  const words = (day) => (math ? formatDay(math, day) : `day ${day}`);
+  const words = (day) => shownDate(math, day);
   const place = (day) => `${(((Number(day) - span.from) / (span.to - span.from)) * 100).toFixed(4)}%`;
   const untitled = (event) => event.title || "An untitled event";
   const hint = el("p", { class: "hint", id: "timeline-strip-hint" },

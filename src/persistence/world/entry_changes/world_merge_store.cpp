@@ -13,6 +13,7 @@
 #include "model/series/document_copies.hpp"
 #include "model/world/command_results.hpp"
 #include "model/world/entry_change_readers.hpp"
+#include "model/world/far_days.hpp"
 #include "model/world/history.hpp"
 #include "model/world/operation_record_fields.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
@@ -531,7 +532,7 @@ Result<std::string> read_entry_change(const fs::path& world_file, const fs::path
   model::World compared = model::clone_world(expected);
   compared.updated_at = saved->updated_at;
   compared.schema_version = saved->schema_version;
-  if (!model::world_eq(compared, *saved))
+  if (!model::window_world_eq(compared, *saved))
     return make_error("The saved World changed. Reopen it before reviewing an entry change.");
   auto revision = inspection_revision(*inspection);
   if (!revision) return std::move(revision).take_error();

@@ -4,6 +4,7 @@
 #include "json/text.hpp"
 #include "json/utf8/lenient_utf8.hpp"
 #include "model/series/document_copies.hpp"
+#include "model/world/far_days.hpp"
 #include "src/domain/world/operations/json_pointers.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
@@ -57,7 +58,7 @@ Result<SavedWorld> load_world_for_identity_repair(const fs::path& world_file, co
   model::World compared = model::clone_world(expected);
   compared.updated_at = saved.updated_at;
   compared.schema_version = saved.schema_version;
-  if (!model::world_eq(compared, saved))
+  if (!model::window_world_eq(compared, saved))
     return make_error("The World changed. Reopen the repair before continuing.");
 
   auto bytes = read_world_json_file(world_file);
@@ -242,8 +243,12 @@ Result<model::World> apply_identity_repair(const fs::path& world_file, const mod
   return std::move(plan->world);
 }
 
-std::string identity_repair_source_json(const IdentityRepairSource& source) { return j::write_compact(source); }
+std::string identity_repair_source_json(const IdentityRepairSource& source) {
+  return j::write_compact(source);
+}
 
-std::string identity_repair_review_json(const IdentityRepairReview& review) { return j::write_compact(review); }
+std::string identity_repair_review_json(const IdentityRepairReview& review) {
+  return j::write_compact(review);
+}
 
 }  // namespace sorvel::persistence

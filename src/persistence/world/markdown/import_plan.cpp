@@ -9,6 +9,7 @@
 #include "json/text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/front_matter.hpp"
+#include "src/persistence/world/markdown/link_words.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 
 namespace sorvel::persistence {
@@ -122,35 +123,28 @@ std::vector<std::string> matching_entry_ids(const EntityIndex& index, const json
 
 // The resolver the link rewriter asks for each link of a row's note: the World link to the entry
 // the target names, or nothing, the reason kept for the row.
-LinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRow& row, Issues& issues) {
-  // The export labels a bare link with its entry's id, so "[[id|id]]" comes back in the form the
-  // entry's text had at that place: bare, unless the author wrote the id as the words.
-  auto written = std::make_shared<std::map<std::string, std::vector<bool>, std::less<>>>();
+SitedLinkResolver import_link_resolver(const Planner& planner, const MarkdownImportRow& row,
+                                       std::string_view note, Issues& issues) {
+  // The export writes a bare link with its entry's id as its words, so a wiki link "[[id|id]]"
+  // comes back bare unless the entry's text wrote that link with the id as its words. The export
+  // writes no Markdown links, so the words of one the author wrote are always the author's.
   const json::Value* stored = row.before.is_object() ? row.before.find("body") : nullptr;
   const std::string_view text = stored && stored->is_string() ? stored->as_string() : std::string_view();
-  for (std::size_t open = text.find("[["); open != std::string_view::npos; open = text.find("[[", open + 2)) {
-    const std::size_t close = text.find("]]", open + 2);
-    if (close == std::string_view::npos) break;
-    const std::string_view inner = text.substr(open + 2, close - open - 2);
-    const std::size_t bar = inner.find('|');
-    if (bar == std::string_view::npos)
-      (*written)[std::string(inner)].push_back(false);
-    else if (inner.substr(0, bar) == inner.substr(bar + 1))
-      (*written)[std::string(inner.substr(0, bar))].push_back(true);
-  }
-  auto seen = std::make_shared<std::map<std::string, std::size_t, std::less<>>>();
-  return [&planner, &row, &issues, written, seen](const std::string& target,
-                                                  const std::string& label) -> std::optional<std::string> {
+  auto keeping = std::make_shared<std::optional<std::set<std::size_t>>>();
+  return [&planner, &row, &issues, text, note, keeping](const std::string& target, const std::string& label,
+                                                        const LinkSite& site) -> std::optional<std::string> {
     auto id = planner.resolve_import_reference(target, row.path);
     if (!id) {
       issues.push_back(id.error());
       return std::nullopt;
     }
-    if (label == *id) {
-      const auto forms = written->find(*id);
-      const std::size_t at = (*seen)[*id]++;
-      if (forms == written->end() || at >= forms->second.size() || !forms->second[at])
-        return "[[" + *id + "]]";
+    if (label == *id && site.wiki) {
+      if (!*keeping)
+        *keeping = links_keeping_id_words(text, note, [&](std::string_view to) -> std::optional<std::string> {
+          auto found = planner.resolve_import_reference(std::string(to), row.path);
+          return found ? std::optional<std::string>(*found) : std::nullopt;
+        });
+      if (!(*keeping)->contains(site.span.start)) return "[[" + *id + "]]";
     }
     return "[[" + *id + "|" + label + "]]";
   };
@@ -297,8 +291,8 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
       json::Object& after = row.after.as_object();
       const json::Value* body = after.find("body");
       if (body && body->is_string())
-        if (auto rewritten =
-                rewrite_links_for_import(body->as_string(), import_link_resolver(planner, row, ignored)))
+        if (auto rewritten = rewrite_links_for_import(
+                body->as_string(), import_link_resolver(planner, row, body->as_string(), ignored)))
           after.insert_or_assign("body", json::Value(std::move(*rewritten)));
       continue;
     }
@@ -320,7 +314,7 @@ Result<MarkdownImportPlan> plan_markdown_import(const json::Value& world,
     const json::Value* body_value = after.find("body");
     const std::string body = body_value && body_value->is_string() ? body_value->as_string() : std::string();
     Issues link_issues;
-    auto rewritten = rewrite_links_for_import(body, import_link_resolver(planner, row, link_issues));
+    auto rewritten = rewrite_links_for_import(body, import_link_resolver(planner, row, body, link_issues));
     if (rewritten) after.insert_or_assign("body", json::Value(std::move(*rewritten)));
     row.issues.insert(row.issues.end(), link_issues.begin(), link_issues.end());
     if (!rewritten) row.issues.push_back(rewritten.error());

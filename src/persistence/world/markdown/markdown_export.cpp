@@ -12,6 +12,7 @@
 #include "json/text.hpp"
 #include "json/utf8/ascii_case.hpp"
 #include "model/series/document_copies.hpp"
+#include "model/world/far_days.hpp"
 #include "src/archive/zip_writer.hpp"
 #include "src/domain/world/operations/entry_labels.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -150,7 +151,7 @@ Result<MarkdownArchive> world_markdown_archive(const fs::path& world_file, const
   if (!loaded->has_value()) return make_error("No saved World");
   model::World copy = model::clone_world(expected);
   copy.updated_at = (*loaded)->updated_at;
-  if (!model::world_eq(copy, **loaded)) return make_error("The World changed. Save before exporting.");
+  if (!model::window_world_eq(copy, **loaded)) return make_error("The World changed. Save before exporting.");
   auto bytes = read_file_limited(world_file, kWorldDocumentLimit);
   if (!bytes) return std::move(bytes).take_error();
   auto value = json::parse(*bytes);

@@ -6,6 +6,7 @@
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
+#include "model/world/far_days.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/operation_record_fields.hpp"
 #include "src/domain/world_steps/document_comparison.hpp"
@@ -51,7 +52,7 @@ Result<LoadedWorldForImport> load_world_for_markdown_import(const fs::path& worl
   model::World copy = model::clone_world(expected);
   copy.updated_at = (*loaded)->updated_at;
   copy.schema_version = (*loaded)->schema_version;
-  if (!model::world_eq(copy, **loaded))
+  if (!model::window_world_eq(copy, **loaded))
     return make_error("The World changed. Save and review the import again.");
   auto bytes = read_file_limited(*folder / kWorldFileName, kWorldDocumentLimit);
   if (!bytes) return std::move(bytes).take_error();

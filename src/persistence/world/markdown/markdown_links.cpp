@@ -64,15 +64,58 @@ bool overlaps_protected(const ProtectedSpans& spans, std::size_t start, std::siz
   return it->second > start;
 }
 
-}  // namespace
-
-Result<std::string> rewrite_links_for_import(std::string_view note, const LinkResolver& resolve) {
-  const MarkdownScan scan = scan_markdown(note, true);
+// Link reference definitions, code, math, HTML and pictures: no link is read inside them.
+ProtectedSpans literal_spans(const MarkdownScan& scan) {
   ProtectedSpans spans;
   for (const auto& span : scan.definitions) add_protected_span(spans, span.start, span.end);
   for (const auto& span : scan.code_blocks) add_protected_span(spans, span.start, span.end);
   for (const auto& span : scan.inline_literals) add_protected_span(spans, span.start, span.end);
   for (const auto& image : scan.images) add_protected_span(spans, image.span.start, image.span.end);
+  return spans;
+}
+
+// Found in the raw text, not in the parse: "[[" up to the next "]]", whatever lies between.
+std::vector<WikiLink> wiki_links_outside(std::string_view note, const ProtectedSpans& spans) {
+  std::vector<WikiLink> links;
+  for (std::size_t at = 0; links.size() <= kNoteLinkLimit;) {
+    const std::size_t open = note.find("[[", at);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = note.find("]]", open + 2);
+    if (close == std::string_view::npos) break;
+    const std::size_t end = close + 2;
+    at = end;
+    std::size_t slashes = 0;
+    while (slashes < open && note[open - 1 - slashes] == '\\') ++slashes;
+    if (slashes % 2 == 1) continue;
+    if (overlaps_protected(spans, open, end)) continue;
+    if (open > 0 && note[open - 1] == '!') continue;
+    const std::string_view inner = note.substr(open + 2, close - open - 2);
+    if (inner.find_first_of("\n\r[]") != std::string_view::npos) continue;
+    const std::size_t bar = inner.find('|');
+    links.push_back({{open, end},
+                     bar == std::string_view::npos ? inner : inner.substr(0, bar),
+                     bar == std::string_view::npos ? inner : inner.substr(bar + 1)});
+  }
+  return links;
+}
+
+}  // namespace
+
+std::vector<WikiLink> wiki_links(std::string_view note) {
+  const MarkdownScan scan = scan_markdown(note, true);
+  ProtectedSpans spans = literal_spans(scan);
+  for (const auto& link : scan.links) add_protected_span(spans, link.span.start, link.span.end);
+  return wiki_links_outside(note, spans);
+}
+
+Result<std::string> rewrite_links_for_import(std::string_view note, const LinkResolver& resolve) {
+  return rewrite_links_for_import(note, [&](const std::string& target, const std::string& label,
+                                            const LinkSite&) { return resolve(target, label); });
+}
+
+Result<std::string> rewrite_links_for_import(std::string_view note, const SitedLinkResolver& resolve) {
+  const MarkdownScan scan = scan_markdown(note, true);
+  ProtectedSpans spans = literal_spans(scan);
 
   std::vector<Replacement> replacements;
   std::size_t counted = 0;
@@ -98,29 +141,14 @@ Result<std::string> rewrite_links_for_import(std::string_view note, const LinkRe
     if (!decoded) continue;
     if (!json::ascii_lower(*decoded).ends_with(".md") || decoded->find(':') != std::string::npos) continue;
     if (++counted > kNoteLinkLimit) return make_error(std::string(kNoteLinkLimitText));
-    if (auto answer = resolve(*decoded, read ? read->text : link->text))
+    if (auto answer = resolve(*decoded, read ? read->text : link->text, {link->span, false}))
       replacements.push_back({link->span.start, link->span.end, std::move(*answer)});
   }
 
-  for (std::size_t at = 0;;) {
-    const std::size_t open = note.find("[[", at);
-    if (open == std::string_view::npos) break;
-    const std::size_t close = note.find("]]", open + 2);
-    if (close == std::string_view::npos) break;
-    const std::size_t end = close + 2;
-    at = end;
-    std::size_t slashes = 0;
-    while (slashes < open && note[open - 1 - slashes] == '\\') ++slashes;
-    if (slashes % 2 == 1) continue;
-    if (overlaps_protected(spans, open, end)) continue;
-    if (open > 0 && note[open - 1] == '!') continue;
-    const std::string_view inner = note.substr(open + 2, close - open - 2);
-    if (inner.find_first_of("\n\r[]") != std::string_view::npos) continue;
-    const std::size_t bar = inner.find('|');
-    const std::string target(bar == std::string_view::npos ? inner : inner.substr(0, bar));
-    const std::string label(bar == std::string_view::npos ? inner : inner.substr(bar + 1));
+  for (const WikiLink& link : wiki_links_outside(note, spans)) {
     if (++counted > kNoteLinkLimit) return make_error(std::string(kNoteLinkLimitText));
-    if (auto answer = resolve(target, label)) replacements.push_back({open, end, std::move(*answer)});
+    if (auto answer = resolve(std::string(link.target), std::string(link.label), {link.span, true}))
+      replacements.push_back({link.span.start, link.span.end, std::move(*answer)});
   }
 
   std::stable_sort(replacements.begin(), replacements.end(),

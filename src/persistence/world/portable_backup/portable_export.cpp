@@ -12,6 +12,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
+#include "model/world/far_days.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/export/common/branch_identity.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -108,7 +109,7 @@ Result<PortableExportPlan> plan_portable_export(const fs::path& world_file, cons
   model::World copy = model::clone_world(expected);
   copy.updated_at = saved.updated_at;
   copy.schema_version = saved.schema_version;
-  if (!model::world_eq(copy, saved))
+  if (!model::window_world_eq(copy, saved))
     return make_error("The World changed. Save and review the export again.");
 
   auto bytes = read_world_json_file(world_file);

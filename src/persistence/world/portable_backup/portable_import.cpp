@@ -6,6 +6,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "model/series/document_copies.hpp"
+#include "model/world/far_days.hpp"
 #include "model/world/reading/world_value_report.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/files/file_system.hpp"
@@ -107,7 +108,7 @@ Result<WorldImportPlan> plan_world_import(const WorldImportRequest& request) {
     model::World copy = model::clone_world(request.expected);
     copy.updated_at = (*loaded)->updated_at;
     copy.schema_version = (*loaded)->schema_version;
-    if (!model::world_eq(copy, **loaded))
+    if (!model::window_world_eq(copy, **loaded))
       return make_error("The World changed after review. Review the import again.");
   }
   auto source = canonical_path(request.source);

@@ -1,6 +1,7 @@
 #include "src/persistence/world/store/series_decisions.hpp"
 
 #include "model/series/document_copies.hpp"
+#include "model/world/far_days.hpp"
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
@@ -19,7 +20,7 @@ Result<model::World> replace_decisions(const fs::path& world_file, const model::
   model::World reviewed = model::clone_world(expected);
   model::raise_schema_version(world);
   model::raise_schema_version(reviewed);
-  if (!model::world_eq(world, reviewed))
+  if (!model::window_world_eq(reviewed, world))
     return make_error("The World changed. Run the review again before saving this decision.");
   for (const auto& decision : decisions) {
     if (decision.world_id != world.id) return make_error("A review decision belongs to a different World.");

@@ -1,6 +1,7 @@
 #include "src/persistence/world/store/world_freshness.hpp"
 
 #include "model/series/document_copies.hpp"
+#include "model/world/far_days.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
@@ -11,7 +12,7 @@ bool same_saved_world(const model::World& saved, const model::World& expected) {
   b.updated_at = a.updated_at;
   model::raise_schema_version(a);
   model::raise_schema_version(b);
-  return model::world_eq(a, b);
+  return model::window_world_eq(b, a);
 }
 
 Result<model::World> check_world_freshness(const std::filesystem::path& world_file,

@@ -1,0 +1,108 @@
+#include "model/world/far_days.hpp"
+
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace sorvel::model {
+namespace {
+
+constexpr std::int64_t kLargestExact = 9'007'199'254'740'991;  // 2^53 - 1
+
+bool far(WindowNumber number) { return number > kLargestExact || number < -kLargestExact; }
+
+// A number is only ever taken back for the very number the window was given for it.
+template <typename Number>
+void keep(Number& sent, Number stored) {
+  if (far(stored) && window_number_of(sent, stored)) sent = stored;
+}
+
+void keep(std::optional<std::int64_t>& sent, const std::optional<std::int64_t>& stored) {
+  if (sent && stored) keep(*sent, *stored);
+}
+
+// The whole number the shortest decimal of `shown` reads as: its digits followed by the exponent's
+// zeros, as JSON.stringify writes a double of 2^53 or more. Past 17 significant digits this is not
+// the double's exact value: 1234567890123456789 is held as 1234567890123456768 and written
+// 1234567890123456800.
+WindowNumber shortest_decimal(double shown) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, shown, std::chars_format::scientific);
+  const std::string_view decimal(text, static_cast<std::size_t>(written.ptr - text));
+  const std::size_t e = decimal.find('e');
+  int exponent = 0;
+  const char* power = decimal.data() + e + 1;
+  if (*power == '+') ++power;
+  std::from_chars(power, decimal.data() + decimal.size(), exponent);
+  WindowNumber number = 0;
+  int fraction_digits = 0;
+  bool after_point = false;
+  for (const char c : decimal.substr(0, e)) {
+    if (c == '.') after_point = true;
+    if (c < '0' || c > '9') continue;
+    number = number * 10 + (c - '0');
+    if (after_point) ++fraction_digits;
+  }
+  for (int k = fraction_digits; k < exponent; ++k) number *= 10;
+  return decimal[0] == '-' ? -number : number;
+}
+
+}  // namespace
+
+bool window_number_of(WindowNumber sent, WindowNumber stored) {
+  if (sent == stored) return true;
+  if (!far(stored)) return false;
+  // A double of 2^53 or more is a whole number, well within 2^127.
+  const double shown = static_cast<double>(stored);
+  return sent == static_cast<WindowNumber>(shown) || sent == shortest_decimal(shown);
+}
+
+bool holds_far_days(const World& world) {
+  for (const auto& event : world.events)
+    if (far(event.day)) return true;
+  for (const auto& entity : world.entities)
+    if ((entity.born_day && far(*entity.born_day)) || (entity.died_day && far(*entity.died_day))) return true;
+  if (world.calendar) {
+    if (far(world.calendar->epoch_year) || far(world.calendar->week_offset)) return true;
+    for (const auto& era : world.calendar->eras)
+      if (far(era.starts_on_day)) return true;
+  }
+  return false;
+}
+
+void keep_exact_far_days(World& sent, const World& stored) {
+  std::map<std::string, const WorldEvent*> events;
+  for (const auto& event : stored.events) events.emplace(event.id, &event);
+  for (auto& event : sent.events)
+    if (auto found = events.find(event.id); found != events.end()) keep(event.day, found->second->day);
+  std::map<std::string, const WorldEntity*> entities;
+  for (const auto& entity : stored.entities) entities.emplace(entity.id, &entity);
+  for (auto& entity : sent.entities)
+    if (auto found = entities.find(entity.id); found != entities.end()) {
+      keep(entity.born_day, found->second->born_day);
+      keep(entity.died_day, found->second->died_day);
+    }
+  if (sent.calendar && stored.calendar) {
+    keep(sent.calendar->epoch_year, stored.calendar->epoch_year);
+    keep(sent.calendar->week_offset, stored.calendar->week_offset);
+    // Eras have no id: an era is the stored one of its name whose far start the window was given,
+    // wherever eras were added or removed before it.
+    for (auto& era : sent.calendar->eras)
+      for (const auto& kept : stored.calendar->eras)
+        if (era.name == kept.name && far(kept.starts_on_day) &&
+            window_number_of(era.starts_on_day, kept.starts_on_day)) {
+          era.starts_on_day = kept.starts_on_day;
+          break;
+        }
+  }
+}
+
+bool window_world_eq(const World& sent, const World& saved) {
+  if (!holds_far_days(sent)) return sent == saved;
+  World restored = sent;
+  keep_exact_far_days(restored, saved);
+  return restored == saved;
+}
+
+}  // namespace sorvel::model

@@ -716,6 +716,29 @@ constexpr std::size_t kLeftOutFields = 4;
 // The longest list whose every pair of places is tried for two elements added or taken away.
 constexpr std::size_t kPairedShapes = 24;
 
+// Of the first elements of `list`, the one whose texts the copy read at [first, end) holds most of
+// (the element beside the new one on a tie), and how many it holds: a new element takes the fields
+// the copy does not show from it.
+std::pair<std::size_t, std::size_t> likeliest_source(const j::Array& list,
+                                                     const std::vector<std::optional<std::string>>& read,
+                                                     std::size_t first, std::size_t end, std::size_t beside) {
+  std::size_t source = beside, source_kept = 0;
+  for (std::size_t s = 0; s < std::min(list.size(), kShapeSources); ++s) {
+    j::Value element = list[s];
+    std::vector<std::string*> texts;
+    texts_of(element, texts);
+    if (texts.size() != end - first) continue;
+    std::size_t n = 0;
+    for (std::size_t t = 0; t < texts.size(); ++t)
+      n += first + t < read.size() && read[first + t] == *texts[t] ? 1 : 0;
+    if (n > source_kept || (n == source_kept && s == beside)) {
+      source = s;
+      source_kept = n;
+    }
+  }
+  return {source, source_kept};
+}
+
 // Where the copy differs from the block in its `l`-th list, by finding each element's texts in
 // order in the copy and in the block as written: the elements whose texts the copy lacks (one
 // taken away or edited) and the places before an element (or after the last) where the copy holds
@@ -1076,19 +1099,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           std::size_t kept = 0;
           for (std::size_t k = 0; k < shaped.texts.size(); ++k)
             if ((k < first || k >= end) && same(k, shaped.texts[k])) ++kept;
-          std::size_t source = beside, source_kept = 0;
-          for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
-            j::Value element = (*lists[l])[s];
-            std::vector<std::string*> texts;
-            texts_of(element, texts);
-            if (texts.size() != end - first) continue;
-            std::size_t n = 0;
-            for (std::size_t t = 0; t < texts.size(); ++t) n += same(first + t, *texts[t]) ? 1 : 0;
-            if (n > source_kept || (n == source_kept && s == beside)) {
-              source = s;
-              source_kept = n;
-            }
-          }
+          const auto [source, source_kept] = likeliest_source(*lists[l], read, first, end, beside);
           if (!best.node || kept + source_kept > best.kept)
             best = {kept + source_kept, m, source, std::move(node)};
         }
@@ -1166,21 +1177,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           list->insert(list->begin() + static_cast<std::ptrdiff_t>(q), (*list)[beside_q]);
           auto source_of = [&](std::size_t m, std::size_t beside) {
             const auto [first, end] = range_of(more, l, m);
-            std::size_t source = beside, source_kept = 0;
-            for (std::size_t s = 0; s < std::min(size, kShapeSources); ++s) {
-              j::Value element = (*lists[l])[s];
-              std::vector<std::string*> texts;
-              texts_of(element, texts);
-              if (texts.size() != end - first) continue;
-              std::size_t n = 0;
-              for (std::size_t t = 0; t < texts.size(); ++t)
-                n += first + t < read.size() && read[first + t] == *texts[t] ? 1 : 0;
-              if (n > source_kept || (n == source_kept && s == beside)) {
-                source = s;
-                source_kept = n;
-              }
-            }
-            return source;
+            return likeliest_source(*lists[l], read, first, end, beside).first;
           };
           const std::size_t source_p = source_of(p, beside_p), source_q = source_of(q, beside_q);
           if (source_p != beside_p || source_q != beside_q)

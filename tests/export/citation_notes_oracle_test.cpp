@@ -1,9 +1,10 @@
-// A book's own footnotes beside the notes its citations make under a notes style, as the HTML
-// HTML, DOCX and print exports write them, judged by Python's html.parser, pandoc's reading of the
-// DOCX and pdftotext: every call reaches a note of its own, and no two notes show one number.
+// A book's own footnotes beside the notes its citations make under a notes style, as the HTML,
+// EPUB, DOCX, print and plain exports write them, judged by Python's html.parser, pandoc's reading
+// of the DOCX and pdftotext: every call reaches a note of its own, and no two notes show one number.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/style/built_in_designs.hpp"
 #include "src/export/docx/docx_package.hpp"
+#include "src/export/epub/epub_package.hpp"
 #include "src/export/html/html_document.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
@@ -42,6 +44,18 @@ class P(html.parser.HTMLParser):
 P().feed(open(sys.argv[1], encoding='utf-8').read())
 )";
 
+// For each page of an EPUB that calls notes: the numbers its calls show, then "|" and the
+// numbers its notes show, in order.
+constexpr const char* kEpubNoteReader = R"(import re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+for name in z.namelist():
+    if not name.endswith('.xhtml'): continue
+    page = z.read(name).decode('utf-8')
+    calls = re.findall(r'role="doc-noteref"[^>]*><sup>([^<]*)</sup></a>', page)
+    notes = re.findall(r'class="footnote"><p><sup>([^<]*)</sup>', page)
+    if calls or notes: print(' '.join(calls) + '|' + ' '.join(notes))
+)";
+
 struct ReadNotes {
   std::vector<std::pair<std::string, std::string>> calls;  // note id, number shown
   std::map<std::string, std::string> notes;                // note id, number shown
@@ -51,7 +65,9 @@ struct ReadNotes {
 class CitationNotes : public persistence::testing::TempFolderTest {
  protected:
   // "Own note here.1" and then a citation of the first source at each of `cited`.
-  model::Book book(const std::vector<std::string>& cited, std::optional<std::string> numbering) {
+  // `shape` changes the stored book before the citations are rendered.
+  model::Book book(const std::vector<std::string>& cited, std::optional<std::string> numbering,
+                   const std::function<void(model::Book&)>& shape = {}) {
     model::Paragraph p;
     p.id = "p1";
     auto text = [](std::string words) {
@@ -79,6 +95,8 @@ class CitationNotes : public persistence::testing::TempFolderTest {
     profile.note_numbering = std::move(numbering);
     stored.style_profiles = {profile};
     stored.active_style_profile_id = "style";
+
+    if (shape) shape(stored);
 
     model::ApparatusFile apparatus;
     apparatus.style = model::CitationStyle::ChicagoNote;
@@ -206,6 +224,166 @@ TEST_F(CitationNotes, ASourceCitedThriceGivesThreeNotesEveryExportWrites) {
   for (const char* note : {"[1] Own one.", "[2] Johannes Brandt", "[3] Johannes Brandt",
                            "[4] Johannes Brandt", "[5] Johannes Brandt"})
     EXPECT_NE(plain.out.find(note), std::string::npos) << note << " in\n" << plain.out;
+}
+
+// The citation pass makes notes inside a volume as elsewhere, so the numbering goes there too:
+// left alone, a volume's chapters read "Own note here.1 Cited.1" with [1] twice at the foot, in
+// every export. A per-chapter count restarts at each chapter of the volume.
+TEST_F(CitationNotes, InAVolumeTheBooksOwnNoteAndACitationNoteNeverShowOneNumber) {
+  const auto in_a_volume = [](model::Book& stored) {
+    auto text = [](std::string words) {
+      model::TextRun r;
+      r.text = std::move(words);
+      return r;
+    };
+    model::TextRun own = text("2"), call = text("*");
+    own.footnote_ref = "own2";
+    call.citation_ref = "cit-2";
+    model::Paragraph p;
+    p.id = "p2";
+    p.runs = {text("Second own."), own, text(" Cited."), call};
+    model::Chapter second;
+    second.id = "c2";
+    second.title = "Two";
+    second.nodes = {p, model::FootnoteNode{"own2", "2", {text("Own two.")}}};
+    model::Volume volume;
+    volume.id = "v1";
+    volume.title = "Vol One";
+    volume.sections = {stored.sections.front(), second};
+    stored.sections = {volume};
+  };
+  const struct {
+    const char* numbering;
+    const char* first;   // chapter one, as printed
+    const char* second;  // chapter two
+    const char* own_two;
+    std::vector<std::string> epub;  // per page: the calls | the notes
+    std::size_t ones;               // "[1] " at the foot of the printed pages
+  } cases[] = {
+      {"",
+       "Own note here.1 Cited.2 Cited.3",
+       "Second own.4 Cited.5",
+       "[4] Own two.",
+       {"1 2 3|1 2 3", "4 5|4 5"},
+       1},
+      {"continuous",
+       "Own note here.1 Cited.2 Cited.3",
+       "Second own.4 Cited.5",
+       "[4] Own two.",
+       {"1 2 3|1 2 3", "4 5|4 5"},
+       1},
+      {"per_chapter",
+       "Own note here.1 Cited.2 Cited.3",
+       "Second own.1 Cited.2",
+       "[1] Own two.",
+       {"1 2 3|1 2 3", "1 2|1 2"},
+       2},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string("numbering \"") + c.numbering + "\"";
+    const model::Book cited =
+        book({"cit-1", "cit-1"}, *c.numbering ? std::optional<std::string>(c.numbering) : std::nullopt,
+             in_a_volume);
+
+    const ReadNotes html = read_html(cited);
+    EXPECT_TRUE(html.repeated_ids.empty()) << what;
+    ASSERT_EQ(html.calls.size(), 5u) << what;
+    std::vector<std::string> shown;
+    for (const auto& [note, number] : html.calls) {
+      shown.push_back(number);
+      EXPECT_EQ(html.notes.count(note) ? html.notes.at(note) : "none", number)
+          << what << ": HTML call " << note;
+    }
+    const std::string tail = *c.numbering == 'p' ? "1 2" : "4 5";
+    EXPECT_EQ(shown, (std::vector<std::string>{"1", "2", "3", tail.substr(0, 1), tail.substr(2)})) << what;
+
+    for (const auto& [format, out] : {std::pair<const char*, std::string>{"TXT", text_manuscript(cited)},
+                                      {"Markdown", markdown_manuscript(cited)},
+                                      {"RTF", rtf_manuscript(cited)}}) {
+      EXPECT_NE(out.find(c.first), std::string::npos) << what << " " << format << ":\n" << out;
+      EXPECT_NE(out.find(c.second), std::string::npos) << what << " " << format << ":\n" << out;
+    }
+
+    EpubPackageRequest request;
+    request.book = &cited;
+    request.project = root() / "project";
+    auto epub = build_epub_package(request);
+    ASSERT_TRUE(epub) << epub.error();
+    const auto epub_file = root() / "book.epub", epub_script = root() / "epub_notes.py";
+    std::ofstream(epub_file, std::ios::binary) << *epub;
+    std::ofstream(epub_script) << kEpubNoteReader;
+    std::istringstream pages(test_support::run_python_script(epub_script.string(), epub_file.string()));
+    std::vector<std::string> read;
+    for (std::string line; std::getline(pages, line);) read.push_back(line);
+    EXPECT_EQ(read, c.epub) << what << ": EPUB";
+
+    std::filesystem::create_directories(root() / "project");
+    auto printed = print::run_pdf_export({cited, root() / "project"});
+    ASSERT_TRUE(printed) << printed.error();
+    const auto pdf = root() / "book.pdf";
+    std::ofstream(pdf, std::ios::binary) << printed->bytes;
+    const std::string words =
+        test_support::run("pdftotext -raw " + test_support::shell_quote(pdf.string()) + " -");
+    for (const char* line : {c.first, c.second, "[1] Own one.", c.own_two})
+      EXPECT_NE(words.find(line), std::string::npos) << what << ": " << line << " in\n" << words;
+    std::size_t ones = 0;
+    for (auto at = words.find("[1] "); at != std::string::npos; at = words.find("[1] ", at + 1)) ++ones;
+    EXPECT_EQ(ones, c.ones) << what << ":\n" << words;
+
+    if (test_support::run_tool("command -v pandoc").status != 0) continue;
+    auto bytes = build_docx_package(cited, std::nullopt, std::nullopt);
+    ASSERT_TRUE(bytes) << bytes.error();
+    const auto docx = root() / "book.docx";
+    std::ofstream(docx, std::ios::binary) << std::string(bytes->begin(), bytes->end());
+    const auto plain = test_support::run_tool("pandoc -f docx -t plain --wrap=none " +
+                                              test_support::shell_quote(docx.string()));
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    // Word numbers the notes itself; each call is one note, and no number is left in the text.
+    for (const char* line : {"Own note here.[1] Cited.[2] Cited.[3]", "Second own.[4] Cited.[5]"})
+      EXPECT_NE(plain.out.find(line), std::string::npos) << what << ": " << line << " in\n" << plain.out;
+  }
+}
+
+// The same book without citations keeps its volume's markers in every export, whatever numbering
+// the design chooses: there, as before, the numbering leaves volumes alone.
+TEST_F(CitationNotes, WithoutCitationNotesAVolumesNotesKeepTheirMarkers) {
+  const auto in_a_volume = [](model::Book& stored) {
+    model::Chapter second = std::get<model::Chapter>(stored.sections.front());
+    second.id = "c2";
+    for (model::ContentNode& node : second.nodes) {
+      if (auto* p = std::get_if<model::Paragraph>(&node))
+        for (model::TextRun& run : p->runs)
+          if (run.footnote_ref) {
+            run.footnote_ref = "own7";
+            run.text = "7";
+          }
+      if (auto* note = std::get_if<model::FootnoteNode>(&node)) *note = {"own7", "7", note->content};
+    }
+    model::Volume volume;
+    volume.id = "v1";
+    volume.title = "Vol One";
+    volume.sections = {stored.sections.front(), second};
+    stored.sections = {volume};
+  };
+  for (const char* numbering : {"", "continuous", "per_chapter"}) {
+    const model::Book own =
+        book({}, *numbering ? std::optional<std::string>(numbering) : std::nullopt, in_a_volume);
+    for (const std::string& out : {text_manuscript(own), markdown_manuscript(own), rtf_manuscript(own)})
+      EXPECT_NE(out.find("Own note here.7"), std::string::npos) << numbering << ":\n" << out;
+    const ReadNotes html = read_html(own);
+    ASSERT_EQ(html.calls.size(), 2u) << numbering;
+    EXPECT_EQ(html.calls[1].second, "7") << numbering;
+
+    std::filesystem::create_directories(root() / "project");
+    auto printed = print::run_pdf_export({own, root() / "project"});
+    ASSERT_TRUE(printed) << printed.error();
+    const auto pdf = root() / "book.pdf";
+    std::ofstream(pdf, std::ios::binary) << printed->bytes;
+    const std::string words =
+        test_support::run("pdftotext -raw " + test_support::shell_quote(pdf.string()) + " -");
+    for (const char* line : {"Own note here.7", "[7] Own one."})
+      EXPECT_NE(words.find(line), std::string::npos) << numbering << ": " << line << " in\n" << words;
+  }
 }
 
 }  // namespace

@@ -191,6 +191,38 @@ TEST(NoteNumbering, VolumesHeadingsAndRedactedDocumentsAreNotLookedInto) {
             "i");
 }
 
+// A citation note anywhere, even in a volume within a volume, brings the volumes' chapters into
+// the numbering in reading order, a per-chapter count restarting at each of them.
+TEST(NoteNumbering, ACitationNoteInAVolumeBringsTheVolumesIntoTheNumbering) {
+  model::FrontMatterBlock preface;
+  preface.id = "pre";
+  preface.nodes = {paragraph({ref("f", "1")}), note("f", "1")};
+  model::Volume inner;
+  inner.id = "inner";
+  inner.sections = {
+      chapter("c2", {paragraph({ref("b", "2"), ref("cite-y", "2")}), note("b", "2"), note("cite-y", "2")})};
+  model::Volume outer;
+  outer.id = "outer";
+  outer.sections = {
+      chapter("c1", {paragraph({ref("a", "1"), ref("cite-x", "1")}), note("a", "1"), note("cite-x", "1")}),
+      inner};
+  const struct {
+    std::optional<std::string> numbering;
+    std::map<std::string, std::string> expected;
+  } cases[] = {
+      {std::nullopt, {{"f", "1"}, {"a", "2"}, {"cite-x", "3"}, {"b", "4"}, {"cite-y", "5"}}},
+      {"per_chapter", {{"f", "1"}, {"a", "1"}, {"cite-x", "2"}, {"b", "1"}, {"cite-y", "2"}}},
+  };
+  for (const auto& c : cases) {
+    const auto numbered = number_notes(book_with(c.numbering, {preface, outer}));
+    ASSERT_TRUE(numbered) << c.numbering.value_or("(absent)");
+    EXPECT_EQ(markers(*numbered), c.expected) << c.numbering.value_or("(absent)");
+    const auto& volume = std::get<model::Volume>(numbered->sections[1]);
+    const auto& c2 = std::get<model::Chapter>(std::get<model::Volume>(volume.sections[1]).sections[0]);
+    EXPECT_EQ(std::get<model::Paragraph>(c2.nodes[0]).runs[1].text, c.expected.at("cite-y"));
+  }
+}
+
 // The markers the author gave: of two notes of one id the later's; none from inside a volume.
 TEST(FootnoteMarkers, TheLaterMarkerOfAnIdWinsAndVolumesAreNotEntered) {
   EXPECT_TRUE(

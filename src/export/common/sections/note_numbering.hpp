@@ -25,8 +25,10 @@ FootnoteMarkers footnote_markers_by_id(std::span<const model::Section> sections)
 void collect_footnote_markers(std::span<const model::Section> sections, FootnoteMarkers& markers);
 
 // The renumbered copy, or nothing when the profile asks for no numbering ("continuous" or
-// "per_chapter", trimmed, exactly) or the book has no footnote outside its volumes. With no
-// numbering asked for, a book holding citation notes ("cite-" ids) is numbered continuously.
+// "per_chapter", trimmed, exactly) or the book has no footnote outside its volumes. A book holding
+// citation notes ("cite-" ids, in a volume or not) is numbered continuously when no numbering is
+// asked for, and its volumes' chapters are numbered in place with the rest (a per-chapter count
+// restarting at each); without citation notes volumes keep their markers.
 std::optional<model::Book> number_notes(const model::Book& book);
 // The same, for the documents that keep the author's markers (HTML and the plain manuscripts):
 // numbered only when the book holds citation notes, which would otherwise show the number of one

@@ -328,16 +328,28 @@ void walk_entry_references(const Value& world, Walker& walker) {
       }
     }
   }
-  // The actors of a studio map's scenes that stand for entries, so that a merge moves them to
-  // the survivor and a deletion lists them as kept.
+  // A studio map's features, the actors of its scenes and the characters its story views see
+  // through that stand for entries, so that a merge moves them to the survivor and a deletion
+  // lists them as kept.
   if (const json::Array* drawn = array_member(world, "drawnMaps")) {
     for (std::size_t m = 0; m < drawn->size(); ++m) {
       const Value* studio = member((*drawn)[m], "studio");
+      const std::string map = at("/drawnMaps", m) + "/studio";
+      const json::Array* features = studio ? array_member(*studio, "features") : nullptr;
+      for (std::size_t f = 0; features && f < features->size(); ++f)
+        record_entry_reference_member(walker.scan(), (*features)[f], at(map + "/features", f), "entityId",
+                                      true);
       const Value* story = studio ? member(*studio, "story") : nullptr;
+      const json::Array* plates = story ? array_member(*story, "plates") : nullptr;
+      for (std::size_t p = 0; plates && p < plates->size(); ++p) {
+        if (const Value* view = member((*plates)[p], "view"))
+          record_entry_reference_member(walker.scan(), *view, at(map + "/story/plates", p) + "/view",
+                                        "characterId", true);
+      }
       const json::Array* scenes = story ? array_member(*story, "scenes") : nullptr;
       for (std::size_t s = 0; scenes && s < scenes->size(); ++s) {
         const json::Array* actors = array_member((*scenes)[s], "actors");
-        const std::string scene = at(at("/drawnMaps", m) + "/studio/story/scenes", s) + "/actors";
+        const std::string scene = at(map + "/story/scenes", s) + "/actors";
         for (std::size_t a = 0; actors && a < actors->size(); ++a)
           record_entry_reference_member(walker.scan(), (*actors)[a], at(scene, a), "entityId", true);
       }

@@ -1054,3 +1054,52 @@ TEST_F(DrawnMap, AnActorStandsForAnEntryChosenByNameShownByItOpensItAndIsSavedUn
   EXPECT_EQ(ask_page("document.getElementById('actor-entry-gone')?.textContent ?? ''"),
             "Ada stood for an entry that is no longer in the World.");
 }
+
+// The saved studio map's features added here (argv 2 made by the recipe), as kind and points.
+constexpr const char* kAddedLines = R"PY(
+import json, sys
+fs = json.load(open(sys.argv[1]))["drawnMaps"][0]["studio"]["features"][int(sys.argv[2]):]
+print(" ".join("%s %d" % (f["kind"], len(f["geometry"].get("points", []))) for f in fs), end="")
+)PY";
+
+TEST_F(DrawnMap, FPressedStraightAfterTheClicksWhileTheMapIsBusyFinishesARoadAndAnAreaWithAllTheirPoints) {
+  const auto [book, made] = make_studio_map();
+  ASSERT_GT(made, 5);
+  const auto kind = [&](int downs) {
+    ASSERT_TRUE(focus_on("studio-feature-kind", "shift+Tab", 90));
+    for (int i = 0; i < downs; ++i) keys("Down");
+    ASSERT_TRUE(focus_on("drawn-stage", "Tab", 10));
+  };
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  const Box stage = box("drawnStage");
+  // The page held busy a moment, as a large map drawn again holds it: the window hands it the
+  // key before the clicks made first.
+  const auto busy_then_draw = [&](double y) {
+    ask_page(
+        "(() => { setTimeout(() => { const t = performance.now(); while (performance.now() - t < 1500); }); "
+        "return 1; })()");
+    for (const double x : {0.3, 0.5, 0.7}) click(stage.x(x), stage.y(y + (x == 0.5 ? 0.1 : 0.0)));
+    keys("f");
+  };
+  kind(3);
+  ASSERT_EQ(ask_page("document.getElementById('studio-feature-kind').value"), "road");
+  busy_then_draw(0.3);
+  ASSERT_TRUE(wait_page("studioFeatures", std::to_string(made + 1))) << status_line();
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Kings Road");
+  keys("Return");
+  kind(5);
+  ASSERT_EQ(ask_page("document.getElementById('studio-feature-kind').value"), "forest");
+  busy_then_draw(0.6);
+  ASSERT_TRUE(wait_page("studioFeatures", std::to_string(made + 2))) << status_line();
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("Return");
+
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "Kings Road"));
+  EXPECT_EQ(python(kAddedLines, "added.py", quoted(world.string()) + " " + std::to_string(made)),
+            "road 3 forest 3")
+      << slurp(world);
+}

@@ -608,6 +608,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     bool markdown_only = false;     // an RTF copy's lines could as well begin after a paragraph of new text
     bool moves_in_markdown = true;  // a Markdown copy shows each timed message as three blocks, and
                                     // each message beside an avatar as two
+    bool moves_in_rtf = true;       // an RTF block moved is found by its own count of lines
   };
   static constexpr const char* kTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"]],
@@ -664,6 +665,13 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
           {"sender":"Ben","text":"Which one?","isProtagonist":false},
           {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})";
+  static constexpr const char* kEight =
+      R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"One"}]},
+          {"runs":[{"text":"Two"}]},{"runs":[{"text":"Three"}]},{"runs":[{"text":"Four"}]},
+          {"runs":[{"text":"Five"}]},{"runs":[{"text":"Six"}]},{"runs":[{"text":"Seven"}]},
+          {"runs":[{"text":"Eight"}]}]})";
+  static constexpr const char* kNine =
+      R"({"kind":"List","id":"n","listType":"numbered","items":[{"runs":[{"text":"One"}]},{"runs":[{"text":"Two"}]},{"runs":[{"text":"Three"}]},{"runs":[{"text":"Four"}]},{"runs":[{"text":"Five"}]},{"runs":[{"text":"Six"}]},{"runs":[{"text":"Seven"}]},{"runs":[{"text":"Eight"}]},{"runs":[{"text":"Nine"}]}]})";
   static constexpr const char* kDepths =
       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"Alpha line"}]},
           {"runs":[{"text":"Beta line"}],"depth":1},{"runs":[{"text":"Gamma line"}],"depth":2},
@@ -859,6 +867,77 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        "quay?\\par\n\\pard 09:01 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Ten", false, false},
       {kLongList.c_str(), kLongWas, kLongNow, true, kLongListFresh.c_str(), kLongRtfWas.c_str(),
        kLongRtfNow.c_str()},
+      // Three or four changes in one block: the elements the copy lacks taken away, the new ones
+      // put where the copy holds more, the block's kind and id kept.
+      {kEight, "Two\n- Three\n- Four\n- Five\n", "Three\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"One"}]},
+          {"runs":[{"text":"Three"}]},{"runs":[{"text":"Six"}]},{"runs":[{"text":"Seven"}]},
+          {"runs":[{"text":"Eight"}]}]})",
+       "Two\\par\n\\pard\\fi360 \\bullet  Three\\par\n\\pard\\fi360 \\bullet  Four\\par\n\\pard\\fi360 "
+       "\\bullet  "
+       "Five\\par\n",
+       "Three\\par\n", false, true, false},
+      {kEight, "Two\n- Three\n- Four\n- Five\n",
+       "Two\n- New A\n- Three\n- New B\n- Four\n- New C\n- Five\n- New D\n", true,
+       R"({"kind":"List","id":"i","listType":"bulleted","items":[{"runs":[{"text":"One"}]},
+          {"runs":[{"text":"Two"}]},{"runs":[{"text":"New A"}]},{"runs":[{"text":"Three"}]},
+          {"runs":[{"text":"New B"}]},{"runs":[{"text":"Four"}]},{"runs":[{"text":"New C"}]},
+          {"runs":[{"text":"Five"}]},{"runs":[{"text":"New D"}]},{"runs":[{"text":"Six"}]},
+          {"runs":[{"text":"Seven"}]},{"runs":[{"text":"Eight"}]}]})",
+       "Two\\par\n\\pard\\fi360 \\bullet  Three\\par\n\\pard\\fi360 \\bullet  Four\\par\n\\pard\\fi360 "
+       "\\bullet  "
+       "Five\\par\n",
+       "Two\\par\n\\pard\\fi360 \\bullet  New A\\par\n\\pard\\fi360 \\bullet  Three\\par\n\\pard\\fi360 "
+       "\\bullet  "
+       "New B\\par\n\\pard\\fi360 \\bullet  Four\\par\n\\pard\\fi360 \\bullet  New C\\par\n\\pard\\fi360 "
+       "\\bullet  Five\\par\n\\pard\\fi360 \\bullet  New D\\par\n"},
+      {kTexts5, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n",
+       "**Ben:** Five minutes.\n**Ben:** Wait there.\n**Ben:** Which one?\n**Ben:** Or the new one?\n", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true},{"sender":"Ben","text":"Five minutes.","isProtagonist":false},
+          {"sender":"Ben","text":"Wait there.","isProtagonist":false},
+          {"sender":"Ben","text":"Which one?","isProtagonist":false},
+          {"sender":"Ben","text":"Or the new one?","isProtagonist":false},
+          {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ada: Bring the map.\\par\n\\pard Ben: Which one?\\par\n",
+       "\\pard Ben: Five minutes.\\par\n\\pard Ben: Wait there.\\par\n\\pard Ben: Which one?\\par\n\\pard "
+       "Ben: Or "
+       "the new one?\\par\n"},
+      // Three items added to a numbered list whose numbers the editor wrote anew, past 9 (not moved
+      // as well).
+      {kNine, "One\n2. Two\n3. Three\n4. Four\n5. Five\n6. Six\n7. Seven\n8. Eight\n9. Nine\n",
+       "One\n2. New A\n3. Two\n4. Three\n5. Four\n6. New B\n7. Five\n8. Six\n9. Seven\n10. New C\n11. "
+       "Eight\n12. Nine\n",
+       true,
+       R"({"kind":"List","id":"n","listType":"numbered","items":[{"runs":[{"text":"One"}]},{"runs":[{"text":"New A"}]},{"runs":[{"text":"Two"}]},{"runs":[{"text":"Three"}]},{"runs":[{"text":"Four"}]},{"runs":[{"text":"New B"}]},{"runs":[{"text":"Five"}]},{"runs":[{"text":"Six"}]},{"runs":[{"text":"Seven"}]},{"runs":[{"text":"New C"}]},{"runs":[{"text":"Eight"}]},{"runs":[{"text":"Nine"}]}]})",
+       "One\\par\n\\pard\\fi360 2. Two\\par\n\\pard\\fi360 3. Three\\par\n\\pard\\fi360 4. "
+       "Four\\par\n\\pard\\fi360 5. Five\\par\n\\pard\\fi360 6. Six\\par\n\\pard\\fi360 7. "
+       "Seven\\par\n\\pard\\fi360 8. Eight\\par\n\\pard\\fi360 9. Nine\\par\n",
+       "One\\par\n\\pard\\fi360 2. New A\\par\n\\pard\\fi360 3. Two\\par\n\\pard\\fi360 4. "
+       "Three\\par\n\\pard\\fi360 5. Four\\par\n\\pard\\fi360 6. New B\\par\n\\pard\\fi360 7. "
+       "Five\\par\n\\pard\\fi360 8. Six\\par\n\\pard\\fi360 9. Seven\\par\n\\pard\\fi360 10. New "
+       "C\\par\n\\pard\\fi360 11. Eight\\par\n\\pard\\fi360 12. Nine\\par\n",
+       false, false, false},
+      // A timed message added last or first, written as the writer writes one (its sender, text
+      // and time on lines of their own), joins the conversation.
+      {kTimed, "09:03 · Read", "09:03 · Read\n\nBen\n\nBen last.\n\n09:04", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"},{"sender":"Ben","text":"Ben last.",
+          "isProtagonist":false,"timestamp":"09:04"}]})",
+       "09:03 \\u183? Read", "09:03 \\u183? Read\\par\n\\pard Ben\\par\n\\pard Ben last.\\par\n\\pard 09:04",
+       false, false},
+      {kTimed, "Ada\n\nAt the", "Ada\n\nAda first.\n\n09:00 · Sent\n\nAda\n\nAt the", true,
+       R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Ada first.",
+          "isProtagonist":true,"timestamp":"09:00","status":"sent"},{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"},{"sender":"Ada","text":"Bring the map.",
+          "isProtagonist":true,"timestamp":"09:03","status":"read"}]})",
+       "\\pard Ada\\par\n\\pard At the",
+       "\\pard Ada\\par\n\\pard Ada first.\\par\n\\pard 09:00 \\u183? Sent\\par\n\\pard Ada\\par\n\\pard At "
+       "the",
+       false, false},
       // A status added to a timed message goes to its status, as the copy's writer writes it.
       {kTimed, "09:02", "09:02 · Read", true,
        R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
@@ -1124,8 +1203,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
           {"sender":"Ada","text":"Bring the map.","isProtagonist":true},
           {"sender":"Ben","text":"Which one?","isProtagonist":false},
           {"sender":"Ada","text":"The old chart.","isProtagonist":true}]})",
-       "At the harbour?\\par\n", "At the harbour?\\par\n\\pard Cleo: Cleo joins in.\\par\n", false,
-       false},
+       "At the harbour?\\par\n", "At the harbour?\\par\n\\pard Cleo: Cleo joins in.\\par\n", false, false},
       // One message taken away and another added, the texts unlike: still the conversation.
       {kTexts5, "**Ben:** Five minutes.\n**Ada:** Bring the map.\n**Ben:** Which one?\n",
        "**Ada:** Bring the map.\n**Ben:** Which one?\n**Ada:** Hurry.\n", true,
@@ -1189,7 +1267,7 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
     const bool twin = k >= 2 * n && k < 3 * n;
     const bool moved = k >= 3 * n;
     if ((twin && !cases[i].kept) || (rtf && cases[i].markdown_only) ||
-        (moved && !rtf && !cases[i].moves_in_markdown))
+        (moved && (rtf ? !cases[i].moves_in_rtf : !cases[i].moves_in_markdown)))
       continue;
     const std::string number = std::to_string(k + 1);
     const auto file = t.file_of((std::string(3 - number.size(), '0') + number).c_str());
@@ -1259,6 +1337,49 @@ TEST_F(PortableFolder, AWordEditedInsideAMarkdownCopysBlockKeepsTheBlocksKindAnd
 
 TEST_F(PortableFolder, AWordEditedInsideAnRtfCopysBlockKeepsTheBlocksKindAndFields) {
   AWordEditedInsideABlockKeepsTheBlock(*this, "rtf");
+}
+
+// Lines after a timed conversation that only look like a message (a sender's name, then text, then
+// no time in the conversation's form, or a sender it has no message of) stay paragraphs: the
+// conversation is the book's, and every line comes back as written.
+TEST_F(PortableFolder, LinesAfterAConversationThatAreNoWholeMessageStayParagraphs) {
+  auto talk = json::read_text<model::ContentNode>(
+      R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"At the harbour?",
+          "isProtagonist":true,"timestamp":"09:01","status":"read"},{"sender":"Ben","text":"Five minutes.",
+          "isProtagonist":false,"timestamp":"09:02"}]})");
+  ASSERT_TRUE(talk) << talk.error();
+  const std::vector<std::vector<std::string>> cases = {{"Ben", "He said so.", "The tide turned."},
+                                                       {"Cleo", "She came late.", "09:03"}};
+  for (const char* format : {"markdown", "rtf"}) {
+    const bool rtf = std::string(format) == "rtf";
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      const auto& lines = cases[c];
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), *talk, paragraph("z", "Zed.")});
+      save();
+      const auto folder = root / ("sync-" + std::string(format) + std::to_string(c));
+      fs::create_directories(folder);
+      ASSERT_TRUE(connect(format, folder));
+      const auto file = file_of("001");
+      std::string text = slurp(file);
+      const std::string zed = rtf ? "\\pard\\fi360 Zed." : "Zed.";
+      std::string added;
+      for (const auto& line : lines) added += rtf ? "\\pard\\fi360 " + line + "\\par\n" : line + "\n\n";
+      const auto at = text.find(zed);
+      ASSERT_NE(at, std::string::npos) << text;
+      text.insert(at, added);
+      write_text(file, text);
+      auto reviewed = review(kStorm);
+      ASSERT_TRUE(reviewed) << reviewed.error();
+      auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+      ASSERT_EQ(back.size(), 6u) << text;
+      EXPECT_EQ(back[1], *talk) << text;
+      for (std::size_t k = 0; k < lines.size(); ++k)
+        EXPECT_EQ(std::get<model::Paragraph>(back[2 + k]).runs,
+                  std::get<model::Paragraph>(paragraph("", lines[k])).runs)
+            << text;
+    }
+  }
 }
 
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each

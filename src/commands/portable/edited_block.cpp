@@ -128,7 +128,7 @@ std::optional<model::ContentNode> edited_redacted(
 std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
                                            const std::function<std::string(const model::ContentNode&)>& write,
                                            const std::function<bool(const model::ContentNode&)>& writes_copy,
-                                           bool open_ends, bool whole_unit);
+                                           bool open_ends, bool whole_unit, bool peeled = false);
 
 model::ContentNode with_fuller_shapes(const model::ContentNode& block, model::ContentNode node,
                                       std::string_view copy,
@@ -335,7 +335,9 @@ std::vector<PairedBlock> pair_edited_blocks(
       if (at + 3 < expected && far_readings >= kFarReadings) at = expected - 3;
       std::vector<PairedBlock> readings;
       std::vector<std::size_t> owns;
-      for (const std::ptrdiff_t change : {0, 1, -1, 2, -2}) {
+      // Three or four where the block stands, when no nearer count reads.
+      for (const std::ptrdiff_t change : {0, 1, -1, 2, -2, 3, -3, 4, -4}) {
+        if ((change > 2 || change < -2) && (!readings.empty() || at != expected)) break;
         if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
         const std::size_t shows = count + static_cast<std::size_t>(change);
         if (at + shows > units) continue;
@@ -763,7 +765,7 @@ const j::Value* flags_source(const j::Value& element, std::size_t at, const j::A
 std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std::string_view copy,
                                            const std::function<std::string(const model::ContentNode&)>& write,
                                            const std::function<bool(const model::ContentNode&)>& writes_copy,
-                                           bool open_ends, bool whole_unit) {
+                                           bool open_ends, bool whole_unit, bool peeled) {
   if (!write) return std::nullopt;
   const j::Value value = j::to_value(block);
   const std::set<std::string> fixed = fixed_fields(value, write);
@@ -898,6 +900,18 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         const std::size_t beside = m == 0 ? 0 : m - 1;
         Shaped shaped;
         auto node = with_new(m, beside, &shaped);
+        // Unlike the element beside it (a message with no status added after one with a status),
+        // one added at an end is shaped by the first element of each other set of fields.
+        std::set<std::set<std::string>> shapes;
+        auto shape_of = [](const j::Value& element) {
+          std::set<std::string> keys;
+          if (element.is_object())
+            for (const auto& [key, member] : element.as_object()) keys.insert(key);
+          return keys;
+        };
+        shapes.insert(shape_of((*lists[l])[beside]));
+        for (std::size_t s = 0; !node && (m == 0 || m == size) && s < std::min(size, kShapeSources); ++s)
+          if (shapes.insert(shape_of((*lists[l])[s])).second) node = with_new(m, s, &shaped);
         if (!node) continue;
         // The texts before the new element's, its own, and those after, against the book's.
         const auto& read = shaped.read;
@@ -1019,6 +1033,55 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           return node;
         }
     }
+  if (peeled) return std::nullopt;
+  // More changes than the trials above hold: the copy aligned with the block element by element,
+  // each element found by its texts in order. The elements the copy lacks are taken away, and the
+  // block so reduced is read again (the additions left are one or two), or a new element is put at
+  // every place the copy holds more than the book.
+  for (std::size_t l = 0; l < list_count; ++l) {
+    const std::size_t size = lists[l]->size();
+    const auto [gone, added] = changed_places(value, l, copy, write, fixed);
+    const auto lost = static_cast<std::size_t>(std::count(gone.begin(), gone.end(), true));
+    if (lost > 0 && lost < size) {
+      j::Value fewer = value;
+      auto* list = list_in(fewer, l);
+      for (std::size_t m = size; m-- > 0;)
+        if (gone[m]) list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
+      if (auto reduced = j::read_value<model::ContentNode>(fewer)) {
+        if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, 0))
+          return node;
+        if (auto node = reshaped(*reduced, copy, write, writes_copy, open_ends, whole_unit, true))
+          return node;
+      }
+    }
+    if (lost == 0 && size > 0) {
+      std::vector<std::size_t> places;  // last first
+      for (std::size_t m = size + 1; m-- > 0;)
+        if (added[m] && (open_ends || (m != 0 && m != size))) places.push_back(m);
+      // A new element at each place, or at all but one: a place can hold more only because the
+      // numbers written after a new item grew by a digit.
+      auto with_new_at = [&](std::size_t skipped) -> std::optional<model::ContentNode> {
+        j::Value more = value;
+        auto* list = list_in(more, l);
+        std::vector<std::size_t> at;
+        for (std::size_t p = 0; p < places.size(); ++p) {
+          if (p == skipped) continue;
+          j::Value element = (*list)[places[p] == 0 ? 0 : places[p] - 1];
+          renew_ids(element);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(places[p]), std::move(element));
+          at.push_back(places[p]);
+        }
+        if (at.empty()) return std::nullopt;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        for (std::size_t p = at.size(); p-- > 0;)  // each place moved on by the new ones before it
+          spans.push_back(range_of(more, l, at[p] + (at.size() - 1 - p)));
+        return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
+      };
+      if (auto node = with_new_at(places.size())) return node;
+      for (std::size_t skipped = 0; places.size() > 1 && skipped < places.size(); ++skipped)
+        if (auto node = with_new_at(skipped)) return node;
+    }
+  }
   return std::nullopt;
 }
 

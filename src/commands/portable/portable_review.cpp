@@ -544,6 +544,33 @@ std::uint8_t line_form(const importers::RtfBlock& block) {
 // alone still reviews in a moment.
 constexpr std::size_t kMovedTrials = 20000;
 
+// A timed message added first or last stands in the copy as three paragraphs beside the
+// conversation (sender, text, time), which could as well be loose text. They are that message only
+// when the conversation read with them (`grown`) holds one message more than `was`, at that end, a
+// whole one as the writer writes it: a sender the conversation holds and a time in the form of its
+// messages' own.
+constexpr std::size_t kTimedMessageLines = 3;
+
+bool grew_by_a_whole_message(const model::ContentNode& was, const model::ContentNode& grown, bool after) {
+  const auto* before = std::get_if<model::TextConversation>(&was);
+  const auto* talk = std::get_if<model::TextConversation>(&grown);
+  if (before == nullptr || talk == nullptr || talk->messages.size() != before->messages.size() + 1)
+    return false;
+  const auto& added = after ? talk->messages.back() : talk->messages.front();
+  const auto& book = before->messages;
+  if (!added.timestamp) return false;
+  auto shape = [](std::string time) {
+    for (char& c : time)
+      if (c >= '0' && c <= '9') c = '0';
+    return time;
+  };
+  return std::any_of(book.begin(), book.end(),
+                     [&](const model::TextMessage& message) { return message.sender == added.sender; }) &&
+         std::any_of(book.begin(), book.end(), [&](const model::TextMessage& message) {
+           return message.timestamp && shape(*message.timestamp) == shape(*added.timestamp);
+         });
+}
+
 // The start of the copy's next block after the one at `at`: past the blank line that ends it.
 std::size_t next_block(std::string_view text, std::size_t at) {
   auto end = text.find("\n\n", at);
@@ -775,6 +802,61 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
       for (std::size_t m = n + 1; m < stretches.size(); ++m) stretches[m].first += nodes.size() - s->count;
       s->count = nodes.size();
       paired[n] = true;
+    }
+  }
+  // A stretch left as text that begins right after a conversation, or ends right before one, with
+  // a whole timed message: that message joins the conversation, the rest stays text.
+  for (std::size_t n = stretches.size(); n-- > 0;) {
+    auto& s = stretches[n];
+    if (paired[n] || s.count == 0) continue;
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < s.text.size(); at = next_block(s.text, at)) starts.push_back(at);
+    if (starts.size() < kTimedMessageLines) continue;
+    for (const bool after : {true, false}) {
+      const std::size_t talk_at = after ? s.first - 1 : s.first + s.count;
+      if ((after && s.first == 0) || talk_at >= out.nodes.size() || !out.book_of[talk_at] ||
+          !std::holds_alternative<model::TextConversation>(out.nodes[talk_at]))
+        continue;
+      // Its twin was taken for it, the lines before read as text: the first of the two untouched
+      // twins is the one that grew.
+      for (std::size_t m = talk_at + 1; !after && m < out.nodes.size(); ++m)
+        if (out.book_of[m] && *out.book_of[m] < *out.book_of[talk_at] &&
+            written[*out.book_of[m]] == written[*out.book_of[talk_at]] &&
+            out.nodes[talk_at] == book[*out.book_of[talk_at]] && out.nodes[m] == book[*out.book_of[m]]) {
+          std::swap(out.nodes[talk_at], out.nodes[m]);
+          std::swap(out.book_of[talk_at], out.book_of[m]);
+        }
+      const auto& talk = out.nodes[talk_at];
+      const std::string talk_text(without_line_ends(model::story_block_markdown_exact(talk, language)));
+      const std::size_t cut =
+          after ? (kTimedMessageLines < starts.size() ? starts[kTimedMessageLines] : s.text.size())
+                : starts[starts.size() - kTimedMessageLines];
+      const auto lines = without_line_ends(after ? s.text.substr(0, cut) : s.text.substr(cut));
+      const std::string copy =
+          after ? talk_text + "\n\n" + std::string(lines) : std::string(lines) + "\n\n" + talk_text;
+      auto grown = edited_book_block(
+          talk, talk_text, copy,
+          [&](const model::ContentNode& node) {
+            return without_line_ends(model::story_block_markdown_exact(node, language)) == copy;
+          },
+          [&](const model::ContentNode& node) {
+            return std::string(without_line_ends(model::story_block_markdown_exact(node, language)));
+          },
+          true, true);
+      if (!grown || !grew_by_a_whole_message(talk, *grown, after)) continue;
+      auto rest = read_text(after ? s.text.substr(cut) : s.text.substr(0, cut));
+      if (!rest) return std::move(rest).take_error();
+      out.nodes[talk_at] = std::move(*grown);
+      const auto at = static_cast<std::ptrdiff_t>(s.first);
+      out.nodes.erase(out.nodes.begin() + at, out.nodes.begin() + at + static_cast<std::ptrdiff_t>(s.count));
+      out.nodes.insert(out.nodes.begin() + at, std::make_move_iterator(rest->begin()),
+                       std::make_move_iterator(rest->end()));
+      out.book_of.erase(out.book_of.begin() + at,
+                        out.book_of.begin() + at + static_cast<std::ptrdiff_t>(s.count));
+      out.book_of.insert(out.book_of.begin() + at, rest->size(), std::nullopt);
+      for (std::size_t m = n + 1; m < stretches.size(); ++m) stretches[m].first += rest->size() - s.count;
+      s.count = rest->size();
+      break;
     }
   }
   return out;
@@ -1382,20 +1464,36 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       // the table writes its rows is that row (another block's last line could be a paragraph). A
       // message, item or line added after the last or before the first of another block is taken
       // only when the copy writes it in that block's form, not as a paragraph.
-      auto grown = [&](std::size_t k, std::size_t beside, bool after) -> std::optional<model::ContentNode> {
-        const auto* paragraph = std::get_if<model::Paragraph>(&kept[beside]);
-        if (paragraph == nullptr) return std::nullopt;
+      auto grown = [&](std::size_t k, std::size_t beside, bool after,
+                       std::size_t count = 1) -> std::optional<model::ContentNode> {
+        std::vector<const model::Paragraph*> paragraphs;
+        for (std::size_t b = beside; b < beside + count; ++b) {
+          const auto* paragraph =
+              b < kept.size() && !kept_from[b] ? std::get_if<model::Paragraph>(&kept[b]) : nullptr;
+          if (paragraph == nullptr) return std::nullopt;
+          paragraphs.push_back(paragraph);
+        }
         const bool table = std::holds_alternative<model::TableBlock>(kept[k]);
-        std::vector<std::uint8_t> copy_forms_of;
+        std::vector<std::uint8_t> copy_forms_of, new_forms;
         if (!table) {
-          const auto form = form_of(paragraph->runs);
-          if (!form) return std::nullopt;
+          for (const auto* paragraph : paragraphs) {
+            const auto form = form_of(paragraph->runs);
+            if (!form) return std::nullopt;
+            new_forms.push_back(*form);
+          }
           for (const auto& block : rtf_in_copy(kept[k], sizes)) copy_forms_of.push_back(line_form(block));
-          copy_forms_of.insert(after ? copy_forms_of.end() : copy_forms_of.begin(), *form);
+          copy_forms_of.insert(after ? copy_forms_of.end() : copy_forms_of.begin(), new_forms.begin(),
+                               new_forms.end());
         }
         auto copy_runs = shown_in_copy(kept[k], format, language, sizes).paragraphs;
         if (copy_runs.empty()) return std::nullopt;
-        copy_runs.insert(after ? copy_runs.end() : copy_runs.begin(), j::to_value(paragraph->runs));
+        std::vector<j::Value> new_runs;
+        std::string added;
+        for (const auto* paragraph : paragraphs) {
+          new_runs.push_back(j::to_value(paragraph->runs));
+          added += (added.empty() ? "" : "\n") + plain_text(*paragraph);
+        }
+        copy_runs.insert(after ? copy_runs.end() : copy_runs.begin(), new_runs.begin(), new_runs.end());
         const auto written = shown_text(kept[k]);
         auto writes = [&](const model::ContentNode& node) {
           if (shown_in_copy(node, format, language, sizes).paragraphs != copy_runs) return false;
@@ -1405,13 +1503,18 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           return forms == copy_forms_of;
         };
         auto node = edited_book_block(
-            kept[k], written,
-            after ? written + "\n" + plain_text(*paragraph) : plain_text(*paragraph) + "\n" + written, writes,
-            shown_text);
+            kept[k], written, after ? written + "\n" + added : added + "\n" + written, writes, shown_text);
         // The block kept may have lost the book's element the new one is like (a message taken
         // away, another added at the end): its fields come from the book's block.
         if (node && kept_from[k])
           return with_book_fields((*nodes)[*kept_from[k]], std::move(*node), shown_text, writes);
+        return node;
+      };
+      auto grown_message = [&](std::size_t k, bool after) -> std::optional<model::ContentNode> {
+        if (!std::holds_alternative<model::TextConversation>(kept[k])) return std::nullopt;
+        if (after ? k + kTimedMessageLines >= kept.size() : k < kTimedMessageLines) return std::nullopt;
+        auto node = grown(k, after ? k + 1 : k - kTimedMessageLines, after, kTimedMessageLines);
+        if (!node || !grew_by_a_whole_message(kept[k], *node, after)) return std::nullopt;
         return node;
       };
       auto drop = [&](std::size_t k) {
@@ -1422,10 +1525,15 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         if (!kept_from[k] || std::holds_alternative<model::Paragraph>(kept[k])) continue;
         const bool table = std::holds_alternative<model::TableBlock>(kept[k]);
         while (k + 1 < kept.size() && !kept_from[k + 1]) {  // another may follow
-          auto node = grown(k, k + 1, true);
+          if (auto node = grown(k, k + 1, true)) {
+            kept[k] = std::move(*node);
+            drop(k + 1);
+            continue;
+          }
+          auto node = grown_message(k, true);
           if (!node) break;
           kept[k] = std::move(*node);
-          drop(k + 1);
+          for (std::size_t line = 0; line < kTimedMessageLines; ++line) drop(k + 1);
         }
         while (!table && k > 0 && !kept_from[k - 1]) {
           // Its twin was taken for it, the line before counted as a block of its own: the first of
@@ -1438,11 +1546,19 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             std::swap(kept[k], kept[m]);
             std::swap(kept_from[k], kept_from[m]);
           }
-          auto node = grown(k, k - 1, false);
+          if (auto node = grown(k, k - 1, false)) {
+            kept[k] = std::move(*node);
+            drop(k - 1);
+            --k;
+            continue;
+          }
+          auto node = grown_message(k, false);
           if (!node) break;
           kept[k] = std::move(*node);
-          drop(k - 1);
-          --k;
+          for (std::size_t line = 0; line < kTimedMessageLines; ++line) {
+            drop(k - 1);
+            --k;
+          }
         }
       }
       fresh.clear();

@@ -75,6 +75,18 @@ TEST(SvgSanitiser, RendersShapesAndEmbeddedRasterPictures) {
   EXPECT_EQ(at(picture, 15, 5), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
 }
 
+// A picture written in both links for older readers is read and counted once: 80 MB decoded is
+// within the budget, twice it was past it and the drawing was refused as unreadable.
+TEST(SvgSanitiser, OnePictureInBothLinksIsCountedOnce) {
+  const std::string photo =
+      "data:image/png;base64," + base64(*encode_png(filled(5000, 4000, {9, 9, 9, 255})));
+  const auto packed = sanitised_svg_document(
+      svg("width=\"20\" height=\"10\"",
+          "<image width=\"5\" height=\"5\" href=\"" + photo + "\" xlink:href=\"" + photo + "\"/>"));
+  ASSERT_TRUE(packed);
+  EXPECT_NE(packed->find("xlink:href=\"data:image/png"), std::string::npos);
+}
+
 TEST(SvgSanitiser, RefusesEveryOutsideReference) {
   const std::string png = base64(*encode_png(filled(2, 2, {0, 0, 255, 255})));
   const std::string inner_svg = base64(svg("width=\"2\" height=\"2\"", ""));

@@ -805,6 +805,8 @@ TEST_F(DrawnMap, AStampIsTurnedAndSizedWhenPlacedAndWhenChosenDrawnAndFlattenedS
   type("90");
   keys("Return");
   ASSERT_TRUE(wait_status("Turned to 90°."));
+  // The side is drawn again with the turn; Tab goes on from the field once it has the keys back.
+  ASSERT_TRUE(wait_focus("INPUT#stamp-rotation"));
   ASSERT_TRUE(focus_on("stamp-scale", "Tab", 5));
   keys("ctrl+a");
   type("2");

@@ -136,6 +136,8 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
       "<marker id=\"m\" markerWidth=\"300\" markerHeight=\"300\" "
       "markerUnits=\"userSpaceOnUse\" overflow=\"visible\">"
       "<rect width=\"300\" height=\"300\"/></marker>";
+  // 80 MB decoded: within the budget once, past it if counted for each link that carries it.
+  const std::string photo = "data:image/png;base64," + base64_encode(png_of(5000, 4000));
   std::string truncated_webp = webp_of(64, 64);
   truncated_webp.resize(truncated_webp.size() / 2);
 
@@ -242,6 +244,8 @@ TEST(ReaderPictureSanitiser, HostilePicturesAreRefusedInBoundedTime) {
                base64_encode(png_claiming(8, 8)) + "\"/>",
            "width=\"30000\" height=\"30000\""),
        "imageUnsupported"},
+      {"one picture in both links, for older readers",
+       svg("<image width=\"5\" height=\"5\" href=\"" + photo + "\" xlink:href=\"" + photo + "\"/>"), "png"},
       {"PNG raster of 30,000 × 30,000", png_claiming(30'000, 30'000), "imageTooLarge"},
       {"PNG claiming 4 GB", png_claiming(32'768, 32'768), "imageTooLarge"},
       {"JPEG claiming 60,000 × 60,000", jpeg_claiming(60'000, 60'000), "imageTooLarge"},

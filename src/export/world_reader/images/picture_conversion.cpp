@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <pugixml.hpp>
+#include <string>
 #include <vector>
 
 #include "src/archive/xml_events.hpp"
@@ -109,14 +110,24 @@ Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root) {
     const std::string_view qualified = element.name();
     const std::string_view local = qualified.substr(qualified.find(':') + 1);
     if (local != "image" && local != "feImage") continue;
+    // One picture written in both links (for older readers) is decoded and counted once.
+    std::string first_link, first_png;
     for (pugi::xml_attribute attribute : element.attributes()) {
       const std::string_view name = attribute.name();
       if (name != "href" && !name.ends_with(":href")) continue;
-      const std::string_view value = attribute.value();
+      const std::string value = attribute.value();
       if (!value.starts_with("data:")) continue;
+      if (!first_png.empty() && value == first_link) {
+        attribute.set_value(first_png.c_str());
+        continue;
+      }
       auto png = domain::svg_data_picture_as_png(budget, value);
       if (!png) return make_error("imageUnsupported");
       attribute.set_value(png->c_str());
+      if (first_png.empty()) {
+        first_link = value;
+        first_png = std::move(*png);
+      }
     }
   }
   return budget.decoded_bytes.load();

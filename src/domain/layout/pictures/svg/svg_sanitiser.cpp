@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "src/domain/layout/pictures/svg/svg_canvas.hpp"
@@ -360,6 +362,8 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
     }
   std::vector<pugi::xml_attribute> dropped;
   std::vector<std::string_view> seen;
+  // One picture written in both links (for older readers) is read and counted once.
+  std::optional<std::pair<std::string, std::string>> resolved_picture;
   for (pugi::xml_attribute attribute : element.attributes()) {
     const std::string_view qualified = attribute.name();
     if (is_declaration(qualified)) continue;
@@ -385,9 +389,15 @@ void sanitise_element(SvgPictureBudget& budget, pugi::xml_node element, const Na
       continue;
     } else if (local == "href") {
       // A filter's picture may be another element of the drawing.
-      if (picture && !(name == "feImage" && inside_address(attribute.value())))
-        resolve_picture_reference(budget, attribute, why);
-      else if (picture)
+      if (picture && !(name == "feImage" && inside_address(attribute.value()))) {
+        std::string original = attribute.value();
+        if (resolved_picture && resolved_picture->first == original) {
+          attribute.set_value(resolved_picture->second.c_str());
+        } else {
+          resolve_picture_reference(budget, attribute, why);
+          resolved_picture.emplace(std::move(original), attribute.value());
+        }
+      } else if (picture)
         continue;
       else if (name == "a" || !drawn)
         dropped.push_back(attribute);

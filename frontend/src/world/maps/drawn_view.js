@@ -153,32 +153,10 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     redraw();
   }
 
-  // While the page is busy (a large map drawn again), the window hands it a key typed straight
-  // after clicks before those clicks: F or C then waits for the clicks made before it, told by
-  // their time, and ends the line once they are in.
-  const kSettleMs = 120;
-  let ending = null;  // { at, end, timer }: the key's time, what it ends, and when
-  function endSoon(e, end) {
-    clearTimeout(ending?.timer);
-    ending = { at: e.timeStamp, end };
-    ending.timer = setTimeout(endNow, kSettleMs);
-  }
-  function endNow() {
-    if (!ending) return;
-    clearTimeout(ending.timer);
-    const { end } = ending;
-    ending = null;
-    if (state.draft.length) end();
-  }
-
   // A placing tool places wherever it is clicked, over a mark too (the studio map's land covers it all).
   surface.addEventListener("click", (e) => {
     if (state.tool === "move") return;
-    // A click made after the key starts the next line; one made before it belongs to this one.
-    const early = ending && e.timeStamp <= ending.at;
-    if (ending && !early) endNow();
     placeAt(view.toDrawing(e.clientX, e.clientY));
-    if (early) { clearTimeout(ending.timer); ending.timer = setTimeout(endNow, kSettleMs); }
   });
   surface.addEventListener("dblclick", (e) => {
     if (!(state.tool === "line" || state.tool === "feature") || !state.draft.length) return;
@@ -196,9 +174,8 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     const d = doc();
     const sheet = d && showing(d) === "sheet";
     if (sheet && !e.altKey && e.key === "Enter" && state.tool !== "move") { e.preventDefault(); placeAt(view.centre()); return; }
-    const drawing = state.tool === "line" || state.tool === "feature";
-    if (!e.altKey && (e.key === "f" || e.key === "F") && (state.draft.length || drawing)) { e.preventDefault(); endSoon(e, () => (sheet ? finishLine(m) : finishFeature(m))); return; }
-    if (sheet && !e.altKey && (e.key === "c" || e.key === "C") && (state.draft.length || drawing)) { e.preventDefault(); endSoon(e, () => finishLine(m, true)); return; }
+    if (!e.altKey && (e.key === "f" || e.key === "F") && state.draft.length) { e.preventDefault(); if (sheet) finishLine(m); else finishFeature(m); return; }
+    if (sheet && !e.altKey && (e.key === "c" || e.key === "C") && state.draft.length) { e.preventDefault(); finishLine(m, true); return; }
     if (d && !sheet && !e.altKey && e.key === "Enter" && state.tool === "feature") { e.preventDefault(); placeAt(view.centre()); return; }
     if (e.key === "Escape" && state.draft.length) { e.preventDefault(); state.draft = []; redraw(); return; }
     if ((e.key === "Delete" || e.key === "Backspace") && state.chosen) { e.preventDefault(); deleteChosen(m); return; }
@@ -242,6 +219,6 @@ export function mountDrawnMap(container, session, mapId, context = null) {
       redraw();
       return { group, box: { x: 0, y: 0, w, h }, ground: null };
     },
-    unmount() { alive = false; clearTimeout(ending?.timer); ending = null; m.storyStage.stop(); unlisten(); view.destroy(); container.replaceChildren(); delete document.body.dataset.drawnFitted; },
+    unmount() { alive = false; m.storyStage.stop(); unlisten(); view.destroy(); container.replaceChildren(); delete document.body.dataset.drawnFitted; },
   };
 }

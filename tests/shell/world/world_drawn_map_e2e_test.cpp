@@ -1056,3 +1056,64 @@ TEST_F(DrawnMap, AnActorStandsForAnEntryChosenByNameShownByItOpensItAndIsSavedUn
   EXPECT_EQ(ask_page("document.getElementById('actor-entry-gone')?.textContent ?? ''"),
             "Ada stood for an entry that is no longer in the World.");
 }
+
+// A sheet of 5,000 coast lines put into the World file (argv 1); or, with argv 2, the lines
+// added after those, each as its kind and its number of points, "back" after one whose points do
+// not go left to right as they were clicked.
+constexpr const char* kBusySheet = R"PY(
+import json, random, sys
+w = json.load(open(sys.argv[1]))
+if len(sys.argv) > 2:
+    ln = w["drawnMaps"][0]["strokes"][5000:]
+    print(" ".join("%s %d%s" % (s["kind"], len(s["points"]), "" if [p[0] for p in s["points"]] == sorted(p[0] for p in s["points"]) else " back") for s in ln), end="")
+    sys.exit()
+random.seed(2)
+lines = []
+for i in range(5000):
+    x, y = random.uniform(0.5, 10.5), random.uniform(0.5, 8)
+    lines.append({"id": "s%d" % i, "kind": "coast", "width": 2, "points": [[x, y], [x + 0.2, y + 0.1], [x + 0.3, y - 0.1]]})
+w["drawnMaps"] = [{"id": "vale", "name": "The Vale", "widthIn": 11, "heightIn": 8.5, "strokes": lines}]
+json.dump(w, open(sys.argv[1], "w"))
+)PY";
+
+TEST_F(DrawnMap, FPressedAtOnceAfterTheClicksOnABusySheetKeepsEveryPointInItsOwnLine) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  stop();
+  const fs::path world = book / "world.json";
+  ASSERT_EQ(python(kBusySheet, "busy.py", quoted(world.string())), "");
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  const Box stage = box("drawnStage");
+  // The stage takes the keys by a click on its bottom edge, where no line lies.
+  click(stage.x(0.5), stage.bottom - 4);
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line", 60s));
+  const auto lines = [&] {
+    return ask_page("String((document.body.dataset.sheetLines ?? '').split(', ').filter(Boolean).length)");
+  };
+  // The clicks of a line and F, in one go, as fast as the window takes them.
+  const auto line_at = [&](double y) {
+    std::string how;
+    for (const double x : {0.3, 0.5, 0.7})
+      how +=
+          " mousemove --sync " + std::to_string(stage.x(x)) + " " + std::to_string(stage.y(y)) + " click 1";
+    return how + " key f";
+  };
+  const auto wait_lines = [&](const std::string& count) {
+    for (int i = 0; i < 300 && lines() != count; ++i) std::this_thread::sleep_for(100ms);
+    return lines();
+  };
+  run(environment() + "xdotool" + line_at(0.2));
+  EXPECT_EQ(wait_lines("5001"), "5001") << status_line();
+  // Two lines one straight after the other: neither joins the other, nor leaves a point behind.
+  run(environment() + "xdotool" + line_at(0.4) + line_at(0.6));
+  EXPECT_EQ(wait_lines("5003"), "5003") << status_line();
+  EXPECT_EQ(ask_page("String(document.getElementById('drawn-finish').disabled)"), "true") << status_line();
+
+  keys("ctrl+s");
+  for (int i = 0; i < 600 && python(kBusySheet, "busy.py", quoted(world.string()) + " added").empty(); ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(python(kBusySheet, "busy.py", quoted(world.string()) + " added"), "coast 3 coast 3 coast 3");
+}

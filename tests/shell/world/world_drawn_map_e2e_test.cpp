@@ -436,6 +436,12 @@ elif pair: faults.append("stairs left: %r" % pair)
 print("; ".join(faults), end="")
 )PY";
 
+// The saved studio map's floor names, each as its number of characters.
+constexpr const char* kFloorNames = R"PY(
+import json, sys
+print(" ".join(str(len(n)) for n in json.load(open(sys.argv[1]))["drawnMaps"][0]["studio"]["floors"]), end="")
+)PY";
+
 TEST_F(DrawnMap, FloorsAreAddedNamedChosenAndTakenAwayWithStairsAndADoorSavedReopenedAndUndone) {
   const auto [book, made] = make_studio_map();
   ASSERT_GT(made, 5);
@@ -524,6 +530,29 @@ TEST_F(DrawnMap, FloorsAreAddedNamedChosenAndTakenAwayWithStairsAndADoorSavedReo
   EXPECT_EQ(page_value("studioFloor"), "1");
   EXPECT_EQ(page_value("studioFeatures"), "2");
   EXPECT_EQ(bar_rows(), "1");
+
+  // The attic named 512 dragons, the World's cap, though a field counts each twice; one more, in
+  // either field, is told in words and kept in the field, not cut off.
+  bind_keys({0x1F409});
+  std::string dragons;
+  for (int i = 0; i < 512; ++i) dragons += "\U0001F409";
+  const auto letters = [&](const std::string& id) {
+    return ask_page("String([...document.getElementById('" + id + "').value].length)");
+  };
+  click_on("studio-floor-new");
+  ASSERT_TRUE(wait_focus("INPUT#studio-floor-new"));
+  type(dragons + "\U0001F409");
+  EXPECT_TRUE(wait_status("A floor's name holds at most 512 letters."));
+  EXPECT_EQ(letters("studio-floor-new"), "513");
+  keys("Return");
+  click_on("studio-floor-name");
+  ASSERT_TRUE(wait_focus("INPUT#studio-floor-name"));
+  type(dragons + "\U0001F409");
+  EXPECT_EQ(letters("studio-floor-name"), "513");
+  keys("BackSpace Return");
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world_without(world, "Attic"));
+  EXPECT_EQ(python(kFloorNames, "names.py", quoted(world.string())), "12 512");
 }
 
 TEST_F(DrawnMap, AStudioMapIsMadeFromItsRecipeGivenASettlementAndAStyleAndReadBackByTheWorld) {

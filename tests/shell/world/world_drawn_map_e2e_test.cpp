@@ -1146,3 +1146,61 @@ TEST_F(DrawnMap, FPressedAtOnceAfterTheClicksOnABusySheetKeepsEveryPointInItsOwn
     std::this_thread::sleep_for(100ms);
   EXPECT_EQ(python(kBusySheet, "busy.py", quoted(world.string()) + " added"), "coast 3 coast 3 coast 3");
 }
+
+// A studio map of argv 2 roads put into the World file (argv 1); or, with argv 3, the features
+// added after those, as for the sheet's lines.
+constexpr const char* kBusyStudio = R"PY(
+import json, random, sys
+w = json.load(open(sys.argv[1]))
+n = int(sys.argv[2])
+if len(sys.argv) > 3:
+    fs = w["drawnMaps"][0]["studio"]["features"][n:]
+    print(" ".join("%s %d%s" % (f["kind"], len(f["geometry"]["points"]), "" if [p[0] for p in f["geometry"]["points"]] == sorted(p[0] for p in f["geometry"]["points"]) else " back") for f in fs), end="")
+    sys.exit()
+random.seed(3)
+roads = []
+for i in range(n):
+    x, y = random.uniform(50, 900), random.uniform(50, 650)
+    roads.append({"id": "r%d" % i, "kind": "road", "geometry": {"type": "line", "points": [[x, y], [x + 20, y + 10], [x + 30, y - 10]]}})
+w["drawnMaps"] = [{"id": "vale", "name": "The Vale", "widthIn": 11, "heightIn": 8.5, "studio": {
+    "version": 1, "generatorVersion": 1, "kind": "realm", "theme": "vellum", "width": 1000, "height": 700,
+    "recipe": {"seed": "vale", "size": "small", "water": "inland", "density": 0.5}, "features": roads}}]
+json.dump(w, open(sys.argv[1], "w"))
+)PY";
+
+TEST_F(DrawnMap, FPressedAtOnceAfterTheClicksOnABusyStudioMapKeepsEveryPointOfTheRoad) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  stop();
+  const fs::path world = book / "world.json";
+  const int count = 5000;
+  const std::string roads = " " + std::to_string(count);
+  ASSERT_EQ(python(kBusyStudio, "busy.py", quoted(world.string()) + roads), "");
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  const Box stage = box("drawnStage");
+  click(stage.x(0.5), stage.bottom - 4);
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature", 60s));
+  // The kind is chosen by its keys; the map is what is busy, not the way to the select.
+  ask_page("(() => { document.getElementById('studio-feature-kind').focus(); return ''; })()");
+  ASSERT_TRUE(wait_focus("SELECT#studio-feature-kind"));
+  for (int i = 0; i < 3; ++i) keys("Down");
+  ASSERT_EQ(ask_page("document.getElementById('studio-feature-kind').value"), "road");
+  ASSERT_TRUE(focus_on("drawn-stage", "Tab", 10));
+
+  std::string how = environment() + "xdotool";
+  for (const double x : {0.3, 0.5, 0.7})
+    how +=
+        " mousemove --sync " + std::to_string(stage.x(x)) + " " + std::to_string(stage.y(0.3)) + " click 1";
+  run(how + " key f");
+  EXPECT_TRUE(wait_page("studioFeatures", std::to_string(count + 1))) << status_line();
+  EXPECT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("Return");
+  keys("ctrl+s");
+  for (int i = 0;
+       i < 600 && python(kBusyStudio, "busy.py", quoted(world.string()) + roads + " added").empty(); ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(python(kBusyStudio, "busy.py", quoted(world.string()) + roads + " added"), "road 3");
+}

@@ -94,6 +94,21 @@ export function afterLayout(fn) {
 export function fill(node, ...children) {
   const active = typeof document !== "undefined" ? document.activeElement : null;
   const had = active && active !== node && node.contains(active) && active.id ? active.id : "";
-  node.replaceChildren(...children.flat().filter((c) => c !== null && c !== undefined && c !== false && c !== ""));
-  if (had) [...node.querySelectorAll("[id]")].find((c) => c.id === had)?.focus();
+  keepChildren(node, children.flat().filter((c) => c !== null && c !== undefined && c !== false && c !== "")
+    .map((c) => (typeof c === "object" ? c : node.ownerDocument.createTextNode(String(c)))));
+  if (had && !node.contains(document.activeElement)) [...node.querySelectorAll("[id]")].find((c) => c.id === had)?.focus();
+}
+
+// Makes `children` the node's children, in order, moving only those not already in place: a
+// child given again stays where it is, so a long list drawn again after one change is laid out
+// again only where it changed.
+export function keepChildren(node, children) {
+  const wanted = new Set(children);
+  let at = node.firstChild;
+  for (const child of children) {
+    while (at && !wanted.has(at)) { const next = at.nextSibling; at.remove(); at = next; }
+    if (child === at) { at = at.nextSibling; continue; }
+    node.insertBefore(child, at);
+  }
+  while (at) { const next = at.nextSibling; at.remove(); at = next; }
 }

@@ -639,3 +639,28 @@ test("a status changes only its kind, so the drawn map's line keeps the height t
   assert.deepEqual(line.className.split(" ").sort(), ["drawn-status", "info", "status"]);
   assert.equal(line.textContent, "Saved.");
 });
+
+test("the sheet drawn again keeps the nodes of unchanged lines and shows every change, in the data's order", () => {
+  const line = (id, kind, x) => ({ id, kind, width: 2, points: [[x, 1], [x + 1, 2]] });
+  const sheet = mountSheet({ id: "busy", name: "Busy", widthIn: 11, heightIn: 8.5, strokes: [line("a", "coast", 1), line("b", "coast", 2), line("c", "coast", 3)] });
+  const nodes = () => [...sheet.host.querySelectorAll(".drawn-line")];
+  const items = () => [...sheet.host.querySelectorAll("[id^=mark-item-stroke_]")].map((b) => b.closest("li"));
+  const shown = () => nodes().map((n) => `${n.getAttribute("points")} ${n.getAttribute("stroke")}`);
+  const drawnAs = (strokes) => strokes.map((s) => `${s.points.map((p) => p.map((v) => v * drawn.kInch).join(",")).join(" ")} ${s.kind === "river" ? "#4f86c6" : "#3b5b7a"}`);
+  const [a, b, c] = nodes(), [ia, ib, ic] = items();
+  const steps = [
+    [(st) => st.push(line("d", "coast", 4)), [a, b, c, undefined], [ia, ib, ic, undefined]],
+    [(st) => { st[1].kind = "river"; }, [a, undefined, c, undefined], [ia, undefined, ic, undefined]],
+    [(st) => st.splice(0, 1), [undefined, c, undefined], [undefined, ic, undefined]],
+    [(st) => st.reverse(), [undefined, c, undefined], [undefined, ic, undefined]],
+  ];
+  for (const [step, kept, keptItems] of steps) {
+    sheet.session.change((w) => step(w.drawnMaps[0].strokes));
+    const strokes = sheet.map().strokes;
+    assert.deepEqual(shown(), drawnAs(strokes), step.toString());
+    assert.deepEqual(items().map((li) => li.textContent), strokes.map((s) => drawn.lineWords(s.kind)), step.toString());
+    kept.forEach((node, i) => { if (node) assert.equal(nodes()[i], node, `${step} drew line ${i} anew`); });
+    keptItems.forEach((li, i) => { if (li) assert.equal(items()[i], li, `${step} listed line ${i} anew`); });
+  }
+  sheet.done();
+});

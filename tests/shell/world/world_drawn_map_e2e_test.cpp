@@ -450,6 +450,12 @@ elif pair: faults.append("stairs left: %r" % pair)
 print("; ".join(faults), end="")
 )PY";
 
+// The saved studio map's floor names, each as its number of characters.
+constexpr const char* kFloorNames = R"PY(
+import json, sys
+print(" ".join(str(len(n)) for n in json.load(open(sys.argv[1]))["drawnMaps"][0]["studio"]["floors"]), end="")
+)PY";
+
 TEST_F(DrawnMap, FloorsAreAddedNamedChosenAndTakenAwayWithStairsAndADoorSavedReopenedAndUndone) {
   const auto [book, made] = make_studio_map();
   ASSERT_GT(made, 5);
@@ -538,6 +544,29 @@ TEST_F(DrawnMap, FloorsAreAddedNamedChosenAndTakenAwayWithStairsAndADoorSavedReo
   EXPECT_EQ(page_value("studioFloor"), "1");
   EXPECT_EQ(page_value("studioFeatures"), "2");
   EXPECT_EQ(bar_rows(), "1");
+
+  // The attic named 512 dragons, the World's cap, though a field counts each twice; one more, in
+  // either field, is told in words and kept in the field, not cut off.
+  bind_keys({0x1F409});
+  std::string dragons;
+  for (int i = 0; i < 512; ++i) dragons += "\U0001F409";
+  const auto letters = [&](const std::string& id) {
+    return ask_page("String([...document.getElementById('" + id + "').value].length)");
+  };
+  click_on("studio-floor-new");
+  ASSERT_TRUE(wait_focus("INPUT#studio-floor-new"));
+  type(dragons + "\U0001F409");
+  EXPECT_TRUE(wait_status("A floor's name holds at most 512 letters."));
+  EXPECT_EQ(letters("studio-floor-new"), "513");
+  keys("Return");
+  click_on("studio-floor-name");
+  ASSERT_TRUE(wait_focus("INPUT#studio-floor-name"));
+  type(dragons + "\U0001F409");
+  EXPECT_EQ(letters("studio-floor-name"), "513");
+  keys("BackSpace Return");
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world_without(world, "Attic"));
+  EXPECT_EQ(python(kFloorNames, "names.py", quoted(world.string())), "12 512");
 }
 
 TEST_F(DrawnMap, AStudioMapIsMadeFromItsRecipeGivenASettlementAndAStyleAndReadBackByTheWorld) {
@@ -1570,4 +1599,123 @@ TEST_F(DrawnMap, ALongWordInAStorysNamesWrapsWithinTheSideWhichNeverScrollsSidew
                      "'fits'); })()"),
             "0 fits");
   shot_into(kDrawnShots, "world-map-story-long-word.png");
+}
+
+// A sheet of 5,000 coast lines put into the World file (argv 1); or, with argv 2, the lines
+// added after those, each as its kind and its number of points, "back" after one whose points do
+// not go left to right as they were clicked.
+constexpr const char* kBusySheet = R"PY(
+import json, random, sys
+w = json.load(open(sys.argv[1]))
+if len(sys.argv) > 2:
+    ln = w["drawnMaps"][0]["strokes"][5000:]
+    print(" ".join("%s %d%s" % (s["kind"], len(s["points"]), "" if [p[0] for p in s["points"]] == sorted(p[0] for p in s["points"]) else " back") for s in ln), end="")
+    sys.exit()
+random.seed(2)
+lines = []
+for i in range(5000):
+    x, y = random.uniform(0.5, 10.5), random.uniform(0.5, 8)
+    lines.append({"id": "s%d" % i, "kind": "coast", "width": 2, "points": [[x, y], [x + 0.2, y + 0.1], [x + 0.3, y - 0.1]]})
+w["drawnMaps"] = [{"id": "vale", "name": "The Vale", "widthIn": 11, "heightIn": 8.5, "strokes": lines}]
+json.dump(w, open(sys.argv[1], "w"))
+)PY";
+
+TEST_F(DrawnMap, FPressedAtOnceAfterTheClicksOnABusySheetKeepsEveryPointInItsOwnLine) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  stop();
+  const fs::path world = book / "world.json";
+  ASSERT_EQ(python(kBusySheet, "busy.py", quoted(world.string())), "");
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  const Box stage = box("drawnStage");
+  // The stage takes the keys by a click on its bottom edge, where no line lies.
+  click(stage.x(0.5), stage.bottom - 4);
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line", 60s));
+  const auto lines = [&] {
+    return ask_page("String((document.body.dataset.sheetLines ?? '').split(', ').filter(Boolean).length)");
+  };
+  // The clicks of a line and F, in one go, as fast as the window takes them.
+  const auto line_at = [&](double y) {
+    std::string how;
+    for (const double x : {0.3, 0.5, 0.7})
+      how +=
+          " mousemove --sync " + std::to_string(stage.x(x)) + " " + std::to_string(stage.y(y)) + " click 1";
+    return how + " key f";
+  };
+  const auto wait_lines = [&](const std::string& count) {
+    for (int i = 0; i < 300 && lines() != count; ++i) std::this_thread::sleep_for(100ms);
+    return lines();
+  };
+  run(environment() + "xdotool" + line_at(0.2));
+  EXPECT_EQ(wait_lines("5001"), "5001") << status_line();
+  // Two lines one straight after the other: neither joins the other, nor leaves a point behind.
+  run(environment() + "xdotool" + line_at(0.4) + line_at(0.6));
+  EXPECT_EQ(wait_lines("5003"), "5003") << status_line();
+  EXPECT_EQ(ask_page("String(document.getElementById('drawn-finish').disabled)"), "true") << status_line();
+
+  keys("ctrl+s");
+  for (int i = 0; i < 600 && python(kBusySheet, "busy.py", quoted(world.string()) + " added").empty(); ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(python(kBusySheet, "busy.py", quoted(world.string()) + " added"), "coast 3 coast 3 coast 3");
+}
+
+// A studio map of argv 2 roads put into the World file (argv 1); or, with argv 3, the features
+// added after those, as for the sheet's lines.
+constexpr const char* kBusyStudio = R"PY(
+import json, random, sys
+w = json.load(open(sys.argv[1]))
+n = int(sys.argv[2])
+if len(sys.argv) > 3:
+    fs = w["drawnMaps"][0]["studio"]["features"][n:]
+    print(" ".join("%s %d%s" % (f["kind"], len(f["geometry"]["points"]), "" if [p[0] for p in f["geometry"]["points"]] == sorted(p[0] for p in f["geometry"]["points"]) else " back") for f in fs), end="")
+    sys.exit()
+random.seed(3)
+roads = []
+for i in range(n):
+    x, y = random.uniform(50, 900), random.uniform(50, 650)
+    roads.append({"id": "r%d" % i, "kind": "road", "geometry": {"type": "line", "points": [[x, y], [x + 20, y + 10], [x + 30, y - 10]]}})
+w["drawnMaps"] = [{"id": "vale", "name": "The Vale", "widthIn": 11, "heightIn": 8.5, "studio": {
+    "version": 1, "generatorVersion": 1, "kind": "realm", "theme": "vellum", "width": 1000, "height": 700,
+    "recipe": {"seed": "vale", "size": "small", "water": "inland", "density": 0.5}, "features": roads}}]
+json.dump(w, open(sys.argv[1], "w"))
+)PY";
+
+TEST_F(DrawnMap, FPressedAtOnceAfterTheClicksOnABusyStudioMapKeepsEveryPointOfTheRoad) {
+  const fs::path book = new_book("Map Book");
+  ASSERT_TRUE(open_with_new_world(book, "Map Book"));
+  stop();
+  const fs::path world = book / "world.json";
+  const int count = 5000;
+  const std::string roads = " " + std::to_string(count);
+  ASSERT_EQ(python(kBusyStudio, "busy.py", quoted(world.string()) + roads), "");
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  const Box stage = box("drawnStage");
+  click(stage.x(0.5), stage.bottom - 4);
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature", 60s));
+  // The kind is chosen by its keys; the map is what is busy, not the way to the select.
+  ask_page("(() => { document.getElementById('studio-feature-kind').focus(); return ''; })()");
+  ASSERT_TRUE(wait_focus("SELECT#studio-feature-kind"));
+  for (int i = 0; i < 3; ++i) keys("Down");
+  ASSERT_EQ(ask_page("document.getElementById('studio-feature-kind').value"), "road");
+  ASSERT_TRUE(focus_on("drawn-stage", "Tab", 10));
+
+  std::string how = environment() + "xdotool";
+  for (const double x : {0.3, 0.5, 0.7})
+    how +=
+        " mousemove --sync " + std::to_string(stage.x(x)) + " " + std::to_string(stage.y(0.3)) + " click 1";
+  run(how + " key f");
+  EXPECT_TRUE(wait_page("studioFeatures", std::to_string(count + 1))) << status_line();
+  EXPECT_TRUE(wait_focus("INPUT#mark-text"));
+  keys("Return");
+  keys("ctrl+s");
+  for (int i = 0;
+       i < 600 && python(kBusyStudio, "busy.py", quoted(world.string()) + roads + " added").empty(); ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(python(kBusyStudio, "busy.py", quoted(world.string()) + roads + " added"), "road 3");
 }

@@ -5,11 +5,11 @@
 // and renamed on the right. Ctrl+Z takes back the last change made here. The sheet's tools are in
 // sheet_tools.js, the studio map's in studio_tools.js and a map story's staging in story_view.js;
 // this view holds what they share.
-import { html, svg, num, say, afterLayout, fill } from "../draw.js";
+import { html, svg, num, say, afterLayout, fill, keepChildren, reportBox } from "../draw.js";
 import { attachZoom } from "../zoom.js";
 import * as drawn from "./drawn_model.js";
-import { kSheetTools, sheetTools, placeOnSheet, finishLine, deleteChosen, drawSheet, turnChosen } from "./sheet_tools.js";
-import { kStudioTools, studioTools, placeInStudio, finishFeature, drawStudio } from "./studio_tools.js";
+import { kSheetTools, sheetTools, placeOnSheet, finishLine, deleteChosen, drawSheet, drawSheetDraft, turnChosen } from "./sheet_tools.js";
+import { kStudioTools, studioTools, placeInStudio, finishFeature, drawStudio, drawStudioDraft } from "./studio_tools.js";
 import { storyStage } from "./story_view.js";
 
 const kUndoDepth = 100;
@@ -55,14 +55,18 @@ export function mountDrawnMap(container, session, mapId, context = null) {
   // Two lines kept for the status, so that a longer hint never shrinks the sheet under the pointer.
   const status = html("p", { class: "status info drawn-status", role: "status", "aria-live": "polite" });
   const marks = svg("g", {});
+  // The line being drawn lies over the map on a layer of its own: a click adds its point there
+  // without drawing the whole map again, so on a large map the clicks are taken as fast as they
+  // come and never fall behind the F that finishes them.
+  const draftLayer = svg("g", { class: "drawn-draft-layer" });
   const surface = svg("svg", { class: "atlas-surface", role: "img", "aria-label": "The drawn map" });
-  surface.append(marks);
+  surface.append(marks, draftLayer);
   const stage = html("div", { class: "atlas-stage", tabindex: "0", id: "drawn-stage",
     "aria-label": "The drawn map: arrows pan, + and − zoom, Alt and the arrows move the chosen mark" }, surface);
   const bar = html("div", { class: "map-toolbar drawn-toolbar", role: "toolbar", "aria-label": "Map view" });
   const side = html("aside", { class: "map-side", "aria-label": "Marks of the map" });
   container.replaceChildren(html("div", { class: "atlas" }, bar, html("div", { class: "map-body" }, stage, side), status));
-  const view = attachZoom(surface, marks);
+  const view = attachZoom(surface, marks, { onZoom: () => draftLayer.setAttribute("transform", marks.getAttribute("transform")) });
 
   const showing = (d) => (d.studio ? state.show ?? "studio" : "sheet");
   function size(d) {
@@ -76,14 +80,41 @@ export function mountDrawnMap(container, session, mapId, context = null) {
 
   // What the sheet's, the studio map's and the story's parts see of this view.
   const m = { state, session, mapId, context, doc, change, undo, undoLast, status, side, stage, marks, view,
-    redraw, fitAll, size, currentFloor, setTool, markButton, drag, fillSide: (...parts) => fill(side, ...parts) };
+    redraw, drawDraft, fitAll, size, currentFloor, setTool, markButton, markList, keep, drag, fillSide: (...parts) => fill(side, ...parts) };
   m.storyStage = storyStage(m);
+
+  // Nodes kept from one drawing of the map to the next, each with the words of what it shows: a
+  // large map drawn again after one change (a line finished) touches only what changed, and so
+  // is quick to take the author's next click.
+  let kept = new Map(), keeping = new Map();
+  function keep(key, looks, build) {
+    if (keeping.has(key)) return build();  // a second mark of the same id (a file made elsewhere)
+    const old = kept.get(key);
+    const node = old && old.looks === looks ? old.node : build();
+    keeping.set(key, { looks, node });
+    return node;
+  }
 
   function redraw() {
     const d = doc();
     if (!d) { container.replaceChildren(html("p", {}, "This map is no longer in the World.")); return; }
+    keeping = new Map();
     drawBar(d);
     if (showing(d) === "studio") drawStudio(m, d); else drawSheet(m, d);
+    drawDraft();
+    kept = keeping;
+  }
+
+  // The line being drawn, and the buttons that finish it; the map itself is left as it is.
+  function drawDraft() {
+    const d = doc();
+    if (!d) return;
+    draftLayer.replaceChildren(...(showing(d) === "studio" ? drawStudioDraft(m, d) : drawSheetDraft(m)));
+    const dots = draftLayer.querySelectorAll(".drawn-draft-point");
+    if (dots.length) reportBox("drawnDraftLast", dots[dots.length - 1]);
+    const finish = bar.querySelector("#drawn-finish"), close = bar.querySelector("#drawn-close");
+    if (finish) finish.disabled = !state.draft.length;
+    if (close) close.disabled = state.draft.length < 3;
   }
 
   function drawBar(d) {
@@ -115,6 +146,14 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     if (showing(d) === "studio") placeInStudio(m, at); else placeOnSheet(m, at);
   }
 
+  // The side's list `name` of marks, each [key, words]; the same list and items as before where
+  // they have not changed.
+  function markList(name, marks) {
+    const list = keep(`list:${name}`, "", () => html("ul", { class: "map-list" }));
+    keepChildren(list, marks.map(([key, text]) => keep(`item:${key}`, JSON.stringify([text, state.chosen === key]), () => markButton(key, text))));
+    return list;
+  }
+
   function markButton(key, text) {
     return html("li", {}, html("button", { type: "button", id: `mark-item-${key.replace(/[^A-Za-z0-9_-]/g, "_")}`, class: state.chosen === key ? "link chosen" : "link",
       onclick: () => { state.chosen = key; redraw(); stage.focus(); } }, text));
@@ -127,6 +166,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     event.stopPropagation();
     state.chosen = key;
     const from = view.toDrawing(event.clientX, event.clientY);
+    const placed = node.getAttribute("transform");  // put back when the mark stays where it was
     let last = from;
     const onMove = (e) => {
       last = view.toDrawing(e.clientX, e.clientY);
@@ -136,6 +176,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
       window.removeEventListener("pointermove", onMove);
       window.removeEventListener("pointerup", onUp);
       const dx = last.x - from.x, dy = last.y - from.y;
+      if (placed === null) node.removeAttribute("transform"); else node.setAttribute("transform", placed);
       if (Math.hypot(dx, dy) * view.scale > 2) moveChosen(dx, dy); else redraw();
     };
     window.addEventListener("pointermove", onMove);
@@ -180,7 +221,7 @@ export function mountDrawnMap(container, session, mapId, context = null) {
     if (!e.altKey && (e.key === "f" || e.key === "F") && state.draft.length) { e.preventDefault(); if (sheet) finishLine(m); else finishFeature(m); return; }
     if (sheet && !e.altKey && (e.key === "c" || e.key === "C") && state.draft.length) { e.preventDefault(); finishLine(m, true); return; }
     if (d && !sheet && !e.altKey && e.key === "Enter" && state.tool === "feature") { e.preventDefault(); placeAt(view.centre()); return; }
-    if (e.key === "Escape" && state.draft.length) { e.preventDefault(); state.draft = []; redraw(); return; }
+    if (e.key === "Escape" && state.draft.length) { e.preventDefault(); state.draft = []; drawDraft(); return; }
     if ((e.key === "Delete" || e.key === "Backspace") && state.chosen) { e.preventDefault(); deleteChosen(m); return; }
     if (sheet && !e.altKey && (e.key === "[" || e.key === "]") && turnChosen(m, e.key === "]" ? 15 : -15)) { e.preventDefault(); return; }
     const tool = d && !e.altKey && !e.shiftKey && (sheet ? kSheetTools : kStudioTools).find((t) => t.key === e.key);

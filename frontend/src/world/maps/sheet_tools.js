@@ -2,7 +2,7 @@
 // clicks), its marks drawn, and its side list with the chosen mark's words. `m` is the map view
 // (see drawn_view.js): its state, its parts and its shared steps.
 import { errorText } from "../session.js";
-import { html, svg, num, labelled, say, pointList, reportBox, safeColour } from "../draw.js";
+import { html, svg, num, labelled, say, pointList, reportBox, safeColour, keepChildren } from "../draw.js";
 import { newId } from "../../room/ids.js";
 import * as drawn from "./drawn_model.js";
 import { saveMapPicture } from "./drawn_picture.js";
@@ -60,7 +60,7 @@ export function placeOnSheet(m, at) {
   } else if (state.tool === "line") {
     state.draft.push(inches);
     say(status, state.draft.length === 1 ? "Click the next point of the line." : `${state.draft.length} points; F or a double click finishes the line.`);
-    m.redraw();
+    m.drawDraft();
   }
 }
 
@@ -69,7 +69,7 @@ export function finishLine(m, closed = false) {
   const { state, status } = m;
   const points = state.draft;
   state.draft = [];
-  if (points.length < (closed ? 3 : 2)) { say(status, closed ? "An area needs three points or more." : "A line needs two points or more."); m.redraw(); return; }
+  if (points.length < (closed ? 3 : 2)) { say(status, closed ? "An area needs three points or more." : "A line needs two points or more."); m.drawDraft(); return; }
   addLine(m, points, closed);
 }
 
@@ -151,25 +151,41 @@ function sheetPicture(m) {
   return { group, box: { x: 0, y: 0, w, h }, ground: null };
 }
 
+// The line being drawn on the sheet: its points so far, joined.
+export function drawSheetDraft(m) {
+  const k = m.view.scale, inch = drawn.kInch;
+  const draft = m.state.draft.map((p) => [p.x * inch, p.y * inch]);
+  if (!draft.length) return [];
+  return [svg("polyline", { class: "drawn-draft", points: pointList(draft), fill: "none", stroke: "#222", "stroke-width": 2 / k,
+    "stroke-dasharray": `${6 / k} ${4 / k}`, "pointer-events": "none" }),
+  ...draft.map(([x, y]) => svg("circle", { class: "drawn-draft-point", cx: x, cy: y, r: 4 / k, fill: "#222", "pointer-events": "none" }))];
+}
+
 export function drawSheet(m, d) {
-  const { state, marks, view, stage } = m;
+  const { state, marks, stage } = m;
   const { w, h } = drawn.sheetSize(d);
-  const k = view.scale, inch = drawn.kInch;
+  const inch = drawn.kInch;
   // While drawing by hand, a drag on the sheet draws instead of panning.
   const freehand = state.tool === "freehand";
-  const ground = svg("rect", { x: 0, y: 0, width: w, height: h, fill: "#f6f0e1", stroke: "#8a7a5c", "data-mark": freehand ? "ground" : null });
-  if (freehand) ground.addEventListener("pointerdown", (e) => drawFreehand(m, e));
+  const ground = m.keep("sheet:ground", JSON.stringify([w, h, freehand]), () => {
+    const rect = svg("rect", { x: 0, y: 0, width: w, height: h, fill: "#f6f0e1", stroke: "#8a7a5c", "data-mark": freehand ? "ground" : null });
+    if (freehand) rect.addEventListener("pointerdown", (e) => drawFreehand(m, e));
+    return rect;
+  });
   const items = [ground];
   for (const s of d.strokes ?? []) {
-    const pts = (s.points ?? []).map(([x, y]) => [num(x) * inch, num(y) * inch]);
-    const look = kLineLooks[s.kind] ?? { colour: "#5a4a3a" };
     const chosen = state.chosen === `stroke:${s.id}`;
-    const line = svg(s.closed ? "polygon" : "polyline", { class: "drawn-line", "data-mark": freehand ? null : "line", points: pointList(pts),
-      fill: s.closed ? drawn.areaFill(d, s, safeColour) : "none", "fill-opacity": 0.5,
-      stroke: chosen ? "#d1495b" : look.colour, "stroke-width": Math.max(1, num(s.width, 2)), "stroke-dasharray": look.dash, "stroke-linecap": "round", "stroke-linejoin": "round" });
-    if (freehand) line.addEventListener("pointerdown", (e) => drawFreehand(m, e));
-    else line.addEventListener("pointerdown", (e) => { if (e.button || state.tool !== "move") return; e.stopPropagation(); state.chosen = `stroke:${s.id}`; m.redraw(); });
-    items.push(line);
+    const area = s.closed ? drawn.areaFill(d, s, safeColour) : "none";
+    items.push(m.keep(`stroke:${s.id}`, JSON.stringify([s, chosen, freehand, area]), () => {
+      const pts = (s.points ?? []).map(([x, y]) => [num(x) * inch, num(y) * inch]);
+      const look = kLineLooks[s.kind] ?? { colour: "#5a4a3a" };
+      const line = svg(s.closed ? "polygon" : "polyline", { class: "drawn-line", "data-mark": freehand ? null : "line", points: pointList(pts),
+        fill: area, "fill-opacity": 0.5,
+        stroke: chosen ? "#d1495b" : look.colour, "stroke-width": Math.max(1, num(s.width, 2)), "stroke-dasharray": look.dash, "stroke-linecap": "round", "stroke-linejoin": "round" });
+      if (freehand) line.addEventListener("pointerdown", (e) => drawFreehand(m, e));
+      else line.addEventListener("pointerdown", (e) => { if (e.button || state.tool !== "move") return; e.stopPropagation(); state.chosen = `stroke:${s.id}`; m.redraw(); });
+      return line;
+    }));
   }
   for (const s of d.stamps ?? []) {
     const chosen = state.chosen === `stamp:${s.id}`;
@@ -190,15 +206,7 @@ export function drawSheet(m, d) {
     t.addEventListener("pointerdown", (e) => m.drag(e, `label:${l.id}`, t));
     items.push(t);
   }
-  const draft = state.draft.map((p) => [p.x * inch, p.y * inch]);
-  if (draft.length) {
-    items.push(svg("polyline", { class: "drawn-draft", points: pointList(draft), fill: "none", stroke: "#222", "stroke-width": 2 / k,
-      "stroke-dasharray": `${6 / k} ${4 / k}`, "pointer-events": "none" }),
-    ...draft.map(([x, y]) => svg("circle", { class: "drawn-draft-point", cx: x, cy: y, r: 4 / k, fill: "#222", "pointer-events": "none" })));
-  }
-  marks.replaceChildren(...items);
-  const dots = marks.querySelectorAll(".drawn-draft-point");
-  if (dots.length) reportBox("drawnDraftLast", dots[dots.length - 1]);
+  keepChildren(marks, items);
   const labels = marks.querySelectorAll("[data-mark=label]");
   if (labels.length) reportBox("drawnLabelLast", labels[labels.length - 1]);
   const stamps = marks.querySelectorAll("[data-mark=stamp] circle");
@@ -312,9 +320,9 @@ function drawSheetSide(m, d) {
     html("p", { class: "hint" }, `${num(d.widthIn)} × ${num(d.heightIn)} inches`),
     problem ? html("p", { class: "status bad", id: "drawn-problem" }, problem) : null,
     editor,
-    html("h3", {}, `Labels (${d.labels?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.labels ?? []).map((l) => m.markButton(`label:${l.id}`, l.text || "An empty label"))),
-    html("h3", {}, `Stamps (${d.stamps?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.stamps ?? []).map((s) => m.markButton(`stamp:${s.id}`, drawn.stampWords(s.style) || "A stamp"))),
-    html("h3", {}, `Lines (${d.strokes?.length ?? 0})`), html("ul", { class: "map-list" }, ...(d.strokes ?? []).map((s) => m.markButton(`stroke:${s.id}`, lineName(s)))),
+    html("h3", {}, `Labels (${d.labels?.length ?? 0})`), m.markList("labels", (d.labels ?? []).map((l) => [`label:${l.id}`, l.text || "An empty label"])),
+    html("h3", {}, `Stamps (${d.stamps?.length ?? 0})`), m.markList("stamps", (d.stamps ?? []).map((s) => [`stamp:${s.id}`, drawn.stampWords(s.style) || "A stamp"])),
+    html("h3", {}, `Lines (${d.strokes?.length ?? 0})`), m.markList("lines", (d.strokes ?? []).map((s) => [`stroke:${s.id}`, lineName(s)])),
     m.context?.invoke ? html("button", { type: "button", id: "drawn-save-picture", onclick: () => savePicture(m) }, "Save as a picture…") : null,
     d.studio ? null : studioOffer(d, (studio) => {
       m.change((dd) => { dd.studio = studio; });

@@ -128,14 +128,17 @@ export function floorPanel(m, d) {
     const what = [features, also].filter(Boolean).join(also.includes(" and ") ? ", " : " and ");
     say(status, `“${name}” is taken away${what ? ` with ${what}` : ""}. Ctrl+Z brings it back.`);
   };
-  const fresh = html("input", { type: "text", id: "studio-floor-new", maxlength: floors.kMaxFloorName, placeholder: "A new floor's name",
+  // A name's length is told as it grows past the World's cap, counted in letters: a field's own
+  // limit counts an emoji twice and would cut such a name short without a word.
+  const tooLong = (e) => { const problem = floors.floorNameProblem(e.target.value); if (problem && e.target.value.trim()) refused(problem); };
+  const fresh = html("input", { type: "text", id: "studio-floor-new", placeholder: "A new floor's name", oninput: tooLong,
     onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); add(); } } });
   const parts = [html("h3", {}, names.length ? `Floors (${names.length})` : "Floors")];
   if (names.length) {
     parts.push(html("div", { class: "map-floors", role: "group", "aria-label": "Floors" }, ...names.map((name, i) =>
       html("button", { type: "button", id: `studio-floor-${i}`, "aria-pressed": String(i === shown), onclick: () => choose(i) }, name || `Floor ${i + 1}`))));
     // Left empty: the name is shown in words, never put into the page's attributes.
-    parts.push(labelled(`Rename “${floors.floorWords(st, shown)}”`, html("input", { type: "text", id: "studio-floor-name", maxlength: floors.kMaxFloorName,
+    parts.push(labelled(`Rename “${floors.floorWords(st, shown)}”`, html("input", { type: "text", id: "studio-floor-name", oninput: tooLong,
       onchange: rename, onkeydown: (e) => { if (e.key === "Enter") { e.preventDefault(); rename(e); } } })));
   }
   if (names.length >= 2) {

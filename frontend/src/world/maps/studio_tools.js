@@ -1,7 +1,7 @@
 // The studio map of a drawn map: its tools (moving features, adding new ones where the author
 // clicks, placing a story's actor), its features drawn in its own style and on the floor and
 // story view shown, and its side list. `m` is the map view (see drawn_view.js).
-import { html, svg, safeColour, num, labelled, say, pointList, reportBox } from "../draw.js";
+import { html, svg, safeColour, num, labelled, say, pointList, reportBox, keepChildren } from "../draw.js";
 import { newId } from "../../room/ids.js";
 import * as drawn from "./drawn_model.js";
 import * as recipe from "./studio_recipe.js";
@@ -53,7 +53,7 @@ function addFeature(m, points) {
   const d = m.doc();
   const id = newId();
   const feature = d?.studio && recipe.addedFeature(d.studio, id, state.feature, points, "", m.currentFloor(d));
-  if (!feature) { say(status, recipe.shapeOf(state.feature) === "line" ? "A road or river needs two points or more." : "An area needs three corners or more."); m.redraw(); return; }
+  if (!feature) { say(status, recipe.shapeOf(state.feature) === "line" ? "A road or river needs two points or more." : "An area needs three corners or more."); m.drawDraft(); return; }
   state.chosen = `feature:${id}`;
   m.change((dd) => { (dd.studio.features ??= []).push(feature); });
   say(status, `${recipe.kindWords(feature.kind)} added. Name it on the right, then press Enter.`);
@@ -73,7 +73,17 @@ export function placeInStudio(m, at) {
   if (state.tool === "actor") { placeActor(m, at); return; }
   if (state.tool !== "feature") return;
   if (recipe.shapeOf(state.feature) === "point") addFeature(m, [[at.x, at.y]]);
-  else { state.draft.push({ x: at.x, y: at.y }); say(m.status, `${state.draft.length} points; F or a double click finishes it.`); m.redraw(); }
+  else { state.draft.push({ x: at.x, y: at.y }); say(m.status, `${state.draft.length} points; F or a double click finishes it.`); m.drawDraft(); }
+}
+
+// The road, river or area being drawn on the studio map: its points so far, joined.
+export function drawStudioDraft(m, d) {
+  const { w, h } = m.size(d);
+  const line = Math.max(w, h) / 300;
+  const pts = m.state.draft.map((p) => [p.x, p.y]);
+  if (!pts.length) return [];
+  return [svg("polyline", { class: "drawn-draft", points: pointList(pts), fill: "none", stroke: "#222", "stroke-width": line / 2, "pointer-events": "none" }),
+    ...pts.map(([x, y]) => svg("circle", { class: "drawn-draft-point", cx: x, cy: y, r: line, fill: "#222", "pointer-events": "none" }))];
 }
 
 export function drawStudio(m, d) {
@@ -88,30 +98,25 @@ export function drawStudio(m, d) {
   for (const f of features) {
     const chosen = state.chosen === `feature:${f.id}`;
     const colour = chosen ? "#d1495b" : plate?.monochrome ? "#777777" : safeColour(own[f.kind] ?? kFeatureColours[f.kind], "#999999");
-    const pts = drawn.featurePoints(f).map(([x, y]) => [num(x), num(y)]);
-    let shape = joinShape(f, colour, line);
-    if (!shape && f.geometry?.type === "point") shape = svg("circle", { cx: pts[0]?.[0] ?? 0, cy: pts[0]?.[1] ?? 0, r: line * 3, fill: colour, stroke: "#fff", "stroke-width": line / 2 });
-    else if (!shape && (f.geometry?.type === "line" || kLines.has(f.kind))) shape = svg("polyline", { points: pointList(pts), fill: "none", stroke: colour, "stroke-width": line * 1.5 });
-    else if (!shape) shape = svg("polygon", { points: pointList(pts), fill: colour, "fill-opacity": 0.7, stroke: "#5a4a3a", "stroke-width": line / 2 });
-    const g = svg("g", { "data-mark": "feature", class: "drawn-mark" }, undefined);
-    g.append(shape);
-    const name = nameIn(m, st, f, plate);
-    if (name && !f.label?.hidden) {
-      const [ax, ay] = f.label ? [num(f.label.x), num(f.label.y)] : drawn.featureAnchor(f);
-      g.append(svg("text", { x: ax, y: ay, "font-size": line * 6, "text-anchor": "middle", fill: safeColour(own.ink, "#2b2118") }, name));
-    }
-    g.addEventListener("pointerdown", (e) => m.drag(e, `feature:${f.id}`, g));
-    items.push(g);
+    const name = nameIn(m, st, f, plate), ink = safeColour(own.ink, "#2b2118");
+    items.push(m.keep(`feature:${f.id}`, JSON.stringify([f, colour, line, name, ink]), () => {
+      const pts = drawn.featurePoints(f).map(([x, y]) => [num(x), num(y)]);
+      let shape = joinShape(f, colour, line);
+      if (!shape && f.geometry?.type === "point") shape = svg("circle", { cx: pts[0]?.[0] ?? 0, cy: pts[0]?.[1] ?? 0, r: line * 3, fill: colour, stroke: "#fff", "stroke-width": line / 2 });
+      else if (!shape && (f.geometry?.type === "line" || kLines.has(f.kind))) shape = svg("polyline", { points: pointList(pts), fill: "none", stroke: colour, "stroke-width": line * 1.5 });
+      else if (!shape) shape = svg("polygon", { points: pointList(pts), fill: colour, "fill-opacity": 0.7, stroke: "#5a4a3a", "stroke-width": line / 2 });
+      const g = svg("g", { "data-mark": "feature", class: "drawn-mark" }, undefined);
+      g.append(shape);
+      if (name && !f.label?.hidden) {
+        const [ax, ay] = f.label ? [num(f.label.x), num(f.label.y)] : drawn.featureAnchor(f);
+        g.append(svg("text", { x: ax, y: ay, "font-size": line * 6, "text-anchor": "middle", fill: ink }, name));
+      }
+      g.addEventListener("pointerdown", (e) => m.drag(e, `feature:${f.id}`, g));
+      return g;
+    }));
   }
   items.push(...actorMarks(m, d, line));
-  if (state.draft.length) {
-    const pts = state.draft.map((p) => [p.x, p.y]);
-    items.push(svg("polyline", { class: "drawn-draft", points: pointList(pts), fill: "none", stroke: "#222", "stroke-width": line / 2, "pointer-events": "none" }),
-      ...pts.map(([x, y]) => svg("circle", { class: "drawn-draft-point", cx: x, cy: y, r: line, fill: "#222", "pointer-events": "none" })));
-  }
-  marks.replaceChildren(...items);
-  const dots = marks.querySelectorAll(".drawn-draft-point");
-  if (dots.length) reportBox("drawnDraftLast", dots[dots.length - 1]);
+  keepChildren(marks, items);
   const last = marks.querySelectorAll("[data-mark=feature]");
   const lastShape = last[last.length - 1]?.firstChild;
   if (lastShape?.localName === "circle") reportBox("studioFeatureLast", lastShape);
@@ -181,7 +186,7 @@ function drawStudioSide(m, d, features, plate) {
     ...viewChoices(m, d),
     plate ? html("p", { class: "hint" }, `Seen as ${plate.view?.perspective === "reader" ? "a reader" : plate.view?.perspective === "character" ? "a character" : "the author"} sees it.`) : null,
     html("h3", {}, `Features here (${features.length})`),
-    html("ul", { class: "map-list" }, ...features.map((x) => m.markButton(`feature:${x.id}`, featureWords(d.studio, x)))),
+    m.markList("features", features.map((x) => [`feature:${x.id}`, featureWords(d.studio, x)])),
     storyPanel(d.studio, m.storyStage, (fn) => editStudio(m, fn)),
     constraintPanel(m, d), anchorPanel(m, d), platePanel(m, d),
     styleForm(d.studio, (style) => {

@@ -60,14 +60,23 @@ export function storiesProblem(stories) {
   return "";
 }
 
+// A look with its name set to `name`: emptying it takes away only the name, and a look with
+// nothing left in it goes (undefined). Whether it hides or blocks the feature is kept.
+export function namedLook(look, name) {
+  const next = { ...(look ?? {}), name };
+  if (name === "") delete next.name;
+  return Object.keys(next).length ? next : undefined;
+}
+
 // Applies `fn` to a copy of the feature's story (made when it has none) and keeps it only when the
-// checks would take it: answers the refusal, or "".
+// checks would take it: answers the refusal, or "". Keys the screen does not edit are kept as
+// they came, so a World made elsewhere loses nothing.
 export function changeFeatureStory(studio, featureId, fn) {
   const stories = storiesOf(studio);
   const at = stories.findIndex((s) => s.featureId === featureId);
   const copy = at < 0 ? { featureId } : structuredClone(stories[at]);
   fn(copy);
-  for (const key of ["whenTrue", "whenFalse"]) if (copy[key] && !copy[key].name) delete copy[key];
+  for (const key of ["whenTrue", "whenFalse"]) if (copy[key] === undefined) delete copy[key];
   if (copy.propositionId === "" || copy.propositionId === null) delete copy.propositionId;
   const next = at < 0 ? [...stories, copy] : stories.map((s, i) => (i === at ? copy : s));
   const problem = storiesProblem(next);

@@ -51,7 +51,7 @@ export function featureStoryPanel(studio, feature, view, edit) {
     const input = html("input", { type: "text", id, value: story[key]?.name ?? "", placeholder: own, "aria-label": label });
     const keep = () => {
       if (input.value === (fstory.featureStory(studio, feature.id)?.[key]?.name ?? "")) return;
-      change((s) => { s[key] = { ...(s[key] ?? {}), name: input.value }; }, input.value ? `Its look is now “${input.value}”.` : "It keeps its own name.", id);
+      change((s) => { s[key] = fstory.namedLook(s[key], input.value); }, input.value ? `Its look is now “${input.value}”.` : "It keeps its own name.", id);
     };
     input.addEventListener("change", keep);
     input.addEventListener("keydown", (e) => { if (e.key === "Enter") { e.preventDefault(); keep(); } });

@@ -92,3 +92,14 @@ test("a look from a World made elsewhere keeps what it does: only an emptied nam
   }
 });
 
+test("blank is the World's Unicode white space, and what one feature holds never turns down another's change", () => {
+  // U+FEFF is no white space to the World; U+0085 is.
+  for (const [id, words] of [["\ufeff", ""], ["\u0085", "Choose the fact again: this one cannot be kept."], ["\u3000", "Choose the fact again: this one cannot be kept."]]) {
+    assert.equal(fs.changeFeatureStory({}, "f", (s) => { s.propositionId = id; }), words, JSON.stringify(id));
+  }
+  const studio = { features: [{ id: "f" }, { id: "g" }], story: { version: 1, features: [
+    { featureId: "g", propositionId: "\u2028", whenTrue: { name: "x".repeat(513) }, states: [state("a", { kind: "event", eventId: " " }, "")] }] } };
+  assert.equal(fs.changeFeatureStory(studio, "f", (s) => { s.whenTrue = { name: "Ruin" }; }), "");
+  assert.equal(studio.story.features[1].whenTrue.name, "Ruin");
+  assert.equal(fs.changeFeatureStory(studio, "g", (s) => { s.propositionId = "p1"; }), "The look when true holds at most 512 letters; this one has 513.");
+});

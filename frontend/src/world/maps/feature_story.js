@@ -74,6 +74,11 @@ export function namedLook(look, name) {
   return Object.keys(next).length ? next : undefined;
 }
 
+// What a look does besides naming the feature, in words ("" when nothing): "hidden", "blocks the way".
+export function lookDoes(look) {
+  return [look?.visible === false ? "hidden" : "", look?.blocked === true ? "blocks the way" : ""].filter(Boolean).join(", ");
+}
+
 // Applies `fn` to a copy of the feature's story (made when it has none) and keeps it only when the
 // checks would take it: answers the refusal, or "". Keys the screen does not edit are kept as
 // they came, so a World made elsewhere loses nothing.

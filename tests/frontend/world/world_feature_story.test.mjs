@@ -62,9 +62,44 @@ test("a change the World would refuse is told in words and leaves the map as it 
   const fresh = {};
   assert.equal(fs.changeFeatureStory(fresh, "f", (s) => {
     s.states = [{ ...state("a", day(-(2 ** 53 - 1)), "🐉".repeat(512)), note: "é".repeat(16000) }];
-    s.whenTrue = { name: "" };
+    s.whenTrue = fs.namedLook(s.whenTrue, "");
     s.propositionId = "";
   }), "");
   assert.deepEqual(Object.keys(fresh.story.features[0]), ["featureId", "states"]);
   assert.equal(fresh.story.version, 1);
+});
+
+test("a look from a World made elsewhere keeps what it does: only an emptied name goes", () => {
+  const made = () => ({ features: [{ id: "f" }], story: { version: 1, features: [{ featureId: "f", private: false,
+    whenTrue: { visible: false, blocked: true }, whenFalse: { name: "Open gate", visible: true }, states: [] }] } });
+  const studio = made();
+  assert.equal(fs.changeFeatureStory(studio, "f", (s) => { s.states.push(state("s1", day(3), "")); }), "");
+  const { states, ...kept } = studio.story.features[0];
+  const { states: _, ...before } = made().story.features[0];
+  assert.deepEqual(kept, before);
+
+  const rows = [
+    [{ name: "Gate", visible: false, blocked: true }, "", { visible: false, blocked: true }],
+    [{ name: "Gate" }, "", undefined],
+    [{ visible: false }, "Ruin", { visible: false, name: "Ruin" }],
+    [undefined, "Ruin", { name: "Ruin" }],
+  ];
+  for (const [look, name, after] of rows) {
+    const one = made();
+    assert.equal(fs.changeFeatureStory(one, "f", (s) => { s.whenFalse = fs.namedLook(look, name); }), "");
+    assert.deepEqual(one.story.features[0].whenFalse, after, JSON.stringify([look, name]));
+    assert.equal("whenFalse" in one.story.features[0], after !== undefined);
+  }
+});
+
+test("blank is the World's Unicode white space, and what one feature holds never turns down another's change", () => {
+  // U+FEFF is no white space to the World; U+0085 is.
+  for (const [id, words] of [["\ufeff", ""], ["\u0085", "Choose the fact again: this one cannot be kept."], ["\u3000", "Choose the fact again: this one cannot be kept."]]) {
+    assert.equal(fs.changeFeatureStory({}, "f", (s) => { s.propositionId = id; }), words, JSON.stringify(id));
+  }
+  const studio = { features: [{ id: "f" }, { id: "g" }], story: { version: 1, features: [
+    { featureId: "g", propositionId: "\u2028", whenTrue: { name: "x".repeat(513) }, states: [state("a", { kind: "event", eventId: " " }, "")] }] } };
+  assert.equal(fs.changeFeatureStory(studio, "f", (s) => { s.whenTrue = { name: "Ruin" }; }), "");
+  assert.equal(studio.story.features[1].whenTrue.name, "Ruin");
+  assert.equal(fs.changeFeatureStory(studio, "g", (s) => { s.propositionId = "p1"; }), "The look when true holds at most 512 letters; this one has 513.");
 });

@@ -1289,6 +1289,101 @@ TEST_F(DrawnMap, AFeatureChangesWithTheStoryByADayAnEventAndAChapterShownAtEachA
   EXPECT_EQ(python(kFeatureStory, "story.py", quoted(world.string()) + " Harrow"), kept);
 }
 
+// A story made elsewhere put into the World file (argv 1) for the feature named argv 2: a look
+// while true that only hides and blocks it, kept private false; a state hidden from a day with a
+// long look, after one from a book the World no longer reaches; and another feature hanging on a
+// fact whose mark is U+FEFF (no white space to the World). With argv 3, what is kept of it, in words.
+constexpr const char* kStoryMadeElsewhere = R"PY(
+import json, sys
+w = json.load(open(sys.argv[1]))
+st = w["drawnMaps"][0]["studio"]
+f = [f for f in st["features"] if f.get("name") == sys.argv[2]][0]
+other = [g for g in st["features"] if g["id"] != f["id"]][0]
+if len(sys.argv) > 3:
+    s = {x["featureId"]: x for x in st["story"]["features"]}
+    h = s[f["id"]]
+    print("private %r | true %r | false %r | %s | other %r" % (h.get("private"), h.get("whenTrue"), h.get("whenFalse"),
+          " ".join(json.dumps(x["appearance"], sort_keys=True) for x in h["states"]), s[other["id"]].get("propositionId")), end="")
+    sys.exit()
+st["story"] = {"version": 1, "features": [
+    {"featureId": f["id"], "private": False, "whenTrue": {"visible": False, "blocked": True},
+     "states": [{"id": "s-book", "basis": {"kind": "order", "bookId": "b-gone", "sectionId": "c-gone"}, "appearance": {}, "note": ""},
+                {"id": "s-day", "basis": {"kind": "day", "day": 2405}, "appearance": {"name": "Harrow under the long winter siege", "visible": False}, "note": ""}]},
+    {"featureId": other["id"], "propositionId": "\ufeff"}]}
+json.dump(w, open(sys.argv[1], "w"))
+print(f["id"], end="")
+)PY";
+
+TEST_F(DrawnMap, AStoryMadeElsewhereLosesNoLookThatHidesOrBlocksAndNoOddMarkLocksItsChanges) {
+  const fs::path book = new_book("Map Book");
+  const fs::path world = book / "world.json";
+  fs::copy_file(fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/world/timeline/world.json", world);
+  python(kFeatureStory, "story.py",
+         "make " + quoted(world.string()) + " " + quoted((book / "book.json").string()));
+  ASSERT_TRUE(open_world(book, "Map Book"));
+  ASSERT_GT(studio_map_here(), 5);
+  const Box stage = box("drawnStage");
+  keys("a");
+  ASSERT_TRUE(wait_page("drawnTool", "feature"));
+  click(stage.x(0.4), stage.y(0.4));
+  ASSERT_TRUE(wait_focus("INPUT#mark-text"));
+  type("Harrow");
+  keys("Return");
+  ASSERT_TRUE(wait_focus("DIV#drawn-stage"));
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "Harrow"));
+  stop();
+  std::string feature = python(kStoryMadeElsewhere, "elsewhere.py", quoted(world.string()) + " Harrow");
+  for (char& c : feature)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
+
+  open_maps(book);
+  ASSERT_TRUE(wait_page("drawnFitted", "yes"));
+  ASSERT_TRUE(focus_on("mark-item-feature_" + feature, "Tab", 300));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "2"));
+  // What a look with no name does is said beside it, and a state's long words wrap in the side.
+  EXPECT_EQ(ask_page("document.getElementById('feature-when-true-does')?.textContent ?? ''"),
+            "(hidden, blocks the way)");
+  EXPECT_EQ(page_value("featureStateWords"),
+            "Harrow, from a place in a book this World no longer reaches|"
+            "Harrow under the long winter siege (hidden), from the 3rd of Frostwane, 310 TA");
+  EXPECT_EQ(
+      ask_page("[...document.querySelectorAll('.feature-states li, .feature-state-words')].filter((e) => "
+               "e.scrollWidth > e.clientWidth || e.getBoundingClientRect().right > "
+               "document.querySelector('.map-side').getBoundingClientRect().right).length"),
+      "0");
+
+  // A blank day is asked for in words; with a day the state is added, though another feature hangs
+  // on an odd mark.
+  ASSERT_TRUE(focus_on("state-day", "Tab", 40));
+  keys("ctrl+a BackSpace");
+  ASSERT_TRUE(focus_on("state-add", "Tab", 6));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "Give the day of the month."));
+  EXPECT_EQ(page_value("featureStates"), "2");
+  ASSERT_TRUE(focus_on("state-day", "Tab", 6));
+  type("4");
+  ASSERT_TRUE(focus_on("state-add", "Tab", 6));
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStates", "3"));
+
+  // A name given to the look and emptied again leaves what it does.
+  ASSERT_TRUE(focus_on("feature-when-true", "shift+Tab", 30));
+  type("Harrow in ruins");
+  keys("Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "Its look is now “Harrow in ruins”."));
+  ASSERT_TRUE(focus_on("feature-when-true"));
+  keys("ctrl+a BackSpace Return");
+  ASSERT_TRUE(wait_page("featureStorySaid", "It keeps its own name."));
+  keys("ctrl+s");
+  ASSERT_TRUE(wait_world(world, "2406"));  // the new state, from the 4th
+  stop();
+  EXPECT_EQ(python(kStoryMadeElsewhere, "elsewhere.py", quoted(world.string()) + " Harrow kept"),
+            "private False | true {'visible': False, 'blocked': True} | false None | {} "
+            "{\"name\": \"Harrow under the long winter siege\", \"visible\": false} {} | other '\\ufeff'");
+}
+
 // The saved story's constraints, anchors and views (argv 1) against the features, entry and map
 // named, as "kind distance", "kind point target-point" and "name perspective day" lines; a record
 // that names another feature, entry or map than the one chosen by name is said.

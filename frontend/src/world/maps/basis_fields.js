@@ -56,8 +56,9 @@ export function basisFields(prefix, world, books, start = null) {
       return { basis: { kind: "day", day: Number(dayNumber.value.trim()) } };
     }
     if (!/^-?\d+$/.test(year.value.trim())) return { refused: "The year is a whole number." };
+    if (!/^\d+$/.test(day.value.trim())) return { refused: "Give the day of the month." };
     const at = dayOfDate(math, BigInt(year.value.trim()), Number(month.value), Number(day.value));
-    if (at === null) return { refused: `${world.calendar.months[Number(month.value)]?.name ?? "That month"} has no day ${day.value} that year.` };
+    if (at === null) return { refused: `${world.calendar.months[Number(month.value)]?.name ?? "That month"} has no day ${day.value.trim()} that year.` };
     return { basis: { kind: "day", day: Number(at) } };
   }
   return { node: html("div", { class: "basis-chooser" }, labelled("Holds from", kind), rest), read, focus: () => kind.focus() };

@@ -11,7 +11,9 @@ export const kMaxFeatureStories = 10000, kMaxStates = 10000;
 const kLatestDay = 9007199254740991;
 
 const chars = (text) => [...String(text ?? "")].length;
-const isReference = (id) => typeof id === "string" && id.trim() !== "" && chars(id) <= kMaxReference;
+// Unicode White_Space, as the World tells a blank text (JS trim also takes U+FEFF and leaves U+0085).
+const kBlank = /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]*$/u;
+const isReference = (id) => typeof id === "string" && !kBlank.test(id) && chars(id) <= kMaxReference;
 const grouped = (n) => n.toLocaleString("en-GB");
 
 export const storiesOf = (studio) => studio?.story?.features ?? [];
@@ -39,38 +41,56 @@ export function stateProblem(state) {
     || (n > kNote ? `A state's note holds at most ${grouped(kNote)} letters; this one has ${grouped(n)}.` : "");
 }
 
-// What the checks would refuse in the map's feature stories, in words; "".
-export function storiesProblem(stories) {
-  if (stories.length > kMaxFeatureStories) return `A map's story holds at most ${grouped(kMaxFeatureStories)} features that change.`;
-  let states = 0;
-  for (const s of stories) {
-    if (s.propositionId !== undefined && !isReference(s.propositionId)) return "Choose the fact again: this one cannot be kept.";
-    const look = lookProblem(s.whenTrue, "The look when true") || lookProblem(s.whenFalse, "The look when false");
-    if (look) return look;
-    states += s.states?.length ?? 0;
-    if (states > kMaxStates) return `A map's story holds at most ${grouped(kMaxStates)} states in all its features.`;
-    const ids = new Set();
-    for (const st of s.states ?? []) {
-      if (!isReference(st.id) || ids.has(st.id)) return "Two states of this feature have the same mark inside the World; take one away.";
-      ids.add(st.id);
-      const problem = stateProblem(st);
-      if (problem) return problem;
-    }
+// What the checks would refuse in one feature's story, in words; "".
+function featureProblem(s) {
+  if (s.propositionId !== undefined && !isReference(s.propositionId)) return "Choose the fact again: this one cannot be kept.";
+  const look = lookProblem(s.whenTrue, "The look when true") || lookProblem(s.whenFalse, "The look when false");
+  if (look) return look;
+  const ids = new Set();
+  for (const st of s.states ?? []) {
+    if (!isReference(st.id) || ids.has(st.id)) return "Two states of this feature have the same mark inside the World; take one away.";
+    ids.add(st.id);
+    const problem = stateProblem(st);
+    if (problem) return problem;
   }
   return "";
 }
 
+// What the checks would refuse in the map's feature stories once `changed` is as given, in words;
+// "". The counts are the map's; the rest is asked of the changed feature alone, so that what
+// another feature holds never turns down this one's change.
+export function storiesProblem(stories, changed) {
+  if (stories.length > kMaxFeatureStories) return `A map's story holds at most ${grouped(kMaxFeatureStories)} features that change.`;
+  const states = stories.reduce((n, s) => n + (s.states?.length ?? 0), 0);
+  if (states > kMaxStates) return `A map's story holds at most ${grouped(kMaxStates)} states in all its features.`;
+  return featureProblem(changed);
+}
+
+// A look with its name set to `name`: emptying it takes away only the name, and a look with
+// nothing left in it goes (undefined). Whether it hides or blocks the feature is kept.
+export function namedLook(look, name) {
+  const next = { ...(look ?? {}), name };
+  if (name === "") delete next.name;
+  return Object.keys(next).length ? next : undefined;
+}
+
+// What a look does besides naming the feature, in words ("" when nothing): "hidden", "blocks the way".
+export function lookDoes(look) {
+  return [look?.visible === false ? "hidden" : "", look?.blocked === true ? "blocks the way" : ""].filter(Boolean).join(", ");
+}
+
 // Applies `fn` to a copy of the feature's story (made when it has none) and keeps it only when the
-// checks would take it: answers the refusal, or "".
+// checks would take it: answers the refusal, or "". Keys the screen does not edit are kept as
+// they came, so a World made elsewhere loses nothing.
 export function changeFeatureStory(studio, featureId, fn) {
   const stories = storiesOf(studio);
   const at = stories.findIndex((s) => s.featureId === featureId);
   const copy = at < 0 ? { featureId } : structuredClone(stories[at]);
   fn(copy);
-  for (const key of ["whenTrue", "whenFalse"]) if (copy[key] && !copy[key].name) delete copy[key];
+  for (const key of ["whenTrue", "whenFalse"]) if (copy[key] === undefined) delete copy[key];
   if (copy.propositionId === "" || copy.propositionId === null) delete copy.propositionId;
   const next = at < 0 ? [...stories, copy] : stories.map((s, i) => (i === at ? copy : s));
-  const problem = storiesProblem(next);
+  const problem = storiesProblem(next, copy);
   if (problem) return problem;
   studio.story ??= { version: 1 };
   studio.story.features = next;

@@ -51,20 +51,25 @@ export function featureStoryPanel(studio, feature, view, edit) {
     const input = html("input", { type: "text", id, value: story[key]?.name ?? "", placeholder: own, "aria-label": label });
     const keep = () => {
       if (input.value === (fstory.featureStory(studio, feature.id)?.[key]?.name ?? "")) return;
-      change((s) => { s[key] = { ...(s[key] ?? {}), name: input.value }; }, input.value ? `Its look is now “${input.value}”.` : "It keeps its own name.", id);
+      change((s) => { s[key] = fstory.namedLook(s[key], input.value); }, input.value ? `Its look is now “${input.value}”.` : "It keeps its own name.", id);
     };
     input.addEventListener("change", keep);
     input.addEventListener("keydown", (e) => { if (e.key === "Enter") { e.preventDefault(); keep(); } });
-    return labelled(label, input);
+    const does = fstory.lookDoes(story[key]);
+    return html("div", { class: "feature-look" }, labelled(label, input), does ? html("span", { class: "hint", id: `${id}-does` }, `(${does})`) : null);
   };
 
   const states = story.states ?? [];
+  const stateWords = (s) => {
+    const does = fstory.lookDoes(s.appearance);
+    return `${s.appearance?.name || own}${does ? ` (${does})` : ""}, from ${fstory.basisWords(s.basis, world, books)}`;
+  };
   const stateList = html("ol", { class: "map-list feature-states" }, ...states.map((s, i) => html("li", {},
-    html("span", { class: "feature-state-words" }, `${s.appearance?.name || own}, from ${fstory.basisWords(s.basis, world, books)}`),
+    html("span", { class: "feature-state-words" }, stateWords(s)),
     s.note ? html("span", { class: "hint" }, ` (${s.note.length > 60 ? `${s.note.slice(0, 60)}…` : s.note})`) : null,
     html("button", { type: "button", class: "link", id: `feature-state-off-${i}`, "aria-label": `Take away the state ${s.appearance?.name || own}`,
       onclick: () => change((x) => { x.states = x.states.filter((y) => y.id !== s.id); if (!x.states.length) delete x.states; }, "The state is taken away.", "state-look") }, "Take away"))));
-  document.body.dataset.featureStateWords = states.map((s) => `${s.appearance?.name || own}, from ${fstory.basisWords(s.basis, world, books)}`).join("|");
+  document.body.dataset.featureStateWords = states.map(stateWords).join("|");
 
   const when = basisFields("state", world, books, states.at(-1)?.basis ?? null);
   const stateLook = html("input", { type: "text", id: "state-look", placeholder: own, "aria-label": "Its look then" });

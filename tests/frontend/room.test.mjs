@@ -601,3 +601,74 @@ test("notes added, undone, redone and removed across chapters in any order leave
     if (ends) assert.equal(numbers().map((n) => n.join(",")).join(" | "), ends, steps.join(", "));
   }
 });
+
+test("a later chapter keeps its undo when a note added or undone before it moves its numbers", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const chapter = (id, word, marker) => ({ kind: "chapter", id, title: id, nodes: [
+    { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, { text: marker, footnoteRef: `n${id}` }, { text: "." }] },
+    { kind: "paragraph", id: `q${id}`, runs: [{ text: "More" }] }, note(`n${id}`, marker)] });
+  // A chapter as it reads: its words, its calls, its notes' numbers and words.
+  const reading = (s) => {
+    const runs = s.nodes.flatMap((b) => b.runs ?? []);
+    const notes = s.nodes.filter((b) => b.kind === "Footnote").map((b) => `${b.marker}=${(b.content ?? []).map((r) => r.text).join("")}`);
+    return `${runs.filter((r) => !r.footnoteRef).map((r) => r.text).join("")}:${runs.filter((r) => r.footnoteRef).map((r) => r.text)}/${notes}`;
+  };
+  const untouched = "Alpha.More:1/1=note na | Bravo.More:2/2=note nb | Charl.More:3/3=note nc";
+  // Each row: the steps (in the chapter named), and the book as it reads at the end.
+  const rows = [
+    [["type c", "add a", "undo c"], "Alpha.More:1,2/1=,2=note na | Bravo.More:3/3=note nb | Charl.More:4/4=note nc"],
+    [["cut c", "add a", "undo c"], "Alpha.More:1,2/1=,2=note na | Bravo.More:3/3=note nb | Charl.More:4/4=note nc"],
+    [["word c", "add b", "undo c"], "Alpha.More:1/1=note na | Bravo.More:2,3/2=,3=note nb | Charl.More:4/4=note nc"],
+    [["add a", "add c", "undo a", "undo c"], untouched],
+    [["add c", "add a", "undo c", "undo a"], untouched],
+    [["add a", "word c", "undo a", "undo c", "redo a", "redo c"], "Alpha.More:1,2/1=,2=note na | Bravo.More:3/3=note nb | Charl.More:4/4=Lund"],
+    [["add b", "add c", "cut c", "undo b", "undo c", "undo c"], untouched],
+  ];
+  for (const [steps, ends] of rows) {
+    const sections = [chapter("a", "Alpha", "1"), chapter("b", "Bravo", "2"), chapter("c", "Charl", "3")];
+    const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
+    const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
+      pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    const open = (s) => {
+      room.flush(room.current);
+      room.current = s;
+      const kept = room.keptFor(s);
+      room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {},
+        dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
+      return kept;
+    };
+    const card = (state) => {
+      let found = null;
+      state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote" && node.attrs.block.content?.length) found ??= { node, pos }; });
+      return found;
+    };
+    const act = {
+      add: (kept) => {
+        room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
+        room.insertNote("Footnote");
+      },
+      type: (kept) => room.view.dispatch(kept.state.tr.insertText("Zed ", kept.state.doc.firstChild.nodeSize + 1)),
+      cut: (kept) => room.view.dispatch(kept.state.tr.delete(0, kept.state.doc.firstChild.nodeSize)),
+      word: (kept) => {
+        const { node, pos } = card(kept.state);
+        room.view.dispatch(kept.state.tr.setNodeMarkup(pos, null, { block: { ...node.attrs.block, content: [{ text: "Lund" }] } }));
+      },
+      undo: () => undo(room.view.state, room.view.dispatch),
+      redo: () => redo(room.view.state, room.view.dispatch),
+    };
+    for (const [i, step] of steps.entries()) {
+      const [verb, id] = step.split(" ");
+      act[verb](open(byId[id]));
+      for (const s of sections) room.flush(s);
+      const said = `${steps.slice(0, i + 1)}: ${sections.map(reading).join(" | ")}`;
+      const numbers = sections.flatMap((s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => Number(b.marker)));
+      assert.ok(numbers.every((n, k) => k === 0 || n > numbers[k - 1]), said);
+      for (const s of sections) {
+        const marker = new Map(s.nodes.filter((b) => b.kind === "Footnote").map((b) => [b.id, b.marker]));
+        for (const r of s.nodes.flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef)) assert.equal(r.text, marker.get(r.footnoteRef), said);
+      }
+    }
+    assert.equal(sections.map(reading).join(" | "), ends, steps.join(", "));
+  }
+});

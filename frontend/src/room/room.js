@@ -26,6 +26,7 @@ import { askText, askYesNo } from "../ui/ask.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
 import { freedNoteNumber, insertNumberedNote, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
+import { shiftKeptNotes } from "./marks/note_shift.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -772,8 +773,14 @@ export class Room {
       for (const s of later) {
         const nodes = shiftNoteNumbers(s.nodes, kind, 0, by);
         if (nodes === s.nodes) continue;
-        s.nodes = nodes;
-        this.states.delete(s);  // shown again from its new blocks
+        // A chapter opened before keeps its editor, and with it its undo.
+        const kept = this.states.get(s);
+        if (kept) {
+          shiftKeptNotes(kept, kind, by);
+          this.flush(s);
+        } else {
+          s.nodes = nodes;
+        }
         this.chapterReset(s);
       }
     };

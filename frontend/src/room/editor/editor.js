@@ -11,6 +11,7 @@ import { CardView } from "../card.js";
 import { findPlugin } from "../find/find.js";
 import { spellingPlugin } from "../spelling/spelling.js";
 import { commentMarksPlugin } from "../editorial/comment_marks.js";
+import { noteShiftPlugin } from "../marks/note_shift.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -37,7 +38,9 @@ export function chapterState(doc, history = null) {
   }
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
   const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
-  return EditorState.create({ doc, plugins: history ? plugins : [editorHistory(), ...plugins] });
+  if (history) return EditorState.create({ doc, plugins });
+  const own = editorHistory();
+  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins] });
 }
 
 export function chapterView(place, state, { onChange, context, dir }) {

@@ -11,14 +11,16 @@ import { schema } from "../../frontend/src/room/editor/schema.js";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, numberChapters } from "../../frontend/src/room/outline/outline.js";
 import { PendingSections } from "../../frontend/src/room/outline/pending_sections.js";
-import { moveWindow } from "../../frontend/src/room/chapter_window.js";
+import { kWindowBlocks, moveWindow } from "../../frontend/src/room/chapter_window.js";
 import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/outline/chapter_history.js";
 import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/find.js";
+import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { Room } from "../../frontend/src/room/room.js";
+import { shiftKeptNotes } from "../../frontend/src/room/marks/note_shift.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -671,4 +673,50 @@ test("a later chapter keeps its undo when a note added or undone before it moves
     }
     assert.equal(sections.map(reading).join(" | "), ends, steps.join(", "));
   }
+});
+
+test("a replace-all over the book keeps the undo of a chapter opened before it", () => {
+  const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const textOf = (section) => section.nodes.map((b) => b.runs.map((r) => r.text).join("")).join("|");
+  // Taken back by the chapter's own undo, one step, or by the book's, which leaves the chapter's.
+  for (const takeBack of ["chapter", "book"]) {
+    const a = { kind: "chapter", id: "a", nodes: [para("p", "The tide came in.")] };
+    const b = { kind: "chapter", id: "b", nodes: [para("q", "A tide pool.")] };
+    const room = { book: { sections: [a, b] }, states: new Map(), current: null, view: null, edits: 0,
+      pending: { has: () => false }, changed() { this.edits += 1; }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "replaceAllInChapter"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(b);
+    const step = (command) => command(kept.state, (tr) => { kept.state = kept.state.apply(tr); });
+    step((state, dispatch) => dispatch(state.tr.insertText("Low. ", 1)));
+    room.flush(b);
+    const bar = { room, query: "tide", replacement: { value: "flood" }, scope: { value: "book" },
+      sections: () => [a, b], count() {}, say() {} };
+    FindBar.prototype.replaceAll.call(bar);
+    assert.deepEqual([textOf(a), textOf(b)], ["The flood came in.", "Low. A flood pool."]);
+    if (takeBack === "chapter") step(undo);
+    else assert.ok(FindBar.prototype.undo.call(bar));
+    room.flush(b);
+    assert.equal(textOf(b), "Low. A tide pool.", takeBack);
+    step(undo);
+    room.flush(b);
+    assert.equal(textOf(b), "A tide pool.", `${takeBack}: the typing before it taken back too`);
+  }
+});
+
+test("a long chapter's kept states move with its note numbers, in the editor's window and past it", () => {
+  const noted = (n) => [{ kind: "paragraph", id: `p${n}`, runs: [{ text: "Toll" }, { text: String(n), footnoteRef: `n${n}` }] },
+    { kind: "Footnote", id: `n${n}`, marker: String(n), content: [{ text: `note ${n}` }] }];
+  const filler = Array.from({ length: kWindowBlocks }, (_, i) => ({ kind: "paragraph", id: `f${i}`, runs: [{ text: "Sound." }] }));
+  const section = { kind: "chapter", id: "c", nodes: [...noted(9), ...filler, ...noted(10)] };
+  const room = { book: { sections: [section] }, states: new Map(), pending: { has: () => false } };
+  const kept = Room.prototype.keptFor.call(room, section);
+  assert.ok(kept.history && kept.after.length);
+  kept.history.record({ before: kept.before, doc: kept.state.doc, selection: kept.state.selection, after: kept.after }, 0);
+  kept.state = kept.state.apply(kept.state.tr.insertText("Zed ", 1));
+  shiftKeptNotes(kept, "Footnote", 1);
+  const back = kept.history.undo({ before: kept.before, doc: kept.state.doc, selection: kept.state.selection, after: kept.after });
+  const numbers = (blocks) => blocks.filter((b) => b.runs?.[1] || b.marker).map((b) => b.marker ?? b.runs[1].text).join(",");
+  assert.equal(numbers([...blocksFromDoc(back.doc), ...back.after]), "10,10,11,11");
+  assert.equal(numbers([...blocksFromDoc(kept.state.doc), ...kept.after]), "10,10,11,11");
+  assert.equal(blocksFromDoc(back.doc)[0].runs[0].text, "Toll", "the state from before the typing");
 });

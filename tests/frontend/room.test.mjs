@@ -706,7 +706,8 @@ test("a replace-all over the book keeps the undo of a chapter opened before it",
 test("a long chapter's kept states move with its note numbers, in the editor's window and past it", () => {
   const noted = (n) => [{ kind: "paragraph", id: `p${n}`, runs: [{ text: "Toll" }, { text: String(n), footnoteRef: `n${n}` }] },
     { kind: "Footnote", id: `n${n}`, marker: String(n), content: [{ text: `note ${n}` }] }];
-  const filler = Array.from({ length: kWindowBlocks }, (_, i) => ({ kind: "paragraph", id: `f${i}`, runs: [{ text: "Sound." }] }));
+  // Note 10's call the window's last block, its card the first after it.
+  const filler = Array.from({ length: kWindowBlocks - 3 }, (_, i) => ({ kind: "paragraph", id: `f${i}`, runs: [{ text: "Sound." }] }));
   const section = { kind: "chapter", id: "c", nodes: [...noted(9), ...filler, ...noted(10)] };
   const room = { book: { sections: [section] }, states: new Map(), pending: { has: () => false } };
   const kept = Room.prototype.keptFor.call(room, section);

@@ -83,15 +83,22 @@ function renumberCalls(value, key, renamed) {
 
 // Stored blocks (another chapter's) with every numbered note of `kind` from `from` on moved by
 // `by` (1 or -1), and the calls that show its number with it; the same list when none moves.
-export function shiftNoteNumbers(blocks, kind, from, by) {
+// `elsewhere`: notes moved apart from these blocks (the rest of a long chapter), whose calls here
+// move with them.
+export function shiftNoteNumbers(blocks, kind, from, by, elsewhere = []) {
   const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
   const renamed = new Map();
-  const moved = (blocks ?? []).map((b) => {
+  const rename = (b) => {
     const marker = b.kind === kind ? b.marker?.trim() ?? "" : "";
-    if (!digits.test(marker) || Number(marker) < from) return b;
+    if (!digits.test(marker) || Number(marker) < from) return null;
     const to = String(Number(marker) + by);
     renamed.set(b.id, { from: marker, to });
-    return { ...b, marker: b.marker.replace(marker, to) };
+    return to;
+  };
+  elsewhere.forEach(rename);
+  const moved = (blocks ?? []).map((b) => {
+    const to = rename(b);
+    return to === null ? b : { ...b, marker: b.marker.replace(b.marker.trim(), to) };
   });
   return renamed.size ? renumberCalls(moved, key, renamed) : blocks;
 }

@@ -16,11 +16,13 @@ const keyOf = { Footnote: "footnoteRef", Endnote: "endnoteRef" };
 const none = Object.freeze({ Footnote: 0, Endnote: 0 });
 
 // Moves, on `tr`, the plain numbers of the notes of `kind` by `by`: each card's marker, and each
-// call showing its note's number. `within(from, to)`, when given, picks the nodes to move, and a
-// call with a plain number moves then whatever its card shows (the card may be put back later).
-export function moveNoteNumbers(tr, kind, by, within = null) {
+// call showing its note's number (its card in the document or among the records `outside` it).
+// `within(from, to)`, when given, picks the nodes to move, and a call with a plain number moves
+// then whatever its card shows (the card may be put back later).
+export function moveNoteNumbers(tr, kind, by, within = null, outside = []) {
   const callKey = keyOf[kind];
-  const markers = new Map(), calls = [];
+  const markers = new Map(outside.filter((b) => b.kind === kind).map((b) => [b.id, b.marker?.trim() ?? ""]));
+  const calls = [];
   tr.doc.descendants((node, pos) => {
     if (node.type === schema.nodes.card && node.attrs.block?.kind === kind) {
       const marker = node.attrs.block.marker?.trim() ?? "";
@@ -43,20 +45,35 @@ export function moveNoteNumbers(tr, kind, by, within = null) {
 }
 
 // The step, on a kept chapter's state, that moves its notes of `kind` by `by` outside its undo.
-export function shiftTransaction(state, kind, by) {
-  return closeHistory(moveNoteNumbers(state.tr, kind, by)).setMeta("addToHistory", false).setMeta(key, { kind, by });
+export function shiftTransaction(state, kind, by, outside = []) {
+  const tr = moveNoteNumbers(state.tr, kind, by, null, outside);
+  return closeHistory(tr).setMeta("addToHistory", false).setMeta(key, { kind, by });
+}
+
+// The note cards of a document, as records.
+function cardsOf(doc) {
+  const out = [];
+  doc.descendants((node) => { if (node.type === schema.nodes.card) out.push(node.attrs.block); });
+  return out;
+}
+
+// A long chapter's records before and after the editor's window holding `doc`, with their notes
+// of `kind` moved by `by`, and the calls on each side of the window's edges with their notes.
+function shiftAround({ before, doc, after }, kind, by) {
+  const inside = cardsOf(doc);
+  return { before: shiftNoteNumbers(before, kind, 0, by, [...inside, ...after]),
+    after: shiftNoteNumbers(after, kind, 0, by, [...before, ...inside]) };
 }
 
 // Moves the notes of `kind` by `by` in a kept chapter (see Room.keptFor): its editor's state,
 // the records around a long chapter's window and the whole states its own undo keeps.
 export function shiftKeptNotes(kept, kind, by) {
-  kept.state = kept.state.apply(shiftTransaction(kept.state, kind, by));
-  kept.before = shiftNoteNumbers(kept.before, kind, 0, by);
-  kept.after = shiftNoteNumbers(kept.after, kind, 0, by);
+  const around = shiftAround({ before: kept.before, doc: kept.state.doc, after: kept.after }, kind, by);
+  kept.state = kept.state.apply(shiftTransaction(kept.state, kind, by, [...kept.before, ...kept.after]));
+  Object.assign(kept, around);
   kept.history?.map((chapter) => {
-    const tr = moveNoteNumbers(new Transform(chapter.doc), kind, by);
-    return { before: shiftNoteNumbers(chapter.before, kind, 0, by), doc: tr.doc,
-      selection: chapter.selection.map(tr.doc, tr.mapping), after: shiftNoteNumbers(chapter.after, kind, 0, by) };
+    const tr = moveNoteNumbers(new Transform(chapter.doc), kind, by, null, [...chapter.before, ...chapter.after]);
+    return { ...shiftAround(chapter, kind, by), doc: tr.doc, selection: chapter.selection.map(tr.doc, tr.mapping) };
   });
 }
 

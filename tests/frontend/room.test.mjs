@@ -18,7 +18,7 @@ import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
-import { freedNoteNumber, insertNumberedNote, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { shiftKeptNotes } from "../../frontend/src/room/marks/note_shift.js";
 
@@ -720,4 +720,24 @@ test("a long chapter's kept states move with its note numbers, in the editor's w
   assert.equal(numbers([...blocksFromDoc(back.doc), ...back.after]), "10,10,11,11");
   assert.equal(numbers([...blocksFromDoc(kept.state.doc), ...kept.after]), "10,10,11,11");
   assert.equal(blocksFromDoc(back.doc)[0].runs[0].text, "Toll", "the state from before the typing");
+});
+
+test("a note card's Remove takes its call with it, in one undo step; words carrying a call keep their words", () => {
+  const blocks = [
+    { kind: "paragraph", id: "p", runs: [{ text: "The toll was first taken at Elsinore" }, { text: "2", footnoteRef: "n2" },
+      { text: " by " }, { text: "the registers", footnoteRef: "n3" }, { text: "." }] },
+    { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Sound dues." }] },
+    { kind: "Footnote", id: "n3", marker: "3", content: [{ text: "Rigsarkivet." }] },
+  ];
+  let state = EditorState.create({ doc: docFromBlocks(blocks), plugins: [history()] });
+  const cardAt = (id) => { let at = null; state.doc.forEach((n, pos) => { if (n.attrs.block?.id === id) at = pos; }); return at; };
+  const read = () => blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
+
+  state = state.apply(removeCard(state, cardAt("n2")));
+  assert.deepEqual(read(), ["The toll was first taken at Elsinore by [the registers].", "3"]);
+  state = state.apply(removeCard(state, cardAt("n3")));
+  assert.deepEqual(read(), ["The toll was first taken at Elsinore by the registers."]);
+  undo(state, (tr) => { state = state.apply(tr); });
+  undo(state, (tr) => { state = state.apply(tr); });
+  assert.deepEqual(blocksFromDoc(state.doc), blocks);
 });

@@ -148,3 +148,32 @@ export function insertNumberedNote(state, $at, block, book = null) {
   tr.insert(tr.mapping.map($at.after(1)), schema.nodes.card.create({ block: { ...block, marker } }));
   return renumberNotes(tr, block.kind, key, first, taken);
 }
+
+// The step that takes away the card at `pos` and, for a footnote or endnote, its calls with it,
+// so that one undo brings back both and the text keeps no number calling a note that is gone. A
+// call whose words are not the note's marker keeps its words and loses only the call.
+export function removeCard(state, pos) {
+  const card = state.doc.nodeAt(pos);
+  const block = card.attrs.block;
+  const tr = state.tr.delete(pos, pos + card.nodeSize);
+  const key = { Footnote: "footnoteRef", Endnote: "endnoteRef" }[block?.kind];
+  if (!key) return tr;
+  const calls = [];
+  tr.doc.descendants((node, at) => {
+    const mark = node.isText ? node.marks.find((m) => m.type === schema.marks.extra) : null;
+    if (mark?.attrs.keys[key] === block.id) calls.push({ node, at, mark });
+  });
+  // From the end back, so that the places still to change stay where they are.
+  for (const { node, at, mark } of calls.reverse()) {
+    const marker = block.marker?.trim() ?? "";
+    const lead = node.text.length - node.text.trimStart().length;
+    if (marker && node.text.trim() === marker) {
+      tr.delete(at + lead, at + lead + marker.length);
+      continue;
+    }
+    const { [key]: _gone, ...keys } = mark.attrs.keys;
+    tr.removeMark(at, at + node.nodeSize, mark);
+    if (Object.keys(keys).length) tr.addMark(at, at + node.nodeSize, schema.marks.extra.create({ keys }));
+  }
+  return tr;
+}

@@ -722,6 +722,89 @@ test("a long chapter's kept states move with its note numbers, in the editor's w
   assert.equal(blocksFromDoc(back.doc)[0].runs[0].text, "Toll", "the state from before the typing");
 });
 
+// Four chapters numbered through the book (1,2 | 3 | 4,5 | 6), driven as the room drives them.
+function fourNotedChapters() {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const chapter = (id, word, markers) => ({ kind: "chapter", id, title: id, nodes: [
+    { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }]), { text: "." }] },
+    ...markers.map((m) => note(`${id}${m}`, m))] });
+  const sections = [chapter("a", "Alpha", ["1", "2"]), chapter("b", "Bravo", ["3"]), chapter("c", "Charl", ["4", "5"]), chapter("d", "Delta", ["6"])];
+  const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
+    pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+  const open = (s) => {
+    room.flush(room.current);
+    room.current = s;
+    const kept = room.keptFor(s);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {},
+      dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
+    return kept;
+  };
+  const act = {
+    add: (kept) => {
+      room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
+      room.insertNote("Footnote");
+    },
+    undo: () => undo(room.view.state, room.view.dispatch),
+    redo: () => redo(room.view.state, room.view.dispatch),
+    remove: (kept) => {  // the chapter's first note, by its card's Remove
+      let at = null;
+      kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
+      if (at !== null) room.view.dispatch(removeCard(room.view.state, at));
+    },
+  };
+  const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
+  const step = (verb, id) => act[verb](open(byId[id]));
+  const numbers = () => sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","); }).join(" | ");
+  // No number twice, the book in one rising count, and each call showing its own note's number.
+  const sound = () => {
+    const read = numbers().split(/[ |,]+/).filter(Boolean).map(Number);
+    if (!read.every((n, k) => k === 0 || n > read[k - 1])) return `numbers ${numbers()}`;
+    for (const s of sections) {
+      const marker = new Map(s.nodes.filter((b) => b.kind === "Footnote").map((b) => [b.id, b.marker]));
+      const calls = s.nodes.flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef);
+      for (const r of calls) if (r.text !== marker.get(r.footnoteRef)) return `${s.id}: call "${r.text}" for note ${marker.get(r.footnoteRef) ?? "none"}`;
+      if (calls.length !== marker.size) return `${s.id}: ${marker.size} notes, ${calls.length} calls`;
+    }
+    return null;
+  };
+  return { step, numbers, sound };
+}
+
+test("notes removed and put back across chapters, among adds, undos and redos, leave no number twice", () => {
+  // Each row: the steps (in the chapter named), and the numbers the book ends with.
+  const rows = [
+    [["remove d", "add c", "undo d"], "1,2 | 3 | 4,5,6 | 7"],
+    [["remove c", "undo c"], "1,2 | 3 | 4,5 | 6"],
+    [["remove c", "add b", "undo c"], "1,2 | 3,4 | 5,6 | 7"],
+    [["remove b", "add a", "undo b", "undo a"], "1,2 | 3 | 4,5 | 6"],
+    [["remove d", "add c", "undo c", "undo d"], "1,2 | 3 | 4,5 | 6"],
+    [["remove a", "remove c", "undo a", "redo a", "undo c"], "2 | 3 | 4,5 | 6"],
+  ];
+  for (const [steps, ends] of rows) {
+    const book = fourNotedChapters();
+    for (const [i, s] of steps.entries()) {
+      book.step(...s.split(" "));
+      assert.equal(book.sound(), null, steps.slice(0, i + 1).join(", "));
+    }
+    assert.equal(book.numbers(), ends, steps.join(", "));
+  }
+  // Random runs, the same on every machine.
+  let seed = 11;
+  const pick = (list) => {
+    seed ^= seed << 13; seed ^= seed >>> 17; seed ^= seed << 5;
+    return list[(seed >>> 0) % list.length];
+  };
+  for (let run = 0; run < 400; run += 1) {
+    const book = fourNotedChapters(), steps = [];
+    for (let i = 0; i < 8; i += 1) {
+      steps.push(`${pick(["add", "undo", "redo", "remove"])} ${pick(["a", "b", "c", "d"])}`);
+      book.step(...steps.at(-1).split(" "));
+      assert.equal(book.sound(), null, steps.join(", "));
+    }
+  }
+});
+
 test("a note card's Remove takes its call with it, in one undo step; words carrying a call keep their words", () => {
   const blocks = [
     { kind: "paragraph", id: "p", runs: [{ text: "The toll was first taken at Elsinore" }, { text: "2", footnoteRef: "n2" },

@@ -27,9 +27,18 @@ export function storedNoteNumbers(blocks, kind) {
   return (blocks ?? []).filter((b) => b.kind === kind && digits.test(b.marker?.trim() ?? "")).map((b) => Number(b.marker.trim()));
 }
 
+// The notes among records (a chapter's) whose markers are plain numbers: id -> { kind, number }.
+export function numberedNotes(blocks) {
+  const out = new Map();
+  for (const b of blocks ?? []) {
+    if ((b.kind === "Footnote" || b.kind === "Endnote") && digits.test(b.marker?.trim() ?? "")) out.set(b.id, { kind: b.kind, number: Number(b.marker.trim()) });
+  }
+  return out;
+}
+
 // Whether the numbers, chapter by chapter in reading order (those without notes left out), run on
 // through the book rather than start again: each chapter's first above every earlier number.
-function numberedThroughTheBook(chapters) {
+export function numberedThroughTheBook(chapters) {
   const held = chapters.filter((numbers) => numbers.length);
   if (held.length < 2) return false;
   return held.every((numbers, i) => i === 0 || Math.min(...numbers) > Math.max(...held[i - 1]));
@@ -43,7 +52,7 @@ function numberedThroughTheBook(chapters) {
 function chapterNumbering(doc, kind, key, book) {
   const { cards, calls } = notesOf(doc, kind, key);
   const own = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? "")).map(Number);
-  const through = book && numberedThroughTheBook([...book.before, own, ...book.after]);
+  const through = book && (book.through || numberedThroughTheBook([...book.before, own, ...book.after]));
   const earlier = through ? book.before.flat() : [];
   const first = own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
   const later = through ? book.after.flat() : [];

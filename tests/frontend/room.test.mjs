@@ -824,3 +824,26 @@ test("a note card's Remove takes its call with it, in one undo step; words carry
   undo(state, (tr) => { state = state.apply(tr); });
   assert.deepEqual(blocksFromDoc(state.doc), blocks);
 });
+
+test("in a book of sign-marked notes, notes added in two chapters count on when the design numbers notes through the book", () => {
+  for (const [noteNumbering, ends] of [["continuous", "1,* | 2,*"], [undefined, "1,* | 1,*"], ["per_chapter", "1,* | 1,*"]]) {
+    const chapter = (id) => ({ kind: "chapter", id, title: id, nodes: [
+      { kind: "paragraph", id: `p${id}`, runs: [{ text: "Word" }, { text: "*", footnoteRef: `s${id}` }, { text: "." }] },
+      { kind: "Footnote", id: `s${id}`, marker: "*", content: [{ text: "A sign." }] }] });
+    const sections = [chapter("a"), chapter("b")];
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: null, pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    for (const s of sections) {
+      room.flush(room.current);
+      room.current = s;
+      const kept = room.keptFor(s);
+      room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {},
+        dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
+      room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 6)));  // after the sign's call
+      room.insertNote("Footnote");
+    }
+    room.flush(room.current);
+    assert.equal(sections.map((s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",")).join(" | "), ends, noteNumbering);
+  }
+});

@@ -23,6 +23,7 @@ import { addToIndex, indexMenu } from "./marks/index_marks.js";
 import { WorldNames } from "./marks/world_names.js";
 import { WorldBeside } from "./world_beside/window.js";
 import { askText, askYesNo } from "../ui/ask.js";
+import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
 import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
@@ -50,12 +51,12 @@ const kBinderFirstSlice = 200, kBinderSlice = 1500;
 const idLine = (id) => el("p", { class: "id" }, `Identifier: ${id}`);
 
 // Whether the room's notes of `kind` count on through the book whatever the numbers now show: the
-// book read so earlier, before removals left too few chapters with notes to tell (a note added
-// then would start again at 1).
+// design says so ("continuous", as print then numbers them), or the book read so earlier, before
+// removals left too few chapters with notes to tell (a note added then would start again at 1).
 function notesThrough(room, kind, now = false) {
   room.throughKinds ??= new Set();
   if (now) room.throughKinds.add(kind);
-  return room.throughKinds.has(kind);
+  return room.throughKinds.has(kind) || activeProfile(room.book)?.noteNumbering?.trim() === "continuous";
 }
 
 // The records of a document's cards and blocks that carry them (a note's card among them).

@@ -847,3 +847,14 @@ test("in a book of sign-marked notes, notes added in two chapters count on when 
     assert.equal(sections.map((s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",")).join(" | "), ends, noteNumbering);
   }
 });
+
+test("a note added with the cursor inside another note's call goes after that call, never splitting it", () => {
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "10", footnoteRef: "n10" }, { text: " end." }] },
+    { kind: "Footnote", id: "n10", marker: "10", content: [{ text: "ten" }] }];
+  for (const at of [6, 7]) {  // between the digits; after the call
+    const state = EditorState.create({ doc: docFromBlocks(blocks) });
+    const next = state.apply(insertNumberedNote(state, state.doc.resolve(at), { kind: "Footnote", id: "new", marker: "" }));
+    assert.deepEqual(blocksFromDoc(next.doc)[0].runs.map((r) => `${r.text}${r.footnoteRef ? `=${r.footnoteRef}` : ""}`),
+      ["Word", "10=n10", "11=new", " end."], `at ${at}`);
+  }
+});

@@ -144,13 +144,24 @@ function renumberNotes(tr, kind, key, first, taken) {
   return tr;
 }
 
+// `$pos`, or the end of the note call it stands inside: a call "10" split by a new note would
+// read "1", the new number, "0".
+function pastCall($pos) {
+  const { node, offset } = $pos.parent.childAfter($pos.parentOffset);
+  const keys = node?.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys;
+  if (!keys?.footnoteRef && !keys?.endnoteRef) return $pos;
+  if (offset === $pos.parentOffset) return $pos;
+  return $pos.doc.resolve($pos.start() + offset + node.nodeSize);
+}
+
 // The step that adds `block` (a new footnote or endnote, its id set) with its call at the cursor
 // `$at` and its card after the cursor's block, every number of its kind in the chapter set anew.
 // `book`, when given, holds the numbers of its kind in the chapters before the open one and after
 // it (`{ before, after }`, a list of numbers per chapter, from storedNoteNumbers); the number
 // freedNoteNumber names is taken as the later chapters will have given it up.
-export function insertNumberedNote(state, $at, block, book = null) {
+export function insertNumberedNote(state, $cursor, block, book = null) {
   const key = block.kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  const $at = pastCall($cursor);
   const { first, taken } = chapterNumbering(state.doc, block.kind, key, book);
   const marker = String(first);
   const tr = state.tr.insert($at.pos, schema.text(marker, [schema.marks.extra.create({ keys: { [key]: block.id } })]));

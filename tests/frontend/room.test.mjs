@@ -8,7 +8,7 @@ import { blockKinds, newBlock } from "../../frontend/src/room/editor/blocks.js";
 import { editRuns } from "../../frontend/src/room/editor/runs.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
-import { EditorState, TextSelection } from "prosemirror-state";
+import { EditorState, NodeSelection, TextSelection } from "prosemirror-state";
 import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, numberChapters } from "../../frontend/src/room/outline/outline.js";
 import { PendingSections } from "../../frontend/src/room/outline/pending_sections.js";
 import { kWindowBlocks, moveWindow } from "../../frontend/src/room/chapter_window.js";
@@ -20,6 +20,7 @@ import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outli
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { Room } from "../../frontend/src/room/room.js";
+import { removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
 import { shiftKeptNotes } from "../../frontend/src/room/marks/note_shift.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
@@ -857,4 +858,14 @@ test("a note added with the cursor inside another note's call goes after that ca
     assert.deepEqual(blocksFromDoc(next.doc)[0].runs.map((r) => `${r.text}${r.footnoteRef ? `=${r.footnoteRef}` : ""}`),
       ["Word", "10=n10", "11=new", " end."], `at ${at}`);
   }
+});
+
+test("Delete on a selected note card takes its call with it, as its Remove does; elsewhere Delete is the editor's own", () => {
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Elsinore" }, { text: "2", footnoteRef: "n2" }, { text: "." }] },
+    { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Sound dues." }] }];
+  let state = EditorState.create({ doc: docFromBlocks(blocks) });
+  assert.equal(removeSelectedCard(state, () => assert.fail("a text cursor is not a card")), false);
+  state = state.apply(state.tr.setSelection(NodeSelection.create(state.doc, state.doc.firstChild.nodeSize)));
+  assert.ok(removeSelectedCard(state, (tr) => { state = state.apply(tr); }));
+  assert.deepEqual(blocksFromDoc(state.doc).map((b) => b.runs.map((r) => r.text).join("")), ["Elsinore."]);
 });

@@ -8,17 +8,20 @@ import { blockKinds, newBlock } from "../../frontend/src/room/editor/blocks.js";
 import { editRuns } from "../../frontend/src/room/editor/runs.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
-import { EditorState, TextSelection } from "prosemirror-state";
+import { EditorState, NodeSelection, TextSelection } from "prosemirror-state";
 import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, numberChapters } from "../../frontend/src/room/outline/outline.js";
 import { PendingSections } from "../../frontend/src/room/outline/pending_sections.js";
-import { moveWindow } from "../../frontend/src/room/chapter_window.js";
+import { kWindowBlocks, moveWindow } from "../../frontend/src/room/chapter_window.js";
 import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/outline/chapter_history.js";
 import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/find.js";
+import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
-import { freedNoteNumber, insertNumberedNote, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { Room } from "../../frontend/src/room/room.js";
+import { removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
+import { shiftKeptNotes } from "../../frontend/src/room/marks/note_shift.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -600,4 +603,269 @@ test("notes added, undone, redone and removed across chapters in any order leave
     }
     if (ends) assert.equal(numbers().map((n) => n.join(",")).join(" | "), ends, steps.join(", "));
   }
+});
+
+test("a later chapter keeps its undo when a note added or undone before it moves its numbers", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const chapter = (id, word, marker) => ({ kind: "chapter", id, title: id, nodes: [
+    { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, { text: marker, footnoteRef: `n${id}` }, { text: "." }] },
+    { kind: "paragraph", id: `q${id}`, runs: [{ text: "More" }] }, note(`n${id}`, marker)] });
+  // A chapter as it reads: its words, its calls, its notes' numbers and words.
+  const reading = (s) => {
+    const runs = s.nodes.flatMap((b) => b.runs ?? []);
+    const notes = s.nodes.filter((b) => b.kind === "Footnote").map((b) => `${b.marker}=${(b.content ?? []).map((r) => r.text).join("")}`);
+    return `${runs.filter((r) => !r.footnoteRef).map((r) => r.text).join("")}:${runs.filter((r) => r.footnoteRef).map((r) => r.text)}/${notes}`;
+  };
+  const untouched = "Alpha.More:1/1=note na | Bravo.More:2/2=note nb | Charl.More:3/3=note nc";
+  // Each row: the steps (in the chapter named), and the book as it reads at the end.
+  const rows = [
+    [["type c", "add a", "undo c"], "Alpha.More:1,2/1=,2=note na | Bravo.More:3/3=note nb | Charl.More:4/4=note nc"],
+    [["cut c", "add a", "undo c"], "Alpha.More:1,2/1=,2=note na | Bravo.More:3/3=note nb | Charl.More:4/4=note nc"],
+    [["word c", "add b", "undo c"], "Alpha.More:1/1=note na | Bravo.More:2,3/2=,3=note nb | Charl.More:4/4=note nc"],
+    [["add a", "add c", "undo a", "undo c"], untouched],
+    [["add c", "add a", "undo c", "undo a"], untouched],
+    [["add a", "word c", "undo a", "undo c", "redo a", "redo c"], "Alpha.More:1,2/1=,2=note na | Bravo.More:3/3=note nb | Charl.More:4/4=Lund"],
+    [["add b", "add c", "cut c", "undo b", "undo c", "undo c"], untouched],
+  ];
+  for (const [steps, ends] of rows) {
+    const sections = [chapter("a", "Alpha", "1"), chapter("b", "Bravo", "2"), chapter("c", "Charl", "3")];
+    const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
+    const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
+      pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    const open = (s) => {
+      room.flush(room.current);
+      room.current = s;
+      const kept = room.keptFor(s);
+      room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {},
+        dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
+      return kept;
+    };
+    const card = (state) => {
+      let found = null;
+      state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote" && node.attrs.block.content?.length) found ??= { node, pos }; });
+      return found;
+    };
+    const act = {
+      add: (kept) => {
+        room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
+        room.insertNote("Footnote");
+      },
+      type: (kept) => room.view.dispatch(kept.state.tr.insertText("Zed ", kept.state.doc.firstChild.nodeSize + 1)),
+      cut: (kept) => room.view.dispatch(kept.state.tr.delete(0, kept.state.doc.firstChild.nodeSize)),
+      word: (kept) => {
+        const { node, pos } = card(kept.state);
+        room.view.dispatch(kept.state.tr.setNodeMarkup(pos, null, { block: { ...node.attrs.block, content: [{ text: "Lund" }] } }));
+      },
+      undo: () => undo(room.view.state, room.view.dispatch),
+      redo: () => redo(room.view.state, room.view.dispatch),
+    };
+    for (const [i, step] of steps.entries()) {
+      const [verb, id] = step.split(" ");
+      act[verb](open(byId[id]));
+      for (const s of sections) room.flush(s);
+      const said = `${steps.slice(0, i + 1)}: ${sections.map(reading).join(" | ")}`;
+      const numbers = sections.flatMap((s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => Number(b.marker)));
+      assert.ok(numbers.every((n, k) => k === 0 || n > numbers[k - 1]), said);
+      for (const s of sections) {
+        const marker = new Map(s.nodes.filter((b) => b.kind === "Footnote").map((b) => [b.id, b.marker]));
+        for (const r of s.nodes.flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef)) assert.equal(r.text, marker.get(r.footnoteRef), said);
+      }
+    }
+    assert.equal(sections.map(reading).join(" | "), ends, steps.join(", "));
+  }
+});
+
+test("a replace-all over the book keeps the undo of a chapter opened before it", () => {
+  const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const textOf = (section) => section.nodes.map((b) => b.runs.map((r) => r.text).join("")).join("|");
+  // Taken back by the chapter's own undo, one step, or by the book's, which leaves the chapter's.
+  for (const takeBack of ["chapter", "book"]) {
+    const a = { kind: "chapter", id: "a", nodes: [para("p", "The tide came in.")] };
+    const b = { kind: "chapter", id: "b", nodes: [para("q", "A tide pool.")] };
+    const room = { book: { sections: [a, b] }, states: new Map(), current: null, view: null, edits: 0,
+      pending: { has: () => false }, changed() { this.edits += 1; }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "replaceAllInChapter"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(b);
+    const step = (command) => command(kept.state, (tr) => { kept.state = kept.state.apply(tr); });
+    step((state, dispatch) => dispatch(state.tr.insertText("Low. ", 1)));
+    room.flush(b);
+    const bar = { room, query: "tide", replacement: { value: "flood" }, scope: { value: "book" },
+      sections: () => [a, b], count() {}, say() {} };
+    FindBar.prototype.replaceAll.call(bar);
+    assert.deepEqual([textOf(a), textOf(b)], ["The flood came in.", "Low. A flood pool."]);
+    if (takeBack === "chapter") step(undo);
+    else assert.ok(FindBar.prototype.undo.call(bar));
+    room.flush(b);
+    assert.equal(textOf(b), "Low. A tide pool.", takeBack);
+    step(undo);
+    room.flush(b);
+    assert.equal(textOf(b), "A tide pool.", `${takeBack}: the typing before it taken back too`);
+  }
+});
+
+test("a long chapter's kept states move with its note numbers, in the editor's window and past it", () => {
+  const noted = (n) => [{ kind: "paragraph", id: `p${n}`, runs: [{ text: "Toll" }, { text: String(n), footnoteRef: `n${n}` }] },
+    { kind: "Footnote", id: `n${n}`, marker: String(n), content: [{ text: `note ${n}` }] }];
+  // Note 10's call the window's last block, its card the first after it.
+  const filler = Array.from({ length: kWindowBlocks - 3 }, (_, i) => ({ kind: "paragraph", id: `f${i}`, runs: [{ text: "Sound." }] }));
+  const section = { kind: "chapter", id: "c", nodes: [...noted(9), ...filler, ...noted(10)] };
+  const room = { book: { sections: [section] }, states: new Map(), pending: { has: () => false } };
+  const kept = Room.prototype.keptFor.call(room, section);
+  assert.ok(kept.history && kept.after.length);
+  kept.history.record({ before: kept.before, doc: kept.state.doc, selection: kept.state.selection, after: kept.after }, 0);
+  kept.state = kept.state.apply(kept.state.tr.insertText("Zed ", 1));
+  shiftKeptNotes(kept, "Footnote", 1);
+  const back = kept.history.undo({ before: kept.before, doc: kept.state.doc, selection: kept.state.selection, after: kept.after });
+  const numbers = (blocks) => blocks.filter((b) => b.runs?.[1] || b.marker).map((b) => b.marker ?? b.runs[1].text).join(",");
+  assert.equal(numbers([...blocksFromDoc(back.doc), ...back.after]), "10,10,11,11");
+  assert.equal(numbers([...blocksFromDoc(kept.state.doc), ...kept.after]), "10,10,11,11");
+  assert.equal(blocksFromDoc(back.doc)[0].runs[0].text, "Toll", "the state from before the typing");
+});
+
+// Four chapters numbered through the book (1,2 | 3 | 4,5 | 6), driven as the room drives them.
+function fourNotedChapters() {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const chapter = (id, word, markers) => ({ kind: "chapter", id, title: id, nodes: [
+    { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }]), { text: "." }] },
+    ...markers.map((m) => note(`${id}${m}`, m))] });
+  const sections = [chapter("a", "Alpha", ["1", "2"]), chapter("b", "Bravo", ["3"]), chapter("c", "Charl", ["4", "5"]), chapter("d", "Delta", ["6"])];
+  const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
+    pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+  const open = (s) => {
+    room.flush(room.current);
+    room.current = s;
+    const kept = room.keptFor(s);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {},
+      dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
+    return kept;
+  };
+  const act = {
+    add: (kept) => {
+      room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
+      room.insertNote("Footnote");
+    },
+    undo: () => undo(room.view.state, room.view.dispatch),
+    redo: () => redo(room.view.state, room.view.dispatch),
+    remove: (kept) => {  // the chapter's first note, by its card's Remove
+      let at = null;
+      kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
+      if (at !== null) room.view.dispatch(removeCard(room.view.state, at));
+    },
+  };
+  const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
+  const step = (verb, id) => act[verb](open(byId[id]));
+  const numbers = () => sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","); }).join(" | ");
+  // No number twice, the book in one rising count, and each call showing its own note's number.
+  const sound = () => {
+    const read = numbers().split(/[ |,]+/).filter(Boolean).map(Number);
+    if (!read.every((n, k) => k === 0 || n > read[k - 1])) return `numbers ${numbers()}`;
+    for (const s of sections) {
+      const marker = new Map(s.nodes.filter((b) => b.kind === "Footnote").map((b) => [b.id, b.marker]));
+      const calls = s.nodes.flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef);
+      for (const r of calls) if (r.text !== marker.get(r.footnoteRef)) return `${s.id}: call "${r.text}" for note ${marker.get(r.footnoteRef) ?? "none"}`;
+      if (calls.length !== marker.size) return `${s.id}: ${marker.size} notes, ${calls.length} calls`;
+    }
+    return null;
+  };
+  return { step, numbers, sound };
+}
+
+test("notes removed and put back across chapters, among adds, undos and redos, leave no number twice", () => {
+  // Each row: the steps (in the chapter named), and the numbers the book ends with.
+  const rows = [
+    [["remove d", "add c", "undo d"], "1,2 | 3 | 4,5,6 | 7"],
+    [["remove c", "undo c"], "1,2 | 3 | 4,5 | 6"],
+    [["remove c", "add b", "undo c"], "1,2 | 3,4 | 5,6 | 7"],
+    [["remove b", "add a", "undo b", "undo a"], "1,2 | 3 | 4,5 | 6"],
+    [["remove d", "add c", "undo c", "undo d"], "1,2 | 3 | 4,5 | 6"],
+    [["remove a", "remove c", "undo a", "redo a", "undo c"], "2 | 3 | 4,5 | 6"],
+  ];
+  for (const [steps, ends] of rows) {
+    const book = fourNotedChapters();
+    for (const [i, s] of steps.entries()) {
+      book.step(...s.split(" "));
+      assert.equal(book.sound(), null, steps.slice(0, i + 1).join(", "));
+    }
+    assert.equal(book.numbers(), ends, steps.join(", "));
+  }
+  // Random runs, the same on every machine.
+  let seed = 11;
+  const pick = (list) => {
+    seed ^= seed << 13; seed ^= seed >>> 17; seed ^= seed << 5;
+    return list[(seed >>> 0) % list.length];
+  };
+  for (let run = 0; run < 400; run += 1) {
+    const book = fourNotedChapters(), steps = [];
+    for (let i = 0; i < 8; i += 1) {
+      steps.push(`${pick(["add", "undo", "redo", "remove"])} ${pick(["a", "b", "c", "d"])}`);
+      book.step(...steps.at(-1).split(" "));
+      assert.equal(book.sound(), null, steps.join(", "));
+    }
+  }
+});
+
+test("a note card's Remove takes its call with it, in one undo step; words carrying a call keep their words", () => {
+  const blocks = [
+    { kind: "paragraph", id: "p", runs: [{ text: "The toll was first taken at Elsinore" }, { text: "2", footnoteRef: "n2" },
+      { text: " by " }, { text: "the registers", footnoteRef: "n3" }, { text: "." }] },
+    { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Sound dues." }] },
+    { kind: "Footnote", id: "n3", marker: "3", content: [{ text: "Rigsarkivet." }] },
+  ];
+  let state = EditorState.create({ doc: docFromBlocks(blocks), plugins: [history()] });
+  const cardAt = (id) => { let at = null; state.doc.forEach((n, pos) => { if (n.attrs.block?.id === id) at = pos; }); return at; };
+  const read = () => blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
+
+  state = state.apply(removeCard(state, cardAt("n2")));
+  assert.deepEqual(read(), ["The toll was first taken at Elsinore by [the registers].", "3"]);
+  state = state.apply(removeCard(state, cardAt("n3")));
+  assert.deepEqual(read(), ["The toll was first taken at Elsinore by the registers."]);
+  undo(state, (tr) => { state = state.apply(tr); });
+  undo(state, (tr) => { state = state.apply(tr); });
+  assert.deepEqual(blocksFromDoc(state.doc), blocks);
+});
+
+test("in a book of sign-marked notes, notes added in two chapters count on when the design numbers notes through the book", () => {
+  for (const [noteNumbering, ends] of [["continuous", "1,* | 2,*"], [undefined, "1,* | 1,*"], ["per_chapter", "1,* | 1,*"]]) {
+    const chapter = (id) => ({ kind: "chapter", id, title: id, nodes: [
+      { kind: "paragraph", id: `p${id}`, runs: [{ text: "Word" }, { text: "*", footnoteRef: `s${id}` }, { text: "." }] },
+      { kind: "Footnote", id: `s${id}`, marker: "*", content: [{ text: "A sign." }] }] });
+    const sections = [chapter("a"), chapter("b")];
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: null, pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    for (const s of sections) {
+      room.flush(room.current);
+      room.current = s;
+      const kept = room.keptFor(s);
+      room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {},
+        dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
+      room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 6)));  // after the sign's call
+      room.insertNote("Footnote");
+    }
+    room.flush(room.current);
+    assert.equal(sections.map((s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",")).join(" | "), ends, noteNumbering);
+  }
+});
+
+test("a note added with the cursor inside another note's call goes after that call, never splitting it", () => {
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "10", footnoteRef: "n10" }, { text: " end." }] },
+    { kind: "Footnote", id: "n10", marker: "10", content: [{ text: "ten" }] }];
+  for (const at of [6, 7]) {  // between the digits; after the call
+    const state = EditorState.create({ doc: docFromBlocks(blocks) });
+    const next = state.apply(insertNumberedNote(state, state.doc.resolve(at), { kind: "Footnote", id: "new", marker: "" }));
+    assert.deepEqual(blocksFromDoc(next.doc)[0].runs.map((r) => `${r.text}${r.footnoteRef ? `=${r.footnoteRef}` : ""}`),
+      ["Word", "10=n10", "11=new", " end."], `at ${at}`);
+  }
+});
+
+test("Delete on a selected note card takes its call with it, as its Remove does; elsewhere Delete is the editor's own", () => {
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Elsinore" }, { text: "2", footnoteRef: "n2" }, { text: "." }] },
+    { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Sound dues." }] }];
+  let state = EditorState.create({ doc: docFromBlocks(blocks) });
+  assert.equal(removeSelectedCard(state, () => assert.fail("a text cursor is not a card")), false);
+  state = state.apply(state.tr.setSelection(NodeSelection.create(state.doc, state.doc.firstChild.nodeSize)));
+  assert.ok(removeSelectedCard(state, (tr) => { state = state.apply(tr); }));
+  assert.deepEqual(blocksFromDoc(state.doc).map((b) => b.runs.map((r) => r.text).join("")), ["Elsinore."]);
 });

@@ -2,6 +2,7 @@
 // in the form replaces the block in the document (one undoable step per change).
 import { blockKinds, kindLabel } from "./editor/blocks.js";
 import { buildForm, el } from "./form.js";
+import { removeCard } from "./marks/note_numbers.js";
 
 export class CardView {
   constructor(node, view, getPos, context) {
@@ -36,7 +37,7 @@ export class CardView {
 
   remove() {
     const pos = this.getPos();
-    if (pos !== undefined) this.view.dispatch(this.view.state.tr.delete(pos, pos + this.node.nodeSize));
+    if (pos !== undefined) this.view.dispatch(removeCard(this.view.state, pos));
   }
 
   update(node) {

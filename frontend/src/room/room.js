@@ -23,9 +23,11 @@ import { addToIndex, indexMenu } from "./marks/index_marks.js";
 import { WorldNames } from "./marks/world_names.js";
 import { WorldBeside } from "./world_beside/window.js";
 import { askText, askYesNo } from "../ui/ask.js";
+import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
-import { freedNoteNumber, insertNumberedNote, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
+import { shiftKeptNotes } from "./marks/note_shift.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -47,6 +49,19 @@ const kAutosaveMs = 1200;
 const kBinderFirstSlice = 200, kBinderSlice = 1500;
 // A block's identifier, under the inspector's technical details.
 const idLine = (id) => el("p", { class: "id" }, `Identifier: ${id}`);
+
+// Whether the room's notes of `kind` count on through the book whatever the numbers now show: the
+// design says so ("continuous", as print then numbers them), or the book read so earlier, before
+// removals left too few chapters with notes to tell (a note added then would start again at 1).
+function notesThrough(room, kind, now = false) {
+  room.throughKinds ??= new Set();
+  if (now) room.throughKinds.add(kind);
+  return room.throughKinds.has(kind) || activeProfile(room.book)?.noteNumbering?.trim() === "continuous";
+}
+
+// The records of a document's cards and blocks that carry them (a note's card among them).
+const topRecords = (doc) => { const out = []; doc.forEach((node) => { if (node.attrs.block) out.push(node.attrs.block); }); return out; };
+
 // Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
 // after that frame. (Not a message channel: this web view carries port messages through
 // another process, which on a busy machine took seconds.) Work done in slices waits for it,
@@ -633,7 +648,7 @@ export class Room {
     // The keys are always taken: the web view's own undo would change the text behind the editor's back.
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
     kept = { state: chapterState(doc, commands), flushed: doc, hadBlocks: blocks.length > 0, before: [],
-      after: blocks.slice(kWindowBlocks), history };
+      after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks) };
     this.states.set(section, kept);
     return kept;
   }
@@ -739,7 +754,8 @@ export class Room {
       if (s !== this.current) this.flush(s);
       return storedNoteNumbers(s.nodes, kind);
     };
-    return { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers) };
+    return { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
+      through: notesThrough(this, kind) };
   }
 
   // After a change in the open chapter: each note that took its number from the later chapters
@@ -749,33 +765,67 @@ export class Room {
   // stale: back only down to one past the highest number this chapter and those before it hold,
   // up only as far as clears it, so no number is held twice.
   followLaterNotes(section, kept) {
-    const shifts = this.laterNotes.get(section);
-    if (!shifts) return;
-    const ids = new Set();
-    kept.state.doc.forEach((node) => { if (node.attrs.block?.id) ids.add(node.attrs.block.id); });
-    for (const b of [...kept.before, ...kept.after]) ids.add(b.id);
     const sections = flatten(this.book.sections).map((e) => e.section).filter((s) => s.nodes);
     const at = sections.indexOf(section);
     if (at < 0) return;
+    const blocks = [...kept.before, ...topRecords(kept.state.doc), ...kept.after];
+    const ids = new Set(blocks.map((b) => b.id));
+    // A numbered note taken away (its card removed, its paragraph cut) is followed as an added
+    // one is: the later chapters move back while it is gone, when they ran straight on from it,
+    // and clear it again should an undo put it back.
+    const had = kept.notes ?? numberedNotes(section.nodes);
+    kept.notes = numberedNotes(blocks);
+    if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
+    const shifts = this.laterNotes.get(section);
+    for (const [id, { kind }] of had) {
+      if (ids.has(id) || shifts.some((s) => s.id === id)) continue;
+      const own = [...had.values()].filter((n) => n.kind === kind).map((n) => n.number);
+      const chapters = sections.map((s) => (s === section ? own : (this.flush(s), storedNoteNumbers(s.nodes, kind))));
+      if (numberedThroughTheBook(chapters)) notesThrough(this, kind, true);
+      else if (!notesThrough(this, kind)) continue;
+      const next = chapters.slice(at + 1).flat();
+      const straight = !next.length || Math.min(...next) === Math.max(...chapters.slice(0, at + 1).flat()) + 1;
+      shifts.push({ id, kind, moved: straight, removed: true });
+    }
     const later = sections.slice(at + 1);
+    const move = (list, kind, by) => {
+      for (const s of list) {
+        const nodes = shiftNoteNumbers(s.nodes, kind, 0, by);
+        if (nodes === s.nodes) continue;
+        // A chapter opened before keeps its editor, and with it its undo.
+        const kept = this.states.get(s);
+        if (kept) {
+          shiftKeptNotes(kept, kind, by);
+          if (s === section) kept.notes = numberedNotes([...kept.before, ...topRecords(kept.state.doc), ...kept.after]);
+          if (s === this.current) this.view?.updateState?.(kept.state);
+          this.flush(s);
+        } else {
+          s.nodes = nodes;
+        }
+        this.chapterReset(s);
+      }
+    };
+    const numbers = (list, kind) => list.flatMap((s) => storedNoteNumbers(s.nodes, kind));
     // The later chapters' numbers of `kind` all moved by the gap (from the highest held here and
-    // before to the lowest after) made `want`: 1 when they run straight on.
+    // before to the lowest after) made `want`: 1 when they run straight on. Whether they then do.
     const follow = (kind, want) => {
       this.flush(section);
       for (const s of later) this.flush(s);
-      const held = sections.slice(0, at + 1).flatMap((s) => storedNoteNumbers(s.nodes, kind));
-      const after = later.flatMap((s) => storedNoteNumbers(s.nodes, kind));
-      if (!after.length) return;
+      const held = numbers(sections.slice(0, at + 1), kind), after = numbers(later, kind);
+      if (!after.length) return true;
       const gap = Math.min(...after) - (held.length ? Math.max(...held) : 0);
       const by = want(gap);
-      if (!by) return;
-      for (const s of later) {
-        const nodes = shiftNoteNumbers(s.nodes, kind, 0, by);
-        if (nodes === s.nodes) continue;
-        s.nodes = nodes;
-        this.states.delete(s);  // shown again from its new blocks
-        this.chapterReset(s);
-      }
+      if (by) move(later, kind, by);
+      return gap + by === 1;
+    };
+    // A note an undo puts back may hold a number an earlier chapter took while it was gone: this
+    // chapter then moves on past the earlier ones, and the later chapters with it.
+    const clearEarlier = (kind) => {
+      this.flush(section);
+      const earlier = numbers(sections.slice(0, at), kind), own = numbers([section], kind);
+      if (!earlier.length || !own.length) return;
+      const by = Math.max(...earlier) + 1 - Math.min(...own);
+      if (by > 0) move(sections.slice(at), kind, by);
     };
     for (const shift of [...shifts].reverse()) {
       if (!shift.moved || ids.has(shift.id)) continue;
@@ -784,8 +834,10 @@ export class Room {
     }
     for (const shift of shifts) {
       if (shift.moved || !ids.has(shift.id)) continue;
-      shift.moved = true;
-      follow(shift.kind, (gap) => (gap < 1 ? 1 - gap : 0));
+      clearEarlier(shift.kind);
+      const straight = follow(shift.kind, (gap) => (gap < 1 ? 1 - gap : 0));
+      // A note put back moves the later chapters back when gone again only if they run on from it.
+      shift.moved = shift.removed ? straight : true;
     }
   }
 
@@ -813,6 +865,7 @@ export class Room {
     const freed = book && freedNoteNumber(state.doc, kind, book);
     // The later chapters' numbers move up with the step that adds it and back with its undo.
     if (freed !== null) {
+      notesThrough(this, kind, true);
       if (!this.laterNotes.has(this.current)) this.laterNotes.set(this.current, []);
       this.laterNotes.get(this.current).push({ id: block.id, kind, moved: false });
     }

@@ -1,7 +1,7 @@
 // The chapter editor: a ProseMirror view over one chapter's blocks, with undo over the whole
 // chapter, the mark and block shortcuts, cards for story blocks, find and replace and the
 // live spelling marks.
-import { EditorState } from "prosemirror-state";
+import { EditorState, NodeSelection } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { history as editorHistory, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
@@ -11,6 +11,8 @@ import { CardView } from "../card.js";
 import { findPlugin } from "../find/find.js";
 import { spellingPlugin } from "../spelling/spelling.js";
 import { commentMarksPlugin } from "../editorial/comment_marks.js";
+import { removeCard } from "../marks/note_numbers.js";
+import { noteShiftPlugin } from "../marks/note_shift.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -26,6 +28,14 @@ export const blockKeys = {
   block_quote: [["Mod-Alt-q", {}]],
 };
 
+// Delete or Backspace on a selected card takes it away as its Remove does (a note's calls with it).
+export function removeSelectedCard(state, dispatch) {
+  const { selection } = state;
+  if (!(selection instanceof NodeSelection) || selection.node.type !== schema.nodes.card) return false;
+  dispatch?.(removeCard(state, selection.from).scrollIntoView());
+  return true;
+}
+
 // `history`: undo and redo commands of the room's own, which then replace the editor's history
 // (a long chapter's, which reach past the editor's window).
 export function chapterState(doc, history = null) {
@@ -36,8 +46,11 @@ export function chapterState(doc, history = null) {
     for (const [key, attrs] of list) keys[key] = setBlockType(schema.nodes[kind], attrs);
   }
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
+  keys.Delete = keys.Backspace = removeSelectedCard;
   const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
-  return EditorState.create({ doc, plugins: history ? plugins : [editorHistory(), ...plugins] });
+  if (history) return EditorState.create({ doc, plugins });
+  const own = editorHistory();
+  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins] });
 }
 
 export function chapterView(place, state, { onChange, context, dir }) {

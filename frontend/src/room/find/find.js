@@ -98,6 +98,26 @@ export function replaceInBlocks(blocks, query, replacement) {
   return { blocks: blocksFromDoc(tr.doc), count: found.length };
 }
 
+// Every match replaced in a chapter kept but not open (see Room.keptFor) as one step of its own
+// undo, so that the undo it had stays: in its editor's state and a long chapter's records around
+// the editor's window. Answers how many.
+export function replaceInKept(kept, query, replacement) {
+  const { before, after, state } = kept;
+  kept.history?.record({ before, doc: state.doc, selection: state.selection, after }, Date.now(), true);
+  const found = matches(state.doc, query);
+  const tr = closeHistory(state.tr);
+  for (const m of found.reverse()) tr.insertText(replacement, m.from, m.to);
+  kept.state = state.apply(tr);
+  let n = found.length;
+  for (const side of ["before", "after"]) {
+    const out = replaceInBlocks(kept[side], query, replacement);
+    kept[side] = out.blocks;
+    n += out.count;
+  }
+  kept.flushed = null;  // written into the book on the next flush
+  return n;
+}
+
 export function replaceAll(view, query, replacement) {
   const found = matches(view.state.doc, query);
   if (!found.length) return 0;

@@ -4,7 +4,7 @@
 // by one undo, in every section it changed.
 import { TextSelection } from "prosemirror-state";
 import { flatten, hasText } from "../outline/outline.js";
-import { countInBlocks, matches, matchingBlock, replaceInBlocks, setQuery } from "./find.js";
+import { countInBlocks, matches, matchingBlock, replaceInBlocks, replaceInKept, setQuery } from "./find.js";
 import { el } from "../form.js";
 import { counted } from "../../ui/counted.js";
 
@@ -194,9 +194,15 @@ export class FindBar {
       }
       const out = replaceInBlocks(section.nodes, query, replacement);
       if (!out.count) continue;
-      undo.sections.push({ section, nodes: section.nodes, kept: room.states.get(section) });
-      room.states.delete(section);  // shown again from its new blocks
-      section.nodes = out.blocks;
+      // A chapter opened before is replaced in its kept editor, which keeps its undo.
+      const kept = room.states.get(section);
+      undo.sections.push({ section, nodes: section.nodes, kept: kept && { ...kept, history: kept.history?.copy() } });
+      if (kept) {
+        replaceInKept(kept, query, replacement);
+        room.flush(section);
+      } else {
+        section.nodes = out.blocks;
+      }
       n += out.count;
       room.chapterReset(section);
     }
@@ -219,7 +225,8 @@ export class FindBar {
     const here = room.current;
     const restored = last.sections.map(({ section, nodes, kept }) => {
       section.nodes = nodes;
-      if (kept) room.states.set(section, kept);
+      // The kept editor as it was, in the same place (a chapter shared live holds it).
+      if (kept) room.states.set(section, Object.assign(room.states.get(section) ?? {}, kept));
       else room.states.delete(section);
       return section;
     });

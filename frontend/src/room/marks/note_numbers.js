@@ -27,9 +27,18 @@ export function storedNoteNumbers(blocks, kind) {
   return (blocks ?? []).filter((b) => b.kind === kind && digits.test(b.marker?.trim() ?? "")).map((b) => Number(b.marker.trim()));
 }
 
+// The notes among records (a chapter's) whose markers are plain numbers: id -> { kind, number }.
+export function numberedNotes(blocks) {
+  const out = new Map();
+  for (const b of blocks ?? []) {
+    if ((b.kind === "Footnote" || b.kind === "Endnote") && digits.test(b.marker?.trim() ?? "")) out.set(b.id, { kind: b.kind, number: Number(b.marker.trim()) });
+  }
+  return out;
+}
+
 // Whether the numbers, chapter by chapter in reading order (those without notes left out), run on
 // through the book rather than start again: each chapter's first above every earlier number.
-function numberedThroughTheBook(chapters) {
+export function numberedThroughTheBook(chapters) {
   const held = chapters.filter((numbers) => numbers.length);
   if (held.length < 2) return false;
   return held.every((numbers, i) => i === 0 || Math.min(...numbers) > Math.max(...held[i - 1]));
@@ -43,7 +52,7 @@ function numberedThroughTheBook(chapters) {
 function chapterNumbering(doc, kind, key, book) {
   const { cards, calls } = notesOf(doc, kind, key);
   const own = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? "")).map(Number);
-  const through = book && numberedThroughTheBook([...book.before, own, ...book.after]);
+  const through = book && (book.through || numberedThroughTheBook([...book.before, own, ...book.after]));
   const earlier = through ? book.before.flat() : [];
   const first = own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
   const later = through ? book.after.flat() : [];
@@ -83,15 +92,22 @@ function renumberCalls(value, key, renamed) {
 
 // Stored blocks (another chapter's) with every numbered note of `kind` from `from` on moved by
 // `by` (1 or -1), and the calls that show its number with it; the same list when none moves.
-export function shiftNoteNumbers(blocks, kind, from, by) {
+// `elsewhere`: notes moved apart from these blocks (the rest of a long chapter), whose calls here
+// move with them.
+export function shiftNoteNumbers(blocks, kind, from, by, elsewhere = []) {
   const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
   const renamed = new Map();
-  const moved = (blocks ?? []).map((b) => {
+  const rename = (b) => {
     const marker = b.kind === kind ? b.marker?.trim() ?? "" : "";
-    if (!digits.test(marker) || Number(marker) < from) return b;
+    if (!digits.test(marker) || Number(marker) < from) return null;
     const to = String(Number(marker) + by);
     renamed.set(b.id, { from: marker, to });
-    return { ...b, marker: b.marker.replace(marker, to) };
+    return to;
+  };
+  elsewhere.forEach(rename);
+  const moved = (blocks ?? []).map((b) => {
+    const to = rename(b);
+    return to === null ? b : { ...b, marker: b.marker.replace(b.marker.trim(), to) };
   });
   return renamed.size ? renumberCalls(moved, key, renamed) : blocks;
 }
@@ -128,16 +144,56 @@ function renumberNotes(tr, kind, key, first, taken) {
   return tr;
 }
 
+// `$pos`, or the end of the note call it stands inside: a call "10" split by a new note would
+// read "1", the new number, "0".
+function pastCall($pos) {
+  const { node, offset } = $pos.parent.childAfter($pos.parentOffset);
+  const keys = node?.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys;
+  if (!keys?.footnoteRef && !keys?.endnoteRef) return $pos;
+  if (offset === $pos.parentOffset) return $pos;
+  return $pos.doc.resolve($pos.start() + offset + node.nodeSize);
+}
+
 // The step that adds `block` (a new footnote or endnote, its id set) with its call at the cursor
 // `$at` and its card after the cursor's block, every number of its kind in the chapter set anew.
 // `book`, when given, holds the numbers of its kind in the chapters before the open one and after
 // it (`{ before, after }`, a list of numbers per chapter, from storedNoteNumbers); the number
 // freedNoteNumber names is taken as the later chapters will have given it up.
-export function insertNumberedNote(state, $at, block, book = null) {
+export function insertNumberedNote(state, $cursor, block, book = null) {
   const key = block.kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  const $at = pastCall($cursor);
   const { first, taken } = chapterNumbering(state.doc, block.kind, key, book);
   const marker = String(first);
   const tr = state.tr.insert($at.pos, schema.text(marker, [schema.marks.extra.create({ keys: { [key]: block.id } })]));
   tr.insert(tr.mapping.map($at.after(1)), schema.nodes.card.create({ block: { ...block, marker } }));
   return renumberNotes(tr, block.kind, key, first, taken);
+}
+
+// The step that takes away the card at `pos` and, for a footnote or endnote, its calls with it,
+// so that one undo brings back both and the text keeps no number calling a note that is gone. A
+// call whose words are not the note's marker keeps its words and loses only the call.
+export function removeCard(state, pos) {
+  const card = state.doc.nodeAt(pos);
+  const block = card.attrs.block;
+  const tr = state.tr.delete(pos, pos + card.nodeSize);
+  const key = { Footnote: "footnoteRef", Endnote: "endnoteRef" }[block?.kind];
+  if (!key) return tr;
+  const calls = [];
+  tr.doc.descendants((node, at) => {
+    const mark = node.isText ? node.marks.find((m) => m.type === schema.marks.extra) : null;
+    if (mark?.attrs.keys[key] === block.id) calls.push({ node, at, mark });
+  });
+  // From the end back, so that the places still to change stay where they are.
+  for (const { node, at, mark } of calls.reverse()) {
+    const marker = block.marker?.trim() ?? "";
+    const lead = node.text.length - node.text.trimStart().length;
+    if (marker && node.text.trim() === marker) {
+      tr.delete(at + lead, at + lead + marker.length);
+      continue;
+    }
+    const { [key]: _gone, ...keys } = mark.attrs.keys;
+    tr.removeMark(at, at + node.nodeSize, mark);
+    if (Object.keys(keys).length) tr.addMark(at, at + node.nodeSize, schema.marks.extra.create({ keys }));
+  }
+  return tr;
 }

@@ -32,6 +32,15 @@ export class ChapterHistory {
     if (this.done.length > kDepth) this.done.shift();
   }
 
+  // A copy to go back to, changed by nothing done to this one.
+  copy() { return Object.assign(new ChapterHistory(), { done: [...this.done], undone: [...this.undone], last: this.last }); }
+
+  // Every kept state replaced by `change(state)` (numbers moved from outside the chapter).
+  map(change) {
+    this.done = this.done.map(change);
+    this.undone = this.undone.map(change);
+  }
+
   // The state to go back to, given the chapter as it is now; null when there is none.
   undo(now) { return this.step(this.done, this.undone, now); }
   redo(now) { return this.step(this.undone, this.done, now); }

@@ -1236,3 +1236,123 @@ TEST_F(NonFictionImport, ACitationIsAMarkSetByTheStyleAndOneUndoTakesItsRecordAw
   EXPECT_EQ(paragraph->runs[1].text, " (Kowalski, 2004, p. 103)");
   EXPECT_EQ(paragraph->runs[1].citation_ref, id);
 }
+
+// Words typed at the opening of The First Tolls, then a note added in the Preface: the chapter's
+// numbers move up, and Ctrl+Z there still takes the words back (its undo was thrown away, so an
+// accidental deletion could not be undone once a note went in before it). A note then added in
+// The First Tolls, the Preface's undone first and The First Tolls' after it, leaves the imported
+// numbers with none twice, and print shows each note once under its own number.
+TEST_F(NonFictionImport, ANoteAddedInAnEarlierChapterKeepsALaterChaptersUndo) {
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
+  const std::string opening = "document.querySelector('.chapter-text p')?.textContent ?? ''";
+  const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
+  // Ctrl+Z in the text until the page answers SCRIPT with WANTED (a change may be more than one step).
+  const auto undo_until = [&](const std::string& script, const std::string& wanted) {
+    for (int press = 0; press < 6 && ask_page(script) != wanted; ++press) {
+      if (!focus_text()) return;
+      keys("ctrl+z");
+      for (int i = 0; i < 20 && ask_page(script) != wanted; ++i) std::this_thread::sleep_for(100ms);
+    }
+  };
+
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  keys("ctrl+Home");
+  type("Herring first. ");
+  for (int i = 0; i < 50 && ask_page(opening).find("Herring") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(ask_page(opening), "Herring first. The toll was first taken at Elsinore.");
+
+  ASSERT_TRUE(open_chapter("Preface", "Up")) << page_value("chapter");
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Sound dues.");
+  EXPECT_EQ(ask_page(calls), "1,2");
+
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  EXPECT_EQ(ask_page(calls), "3,4,5,6");
+  undo_until(opening, "The toll was first taken at Elsinore.");
+  EXPECT_EQ(ask_page(opening), "The toll was first taken at Elsinore.") << "Ctrl+Z took the typing back";
+  EXPECT_EQ(ask_page(calls), "3,4,5,6");
+
+  // A note here too, then both undone, the earlier chapter's first.
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Elsinore copy.");
+  EXPECT_EQ(ask_page(calls), "3,4,5,6,7");
+  ASSERT_TRUE(open_chapter("Preface", "Up")) << page_value("chapter");
+  undo_until(calls, "1");
+  EXPECT_EQ(ask_page(calls), "1");
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  EXPECT_EQ(ask_page(calls), "2,3,4,5,6");
+  undo_until(cards, "4");
+  EXPECT_EQ(ask_page(calls), "2,3,4,5");
+  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+  EXPECT_EQ(ask_page(calls), "6");
+
+  save_and_wait(book / "book.json");
+  stop();
+  EXPECT_EQ(footnote_markers(saved(book)),
+            (std::vector<std::vector<std::string>>{{"1"}, {}, {"2", "3", "4", "5"}, {"6"}}));
+  const std::string printed = flat(pdf_text(book));
+  for (const char* note :
+       {"[1] The registers are read at", "[2] Copenhagen ledger", "[3] Elsinore ledger", "[4] The king",
+        "[5] A long note on the payments", "[6] Counted from the registers"})
+    EXPECT_EQ(count_of(printed, note), 1u) << note << "\n" << printed;
+  for (const char* gone : {"[7]", "Sound dues", "Elsinore copy", "Herring"})
+    EXPECT_EQ(count_of(printed, gone), 0u) << gone;
+}
+
+// Ships by Flag's one note removed by its card's Remove, which takes its call "6" with it; a note
+// added in The First Tolls then counts 2 to 6, and Ctrl+Z in Ships by Flag brings its note back. It
+// came back as "6", a second 6 printed beside The First Tolls' own: it comes back as 7, with its
+// call, and print shows each number once.
+TEST_F(NonFictionImport,
+       ANoteRemovedInALaterChapterAndPutBackAfterAnEarlierChapterTookItsNumberHoldsNoNumberTwice) {
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
+  const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
+
+  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+  EXPECT_EQ(ask_page(calls), "6");
+  keys("ctrl+Home");
+  ASSERT_TRUE(focus_on("Remove", "Tab", 4)) << page_value("focus");
+  keys("space");
+  for (int i = 0; i < 50 && ask_page(cards) != "0"; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(ask_page(cards), "0");
+  EXPECT_EQ(ask_page(calls), "") << "the Remove takes the note's call too";
+
+  ASSERT_TRUE(open_chapter("The First Tolls", "Up")) << page_value("chapter");
+  keys("ctrl+Home End Left");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  type("Sound dues.");
+  EXPECT_EQ(ask_page(calls), "2,3,4,5,6");
+
+  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+  for (int press = 0; press < 4 && ask_page(cards) != "1"; ++press) {
+    ASSERT_TRUE(focus_text());
+    keys("ctrl+z");
+    for (int i = 0; i < 20 && ask_page(cards) != "1"; ++i) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(ask_page(cards), "1");
+  EXPECT_EQ(ask_page(calls), "7");
+
+  save_and_wait(book / "book.json");
+  stop();
+  EXPECT_EQ(footnote_markers(saved(book)),
+            (std::vector<std::vector<std::string>>{{"1"}, {}, {"2", "3", "4", "5", "6"}, {"7"}}));
+  const std::string printed = flat(pdf_text(book));
+  for (const char* number : {"[1]", "[2]", "[3]", "[4]", "[5]", "[6]", "[7]"})
+    EXPECT_EQ(count_of(printed, number), 1u) << number << "\n" << printed;
+  EXPECT_EQ(count_of(printed, "[7] Counted from the registers"), 1u) << printed;
+}

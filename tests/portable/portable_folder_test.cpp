@@ -1243,6 +1243,11 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep a \\| b","36"]],
           "caption":"The ledger"})",
        "grep a\\\\|b", "grep a \\\\| b"},
+      // Moved whole to another column, it is still the book's cell.
+      {kGrepTable, "| grep a\\|b | 36 |", "| 36 | grep a\\|b |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["36","grep a\\|b"]],
+          "caption":"The ledger"})",
+       "grep a\\\\|b | 36", "36 | grep a\\\\|b"},
       // An escaped bar the author types is Markdown's bar, even between the book's neighbours: in
       // another row, in another column of the book's row, or as a word of its own beside the book's.
       {kGrepTable, "January", "a\\|b", true,

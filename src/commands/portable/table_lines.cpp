@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <set>
 #include <variant>
 #include <vector>
 
@@ -109,11 +110,17 @@ std::vector<bool> book_bars_of(const std::vector<std::string_view>& cell, std::s
 // A row as the book writes it, a bar the editor escaped held as `kCellBar` (the book writes a
 // cell's bar as it is, which would read as a cell's end). In a cell whose book cell (`book`, that of
 // the book's row this row is, in its column) holds a backslashed bar, the book's own bars stay as
-// written: the book writes a backslash before a bar as it is too (`grep a\|b`).
-std::string line_of(const std::vector<std::string_view>& cells, const std::vector<std::string>* book) {
+// written: the book writes a backslash before a bar as it is too (`grep a\|b`). So does a cell
+// holding the whole text of a book cell with one (`bar_cells`), moved.
+std::string line_of(const std::vector<std::string_view>& cells, const std::vector<std::string>* book,
+                    const std::set<std::string_view>& bar_cells) {
   std::string out = "| ";
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) out += " | ";
+    if (bar_cells.contains(cells[i])) {
+      out += cells[i];
+      continue;
+    }
     const auto units = units_of(cells[i]);
     const bool bar_cell = book != nullptr && i < book->size() && (*book)[i].find("\\|") != std::string::npos;
     const auto kept =
@@ -194,6 +201,10 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
   for (std::size_t k = 0; k < rows.size(); ++k)
     if (k != 1) own[k] = book_line(rows[k]);
   book_row[0] = &cells.front();
+  std::set<std::string_view> bar_cells;
+  for (const auto& row : cells)
+    for (const auto& cell : row)
+      if (cell.find("\\|") != std::string::npos) bar_cells.insert(trimmed(cell));
   for (std::size_t r = 1; r < cells.size(); ++r) {
     const auto& wanted = cells[r];
     if (std::none_of(wanted.begin(), wanted.end(),
@@ -223,7 +234,7 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     // A row of other columns than the header's is left as it stands: the book writes a cell's
     // bar as it is, which reads as one more column.
     out += (own[k]                     ? std::string(*own[k])
-            : rows[k].size() == header ? line_of(rows[k], book_row[k])
+            : rows[k].size() == header ? line_of(rows[k], book_row[k], bar_cells)
                                        : std::string(lines[k])) +
            "\n";
   }

@@ -1,6 +1,8 @@
 #include "src/commands/portable/table_lines.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <set>
 #include <variant>
 #include <vector>
@@ -47,39 +49,100 @@ std::optional<std::vector<std::string_view>> cells_of(std::string_view line) {
   return cells;
 }
 
-// The backslashed bars of `cell` as their neighbours show them (`a\|b`, a cell's edge as a blank).
-std::vector<std::string> bars_in(std::string_view cell) {
-  std::vector<std::string> out;
-  for (auto at = cell.find("\\|"); at != std::string_view::npos; at = cell.find("\\|", at + 2)) {
-    out.push_back(std::string(1, at > 0 ? cell[at - 1] : ' ') + "\\|" +
-                  std::string(1, at + 2 < cell.size() ? cell[at + 2] : ' '));
+// A cell's text cut into units, a backslashed bar one unit of its own.
+std::vector<std::string_view> units_of(std::string_view cell) {
+  std::vector<std::string_view> out;
+  for (std::size_t k = 0; k < cell.size(); ++k) {
+    const bool bar = cell[k] == '\\' && k + 1 < cell.size() && cell[k + 1] == '|';
+    out.push_back(cell.substr(k, bar ? 2 : 1));
+    if (bar) ++k;
+  }
+  return out;
+}
+
+// Past this many unit pairs a cell is compared only by what it begins and ends with.
+inline constexpr std::size_t kAlignedUnits = std::size_t{1} << 20;
+
+// Which backslashed bars of the copy's `cell` stand where the book's `book` holds its own: those
+// the two texts share once aligned, and any other in the same word as one (`a\|b\|c`, a pattern
+// grown). Every other is Markdown's escaped bar, the author's.
+std::vector<bool> book_bars_of(const std::vector<std::string_view>& cell, std::string_view book) {
+  const auto theirs = units_of(book);
+  const std::size_t n = cell.size();
+  const std::size_t m = theirs.size();
+  std::vector<bool> shared(n, false);
+  std::size_t front = 0;
+  while (front < n && front < m && cell[front] == theirs[front]) shared[front++] = true;
+  std::size_t back = 0;
+  while (back < n - front && back < m - front && cell[n - 1 - back] == theirs[m - 1 - back])
+    shared[n - 1 - back++] = true;
+  const std::size_t rows = n - front - back;
+  const std::size_t cols = m - front - back;
+  if (rows > 0 && cols > 0 && rows * cols <= kAlignedUnits) {
+    std::vector<std::vector<std::uint32_t>> lcs(rows + 1, std::vector<std::uint32_t>(cols + 1, 0));
+    for (std::size_t i = rows; i-- > 0;)
+      for (std::size_t j = cols; j-- > 0;)
+        lcs[i][j] = cell[front + i] == theirs[front + j] ? lcs[i + 1][j + 1] + 1
+                                                         : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    for (std::size_t i = 0, j = 0; i < rows && j < cols;) {
+      if (cell[front + i] == theirs[front + j]) {
+        shared[front + i++] = true;
+        ++j;
+      } else if (lcs[i + 1][j] >= lcs[i][j + 1]) {
+        ++i;
+      } else {
+        ++j;
+      }
+    }
+  }
+  std::vector<bool> out(n, false);
+  for (std::size_t start = 0; start < n;) {
+    std::size_t end = start;
+    bool book_word = false;
+    for (; end < n && cell[end] != " " && cell[end] != "\t"; ++end)
+      book_word = book_word || (shared[end] && cell[end] == "\\|");
+    for (std::size_t k = start; k < end; ++k) out[k] = book_word && cell[k] == "\\|";
+    start = end + 1;
   }
   return out;
 }
 
 // A row as the book writes it, a bar the editor escaped held as `kCellBar` (the book writes a
-// cell's bar as it is, which would read as a cell's end). A cell holding a backslashed bar of a book
-// cell's, between the same characters, is as it stands: the book writes a backslash before a bar as
-// it is too (`grep a\|b`), and that cell is the book's edited.
-std::string line_of(const std::vector<std::string_view>& cells, const std::set<std::string>& book_bars) {
+// cell's bar as it is, which would read as a cell's end). In a cell whose book cell (`book`, that of
+// the book's row this row is, in its column) holds a backslashed bar, the book's own bars stay as
+// written: the book writes a backslash before a bar as it is too (`grep a\|b`). So does a cell
+// holding the whole text of a book cell with one (`bar_cells`), moved.
+std::string line_of(const std::vector<std::string_view>& cells, const std::vector<std::string>* book,
+                    const std::set<std::string_view>& bar_cells) {
   std::string out = "| ";
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) out += " | ";
-    const auto bars = bars_in(cells[i]);
-    if (std::any_of(bars.begin(), bars.end(), [&](const auto& bar) { return book_bars.contains(bar); })) {
+    if (bar_cells.contains(cells[i])) {
       out += cells[i];
       continue;
     }
-    for (std::size_t k = 0; k < cells[i].size(); ++k) {
-      if (cells[i][k] == '\\' && k + 1 < cells[i].size() && cells[i][k + 1] == '|') {
-        out += kCellBar;
-        ++k;
-      } else {
-        out += cells[i][k];
-      }
-    }
+    const auto units = units_of(cells[i]);
+    const bool bar_cell = book != nullptr && i < book->size() && (*book)[i].find("\\|") != std::string::npos;
+    const auto kept =
+        bar_cell ? book_bars_of(units, trimmed((*book)[i])) : std::vector<bool>(units.size(), false);
+    for (std::size_t k = 0; k < units.size(); ++k) out += units[k] == "\\|" && !kept[k] ? kCellBar : units[k];
   }
   return out + " |";
+}
+
+// How much of the text of two rows is the same, its order aside.
+std::size_t alike(const std::vector<std::string_view>& row, const std::vector<std::string>& book) {
+  std::array<std::size_t, 256> count{};
+  for (const auto& cell : book)
+    for (const unsigned char c : cell) ++count[c];
+  std::size_t same = 0;
+  for (const auto cell : row)
+    for (const unsigned char c : cell)
+      if (count[c] > 0) {
+        --count[c];
+        ++same;
+      }
+  return same;
 }
 
 std::string alignment_line(std::size_t columns) {
@@ -117,35 +180,65 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     }
     return std::nullopt;
   };
-  std::set<std::string> book_bars;
-  for (const auto& row : cells)
-    for (const auto& cell : row)
-      for (auto& bar : bars_in(trimmed(cell))) book_bars.insert(std::move(bar));
   if (copy.find(kCellBar) != std::string_view::npos) return std::nullopt;
   const auto lines = lines_of(copy);
-  std::string out;
-  std::size_t k = 0;
-  std::size_t header = 0;
-  for (; k < lines.size(); ++k) {
-    const auto row = cells_of(lines[k]);
+  std::vector<std::vector<std::string_view>> rows;
+  while (rows.size() < lines.size()) {
+    auto row = cells_of(lines[rows.size()]);
     if (!row) break;
-    if (k == 0) header = row->size();
+    rows.push_back(std::move(*row));
+  }
+  if (rows.size() < 2) return std::nullopt;
+  const std::size_t header = rows[0].size();
+  // The alignment row makes the lines a table only when it has the header's columns.
+  if (rows[1].size() != header || !std::all_of(rows[1].begin(), rows[1].end(), alignment_cell))
+    return std::nullopt;
+  // Each book row holding a backslashed bar, left out of the copy as it was, is the edited row most
+  // like it (the nearest of equals): the only rows whose cells keep a backslash before a bar. The
+  // header is the book's header.
+  std::vector<std::optional<std::string_view>> own(rows.size());
+  std::vector<const std::vector<std::string>*> book_row(rows.size(), nullptr);
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (k != 1) own[k] = book_line(rows[k]);
+  book_row[0] = &cells.front();
+  std::set<std::string_view> bar_cells;
+  for (const auto& row : cells)
+    for (const auto& cell : row)
+      if (cell.find("\\|") != std::string::npos) bar_cells.insert(trimmed(cell));
+  for (std::size_t r = 1; r < cells.size(); ++r) {
+    const auto& wanted = cells[r];
+    if (std::none_of(wanted.begin(), wanted.end(),
+                     [](const auto& cell) { return cell.find("\\|") != std::string::npos; }))
+      continue;
+    if (std::any_of(own.begin(), own.end(), [&](const auto& line) { return line && *line == book[r + 1]; }))
+      continue;
+    std::optional<std::size_t> best;
+    std::size_t best_alike = 0;
+    for (std::size_t k = 2; k < rows.size(); ++k) {
+      if (own[k] || book_row[k] || rows[k].size() != header) continue;
+      const auto same = alike(rows[k], wanted);
+      const auto far = [&](std::size_t at) { return at > r + 1 ? at - r - 1 : r + 1 - at; };
+      if (same > best_alike || (same == best_alike && best && far(k) < far(*best))) {
+        best = k;
+        best_alike = same;
+      }
+    }
+    if (best) book_row[*best] = &wanted;
+  }
+  std::string out;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
     if (k == 1) {
-      // The alignment row makes the lines a table only when it has the header's columns.
-      if (row->size() != header || !std::all_of(row->begin(), row->end(), alignment_cell))
-        return std::nullopt;
       out += (header == columns ? std::string(book[1]) : alignment_line(header)) + "\n";
       continue;
     }
     // A row of other columns than the header's is left as it stands: the book writes a cell's
     // bar as it is, which reads as one more column.
-    const auto own = book_line(*row);
-    out += (own                     ? std::string(*own)
-            : row->size() == header ? line_of(*row, book_bars)
-                                    : std::string(lines[k])) +
+    out += (own[k]                     ? std::string(*own[k])
+            : rows[k].size() == header ? line_of(rows[k], book_row[k], bar_cells)
+                                       : std::string(lines[k])) +
            "\n";
   }
-  if (k < 2) return std::nullopt;
+  std::size_t k = rows.size();
   for (; k < lines.size(); ++k) out += std::string(lines[k]) + "\n";
   out.pop_back();  // the last line had no line end of its own
   return out;

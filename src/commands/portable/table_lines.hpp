@@ -18,8 +18,9 @@ inline constexpr std::string_view kCellBar = "\xEF\xB7\x90";  // U+FDD0
 // `copy` with its table lines written again as `written` (the book's table as the copy writes
 // it, its header line then its rows holding `cells`) writes them: a row holding the cells of one
 // of the book's in that row's own line, any other with each cell trimmed, one blank either side
-// of each bar and an escaped bar as `kCellBar` but in a cell holding a backslashed bar of a book cell's
-// between the same characters, which is that cell edited and stays as written (a row of other
+// of each bar and an escaped bar as `kCellBar` but where the book's own backslashed bars stand (in the
+// cell of the book's row it is, in its column: the bars the two share and any in their words; or
+// in a cell holding a whole book cell with one), which stay as written (a row of other
 // columns than the header's as it stands), and the book's alignment row in place of the copy's (alignment is
 // the book's: the copy does not carry it back), the writer's own for a column added or removed. Cells end
 // only at bars no backslash escapes. None when `copy` starts with no table (a header line and an alignment

@@ -71,6 +71,28 @@ bool holds_far_days(const World& world) {
   return false;
 }
 
+std::vector<std::optional<std::size_t>> stored_eras_of(const std::vector<SentEra>& sent,
+                                                       const std::vector<Era>& stored) {
+  std::vector<std::optional<std::size_t>> matched(sent.size());
+  std::vector<bool> taken(stored.size(), false);
+  const auto take = [&](std::size_t k, std::size_t s) {
+    matched[k] = s;
+    taken[s] = true;
+  };
+  // Two eras of one name whose starts share one double reach the window as one number, and in the
+  // order they are stored, so each takes the first stored one not yet taken.
+  for (std::size_t k = 0; k < sent.size(); ++k)
+    for (std::size_t s = 0; s < stored.size() && !matched[k] && sent[k].start; ++s)
+      if (!taken[s] && stored[s].name == sent[k].name &&
+          window_number_of(*sent[k].start, stored[s].starts_on_day))
+        take(k, s);
+  for (std::size_t k = 0; k < sent.size() && k < stored.size(); ++k)
+    if (!matched[k] && !taken[k] && sent[k].start && far(stored[k].starts_on_day) &&
+        window_number_of(*sent[k].start, stored[k].starts_on_day))
+      take(k, k);
+  return matched;
+}
+
 void keep_exact_far_days(World& sent, const World& stored) {
   std::map<std::string, const WorldEvent*> events;
   for (const auto& event : stored.events) events.emplace(event.id, &event);
@@ -86,15 +108,11 @@ void keep_exact_far_days(World& sent, const World& stored) {
   if (sent.calendar && stored.calendar) {
     keep(sent.calendar->epoch_year, stored.calendar->epoch_year);
     keep(sent.calendar->week_offset, stored.calendar->week_offset);
-    // Eras have no id: an era is the stored one of its name whose far start the window was given,
-    // wherever eras were added or removed before it.
-    for (auto& era : sent.calendar->eras)
-      for (const auto& kept : stored.calendar->eras)
-        if (era.name == kept.name && far(kept.starts_on_day) &&
-            window_number_of(era.starts_on_day, kept.starts_on_day)) {
-          era.starts_on_day = kept.starts_on_day;
-          break;
-        }
+    std::vector<SentEra> eras;
+    for (const auto& era : sent.calendar->eras) eras.push_back({era.name, era.starts_on_day});
+    const auto matched = stored_eras_of(eras, stored.calendar->eras);
+    for (std::size_t k = 0; k < matched.size(); ++k)
+      if (matched[k]) sent.calendar->eras[k].starts_on_day = stored.calendar->eras[*matched[k]].starts_on_day;
   }
 }
 

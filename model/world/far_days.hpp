@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "model/world/world_document.hpp"
 
@@ -20,6 +23,19 @@ using WindowNumber = __int128;
 // of the double the window holds for it, or what that double's shortest decimal reads as (which
 // is what JSON.stringify writes). Any other number is a change.
 bool window_number_of(WindowNumber sent, WindowNumber stored);
+
+// An era as the window sent it: its name and, when it is a whole number, its start.
+struct SentEra {
+  std::string_view name;
+  std::optional<WindowNumber> start;
+};
+
+// For each era sent, the index of the stored era it is, if any. Eras have no id, so an era is the
+// first stored one of its name, not yet taken, whose start the window gives back as the day sent,
+// wherever eras were added or removed before it. Failing that, it is the stored era at the same
+// place whose start the window gives back so: an era renamed, its start untouched.
+std::vector<std::optional<std::size_t>> stored_eras_of(const std::vector<SentEra>& sent,
+                                                       const std::vector<Era>& stored);
 
 // Every day of `sent` that is what the window gives back for the same event's, entry's, era's or
 // calendar's far day in `stored` is given the stored day back, and so is the calendar's week offset.

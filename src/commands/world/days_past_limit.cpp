@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/world/far_days.hpp"
 
@@ -41,6 +42,15 @@ json::Value* member(json::Value& record, std::string_view key) {
 model::WindowNumber sent_number(const json::Value& day) {
   if (day.kind() == json::Kind::UInt) return day.as_uint();
   return static_cast<model::WindowNumber>(day.as_double());
+}
+
+// An era's start as a whole number, when it is one the window can have sent.
+std::optional<model::WindowNumber> era_start(json::Value& era) {
+  const json::Value* day = member(era, "startsOnDay");
+  if (day == nullptr || !day->is_number()) return std::nullopt;
+  if (day->kind() == json::Kind::Int) return day->as_int();
+  if (day->kind() == json::Kind::Float && !(std::fabs(day->as_double()) < 0x1p127)) return std::nullopt;
+  return sent_number(*day);
 }
 
 constexpr const char* kChangedOutside =
@@ -163,23 +173,27 @@ Result<void> take_stored_days_past_limit(json::Value& world, const StoredWorldSo
       !taken)
     return taken;
   if (auto taken = take_week_offset(*calendar, kept, changed_outside); !taken) return taken;
-  if (json::Array* eras = list(*calendar, "eras"))
+  if (json::Array* eras = list(*calendar, "eras")) {
+    std::vector<std::string> names;
+    std::vector<model::SentEra> sent_eras;
+    for (const auto& era : *eras) names.push_back(text_of(era, "name"));
+    for (std::size_t k = 0; k < eras->size(); ++k) sent_eras.push_back({names[k], era_start((*eras)[k])});
+    const auto matched = kept ? model::stored_eras_of(sent_eras, kept->eras)
+                              : std::vector<std::optional<std::size_t>>(eras->size());
     for (std::size_t k = 0; k < eras->size(); ++k) {
-      json::Value& era = (*eras)[k];
-      // Eras have no id: an era is the stored one of its name that starts on the day sent, wherever
-      // eras were added or removed before it; failing that, the first stored one of its name.
+      // An era that is none of the stored ones is still read against the first stored one of its
+      // name, so that a start near the limit changed outside is named a change.
       std::optional<std::int64_t> day;
-      const json::Value* sent = member(era, "startsOnDay");
-      if (kept && sent && past_limit(*sent))
+      if (matched[k]) day = kept->eras[*matched[k]].starts_on_day;
+      const json::Value* sent = member((*eras)[k], "startsOnDay");
+      if (kept && !day && sent && past_limit(*sent))
         for (const auto& stored_era : kept->eras)
-          if (stored_era.name == text_of(era, "name") &&
-              (!day || (!window_gave(*sent, *day) && window_gave(*sent, stored_era.starts_on_day))))
-            day = stored_era.starts_on_day;
-      if (auto taken =
-              take(era, "startsOnDay", day, "The era \"" + text_of(era, "name") + "\"", changed_outside);
+          if (!day && stored_era.name == names[k]) day = stored_era.starts_on_day;
+      if (auto taken = take((*eras)[k], "startsOnDay", day, "The era \"" + names[k] + "\"", changed_outside);
           !taken)
         return taken;
     }
+  }
   return {};
 }
 

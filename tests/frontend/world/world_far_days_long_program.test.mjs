@@ -129,3 +129,23 @@ test("an era added before far eras leaves their starts as stored", async () => {
   for (const start of ['"startsOnDay": -20000000000000000', '"startsOnDay": -9007199254740999',
     '"startsOnDay": -9223372036854775807']) assert.ok(saved.includes(start), `${start} in ${saved}`);
 });
+
+test("far eras keep their starts on a save from the window: two of one name in one double, and eras renamed", async () => {
+  const cases = [
+    // Both reach the window as 9007199254740992.
+    ['{"name":"Dark","startsOnDay":9007199254740993},{"name":"Dark","startsOnDay":9007199254740992}', () => {},
+      ["9007199254740993", "9007199254740992"]],
+    ['{"name":"Old","startsOnDay":-9007199254740999},{"name":"Far","startsOnDay":1234567890123456789},' +
+      '{"name":"Rim","startsOnDay":9223372036854775807}',
+    (eras) => { eras[0].name = "Elder"; eras[1].name = "Farther"; eras[2].name = "Edge"; },
+    ["-9007199254740999", "1234567890123456789", "9223372036854775807"]],
+  ];
+  for (const [stored, edit, starts] of cases) {
+    const lookup = await bookWithWorld(`Eras ${starts[0]}`, `"calendar":{"name":"C","months":[{"name":"M","days":30}],"eras":[${stored}]}`);
+    const session = createWorldSession({ worldFile: lookup.worldFile, world: lookup.world, invoke });
+    session.change((w) => { edit(w.calendar.eras); w.name = "Ages"; });
+    await session.save();
+    const saved = readFileSync(lookup.worldFile, "utf8");
+    assert.deepEqual([...saved.matchAll(/"startsOnDay": (-?\d+)/g)].map((m) => m[1]), starts, saved);
+  }
+});

@@ -7,6 +7,8 @@ import assert from "node:assert/strict";
 import { dateOfDay, dayOfDate, daysOfLength, lengthParts, lengthWords, moonWords, prepareCalendar, starterCalendar, weekdayOf }
   from "../../../frontend/src/world/timeline/calendar.js";
 import { dayAfterKey, dayDetails, stackRows, stripSpan, zoomAfterKey } from "../../../frontend/src/world/timeline/timeline_strip.js";
+import { mountTimeline } from "../../../frontend/src/world/timeline/timeline.js";
+import { installDocument } from "../fake_dom.mjs";
 
 const calendar = { ...starterCalendar("Fen reckoning"), leap: { every: 4, month: 1, days: 1 } };
 const math = prepareCalendar(calendar);
@@ -87,4 +89,19 @@ test("labels that would cover each other go on rows of their own", () => {
 test("+ and − step the zoom, 0 shows the whole timeline", () => {
   assert.deepEqual([[1, "+"], [2, "="], [4, "-"], [1, "-"], [16, "0"], [128, "+"]].map(([z, k]) => zoomAfterKey(z, k)), [2, 4, 2, 1, 1, 128]);
   assert.equal(zoomAfterKey(4, "a"), null);
+});
+
+test("an era whose first day the window cannot hold exactly is refused, a nearer one is added", () => {
+  const doc = installDocument();
+  // A year of 30 days: year 400000000000000 begins past 2^53.
+  for (const [year, added] of [["400000000000000", false], ["300000000", true]]) {
+    const session = { world: { name: "W", calendar: { name: "C", months: [{ name: "M", days: 30 }] } },
+      change(fn) { fn(this.world); } };
+    mountTimeline(doc.body, { session, status() {} });
+    doc.getElementById("era-name").value = "Late";
+    doc.getElementById("era-year").value = year;
+    doc.getElementById("era-name").closest("form").dispatch("submit");
+    assert.equal((session.world.calendar.eras ?? []).length, added ? 1 : 0, year);
+    if (!added) assert.match(doc.body.textContent, /That day is too far from the calendar's start to keep\./);
+  }
 });

@@ -281,6 +281,7 @@ function calendarEditor(world, session, draw) {
     const math = prepareCalendar(calendar);
     if (!eraName.value.trim() || !/^-?\d+$/.test(eraYear.value.trim()) || !math) { said.textContent = "An era needs a name and its first year."; return; }
     const era = { name: eraName.value.trim(), startsOnDay: Number(dayOfDate(math, BigInt(eraYear.value.trim()), 0, 1)) };
+    if (!Number.isSafeInteger(era.startsOnDay)) { said.textContent = "That day is too far from the calendar's start to keep."; return; }
     if (eraSuffix.value.trim()) era.yearSuffix = eraSuffix.value.trim();
     change((c) => { c.eras = [...(c.eras ?? []), era]; });
     draw("era-name");

@@ -120,21 +120,20 @@ bool href_attribute(std::string_view name) {
 Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root) {
   const domain::XmlNamespaceScopes scopes(root);
   domain::SvgPictureBudget budget;
-  // Each element with whether the renderer draws it: nothing in another namespace is drawn, nor
-  // anything inside such an element.
-  std::vector<std::pair<pugi::xml_node, bool>> pending{{root, true}};
+  std::vector<pugi::xml_node> pending{root};
   while (!pending.empty()) {
-    auto [element, drawn_tree] = pending.back();
+    pugi::xml_node element = pending.back();
     pending.pop_back();
-    drawn_tree = drawn_tree && svg_namespaced(scopes, element);
     for (pugi::xml_node child : element.children())
-      if (child.type() == pugi::node_element) pending.emplace_back(child, drawn_tree);
+      if (child.type() == pugi::node_element) pending.push_back(child);
     const std::string_view qualified = element.name();
     const std::string_view local = qualified.substr(qualified.find(':') + 1);
     if (local != "image" && local != "feImage") continue;
-    // A picture the renderer never draws is neither decoded nor counted, and its links go, so
-    // that the renderer is never handed a picture that was not judged.
-    if (!drawn_tree) {
+    // The renderer never draws an image of another namespace, not even through a `use`: its
+    // picture is neither decoded nor counted, and its links go, so that the renderer is never
+    // handed a picture nobody judged. An SVG image inside a foreign element is judged, since a
+    // `use` draws it.
+    if (!svg_namespaced(scopes, element)) {
       std::vector<pugi::xml_attribute> links;
       for (pugi::xml_attribute attribute : element.attributes())
         if (href_attribute(attribute.name())) links.push_back(attribute);

@@ -306,6 +306,15 @@ TEST_F(WorldMediaCommands, APictureInALinkTheRendererNeverDrawsDoesNotRefuseTheD
       // Without `href` the older link is the one drawn, so it is judged.
       {"a refused xlink:href alone", image({{"xlink:href", r}, {"inkscape:href", s}}), "imageUnsupported"},
       {"A and B drawn by two images", image({{"href", a}}) + image({{"xlink:href", b}}), "imageUnsupported"},
+      // The renderer draws no image of another namespace, not even through a `use`.
+      {"A in a foreign image beside a drawn B",
+       "<g xmlns=\"urn:other\">" + image({{"href", a}}) + "</g>" + image({{"href", b}}), ""},
+      {"R in a foreign image", "<o:image xmlns:o=\"urn:other\" href=\"" + r + "\"/>", ""},
+      // A `use` draws an SVG image from inside a foreign element, so it is judged there.
+      {"R in an SVG image under a foreign group",
+       "<o:g xmlns:o=\"urn:other\">" + image({{"href", r}}) + "</o:g>", "imageUnsupported"},
+      // No namespace at all is drawn as SVG, so its picture is judged.
+      {"R under an unnamespaced group", "<g xmlns=\"\">" + image({{"href", r}}) + "</g>", "imageUnsupported"},
   };
   for (const auto& c : cases) {
     write_text(images() / "drawing.svg",

@@ -1,6 +1,7 @@
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
 #include <limits>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <utility>
@@ -99,6 +100,20 @@ struct StringWriter : pugi::xml_writer {
   }
 };
 
+// Whether the renderer draws `element` as SVG: its namespace, read through the declarations in
+// scope, is SVG or none (an unbound prefix is none).
+bool svg_namespaced(const domain::XmlNamespaceScopes& scopes, pugi::xml_node element) {
+  const std::string_view qualified = element.name();
+  const auto colon = qualified.find(':');
+  const std::optional<std::string_view> bound = scopes.bound(
+      element, colon == std::string_view::npos ? std::string_view{} : qualified.substr(0, colon));
+  return !bound || bound->empty() || *bound == kSvgNamespace;
+}
+
+bool href_attribute(std::string_view name) {
+  return name == "href" || (name.ends_with(":href") && !name.starts_with("xmlns:"));
+}
+
 // Every picture a drawing embeds, re-encoded as PNG in place under one budget of decoded bytes;
 // the rules have let only "data:image/" addresses through. Any other type (a drawing inside the
 // drawing among them), or one that does not re-encode, refuses the drawing.
@@ -114,6 +129,17 @@ Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root) {
     const std::string_view qualified = element.name();
     const std::string_view local = qualified.substr(qualified.find(':') + 1);
     if (local != "image" && local != "feImage") continue;
+    // The renderer never draws an image of another namespace, not even through a `use`: its
+    // picture is neither decoded nor counted, and its links go, so that the renderer is never
+    // handed a picture nobody judged. An SVG image inside a foreign element is judged, since a
+    // `use` draws it.
+    if (!svg_namespaced(scopes, element)) {
+      std::vector<pugi::xml_attribute> links;
+      for (pugi::xml_attribute attribute : element.attributes())
+        if (href_attribute(attribute.name())) links.push_back(attribute);
+      for (pugi::xml_attribute attribute : links) element.remove_attribute(attribute);
+      continue;
+    }
     // The renderer draws one link of an element. The others (an editor's copy, an older reader's
     // link beside `href`) are neither decoded nor counted, and they go, so that the renderer is
     // never handed a picture that was not judged.

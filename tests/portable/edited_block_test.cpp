@@ -51,8 +51,8 @@ TEST(PairEditedBlocks, ABlockStandingFarBeforeItsPlaceIsStillFound) {
 }
 
 // A conversation of 2,000 messages, every tenth edited and one added in every hundred: the
-// readings of the block write a bounded amount, then give up (the copy then reads as text),
-// rather than trying it for minutes while the review holds the book.
+// readings of the block write no more than the most any block may, then give up (the copy then
+// reads as text), rather than trying it for minutes while the review holds the book.
 TEST(EditedBookBlock, ALongConversationChangedThroughoutIsTriedInBoundedWork) {
   auto talk = [](bool edited) {
     std::string out = R"({"kind":"TextConversation","id":"big","messages":[)";
@@ -76,7 +76,7 @@ TEST(EditedBookBlock, ALongConversationChangedThroughoutIsTriedInBoundedWork) {
   std::size_t bytes = 0;
   auto count = [&](std::size_t more) {
     bytes += more;
-    if (bytes > 4 * kBlockReadingBytes) throw std::runtime_error("the reading did not stop");
+    if (bytes > 4 * kBlockReadingMostBytes) throw std::runtime_error("the reading did not stop");
   };
   EXPECT_NO_THROW(edited_book_block(
       book, written, copy,
@@ -90,7 +90,7 @@ TEST(EditedBookBlock, ALongConversationChangedThroughoutIsTriedInBoundedWork) {
         count(shown.size());
         return shown;
       }));
-  EXPECT_LE(bytes, 2 * kBlockReadingBytes);
+  EXPECT_LE(bytes, 2 * kBlockReadingMostBytes);
 }
 
 }  // namespace

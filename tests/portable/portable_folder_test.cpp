@@ -1558,6 +1558,71 @@ TEST_F(PortableFolder, LinesAfterAConversationThatAreNoWholeMessageStayParagraph
   }
 }
 
+// Ordinary edits of a long conversation (texts edited at places spread through it, a few messages
+// added or taken away, or only messages added to a very long one) are within what its reading may
+// write: the conversation comes back whole, not as loose paragraphs with each sender's name in the text.
+TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagraphs) {
+  struct Case {
+    int messages, edited, added, removed;
+    std::vector<const char*> formats;
+  };
+  const std::vector<Case> cases = {
+      {200, 20, 2, 1, {"rtf"}}, {200, 20, 4, 2, {"rtf"}}, {2000, 0, 20, 0, {"markdown", "rtf"}}};
+  auto spread = [](int n, int k) {
+    std::vector<int> at;
+    for (int j = 0; j < k; ++j) at.push_back(static_cast<int>((j + 0.5) * n / k));
+    return at;
+  };
+  auto message = [](int m, const std::string& text) {
+    const bool ada = m % 2 == 0;
+    return std::string(R"({"sender":")") + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
+           R"(","isProtagonist":)" + (ada ? "true" : "false") + "}";
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const auto& k = cases[c];
+    std::vector<std::string> before, after;
+    for (int m = 0; m < k.messages; ++m)
+      before.push_back(message(m, "Message " + std::to_string(m) + " of the long talk."));
+    after = before;
+    for (int m : spread(k.messages, k.edited))
+      after[m] = message(m, "Message " + std::to_string(m) + " of the long chat.");
+    auto removed = spread(k.messages, k.removed);
+    for (auto r = removed.rbegin(); r != removed.rend(); ++r) after.erase(after.begin() + *r + 3);
+    auto added = spread(k.messages, k.added);
+    for (auto a = added.rbegin(); a != added.rend(); ++a)
+      after.insert(after.begin() + *a, message(*a, "A new line near " + std::to_string(*a) + "."));
+    auto talk = [](const std::vector<std::string>& messages) {
+      std::string out = R"({"kind":"TextConversation","id":"cv","messages":[)";
+      for (std::size_t m = 0; m < messages.size(); ++m) out += (m ? "," : "") + messages[m];
+      return json::read_text<model::ContentNode>(out + "]}").value();
+    };
+    const auto book_talk = talk(before), copy_talk = talk(after);
+    for (const char* format : k.formats) {
+      SCOPED_TRACE(std::to_string(k.messages) + " messages, " + format);
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_talk, paragraph("z", "Zed.")});
+      save();
+      const auto folder = root / ("long-" + std::string(format) + std::to_string(c));
+      fs::create_directories(folder);
+      ASSERT_TRUE(connect(format, folder));
+      const auto file = file_of("001");
+      const std::string copy = slurp(file);
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), book_talk, paragraph("z", "Zed.")});
+      save();
+      write_text(file, copy);
+      auto reviewed = review(kStorm);
+      ASSERT_TRUE(reviewed) << reviewed.error();
+      auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+      if (back.size() != 3u) {
+        ADD_FAILURE() << "read as " << back.size() << " blocks";
+        continue;
+      }
+      EXPECT_EQ(back[1], copy_talk);
+    }
+  }
+}
+
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each
 // comes back as its own kind with its own edit, in the copy's order.
 TEST_F(PortableFolder, TwoEditedBlocksThatChangedPlacesInTheMarkdownCopyKeepTheirKinds) {

@@ -224,8 +224,9 @@ std::optional<model::ContentNode> edited_book_block(
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
     std::size_t* reading_left) {
-  std::size_t own_left = kBlockReadingBytes;
+  std::size_t own_left = kBlockReadingUnstarted;
   std::size_t& left = reading_left ? *reading_left : own_left;
+  if (left == kBlockReadingUnstarted) left = block_reading_bytes(written.size());
   auto spend = [&](std::size_t bytes) {
     if (bytes > left) {
       left = 0;
@@ -276,6 +277,11 @@ std::optional<model::ContentNode> edited_book_block_within(
 }
 
 }  // namespace
+
+std::size_t block_reading_bytes(std::size_t written_size) {
+  if (written_size >= (std::size_t{1} << 32)) return kBlockReadingMostBytes;
+  return std::clamp(written_size * written_size, kBlockReadingBytes, kBlockReadingMostBytes);
+}
 
 std::size_t kept_length(std::string_view written, std::string_view copy) {
   const std::size_t shorter = std::min(written.size(), copy.size());

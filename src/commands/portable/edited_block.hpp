@@ -30,9 +30,15 @@ std::optional<model::ContentNode> edited_book_block(
 
 // What the readings of one block may write in one review, in bytes of the block as written: each
 // trial writes the whole block, so a long conversation changed throughout would otherwise be tried
-// for minutes while the review holds the book. Far more than a block of a few hundred elements
-// with a few changes needs.
+// for minutes while the review holds the book. An edit at places spread through the block tries
+// about one write of the block at each, so what it needs grows as the square of the block's size;
+// the least is enough for any block of a few hundred elements with a few changes, the most keeps
+// the review of a very long block to seconds.
 constexpr std::size_t kBlockReadingBytes = std::size_t{16} << 20;
+constexpr std::size_t kBlockReadingMostBytes = std::size_t{256} << 20;
+std::size_t block_reading_bytes(std::size_t written_size);
+// A block none of whose readings has begun: its budget is set from its written size at the first.
+constexpr std::size_t kBlockReadingUnstarted = static_cast<std::size_t>(-1);
 
 // A reshaped block (`node`, read element by element as the copy stands: a message taken away and
 // another added leaves each one after at the place of another sender's) whose lists' elements

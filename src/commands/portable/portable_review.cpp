@@ -603,7 +603,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   std::vector<std::string> written;
   for (const auto& node : book) written.push_back(model::story_block_markdown_exact(node, language));
   std::vector<bool> used(book.size(), false);
-  std::vector<std::size_t> reading_left(book.size(), kBlockReadingBytes);
+  std::vector<std::size_t> reading_left(book.size(), kBlockReadingUnstarted);
   Written out;
   auto read_between = [&](std::size_t from, std::size_t to) -> Result<void> {
     if (importers::trimmed(std::string(body.substr(from, to - from))).empty()) return {};
@@ -1181,7 +1181,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   const auto* nodes = book_nodes != nullptr ? book_nodes : &kNoBlocks;
   {
     std::vector<bool> used(nodes->size(), false);
-    std::vector<std::size_t> reading_left(nodes->size(), kBlockReadingBytes);
+    std::vector<std::size_t> reading_left(nodes->size(), kBlockReadingUnstarted);
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
     if (format == PortableFormat::markdown) {
       // A byte-order mark and blank lines an editor put before the title are no part of the copy.

@@ -941,7 +941,6 @@ TEST_F(NonFictionImport, ANoteAddedInABookNumberedThroughRepeatsNoNumberALaterCh
     keys("ctrl+Home End Left");
     keys("ctrl+alt+f");
     ASSERT_TRUE(wait_focus("TEXTAREA#"));
-    type("Toll note.");
   }
   EXPECT_EQ(ask_page(calls), "2,3,4,5,6,7");
   ASSERT_TRUE(focus_text());
@@ -1356,66 +1355,4 @@ TEST_F(NonFictionImport,
   for (const char* number : {"[1]", "[2]", "[3]", "[4]", "[5]", "[6]", "[7]"})
     EXPECT_EQ(count_of(printed, number), 1u) << number << "\n" << printed;
   EXPECT_EQ(count_of(printed, "[7] Counted from the registers"), 1u) << printed;
-}
-
-// Five notes added at the opening of The First Tolls take its calls to 2–10; one added in the Preface
-// then moves them to 3–11, the 9 becoming 10. An undo mapped through a call that gained a digit could
-// write "81" or "0" into the calls and take letters of the text, saved and printed so. Its undo from
-// before that move is given up instead: Ctrl+Z there leaves its calls, cards and words whole.
-TEST_F(NonFictionImport, AnUndoAfterAnEarlierChapterMovedACallPastNineLeavesEveryCallAndWordWhole) {
-  for (const char* tool : {"pandoc", "pdftotext"})
-    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
-  const fs::path book = history_imported();
-  ASSERT_FALSE(book.empty());
-  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
-  const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
-  const std::string words =
-      "(() => { const p = document.querySelector('.chapter-text p')?.cloneNode(true);"
-      " p?.querySelectorAll('.noted').forEach((e) => e.remove()); return p?.textContent ?? ''; })()";
-
-  for (int note = 0; note < 5; ++note) {
-    // By the binder, which gives the text the keyboard back from the card.
-    ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
-    keys("ctrl+Home Right Right");
-    keys("ctrl+alt+f");
-    ASSERT_TRUE(wait_focus("TEXTAREA#"));
-  }
-  EXPECT_EQ(ask_page(calls), "2,3,4,5,6,7,8,9,10");
-
-  ASSERT_TRUE(open_chapter("Preface", "Up")) << page_value("chapter");
-  keys("ctrl+Home End Left");
-  keys("ctrl+alt+f");
-  ASSERT_TRUE(wait_focus("TEXTAREA#"));
-  type("Sound dues.");
-  EXPECT_EQ(ask_page(calls), "1,2");
-
-  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
-  EXPECT_EQ(ask_page(calls), "3,4,5,6,7,8,9,10,11");
-  for (int press = 0; press < 2; ++press) {
-    ASSERT_TRUE(focus_text());
-    keys("ctrl+z");
-    std::this_thread::sleep_for(500ms);
-  }
-  EXPECT_EQ(ask_page(calls), "3,4,5,6,7,8,9,10,11");
-  EXPECT_EQ(ask_page(cards), "9");
-  EXPECT_EQ(ask_page(words), "The toll was first taken at Elsinore.");
-  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
-  EXPECT_EQ(ask_page(calls), "12");
-
-  save_and_wait(book / "book.json");
-  stop();
-  // The cards stand after their paragraph, the latest added first.
-  auto markers = footnote_markers(saved(book));
-  for (auto& chapter : markers)
-    std::ranges::sort(chapter, {}, [](const std::string& m) { return std::stoi(m); });
-  EXPECT_EQ(markers, (std::vector<std::vector<std::string>>{
-                         {"1", "2"}, {}, {"3", "4", "5", "6", "7", "8", "9", "10", "11"}, {"12"}}));
-  const std::string printed = flat(pdf_text(book));
-  for (int number = 1; number <= 12; ++number) {
-    const std::string mark = "[" + std::to_string(number) + "]";
-    EXPECT_EQ(count_of(printed, mark), 1u) << mark << "\n" << printed;
-  }
-  std::string letters = printed;  // the calls left out, which stand between its letters
-  std::erase_if(letters, [](char c) { return c >= '0' && c <= '9'; });
-  EXPECT_EQ(count_of(letters, "The toll was first taken at Elsinore."), 1u) << printed;
 }

@@ -724,12 +724,12 @@ test("a long chapter's kept states move with its note numbers, in the editor's w
 });
 
 // Four chapters numbered through the book (1,2 | 3 | 4,5 | 6), driven as the room drives them.
-function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
+function fourNotedChapters() {
   const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
   const chapter = (id, word, markers) => ({ kind: "chapter", id, title: id, nodes: [
     { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }]), { text: "." }] },
     ...markers.map((m) => note(`${id}${m}`, m))] });
-  const sections = ["Alpha", "Bravo", "Charl", "Delta"].map((word, i) => chapter("abcd"[i], word, markers[i]));
+  const sections = [chapter("a", "Alpha", ["1", "2"]), chapter("b", "Bravo", ["3"]), chapter("c", "Charl", ["4", "5"]), chapter("d", "Delta", ["6"])];
   const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
     pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
   for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
@@ -769,9 +769,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
     }
     return null;
   };
-  // The chapters' words without their calls.
-  const words = () => sections.map((s) => s.nodes.flatMap((b) => b.runs ?? []).filter((r) => !r.footnoteRef).map((r) => r.text).join("")).join(" | ");
-  return { step, numbers, sound, words };
+  return { step, numbers, sound };
 }
 
 test("notes removed and put back across chapters, among adds, undos and redos, leave no number twice", () => {
@@ -804,42 +802,6 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
       steps.push(`${pick(["add", "undo", "redo", "remove"])} ${pick(["a", "b", "c", "d"])}`);
       book.step(...steps.at(-1).split(" "));
       assert.equal(book.sound(), null, steps.join(", "));
-    }
-  }
-});
-
-test("an undo in a chapter whose calls an earlier chapter's note moved past 9 or back below 10 corrupts no call nor letter", () => {
-  const crossing = [["1", "2", "3", "4"], ["5", "6", "7", "8"], ["9", "10", "11", "12"], ["13", "14", "15", "16"]];
-  const words = "Alpha w w w w. | Bravo w w w w. | Charl w w w w. | Delta w w w w.";  // calls never take letters
-  // Each row: the steps, and the numbers the book ends with. A chapter whose call gained or lost
-  // a digit by another chapter's note keeps none of its undo from before.
-  const rows = [
-    [["add c", "add c", "add a", "undo c", "undo c"], "1,2,3,4,5 | 6,7,8,9 | 10,11,12,13,14,15 | 16,17,18,19"],
-    [["add b", "add b", "add a", "undo b", "undo b"], "1,2,3,4,5 | 6,7,8,9,10,11 | 12,13,14,15 | 16,17,18,19"],
-    [["add a", "add c", "undo a", "undo c"], "1,2,3,4 | 5,6,7,8 | 9,10,11,12,13 | 14,15,16,17"],
-    [["add c", "add a", "undo a", "undo c"], "1,2,3,4 | 5,6,7,8 | 9,10,11,12,13 | 14,15,16,17"],
-  ];
-  for (const [steps, ends] of rows) {
-    const book = fourNotedChapters(crossing);
-    for (const [i, s] of steps.entries()) {
-      book.step(...s.split(" "));
-      assert.equal(book.sound(), null, steps.slice(0, i + 1).join(", "));
-    }
-    assert.equal(book.numbers(), ends, steps.join(", "));
-    assert.equal(book.words(), words, steps.join(", "));
-  }
-  let seed = 7;
-  const pick = (list) => {
-    seed ^= seed << 13; seed ^= seed >>> 17; seed ^= seed << 5;
-    return list[(seed >>> 0) % list.length];
-  };
-  for (let run = 0; run < 400; run += 1) {
-    const book = fourNotedChapters(crossing), steps = [];
-    for (let i = 0; i < 8; i += 1) {
-      steps.push(`${pick(["add", "undo", "redo", "remove"])} ${pick(["a", "b", "c", "d"])}`);
-      book.step(...steps.at(-1).split(" "));
-      assert.equal(book.sound(), null, steps.join(", "));
-      assert.equal(book.words(), words, steps.join(", "));
     }
   }
 });

@@ -27,7 +27,7 @@ import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
 import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
-import { shiftChangesCallLength, shiftKeptNotes } from "./marks/note_shift.js";
+import { shiftKeptNotes } from "./marks/note_shift.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -794,12 +794,7 @@ export class Room {
         if (nodes === s.nodes) continue;
         // A chapter opened before keeps its editor, and with it its undo.
         const kept = this.states.get(s);
-        if (kept && s !== this.current && shiftChangesCallLength(kept, kind, by)) {
-          // Its undo could not follow a call that gained or lost a digit: drawn again from its blocks.
-          this.flush(s);
-          s.nodes = shiftNoteNumbers(s.nodes, kind, 0, by);
-          this.states.delete(s);
-        } else if (kept) {
+        if (kept) {
           shiftKeptNotes(kept, kind, by);
           if (s === section) kept.notes = numberedNotes([...kept.before, ...topRecords(kept.state.doc), ...kept.after]);
           if (s === this.current) this.view?.updateState?.(kept.state);

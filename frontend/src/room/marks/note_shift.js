@@ -77,44 +77,6 @@ export function shiftKeptNotes(kept, kind, by) {
   });
 }
 
-// Whether moving the notes of `kind` by `by` changes how many digits a call of the kept chapter
-// shows (9 to 10, 100 to 99): in its editor, the records around a long chapter's window, the
-// states its undo keeps, or what its undo and redo would put back. The undo's steps, mapped
-// through a call grown or shrunk by a digit, land inside the new call and put back "0" or "813"
-// in place of the author's letters; such a chapter is drawn again from its moved blocks instead.
-export function shiftChangesCallLength(kept, kind, by) {
-  const callKey = keyOf[kind];
-  const crosses = (text) => {
-    const shown = text?.trim() ?? "";
-    return digits.test(shown) && String(Number(shown)).length !== String(Number(shown) + by).length;
-  };
-  const inFragment = (fragment) => {
-    let found = false;
-    fragment.descendants((node) => {
-      if (found) return false;
-      if (node.isText && node.marks.some((m) => m.type === schema.marks.extra && m.attrs.keys?.[callKey])) found = crosses(node.text);
-      return !found;
-    });
-    return found;
-  };
-  const inRecords = (value) => {
-    if (Array.isArray(value)) return value.some(inRecords);
-    if (!value || typeof value !== "object") return false;
-    if (value[callKey] && typeof value.text === "string" && crosses(value.text)) return true;
-    return Object.values(value).some(inRecords);
-  };
-  const inChapter = (c) => inRecords(c.before) || inFragment(c.doc.content) || inRecords(c.after);
-  if (inChapter({ before: kept.before, doc: kept.state.doc, after: kept.after })) return true;
-  if (kept.history && [...kept.history.done, ...kept.history.undone].some(inChapter)) return true;
-  const history = kept.state.plugins.find((p) => p.key.startsWith("history$"))?.getState(kept.state);
-  for (const branch of [history?.done, history?.undone]) {
-    let found = false;
-    branch?.items.forEach((item) => { found ||= Boolean(item.step?.slice && inFragment(item.step.slice.content)); });
-    if (found) return true;
-  }
-  return false;
-}
-
 // The places in the final document that `tr` (followed by `after`) wrote, as [from, to] pairs.
 function writtenRanges(tr, after) {
   const ranges = [];

@@ -95,7 +95,6 @@ function writtenRanges(tr, after) {
 // Keeps, beside `history` (the chapter editor's history plugin), how far the numbers had moved
 // at each undo and redo event, and moves on what an undo or redo puts back.
 export function noteShiftPlugin(history) {
-  const historyKey = history.spec.key;
   const cut = (list, n) => (list.length > n ? list.slice(list.length - n) : list);
   return new Plugin({
     key,
@@ -106,7 +105,7 @@ export function noteShiftPlugin(history) {
         if (shift?.by) return { ...value, total: { ...value.total, [shift.kind]: value.total[shift.kind] + shift.by } };
         if (shift) return { ...value, back: null };
         const done = undoDepth(after), undone = redoDepth(after);
-        const step = tr.getMeta(historyKey);
+        const step = tr.getMeta(history);
         if (step) {
           const [from, to] = step.redo ? [value.undone, value.done] : [value.done, value.undone];
           const then = from.at(-1) ?? value.total;

@@ -310,9 +310,17 @@ TEST_F(WorldMediaCommands, APictureInALinkTheRendererNeverDrawsDoesNotRefuseTheD
       {"A in a foreign image beside a drawn B",
        "<g xmlns=\"urn:other\">" + image({{"href", a}}) + "</g>" + image({{"href", b}}), ""},
       {"R in a foreign image", "<o:image xmlns:o=\"urn:other\" href=\"" + r + "\"/>", ""},
-      // A `use` draws an SVG image from inside a foreign element, so it is judged there.
-      {"R in an SVG image under a foreign group",
-       "<o:g xmlns:o=\"urn:other\">" + image({{"href", r}}) + "</o:g>", "imageUnsupported"},
+      // Inside a foreign element an SVG image is drawn only when a reference reaches it there.
+      {"A under a foreign group beside a drawn B",
+       "<o:g xmlns:o=\"urn:other\">" + image({{"href", a}}) + "</o:g>" + image({{"href", b}}), ""},
+      {"R under a foreign group, drawn by a use",
+       "<defs><o:g xmlns:o=\"urn:other\">" + image({{"id", "i"}, {"href", r}}) +
+           "</o:g></defs><use href=\"#i\"/>",
+       "imageUnsupported"},
+      {"R in an SVG group under a foreign group, drawn by a use",
+       "<defs><o:g xmlns:o=\"urn:other\"><g id=\"k\">" + image({{"href", r}}) +
+           "</g></o:g></defs><use href=\"#k\"/>",
+       "imageUnsupported"},
       // No namespace at all is drawn as SVG, so its picture is judged.
       {"R under an unnamespaced group", "<g xmlns=\"\">" + image({{"href", r}}) + "</g>", "imageUnsupported"},
   };

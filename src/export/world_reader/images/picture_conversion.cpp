@@ -114,30 +114,45 @@ bool href_attribute(std::string_view name) {
   return name == "href" || (name.ends_with(":href") && !name.starts_with("xmlns:"));
 }
 
+void remove_links(pugi::xml_node element) {
+  std::vector<pugi::xml_attribute> links;
+  for (pugi::xml_attribute attribute : element.attributes())
+    if (href_attribute(attribute.name())) links.push_back(attribute);
+  for (pugi::xml_attribute attribute : links) element.remove_attribute(attribute);
+}
+
 // Every picture a drawing embeds, re-encoded as PNG in place under one budget of decoded bytes;
 // the rules have let only "data:image/" addresses through. Any other type (a drawing inside the
 // drawing among them), or one that does not re-encode, refuses the drawing.
-Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root) {
+Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root, const ReferencedIds& referenced) {
   const domain::XmlNamespaceScopes scopes(root);
   domain::SvgPictureBudget budget;
-  std::vector<pugi::xml_node> pending{root};
+  struct Pending {
+    pugi::xml_node element;
+    bool under_foreign;  // an ancestor is of another namespace
+    bool referenced;     // it or an ancestor has an id something refers to
+  };
+  std::vector<Pending> pending{{root, false, false}};
   while (!pending.empty()) {
-    pugi::xml_node element = pending.back();
+    const Pending at = pending.back();
+    pugi::xml_node element = at.element;
     pending.pop_back();
+    const bool foreign = !svg_namespaced(scopes, element);
+    const pugi::xml_attribute id = element.attribute("id");
+    const bool referenced_here = at.referenced || (id && referenced.contains(id.value()));
     for (pugi::xml_node child : element.children())
-      if (child.type() == pugi::node_element) pending.push_back(child);
+      if (child.type() == pugi::node_element)
+        pending.push_back({child, at.under_foreign || foreign, referenced_here});
     const std::string_view qualified = element.name();
     const std::string_view local = qualified.substr(qualified.find(':') + 1);
     if (local != "image" && local != "feImage") continue;
-    // The renderer never draws an image of another namespace, not even through a `use`: its
-    // picture is neither decoded nor counted, and its links go, so that the renderer is never
-    // handed a picture nobody judged. An SVG image inside a foreign element is judged, since a
-    // `use` draws it.
-    if (!svg_namespaced(scopes, element)) {
-      std::vector<pugi::xml_attribute> links;
-      for (pugi::xml_attribute attribute : element.attributes())
-        if (href_attribute(attribute.name())) links.push_back(attribute);
-      for (pugi::xml_attribute attribute : links) element.remove_attribute(attribute);
+    // The renderer never draws an image of another namespace, not even through a `use`, nor an
+    // SVG image inside a foreign element unless a reference reaches it there: such a picture is
+    // neither decoded nor counted, and its links go, so that the renderer is never handed a
+    // picture nobody judged. Any reference the walk found keeps the image judged, so one that
+    // reaches nothing the renderer draws costs budget at worst.
+    if (foreign || (at.under_foreign && !referenced_here)) {
+      remove_links(element);
       continue;
     }
     // The renderer draws one link of an element. The others (an editor's copy, an older reader's
@@ -186,8 +201,9 @@ Result<domain::PreparedSvg> check_svg_picture(std::string_view bytes, SvgCanvas 
     return make_error("imageUnsupported");
   const pugi::xml_node root = document.document_element();
   if (!is_svg_root(root)) return make_error("imageUnsupported");
-  if (auto checked = check_svg_document(document); !checked) return std::move(checked).take_error();
-  auto embedded = embedded_pictures_as_png(root);
+  auto checked = check_svg_document(document);
+  if (!checked) return std::move(checked).take_error();
+  auto embedded = embedded_pictures_as_png(root, *checked);
   if (!embedded) return std::move(embedded).take_error();
   // The renderer reads the tree the rules passed, written out again, and nothing else: not a
   // declaration naming another encoding, not what follows the root.

@@ -271,7 +271,7 @@ bool char_has_glyph(char32_t c) {
   return false;
 }
 
-Result<void> check_svg_document(const pugi::xml_node& document) {
+Result<ReferencedIds> check_svg_document(const pugi::xml_node& document) {
   const domain::XmlNamespaceScopes scopes(document);
   Tables tables{scopes, {}, {}, {}};
   std::unordered_map<char32_t, bool> coverage;
@@ -304,7 +304,7 @@ Result<void> check_svg_document(const pugi::xml_node& document) {
         }
         break;
       case pugi::node_element: {
-        if (auto r = check_element(at.node, at.depth, tables); !r) return r;
+        if (auto r = check_element(at.node, at.depth, tables); !r) return std::move(r).take_error();
         const bool text =
             at.in_text || (is_svg_element(scopes, at.node) && local_name(at.node.name()) == "text");
         for (pugi::xml_node child = at.node.last_child(); child; child = child.previous_sibling())
@@ -320,7 +320,9 @@ Result<void> check_svg_document(const pugi::xml_node& document) {
           expansion, document.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; }), 0);
       !count)
     return std::move(count).take_error();
-  return {};
+  ReferencedIds referenced;
+  for (const auto& [element, ids] : tables.references) referenced.insert(ids.begin(), ids.end());
+  return referenced;
 }
 
 }  // namespace sorvel::exporting::world_reader::art

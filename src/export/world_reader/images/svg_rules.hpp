@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,8 +28,12 @@ Result<std::vector<std::string>> collect_style_references(std::string_view css);
 // True when one of the built-in faces (Inter, Gelasio, Source Code Pro) has a glyph for it.
 bool char_has_glyph(char32_t c);
 
+// Every id that a reference list of the node walk names: an element's `href` "#id", its style
+// and url() values, the text of a `style` element.
+using ReferencedIds = std::unordered_set<std::string>;
+
 // The checks of the node walk and the expansion count on a parsed document; the first failing
-// rule's code.
-Result<void> check_svg_document(const pugi::xml_node& document);
+// rule's code. On success, the ids the walk found referenced.
+Result<ReferencedIds> check_svg_document(const pugi::xml_node& document);
 
 }  // namespace sorvel::exporting::world_reader::art

@@ -321,6 +321,8 @@ TEST_F(WorldMediaCommands, APictureInALinkTheRendererNeverDrawsDoesNotRefuseTheD
        "<defs><o:g xmlns:o=\"urn:other\"><g id=\"k\">" + image({{"href", r}}) +
            "</g></o:g></defs><use href=\"#k\"/>",
        "imageUnsupported"},
+      // `xml` is bound to the XML namespace without a declaration.
+      {"R in an xml:image", "<xml:image href=\"" + r + "\"/>", ""},
       // No namespace at all is drawn as SVG, so its picture is judged.
       {"R under an unnamespaced group", "<g xmlns=\"\">" + image({{"href", r}}) + "</g>", "imageUnsupported"},
   };

@@ -48,7 +48,6 @@ std::string_view prefix_of(std::string_view qualified) {
 // ancestors' declarations.
 std::string_view namespace_of(const domain::XmlNamespaceScopes& scopes, pugi::xml_node element,
                               std::string_view prefix) {
-  if (prefix == "xml") return kXmlNamespace;
   return scopes.bound(element, prefix).value_or(std::string_view{});
 }
 

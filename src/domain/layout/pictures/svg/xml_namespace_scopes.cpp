@@ -36,6 +36,8 @@ std::optional<std::string_view> XmlNamespaceScopes::declared(pugi::xml_node elem
 
 std::optional<std::string_view> XmlNamespaceScopes::bound(pugi::xml_node element,
                                                           std::string_view prefix) const {
+  // Bound by XML itself, without a declaration, and never to anything else.
+  if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
   if (prefix.empty()) return declared(element, "xmlns");
   return declared(element, "xmlns:" + std::string(prefix));
 }

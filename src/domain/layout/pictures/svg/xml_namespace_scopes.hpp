@@ -21,7 +21,8 @@ class XmlNamespaceScopes {
   // its nearest ancestor that has one; nothing when none has.
   std::optional<std::string_view> declared(pugi::xml_node element, std::string_view declaration) const;
 
-  // What `prefix` (empty: the default namespace) is bound to at `element`.
+  // What `prefix` (empty: the default namespace) is bound to at `element`; `xml` is always the
+  // XML namespace.
   std::optional<std::string_view> bound(pugi::xml_node element, std::string_view prefix) const;
 
  private:

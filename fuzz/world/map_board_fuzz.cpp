@@ -16,7 +16,7 @@
 #include "model/world/maps/drawn_map_checks.hpp"
 #include "model/world/maps/map_story_checks.hpp"
 #include "model/world/maps/studio_map.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 

@@ -16,8 +16,8 @@
 #include "model/bible/bible_source_kind.hpp"
 #include "model/bible/illustration_field.hpp"
 #include "model/hash/sha256.hpp"
-#include "model/world/key_readers.hpp"
-#include "model/world/named_reader_ops.hpp"
+#include "model/world/records/key_readers.hpp"
+#include "model/world/records/named_reader_ops.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

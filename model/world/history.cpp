@@ -4,9 +4,9 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
-#include "model/world/entry_change_readers.hpp"
-#include "model/world/operation_record_fields.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/record_keys.hpp"
+#include "model/world/results/entry_change_readers.hpp"
+#include "model/world/results/operation_record_fields.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

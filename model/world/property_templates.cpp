@@ -8,8 +8,8 @@
 
 #include "json/named_readers.hpp"
 #include "model/bible/bible.hpp"
-#include "model/world/parsed_value_readers.hpp"
-#include "model/world/record_io.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
+#include "model/world/records/record_io.hpp"
 
 namespace sorvel::model {
 

@@ -6,7 +6,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "model/story/utf.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

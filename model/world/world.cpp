@@ -8,8 +8,8 @@
 #include "json/named_writers.hpp"
 #include "json/text.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
-#include "model/world/parsed_value_readers.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
+#include "model/world/records/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -10,9 +10,9 @@
 #include "model/world/knowledge/knowledge_checks.hpp"
 #include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/maps/map_story.hpp"
-#include "model/world/named_reader_ops.hpp"
-#include "model/world/parsed_value_readers.hpp"
 #include "model/world/property_templates.hpp"
+#include "model/world/records/named_reader_ops.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

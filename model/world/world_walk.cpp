@@ -9,7 +9,7 @@
 #include "json/error_texts.hpp"
 #include "json/record.hpp"
 #include "model/world/building/writing_links.hpp"
-#include "model/world/record_io.hpp"
+#include "model/world/records/record_io.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

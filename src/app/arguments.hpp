@@ -8,7 +8,7 @@
 #include "json/record.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
-#include "model/world/command_result_writer.hpp"
+#include "model/world/results/command_result_writer.hpp"
 #include "src/app/command_registry.hpp"
 
 namespace sorvel::app {

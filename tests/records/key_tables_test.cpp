@@ -32,8 +32,8 @@
 #include "model/world/maps/map.hpp"
 #include "model/world/maps/map_feature.hpp"
 #include "model/world/maps/studio_map.hpp"
-#include "model/world/parsed_value_readers.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
+#include "model/world/records/record_keys.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 

@@ -10,8 +10,8 @@
 #include "model/review/review.hpp"
 #include "model/review/span_readers.hpp"
 #include "model/world/entries/entry_attachments.hpp"
-#include "model/world/entry_change_readers.hpp"
 #include "model/world/history.hpp"
+#include "model/world/results/entry_change_readers.hpp"
 
 namespace sorvel::model {
 namespace {

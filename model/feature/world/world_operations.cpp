@@ -2,7 +2,7 @@
 #include "model/feature/world/world_operations.hpp"
 
 #include "json/field_identifiers.hpp"
-#include "model/world/operation_record_fields.hpp"
+#include "model/world/results/operation_record_fields.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

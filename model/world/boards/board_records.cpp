@@ -7,9 +7,9 @@
 #include "model/world/boards/board_checks.hpp"
 #include "model/world/boards/board_item_readers.hpp"
 #include "model/world/boards/edge_and_ground_readers.hpp"
-#include "model/world/key_readers.hpp"
-#include "model/world/named_reader_ops.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/key_readers.hpp"
+#include "model/world/records/named_reader_ops.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 #include "src/domain/canvas_room_checks/canvas_room_checks.hpp"
 
 namespace sorvel::model {

@@ -4,8 +4,8 @@
 
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
-#include "model/world/key_readers.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/key_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 #include "src/domain/world/theme/theme_checks.hpp"
 
 namespace sorvel::model {

@@ -5,7 +5,7 @@
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
 #include "model/bible/bible.hpp"
-#include "model/world/key_readers.hpp"
+#include "model/world/records/key_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -7,8 +7,8 @@
 #include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
-#include "model/world/record_io.hpp"
-#include "model/world/key_readers.hpp"
+#include "model/world/records/key_readers.hpp"
+#include "model/world/records/record_io.hpp"
 
 namespace sorvel::model {
 

@@ -5,8 +5,8 @@
 
 #include "json/field_identifiers.hpp"
 #include "json/named_readers.hpp"
-#include "model/world/parsed_value_readers.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
+#include "model/world/records/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -4,8 +4,8 @@
 #include "json/error_texts.hpp"
 #include "json/field_identifiers.hpp"
 #include "model/world/entries/reference_model_writers.hpp"
-#include "model/world/entry_change_readers.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/record_keys.hpp"
+#include "model/world/results/entry_change_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

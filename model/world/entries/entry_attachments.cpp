@@ -6,7 +6,7 @@
 #include "model/story/utf.hpp"
 #include "model/world/entries/media_link.hpp"
 #include "model/world/entries/name_rules.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 

@@ -7,9 +7,9 @@
 #include "json/named_readers.hpp"
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
-#include "model/world/key_readers.hpp"
 #include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/knowledge/saved_evidence.hpp"
+#include "model/world/records/key_readers.hpp"
 
 namespace sorvel::model {
 

@@ -5,8 +5,8 @@
 #include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/knowledge/knowledge_truth.hpp"
 #include "model/world/knowledge/saved_evidence.hpp"
-#include "model/world/named_reader_ops.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/named_reader_ops.hpp"
+#include "model/world/records/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -6,9 +6,9 @@
 
 #include "json/record.hpp"
 #include "model/story/utf.hpp"
-#include "model/world/key_readers.hpp"
 #include "model/world/knowledge/knowledge_readers.hpp"
-#include "model/world/named_reader_ops.hpp"
+#include "model/world/records/key_readers.hpp"
+#include "model/world/records/named_reader_ops.hpp"
 
 namespace sorvel::model {
 

@@ -6,8 +6,8 @@
 #include "json/error_texts.hpp"
 #include "json/field_identifiers.hpp"
 #include "json/text.hpp"
-#include "model/world/element_keys.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/element_keys.hpp"
+#include "model/world/records/record_keys.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

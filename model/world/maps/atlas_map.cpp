@@ -3,7 +3,7 @@
 
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -7,7 +7,7 @@
 #include "json/named_writers.hpp"
 #include "json/record_entries.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

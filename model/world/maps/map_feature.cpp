@@ -8,7 +8,7 @@
 #include "json/table_forms.hpp"
 #include "model/world/maps/feature_label_readers.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -3,8 +3,8 @@
 // names a book folder (a missing one shows as the write failure).
 #include "src/commands/editions/editions.hpp"
 
+#include "model/world/results/command_results.hpp"
 #include "src/app/arguments.hpp"
-#include "model/world/command_results.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/editions/release_arguments.hpp"
 #include "src/commands/projects/project_support.hpp"

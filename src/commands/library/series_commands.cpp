@@ -4,7 +4,7 @@
 
 #include "json/record.hpp"
 #include "model/series/series.hpp"
-#include "model/world/command_results.hpp"
+#include "model/world/results/command_results.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/projects/project_support.hpp"

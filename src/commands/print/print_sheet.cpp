@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model/world/command_result_writer.hpp"
+#include "model/world/results/command_result_writer.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/commands/exports/export_pdf.hpp"

@@ -10,7 +10,7 @@
 
 #include "json/text.hpp"
 #include "model/book/project_results.hpp"
-#include "model/world/command_result_writer.hpp"
+#include "model/world/results/command_result_writer.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"
 #include "src/app/dispatcher.hpp"

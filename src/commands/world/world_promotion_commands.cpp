@@ -1,6 +1,6 @@
 #include "src/commands/world/world_promotion_commands.hpp"
 
-#include "model/world/command_result_writer.hpp"
+#include "model/world/results/command_result_writer.hpp"
 #include "model/world/world_document.hpp"
 #include "src/app/arguments.hpp"
 #include "src/app/command_registry.hpp"

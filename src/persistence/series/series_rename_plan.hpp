@@ -10,7 +10,7 @@
 
 #include "json/result.hpp"
 #include "model/series/series.hpp"
-#include "model/world/command_results.hpp"
+#include "model/world/results/command_results.hpp"
 
 namespace sorvel::persistence {
 

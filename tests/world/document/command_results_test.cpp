@@ -6,7 +6,7 @@
 
 #include "model/feature/library/library_index.hpp"
 #include "model/series/series.hpp"
-#include "model/world/command_results.hpp"
+#include "model/world/results/command_results.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -13,7 +13,7 @@
 #include "json/field_identifiers.hpp"
 #include "json/text.hpp"
 #include "model/world/building/world_building.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/record_keys.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -15,7 +15,7 @@
 #include "model/world/building/writing_links.hpp"
 #include "model/world/knowledge/assistance_decisions.hpp"
 #include "model/world/knowledge/knowledge_checks.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world/theme/theme_checks.hpp"
 

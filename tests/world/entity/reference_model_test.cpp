@@ -4,7 +4,7 @@
 #include "model/world/entries/entity.hpp"
 #include "model/world/entries/entry_attachments.hpp"
 #include "model/world/entries/reference_model_writers.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/entity/ids.hpp"

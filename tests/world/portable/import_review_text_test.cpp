@@ -2,7 +2,7 @@
 // outside source's report: keys, order, escapes and numbers as they have always been written.
 #include <gtest/gtest.h>
 
-#include "model/world/command_results.hpp"
+#include "model/world/results/command_results.hpp"
 #include "src/persistence/world/portable_backup/portable_import.hpp"
 
 namespace sorvel::persistence {

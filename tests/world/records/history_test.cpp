@@ -4,7 +4,7 @@
 
 #include "json/text.hpp"
 #include "model/book/book.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/record_keys.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 

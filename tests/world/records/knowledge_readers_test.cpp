@@ -4,7 +4,7 @@
 
 #include "json/field_identifiers.hpp"
 #include "model/world/knowledge/knowledge_truth.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/record_keys.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/world/records/paths.hpp"
 

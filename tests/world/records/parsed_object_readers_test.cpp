@@ -16,8 +16,8 @@
 #include "model/world/knowledge/knowledge_readers.hpp"
 #include "model/world/maps/map.hpp"
 #include "model/world/maps/map_story.hpp"
-#include "model/world/parsed_value_readers.hpp"
-#include "model/world/record_io.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
+#include "model/world/records/record_io.hpp"
 #include "model/world/world.hpp"
 
 namespace sorvel::model {

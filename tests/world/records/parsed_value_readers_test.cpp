@@ -2,7 +2,7 @@
 // the edge cases of the theme, change reviews, map pieces, companion assets, fact positions,
 // property and link-rule records, room scenes, grounds and visual identities, and the record lists, each
 // through its entry point.
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "model/world/building/wiki_layouts.hpp"
 #include "model/world/knowledge/knowledge.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
-#include "model/world/record_io.hpp"
+#include "model/world/records/record_io.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {

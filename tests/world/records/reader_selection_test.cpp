@@ -1,7 +1,7 @@
 // The records of a World reader selection.
 #include "model/world/reader_selection.hpp"
 
-#include "model/world/record_keys.hpp"
+#include "model/world/records/record_keys.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"
 

@@ -8,7 +8,7 @@
 #include "json/named_readers.hpp"
 #include "model/world/building/wiki_layouts.hpp"
 #include "model/world/property_templates.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/record_keys.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 #include "tests/world/records/paths.hpp"

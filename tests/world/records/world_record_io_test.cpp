@@ -4,9 +4,9 @@
 #include "json/field_identifiers.hpp"
 #include "json/internal.hpp"
 #include "json/text.hpp"
-#include "model/world/parsed_value_readers.hpp"
-#include "model/world/record_io.hpp"
-#include "model/world/record_keys.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
+#include "model/world/records/record_io.hpp"
+#include "model/world/records/record_keys.hpp"
 
 namespace sorvel::model {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "json/result.hpp"
 #include "model/book/book.hpp"
-#include "model/world/command_results.hpp"
+#include "model/world/results/command_results.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::persistence {

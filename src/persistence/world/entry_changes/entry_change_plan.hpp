@@ -13,7 +13,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/feature/world/world_operations.hpp"
-#include "model/world/entry_change_records.hpp"
+#include "model/world/results/entry_change_records.hpp"
 #include "src/persistence/world/entry_changes/world_wiki_references.hpp"
 
 namespace sorvel::persistence {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "json/value.hpp"
-#include "model/world/entry_change_records.hpp"
+#include "model/world/results/entry_change_records.hpp"
 
 namespace sorvel::persistence {
 

@@ -12,7 +12,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/world/entry_change_records.hpp"
+#include "model/world/results/entry_change_records.hpp"
 
 namespace sorvel::persistence {
 

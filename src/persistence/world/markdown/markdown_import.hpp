@@ -14,7 +14,7 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/feature/world/world_operations.hpp"
-#include "model/world/command_results.hpp"
+#include "model/world/results/command_results.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/markdown/import_plan.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"

@@ -8,7 +8,7 @@
 #include "model/series/document_copies.hpp"
 #include "model/world/far_days.hpp"
 #include "model/world/maps/drawn_map_checks.hpp"
-#include "model/world/operation_record_fields.hpp"
+#include "model/world/results/operation_record_fields.hpp"
 #include "src/domain/world_steps/document_comparison.hpp"
 #include "src/persistence/files/file_system.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"

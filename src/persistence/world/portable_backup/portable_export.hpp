@@ -13,7 +13,7 @@
 
 #include "json/result.hpp"
 #include "json/value.hpp"
-#include "model/world/command_results.hpp"
+#include "model/world/results/command_results.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/world/portable_media/portable_media_check.hpp"
 

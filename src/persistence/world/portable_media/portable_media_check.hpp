@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/value.hpp"
-#include "model/world/command_results.hpp"
+#include "model/world/results/command_results.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::persistence {

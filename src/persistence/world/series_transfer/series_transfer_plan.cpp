@@ -9,7 +9,7 @@
 #include "model/book/book.hpp"
 #include "model/series/origin_receipt.hpp"
 #include "model/story/utf.hpp"
-#include "model/world/operation_record_fields.hpp"
+#include "model/world/results/operation_record_fields.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world/operations/ordering.hpp"
 #include "src/persistence/files/file_system.hpp"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "model/world/maps/studio_map_parts.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 #include "model/world/world.hpp"
 #include "tests/records/cases.hpp"
 

@@ -2,7 +2,7 @@
 // anchors, plates and custom-item metadata.
 #include "model/world/maps/map.hpp"
 
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 #include "tests/records/cases.hpp"
 
 namespace sorvel::model {

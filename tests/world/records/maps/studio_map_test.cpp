@@ -15,7 +15,7 @@
 #include "model/world/maps/drawn_map.hpp"
 #include "model/world/maps/map.hpp"
 #include "model/world/maps/studio_map_parts.hpp"
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 #include "model/world/world_document.hpp"
 #include "tests/records/cases.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "json/result.hpp"
-#include "model/world/import_reports.hpp"
+#include "model/world/results/import_reports.hpp"
 
 namespace sorvel::persistence {
 

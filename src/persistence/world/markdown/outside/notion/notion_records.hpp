@@ -2,7 +2,7 @@
 // the World import reports of the model.
 #pragma once
 
-#include "model/world/import_reports.hpp"
+#include "model/world/results/import_reports.hpp"
 #include "src/persistence/world/markdown/vault/vault_links.hpp"
 
 namespace sorvel::persistence::notion {

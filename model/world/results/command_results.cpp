@@ -1,5 +1,5 @@
 // Field tables of the command-result records.
-#include "model/world/command_results.hpp"
+#include "model/world/results/command_results.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -1,5 +1,5 @@
 // Readers and writers of single World records, all through the records' own tables.
-#include "model/world/record_io.hpp"
+#include "model/world/records/record_io.hpp"
 
 #include "json/record.hpp"
 

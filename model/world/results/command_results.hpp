@@ -13,9 +13,9 @@
 #include "json/value.hpp"
 #include "model/book/book.hpp"
 #include "model/book/derived_editions.hpp"
-#include "model/world/command_result_writer.hpp"
-#include "model/world/entry_change_records.hpp"
-#include "model/world/import_reports.hpp"
+#include "model/world/results/command_result_writer.hpp"
+#include "model/world/results/entry_change_records.hpp"
+#include "model/world/results/import_reports.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {

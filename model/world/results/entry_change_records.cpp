@@ -1,5 +1,5 @@
 // Field tables of the entry change records.
-#include "model/world/entry_change_records.hpp"
+#include "model/world/results/entry_change_records.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

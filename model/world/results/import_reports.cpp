@@ -1,5 +1,5 @@
 // Field tables of the outside sources' import reports.
-#include "model/world/import_reports.hpp"
+#include "model/world/results/import_reports.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -1,14 +1,14 @@
-#include "model/world/parsed_value_readers.hpp"
+#include "model/world/records/parsed_value_readers.hpp"
 
 #include <utility>
 
 #include "json/field_identifiers.hpp"
 #include "json/record.hpp"
 #include "json/text.hpp"
-#include "model/world/element_keys.hpp"
 #include "model/world/maps/feature_label_readers.hpp"
 #include "model/world/property_templates.hpp"
-#include "model/world/record_io.hpp"
+#include "model/world/records/element_keys.hpp"
+#include "model/world/records/record_io.hpp"
 
 namespace sorvel::model {
 namespace j = sorvel::json;

@@ -12,6 +12,9 @@ constexpr const char* kCounter =
 // A held event is let go after this many questions (10 ms apart) even when the page never says
 // it saw the keys (a key it was not given, a page loading): a click is late, never lost.
 constexpr int kMostAsks = 100;
+// Key events kept for telling a hand-back; WebKit hands them back in their order, so this bounds
+// only the keys it took, which it never hands back.
+constexpr std::size_t kMostGiven = 256;
 
 }  // namespace
 
@@ -36,8 +39,24 @@ KeysBeforePointer::~KeysBeforePointer() {
   g_object_unref(view_);
 }
 
-gboolean KeysBeforePointer::on_key(GtkWidget*, GdkEvent* event, gpointer self) {
-  return static_cast<KeysBeforePointer*>(self)->take(event, false);
+// A key WebKit hands back (the page did not take it) goes on to the window at once, and is not
+// counted again: the page sees it once. Held, it would keep WebKit's mark that the next key is a
+// hand-back, and that next key would never reach the page.
+gboolean KeysBeforePointer::on_key(GtkWidget*, GdkEvent* event, gpointer self_ptr) {
+  auto* self = static_cast<KeysBeforePointer*>(self_ptr);
+  if (self->handed_back(event)) return FALSE;
+  return self->take(event, false);
+}
+
+bool KeysBeforePointer::handed_back(const GdkEvent* event) {
+  const GdkEventKey& key = event->key;
+  const KeyMark mark{key.type, key.time, key.hardware_keycode, key.keyval, key.state};
+  for (auto it = given_.begin(); it != given_.end(); ++it) {
+    if (*it != mark) continue;
+    given_.erase(given_.begin(), it + 1);
+    return true;
+  }
+  return false;
 }
 
 gboolean KeysBeforePointer::on_button(GtkWidget*, GdkEvent* event, gpointer self) {
@@ -57,6 +76,9 @@ gboolean KeysBeforePointer::take(GdkEvent* event, bool pointer) {
   if (replaying_ || held_.empty()) {
     if (!pointer) {
       if (event->type == GDK_KEY_PRESS) ++sent_;
+      const GdkEventKey& key = event->key;
+      given_.push_back({key.type, key.time, key.hardware_keycode, key.keyval, key.state});
+      if (given_.size() > kMostGiven) given_.pop_front();
       return FALSE;
     }
     if (replaying_ || sent_ == 0) return FALSE;

@@ -24,16 +24,29 @@ class KeysBeforePointer {
   KeysBeforePointer& operator=(const KeysBeforePointer&) = delete;
 
  private:
+  // What tells one key event from another: WebKit hands back a key the page did not take as a
+  // copy of the event, and it comes through the view's handlers again.
+  struct KeyMark {
+    GdkEventType type;
+    guint32 time;
+    guint16 code;
+    guint keyval;
+    guint state;
+    bool operator==(const KeyMark&) const = default;
+  };
+
   static gboolean on_key(GtkWidget*, GdkEvent* event, gpointer self);
   static gboolean on_button(GtkWidget*, GdkEvent* event, gpointer self);
   static gboolean on_motion(GtkWidget*, GdkEvent* event, gpointer self);
   gboolean take(GdkEvent* event, bool pointer);
+  bool handed_back(const GdkEvent* event);
   void ask_page();
   void answered(std::uint64_t seen);
   void replay();
 
   WebKitWebView* view_;
   std::deque<GdkEvent*> held_;     // events waiting, in the order they came
+  std::deque<KeyMark> given_;      // key events given to WebKit that it may still hand back
   std::uint64_t sent_ = 0;         // key presses handed to the page since the page last answered
   std::uint64_t seen_ = 0;         // the page's count of keys when it last answered
   std::uint64_t waiting_for_ = 0;  // of `sent_`, the keys the first held event waits for

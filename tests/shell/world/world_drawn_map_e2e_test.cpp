@@ -1814,3 +1814,31 @@ TEST_F(DrawnMap, FPressedAtOnceAfterTheClicksOnABusyStudioMapKeepsEveryPointOfTh
     std::this_thread::sleep_for(100ms);
   EXPECT_EQ(python(kBusyStudio, "busy.py", quoted(world.string()) + roads + " added"), "road 3");
 }
+
+// Keys the sheet does not take, each followed by a click: WebKit hands such a key back to the
+// window, and it must not count as a second key the page is to see, or the window holds the click
+// back waiting for it. The page has each click before it answers the second question asked after
+// it.
+TEST_F(DrawnMap, AClickAfterAKeyTheSheetDoesNotTakeIsNotHeldBackForAKeyThePageNeverSees) {
+  make_sheet("The Fens");
+  const Box sheet = box("drawnStage");
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line"));
+  ask_page(
+      "(() => { window.__downs = 0; window.__keys = 0; addEventListener('pointerdown', () => "
+      "window.__downs++, true); addEventListener('keydown', () => window.__keys++, true); return ''; })()");
+  int downs = 0, keyed = 0;
+  for (const std::string key : {"Escape", "shift", "q"}) {
+    keys(key);
+    ++keyed;
+    // The key handed back (it comes back once the page has had it) before the click.
+    for (int i = 0; i < 100 && ask_page("String(window.__keys)") != std::to_string(keyed); ++i)
+      std::this_thread::sleep_for(50ms);
+    click(sheet.x(0.3), sheet.y(0.3));
+    ++downs;
+    ask_page("''");
+    EXPECT_EQ(ask_page("String(window.__downs)"), std::to_string(downs)) << "a click after " << key;
+    keys("Escape");  // the point made goes; a key the sheet takes
+    ++keyed;
+  }
+}

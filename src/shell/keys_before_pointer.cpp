@@ -1,17 +1,43 @@
 #include "src/shell/keys_before_pointer.hpp"
 
+#include <algorithm>
 #include <string>
 
 namespace sorvel::shell::detail {
 namespace {
 
-// Each key the page is given, counted before any of the page's own handlers can stop it.
+// Each key, press and release the page is given, counted before any of the page's own handlers
+// can stop it. A press stays a pointerdown even where the page keeps its mouse events back.
 constexpr const char* kCounter =
-    "window.__sorvelKeysSeen = 0; window.addEventListener('keydown', () => { window.__sorvelKeysSeen++; }, "
-    "true);";
+    "window.__sorvelKeysSeen = 0; window.__sorvelPressesSeen = 0;"
+    "window.addEventListener('keydown', () => { window.__sorvelKeysSeen++; }, true);"
+    "(() => { const press = (e) => { if (e.isTrusted && e.pointerType !== 'touch') "
+    "window.__sorvelPressesSeen++; };"
+    "window.addEventListener('pointerdown', press, true); window.addEventListener('pointerup', press, true); "
+    "})();";
 // A held event is let go after this many questions (10 ms apart) even when the page never says
-// it saw the keys (a key it was not given, a page loading): a click is late, never lost.
+// it saw what went before (a key it was not given, a page loading): an event is late, never lost.
 constexpr int kMostAsks = 100;
+// Key events kept for telling a hand-back; WebKit hands them back in their order, so this bounds
+// only the keys it took, which it never hands back.
+constexpr std::size_t kMostGiven = 256;
+
+bool is_button(const GdkEvent* event) {
+  return event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS ||
+         event->type == GDK_3BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE;
+}
+
+// A press or release of the usual buttons, which the page sees as a pointerdown or pointerup.
+bool is_press(const GdkEvent* event) {
+  return is_button(event) && event->button.button >= 1 && event->button.button <= 3;
+}
+
+// A double or triple click comes as a press and then its own event. WebKit drops such a press when
+// it sees that event next in the queue; the page sees only the double press.
+bool dropped_for(const GdkEvent* event, const GdkEvent* next) {
+  return event->type == GDK_BUTTON_PRESS && next &&
+         (next->type == GDK_2BUTTON_PRESS || next->type == GDK_3BUTTON_PRESS);
+}
 
 }  // namespace
 
@@ -36,8 +62,31 @@ KeysBeforePointer::~KeysBeforePointer() {
   g_object_unref(view_);
 }
 
-gboolean KeysBeforePointer::on_key(GtkWidget*, GdkEvent* event, gpointer self) {
-  return static_cast<KeysBeforePointer*>(self)->take(event, false);
+// A key WebKit hands back (the page did not take it) goes on to the window at once, and is not
+// counted again: the page sees it once. Held, it would keep WebKit's mark that the next key is a
+// hand-back, and that next key would never reach the page.
+gboolean KeysBeforePointer::on_key(GtkWidget*, GdkEvent* event, gpointer self_ptr) {
+  auto* self = static_cast<KeysBeforePointer*>(self_ptr);
+  if (!self->replaying_ && self->handed_back(event)) return FALSE;
+  return self->take(event, false);
+}
+
+bool KeysBeforePointer::handed_back(const GdkEvent* event) {
+  const GdkEventKey& key = event->key;
+  const KeyMark mark{key.type, key.time, key.hardware_keycode, key.keyval, key.state};
+  for (auto it = given_.begin(); it != given_.end(); ++it) {
+    if (*it != mark) continue;
+    given_.erase(given_.begin(), it + 1);
+    return true;
+  }
+  return false;
+}
+
+void KeysBeforePointer::given_key(const GdkEvent* event) {
+  const GdkEventKey& key = event->key;
+  if (key.type == GDK_KEY_PRESS) ++sent_.keys;
+  given_.push_back({key.type, key.time, key.hardware_keycode, key.keyval, key.state});
+  if (given_.size() > kMostGiven) given_.pop_front();
 }
 
 gboolean KeysBeforePointer::on_button(GtkWidget*, GdkEvent* event, gpointer self) {
@@ -52,15 +101,22 @@ gboolean KeysBeforePointer::on_motion(GtkWidget*, GdkEvent* event, gpointer self
   return TRUE;
 }
 
-// TRUE keeps the event from WebKit for now; it is given again by replay().
+// TRUE keeps the event from WebKit for now; it is given again by replay(), which counts it then.
 gboolean KeysBeforePointer::take(GdkEvent* event, bool pointer) {
-  if (replaying_ || held_.empty()) {
+  if (replaying_) return FALSE;
+  if (held_.empty()) {
     if (!pointer) {
-      if (event->type == GDK_KEY_PRESS) ++sent_;
+      given_key(event);
       return FALSE;
     }
-    if (replaying_ || sent_ == 0) return FALSE;
-    waiting_for_ = sent_;
+    if (sent_.keys == 0) {
+      if (is_press(event)) {
+        GdkEvent* next = gdk_event_peek();
+        if (!dropped_for(event, next)) ++sent_.presses;
+        if (next) gdk_event_free(next);
+      }
+      return FALSE;
+    }
     asks_ = 0;
   }
   held_.push_back(gdk_event_copy(event));
@@ -71,13 +127,19 @@ gboolean KeysBeforePointer::take(GdkEvent* event, bool pointer) {
 void KeysBeforePointer::ask_page() {
   asking_ = true;
   webkit_web_view_evaluate_javascript(
-      view_, "window.__sorvelKeysSeen ?? 0", -1, nullptr, nullptr, nullptr,
+      view_, "[window.__sorvelKeysSeen ?? 0, window.__sorvelPressesSeen ?? 0]", -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<KeysBeforePointer*>(self_ptr);
-        std::uint64_t seen = 0;
+        Counts seen;
         if (JSCValue* value =
                 webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
-          if (jsc_value_is_number(value)) seen = static_cast<std::uint64_t>(jsc_value_to_double(value));
+          const auto at = [&](guint i) -> std::uint64_t {
+            JSCValue* item = jsc_value_object_get_property_at_index(value, i);
+            const double n = jsc_value_is_number(item) ? jsc_value_to_double(item) : 0;
+            g_object_unref(item);
+            return n > 0 ? static_cast<std::uint64_t>(n) : 0;
+          };
+          if (jsc_value_is_array(value)) seen = {at(0), at(1)};
           g_object_unref(value);
         }
         self->answered(seen);
@@ -85,55 +147,57 @@ void KeysBeforePointer::ask_page() {
       this);
 }
 
-void KeysBeforePointer::answered(std::uint64_t seen) {
+void KeysBeforePointer::answered(Counts seen) {
   asking_ = false;
+  // A page loaded anew counts from 0: what was sent to the page before it is gone with it.
+  const bool new_page = seen.keys < seen_.keys || seen.presses < seen_.presses;
+  const Counts got = new_page ? seen : Counts{seen.keys - seen_.keys, seen.presses - seen_.presses};
+  seen_ = seen;
+  sent_.keys -= std::min(sent_.keys, got.keys);
+  sent_.presses -= std::min(sent_.presses, got.presses);
+  if (new_page) sent_ = {};
   if (held_.empty()) return;
-  // A page loaded anew counts from 0: the keys sent to the page before it are gone with it.
-  const bool new_page = seen < seen_;
-  const std::uint64_t got = new_page ? seen : seen - seen_;
-  if (new_page || got >= waiting_for_ || ++asks_ >= kMostAsks) {
-    seen_ = seen;
-    sent_ = 0;
-    replay();
-    return;
-  }
-  timer_ = g_timeout_add(
-      10,
-      [](gpointer self_ptr) {
-        auto* self = static_cast<KeysBeforePointer*>(self_ptr);
-        self->timer_ = 0;
-        self->ask_page();
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  if (++asks_ >= kMostAsks) sent_ = {};
+  replay();
 }
 
-// The held events given to WebKit in their order; the keys among them count again as they go,
-// and a press or release after such keys waits for the page again.
+// The held events given to WebKit in their order. WebKit sends keys and pointer events to the page
+// through queues of their own: a press or release waits until the page has seen the keys given
+// before it, and a key until it has seen the presses and releases (a key sent with the release
+// still queued behind its press would reach the page first).
 void KeysBeforePointer::replay() {
+  bool moved = false;
   while (!held_.empty()) {
     GdkEvent* event = held_.front();
-    const bool waits = event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS ||
-                       event->type == GDK_3BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE;
-    if (waits && sent_ > 0) {
-      waiting_for_ = sent_;
-      asks_ = 0;
-      ask_page();
+    const bool key = event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE;
+    if ((is_button(event) && sent_.keys > 0) || (key && sent_.presses > 0)) {
+      if (moved) asks_ = 0;
+      timer_ = g_timeout_add(
+          10,
+          [](gpointer self_ptr) {
+            auto* self = static_cast<KeysBeforePointer*>(self_ptr);
+            self->timer_ = 0;
+            self->ask_page();
+            return G_SOURCE_REMOVE;
+          },
+          this);
       return;
     }
     held_.pop_front();
-    // A double or triple click comes as a press and then its own event. WebKit drops such a press
-    // when it sees that event next in the queue; held here the two are apart, so the press goes.
-    if (event->type == GDK_BUTTON_PRESS && !held_.empty() &&
-        (held_.front()->type == GDK_2BUTTON_PRESS || held_.front()->type == GDK_3BUTTON_PRESS)) {
+    moved = true;
+    // Held here, a double click's press and its own event are apart, so the press goes.
+    if (dropped_for(event, held_.empty() ? nullptr : held_.front())) {
       gdk_event_free(event);
       continue;
     }
+    if (is_press(event)) ++sent_.presses;
     replaying_ = true;
     gtk_widget_event(GTK_WIDGET(view_), event);
     replaying_ = false;
+    if (key) given_key(event);
     gdk_event_free(event);
   }
+  asks_ = 0;
 }
 
 }  // namespace sorvel::shell::detail

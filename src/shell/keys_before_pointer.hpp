@@ -3,7 +3,8 @@
 // while the page is busy with keys typed fast, a click made after them reaches the page first,
 // and the keys still on their way land where the click moved the focus (a title's last letters
 // in the chapter's text, a form sent without them). Here a pointer press or release that follows
-// keys waits until the page has seen those keys, and keys that follow it wait behind it.
+// keys waits until the page has seen those keys, and keys that follow it wait behind it; given
+// again, such keys wait in turn until the page has seen the presses and releases before them.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -16,28 +17,46 @@ namespace sorvel::shell::detail {
 
 class KeysBeforePointer {
  public:
-  // Counts the keys the page sees (a script of its own in every page of `view`) and connects to
-  // the view's key and button events, ahead of WebKit's own handlers.
+  // Counts the keys and the presses and releases the page sees (a script of its own in every page
+  // of `view`) and connects to the view's key and button events, ahead of WebKit's own handlers.
   explicit KeysBeforePointer(WebKitWebView* view);
   ~KeysBeforePointer();
   KeysBeforePointer(const KeysBeforePointer&) = delete;
   KeysBeforePointer& operator=(const KeysBeforePointer&) = delete;
 
  private:
+  // What tells one key event from another: WebKit hands back a key the page did not take as a
+  // copy of the event, and it comes through the view's handlers again.
+  struct KeyMark {
+    GdkEventType type;
+    guint32 time;
+    guint16 code;
+    guint keyval;
+    guint state;
+    bool operator==(const KeyMark&) const = default;
+  };
+  // Keys, and pointer presses and releases: seen by the page, or given to it and not yet seen.
+  struct Counts {
+    std::uint64_t keys = 0;
+    std::uint64_t presses = 0;
+  };
+
   static gboolean on_key(GtkWidget*, GdkEvent* event, gpointer self);
   static gboolean on_button(GtkWidget*, GdkEvent* event, gpointer self);
   static gboolean on_motion(GtkWidget*, GdkEvent* event, gpointer self);
   gboolean take(GdkEvent* event, bool pointer);
+  bool handed_back(const GdkEvent* event);
   void ask_page();
-  void answered(std::uint64_t seen);
+  void given_key(const GdkEvent* event);
+  void answered(Counts seen);
   void replay();
 
   WebKitWebView* view_;
-  std::deque<GdkEvent*> held_;     // events waiting, in the order they came
-  std::uint64_t sent_ = 0;         // key presses handed to the page since the page last answered
-  std::uint64_t seen_ = 0;         // the page's count of keys when it last answered
-  std::uint64_t waiting_for_ = 0;  // of `sent_`, the keys the first held event waits for
-  int asks_ = 0;                   // questions to the page since the first event was held
+  std::deque<GdkEvent*> held_;  // events waiting, in the order they came
+  std::deque<KeyMark> given_;   // key events given to WebKit that it may still hand back
+  Counts sent_;                 // given to the page and not seen by it when it last answered
+  Counts seen_;                 // the page's counts when it last answered
+  int asks_ = 0;                // questions to the page since the first event was held
   bool asking_ = false;
   bool replaying_ = false;
   guint timer_ = 0;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -485,6 +486,25 @@ class WritingRoom : public TestHome {
     const bool ended = kill(program_, 0) != 0;
     if (ended) program_ = -1;
     return ended;
+  }
+  // The window's page process (WebKit's web process among the window's descendants).
+  pid_t web_process() {
+    std::map<pid_t, pid_t> parent;
+    std::map<pid_t, std::string> name;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string stat = slurp(entry.path() / "stat");
+      const std::size_t open = stat.find('('), close = stat.rfind(')');
+      if (open == std::string::npos || close == std::string::npos) continue;
+      const pid_t pid = std::atoi(entry.path().filename().c_str());
+      name[pid] = stat.substr(open + 1, close - open - 1);
+      parent[pid] = std::atoi(stat.c_str() + close + 4);  // ") S PPID"
+    }
+    for (const auto& [pid, comm] : name) {
+      if (comm.rfind("WebKitWebProces", 0) != 0) continue;
+      for (pid_t up = parent[pid]; up > 1; up = parent[up])
+        if (up == program_) return pid;
+    }
+    return 0;
   }
   // Ends the program and waits until it is gone: a window started next with the same home
   // would otherwise share its web data folders with one still going away.

@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -47,25 +46,6 @@ class Typing : public WritingRoom {
     if (at != std::string::npos)
       std::sscanf(focus.c_str() + at + 1, "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
     return b;
-  }
-  // The window's page process (WebKit's web process among the window's descendants).
-  pid_t web_process() {
-    std::map<pid_t, pid_t> parent;
-    std::map<pid_t, std::string> name;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string stat = slurp(entry.path() / "stat");
-      const std::size_t open = stat.find('('), close = stat.rfind(')');
-      if (open == std::string::npos || close == std::string::npos) continue;
-      const pid_t pid = std::atoi(entry.path().filename().c_str());
-      name[pid] = stat.substr(open + 1, close - open - 1);
-      parent[pid] = std::atoi(stat.c_str() + close + 4);  // ") S PPID"
-    }
-    for (const auto& [pid, comm] : name) {
-      if (comm.rfind("WebKitWebProces", 0) != 0) continue;
-      for (pid_t up = parent[pid]; up > 1; up = parent[up])
-        if (up == program_) return pid;
-    }
-    return 0;
   }
   model::Book saved(const fs::path& book) {
     auto read = model::deserialize_book(slurp(book / "book.json"));

@@ -1814,3 +1814,60 @@ TEST_F(DrawnMap, FPressedAtOnceAfterTheClicksOnABusyStudioMapKeepsEveryPointOfTh
     std::this_thread::sleep_for(100ms);
   EXPECT_EQ(python(kBusyStudio, "busy.py", quoted(world.string()) + roads + " added"), "road 3");
 }
+
+// Keys the sheet does not take, each followed by a click: WebKit hands such a key back to the
+// window, and it must not count as a second key the page is to see, or the window holds the click
+// back waiting for it. The page has each click before it answers the second question asked after
+// it.
+TEST_F(DrawnMap, AClickAfterAKeyTheSheetDoesNotTakeIsNotHeldBackForAKeyThePageNeverSees) {
+  make_sheet("The Fens");
+  const Box sheet = box("drawnStage");
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line"));
+  ask_page(
+      "(() => { window.__downs = 0; window.__keys = 0; addEventListener('pointerdown', () => "
+      "window.__downs++, true); addEventListener('keydown', () => window.__keys++, true); return ''; })()");
+  int downs = 0, keyed = 0;
+  for (const std::string key : {"Escape", "shift", "q"}) {
+    keys(key);
+    ++keyed;
+    // The key handed back (it comes back once the page has had it) before the click.
+    for (int i = 0; i < 100 && ask_page("String(window.__keys)") != std::to_string(keyed); ++i)
+      std::this_thread::sleep_for(50ms);
+    click(sheet.x(0.3), sheet.y(0.3));
+    ++downs;
+    ask_page("''");
+    EXPECT_EQ(ask_page("String(window.__downs)"), std::to_string(downs)) << "a click after " << key;
+    keys("Escape");  // the point made goes; a key the sheet takes
+    ++keyed;
+  }
+}
+
+// A line's last click held back behind "+" typed while the page is busy, and F pressed with that
+// click: the window gives F to the page only after the click, so F finishes the line with all its
+// points and the click starts no new line.
+TEST_F(DrawnMap, FPressedWithAHeldClickNeverFinishesTheLineBeforeItsLastPoint) {
+  const fs::path book = make_sheet("The Fens");
+  const Box sheet = box("drawnStage");
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line"));
+  const auto draft = [&] {
+    return ask_page("String(document.querySelectorAll('.drawn-draft-point').length)");
+  };
+  click(sheet.x(0.2), sheet.y(0.6));
+  click(sheet.x(0.4), sheet.y(0.7));
+  for (int i = 0; i < 100 && draft() != "2"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(draft(), "2") << status_line();
+  const pid_t page = web_process();
+  ASSERT_GT(page, 0) << "no page process under the window";
+  kill(page, SIGSTOP);  // busy: "+" waits for it, and the click behind "+"
+  run(environment() + "xdotool key plus mousemove --sync " + std::to_string(sheet.x(0.6)) + " " +
+      std::to_string(sheet.y(0.6)) + " click 1 key f");
+  kill(page, SIGCONT);
+  ASSERT_TRUE(wait_page("sheetLines", "Coast")) << status_line();
+  EXPECT_EQ(draft(), "0") << status_line();
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "\"strokes\""));
+  EXPECT_EQ(python(kLinePoints, "points.py", quoted(world.string())), "3") << slurp(world);
+}

@@ -60,12 +60,15 @@ test("floors are added up to five within the World's heights, named, and refused
   assert.equal(broken(tall), "");
 });
 
-test("the first floor added to a map without floors puts all it has on the ground floor", () => {
+test("the first floor added to a map without floors puts all it has on a ground floor that holds up the new one", () => {
   const st = house();
   assert.equal(floors.addFloor(st, "Loft").floor, 1);
   assert.deepEqual(st.floors, ["Ground floor", "Loft"]);
+  assert.deepEqual(st.floorDetails, [{ elevation: 0, kind: "ground" }, { elevation: 1, kind: "upper" }]);
   assert.deepEqual(st.features.map((f) => f.floor), [0, 0]);
   assert.equal(broken(st), "");
+  assert.equal(floors.removeFloor(st, 0).problem, "The ground floor holds up the others: take away the floors above or below it first.");
+  assert.deepEqual(st.floors, ["Ground floor", "Loft"]);
 });
 
 test("a floor taken away takes what stands on it and the stairs to it; the floors above move down", () => {

@@ -706,6 +706,38 @@ TEST_F(MarkdownImportTest, APicturesFolderLinkedOutsideTheWorldPutsNoOutsideFile
   EXPECT_FALSE(fs::exists(root() / "none.zip"));
 }
 
+// A note's picture was judged the World's own against a file reached through a linked pictures
+// folder and kept by name, so the entry went on naming the other copy beside world.json, the
+// one the export ships: the author's picture was lost. The import copies it instead.
+TEST_F(MarkdownImportTest,
+       APictureMatchingOnlyAFileThroughALinkedPicturesFolderIsCopiedNotTakenForTheWorlds) {
+  const std::pair<const char*, const char*> rows[] = {
+      {R"({"image":"ann.png"})", "---\nid: ann\nimage: ann.png\n---\nHi"},
+      {R"j({"body":"Hi ![p](ann.png)"})j", "---\nid: ann\n---\nHi ![p](ann.png)"},
+  };
+  fs::create_directories(root() / "elsewhere");
+  write_text(root() / "elsewhere/ann.png", "from another place");
+  fs::create_directory_symlink(root() / "elsewhere", root() / "w/world");
+  write_text(root() / "w/ann.png", "beside");
+  note("ann.png", "from another place");
+  for (const auto& [fields, text] : rows) {
+    SCOPED_TRACE(text);
+    auto value = *json::parse(kWorld);
+    const json::Value given = *json::parse(fields);
+    for (const auto& [key, field] : given.as_object())
+      value.as_object().find("entities")->as_array()[0].as_object().insert_or_assign(key, field);
+    write_text(world_file(), json::write_pretty(value));
+    note("ann.md", text);
+    auto plan = prepare_markdown_import(request({{"ann.md", "update", std::string("ann"), std::nullopt}}));
+    ASSERT_TRUE(plan) << plan.error();
+    ASSERT_EQ(plan->rows.size(), 1u);
+    const std::string after = json::write_compact(plan->rows[0].after);
+    EXPECT_NE(after.find("markdown-"), std::string::npos) << after;
+    EXPECT_EQ(after.find("ann.png"), std::string::npos) << after;
+    EXPECT_EQ(plan->new_media.size(), 1u);
+  }
+}
+
 TEST_F(MarkdownImportTest, TemplatesHoldOneSampleForEachOfTheSevenKinds) {
   TemplateFields fields;
   for (const char* kind : {"person", "place", "thing", "event", "lore", "faction", "ecology"})

@@ -393,6 +393,11 @@ TEST_F(MarkdownRoundTripTest, NoLinkElsewhereInTheTextTakesTheWordsTheAuthorGave
        "Then [[cove|cove]] and [[cove|Cove]]."},
       {"Rain. Then [[cove|cove]] sails.", "Rain.", "Rain.", "Dawn at [[cove]]. ",
        "Dawn at [[cove]]. Rain. Then [[cove|cove]] sails."},
+      // A link in the export's form of a bare link, to an entry the text never linked, was copied
+      // from another note: it comes back bare. Beside a stored link with words, it keeps them.
+      {"Sails away.", "away.", "away.", "to [[Gull Cove|cove]], then ", "Sails to [[cove]], then away."},
+      {"Sails [[cove|cove]] away.", "away.", "away.", "to [[Gull Cove|cove]], then ",
+       "Sails [[cove|cove]] to [[cove|cove]], then away."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);

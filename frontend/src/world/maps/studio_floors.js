@@ -21,7 +21,8 @@ export function floorNameProblem(name) {
   return "";
 }
 
-// Adds the floor NAME; a map without floors gets its ground floor too, holding all it had.
+// Adds the floor NAME; a map without floors gets its ground floor too, holding all it had, and
+// heights for both, so the ground floor holds up the new one as on any map with heights.
 // Answers { floor } (the new floor's place) or { problem } in words, the map unchanged.
 export function addFloor(studio, name) {
   const problem = floorNameProblem(name);
@@ -30,6 +31,7 @@ export function addFloor(studio, name) {
   if (floors.length >= kMaxFloors) return { problem: `A studio map holds at most ${kMaxFloors} floors.` };
   if (!floors.length) {
     studio.floors = ["Ground floor"];
+    studio.floorDetails = [{ elevation: 0, kind: "ground" }];
     for (const f of studio.features ?? []) f.floor = 0;
   }
   if (Array.isArray(studio.floorDetails)) {

@@ -117,9 +117,11 @@ std::set<std::size_t> links_keeping_id_words(std::string_view stored, std::strin
   std::map<Both, Queue> by_both;
   std::map<Side, Queue> by_before, by_after;
   std::vector<bool> with_words;
-  std::set<std::string_view> bare;  // ids the stored text links to bare somewhere
+  std::set<std::string_view> linked;  // ids the stored text links to at all
+  std::set<std::string_view> bare;    // ids the stored text links to bare somewhere
   for (std::size_t i = 0; i < kept.size(); ++i) {
     with_words.push_back(written_with_words(kept[i]));
+    linked.insert(kept[i].target);
     if (kept[i].target != kept[i].label) continue;
     if (!with_words.back()) bare.insert(kept[i].target);
     const Beside side = beside(stored, kept, i);
@@ -178,10 +180,13 @@ std::set<std::size_t> links_keeping_id_words(std::string_view stored, std::strin
     if (pair[c]) {
       keeps = with_words[*pair[c]];
     } else if (written_with_words(link)) {
-      // Unpaired, the link is told apart only where the stored text leaves no doubt: no bare link
-      // to its entry at all, or only links with words among those no other link took.
+      // Unpaired, the link is told apart only where the stored text leaves no doubt: it links the
+      // entry, and bare nowhere or only with words among the links no other link took. A link to
+      // an entry the text never linked is most likely copied from another note, where the export
+      // wrote a bare link in this form.
       const auto left = untaken_all_words.find(candidates[c].id);
-      keeps = !bare.contains(candidates[c].id) || (left != untaken_all_words.end() && left->second);
+      keeps = linked.contains(candidates[c].id) &&
+              (!bare.contains(candidates[c].id) || (left != untaken_all_words.end() && left->second));
     }
     if (keeps) keeping.insert(link.span.start);
   }

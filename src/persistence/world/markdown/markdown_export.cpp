@@ -23,6 +23,7 @@
 #include "src/persistence/files/writes/atomic_write.hpp"
 #include "src/persistence/world/markdown/markdown_links.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
+#include "src/persistence/world/markdown/pictures_folder.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
@@ -56,16 +57,6 @@ bool takeable_picture(const fs::path& path) {
 bool something_at(const fs::path& path) {
   auto there = link_metadata(path);
   return !there || there->has_value();
-}
-
-enum class PicturesFolder { absent, folder, link, other };
-
-PicturesFolder pictures_folder_at(const fs::path& path) {
-  auto there = link_metadata(path);
-  if (!there) return PicturesFolder::other;
-  if (!there->has_value()) return PicturesFolder::absent;
-  if (S_ISDIR((*there)->st_mode)) return PicturesFolder::folder;
-  return S_ISLNK((*there)->st_mode) ? PicturesFolder::link : PicturesFolder::other;
 }
 
 // An entry's picture in the World's pictures folder, the copy the window shows, when it is a file

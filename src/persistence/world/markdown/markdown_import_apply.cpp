@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <map>
+#include <vector>
 
 #include "json/named_readers.hpp"
 #include "json/text.hpp"
@@ -22,6 +23,7 @@
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
 #include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/pictures_folder.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 
 namespace sorvel::persistence {
@@ -161,10 +163,16 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
 // Whether the World's picture `name`, in its pictures folder where the window keeps it, else
 // beside world.json, holds exactly `bytes`: the size first, then the file's hash read block by
 // block, so no picture is held whole and only the ones the notes bring back are read at all.
+// A pictures folder that is a link is passed by, as the export passes it: a file from another
+// place is not the World's picture, so a note's picture matching it is no reason to keep a name.
 static bool same_world_picture(const fs::path& folder, const std::string& name, std::string_view bytes) {
   if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
     return false;
-  for (const fs::path& file : {folder / std::string(kWorldImagesFolderName) / name, folder / name}) {
+  const fs::path pictures = folder / std::string(kWorldImagesFolderName);
+  std::vector<fs::path> places;
+  if (pictures_folder_at(pictures) == PicturesFolder::folder) places.push_back(pictures / name);
+  places.push_back(folder / name);
+  for (const fs::path& file : places) {
     auto metadata = link_metadata(file);
     if (!metadata || !metadata->has_value() || !S_ISREG((*metadata)->st_mode)) continue;
     if (static_cast<std::uint64_t>((*metadata)->st_size) != bytes.size()) return false;

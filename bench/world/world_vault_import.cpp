@@ -14,7 +14,7 @@
 
 #include "json/text.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/import/markdown_import.hpp"
 #include "src/persistence/world/portable_backup/portable_import.hpp"
 
 namespace {

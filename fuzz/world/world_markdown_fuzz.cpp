@@ -4,8 +4,8 @@
 // World that reads, and every note must survive the export's link rewriting.
 #include "fuzz/world/world_notes.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world/markdown/import_plan.hpp"
-#include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/import/import_plan.hpp"
+#include "src/persistence/world/markdown/links/markdown_links.hpp"
 
 using namespace sorvel;
 

@@ -13,7 +13,7 @@
 #include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/domain/world_steps/markdown_input_guard.hpp"
-#include "src/persistence/world/markdown/import_plan.hpp"
+#include "src/persistence/world/markdown/import/import_plan.hpp"
 #include "src/persistence/world/markdown/markdown_sources.hpp"
 #include "src/persistence/world/markdown/vault/note_properties.hpp"
 #include "src/persistence/world/markdown/vault/vault_import.hpp"

@@ -14,8 +14,8 @@
 #include "src/commands/world/world_argument.hpp"
 #include "src/commands/world/world_frame.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
+#include "src/persistence/world/markdown/import/markdown_import.hpp"
 #include "src/persistence/world/markdown/markdown_export.hpp"
-#include "src/persistence/world/markdown/markdown_import.hpp"
 
 namespace sorvel::commands {
 namespace {

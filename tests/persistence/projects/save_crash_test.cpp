@@ -26,7 +26,7 @@
 #include "src/persistence/world/entry_changes/world_merge_recovery.hpp"
 #include "src/persistence/world/entry_changes/world_merge_store.hpp"
 #include "src/persistence/world/identities/identity_repair.hpp"
-#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/import/markdown_import.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
 #include "src/persistence/world/promotion/promotion_origin.hpp"
 #include "src/persistence/world/promotion/promotion_restore_apply.hpp"

@@ -7,7 +7,7 @@
 
 #include "json/text.hpp"
 #include "src/persistence/world/entry_changes/world_merge_store.hpp"
-#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/import/markdown_import.hpp"
 #include "src/persistence/world/promotion/promotion_restore_apply.hpp"
 #include "src/persistence/world/series_transfer/series_transfer_plan.hpp"
 

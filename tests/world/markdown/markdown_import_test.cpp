@@ -1,5 +1,5 @@
 // The Markdown import of a World from its sources to its undo, and the editable export.
-#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/import/markdown_import.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -12,7 +12,7 @@
 
 #include "src/export/common/pictures/base64.hpp"
 #include "src/persistence/files/reads/file_reads.hpp"
-#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/import/markdown_import.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/world/store/world_command_fixture.hpp"
 

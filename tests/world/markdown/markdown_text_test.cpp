@@ -5,8 +5,8 @@
 #include "json/text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/front_matter.hpp"
-#include "src/persistence/world/markdown/markdown_links.hpp"
-#include "src/persistence/world/markdown/note_mapping.hpp"
+#include "src/persistence/world/markdown/import/note_mapping.hpp"
+#include "src/persistence/world/markdown/links/markdown_links.hpp"
 #include "tests/support/icu_default_locale.hpp"
 
 namespace sorvel::persistence {

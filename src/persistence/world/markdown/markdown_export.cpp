@@ -21,7 +21,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/uuid.hpp"
 #include "src/persistence/files/writes/atomic_write.hpp"
-#include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/links/markdown_links.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 #include "src/persistence/world/markdown/pictures_folder.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"

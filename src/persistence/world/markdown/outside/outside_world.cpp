@@ -5,7 +5,7 @@
 #include "model/world/entries/entity.hpp"
 #include "model/world/world_document.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
-#include "src/persistence/world/markdown/import_plan.hpp"
+#include "src/persistence/world/markdown/import/import_plan.hpp"
 #include "src/persistence/world/markdown/outside/docx_world.hpp"
 #include "src/persistence/world/markdown/outside/import_source_folder.hpp"
 #include "src/persistence/world/markdown/outside/scrivener_project.hpp"

@@ -6,8 +6,8 @@
 #include "json/utf8/ascii_case.hpp"
 #include "src/fonts/catalogue/vault_files.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
-#include "src/persistence/world/markdown/markdown_link_texts.hpp"
-#include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/links/markdown_link_texts.hpp"
+#include "src/persistence/world/markdown/links/markdown_links.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 #include "src/persistence/world/portable_media/portable_image_links.hpp"
 

@@ -7,7 +7,7 @@
 #include "src/persistence/files/storage_lock.hpp"
 #include "src/persistence/files/timestamp.hpp"
 #include "src/persistence/recovery/recovery_gates.hpp"
-#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/import/markdown_import.hpp"
 #include "src/persistence/world/owners/manuscript_world_links.hpp"
 #include "src/persistence/world/owners/world_owner_reading.hpp"
 

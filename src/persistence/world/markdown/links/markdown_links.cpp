@@ -1,4 +1,4 @@
-#include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/links/markdown_links.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -7,7 +7,7 @@
 #include "json/text.hpp"
 #include "json/utf8/ascii_case.hpp"
 #include "json/utf8/digit_values.hpp"
-#include "src/persistence/world/markdown/markdown_link_texts.hpp"
+#include "src/persistence/world/markdown/links/markdown_link_texts.hpp"
 #include "src/persistence/world/markdown/markdown_scan.hpp"
 
 namespace sorvel::persistence {

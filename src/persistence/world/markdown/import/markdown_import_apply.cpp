@@ -22,7 +22,7 @@
 #include "src/persistence/snapshots/world_snapshots.hpp"
 #include "src/persistence/transactions/journalled_transaction.hpp"
 #include "src/persistence/world/identities/identity_namespaces.hpp"
-#include "src/persistence/world/markdown/markdown_import.hpp"
+#include "src/persistence/world/markdown/import/markdown_import.hpp"
 #include "src/persistence/world/markdown/pictures_folder.hpp"
 #include "src/persistence/world/store/world_file_store.hpp"
 

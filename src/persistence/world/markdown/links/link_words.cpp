@@ -1,4 +1,4 @@
-#include "src/persistence/world/markdown/link_words.hpp"
+#include "src/persistence/world/markdown/links/link_words.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/links/markdown_links.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/persistence/world/markdown/note_mapping.hpp"
+#include "src/persistence/world/markdown/import/note_mapping.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

@@ -16,7 +16,7 @@
 #include "model/feature/world/world_operations.hpp"
 #include "model/world/results/command_results.hpp"
 #include "model/world/world_document.hpp"
-#include "src/persistence/world/markdown/import_plan.hpp"
+#include "src/persistence/world/markdown/import/import_plan.hpp"
 #include "src/persistence/world/store/world_import_transaction.hpp"
 
 namespace sorvel::persistence {

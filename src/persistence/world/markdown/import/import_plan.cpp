@@ -1,4 +1,4 @@
-#include "src/persistence/world/markdown/import_plan.hpp"
+#include "src/persistence/world/markdown/import/import_plan.hpp"
 
 #include <algorithm>
 #include <map>
@@ -9,8 +9,8 @@
 #include "json/text.hpp"
 #include "src/persistence/files/reads/content_hash.hpp"
 #include "src/persistence/world/markdown/front_matter.hpp"
-#include "src/persistence/world/markdown/link_words.hpp"
-#include "src/persistence/world/markdown/markdown_links.hpp"
+#include "src/persistence/world/markdown/links/link_words.hpp"
+#include "src/persistence/world/markdown/links/markdown_links.hpp"
 
 namespace sorvel::persistence {
 namespace {

@@ -10,8 +10,8 @@
 #include "json/result.hpp"
 #include "json/value.hpp"
 #include "model/style/feature_records.hpp"
+#include "src/persistence/world/markdown/import/note_mapping.hpp"
 #include "src/persistence/world/markdown/markdown_sources.hpp"
-#include "src/persistence/world/markdown/note_mapping.hpp"
 
 namespace sorvel::persistence {
 

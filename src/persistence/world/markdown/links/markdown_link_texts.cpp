@@ -1,4 +1,4 @@
-#include "src/persistence/world/markdown/markdown_link_texts.hpp"
+#include "src/persistence/world/markdown/links/markdown_link_texts.hpp"
 
 #include <md4c.h>
 

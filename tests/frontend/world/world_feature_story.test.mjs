@@ -2,7 +2,7 @@
 // the World's checks would refuse turned down in words, leaving the map as it was.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import * as fs from "../../../frontend/src/world/maps/feature_story.js";
+import * as fs from "../../../frontend/src/world/maps/story/feature_story.js";
 
 const world = {
   events: [{ id: "siege", title: "The siege", day: 40 }, { id: "gone-day", title: "Undated" }],

@@ -3,7 +3,7 @@
 // the form the World's checks take (so a save is never refused).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import * as records from "../../../frontend/src/world/maps/story_records.js";
+import * as records from "../../../frontend/src/world/maps/story/story_records.js";
 import * as floors from "../../../frontend/src/world/maps/studio_floors.js";
 
 const studio = () => ({ features: [{ id: "a", name: "Ash", geometry: { type: "point", point: [10, 20] } },

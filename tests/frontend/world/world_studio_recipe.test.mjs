@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as recipe from "../../../frontend/src/world/maps/studio_recipe.js";
-import * as story from "../../../frontend/src/world/maps/map_story.js";
+import * as story from "../../../frontend/src/world/maps/story/map_story.js";
 import * as drawn from "../../../frontend/src/world/maps/drawn_model.js";
 
 // The rules a studio map's features must keep (a feature of two points or fewer as an area, a

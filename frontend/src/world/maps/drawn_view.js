@@ -10,7 +10,7 @@ import { attachZoom } from "../zoom.js";
 import * as drawn from "./drawn_model.js";
 import { kSheetTools, sheetTools, placeOnSheet, finishLine, deleteChosen, drawSheet, drawSheetDraft, turnChosen } from "./sheet_tools.js";
 import { kStudioTools, studioTools, placeInStudio, finishFeature, drawStudio, drawStudioDraft } from "./studio_tools.js";
-import { storyStage } from "./story_view.js";
+import { storyStage } from "./story/story_view.js";
 
 const kUndoDepth = 100;
 

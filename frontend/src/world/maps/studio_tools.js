@@ -6,15 +6,15 @@ import { newId } from "../../room/ids.js";
 import * as drawn from "./drawn_model.js";
 import * as recipe from "./studio_recipe.js";
 import { styleForm } from "./studio_forms.js";
-import { storyPanel } from "./story_panel.js";
-import { actorMarks, editStudio, placeActor } from "./story_view.js";
+import { storyPanel } from "./story/story_panel.js";
+import { actorMarks, editStudio, placeActor } from "./story/story_view.js";
 import { floorPanel, joinShape, placeJoin } from "./studio_floor_tools.js";
 import { featureWords } from "./studio_floors.js";
-import { featureStoryPanel } from "./feature_story_panel.js";
-import { featureStory, lookAt } from "./feature_story.js";
-import { constraintPanel } from "./story_constraints.js";
-import { anchorPanel } from "./story_anchors.js";
-import { platePanel } from "./story_plates.js";
+import { featureStoryPanel } from "./story/feature_story_panel.js";
+import { featureStory, lookAt } from "./story/feature_story.js";
+import { constraintPanel } from "./story/story_constraints.js";
+import { anchorPanel } from "./story/story_anchors.js";
+import { platePanel } from "./story/story_plates.js";
 
 export const kStudioTools = [
   { id: "move", name: "Move", key: "v", hint: "Drag a feature to move it; click one to choose it" },

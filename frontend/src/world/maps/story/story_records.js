@@ -2,7 +2,7 @@
 // feature tied to a feature of another of the World's maps) and its plates (named views of the
 // story). Each is checked here in the author's words against what the World's checks take, so
 // that nothing made on this screen leaves the World refusing to save.
-import { featureAnchor } from "./drawn_model.js";
+import { featureAnchor } from "../drawn_model.js";
 
 const kMaxConstraints = 10000, kMaxAnchors = 10000, kMaxPlates = 1000;
 const kFarthest = 20000;

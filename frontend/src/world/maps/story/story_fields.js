@@ -1,6 +1,6 @@
 // The fields the story's constraints, anchors and plates share: a choice kept in a draft that
 // outlives the side's redrawing, and a status line of the panel's own.
-import { html, labelled } from "../draw.js";
+import { html, labelled } from "../../draw.js";
 
 // A select over `options` ([value, words]) bound to `draft[key]`; `then` runs after a choice.
 export function choice(id, label, options, draft, key, then = () => {}) {

@@ -1,10 +1,10 @@
 // The story's scale anchors beside a studio map: a feature of this map tied to a feature of
 // another of the World's maps, each at a point, so that the two maps agree on their scale.
 // Listed in words and removed; every change is one undo step.
-import { html, say } from "../draw.js";
-import { newId } from "../../room/ids.js";
+import { html, say } from "../../draw.js";
+import { newId } from "../../../room/ids.js";
 import * as records from "./story_records.js";
-import { featureWords } from "./studio_floors.js";
+import { featureWords } from "../studio_floors.js";
 import { editStudio } from "./story_view.js";
 import { focusFirst, choice, typed, statusLine, featureOptions, optionNodes } from "./story_fields.js";
 

@@ -2,7 +2,7 @@
 // is true or false, and its states, each holding from a day, an event or a place in a book. What
 // the World's checks would refuse is said in the author's words before anything is kept, so a
 // story made here never leaves the World unsaveable; and the look a feature takes at a time.
-import { dayWords } from "../timeline/calendar.js";
+import { dayWords } from "../../timeline/calendar.js";
 
 export const kLookName = 512, kNote = 16000;
 const kMaxReference = 256;

@@ -1,9 +1,9 @@
 // The story's constraints beside a studio map: where one feature lies against another, listed in
 // words, changed or removed. `m` is the map view (see drawn_view.js); every change is one undo step.
-import { html, say } from "../draw.js";
-import { newId } from "../../room/ids.js";
+import { html, say } from "../../draw.js";
+import { newId } from "../../../room/ids.js";
 import * as records from "./story_records.js";
-import { featureWords } from "./studio_floors.js";
+import { featureWords } from "../studio_floors.js";
 import { editStudio } from "./story_view.js";
 import { focusFirst, choice, typed, statusLine, featureOptions } from "./story_fields.js";
 

@@ -3,10 +3,10 @@
 // from a day, an event or a chapter, with its look and a note. `edit(fn)` changes the studio map
 // through the view (one undo step) and answers the checks' refusal, if any; `view` is the story
 // stage (story_view.js).
-import { html, labelled } from "../draw.js";
-import { newId } from "../../room/ids.js";
+import { html, labelled } from "../../draw.js";
+import { newId } from "../../../room/ids.js";
 import * as fstory from "./feature_story.js";
-import { basisFields } from "./basis_fields.js";
+import { basisFields } from "../basis_fields.js";
 
 // What was last said of which feature: a change draws the panel again, and the new one says it.
 let lastSaid = { featureId: null, text: "", bad: false };

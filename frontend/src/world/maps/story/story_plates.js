@@ -2,13 +2,13 @@
 // character's, at a day or an event, on a floor), listed, renamed, removed and shown. A view shown
 // is the one the map is drawn in, and so the one a plate for the book is made of. Every change is
 // one undo step.
-import { html, say } from "../draw.js";
-import { newId } from "../../room/ids.js";
+import { html, say } from "../../draw.js";
+import { newId } from "../../../room/ids.js";
 import * as records from "./story_records.js";
-import { floorWords } from "./studio_floors.js";
+import { floorWords } from "../studio_floors.js";
 import { editStudio } from "./story_view.js";
 import { focusFirst, choice, typed, statusLine, shownWhile } from "./story_fields.js";
-import { entryPicker } from "../entries/entry_picker.js";
+import { entryPicker } from "../../entries/entry_picker.js";
 import { bookChapters, chapterKey } from "./story_chapters.js";
 
 const blank = () => ({ name: "", perspective: "author", characterId: "", when: "", day: "", eventId: "", chapter: "", floor: "", monochrome: false });

@@ -1,11 +1,11 @@
 // The story beside a studio map: its scenes, a scene's actors and beats, and the beat shown (the
 // actors drawn where they stand then); a scene played beat by beat. `edit(fn)` changes the studio
 // map through the view (so that it can be undone) and answers the checks' refusal, if any.
-import { html, labelled } from "../draw.js";
-import { newId } from "../../room/ids.js";
+import { html, labelled } from "../../draw.js";
+import { newId } from "../../../room/ids.js";
 import * as story from "./map_story.js";
-import { entryPicker } from "../entries/entry_picker.js";
-import { basisFields } from "./basis_fields.js";
+import { entryPicker } from "../../entries/entry_picker.js";
+import { basisFields } from "../basis_fields.js";
 import { basisWords } from "./feature_story.js";
 
 const kBeatGap = 1200;  // milliseconds between beats when a scene is played

@@ -1,7 +1,7 @@
 // A map story on the studio map as the map view stages it: the chosen scene's actors drawn where
 // they stand at the beat shown, an actor put where the map is clicked, and a scene played beat by
 // beat. `m` is the map view (see drawn_view.js).
-import { svg, num, say, requestEntry } from "../draw.js";
+import { svg, num, say, requestEntry } from "../../draw.js";
 import * as story from "./map_story.js";
 
 // Changes the studio map when the checks would take the change; answers their refusal, or "".

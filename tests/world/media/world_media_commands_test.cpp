@@ -296,6 +296,11 @@ TEST_F(WorldMediaCommands, APictureInALinkTheRendererNeverDrawsDoesNotRefuseTheD
     for (const auto& [name, value] : links) element += std::string(" ") + name + "=\"" + value + "\"";
     return element + "/>";
   };
+  const auto pattern = [](const std::string& images) {
+    return "<o:g xmlns:o=\"urn:other\"><pattern id=\"p\" width=\"50\" height=\"40\" "
+           "patternUnits=\"userSpaceOnUse\">" +
+           images + "</pattern></o:g>";
+  };
   const struct {
     const char* what;
     std::string images;
@@ -320,6 +325,17 @@ TEST_F(WorldMediaCommands, APictureInALinkTheRendererNeverDrawsDoesNotRefuseTheD
       {"R in an SVG group under a foreign group, drawn by a use",
        "<defs><o:g xmlns:o=\"urn:other\"><g id=\"k\">" + image({{"href", r}}) +
            "</g></o:g></defs><use href=\"#k\"/>",
+       "imageUnsupported"},
+      // The renderer also follows a `url(` written with a CSS escape, which the rules never read.
+      {"R in a pattern under a foreign group, filled through u\\72l(",
+       pattern(image({{"href", r}})) + "<rect width=\"50\" height=\"40\" fill=\"u\\72l(#p)\"/>",
+       "imageUnsupported"},
+      {"R in a pattern under a foreign group, filled through \\55 RL(",
+       pattern(image({{"href", r}})) + "<rect width=\"50\" height=\"40\" fill=\"\\55 RL(#p)\"/>",
+       "imageUnsupported"},
+      {"A in a pattern under a foreign group, filled through \\75rl(, beside a drawn B",
+       pattern(image({{"href", a}})) + "<rect width=\"50\" height=\"40\" fill=\"\\75rl(#p)\"/>" +
+           image({{"href", b}}),
        "imageUnsupported"},
       // `xml` is bound to the XML namespace without a declaration.
       {"R in an xml:image", "<xml:image href=\"" + r + "\"/>", ""},

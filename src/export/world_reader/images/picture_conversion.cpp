@@ -121,12 +121,30 @@ void remove_links(pugi::xml_node element) {
   for (pugi::xml_attribute attribute : links) element.remove_attribute(attribute);
 }
 
+// Whether any attribute of the drawing holds a backslash: the renderer reads `u\72l(` as `url(`,
+// but the rules look for references only where "url(" is written out, so theirs may be missing one.
+bool holds_escape(pugi::xml_node root) {
+  std::vector<pugi::xml_node> pending{root};
+  while (!pending.empty()) {
+    const pugi::xml_node element = pending.back();
+    pending.pop_back();
+    for (pugi::xml_attribute attribute : element.attributes())
+      if (std::string_view(attribute.value()).find('\\') != std::string_view::npos) return true;
+    for (pugi::xml_node child : element.children())
+      if (child.type() == pugi::node_element) pending.push_back(child);
+  }
+  return false;
+}
+
 // Every picture a drawing embeds, re-encoded as PNG in place under one budget of decoded bytes;
 // the rules have let only "data:image/" addresses through. Any other type (a drawing inside the
 // drawing among them), or one that does not re-encode, refuses the drawing.
 Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root, const ReferencedIds& referenced) {
   const domain::XmlNamespaceScopes scopes(root);
   domain::SvgPictureBudget budget;
+  // With a reference the rules may have missed, no SVG image under a foreign element is taken as
+  // unreached: each is judged, so a missed reference costs budget rather than a drawn picture.
+  const bool references_complete = !holds_escape(root);
   struct Pending {
     pugi::xml_node element;
     bool under_foreign;  // an ancestor is of another namespace
@@ -151,7 +169,7 @@ Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root, const Refere
     // neither decoded nor counted, and its links go, so that the renderer is never handed a
     // picture nobody judged. Any reference the walk found keeps the image judged, so one that
     // reaches nothing the renderer draws costs budget at worst.
-    if (foreign || (at.under_foreign && !referenced_here)) {
+    if (foreign || (at.under_foreign && references_complete && !referenced_here)) {
       remove_links(element);
       continue;
     }

@@ -1623,6 +1623,44 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
   }
 }
 
+// A list whose items' texts begin later items' ("pier 1", "pier 10"), five of its 80 items taken
+// out of the copy, one of them "pier 6" with "pier 60"... after it: it stays the book's list, with its kind
+// and id, and no number or bullet in a text.
+TEST_F(PortableFolder, ItemsTakenOutOfAListWhoseTextsBeginLaterItemsLeaveItTheBooksList) {
+  for (const char* type : {"numbered", "bulleted"}) {
+    std::string full = std::string(R"({"kind":"List","id":"lp","listType":")") + type + R"(","items":[)";
+    std::string shortened = full;
+    for (int n = 0; n < 80; ++n) {
+      const std::string item = R"({"runs":[{"text":"Call at pier )" + std::to_string(n) + R"("}]})";
+      full += (n ? "," : "") + item;
+      if (n != 6 && n != 20 && n != 33 && n != 46 && n != 60)
+        shortened += (shortened.back() == '[' ? "" : ",") + item;
+    }
+    const auto book_list = json::read_text<model::ContentNode>(full + "]}").value();
+    const auto copy_list = json::read_text<model::ContentNode>(shortened + "]}").value();
+    for (const char* format : {"markdown", "rtf"}) {
+      SCOPED_TRACE(std::string(type) + ", " + format);
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_list, paragraph("z", "Zed.")});
+      save();
+      const auto folder = root / ("piers-" + std::string(type) + format);
+      fs::create_directories(folder);
+      ASSERT_TRUE(connect(format, folder));
+      const auto file = file_of("001");
+      const std::string copy = slurp(file);
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), book_list, paragraph("z", "Zed.")});
+      save();
+      write_text(file, copy);
+      auto reviewed = review(kStorm);
+      ASSERT_TRUE(reviewed) << reviewed.error();
+      auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+      ASSERT_EQ(back.size(), 3u) << copy;
+      EXPECT_EQ(json::write_compact(back[1]), json::write_compact(copy_list));
+    }
+  }
+}
+
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each
 // comes back as its own kind with its own edit, in the copy's order.
 TEST_F(PortableFolder, TwoEditedBlocksThatChangedPlacesInTheMarkdownCopyKeepTheirKinds) {

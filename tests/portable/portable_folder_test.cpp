@@ -1661,6 +1661,44 @@ TEST_F(PortableFolder, ItemsTakenOutOfAListWhoseTextsBeginLaterItemsLeaveItTheBo
   }
 }
 
+// A list moved after the paragraph that followed it, three of its ten items taken out: it is
+// still the book's list, with its kind and id, and no bullet in a text.
+TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
+  std::string full = R"({"kind":"List","id":"lm","listType":"bulleted","items":[)";
+  std::string shortened = full;
+  for (int n = 0; n < 10; ++n) {
+    const std::string item = R"({"runs":[{"text":"Point )" + std::to_string(n) + R"( of the list"}]})";
+    full += (n ? "," : "") + item;
+    if (n != 2 && n != 5 && n != 8) shortened += (shortened.back() == '[' ? "" : ",") + item;
+  }
+  const auto book_list = json::read_text<model::ContentNode>(full + "]}").value();
+  const auto copy_list = json::read_text<model::ContentNode>(shortened + "]}").value();
+  for (const char* format : {"markdown", "rtf"}) {
+    SCOPED_TRACE(format);
+    book.sections[0] =
+        chapter("ch-1", "The Storm",
+                {paragraph("a", "Alpha."), paragraph("b", "Beta."), copy_list, paragraph("z", "Zed.")});
+    save();
+    const auto folder = root / ("moved-" + std::string(format));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect(format, folder));
+    const auto file = file_of("001");
+    const std::string copy = slurp(file);
+    const auto& moved = std::get<model::Chapter>(book.sections[0]).nodes;
+    const std::vector<model::ContentNode> expected = moved;
+    book.sections[0] =
+        chapter("ch-1", "The Storm",
+                {paragraph("a", "Alpha."), book_list, paragraph("b", "Beta."), paragraph("z", "Zed.")});
+    save();
+    write_text(file, copy);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    EXPECT_EQ(json::write_compact(json::to_value(back)), json::write_compact(json::to_value(expected)))
+        << copy;
+  }
+}
+
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each
 // comes back as its own kind with its own edit, in the copy's order.
 TEST_F(PortableFolder, TwoEditedBlocksThatChangedPlacesInTheMarkdownCopyKeepTheirKinds) {

@@ -1442,6 +1442,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         auto many = [&](std::uint8_t form, std::size_t from, std::size_t to) {
           return counted[to - start][form] - counted[from - start][form];
         };
+        // Where each of the stretch's paragraphs stands, by its runs: a block that lost or gained
+        // more elements than a reading by count tries is found by its own paragraphs in order.
+        std::unordered_map<std::string, std::vector<std::size_t>> standing;
+        for (std::size_t k = start; k < stretch_end; ++k)
+          if (const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]))
+            standing[j::write_compact(j::to_value(paragraph->runs))].push_back(k);
         for (const std::size_t i : candidates) {
           if (trials >= kMovedTrials) break;
           const auto form = block_form(i);
@@ -1474,6 +1480,39 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
                 best_own = own;
               }
             }
+          // Its paragraphs found in order among the stretch's, each the first after the one before:
+          // it stands from the first found to the last, with up to as many paragraphs before and
+          // after as it has unfound there (edited, or taken away), the fewest that read.
+          if (!best && count > 2) {
+            std::optional<std::size_t> first;
+            std::size_t last = start, lead = 0, trail = 0;
+            for (std::size_t p = 0; p < count; ++p) {
+              const auto found = standing.find(j::write_compact(shown[i].paragraphs[p]));
+              if (found != standing.end()) {
+                const auto& at = found->second;
+                const auto next = std::lower_bound(at.begin(), at.end(), first ? last + 1 : start);
+                if (next != at.end()) {
+                  if (!first) first = *next;
+                  last = *next;
+                  trail = 0;
+                  continue;
+                }
+              }
+              ++(first ? trail : lead);
+            }
+            for (std::size_t more = 0; first && !best && more <= lead + trail; ++more)
+              for (std::size_t before = std::min(more, lead); !best && before + trail >= more; --before) {
+                const std::size_t from = *first - std::min(before, *first - start);
+                const std::size_t to = std::min(stretch_end, last + 1 + (more - before));
+                if (many(kNoParagraph, from, to) == 0 && trials++ < kMovedTrials)
+                  if (auto node = edited_from(i, from, to, true)) {
+                    best = std::move(node);
+                    best_at = from;
+                    best_count = to - from;
+                  }
+                if (before == 0) break;
+              }
+          }
           if (!best) continue;
           used[i] = true;
           const auto from = static_cast<std::ptrdiff_t>(best_at);

@@ -1267,6 +1267,13 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Apr","36"]],
           "caption":"The ledger"})",
        nullptr, nullptr, true},
+      // Cells a Markdown editor escaped (`2\*3`, `a\_b`) beside a cell edited are the book's cells.
+      {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["2*3","a_b"]],
+          "caption":"The ledger"})",
+       "| January | 40 |\n| 2*3 | a_b |", "| January | 41 |\n| 2\\*3 | a\\_b |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","41"],["2*3","a_b"]],
+          "caption":"The ledger"})",
+       nullptr, nullptr, true},
       // A book cell holding a backslash before a bar (a command) is written as it is: it keeps its
       // backslash when another row is edited, a row is added or a column.
       {kGrepTable, "January", "Janvier"},

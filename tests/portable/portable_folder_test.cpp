@@ -1706,6 +1706,47 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
   }
 }
 
+// Paragraphs typed into the RTF copy with the marks its writer gives a list's items are a list:
+// a bullet each, or the numbers 1., 2., ... in turn. The mark is no word of an item. A lone "1."
+// or numbers out of turn stay the paragraph the author wrote.
+TEST_F(PortableFolder, ParagraphsTypedWithTheRtfCopysListMarksAreAList) {
+  book.sections[0] = chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), paragraph("z", "Zed.")});
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  const auto file = file_of("001");
+  std::string text = slurp(file);
+  const std::string typed =
+      "\\pard\\fi360 \\bullet  Rope\\par\n\\pard\\fi360 \\bullet  Tar\\par\n\\pard\\fi360 Mid.\\par\n"
+      "\\pard\\fi360 1. Cast off\\par\n\\pard\\fi360 2. Row\\par\n\\pard\\fi360 Then.\\par\n"
+      "\\pard\\fi360 1. Alone\\par\n\\pard\\fi360 Then.\\par\n\\pard\\fi360 2. Out\\par\n"
+      "\\pard\\fi360 3. Of turn\\par\n";
+  text.insert(text.find("\\pard\\fi360 Zed."), typed);
+  write_text(file, text);
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  std::vector<std::string> shapes;
+  for (const auto& node : back) {
+    auto shape = json::to_value(node);
+    shape.as_object().erase("id");
+    shapes.push_back(json::write_compact(shape));
+  }
+  EXPECT_EQ(
+      shapes,
+      (std::vector<std::string>{
+          R"({"kind":"paragraph","runs":[{"text":"Alpha."}]})",
+          R"({"items":[{"runs":[{"text":"Rope"}]},{"runs":[{"text":"Tar"}]}],"kind":"List","listType":"bulleted"})",
+          R"({"kind":"paragraph","runs":[{"text":"Mid."}]})",
+          R"({"items":[{"runs":[{"text":"Cast off"}]},{"runs":[{"text":"Row"}]}],"kind":"List","listType":"numbered"})",
+          R"({"kind":"paragraph","runs":[{"text":"Then."}]})",
+          R"({"kind":"paragraph","runs":[{"text":"1. Alone"}]})",
+          R"({"kind":"paragraph","runs":[{"text":"Then."}]})",
+          R"({"kind":"paragraph","runs":[{"text":"2. Out"}]})",
+          R"({"kind":"paragraph","runs":[{"text":"3. Of turn"}]})",
+          R"({"kind":"paragraph","runs":[{"text":"Zed."}]})"}))
+      << text;
+}
+
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each
 // comes back as its own kind with its own edit, in the copy's order.
 TEST_F(PortableFolder, TwoEditedBlocksThatChangedPlacesInTheMarkdownCopyKeepTheirKinds) {

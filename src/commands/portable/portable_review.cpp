@@ -1491,11 +1491,19 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           return counted[to - start][form] - counted[from - start][form];
         };
         // Where each of the stretch's paragraphs stands, by its runs: a block that lost or gained
-        // more elements than a reading by count tries is found by its own paragraphs in order.
-        std::unordered_map<std::string, std::vector<std::size_t>> standing;
-        for (std::size_t k = start; k < stretch_end; ++k)
-          if (const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]))
-            standing[j::write_compact(j::to_value(paragraph->runs))].push_back(k);
+        // more elements than a reading by count tries is found by its own paragraphs in order. Read
+        // once, when first asked.
+        std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> standing;
+        auto standing_of = [&](const j::Value& runs) -> const std::vector<std::size_t>* {
+          if (!standing) {
+            standing.emplace();
+            for (std::size_t k = start; k < stretch_end; ++k)
+              if (const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]))
+                (*standing)[j::write_compact(j::to_value(paragraph->runs))].push_back(k);
+          }
+          const auto found = standing->find(j::write_compact(runs));
+          return found == standing->end() ? nullptr : &found->second;
+        };
         for (const std::size_t i : candidates) {
           if (trials >= kMovedTrials) break;
           const auto form = block_form(i);
@@ -1535,11 +1543,9 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             std::optional<std::size_t> first;
             std::size_t last = start, lead = 0, trail = 0;
             for (std::size_t p = 0; p < count; ++p) {
-              const auto found = standing.find(j::write_compact(shown[i].paragraphs[p]));
-              if (found != standing.end()) {
-                const auto& at = found->second;
-                const auto next = std::lower_bound(at.begin(), at.end(), first ? last + 1 : start);
-                if (next != at.end()) {
+              if (const auto* at = standing_of(shown[i].paragraphs[p])) {
+                const auto next = std::lower_bound(at->begin(), at->end(), first ? last + 1 : start);
+                if (next != at->end()) {
                   if (!first) first = *next;
                   last = *next;
                   trail = 0;

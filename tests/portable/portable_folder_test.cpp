@@ -1267,6 +1267,13 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["Feb|Apr","36"]],
           "caption":"The ledger"})",
        nullptr, nullptr, true},
+      // Cells a Markdown editor escaped (`2\*3`, `a\_b`) beside a cell edited are the book's cells.
+      {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["2*3","a_b"]],
+          "caption":"The ledger"})",
+       "| January | 40 |\n| 2*3 | a_b |", "| January | 41 |\n| 2\\*3 | a\\_b |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","41"],["2*3","a_b"]],
+          "caption":"The ledger"})",
+       nullptr, nullptr, true},
       // A book cell holding a backslash before a bar (a command) is written as it is: it keeps its
       // backslash when another row is edited, a row is added or a column.
       {kGrepTable, "January", "Janvier"},
@@ -1621,6 +1628,123 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
       EXPECT_EQ(back[1], copy_talk);
     }
   }
+}
+
+// A list whose items' texts begin later items' ("pier 1", "pier 10"), five of its 80 items taken
+// out of the copy, one of them "pier 6" with "pier 60"... after it: it stays the book's list, with its kind
+// and id, and no number or bullet in a text.
+TEST_F(PortableFolder, ItemsTakenOutOfAListWhoseTextsBeginLaterItemsLeaveItTheBooksList) {
+  for (const char* type : {"numbered", "bulleted"}) {
+    std::string full = std::string(R"({"kind":"List","id":"lp","listType":")") + type + R"(","items":[)";
+    std::string shortened = full;
+    for (int n = 0; n < 80; ++n) {
+      const std::string item = R"({"runs":[{"text":"Call at pier )" + std::to_string(n) + R"("}]})";
+      full += (n ? "," : "") + item;
+      if (n != 6 && n != 20 && n != 33 && n != 46 && n != 60)
+        shortened += (shortened.back() == '[' ? "" : ",") + item;
+    }
+    const auto book_list = json::read_text<model::ContentNode>(full + "]}").value();
+    const auto copy_list = json::read_text<model::ContentNode>(shortened + "]}").value();
+    for (const char* format : {"markdown", "rtf"}) {
+      SCOPED_TRACE(std::string(type) + ", " + format);
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_list, paragraph("z", "Zed.")});
+      save();
+      const auto folder = root / ("piers-" + std::string(type) + format);
+      fs::create_directories(folder);
+      ASSERT_TRUE(connect(format, folder));
+      const auto file = file_of("001");
+      const std::string copy = slurp(file);
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), book_list, paragraph("z", "Zed.")});
+      save();
+      write_text(file, copy);
+      auto reviewed = review(kStorm);
+      ASSERT_TRUE(reviewed) << reviewed.error();
+      auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+      ASSERT_EQ(back.size(), 3u) << copy;
+      EXPECT_EQ(json::write_compact(back[1]), json::write_compact(copy_list));
+    }
+  }
+}
+
+// A list moved after the paragraph that followed it, three of its ten items taken out: it is
+// still the book's list, with its kind and id, and no bullet in a text.
+TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
+  std::string full = R"({"kind":"List","id":"lm","listType":"bulleted","items":[)";
+  std::string shortened = full;
+  for (int n = 0; n < 10; ++n) {
+    const std::string item = R"({"runs":[{"text":"Point )" + std::to_string(n) + R"( of the list"}]})";
+    full += (n ? "," : "") + item;
+    if (n != 2 && n != 5 && n != 8) shortened += (shortened.back() == '[' ? "" : ",") + item;
+  }
+  const auto book_list = json::read_text<model::ContentNode>(full + "]}").value();
+  const auto copy_list = json::read_text<model::ContentNode>(shortened + "]}").value();
+  for (const char* format : {"markdown", "rtf"}) {
+    SCOPED_TRACE(format);
+    book.sections[0] =
+        chapter("ch-1", "The Storm",
+                {paragraph("a", "Alpha."), paragraph("b", "Beta."), copy_list, paragraph("z", "Zed.")});
+    save();
+    const auto folder = root / ("moved-" + std::string(format));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect(format, folder));
+    const auto file = file_of("001");
+    const std::string copy = slurp(file);
+    const auto& moved = std::get<model::Chapter>(book.sections[0]).nodes;
+    const std::vector<model::ContentNode> expected = moved;
+    book.sections[0] =
+        chapter("ch-1", "The Storm",
+                {paragraph("a", "Alpha."), book_list, paragraph("b", "Beta."), paragraph("z", "Zed.")});
+    save();
+    write_text(file, copy);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    EXPECT_EQ(json::write_compact(json::to_value(back)), json::write_compact(json::to_value(expected)))
+        << copy;
+  }
+}
+
+// Paragraphs typed into the RTF copy with the marks its writer gives a list's items are a list:
+// a bullet each, or the numbers 1., 2., ... in turn. The mark is no word of an item. A lone "1."
+// or numbers out of turn stay the paragraph the author wrote.
+TEST_F(PortableFolder, ParagraphsTypedWithTheRtfCopysListMarksAreAList) {
+  book.sections[0] = chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), paragraph("z", "Zed.")});
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  const auto file = file_of("001");
+  std::string text = slurp(file);
+  const std::string typed =
+      "\\pard\\fi360 \\bullet  Rope\\par\n\\pard\\fi360 \\bullet  Tar\\par\n\\pard\\fi360 Mid.\\par\n"
+      "\\pard\\fi360 1. Cast off\\par\n\\pard\\fi360 2. Row\\par\n\\pard\\fi360 Then.\\par\n"
+      "\\pard\\fi360 1. Alone\\par\n\\pard\\fi360 Then.\\par\n\\pard\\fi360 2. Out\\par\n"
+      "\\pard\\fi360 3. Of turn\\par\n";
+  text.insert(text.find("\\pard\\fi360 Zed."), typed);
+  write_text(file, text);
+  auto reviewed = review(kStorm);
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  std::vector<std::string> shapes;
+  for (const auto& node : back) {
+    auto shape = json::to_value(node);
+    shape.as_object().erase("id");
+    shapes.push_back(json::write_compact(shape));
+  }
+  EXPECT_EQ(
+      shapes,
+      (std::vector<std::string>{
+          R"({"kind":"paragraph","runs":[{"text":"Alpha."}]})",
+          R"({"items":[{"runs":[{"text":"Rope"}]},{"runs":[{"text":"Tar"}]}],"kind":"List","listType":"bulleted"})",
+          R"({"kind":"paragraph","runs":[{"text":"Mid."}]})",
+          R"({"items":[{"runs":[{"text":"Cast off"}]},{"runs":[{"text":"Row"}]}],"kind":"List","listType":"numbered"})",
+          R"({"kind":"paragraph","runs":[{"text":"Then."}]})",
+          R"({"kind":"paragraph","runs":[{"text":"1. Alone"}]})",
+          R"({"kind":"paragraph","runs":[{"text":"Then."}]})",
+          R"({"kind":"paragraph","runs":[{"text":"2. Out"}]})",
+          R"({"kind":"paragraph","runs":[{"text":"3. Of turn"}]})",
+          R"({"kind":"paragraph","runs":[{"text":"Zed."}]})"}))
+      << text;
 }
 
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each

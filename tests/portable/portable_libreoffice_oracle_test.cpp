@@ -4,6 +4,9 @@
 // bold, italics or another size (which LibreOffice saves without them).
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "tests/portable/portable_fixture.hpp"
 #include "tests/support/command_output.hpp"
 
@@ -93,6 +96,66 @@ TEST_F(PortableFolder, AChapterSavedAgainByLibreOfficeWithANewTitleAddsNoParagra
   EXPECT_EQ(nodes[1], book_nodes[1]);
   EXPECT_EQ(std::get<model::Paragraph>(nodes[2]).runs,
             std::get<model::Paragraph>(paragraph("", "New words.")).runs);
+}
+
+// Lists the author shortened, saved again by LibreOffice: one whose item texts begin later items'
+// ("pier 6", "pier 60") with five of its 80 items taken out, numbered and bulleted, and one moved
+// after the paragraph that followed it with three of its ten taken out. Each stays the book's list,
+// its kind and id kept and no number or bullet in a text.
+TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists) {
+  if (test_support::run("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is needed";
+  auto list = [](const char* id, const char* type, int items, const char* text, const std::set<int>& out) {
+    std::string json =
+        std::string(R"({"kind":"List","id":")") + id + R"(","listType":")" + type + R"(","items":[)";
+    bool first = true;
+    for (int n = 0; n < items; ++n) {
+      if (out.contains(n)) continue;
+      json += std::string(std::exchange(first, false) ? "" : ",") + R"({"runs":[{"text":")" + text +
+              std::to_string(n) + R"("}]})";
+    }
+    return json::read_text<model::ContentNode>(json + "]}").value();
+  };
+  const std::set<int> piers = {6, 20, 33, 46, 60}, points = {2, 5, 8};
+  const auto a = paragraph("a", "Alpha."), b = paragraph("b", "Beta."), z = paragraph("z", "Zed.");
+  // The book's chapters, then the copy's.
+  const std::vector<std::pair<std::vector<model::ContentNode>, std::vector<model::ContentNode>>> cases = {
+      {{a, list("lp", "numbered", 80, "Call at pier ", {}), z},
+       {a, list("lp", "numbered", 80, "Call at pier ", piers), z}},
+      {{a, list("lp", "bulleted", 80, "Call at pier ", {}), z},
+       {a, list("lp", "bulleted", 80, "Call at pier ", piers), z}},
+      {{a, list("lm", "bulleted", 10, "Point ", {}), b, z},
+       {a, b, list("lm", "bulleted", 10, "Point ", points), z}}};
+  auto chapters = [&](bool copy) {
+    book.sections.clear();
+    for (std::size_t c = 0; c < cases.size(); ++c)
+      book.sections.push_back(chapter("ch-" + std::to_string(c + 1), "Ch " + std::to_string(c + 1),
+                                      copy ? cases[c].second : cases[c].first));
+    save();
+  };
+  chapters(true);
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  const fs::path work = root / "lo";
+  fs::create_directories(work);
+  std::string names;
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const std::string name = "ch" + std::to_string(c + 1) + ".rtf";
+    fs::copy_file(file_of(("00" + std::to_string(c + 1)).c_str()), work / name);
+    names += " " + name;
+  }
+  test_support::run("cd '" + work.string() + "' && HOME='" + (work / "home").string() +
+                    "' timeout 120 soffice --headless --convert-to rtf --outdir out" + names);
+  chapters(false);
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(c);
+    const std::string saved = slurp(work / "out" / ("ch" + std::to_string(c + 1) + ".rtf"));
+    ASSERT_NE(saved.find("LibreOffice"), std::string::npos) << saved;
+    write_text(file_of(("00" + std::to_string(c + 1)).c_str()), saved);
+    auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(c + 1) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto nodes = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    EXPECT_EQ(json::write_compact(json::to_value(nodes)),
+              json::write_compact(json::to_value(cases[c].second)));
+  }
 }
 
 }  // namespace

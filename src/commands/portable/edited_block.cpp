@@ -766,25 +766,42 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
   const std::string written = write(*node);
   // Each element's stretch in `text`, from where its last text begins: its first (a sender) may be
   // found in an element added before it (npos when a text of it is not found after the one before).
-  auto stretches = [&](std::string_view text) {
+  // Found in the copy, a text must stand between the characters it stands between in the book (or
+  // at an end of the copy): a text is never found inside a longer one ("pier 1" inside "pier 10"),
+  // so an element taken away is not placed where a later one stands. `places` (for the book) gets
+  // where each text stood.
+  struct Bounds {
+    std::optional<char> before, after;
+  };
+  std::vector<std::vector<Bounds>> bounds;
+  auto stretches = [&](std::string_view text, std::vector<std::vector<std::size_t>>* places) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     std::size_t at = 0;
-    for (const auto& element : list) {
-      j::Value copy_of = element;
+    for (std::size_t e = 0; e < list.size(); ++e) {
+      j::Value copy_of = list[e];
       std::vector<std::string*> texts;
       std::vector<std::string_view> keys;
       texts_of(copy_of, texts, &keys);
+      if (places) places->emplace_back(texts.size(), std::string_view::npos);
       std::size_t first = std::string_view::npos, end = at;
       bool found = true;
       for (std::size_t t = 0; t < texts.size() && found; ++t) {
         if (texts[t]->empty() || fixed.contains(std::string(keys[t]))) continue;
-        const auto place = text.find(*texts[t], end);
+        const std::string_view wanted = *texts[t];
+        const Bounds* bound = !places && e < bounds.size() && t < bounds[e].size() ? &bounds[e][t] : nullptr;
+        auto place = text.find(wanted, end);
+        while (bound && place != std::string_view::npos &&
+               ((bound->before && place > 0 && text[place - 1] != *bound->before) ||
+                (bound->after && place + wanted.size() < text.size() &&
+                 text[place + wanted.size()] != *bound->after)))
+          place = text.find(wanted, place + 1);
         if (place == std::string_view::npos) {
           found = false;
           break;
         }
+        if (places) (*places)[e][t] = place;
         first = place;
-        end = place + texts[t]->size();
+        end = place + wanted.size();
       }
       if (!found || first == std::string_view::npos) {
         out.emplace_back(std::string_view::npos, std::string_view::npos);
@@ -795,7 +812,21 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     }
     return out;
   };
-  const auto book = stretches(written), read = stretches(copy);
+  std::vector<std::vector<std::size_t>> book_places;
+  const auto book = stretches(written, &book_places);
+  for (std::size_t e = 0; e < list.size(); ++e) {
+    j::Value copy_of = list[e];
+    std::vector<std::string*> texts;
+    texts_of(copy_of, texts);
+    auto& own = bounds.emplace_back(texts.size());
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      const std::size_t place = book_places[e][t];
+      if (place == std::string_view::npos) continue;
+      if (place > 0) own[t].before = written[place - 1];
+      if (place + texts[t]->size() < written.size()) own[t].after = written[place + texts[t]->size()];
+    }
+  }
+  const auto read = stretches(copy, nullptr);
   // What stands between two elements, but its digits: the numbers an editor writes anew after a
   // new item grow by a digit past 9 or 99, which adds no element.
   auto gap = [](const std::vector<std::pair<std::size_t, std::size_t>>& places, std::size_t m,

@@ -539,6 +539,54 @@ std::uint8_t line_form(const importers::RtfBlock& block) {
   return static_cast<std::uint8_t>((block.first_line_indented ? 1 : 0) | (block.left_indented ? 2 : 0));
 }
 
+// How long the mark the RTF copy's writer sets before a list's item is at a paragraph's start
+// (the bullet, or the item's `number` with a full stop, then blanks); none when it has none.
+std::optional<std::size_t> item_mark(const model::Paragraph& paragraph, std::optional<std::size_t> number) {
+  if (paragraph.runs.empty()) return std::nullopt;
+  const std::string_view text = paragraph.runs.front().text;
+  constexpr std::string_view kBullet = "\xE2\x80\xA2";
+  const std::string mark = number ? std::to_string(*number) + "." : std::string(kBullet);
+  if (!text.starts_with(mark) || text.size() == mark.size() ||
+      (text[mark.size()] != ' ' && text[mark.size()] != '\t'))
+    return std::nullopt;
+  const auto words = text.find_first_not_of(" \t", mark.size());
+  return words == std::string_view::npos ? std::nullopt : std::optional<std::size_t>(words);
+}
+
+// Paragraphs of the RTF copy left as its own text that open with the writer's list marks, a
+// bullet each or the numbers 1., 2., ... in turn (two or more), are a list of those items: the
+// mark is no word of theirs. `from` tells which of `nodes` are the book's blocks.
+void lists_from_marks(std::vector<model::ContentNode>& nodes, std::vector<std::optional<std::size_t>>& from) {
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    for (const bool numbered : {false, true}) {
+      std::size_t end = k;
+      while (end < nodes.size() && !from[end]) {
+        const auto* paragraph = std::get_if<model::Paragraph>(&nodes[end]);
+        if (paragraph == nullptr ||
+            !item_mark(*paragraph, numbered ? std::optional(end - k + 1) : std::nullopt))
+          break;
+        ++end;
+      }
+      if (end - k < (numbered ? 2u : 1u)) continue;
+      model::ListBlock list;
+      list.id = std::get<model::Paragraph>(nodes[k]).id;
+      list.list_type = numbered ? "numbered" : "bulleted";
+      for (std::size_t m = k; m < end; ++m) {
+        auto runs = std::get<model::Paragraph>(nodes[m]).runs;
+        runs.front().text.erase(0, *item_mark(std::get<model::Paragraph>(nodes[m]),
+                                              numbered ? std::optional(m - k + 1) : std::nullopt));
+        list.items.push_back(model::ListItem{std::move(runs), std::nullopt});
+      }
+      nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                  nodes.begin() + static_cast<std::ptrdiff_t>(end));
+      from.erase(from.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                 from.begin() + static_cast<std::ptrdiff_t>(end));
+      nodes[k] = model::ContentNode{std::move(list)};
+      break;
+    }
+  }
+}
+
 // How many readings of moved blocks a copy's review tries in all: far more than a chapter of
 // blocks moved and edited among rewritten paragraphs needs, so that a copy made of such lines
 // alone still reviews in a moment.
@@ -1442,6 +1490,20 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         auto many = [&](std::uint8_t form, std::size_t from, std::size_t to) {
           return counted[to - start][form] - counted[from - start][form];
         };
+        // Where each of the stretch's paragraphs stands, by its runs: a block that lost or gained
+        // more elements than a reading by count tries is found by its own paragraphs in order. Read
+        // once, when first asked.
+        std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> standing;
+        auto standing_of = [&](const j::Value& runs) -> const std::vector<std::size_t>* {
+          if (!standing) {
+            standing.emplace();
+            for (std::size_t k = start; k < stretch_end; ++k)
+              if (const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]))
+                (*standing)[j::write_compact(j::to_value(paragraph->runs))].push_back(k);
+          }
+          const auto found = standing->find(j::write_compact(runs));
+          return found == standing->end() ? nullptr : &found->second;
+        };
         for (const std::size_t i : candidates) {
           if (trials >= kMovedTrials) break;
           const auto form = block_form(i);
@@ -1474,6 +1536,37 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
                 best_own = own;
               }
             }
+          // Its paragraphs found in order among the stretch's, each the first after the one before:
+          // it stands from the first found to the last, with up to as many paragraphs before and
+          // after as it has unfound there (edited, or taken away), the fewest that read.
+          if (!best && count > 2) {
+            std::optional<std::size_t> first;
+            std::size_t last = start, lead = 0, trail = 0;
+            for (std::size_t p = 0; p < count; ++p) {
+              if (const auto* at = standing_of(shown[i].paragraphs[p])) {
+                const auto next = std::lower_bound(at->begin(), at->end(), first ? last + 1 : start);
+                if (next != at->end()) {
+                  if (!first) first = *next;
+                  last = *next;
+                  trail = 0;
+                  continue;
+                }
+              }
+              ++(first ? trail : lead);
+            }
+            for (std::size_t more = 0; first && !best && more <= lead + trail; ++more)
+              for (std::size_t before = std::min(more, lead); !best && before + trail >= more; --before) {
+                const std::size_t from = *first - std::min(before, *first - start);
+                const std::size_t to = std::min(stretch_end, last + 1 + (more - before));
+                if (many(kNoParagraph, from, to) == 0 && trials++ < kMovedTrials)
+                  if (auto node = edited_from(i, from, to, true)) {
+                    best = std::move(node);
+                    best_at = from;
+                    best_count = to - from;
+                  }
+                if (before == 0) break;
+              }
+          }
           if (!best) continue;
           used[i] = true;
           const auto from = static_cast<std::ptrdiff_t>(best_at);
@@ -1598,6 +1691,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           }
         }
       }
+      lists_from_marks(kept, kept_from);
       fresh.clear();
       for (std::size_t k = 0; k < kept.size(); ++k)
         if (!kept_from[k]) fresh.push_back(k);

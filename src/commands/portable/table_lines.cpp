@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <set>
 #include <variant>
@@ -107,13 +108,27 @@ std::vector<bool> book_bars_of(const std::vector<std::string_view>& cell, std::s
   return out;
 }
 
+// A cell as CommonMark reads it: a backslash before ASCII punctuation taken away.
+std::string unescaped(std::string_view cell) {
+  std::string out;
+  for (std::size_t k = 0; k < cell.size(); ++k) {
+    if (cell[k] == '\\' && k + 1 < cell.size() && std::ispunct(static_cast<unsigned char>(cell[k + 1])) != 0)
+      ++k;
+    out += cell[k];
+  }
+  return out;
+}
+
 // A row as the book writes it, a bar the editor escaped held as `kCellBar` (the book writes a
 // cell's bar as it is, which would read as a cell's end). In a cell whose book cell (`book`, that of
 // the book's row this row is, in its column) holds a backslashed bar, the book's own bars stay as
 // written: the book writes a backslash before a bar as it is too (`grep a\|b`). So does a cell
-// holding the whole text of a book cell with one (`bar_cells`), moved.
+// holding the whole text of a book cell with one (`bar_cells`), moved. A cell an editor escaped
+// (`2\*3`) that reads as a book cell of its column (`in_column`, one with no bar) is that cell as
+// the book writes it: the author never typed the backslash.
 std::string line_of(const std::vector<std::string_view>& cells, const std::vector<std::string>* book,
-                    const std::set<std::string_view>& bar_cells) {
+                    const std::set<std::string_view>& bar_cells,
+                    const std::vector<std::set<std::string_view>>& in_column) {
   std::string out = "| ";
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) out += " | ";
@@ -121,6 +136,12 @@ std::string line_of(const std::vector<std::string_view>& cells, const std::vecto
       out += cells[i];
       continue;
     }
+    if (i < in_column.size() && cells[i].find('\\') != std::string_view::npos &&
+        !in_column[i].contains(cells[i]))
+      if (const auto read = unescaped(cells[i]); in_column[i].contains(read)) {
+        out += read;
+        continue;
+      }
     const auto units = units_of(cells[i]);
     const bool bar_cell = book != nullptr && i < book->size() && (*book)[i].find("\\|") != std::string::npos;
     const auto kept =
@@ -225,6 +246,12 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     }
     if (best) book_row[*best] = &wanted;
   }
+  // The book's cells of each column with no bar in them, the header's apart from the rows'.
+  std::vector<std::set<std::string_view>> header_cells(columns), row_cells(columns);
+  for (std::size_t r = 0; r < cells.size(); ++r)
+    for (std::size_t c = 0; c < std::min(columns, cells[r].size()); ++c)
+      if (cells[r][c].find('|') == std::string::npos)
+        (r == 0 ? header_cells : row_cells)[c].insert(trimmed(cells[r][c]));
   std::string out;
   for (std::size_t k = 0; k < rows.size(); ++k) {
     if (k == 1) {
@@ -233,9 +260,10 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     }
     // A row of other columns than the header's is left as it stands: the book writes a cell's
     // bar as it is, which reads as one more column.
-    out += (own[k]                     ? std::string(*own[k])
-            : rows[k].size() == header ? line_of(rows[k], book_row[k], bar_cells)
-                                       : std::string(lines[k])) +
+    out += (own[k] ? std::string(*own[k])
+            : rows[k].size() == header
+                ? line_of(rows[k], book_row[k], bar_cells, k == 0 ? header_cells : row_cells)
+                : std::string(lines[k])) +
            "\n";
   }
   std::size_t k = rows.size();

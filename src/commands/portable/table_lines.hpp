@@ -20,7 +20,8 @@ inline constexpr std::string_view kCellBar = "\xEF\xB7\x90";  // U+FDD0
 // of the book's in that row's own line, any other with each cell trimmed, one blank either side
 // of each bar and an escaped bar as `kCellBar` but where the book's own backslashed bars stand (in the
 // cell of the book's row it is, in its column: the bars the two share and any in their words; or
-// in a cell holding a whole book cell with one), which stay as written (a row of other
+// in a cell holding a whole book cell with one), which stay as written, and a cell an editor escaped
+// (`2\*3`) that reads as a book cell of its column written as that cell (a row of other
 // columns than the header's as it stands), and the book's alignment row in place of the copy's (alignment is
 // the book's: the copy does not carry it back), the writer's own for a column added or removed. Cells end
 // only at bars no backslash escapes. None when `copy` starts with no table (a header line and an alignment

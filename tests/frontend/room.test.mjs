@@ -953,3 +953,33 @@ test("note cards cut out alone take their calls, and one undo brings both back",
     assert.equal(book.numbers(), ends, steps.join(", "));
   }
 });
+
+test("a replace-all over the book taken back from another chapter leaves the undo of the chapter it was made in", () => {
+  const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const textOf = (section) => section.nodes.map((b) => b.runs.map((r) => r.text).join("")).join("|");
+  const a = { kind: "chapter", id: "a", nodes: [para("p", "The tide came in.")] };
+  const b = { kind: "chapter", id: "b", nodes: [para("q", "A tide pool.")] };
+  const room = { book: { sections: [a, b] }, states: new Map(), current: null, view: null, edits: 0,
+    pending: { has: () => false }, changed() { this.edits += 1; }, status() {}, chapterReset() {}, showAgain() {} };
+  for (const name of ["flush", "keptFor", "replaceAllInChapter"]) room[name] = Room.prototype[name].bind(room);
+  const open = (s) => {
+    room.flush(room.current);
+    room.current = s;
+    const kept = room.keptFor(s);
+    room.view = { get state() { return kept.state; }, dispatch(tr) { kept.state = kept.state.apply(tr); } };
+  };
+  open(a);
+  room.view.dispatch(room.view.state.tr.insertText("Low. ", 1));
+  const bar = { room, query: "tide", replacement: { value: "flood" }, scope: { value: "book" },
+    sections: () => [a, b], count() {}, say() {} };
+  FindBar.prototype.replaceAll.call(bar);
+  room.flush(a);
+  assert.deepEqual([textOf(a), textOf(b)], ["Low. The flood came in.", "A flood pool."]);
+  open(b);
+  assert.ok(FindBar.prototype.undo.call(bar));
+  assert.deepEqual([textOf(a), textOf(b)], ["Low. The tide came in.", "A tide pool."]);
+  open(a);
+  assert.ok(undo(room.view.state, room.view.dispatch), "the typing before it can be taken back");
+  room.flush(a);
+  assert.equal(textOf(a), "The tide came in.");
+});

@@ -20,3 +20,17 @@ export function blockText(node) {
   });
   return { text, from: (i) => (i < at.length ? at[i] : node.content.size), to: (i) => (i > 0 ? end[i - 1] : 0) };
 }
+
+// Where in the block's text (a call's number counted as its digits) the block's place `offset`
+// stands: the places kept with the book (a comment's words) count the text, not the editor's places.
+export function textOffset(node, offset) {
+  let n = 0;
+  node.forEach((child, at) => {
+    if (at + child.nodeSize <= offset) n += child.isText ? child.text.length : (runText(child) ?? "\ufffc").length;
+    else if (at < offset) n += offset - at;
+  });
+  return n;
+}
+
+// The block's place where character `index` of its text begins (its end past the last one).
+export const blockOffset = (node, index) => blockText(node).from(Math.max(0, index));

@@ -1359,8 +1359,9 @@ TEST_F(NonFictionImport,
 
 // Seven notes added in the Preface bring The First Tolls to 9-12; two added at its opening take 9
 // and 10, one more in the Preface moves them past 9, and Ctrl+Z twice in The First Tolls takes
-// its two back. The undo wrote the calls as they were before the move: "0,10,11,114,125", a card
-// left over and "Th0e toll" saved and printed. Every call, card and word comes back whole.
+// its two back. An undo across calls that gained a digit once garbled calls and words (the room's
+// node test holds the case that did); here every call, card and word comes back whole in the
+// window, the saved book and print.
 TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGarblesNoCallNorWord) {
   for (const char* tool : {"pandoc", "pdftotext"})
     if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";

@@ -592,6 +592,46 @@ TEST_F(PortableFolder, AnEditedRtfListStaysTheBooksListWithItsItemChanged) {
   AnEditedNestedListKeepsItsDepthsAndItsKind(*this, "rtf");
 }
 
+// Top-level items added after nested ones (three at once) are the book's list grown: its id and
+// every depth stay, the new items at the top level.
+TEST_F(PortableFolder, TopLevelItemsAddedAfterNestedOnesKeepTheListsId) {
+  auto item = [](const std::string& text, int depth) {
+    return R"({"runs":[{"text":")" + text + R"("}])" + (depth ? R"(,"depth":)" + std::to_string(depth) : "") +
+           "}";
+  };
+  auto list = [](const std::vector<std::string>& items) {
+    std::string out = R"({"kind":"List","id":"ld","listType":"bulleted","items":[)";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  const std::vector<std::string> own = {item("Alpha line", 0), item("Beta line", 1), item("Gamma line", 0),
+                                        item("Delta line", 1), item("Eps line", 0),  item("Zeta line", 1)};
+  auto grown = own;
+  for (const std::size_t at : {2, 5, 8})
+    grown.insert(grown.begin() + at, item("New top " + std::to_string(at), 0));
+  for (const char* format : {"markdown", "rtf"}) {
+    SCOPED_TRACE(format);
+    book.sections[0] =
+        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), list(grown), paragraph("z", "Zed.")});
+    save();
+    const auto folder = root / ("nested-" + std::string(format));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect(format, folder));
+    const auto file = file_of("001");
+    const std::string copy = slurp(file);
+    book.sections[0] =
+        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), list(own), paragraph("z", "Zed.")});
+    save();
+    write_text(file, copy);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), 3u) << copy;
+    EXPECT_EQ(json::write_compact(json::to_value(back[1])), json::write_compact(json::to_value(list(grown))))
+        << copy;
+  }
+}
+
 // One word edited inside a block the copy writes as other blocks (a table as lines or
 // paragraphs, a note, a letter): the block stays the book's, with its kind, id and the fields the
 // copy does not show, and the word changed, also when the paragraphs beside it are edited too. A

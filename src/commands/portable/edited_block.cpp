@@ -1289,6 +1289,30 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
             (*new_list)[place].as_object().erase(absent[k]);
       if (auto node = read_with_new(fewer)) return node;
     }
+    // Or each shaped by the first element of another set of fields (items added at the top level
+    // after nested ones).
+    auto keys_of = [](const j::Value& element) {
+      std::set<std::string> keys;
+      if (element.is_object())
+        for (const auto& [key, member] : element.as_object()) keys.insert(key);
+      return keys;
+    };
+    std::set<std::set<std::string>> shapes;
+    for (const std::size_t place : at) shapes.insert(keys_of((*list)[place]));
+    if (shapes.size() != 1) return std::nullopt;
+    j::Value book = in;
+    const auto& own = *list_in(book, l);
+    for (std::size_t s = 0; s < std::min(own.size(), kShapeSources); ++s) {
+      if (!shapes.insert(keys_of(own[s])).second) continue;
+      j::Value other = more;
+      auto* new_list = list_in(other, l);
+      for (const std::size_t place : at) {
+        j::Value element = own[s];
+        renew_ids(element);
+        (*new_list)[place] = std::move(element);
+      }
+      if (auto node = read_with_new(other)) return node;
+    }
     return std::nullopt;
   };
   for (std::size_t l = 0; l < list_count; ++l) {

@@ -592,6 +592,63 @@ TEST_F(PortableFolder, AnEditedRtfListStaysTheBooksListWithItsItemChanged) {
   AnEditedNestedListKeepsItsDepthsAndItsKind(*this, "rtf");
 }
 
+// A numbered list past item 999 comes back as one list, no item's text taking a number: the
+// book's list with items added and taken away keeps its id, one new in the copy is read whole.
+TEST_F(PortableFolder, ANumberedListPastItem999ComesBackAsOneListWithNoNumberInItsText) {
+  auto list = [](const std::string& id, const std::vector<std::string>& texts) {
+    model::ListBlock out;
+    out.id = id;
+    out.list_type = "numbered";
+    for (const auto& text : texts) {
+      model::TextRun run;
+      run.text = text;
+      out.items.push_back(model::ListItem{{run}, std::nullopt});
+    }
+    return model::ContentNode{out};
+  };
+  std::vector<std::string> own, edited;
+  for (int i = 0; i < 1005; ++i) own.push_back("Point " + std::to_string(i) + " of the long list");
+  edited = own;
+  for (int r = 4; r >= 0; --r) edited.erase(edited.begin() + (2 * r + 1) * 1005 / 10);
+  for (int a = 0; a < 10; ++a)
+    edited.insert(edited.begin() + (a + 1) * 1000 / 11 + a, "Added " + std::to_string(a));
+  struct Case {
+    const char* format;
+    bool in_book;
+  };
+  std::size_t n = 0;
+  for (const auto& [format, in_book] : {Case{"markdown", true}, Case{"rtf", true}, Case{"markdown", false}}) {
+    SCOPED_TRACE(std::string(format) + (in_book ? ", the book's list" : ", a new list"));
+    const auto copy_list = list("lk", edited);
+    book.sections[0] =
+        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_list, paragraph("z", "Zed.")});
+    save();
+    const auto folder = root / ("long-list-" + std::to_string(n++));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect(format, folder));
+    const auto file = file_of("001");
+    const std::string copy = slurp(file);
+    std::vector<model::ContentNode> before = {paragraph("a", "Alpha."), paragraph("z", "Zed.")};
+    if (in_book) before.insert(before.begin() + 1, list("lk", own));
+    book.sections[0] = chapter("ch-1", "The Storm", before);
+    save();
+    write_text(file, copy);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), 3u);
+    const auto* read = std::get_if<model::ListBlock>(&back[1]);
+    ASSERT_NE(read, nullptr) << json::write_compact(back[1]);
+    if (in_book) {
+      EXPECT_EQ(read->id, "lk");
+    }
+    EXPECT_EQ(read->list_type, "numbered");
+    std::vector<std::string> texts;
+    for (const auto& item : read->items) texts.push_back(item.runs.size() == 1 ? item.runs[0].text : "?");
+    EXPECT_EQ(texts, edited);
+  }
+}
+
 // Top-level items added after nested ones (three at once) are the book's list grown: its id and
 // every depth stay, the new items at the top level.
 TEST_F(PortableFolder, TopLevelItemsAddedAfterNestedOnesKeepTheListsId) {

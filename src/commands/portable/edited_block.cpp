@@ -769,8 +769,9 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
   auto node = j::read_value<model::ContentNode>(value);
   if (!node) return {gone, added};
   const std::string written = write(*node);
-  // A text the book shows after the element's others and in another case (a message's status
-  // "read" as " · Read" after its time): what stands before it and how it shows, by element and text.
+  // A text the book shows a few characters after the element's others and in another case (a
+  // message's status "read" as " · Read" after its time): what stands before it and how it shows,
+  // by element and text. Looked for in order, it would be taken from a later element or not found.
   constexpr std::size_t kNearTail = 16;
   std::map<std::pair<std::size_t, std::size_t>, std::pair<std::string, std::string>> tails;
   auto same_but_case = [](std::string_view a, std::string_view b) {

@@ -592,6 +592,45 @@ TEST_F(PortableFolder, AnEditedRtfListStaysTheBooksListWithItsItemChanged) {
   AnEditedNestedListKeepsItsDepthsAndItsKind(*this, "rtf");
 }
 
+// A message added after one shown with a reply and a date line, among messages with statuses:
+// the book's messages stay whole, the reply and date line theirs.
+TEST_F(PortableFolder, AMessageAddedAfterAReplyLeavesTheRepliedMessageWhole) {
+  const std::string own =
+      R"({"sender":"Ada","text":"Line 0.","isProtagonist":true,"timestamp":"09:00","status":"read"},)"
+      R"({"sender":"Ben","text":"Line 1.","isProtagonist":false,"timestamp":"09:01","status":"sent"},)"
+      R"({"sender":"Ada","text":"Line 2.","isProtagonist":true,"timestamp":"09:02","status":"delivered"},)"
+      R"({"sender":"Ben","text":"Line 3.","isProtagonist":false,"timestamp":"09:03","replyTo":"Line 0.",)"
+      R"("dateLabel":"Monday"})";
+  auto talk = [](const std::string& messages) {
+    return json::read_text<model::ContentNode>(R"({"kind":"TextConversation","id":"th","messages":[)" +
+                                               messages + "]}")
+        .value();
+  };
+  const auto grown =
+      talk(own + R"(,{"sender":"Ben","text":"Later.","isProtagonist":false,"timestamp":"09:04"})");
+  for (const char* format : {"markdown", "rtf"}) {
+    SCOPED_TRACE(format);
+    book.sections[0] =
+        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), grown, paragraph("z", "Zed.")});
+    save();
+    const auto folder = root / ("reply-" + std::string(format));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect(format, folder));
+    const auto file = file_of("001");
+    const std::string copy = slurp(file);
+    book.sections[0] =
+        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), talk(own), paragraph("z", "Zed.")});
+    save();
+    write_text(file, copy);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), 3u) << copy;
+    EXPECT_EQ(json::write_compact(json::to_value(back[1])), json::write_compact(json::to_value(grown)))
+        << copy;
+  }
+}
+
 // A numbered list past item 999 comes back as one list, no item's text taking a number: the
 // book's list with items added and taken away keeps its id, one new in the copy is read whole.
 TEST_F(PortableFolder, ANumberedListPastItem999ComesBackAsOneListWithNoNumberInItsText) {

@@ -772,8 +772,11 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
   // A text the book shows a few characters after the element's others and in another case (a
   // message's status "read" as " · Read" after its time): what stands before it and how it shows,
   // by element and text. Looked for in order, it would be taken from a later element or not found.
+  // Only when every element of the book is so found: a text it cannot place (a reply shown
+  // before the message's text) leaves the others to be found in order, or not at all.
   constexpr std::size_t kNearTail = 16;
   std::map<std::pair<std::size_t, std::size_t>, std::pair<std::string, std::string>> tails;
+  bool with_tails = true;
   auto same_but_case = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
              return std::tolower(static_cast<unsigned char>(x)) ==
@@ -801,7 +804,7 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
         }
         const auto place = text.find(*texts[t], end);
         if (place == std::string_view::npos) {
-          if (in_book) {
+          if (in_book && with_tails) {
             later.push_back(t);
             continue;
           }
@@ -838,7 +841,15 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     }
     return out;
   };
-  const auto book = stretches(written, true), read = stretches(copy, false);
+  auto book = stretches(written, true);
+  if (!tails.empty() && std::any_of(book.begin(), book.end(), [](const auto& place) {
+        return place.first == std::string_view::npos;
+      })) {
+    tails.clear();
+    with_tails = false;
+    book = stretches(written, true);
+  }
+  const auto read = stretches(copy, false);
   // What stands between two elements, but its digits: the numbers an editor writes anew after a
   // new item grow by a digit past 9 or 99, which adds no element.
   auto gap = [](const std::vector<std::pair<std::size_t, std::size_t>>& places, std::size_t m,

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace sorvel::model {
 namespace {
@@ -49,42 +50,51 @@ WindowNumber shortest_decimal(double shown) {
   return decimal[0] == '-' ? -number : number;
 }
 
+// Pairing more sent and stored eras of one double than this (a hostile calendar) is left to the
+// passes that follow: the table would grow with the product of the two.
+constexpr std::size_t kMostPairingCells = std::size_t{1} << 22;
+
 // The window keeps eras in their order: it adds them at the end and takes them away. So the far
 // eras sent are paired with the stored far eras in order, the most of one name first and then the
 // most in all, which gives an era renamed, moved, or both, its own start even where several
 // starts share one double. Of equal pairings, the earliest stored era goes to the earliest sent.
+// An era can only be one whose start shares its double, so each double's eras are paired apart.
 template <typename Take>
 void pair_far_eras_in_order(const std::vector<SentEra>& sent, const std::vector<Era>& stored, Take take) {
-  std::vector<std::size_t> from, to;
+  std::map<double, std::pair<std::vector<std::size_t>, std::vector<std::size_t>>> by_double;
   for (std::size_t k = 0; k < sent.size(); ++k)
-    if (sent[k].start && far(*sent[k].start)) from.push_back(k);
+    if (sent[k].start && far(*sent[k].start)) by_double[static_cast<double>(*sent[k].start)].first.push_back(k);
   for (std::size_t s = 0; s < stored.size(); ++s)
-    if (far(stored[s].starts_on_day)) to.push_back(s);
-  // One more era of its own name outweighs any number of renamed ones.
-  const std::size_t own_name = from.size() + 1;
-  const auto weight = [&](std::size_t i, std::size_t j) -> std::size_t {
-    const SentEra& era = sent[from[i]];
-    const Era& was = stored[to[j]];
-    if (!window_number_of(*era.start, was.starts_on_day)) return 0;
-    return era.name == was.name ? own_name : 1;
-  };
-  // best[i][j]: the heaviest pairing of from[i..] with to[j..].
-  const std::size_t width = to.size() + 1;
-  std::vector<std::size_t> best((from.size() + 1) * width, 0);
-  const auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return best[i * width + j]; };
-  for (std::size_t i = from.size(); i-- > 0;)
-    for (std::size_t j = to.size(); j-- > 0;) {
+    if (far(stored[s].starts_on_day)) by_double[static_cast<double>(stored[s].starts_on_day)].second.push_back(s);
+  for (const auto& [shown, group] : by_double) {
+    const auto& [from, to] = group;
+    if (from.empty() || to.empty() || (from.size() + 1) * (to.size() + 1) > kMostPairingCells) continue;
+    // One more era of its own name outweighs any number of renamed ones.
+    const std::size_t own_name = from.size() + 1;
+    const auto weight = [&](std::size_t i, std::size_t j) -> std::size_t {
+      const SentEra& era = sent[from[i]];
+      const Era& was = stored[to[j]];
+      if (!window_number_of(*era.start, was.starts_on_day)) return 0;
+      return era.name == was.name ? own_name : 1;
+    };
+    // best[i][j]: the heaviest pairing of from[i..] with to[j..].
+    const std::size_t width = to.size() + 1;
+    std::vector<std::size_t> best((from.size() + 1) * width, 0);
+    const auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return best[i * width + j]; };
+    for (std::size_t i = from.size(); i-- > 0;)
+      for (std::size_t j = to.size(); j-- > 0;) {
+        const std::size_t w = weight(i, j);
+        at(i, j) = std::max({at(i + 1, j), at(i, j + 1), w ? w + at(i + 1, j + 1) : 0});
+      }
+    for (std::size_t i = 0, j = 0; i < from.size() && j < to.size();) {
       const std::size_t w = weight(i, j);
-      at(i, j) = std::max({at(i + 1, j), at(i, j + 1), w ? w + at(i + 1, j + 1) : 0});
-    }
-  for (std::size_t i = 0, j = 0; i < from.size() && j < to.size();) {
-    const std::size_t w = weight(i, j);
-    if (w && w + at(i + 1, j + 1) == at(i, j)) {
-      take(from[i++], to[j++]);
-    } else if (at(i, j + 1) == at(i, j)) {
-      ++j;
-    } else {
-      ++i;
+      if (w && w + at(i + 1, j + 1) == at(i, j)) {
+        take(from[i++], to[j++]);
+      } else if (at(i, j + 1) == at(i, j)) {
+        ++j;
+      } else {
+        ++i;
+      }
     }
   }
 }

@@ -1,16 +1,21 @@
-// What a long World list of elements that fail costs to read: a list that claims many elements
-// gets no more room before its first element is read than the same elements under a key the
-// World skips. Measured as the peak memory of a child process that only reads.
+// What long World lists cost: a list that claims many elements of which each fails gets no more
+// room before its first element is read than the same elements under a key the World skips, and
+// many far eras are paired for a save in room that grows with them, not with every pair of them.
+// Measured as the peak memory of a child process that does only that work.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "json/text.hpp"
+#include "model/world/far_days.hpp"
 #include "model/world/world_document.hpp"
 
 namespace sorvel::model {
@@ -98,6 +103,29 @@ TEST(WorldListMemory, AListOfFailingElementsCostsNoMoreThanTheSameUnderAnUnknown
     ASSERT_GE(skipped, 0);
     EXPECT_LT(listed, skipped + kSlackKib) << c.road << " road, " << c.element;
   }
+}
+
+// A calendar of many eras past 2^53 is saved from the window as often as the World: pairing the
+// eras sent with the stored ones costs about the eras themselves, never a table of every pair.
+TEST(WorldListMemory, PairingManyFarErasCostsAboutTheErasNotEveryPair) {
+  constexpr std::size_t kCount = 12000;
+  constexpr long kMostKib = 64 * 1024;
+  std::vector<Era> stored(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    stored[i].name = "Age " + std::to_string(i);
+    // Apart by more than a double's step there, so each start reaches the window as its own number.
+    stored[i].starts_on_day = (std::int64_t{1} << 60) + static_cast<std::int64_t>(i) * 512;
+  }
+  std::vector<SentEra> sent;
+  for (const Era& era : stored)
+    sent.push_back({era.name, static_cast<WindowNumber>(static_cast<double>(era.starts_on_day))});
+  std::vector<std::optional<std::size_t>> matched;
+  const long growth = peak_growth_kib([&] { matched = stored_eras_of(sent, stored); });
+  std::printf("%zu far eras paired: peak +%ld KiB\n", kCount, growth);
+  ASSERT_GE(growth, 0) << "the peak memory could not be read";
+  EXPECT_LT(growth, kMostKib);
+  matched = stored_eras_of(sent, stored);
+  for (std::size_t i = 0; i < kCount; i += 997) EXPECT_EQ(matched[i], i);
 }
 
 }  // namespace

@@ -1630,6 +1630,48 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
   }
 }
 
+// One plain row of a long table whose cells hold bars moved to its end, nothing else edited: the
+// table comes back with its kind, id and every character, not as paragraphs with " | " in them.
+TEST_F(PortableFolder, ARowMovedInALongTableWithBarsInItsCellsKeepsTheTable) {
+  for (const int rows : {60, 120}) {
+    std::string full = R"({"kind":"Table","id":"tb","headers":["Rule","Note","Where"],"rows":[)";
+    std::vector<std::string> lines;
+    for (int r = 0; r < rows; ++r) {
+      const std::string n = std::to_string(r);
+      lines.push_back(R"([")" + (r % 3 == 0 ? "r" + n + R"( a\\|b)" : "r" + n + " plain") + R"(",")" +
+                      (r % 4 == 0 ? "x" + n + R"(\\|y)" : "c" + n) + R"(","w)" + n + R"("])");
+    }
+    auto table = [&](const std::vector<std::string>& in) {
+      std::string out = full;
+      for (std::size_t r = 0; r < in.size(); ++r) out += (r ? "," : "") + in[r];
+      return json::read_text<model::ContentNode>(out + "]}").value();
+    };
+    auto moved = lines;
+    std::rotate(moved.begin() + 2, moved.begin() + 3, moved.end());
+    const auto book_table = table(lines), copy_table = table(moved);
+    for (const char* format : {"markdown", "rtf"}) {
+      SCOPED_TRACE(std::to_string(rows) + " rows, " + format);
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_table, paragraph("z", "Zed.")});
+      save();
+      const auto folder = root / ("rows-" + std::string(format) + std::to_string(rows));
+      fs::create_directories(folder);
+      ASSERT_TRUE(connect(format, folder));
+      const auto file = file_of("001");
+      const std::string copy = slurp(file);
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), book_table, paragraph("z", "Zed.")});
+      save();
+      write_text(file, copy);
+      auto reviewed = review(kStorm);
+      ASSERT_TRUE(reviewed) << reviewed.error();
+      auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+      ASSERT_EQ(back.size(), 3u) << copy;
+      EXPECT_EQ(json::write_compact(back[1]), json::write_compact(copy_table));
+    }
+  }
+}
+
 // A list whose items' texts begin later items' ("pier 1", "pier 10"), five of its 80 items taken
 // out of the copy, one of them "pier 6" with "pier 60"... after it: it stays the book's list, with its kind
 // and id, and no number or bullet in a text.

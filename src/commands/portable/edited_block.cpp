@@ -774,41 +774,51 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     std::optional<char> before, after;
   };
   std::vector<std::vector<Bounds>> bounds;
+  // Where element `e`'s texts stand in `text` from `at` on: from where its last text begins to
+  // where it ends.
+  auto found_at = [&](std::string_view text, std::size_t e, std::size_t at,
+                      std::vector<std::vector<std::size_t>>* places)
+      -> std::optional<std::pair<std::size_t, std::size_t>> {
+    j::Value copy_of = list[e];
+    std::vector<std::string*> texts;
+    std::vector<std::string_view> keys;
+    texts_of(copy_of, texts, &keys);
+    if (places) places->emplace_back(texts.size(), std::string_view::npos);
+    std::size_t first = std::string_view::npos, end = at;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      if (texts[t]->empty() || fixed.contains(std::string(keys[t]))) continue;
+      const std::string_view wanted = *texts[t];
+      const Bounds* bound = !places && e < bounds.size() && t < bounds[e].size() ? &bounds[e][t] : nullptr;
+      auto place = text.find(wanted, end);
+      while (bound && place != std::string_view::npos &&
+             ((bound->before && place > 0 && text[place - 1] != *bound->before) ||
+              (bound->after && place + wanted.size() < text.size() &&
+               text[place + wanted.size()] != *bound->after)))
+        place = text.find(wanted, place + 1);
+      if (place == std::string_view::npos) return std::nullopt;
+      if (places) (*places)[e][t] = place;
+      first = place;
+      end = place + wanted.size();
+    }
+    if (first == std::string_view::npos) return std::nullopt;
+    return std::pair{first, end};
+  };
   auto stretches = [&](std::string_view text, std::vector<std::vector<std::size_t>>* places) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     std::size_t at = 0;
     for (std::size_t e = 0; e < list.size(); ++e) {
-      j::Value copy_of = list[e];
-      std::vector<std::string*> texts;
-      std::vector<std::string_view> keys;
-      texts_of(copy_of, texts, &keys);
-      if (places) places->emplace_back(texts.size(), std::string_view::npos);
-      std::size_t first = std::string_view::npos, end = at;
-      bool found = true;
-      for (std::size_t t = 0; t < texts.size() && found; ++t) {
-        if (texts[t]->empty() || fixed.contains(std::string(keys[t]))) continue;
-        const std::string_view wanted = *texts[t];
-        const Bounds* bound = !places && e < bounds.size() && t < bounds[e].size() ? &bounds[e][t] : nullptr;
-        auto place = text.find(wanted, end);
-        while (bound && place != std::string_view::npos &&
-               ((bound->before && place > 0 && text[place - 1] != *bound->before) ||
-                (bound->after && place + wanted.size() < text.size() &&
-                 text[place + wanted.size()] != *bound->after)))
-          place = text.find(wanted, place + 1);
-        if (place == std::string_view::npos) {
-          found = false;
-          break;
-        }
-        if (places) (*places)[e][t] = place;
-        first = place;
-        end = place + wanted.size();
-      }
-      if (!found || first == std::string_view::npos) {
+      auto found = found_at(text, e, at, places);
+      // Found only past where the next element stands, it was moved away (a row moved to the end):
+      // taking it there would leave every element between behind it.
+      if (found && !places && e + 1 < list.size())
+        if (const auto next = found_at(text, e + 1, at, nullptr); next && next->second <= found->first)
+          found.reset();
+      if (!found) {
         out.emplace_back(std::string_view::npos, std::string_view::npos);
         continue;
       }
-      out.emplace_back(first, end);
-      at = end;
+      out.push_back(*found);
+      at = found->second;
     }
     return out;
   };

@@ -618,6 +618,9 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
   static constexpr const char* kGrepTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep a\\|b","36"]],
           "caption":"The ledger"})";
+  static constexpr const char* kBarRows =
+      R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["grep a\\|b","one","here"],
+          ["plain","x\\|y z","there"],["sed s/a\\|b//","three","p\\|q"],["e","four","f"],["g","five","h"]]})";
   static constexpr const char* kTable3 =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"],
           ["March","38"]],"caption":"The ledger"})";
@@ -1332,6 +1335,28 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
       {kGrepTable, "grep a\\|b", "grep a\\|b or x\\|y", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep a\\|b or x|y","36"]],
           "caption":"The ledger"})",
+       nullptr, nullptr, true},
+      // A book row holding one deleted: a bar typed in a row that is plainly another book row's own
+      // is Markdown's. A new row or one rewritten most like the deleted one is it, edited.
+      {kBarRows, "| sed s/a\\|b// | three | p\\|q |\n| e | four | f |", "| e | four | f\\|g |", true,
+       R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["grep a\\|b","one","here"],
+          ["plain","x\\|y z","there"],["e","four","f|g"],["g","five","h"]]})",
+       nullptr, nullptr, true},
+      {kBarRows,
+       "| grep a\\|b | one | here |\n| plain | x\\|y z | there |\n| sed s/a\\|b// | three | p\\|q |\n| e |",
+       "| plain | x\\|y z | there |\n| sed s/a\\|b// | three | p\\|q |\n| e a\\|b |", true,
+       R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["plain","x\\|y z","there"],
+          ["sed s/a\\|b//","three","p\\|q"],["e a|b","four","f"],["g","five","h"]]})",
+       nullptr, nullptr, true},
+      {kBarRows,
+       "| grep a\\|b | one | here |\n| plain | x\\|y z | there |\n| sed s/a\\|b// | three | p\\|q |\n",
+       "| plain | x\\|y z | there |\n| sed s/a\\|b// | three | p\\|q |\n| grep x\\|y | new | here |\n", true,
+       R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["plain","x\\|y z","there"],
+          ["sed s/a\\|b//","three","p\\|q"],["grep x\\|y","new","here"],["e","four","f"],["g","five","h"]]})",
+       nullptr, nullptr, true},
+      {kBarRows, "| grep a\\|b | one | here |", "| grep c\\|d | uno | aqui |", true,
+       R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["grep c\\|d","uno","aqui"],
+          ["plain","x\\|y z","there"],["sed s/a\\|b//","three","p\\|q"],["e","four","f"],["g","five","h"]]})",
        nullptr, nullptr, true},
       {kGrepTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| grep a\\|b | 36 |",
        "| Month | Oil | Ships |\n| --- | --- | --- |\n| January | 40 | 2 |\n| grep a\\|b | 36 | 3 |", true,

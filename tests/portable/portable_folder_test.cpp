@@ -1591,27 +1591,34 @@ TEST_F(PortableFolder, LinesAfterAConversationThatAreNoWholeMessageStayParagraph
 }
 
 // Ordinary edits of a long conversation (texts edited at places spread through it, a few messages
-// added or taken away, or only messages added to a very long one) are within what its reading may
-// write: the conversation comes back whole, not as loose paragraphs with each sender's name in the text.
+// added or taken away, or only messages added to or taken from a very long one, or items from a very
+// long list) are within what its reading may write: the block comes back whole, not as loose
+// paragraphs with each sender's name or item's number in the text.
 TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagraphs) {
   struct Case {
     int messages, edited, added, removed;
     std::vector<const char*> formats;
+    bool list = false;
   };
-  const std::vector<Case> cases = {
-      {200, 20, 2, 1, {"rtf"}}, {200, 20, 4, 2, {"rtf"}}, {2000, 0, 20, 0, {"markdown", "rtf"}}};
+  const std::vector<Case> cases = {{200, 20, 2, 1, {"rtf"}},
+                                   {200, 20, 4, 2, {"rtf"}},
+                                   {2000, 0, 20, 0, {"markdown", "rtf"}},
+                                   {5000, 0, 50, 0, {"markdown", "rtf"}},
+                                   {5000, 0, 0, 50, {"markdown", "rtf"}},
+                                   {5000, 0, 0, 50, {"markdown", "rtf"}, true}};
   auto spread = [](int n, int k) {
     std::vector<int> at;
     for (int j = 0; j < k; ++j) at.push_back(static_cast<int>((j + 0.5) * n / k));
     return at;
   };
-  auto message = [](int m, const std::string& text) {
-    const bool ada = m % 2 == 0;
-    return std::string(R"({"sender":")") + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
-           R"(","isProtagonist":)" + (ada ? "true" : "false") + "}";
-  };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     const auto& k = cases[c];
+    auto message = [&](int m, const std::string& text) {
+      if (k.list) return R"({"runs":[{"text":")" + text + R"("}]})";
+      const bool ada = m % 2 == 0;
+      return std::string(R"({"sender":")") + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
+             R"(","isProtagonist":)" + (ada ? "true" : "false") + "}";
+    };
     std::vector<std::string> before, after;
     for (int m = 0; m < k.messages; ++m)
       before.push_back(message(m, "Message " + std::to_string(m) + " of the long talk."));
@@ -1623,14 +1630,15 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
     auto added = spread(k.messages, k.added);
     for (auto a = added.rbegin(); a != added.rend(); ++a)
       after.insert(after.begin() + *a, message(*a, "A new line near " + std::to_string(*a) + "."));
-    auto talk = [](const std::vector<std::string>& messages) {
-      std::string out = R"({"kind":"TextConversation","id":"cv","messages":[)";
+    auto talk = [&](const std::vector<std::string>& messages) {
+      std::string out = k.list ? R"({"kind":"List","id":"lv","listType":"numbered","items":[)"
+                               : R"({"kind":"TextConversation","id":"cv","messages":[)";
       for (std::size_t m = 0; m < messages.size(); ++m) out += (m ? "," : "") + messages[m];
       return json::read_text<model::ContentNode>(out + "]}").value();
     };
     const auto book_talk = talk(before), copy_talk = talk(after);
     for (const char* format : k.formats) {
-      SCOPED_TRACE(std::to_string(k.messages) + " messages, " + format);
+      SCOPED_TRACE(std::to_string(k.messages) + (k.list ? " items, " : " messages, ") + format);
       book.sections[0] =
           chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_talk, paragraph("z", "Zed.")});
       save();

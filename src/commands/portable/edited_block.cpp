@@ -721,6 +721,9 @@ constexpr std::size_t kShapeSources = 64;
 constexpr std::size_t kLeftOutFields = 4;
 // The longest list whose every pair of places is tried for two elements added or taken away.
 constexpr std::size_t kPairedShapes = 24;
+// Past this many changed places in a long list (an element taken away or edited marks its place
+// and those beside it) the trials of one or two places come after the reading of them all.
+constexpr std::size_t kPairedPlaces = 8;
 
 // Of the first elements of `list`, the one whose texts the copy read at [first, end) holds most of
 // (the element beside the new one on a tie), and how many it holds: a new element takes the fields
@@ -1033,6 +1036,95 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
     while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
     return std::pair<std::size_t, std::size_t>{first, first + own.size()};
   };
+  // More changes than the trials below hold: the copy aligned with the block element by element,
+  // each element found by its texts in order. The elements the copy lacks are taken away, and the
+  // block so reduced is read again (the additions left are one or two), or a new element is put at
+  // every place the copy holds more than the book.
+  auto aligned = [&]() -> std::optional<model::ContentNode> {
+    // As many new elements at each place as the copy holds more there (several added together, or
+    // at an end), each shaped by the element before it.
+    auto with_counted_new = [&](const j::Value& in, std::size_t l) -> std::optional<model::ContentNode> {
+      std::vector<std::size_t> counts;
+      changed_places(in, l, copy, write, fixed, &counts);
+      j::Value more = in;
+      auto* list = list_in(more, l);
+      std::vector<std::size_t> at;  // where each new one stands in the longer list
+      std::size_t moved_on = 0;
+      for (std::size_t m = 0; m < counts.size(); ++m) {
+        if (!open_ends && counts[m] > 0 && (m == 0 || m + 1 == counts.size())) return std::nullopt;
+        for (std::size_t k = 0; k < counts[m]; ++k) {
+          const std::size_t place = m + moved_on;
+          j::Value element = (*list)[place == 0 ? 0 : place - 1];
+          renew_ids(element);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(place), std::move(element));
+          at.push_back(place);
+          ++moved_on;
+        }
+      }
+      if (at.size() < 2) return std::nullopt;  // one alone was tried before
+      std::vector<std::pair<std::size_t, std::size_t>> spans;
+      for (const std::size_t place : at) spans.push_back(range_of(more, l, place));
+      return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
+    };
+    for (std::size_t l = 0; l < list_count; ++l) {
+      const std::size_t size = lists[l]->size();
+      const auto [gone, added] = changed_places(value, l, copy, write, fixed);
+      const auto lost = static_cast<std::size_t>(std::count(gone.begin(), gone.end(), true));
+      if (lost > 0 && lost < size) {
+        j::Value fewer = value;
+        auto* list = list_in(fewer, l);
+        for (std::size_t m = size; m-- > 0;)
+          if (gone[m]) list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
+        if (auto reduced = j::read_value<model::ContentNode>(fewer)) {
+          if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, 0))
+            return node;
+          if (auto node = with_counted_new(fewer, l)) return node;
+          if (auto node = reshaped(*reduced, copy, write, writes_copy, open_ends, whole_unit, true))
+            return node;
+        }
+      }
+      if (lost == 0 && size > 0) {
+        std::vector<std::size_t> places;  // last first
+        for (std::size_t m = size + 1; m-- > 0;)
+          if (added[m] && (open_ends || (m != 0 && m != size))) places.push_back(m);
+        // A new element at each place, or at all but one: a place can hold more only because the
+        // numbers written after a new item grew by a digit.
+        auto with_new_at = [&](std::size_t skipped) -> std::optional<model::ContentNode> {
+          j::Value more = value;
+          auto* list = list_in(more, l);
+          std::vector<std::size_t> at;
+          for (std::size_t p = 0; p < places.size(); ++p) {
+            if (p == skipped) continue;
+            j::Value element = (*list)[places[p] == 0 ? 0 : places[p] - 1];
+            renew_ids(element);
+            list->insert(list->begin() + static_cast<std::ptrdiff_t>(places[p]), std::move(element));
+            at.push_back(places[p]);
+          }
+          if (at.empty()) return std::nullopt;
+          std::vector<std::pair<std::size_t, std::size_t>> spans;
+          for (std::size_t p = at.size(); p-- > 0;)  // each place moved on by the new ones before it
+            spans.push_back(range_of(more, l, at[p] + (at.size() - 1 - p)));
+          return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
+        };
+        if (auto node = with_counted_new(value, l)) return node;
+        if (auto node = with_new_at(places.size())) return node;
+        for (std::size_t skipped = 0; places.size() > 1 && skipped < places.size(); ++skipped)
+          if (auto node = with_new_at(skipped)) return node;
+      }
+    }
+    return std::nullopt;
+  };
+  // A long list changed at many places is read so first: trying each place, then each pair of
+  // places, writes the whole block at every trial, and would spend its reading before this one.
+  bool many = false;
+  for (std::size_t l = 0; l < list_count && !peeled && !many; ++l) {
+    if (lists[l]->size() <= kPairedShapes) continue;
+    const auto [gone, added] = changed_places(value, l, copy, write, fixed);
+    many = static_cast<std::size_t>(std::count(gone.begin(), gone.end(), true) +
+                                    std::count(added.begin(), added.end(), true)) > kPairedPlaces;
+  }
+  if (many)
+    if (auto node = aligned()) return node;
   // First every text the book's or kept most of; then one text besides rewritten whole (a cell
   // renamed beside a row added).
   for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
@@ -1232,83 +1324,8 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           return node;
         }
     }
-  if (peeled) return std::nullopt;
-  // More changes than the trials above hold: the copy aligned with the block element by element,
-  // each element found by its texts in order. The elements the copy lacks are taken away, and the
-  // block so reduced is read again (the additions left are one or two), or a new element is put at
-  // every place the copy holds more than the book.
-  // As many new elements at each place as the copy holds more there (several added together, or
-  // at an end), each shaped by the element before it.
-  auto with_counted_new = [&](const j::Value& in, std::size_t l) -> std::optional<model::ContentNode> {
-    std::vector<std::size_t> counts;
-    changed_places(in, l, copy, write, fixed, &counts);
-    j::Value more = in;
-    auto* list = list_in(more, l);
-    std::vector<std::size_t> at;  // where each new one stands in the longer list
-    std::size_t moved_on = 0;
-    for (std::size_t m = 0; m < counts.size(); ++m) {
-      if (!open_ends && counts[m] > 0 && (m == 0 || m + 1 == counts.size())) return std::nullopt;
-      for (std::size_t k = 0; k < counts[m]; ++k) {
-        const std::size_t place = m + moved_on;
-        j::Value element = (*list)[place == 0 ? 0 : place - 1];
-        renew_ids(element);
-        list->insert(list->begin() + static_cast<std::ptrdiff_t>(place), std::move(element));
-        at.push_back(place);
-        ++moved_on;
-      }
-    }
-    if (at.size() < 2) return std::nullopt;  // one alone was tried before
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    for (const std::size_t place : at) spans.push_back(range_of(more, l, place));
-    return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
-  };
-  for (std::size_t l = 0; l < list_count; ++l) {
-    const std::size_t size = lists[l]->size();
-    const auto [gone, added] = changed_places(value, l, copy, write, fixed);
-    const auto lost = static_cast<std::size_t>(std::count(gone.begin(), gone.end(), true));
-    if (lost > 0 && lost < size) {
-      j::Value fewer = value;
-      auto* list = list_in(fewer, l);
-      for (std::size_t m = size; m-- > 0;)
-        if (gone[m]) list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
-      if (auto reduced = j::read_value<model::ContentNode>(fewer)) {
-        if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, 0))
-          return node;
-        if (auto node = with_counted_new(fewer, l)) return node;
-        if (auto node = reshaped(*reduced, copy, write, writes_copy, open_ends, whole_unit, true))
-          return node;
-      }
-    }
-    if (lost == 0 && size > 0) {
-      std::vector<std::size_t> places;  // last first
-      for (std::size_t m = size + 1; m-- > 0;)
-        if (added[m] && (open_ends || (m != 0 && m != size))) places.push_back(m);
-      // A new element at each place, or at all but one: a place can hold more only because the
-      // numbers written after a new item grew by a digit.
-      auto with_new_at = [&](std::size_t skipped) -> std::optional<model::ContentNode> {
-        j::Value more = value;
-        auto* list = list_in(more, l);
-        std::vector<std::size_t> at;
-        for (std::size_t p = 0; p < places.size(); ++p) {
-          if (p == skipped) continue;
-          j::Value element = (*list)[places[p] == 0 ? 0 : places[p] - 1];
-          renew_ids(element);
-          list->insert(list->begin() + static_cast<std::ptrdiff_t>(places[p]), std::move(element));
-          at.push_back(places[p]);
-        }
-        if (at.empty()) return std::nullopt;
-        std::vector<std::pair<std::size_t, std::size_t>> spans;
-        for (std::size_t p = at.size(); p-- > 0;)  // each place moved on by the new ones before it
-          spans.push_back(range_of(more, l, at[p] + (at.size() - 1 - p)));
-        return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
-      };
-      if (auto node = with_counted_new(value, l)) return node;
-      if (auto node = with_new_at(places.size())) return node;
-      for (std::size_t skipped = 0; places.size() > 1 && skipped < places.size(); ++skipped)
-        if (auto node = with_new_at(skipped)) return node;
-    }
-  }
-  return std::nullopt;
+  if (peeled || many) return std::nullopt;
+  return aligned();
 }
 
 // A message the copy shows with a field its book message lacks (a status after its time), or a

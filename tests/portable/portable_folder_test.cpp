@@ -1354,6 +1354,14 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["plain","x\\|y z","there"],
           ["sed s/a\\|b//","three","p\\|q"],["grep x\\|y","new","here"],["e","four","f"],["g","five","h"]]})",
        nullptr, nullptr, true},
+      // The book's row edited beside a new row with more of its cells: the edited one keeps the
+      // backslash, the new one's typed bar is Markdown's.
+      {kBarRows, "| grep a\\|b | one | here |",
+       "| grep a\\|b -E | one changed | here |\n| grep a\\|b2 | one | here |", true,
+       R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["grep a\\|b -E","one changed","here"],
+          ["grep a|b2","one","here"],["plain","x\\|y z","there"],["sed s/a\\|b//","three","p\\|q"],["e","four","f"],
+          ["g","five","h"]]})",
+       nullptr, nullptr, true},
       {kBarRows, "| grep a\\|b | one | here |", "| grep c\\|d | uno | aqui |", true,
        R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["grep c\\|d","uno","aqui"],
           ["plain","x\\|y z","there"],["sed s/a\\|b//","three","p\\|q"],["e","four","f"],["g","five","h"]]})",

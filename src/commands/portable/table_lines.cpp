@@ -218,8 +218,9 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     return std::nullopt;
   // Each book row holding a backslashed bar, left out of the copy as it was, is the edited row most
   // like it (the nearest of equals): the only rows whose cells keep a backslash before a bar. A row
-  // as like, or more, a book row with none of its own is that row edited, never claimed (a bar the
-  // author typed in it is Markdown's). The header is the book's header.
+  // as like, or more, a book row with none of its own, or more like another book row, is that row
+  // edited, never claimed (a bar the author typed in it is Markdown's). The header is the book's
+  // header.
   std::vector<std::optional<std::string_view>> own(rows.size());
   std::vector<const std::vector<std::string>*> book_row(rows.size(), nullptr);
   for (std::size_t k = 0; k < rows.size(); ++k)
@@ -263,16 +264,19 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     if (std::any_of(own.begin(), own.end(), [&](const auto& line) { return line && *line == book[r + 1]; }))
       continue;
     std::optional<std::size_t> best;
-    Likeness best_like{};
+    std::size_t best_alike = 0;
     for (std::size_t k = 2; k < rows.size(); ++k) {
       if (!edited(k) || book_row[k]) continue;
       const auto like = likeness(k, r);
       const auto& [plain, any] = nearest_of(k);
       if (like < any || like <= plain) continue;
+      // Of the rows it may be, the one sharing most of its characters: a row edited keeps them
+      // all, however many cells of another new row are the same.
+      const auto same = alike(rows[k], wanted);
       const auto far = [&](std::size_t at) { return at > r + 1 ? at - r - 1 : r + 1 - at; };
-      if (!best || like > best_like || (like == best_like && far(k) < far(*best))) {
+      if (same > best_alike || (same == best_alike && best && far(k) < far(*best))) {
         best = k;
-        best_like = like;
+        best_alike = same;
       }
     }
     if (best) book_row[*best] = &wanted;

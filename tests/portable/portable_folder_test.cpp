@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "model/book/book.hpp"
 #include "model/story/render.hpp"
@@ -1674,28 +1675,35 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
 // One plain row of a long table whose cells hold bars moved to its end, nothing else edited: the
 // table comes back with its kind, id and every character, not as paragraphs with " | " in them.
 TEST_F(PortableFolder, ARowMovedInALongTableWithBarsInItsCellsKeepsTheTable) {
-  for (const int rows : {60, 120}) {
+  // With a caption or none; the RTF copy also with a bar no backslash escapes, every third row.
+  const std::vector<std::tuple<int, std::string, std::string, std::vector<const char*>>> cases = {
+      {60, R"(\\|)", "", {"markdown", "rtf"}},
+      {120, R"(\\|)", "", {"markdown", "rtf"}},
+      {60, R"(\\|)", R"(,"caption":"Rules")", {"markdown", "rtf"}},
+      {60, "|", R"(,"caption":"Rules")", {"rtf"}}};
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const auto& [rows, bar, caption, formats] = cases[c];
     std::string full = R"({"kind":"Table","id":"tb","headers":["Rule","Note","Where"],"rows":[)";
     std::vector<std::string> lines;
     for (int r = 0; r < rows; ++r) {
       const std::string n = std::to_string(r);
-      lines.push_back(R"([")" + (r % 3 == 0 ? "r" + n + R"( a\\|b)" : "r" + n + " plain") + R"(",")" +
-                      (r % 4 == 0 ? "x" + n + R"(\\|y)" : "c" + n) + R"(","w)" + n + R"("])");
+      lines.push_back(R"([")" + (r % 3 == 0 ? "r" + n + " a" + bar + "b" : "r" + n + " plain") + R"(",")" +
+                      (r % 4 == 0 && bar != "|" ? "x" + n + bar + "y" : "c" + n) + R"(","w)" + n + R"("])");
     }
     auto table = [&](const std::vector<std::string>& in) {
       std::string out = full;
       for (std::size_t r = 0; r < in.size(); ++r) out += (r ? "," : "") + in[r];
-      return json::read_text<model::ContentNode>(out + "]}").value();
+      return json::read_text<model::ContentNode>(out + "]" + caption + "}").value();
     };
     auto moved = lines;
     std::rotate(moved.begin() + 2, moved.begin() + 3, moved.end());
     const auto book_table = table(lines), copy_table = table(moved);
-    for (const char* format : {"markdown", "rtf"}) {
-      SCOPED_TRACE(std::to_string(rows) + " rows, " + format);
+    for (const char* format : formats) {
+      SCOPED_TRACE(std::to_string(rows) + " rows, " + bar + caption + ", " + format);
       book.sections[0] =
           chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_table, paragraph("z", "Zed.")});
       save();
-      const auto folder = root / ("rows-" + std::string(format) + std::to_string(rows));
+      const auto folder = root / ("rows-" + std::string(format) + std::to_string(c));
       fs::create_directories(folder);
       ASSERT_TRUE(connect(format, folder));
       const auto file = file_of("001");

@@ -1,5 +1,6 @@
 #include "model/world/far_days.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -48,6 +49,46 @@ WindowNumber shortest_decimal(double shown) {
   return decimal[0] == '-' ? -number : number;
 }
 
+// The window keeps eras in their order: it adds them at the end and takes them away. So the far
+// eras sent are paired with the stored far eras in order, the most of one name first and then the
+// most in all, which gives an era renamed, moved, or both, its own start even where several
+// starts share one double. Of equal pairings, the earliest stored era goes to the earliest sent.
+template <typename Take>
+void pair_far_eras_in_order(const std::vector<SentEra>& sent, const std::vector<Era>& stored, Take take) {
+  std::vector<std::size_t> from, to;
+  for (std::size_t k = 0; k < sent.size(); ++k)
+    if (sent[k].start && far(*sent[k].start)) from.push_back(k);
+  for (std::size_t s = 0; s < stored.size(); ++s)
+    if (far(stored[s].starts_on_day)) to.push_back(s);
+  // One more era of its own name outweighs any number of renamed ones.
+  const std::size_t own_name = from.size() + 1;
+  const auto weight = [&](std::size_t i, std::size_t j) -> std::size_t {
+    const SentEra& era = sent[from[i]];
+    const Era& was = stored[to[j]];
+    if (!window_number_of(*era.start, was.starts_on_day)) return 0;
+    return era.name == was.name ? own_name : 1;
+  };
+  // best[i][j]: the heaviest pairing of from[i..] with to[j..].
+  const std::size_t width = to.size() + 1;
+  std::vector<std::size_t> best((from.size() + 1) * width, 0);
+  const auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return best[i * width + j]; };
+  for (std::size_t i = from.size(); i-- > 0;)
+    for (std::size_t j = to.size(); j-- > 0;) {
+      const std::size_t w = weight(i, j);
+      at(i, j) = std::max({at(i + 1, j), at(i, j + 1), w ? w + at(i + 1, j + 1) : 0});
+    }
+  for (std::size_t i = 0, j = 0; i < from.size() && j < to.size();) {
+    const std::size_t w = weight(i, j);
+    if (w && w + at(i + 1, j + 1) == at(i, j)) {
+      take(from[i++], to[j++]);
+    } else if (at(i, j + 1) == at(i, j)) {
+      ++j;
+    } else {
+      ++i;
+    }
+  }
+}
+
 }  // namespace
 
 bool window_number_of(WindowNumber sent, WindowNumber stored) {
@@ -79,17 +120,25 @@ std::vector<std::optional<std::size_t>> stored_eras_of(const std::vector<SentEra
     matched[k] = s;
     taken[s] = true;
   };
+  const auto gives = [&](std::size_t k, std::size_t s) {
+    return sent[k].start && window_number_of(*sent[k].start, stored[s].starts_on_day);
+  };
+  pair_far_eras_in_order(sent, stored, take);
   // Two eras of one name whose starts share one double reach the window as one number, and in the
   // order they are stored, so each takes the first stored one not yet taken.
   for (std::size_t k = 0; k < sent.size(); ++k)
-    for (std::size_t s = 0; s < stored.size() && !matched[k] && sent[k].start; ++s)
-      if (!taken[s] && stored[s].name == sent[k].name &&
-          window_number_of(*sent[k].start, stored[s].starts_on_day))
-        take(k, s);
+    for (std::size_t s = 0; s < stored.size() && !matched[k]; ++s)
+      if (!taken[s] && stored[s].name == sent[k].name && gives(k, s)) take(k, s);
   for (std::size_t k = 0; k < sent.size() && k < stored.size(); ++k)
-    if (!matched[k] && !taken[k] && sent[k].start && far(stored[k].starts_on_day) &&
-        window_number_of(*sent[k].start, stored[k].starts_on_day))
-      take(k, k);
+    if (!matched[k] && !taken[k] && far(stored[k].starts_on_day) && gives(k, k)) take(k, k);
+  // Renamed and moved out of order: only a stored era the window can give for no other is taken.
+  for (std::size_t k = 0; k < sent.size(); ++k) {
+    std::optional<std::size_t> only;
+    std::size_t count = 0;
+    for (std::size_t s = 0; s < stored.size() && !matched[k]; ++s)
+      if (!taken[s] && far(stored[s].starts_on_day) && gives(k, s) && ++count == 1) only = s;
+    if (count == 1) take(k, *only);
+  }
   return matched;
 }
 

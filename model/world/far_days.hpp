@@ -30,10 +30,13 @@ struct SentEra {
   std::optional<WindowNumber> start;
 };
 
-// For each era sent, the index of the stored era it is, if any. Eras have no id, so an era is the
-// first stored one of its name, not yet taken, whose start the window gives back as the day sent,
-// wherever eras were added or removed before it. Failing that, it is the stored era at the same
-// place whose start the window gives back so: an era renamed, its start untouched.
+// For each era sent, the index of the stored era it is, if any. Eras have no id. A far era sent is
+// paired in order with the stored far eras whose starts the window gives back as its day, its own
+// name first; so an era keeps its start when renamed, when eras were added or removed before it, or
+// both. Failing that, an era is the first stored one of its name, not yet taken, whose start the
+// window gives back as the day sent; then the stored era at the same place whose far start the
+// window gives back so; then the one far stored era not yet taken whose start the window gives back
+// so, when there is exactly one.
 std::vector<std::optional<std::size_t>> stored_eras_of(const std::vector<SentEra>& sent,
                                                        const std::vector<Era>& stored);
 

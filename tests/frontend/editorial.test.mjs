@@ -7,7 +7,7 @@ import { docFromBlocks, blocksFromDoc } from "../../frontend/src/room/editor/cha
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { rewordRuns, wordDiff } from "../../frontend/src/room/editorial/text_diff.js";
 import { continuityNotes } from "../../frontend/src/room/editorial/continuity_check.js";
-import { selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
+import { revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
 
 test("a suggested edit is shown as the words it takes out and puts in", () => {
   const cases = [
@@ -90,4 +90,22 @@ test("a comment on words of a paragraph typed since the chapter opened keeps its
   room.flush();
   assert.equal(section.nodes[0].id, anchor.blockId);
   assert.match(selectionAnchor({ ...room, view: { state: EditorState.create({ schema, doc: state.doc }) } }).problem, /Select/);
+});
+
+test("a comment on words after a two-digit note call is kept at their places in the text, and found there again", () => {
+  const section = { id: "c1", nodes: [{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "10", footnoteRef: "n" }, { text: " by the river." }] },
+    { kind: "Footnote", id: "n", marker: "10" }] };
+  let state = EditorState.create({ schema, doc: docFromBlocks(section.nodes) });
+  const room = {
+    current: section, states: new Map([[section, { before: [], after: [] }]]),
+    view: { get state() { return state; }, dispatch(tr) { state = state.apply(tr); }, focus() {} },
+    flush() {},
+  };
+  // "by the river": after "Toll", the call (one place in the editor) and a space.
+  state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 7, 19)));
+  const anchor = selectionAnchor(room);
+  assert.deepEqual([anchor.quote, anchor.start, anchor.end], ["by the river", 7, 19]);
+  state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 1)));
+  assert.ok(revealAnchor(room, { sectionId: "c1", blockId: "p", start: 7, end: 19 }));
+  assert.equal(state.doc.textBetween(state.selection.from, state.selection.to), "by the river");
 });

@@ -13,15 +13,15 @@ import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, 
 import { PendingSections } from "../../frontend/src/room/outline/pending_sections.js";
 import { kWindowBlocks, moveWindow } from "../../frontend/src/room/chapter_window.js";
 import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/outline/chapter_history.js";
-import { matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/find.js";
+import { matches, matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/find.js";
 import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { Room } from "../../frontend/src/room/room.js";
-import { removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
-import { shiftKeptNotes } from "../../frontend/src/room/marks/note_shift.js";
+import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
+import { shiftKeptNotes, shiftTransaction } from "../../frontend/src/room/marks/note_shift.js";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -723,13 +723,13 @@ test("a long chapter's kept states move with its note numbers, in the editor's w
   assert.equal(blocksFromDoc(back.doc)[0].runs[0].text, "Toll", "the state from before the typing");
 });
 
-// Four chapters numbered through the book (1,2 | 3 | 4,5 | 6), driven as the room drives them.
-function fourNotedChapters() {
+// Four chapters numbered through the book (by default 1,2 | 3 | 4,5 | 6), driven as the room drives them.
+function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
   const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
   const chapter = (id, word, markers) => ({ kind: "chapter", id, title: id, nodes: [
     { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }]), { text: "." }] },
     ...markers.map((m) => note(`${id}${m}`, m))] });
-  const sections = [chapter("a", "Alpha", ["1", "2"]), chapter("b", "Bravo", ["3"]), chapter("c", "Charl", ["4", "5"]), chapter("d", "Delta", ["6"])];
+  const sections = ["Alpha", "Bravo", "Charl", "Delta"].map((word, i) => chapter("abcd"[i], word, markers[i]));
   const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
     pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
   for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
@@ -753,6 +753,11 @@ function fourNotedChapters() {
       kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
       if (at !== null) room.view.dispatch(removeCard(room.view.state, at));
     },
+    cut: (kept) => {  // the chapter's note cards alone, as the view's own cut takes a selection of them
+      let from = null, to = null;
+      kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") { from ??= pos; to = pos + node.nodeSize; } });
+      if (from !== null) room.view.dispatch(room.view.state.tr.delete(from, to));
+    },
   };
   const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
   const step = (verb, id) => act[verb](open(byId[id]));
@@ -769,7 +774,9 @@ function fourNotedChapters() {
     }
     return null;
   };
-  return { step, numbers, sound };
+  // The author's words, the calls left out.
+  const words = () => sections.map((s) => { room.flush(s); return s.nodes.flatMap((b) => b.runs ?? []).filter((r) => !r.footnoteRef).map((r) => r.text).join(""); }).join(" | ");
+  return { step, numbers, sound, words };
 }
 
 test("notes removed and put back across chapters, among adds, undos and redos, leave no number twice", () => {
@@ -852,7 +859,9 @@ test("in a book of sign-marked notes, notes added in two chapters count on when 
 test("a note added with the cursor inside another note's call goes after that call, never splitting it", () => {
   const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "10", footnoteRef: "n10" }, { text: " end." }] },
     { kind: "Footnote", id: "n10", marker: "10", content: [{ text: "ten" }] }];
-  for (const at of [6, 7]) {  // between the digits; after the call
+  // The call is one place of the text now (its digits are the node's own), so the cursor stands
+  // only before or after it: 6 is just after it.
+  for (const at of [6]) {
     const state = EditorState.create({ doc: docFromBlocks(blocks) });
     const next = state.apply(insertNumberedNote(state, state.doc.resolve(at), { kind: "Footnote", id: "new", marker: "" }));
     assert.deepEqual(blocksFromDoc(next.doc)[0].runs.map((r) => `${r.text}${r.footnoteRef ? `=${r.footnoteRef}` : ""}`),
@@ -868,4 +877,109 @@ test("Delete on a selected note card takes its call with it, as its Remove does;
   state = state.apply(state.tr.setSelection(NodeSelection.create(state.doc, state.doc.firstChild.nodeSize)));
   assert.ok(removeSelectedCard(state, (tr) => { state = state.apply(tr); }));
   assert.deepEqual(blocksFromDoc(state.doc).map((b) => b.runs.map((r) => r.text).join("")), ["Elsinore."]);
+});
+
+test("an undo after another chapter moved a call across 9 to 10 puts back every call, card and letter", () => {
+  // The chapter's own two notes, a move from outside, its undo, a second move and undo.
+  let state = chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Delta" }, { text: "8", footnoteRef: "o" }, { text: " w." }] },
+    { kind: "Footnote", id: "o", marker: "8" }]));
+  const read = () => blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join("")).join(" ");
+  const add = (id) => { state = state.apply(insertNumberedNote(state, state.doc.resolve(3), { kind: "Footnote", id, marker: "" })); };
+  const back = () => assert.ok(undo(state, (tr) => { state = state.applyTransaction(tr).state; }));
+  add("n1");
+  add("n2");
+  state = state.apply(shiftTransaction(state, "Footnote", 1));
+  back();
+  assert.equal(read(), "De[9]lta[10] w. 9 10");
+  state = state.apply(shiftTransaction(state, "Footnote", 1));
+  assert.equal(read(), "De[10]lta[11] w. 10 11");
+  back();
+  assert.equal(read(), "Delta[10] w. 10");
+
+  // In the room: chapters 1-4 | 5-8 | 9-12 | 13-16, where a note added before the third chapter
+  // takes its calls from one digit to two, and each chapter's undo reaches back past it.
+  const crossing = [["1", "2", "3", "4"], ["5", "6", "7", "8"], ["9", "10", "11", "12"], ["13", "14", "15", "16"]];
+  const rows = [
+    [["add c", "add c", "add a", "undo c", "undo c"], "1,2,3,4,5 | 6,7,8,9 | 10,11,12,13 | 14,15,16,17"],
+    [["add b", "add b", "add a", "undo b", "undo b"], "1,2,3,4,5 | 6,7,8,9 | 10,11,12,13 | 14,15,16,17"],
+    [["add c", "add a", "undo a", "undo c"], "1,2,3,4 | 5,6,7,8 | 9,10,11,12 | 13,14,15,16"],
+  ];
+  for (const [steps, ends] of rows) {
+    const book = fourNotedChapters(crossing), words = book.words();
+    for (const [i, s] of steps.entries()) {
+      book.step(...s.split(" "));
+      assert.equal(book.sound(), null, steps.slice(0, i + 1).join(", "));
+      assert.equal(book.words(), words, steps.slice(0, i + 1).join(", "));
+    }
+    assert.equal(book.numbers(), ends, steps.join(", "));
+  }
+  let seed = 7;
+  const pick = (list) => {
+    seed ^= seed << 13; seed ^= seed >>> 17; seed ^= seed << 5;
+    return list[(seed >>> 0) % list.length];
+  };
+  for (let run = 0; run < 300; run += 1) {
+    const book = fourNotedChapters(crossing), words = book.words(), steps = [];
+    for (let i = 0; i < 8; i += 1) {
+      steps.push(`${pick(["add", "add", "undo", "redo", "remove"])} ${pick(["a", "b", "c", "d"])}`);
+      book.step(...steps.at(-1).split(" "));
+      assert.equal(book.sound(), null, steps.join(", "));
+      assert.equal(book.words(), words, steps.join(", "));
+    }
+  }
+});
+
+test("find reads a call's number as text and finds the words after a two-digit call where they stand", () => {
+  const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "10", footnoteRef: "n" }, { text: " at Elsinore." }] },
+    { kind: "Footnote", id: "n", marker: "10" }]);
+  const hit = (query) => matches(doc, query).map((m) => doc.textBetween(m.from, m.to));
+  assert.deepEqual(hit("Elsinore"), ["Elsinore"]);
+  assert.deepEqual(hit("toll10 at"), ["Toll10 at"]);
+  assert.equal(replaceInBlocks(blocksFromDoc(doc), "Elsinore", "Helsingør").blocks[0].runs.map((r) => r.text).join("|"), "Toll|10| at Helsingør.");
+});
+
+test("note cards cut out alone take their calls, and one undo brings both back", () => {
+  const rows = [
+    [["cut c"], "1,2 | 3 |  | 4"],
+    [["cut c", "add a", "undo c"], "1,2,3 | 4 | 5,6 | 7"],
+    [["cut b", "add a", "undo a", "undo b"], "1,2 | 3 | 4,5 | 6"],
+  ];
+  for (const [steps, ends] of rows) {
+    const book = fourNotedChapters();
+    for (const [i, s] of steps.entries()) {
+      book.step(...s.split(" "));
+      assert.equal(book.sound(), null, steps.slice(0, i + 1).join(", "));
+    }
+    assert.equal(book.numbers(), ends, steps.join(", "));
+  }
+});
+
+test("a replace-all over the book taken back from another chapter leaves the undo of the chapter it was made in", () => {
+  const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const textOf = (section) => section.nodes.map((b) => b.runs.map((r) => r.text).join("")).join("|");
+  const a = { kind: "chapter", id: "a", nodes: [para("p", "The tide came in.")] };
+  const b = { kind: "chapter", id: "b", nodes: [para("q", "A tide pool.")] };
+  const room = { book: { sections: [a, b] }, states: new Map(), current: null, view: null, edits: 0,
+    pending: { has: () => false }, changed() { this.edits += 1; }, status() {}, chapterReset() {}, showAgain() {} };
+  for (const name of ["flush", "keptFor", "replaceAllInChapter"]) room[name] = Room.prototype[name].bind(room);
+  const open = (s) => {
+    room.flush(room.current);
+    room.current = s;
+    const kept = room.keptFor(s);
+    room.view = { get state() { return kept.state; }, dispatch(tr) { kept.state = kept.state.apply(tr); } };
+  };
+  open(a);
+  room.view.dispatch(room.view.state.tr.insertText("Low. ", 1));
+  const bar = { room, query: "tide", replacement: { value: "flood" }, scope: { value: "book" },
+    sections: () => [a, b], count() {}, say() {} };
+  FindBar.prototype.replaceAll.call(bar);
+  room.flush(a);
+  assert.deepEqual([textOf(a), textOf(b)], ["Low. The flood came in.", "A flood pool."]);
+  open(b);
+  assert.ok(FindBar.prototype.undo.call(bar));
+  assert.deepEqual([textOf(a), textOf(b)], ["Low. The tide came in.", "A tide pool."]);
+  open(a);
+  assert.ok(undo(room.view.state, room.view.dispatch), "the typing before it can be taken back");
+  room.flush(a);
+  assert.equal(textOf(a), "The tide came in.");
 });

@@ -593,6 +593,142 @@ TEST_F(PortableFolder, AnEditedRtfListStaysTheBooksListWithItsItemChanged) {
   AnEditedNestedListKeepsItsDepthsAndItsKind(*this, "rtf");
 }
 
+// A message added after one shown with a reply and a date line, among messages with statuses:
+// the book's messages stay whole, the reply and date line theirs.
+TEST_F(PortableFolder, AMessageAddedAfterAReplyLeavesTheRepliedMessageWhole) {
+  const std::string own =
+      R"({"sender":"Ada","text":"Line 0.","isProtagonist":true,"timestamp":"09:00","status":"read"},)"
+      R"({"sender":"Ben","text":"Line 1.","isProtagonist":false,"timestamp":"09:01","status":"sent"},)"
+      R"({"sender":"Ada","text":"Line 2.","isProtagonist":true,"timestamp":"09:02","status":"delivered"},)"
+      R"({"sender":"Ben","text":"Line 3.","isProtagonist":false,"timestamp":"09:03","replyTo":"Line 0.",)"
+      R"("dateLabel":"Monday"})";
+  auto talk = [](const std::string& messages) {
+    return json::read_text<model::ContentNode>(R"({"kind":"TextConversation","id":"th","messages":[)" +
+                                               messages + "]}")
+        .value();
+  };
+  const auto grown =
+      talk(own + R"(,{"sender":"Ben","text":"Later.","isProtagonist":false,"timestamp":"09:04"})");
+  for (const char* format : {"markdown", "rtf"}) {
+    SCOPED_TRACE(format);
+    book.sections[0] =
+        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), grown, paragraph("z", "Zed.")});
+    save();
+    const auto folder = root / ("reply-" + std::string(format));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect(format, folder));
+    const auto file = file_of("001");
+    const std::string copy = slurp(file);
+    book.sections[0] =
+        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), talk(own), paragraph("z", "Zed.")});
+    save();
+    write_text(file, copy);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), 3u) << copy;
+    EXPECT_EQ(json::write_compact(json::to_value(back[1])), json::write_compact(json::to_value(grown)))
+        << copy;
+  }
+}
+
+// A numbered list past item 999 comes back as one list, no item's text taking a number: the
+// book's list with items added and taken away keeps its id, one new in the copy is read whole.
+TEST_F(PortableFolder, ANumberedListPastItem999ComesBackAsOneListWithNoNumberInItsText) {
+  auto list = [](const std::string& id, const std::vector<std::string>& texts) {
+    model::ListBlock out;
+    out.id = id;
+    out.list_type = "numbered";
+    for (const auto& text : texts) {
+      model::TextRun run;
+      run.text = text;
+      out.items.push_back(model::ListItem{{run}, std::nullopt});
+    }
+    return model::ContentNode{out};
+  };
+  std::vector<std::string> own, edited;
+  for (int i = 0; i < 1005; ++i) own.push_back("Point " + std::to_string(i) + " of the long list");
+  edited = own;
+  for (int r = 4; r >= 0; --r) edited.erase(edited.begin() + (2 * r + 1) * 1005 / 10);
+  for (int a = 0; a < 10; ++a)
+    edited.insert(edited.begin() + (a + 1) * 1000 / 11 + a, "Added " + std::to_string(a));
+  struct Case {
+    const char* format;
+    bool in_book;
+  };
+  std::size_t n = 0;
+  for (const auto& [format, in_book] : {Case{"markdown", true}, Case{"rtf", true}, Case{"markdown", false}}) {
+    SCOPED_TRACE(std::string(format) + (in_book ? ", the book's list" : ", a new list"));
+    const auto copy_list = list("lk", edited);
+    book.sections[0] =
+        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_list, paragraph("z", "Zed.")});
+    save();
+    const auto folder = root / ("long-list-" + std::to_string(n++));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect(format, folder));
+    const auto file = file_of("001");
+    const std::string copy = slurp(file);
+    std::vector<model::ContentNode> before = {paragraph("a", "Alpha."), paragraph("z", "Zed.")};
+    if (in_book) before.insert(before.begin() + 1, list("lk", own));
+    book.sections[0] = chapter("ch-1", "The Storm", before);
+    save();
+    write_text(file, copy);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), 3u);
+    const auto* read = std::get_if<model::ListBlock>(&back[1]);
+    ASSERT_NE(read, nullptr) << json::write_compact(back[1]);
+    if (in_book) {
+      EXPECT_EQ(read->id, "lk");
+    }
+    EXPECT_EQ(read->list_type, "numbered");
+    std::vector<std::string> texts;
+    for (const auto& item : read->items) texts.push_back(item.runs.size() == 1 ? item.runs[0].text : "?");
+    EXPECT_EQ(texts, edited);
+  }
+}
+
+// Top-level items added after nested ones (three at once) are the book's list grown: its id and
+// every depth stay, the new items at the top level.
+TEST_F(PortableFolder, TopLevelItemsAddedAfterNestedOnesKeepTheListsId) {
+  auto item = [](const std::string& text, int depth) {
+    return R"({"runs":[{"text":")" + text + R"("}])" + (depth ? R"(,"depth":)" + std::to_string(depth) : "") +
+           "}";
+  };
+  auto list = [](const std::vector<std::string>& items) {
+    std::string out = R"({"kind":"List","id":"ld","listType":"bulleted","items":[)";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  const std::vector<std::string> own = {item("Alpha line", 0), item("Beta line", 1), item("Gamma line", 0),
+                                        item("Delta line", 1), item("Eps line", 0),  item("Zeta line", 1)};
+  auto grown = own;
+  for (const std::size_t at : {2, 5, 8})
+    grown.insert(grown.begin() + at, item("New top " + std::to_string(at), 0));
+  for (const char* format : {"markdown", "rtf"}) {
+    SCOPED_TRACE(format);
+    book.sections[0] =
+        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), list(grown), paragraph("z", "Zed.")});
+    save();
+    const auto folder = root / ("nested-" + std::string(format));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect(format, folder));
+    const auto file = file_of("001");
+    const std::string copy = slurp(file);
+    book.sections[0] =
+        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), list(own), paragraph("z", "Zed.")});
+    save();
+    write_text(file, copy);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    ASSERT_EQ(back.size(), 3u) << copy;
+    EXPECT_EQ(json::write_compact(json::to_value(back[1])), json::write_compact(json::to_value(list(grown))))
+        << copy;
+  }
+}
+
 // One word edited inside a block the copy writes as other blocks (a table as lines or
 // paragraphs, a note, a letter): the block stays the book's, with its kind, id and the fields the
 // copy does not show, and the word changed, also when the paragraphs beside it are edited too. A
@@ -1836,6 +1972,63 @@ TEST_F(PortableFolder, ParagraphsTypedWithTheRtfCopysListMarksAreAList) {
           R"({"kind":"paragraph","runs":[{"text":"3. Of turn"}]})",
           R"({"kind":"paragraph","runs":[{"text":"Zed."}]})"}))
       << text;
+}
+
+// Three timed messages added inside a short conversation, together or apart, alone or beside an
+// edited paragraph: the book's own messages stay messages (a status not turned into the time's
+// text), and the new ones join them.
+TEST_F(PortableFolder, ThreeTimedMessagesAddedInsideAShortConversationLeaveNoneOfItsMessagesAsParagraphs) {
+  auto message = [](const std::string& sender, const std::string& text, const std::string& time, bool read) {
+    return R"({"sender":")" + sender + R"(","text":")" + text + R"(","isProtagonist":)" +
+           (sender == "Ada" ? "true" : "false") + R"(,"timestamp":")" + time + "\"" +
+           (read ? R"(,"status":"read")" : "") + "}";
+  };
+  const std::vector<std::string> own = {
+      message("Ada", "At the harbour?", "09:01", true), message("Ben", "Five minutes.", "09:02", false),
+      message("Ada", "Bring the map.", "09:03", true), message("Ben", "On my way.", "09:04", false)};
+  auto talk = [](const std::vector<std::string>& messages) {
+    std::string out = R"({"kind":"TextConversation","id":"tc","messages":[)";
+    for (std::size_t m = 0; m < messages.size(); ++m) out += (m ? "," : "") + messages[m];
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  const std::vector<std::pair<const char*, std::vector<std::size_t>>> places = {
+      {"together at 2", {2, 2, 2}}, {"together at 1", {1, 1, 1}}, {"apart", {1, 2, 3}}};
+  std::size_t n = 0;
+  for (const auto& [name, at] : places)
+    for (const bool neighbour_edited : {false, true})
+      for (const char* format : {"markdown", "rtf"}) {
+        SCOPED_TRACE(std::string(name) + (neighbour_edited ? ", a paragraph edited, " : ", ") + format);
+        auto grown = own;
+        for (std::size_t k = 0; k < at.size(); ++k) {
+          const std::string sender = k % 2 == 0 ? "Ada" : "Ben";
+          grown.insert(grown.begin() + static_cast<std::ptrdiff_t>(at[k] + k),
+                       message(sender, "Added " + std::to_string(k) + " inside.",
+                               "09:0" + std::to_string(std::min<std::size_t>(at[k], 3)), false));
+        }
+        const auto copy_talk = talk(grown);
+        const auto opening =
+            paragraph("p0", neighbour_edited ? "The harbour was very quiet." : "The harbour was quiet.");
+        book.sections[0] = chapter("ch-1", "The Storm", {opening, copy_talk, paragraph("p9", "Night fell.")});
+        save();
+        const auto folder = root / ("short-" + std::to_string(n++));
+        fs::create_directories(folder);
+        ASSERT_TRUE(connect(format, folder));
+        const auto file = file_of("001");
+        const std::string copy = slurp(file);
+        book.sections[0] =
+            chapter("ch-1", "The Storm",
+                    {paragraph("p0", "The harbour was quiet."), talk(own), paragraph("p9", "Night fell.")});
+        save();
+        write_text(file, copy);
+        auto reviewed = review(kStorm);
+        ASSERT_TRUE(reviewed) << reviewed.error();
+        auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+        if (back.size() != 3u) {
+          ADD_FAILURE() << "read as " << back.size() << " blocks:\n" << copy;
+          continue;
+        }
+        EXPECT_EQ(back[1], copy_talk) << copy;
+      }
 }
 
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each

@@ -1,7 +1,7 @@
 // The room's panels: a dialog over the room, or docked beside the text (a fourth column), each
 // given the context it works through; and a citation a panel hands back, put at the cursor.
 import { el } from "./form.js";
-import { schema } from "./editor/schema.js";
+import { runKeys, schema } from "./editor/schema.js";
 import { citationShown, restyleBlocks, restyleDoc } from "./marks/citation_marks.js";
 import { flatten, hasText } from "./outline/outline.js";
 import { keepEarlyKeys } from "../ui/early_keys.js";
@@ -189,7 +189,7 @@ export const panelMethods = {
     if (!placedRecords?.size) return;
     const present = new Set();
     this.view.state.doc.descendants((node) => {
-      const ref = node.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys[key];
+      const ref = runKeys(node)?.[key];
       if (ref) present.add(ref);
     });
     const turned = [];

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -390,13 +391,17 @@ std::vector<PairedBlock> pair_edited_blocks(
       if (at + 3 < expected && far_readings >= kFarReadings) at = expected - 3;
       std::vector<PairedBlock> readings;
       std::vector<std::size_t> owns;
-      // Three or four where the block stands, when no nearer count reads or none keeps all but one
-      // of the block's units (a timed message added shows as three: a nearer reading that drops
-      // the last message to paragraphs keeps fewer).
-      for (const std::ptrdiff_t change : {0, 1, -1, 2, -2, 3, -3, 4, -4}) {
+      // Three to nine where the block stands, when no count within two reads or none keeps all but
+      // one of the block's units (a timed message added shows as three, three of them as nine: a
+      // nearer reading that drops the last messages to paragraphs keeps fewer). Past four, every
+      // count is tried, the reading keeping most of the block's units winning.
+      std::size_t within_two = 0;
+      for (const std::ptrdiff_t change : {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6, 7, -7, 8, -8, 9, -9}) {
+        if (change == 3) within_two = owns.size();
         if ((change > 2 || change < -2) &&
             (at != expected ||
-             std::any_of(owns.begin(), owns.end(), [&](std::size_t own) { return own + 1 >= count; })))
+             std::any_of(owns.begin(), owns.begin() + static_cast<std::ptrdiff_t>(within_two),
+                         [&](std::size_t own) { return own + 1 >= count; })))
           break;
         if (change < 0 && count <= static_cast<std::size_t>(-change)) continue;
         const std::size_t shows = count + static_cast<std::size_t>(change);
@@ -767,29 +772,50 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
   auto node = j::read_value<model::ContentNode>(value);
   if (!node) return {gone, added};
   const std::string written = write(*node);
+  // A text the book shows a few characters after the element's others and in another case (a
+  // message's status "read" as " · Read" after its time): what stands before it and how it shows,
+  // by element and text. Looked for in order, it would be taken from a later element or not found.
+  // Only when every element of the book is so found: a text it cannot place (a reply shown
+  // before the message's text) leaves the others to be found in order, or not at all.
+  constexpr std::size_t kNearTail = 16;
+  std::map<std::pair<std::size_t, std::size_t>, std::pair<std::string, std::string>> tails;
+  bool with_tails = true;
+  auto same_but_case = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
   // Each element's stretch in `text`, from where its last text begins: its first (a sender) may be
   // found in an element added before it (npos when a text of it is not found after the one before).
   // Found in the copy, a text must stand between the characters it stands between in the book (or
   // at an end of the copy): a text is never found inside a longer one ("pier 1" inside "pier 10"),
-  // so an element taken away is not placed where a later one stands. `places` (for the book) gets
-  // where each text stood.
+  // so an element taken away is not placed where a later one stands. `book_places` gets where each
+  // text stood in the book.
   struct Bounds {
     std::optional<char> before, after;
   };
   std::vector<std::vector<Bounds>> bounds;
+  std::vector<std::vector<std::size_t>> book_places;
   // Where element `e`'s texts stand in `text` from `at` on: from where its last text begins to
   // where it ends.
-  auto found_at = [&](std::string_view text, std::size_t e, std::size_t at,
-                      std::vector<std::vector<std::size_t>>* places)
-      -> std::optional<std::pair<std::size_t, std::size_t>> {
+  auto found_at = [&](std::string_view text, bool in_book, std::size_t e,
+                      std::size_t at) -> std::optional<std::pair<std::size_t, std::size_t>> {
+    auto* places = in_book ? &book_places : nullptr;
     j::Value copy_of = list[e];
     std::vector<std::string*> texts;
     std::vector<std::string_view> keys;
     texts_of(copy_of, texts, &keys);
     if (places) places->emplace_back(texts.size(), std::string_view::npos);
     std::size_t first = std::string_view::npos, end = at;
-    for (std::size_t t = 0; t < texts.size(); ++t) {
+    bool found = true;
+    std::vector<std::size_t> later;
+    for (std::size_t t = 0; t < texts.size() && found; ++t) {
       if (texts[t]->empty() || fixed.contains(std::string(keys[t]))) continue;
+      if (!in_book && tails.contains({e, t})) {
+        later.push_back(t);
+        continue;
+      }
       const std::string_view wanted = *texts[t];
       const Bounds* bound = !places && e < bounds.size() && t < bounds[e].size() ? &bounds[e][t] : nullptr;
       auto place = text.find(wanted, end);
@@ -798,23 +824,48 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
               (bound->after && place + wanted.size() < text.size() &&
                text[place + wanted.size()] != *bound->after)))
         place = text.find(wanted, place + 1);
-      if (place == std::string_view::npos) return std::nullopt;
+      if (place == std::string_view::npos) {
+        if (in_book && with_tails) {
+          later.push_back(t);
+          continue;
+        }
+        found = false;
+        break;
+      }
       if (places) (*places)[e][t] = place;
       first = place;
       end = place + wanted.size();
     }
-    if (first == std::string_view::npos) return std::nullopt;
+    for (const std::size_t t : later) {
+      if (!found || first == std::string_view::npos) break;
+      if (in_book) {
+        std::size_t place = end;
+        while (place + texts[t]->size() <= text.size() && place - end <= kNearTail &&
+               !same_but_case(text.substr(place, texts[t]->size()), *texts[t]))
+          ++place;
+        found = place + texts[t]->size() <= text.size() && place - end <= kNearTail;
+        if (found)
+          tails[{e, t}] = {std::string(text.substr(end, place - end)),
+                           std::string(text.substr(place, texts[t]->size()))};
+      } else {
+        const auto& [before, shown] = tails.at({e, t});
+        found = text.substr(end, before.size()) == before &&
+                same_but_case(text.substr(std::min(text.size(), end + before.size()), shown.size()), shown);
+      }
+      if (found) end += tails.at({e, t}).first.size() + tails.at({e, t}).second.size();
+    }
+    if (!found || first == std::string_view::npos) return std::nullopt;
     return std::pair{first, end};
   };
-  auto stretches = [&](std::string_view text, std::vector<std::vector<std::size_t>>* places) {
+  auto stretches = [&](std::string_view text, bool in_book) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     std::size_t at = 0;
     for (std::size_t e = 0; e < list.size(); ++e) {
-      auto found = found_at(text, e, at, places);
+      auto found = found_at(text, in_book, e, at);
       // Found only past where the next element stands, it was moved away (a row moved to the end):
       // taking it there would leave every element between behind it.
-      if (found && !places && e + 1 < list.size())
-        if (const auto next = found_at(text, e + 1, at, nullptr); next && next->second <= found->first)
+      if (found && !in_book && e + 1 < list.size())
+        if (const auto next = found_at(text, false, e + 1, at); next && next->second <= found->first)
           found.reset();
       if (!found) {
         out.emplace_back(std::string_view::npos, std::string_view::npos);
@@ -825,8 +876,15 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     }
     return out;
   };
-  std::vector<std::vector<std::size_t>> book_places;
-  const auto book = stretches(written, &book_places);
+  auto book = stretches(written, true);
+  if (!tails.empty() && std::any_of(book.begin(), book.end(), [](const auto& place) {
+        return place.first == std::string_view::npos;
+      })) {
+    tails.clear();
+    book_places.clear();
+    with_tails = false;
+    book = stretches(written, true);
+  }
   for (std::size_t e = 0; e < list.size(); ++e) {
     j::Value copy_of = list[e];
     std::vector<std::string*> texts;
@@ -839,7 +897,7 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
       if (place + texts[t]->size() < written.size()) own[t].after = written[place + texts[t]->size()];
     }
   }
-  const auto read = stretches(copy, nullptr);
+  const auto read = stretches(copy, false);
   // What stands between two elements, but its digits: the numbers an editor writes anew after a
   // new item grow by a digit past 9 or 99, which adds no element.
   auto gap = [](const std::vector<std::pair<std::size_t, std::size_t>>& places, std::size_t m,
@@ -1062,9 +1120,61 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         }
       }
       if (at.size() < 2) return std::nullopt;  // one alone was tried before
-      std::vector<std::pair<std::size_t, std::size_t>> spans;
-      for (const std::size_t place : at) spans.push_back(range_of(more, l, place));
-      return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
+      auto read_with_new = [&](j::Value& shaped) {
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        for (const std::size_t place : at) spans.push_back(range_of(shaped, l, place));
+        return read_in_shape(shaped, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
+      };
+      if (auto node = read_with_new(more)) return node;
+      // The new ones without fields the writer leaves out when absent, every set of them (messages
+      // with no status added after one with a status).
+      std::vector<std::string> absent;
+      for (const std::size_t place : at) {
+        if (!(*list)[place].is_object()) continue;
+        for (const auto& [key, member] : (*list)[place].as_object()) {
+          if (!member.is_string() || member.as_string().empty() || fixed.contains(key) ||
+              std::find(absent.begin(), absent.end(), key) != absent.end())
+            continue;
+          j::Value without = more;
+          (*list_in(without, l))[place].as_object().erase(key);
+          if (j::read_value<model::ContentNode>(without)) absent.push_back(key);
+        }
+      }
+      const std::size_t sets = std::size_t{1} << std::min(absent.size(), kLeftOutFields);
+      for (std::size_t set = 1; set < sets; ++set) {
+        j::Value fewer = more;
+        auto* new_list = list_in(fewer, l);
+        for (const std::size_t place : at)
+          for (std::size_t k = 0; k < absent.size(); ++k)
+            if ((*new_list)[place].is_object() && (k < kLeftOutFields ? (set >> k) & 1 : set + 1 == sets))
+              (*new_list)[place].as_object().erase(absent[k]);
+        if (auto node = read_with_new(fewer)) return node;
+      }
+      // Or each shaped by the first element of another set of fields (items added at the top level
+      // after nested ones).
+      auto keys_of = [](const j::Value& element) {
+        std::set<std::string> keys;
+        if (element.is_object())
+          for (const auto& [key, member] : element.as_object()) keys.insert(key);
+        return keys;
+      };
+      std::set<std::set<std::string>> shapes;
+      for (const std::size_t place : at) shapes.insert(keys_of((*list)[place]));
+      if (shapes.size() != 1) return std::nullopt;
+      j::Value book = in;
+      const auto& own = *list_in(book, l);
+      for (std::size_t s = 0; s < std::min(own.size(), kShapeSources); ++s) {
+        if (!shapes.insert(keys_of(own[s])).second) continue;
+        j::Value other = more;
+        auto* new_list = list_in(other, l);
+        for (const std::size_t place : at) {
+          j::Value element = own[s];
+          renew_ids(element);
+          (*new_list)[place] = std::move(element);
+        }
+        if (auto node = read_with_new(other)) return node;
+      }
+      return std::nullopt;
     };
     for (std::size_t l = 0; l < list_count; ++l) {
       const std::size_t size = lists[l]->size();

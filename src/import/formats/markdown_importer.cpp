@@ -405,8 +405,12 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
       continue;
     }
     // A digit first and an early ". " ("3a. item"); the copy writes a paragraph's as "1&#46; ".
+    // A number of up to nine digits goes on a numbered list (its thousandth item): a paragraph
+    // after one stands past a blank line, so "2024. " opening one stays its text.
     const auto dot = line.find(". ");
-    if (line.size() > 2 && line[0] >= '0' && line[0] <= '9' && dot < 4) {
+    const bool next_item = reader.list_type == "numbered" && !reader.items.empty() && dot <= 9 &&
+                           line.find_first_not_of("0123456789") == dot;
+    if (line.size() > 2 && line[0] >= '0' && line[0] <= '9' && (dot < 4 || next_item)) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "bullet") reader.flush_markdown_list();
       reader.list_type = "numbered";

@@ -130,7 +130,7 @@ test("an era added before far eras leaves their starts as stored", async () => {
     '"startsOnDay": -9223372036854775807']) assert.ok(saved.includes(start), `${start} in ${saved}`);
 });
 
-test("far eras keep their starts on a save from the window: two of one name in one double, and eras renamed", async () => {
+test("far eras keep their starts on a save from the window: two of one name in one double, eras renamed, moved or both", async () => {
   const cases = [
     // Both reach the window as 9007199254740992.
     ['{"name":"Dark","startsOnDay":9007199254740993},{"name":"Dark","startsOnDay":9007199254740992}', () => {},
@@ -139,13 +139,25 @@ test("far eras keep their starts on a save from the window: two of one name in o
       '{"name":"Rim","startsOnDay":9223372036854775807}',
     (eras) => { eras[0].name = "Elder"; eras[1].name = "Farther"; eras[2].name = "Edge"; },
     ["-9007199254740999", "1234567890123456789", "9223372036854775807"]],
+    // Renamed and moved at once: no longer at the same place nor of the same name.
+    ['{"name":"Far","startsOnDay":1234567890123456789},{"name":"Rim","startsOnDay":9223372036854775807}',
+      (eras) => { eras[0].name = "Farther"; eras[1].name = "Edge"; eras.unshift({ name: "New", startsOnDay: 5 }); },
+      ["5", "1234567890123456789", "9223372036854775807"]],
+    ['{"name":"Near","startsOnDay":3},{"name":"Old","startsOnDay":-1234567890123456789}',
+      (eras) => { eras.shift(); eras[0].name = "Older"; }, ["-1234567890123456789"]],
+    // Of two in one double, the first renamed, and both moved by an era added before them.
+    ['{"name":"Dim","startsOnDay":9007199254740993},{"name":"Dim","startsOnDay":9007199254740992}',
+      (eras) => { eras[0].name = "Dusk"; }, ["9007199254740993", "9007199254740992"]],
+    ['{"name":"Dun","startsOnDay":9007199254740993},{"name":"Dun","startsOnDay":9007199254740992}',
+      (eras) => { eras.unshift({ name: "New", startsOnDay: 5 }); }, ["5", "9007199254740993", "9007199254740992"]],
   ];
-  for (const [stored, edit, starts] of cases) {
-    const lookup = await bookWithWorld(`Eras ${starts[0]}`, `"calendar":{"name":"C","months":[{"name":"M","days":30}],"eras":[${stored}]}`);
+  const saved = [];
+  for (const [k, [stored, edit]] of cases.entries()) {
+    const lookup = await bookWithWorld(`Eras ${k}`, `"calendar":{"name":"C","months":[{"name":"M","days":30}],"eras":[${stored}]}`);
     const session = createWorldSession({ worldFile: lookup.worldFile, world: lookup.world, invoke });
     session.change((w) => { edit(w.calendar.eras); w.name = "Ages"; });
-    await session.save();
-    const saved = readFileSync(lookup.worldFile, "utf8");
-    assert.deepEqual([...saved.matchAll(/"startsOnDay": (-?\d+)/g)].map((m) => m[1]), starts, saved);
+    await session.save().catch((error) => saved.push(String(error)));
+    saved.push([...readFileSync(lookup.worldFile, "utf8").matchAll(/"startsOnDay": (-?\d+)/g)].map((m) => m[1]));
   }
+  assert.deepEqual(saved, cases.map(([, , starts]) => starts));
 });

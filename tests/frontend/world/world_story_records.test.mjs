@@ -105,6 +105,9 @@ test("a plate is a named view whose character, day and floor the checks take", (
   const names = { entry: (id) => (id === "ada" ? "Ada" : undefined), event: () => "The siege", chapter: () => null, floor: (i) => `Floor ${i + 1}` };
   assert.equal(records.viewWords(st.story.plates[0].view, names), "Ada's view, on day −9,007,199,254,740,991, Floor 5");
   assert.equal(records.viewWords({ perspective: "character", characterId: "gone" }, names), "A character no longer in the World's view");
+  const dawn = studio();
+  assert.equal(records.addPlate(dawn, "p0", { name: "Dawn", perspective: "author", at: { kind: "day", day: "-0" } }), "");
+  assert.match(records.viewWords(dawn.story.plates[0].view, names), /, on day 0$/);
   assert.equal(records.removeRecord(st, "plates", "p1"), "");
   assert.deepEqual(st.story.plates.map((p) => p.id), ["p2"]);
 });

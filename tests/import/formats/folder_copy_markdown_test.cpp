@@ -164,6 +164,15 @@ TEST(FolderCopyMarkdown, ABlockWrittenAndReadBackLosesNoMarkOrCharacter) {
   });
 }
 
+// A numbered list of more than 999 items reads back whole, its numbers of four digits markers and
+// no item's text; a paragraph after it opening with such a number stays a paragraph.
+TEST(FolderCopyMarkdown, ANumberedListPastItem999ReadsBackWholeAndAYearOpeningAParagraphStaysText) {
+  std::vector<Runs> items;
+  for (int i = 0; i < 1005; ++i) items.push_back({run("Item number " + std::to_string(i))});
+  expect_read_back_as_written({list("numbered", items), paragraph({run("2024. A good year")}),
+                               list("numbered", {{run("one")}}), paragraph({run("1000. not an item")})});
+}
+
 // An editor that saves with carriage returns ends every line with one: they are line ends, also in
 // code.
 TEST(FolderCopyMarkdown, ACopySavedWithCarriageReturnsThroughoutReadsAsWritten) {

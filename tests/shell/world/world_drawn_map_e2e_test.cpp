@@ -1797,7 +1797,13 @@ TEST_F(DrawnMap, FPressedAtOnceAfterTheClicksOnABusyStudioMapKeepsEveryPointOfTh
   ask_page("(() => { document.getElementById('studio-feature-kind').focus(); return ''; })()");
   ASSERT_TRUE(wait_focus("SELECT#studio-feature-kind"));
   for (int i = 0; i < 3; ++i) keys("Down");
-  ASSERT_EQ(ask_page("document.getElementById('studio-feature-kind').value"), "road");
+  // Each Down draws the busy map again before the page takes the next key: wait for the third.
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  std::string kind;
+  while ((kind = ask_page("document.getElementById('studio-feature-kind').value")) != "road" &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(kind, "road");
   ASSERT_TRUE(focus_on("drawn-stage", "Tab", 10));
 
   std::string how = environment() + "xdotool";

@@ -337,6 +337,13 @@ TEST_F(WorldMediaCommands, APictureInALinkTheRendererNeverDrawsDoesNotRefuseTheD
        pattern(image({{"href", a}})) + "<rect width=\"50\" height=\"40\" fill=\"\\75rl(#p)\"/>" +
            image({{"href", b}}),
        "imageUnsupported"},
+      // A foreign group's fill reaches the SVG inside it: a pattern filled from it draws its picture.
+      {"R in a pattern filled from a foreign group's fill",
+       "<o:g xmlns:o=\"urn:other\" fill=\"url(#q)\"><pattern id=\"p\" width=\"50\" height=\"40\" "
+       "patternUnits=\"userSpaceOnUse\"><rect width=\"50\" height=\"40\"/></pattern>"
+       "<pattern id=\"q\" width=\"50\" height=\"40\" patternUnits=\"userSpaceOnUse\">" +
+           image({{"href", r}}) + "</pattern></o:g><rect width=\"50\" height=\"40\" fill=\"url(#p)\"/>",
+       "imageUnsupported"},
       // `xml` is bound to the XML namespace without a declaration.
       {"R in an xml:image", "<xml:image href=\"" + r + "\"/>", ""},
       // No namespace at all is drawn as SVG, so its picture is judged.

@@ -1,7 +1,7 @@
 // A chapter's blocks to the editor's document and back. Blocks the author did not touch are
 // written back as the very objects they were read from: the editor keeps unchanged nodes as
 // the same objects, and each one remembers its block.
-import { flagMarks, schema } from "./schema.js";
+import { flagMarks, numberCall, runKeys, runText, schema } from "./schema.js";
 import { newId } from "../ids.js";
 import { runsText } from "./runs.js";
 
@@ -19,8 +19,11 @@ function inline(runs) {
       else if (key === "href" && typeof value === "string") marks.push(schema.marks.link.create({ href: value }));
       else keys[key] = value;
     }
-    if (Object.keys(keys).length) marks.push(schema.marks.extra.create({ keys }));
-    out.push(schema.text(run.text, marks));
+    if (numberCall(run)) out.push(schema.nodes.note_call.create({ text: run.text, keys }, null, marks));
+    else {
+      if (Object.keys(keys).length) marks.push(schema.marks.extra.create({ keys }));
+      out.push(schema.text(run.text, marks));
+    }
   }
   return out;
 }
@@ -28,9 +31,8 @@ function inline(runs) {
 export function runsOf(node) {
   const runs = [];
   node.forEach((child) => {
-    const run = {};
-    for (const mark of child.marks) if (mark.type.name === "extra") Object.assign(run, mark.attrs.keys);
-    run.text = child.text;
+    const run = { ...runKeys(child) };
+    run.text = runText(child);
     for (const mark of child.marks) {
       if (flagMarks.includes(mark.type.name)) run[mark.type.name] = true;
       else if (mark.type.name === "link") run.href = mark.attrs.href;

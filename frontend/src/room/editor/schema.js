@@ -31,6 +31,14 @@ export const schema = new Schema({
     },
     card: { group: "block", atom: true, selectable: true, draggable: true, attrs: { block: {} } },
     text: { group: "inline" },
+    // A note's call that shows its number: the number is the node's own (`text`, with the run's
+    // other keys in `keys`), not the paragraph's text, so that a number moved by another chapter's
+    // note changes no length the undo history would have to map through.
+    note_call: {
+      group: "inline", inline: true, atom: true, attrs: { text: {}, keys: {} },
+      leafText: (node) => node.attrs.text,
+      toDOM: (node) => ["span", { class: "run-extra noted note-call" }, node.attrs.text],
+    },
   },
   marks: {
     bold: { parseDOM: [{ tag: "strong" }, { tag: "b" }], toDOM: () => ["strong", 0] },
@@ -51,6 +59,18 @@ export const schema = new Schema({
     },
   },
 });
+
+// The keys beside its text a run of the document carries (its notes, citations, index marks...).
+export function runKeys(node) {
+  if (node.type === schema.nodes.note_call) return node.attrs.keys;
+  return node.isText ? node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys : undefined;
+}
+
+// The text a run of the document shows (a call's number included).
+export const runText = (node) => (node.type === schema.nodes.note_call ? node.attrs.text : node.text);
+
+// Whether a stored run is a call that shows its note's number (held by a note_call node).
+export const numberCall = (run) => Boolean((run.footnoteRef || run.endnoteRef) && /^\s*\d+\s*$/.test(run.text ?? ""));
 
 // Marks that are a run's `true` flags, in the order a run stores them.
 export const flagMarks = ["bold", "italic", "underline", "strikethrough", "smallCaps", "superscript", "subscript", "code"];

@@ -3,6 +3,7 @@
 // saving treat the change like the author's own typing.
 import { TextSelection } from "prosemirror-state";
 import { flatten } from "../outline/outline.js";
+import { numberCall } from "./schema.js";
 
 // The editor range of [offset, offset + length) in run `runIndex` of the section's block at
 // `index` (the editor's text holds the section's blocks in order, from `first` on).
@@ -11,7 +12,8 @@ function rangeIn(view, block, index, runIndex, offset, length) {
   let start = 0;
   for (let i = 0; i < index; i++) start += view.state.doc.child(i).nodeSize;
   if (!view.state.doc.child(index).isTextblock) return null;
-  const before = (block.runs || []).slice(0, runIndex).reduce((n, run) => n + (run.text || "").length, 0);
+  // A call that shows its note's number is one place in the editor, however many digits it shows.
+  const before = (block.runs || []).slice(0, runIndex).reduce((n, run) => n + (numberCall(run) ? 1 : (run.text || "").length), 0);
   return { from: start + 1 + before + offset, to: start + 1 + before + offset + length };
 }
 

@@ -2,6 +2,7 @@
 // in it and their place in its text (counted as the editor counts them, in UTF-16 code units),
 // and back from a comment to its words in the editor.
 import { TextSelection } from "prosemirror-state";
+import { blockOffset, textOffset } from "../editor/block_text.js";
 
 // The index, in the chapter's blocks, of the editor's top-level node number `index`.
 function blockIndex(room, index) {
@@ -20,8 +21,8 @@ export function selectionAnchor(room, thing = "comment") {
     return { problem: `Select words within one paragraph for a ${thing}.` };
   }
   const index = $from.index(0);
-  const start = $from.parentOffset, end = $to.parentOffset;
-  const quote = $from.parent.textBetween(start, end);
+  const start = textOffset($from.parent, $from.parentOffset), end = textOffset($from.parent, $to.parentOffset);
+  const quote = $from.parent.textBetween($from.parentOffset, $to.parentOffset);
   room.flush();
   const block = room.current.nodes?.[blockIndex(room, index)];
   if (!block?.id) return { problem: `That paragraph cannot carry a ${thing} yet.` };
@@ -52,7 +53,8 @@ export function revealAnchor(room, thread) {
   if (!found) return false;
   const inner = found.offset + 1;
   const size = found.node.content.size;
-  const from = inner + Math.min(thread.start, size), to = inner + Math.min(Math.max(thread.end, thread.start), size);
+  const from = inner + Math.min(blockOffset(found.node, thread.start), size);
+  const to = inner + Math.min(blockOffset(found.node, Math.max(thread.end, thread.start)), size);
   view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, from, to)).scrollIntoView());
   view.focus();
   return true;

@@ -5,6 +5,7 @@
 import { Plugin, PluginKey } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { windowMeta } from "../chapter_window.js";
+import { blockOffset } from "../editor/block_text.js";
 
 export const commentMarksKey = new PluginKey("comment-marks");
 
@@ -22,7 +23,7 @@ function marksIn(doc, threads) {
     if (!here) return;
     const size = node.content.size;
     for (const t of here) {
-      const from = Math.min(Math.max(0, t.start), size), to = Math.min(Math.max(t.end, t.start), size);
+      const from = Math.min(blockOffset(node, t.start), size), to = Math.min(blockOffset(node, Math.max(t.end, t.start)), size);
       if (to > from) {
         marks.push(Decoration.inline(offset + 1 + from, offset + 1 + to,
           { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }));

@@ -5,6 +5,7 @@ import { closeHistory } from "prosemirror-history";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { blocksFromDoc, docFromBlocks } from "../editor/chapter_doc.js";
 import { runsText } from "../editor/runs.js";
+import { blockText } from "../editor/block_text.js";
 
 export const findKey = new PluginKey("find");
 
@@ -14,12 +15,10 @@ export function matches(doc, query, caseSensitive = false) {
   const needle = caseSensitive ? query : query.toLowerCase();
   doc.descendants((node, pos) => {
     if (!node.isTextblock) return !node.isAtom;
-    // The block's text with positions: inline nodes are all text here.
-    let text = "";
-    node.forEach((child) => { text += child.text || "\ufffc"; });
-    const hay = caseSensitive ? text : text.toLowerCase();
+    const text = blockText(node);
+    const hay = caseSensitive ? text.text : text.text.toLowerCase();
     for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + needle.length)) {
-      out.push({ from: pos + 1 + i, to: pos + 1 + i + needle.length });
+      out.push({ from: pos + 1 + text.from(i), to: pos + 1 + text.to(i + needle.length) });
     }
     return false;
   });

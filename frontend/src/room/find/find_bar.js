@@ -3,6 +3,8 @@
 // match), replace the selected match, and replace all. A "Replace all" over the book is taken back
 // by one undo, in every section it changed.
 import { TextSelection } from "prosemirror-state";
+import { undo } from "prosemirror-history";
+import { historyMeta, restoreTransaction } from "../outline/chapter_history.js";
 import { flatten, hasText } from "../outline/outline.js";
 import { countInBlocks, matches, matchingBlock, replaceInBlocks, replaceInKept, setQuery } from "./find.js";
 import { el } from "../form.js";
@@ -231,9 +233,13 @@ export class FindBar {
       return section;
     });
     if (last.inCurrent && last.current !== here) {
-      // The chapter it was made in was left: it goes back to its blocks from before.
-      last.current.nodes = last.currentNodes;
-      room.states.delete(last.current);
+      // The chapter it was made in was left: its kept editor takes it back as its own undo would,
+      // so what was typed there before stays to undo; with no kept editor, its blocks from before.
+      if (takeBackKept(room.states.get(last.current))) room.flush(last.current);
+      else {
+        last.current.nodes = last.currentNodes;
+        room.states.delete(last.current);
+      }
       restored.push(last.current);
     }
     for (const section of restored) room.chapterReset(section);
@@ -244,6 +250,21 @@ export class FindBar {
     room.status("Replace all taken back.");
     return true;
   }
+}
+
+// The last change of a kept chapter (the Replace all made in it) undone in its kept state: by
+// its editor's history, or a long chapter's own. False when there was nothing to undo.
+function takeBackKept(kept) {
+  if (!kept) return false;
+  if (!kept.history) return undo(kept.state, (tr) => { kept.state = kept.state.apply(tr); });
+  const now = { before: kept.before, doc: kept.state.doc, selection: kept.state.selection, after: kept.after };
+  const chapter = kept.history.undo(now);
+  if (!chapter) return false;
+  kept.before = chapter.before;
+  kept.after = chapter.after;
+  kept.state = kept.state.apply(restoreTransaction(kept.state, chapter).setMeta(historyMeta, true));
+  kept.flushed = null;
+  return true;
 }
 
 function lastMatchingBlock(blocks, query) {

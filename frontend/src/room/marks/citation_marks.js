@@ -3,7 +3,7 @@
 // it. A style change shows every citation of the book anew.
 import { EditorState } from "prosemirror-state";
 import { blocksFromDoc, docFromBlocks } from "../editor/chapter_doc.js";
-import { schema } from "../editor/schema.js";
+import { runText, schema } from "../editor/schema.js";
 
 // Whether a parenthetical citation after this character would touch its word.
 const glued = (before) => Boolean(before) && !/[\s([{"'\u2018\u201c\u00ab\u2013\u2014/-]/u.test(before);
@@ -27,7 +27,7 @@ export function restyleDoc(state, textFor) {
     const text = textFor(id);
     if (text === undefined) return;
     const previous = index > 0 ? parent.child(index - 1) : null;
-    const before = previous?.isText ? previous.text.slice(-1) : "";
+    const before = previous ? (runText(previous) ?? "").slice(-1) : "";
     const shown = citationShown(text, before);
     if (shown !== node.text) changes.push({ from: pos, to: pos + node.nodeSize, node: schema.text(shown, node.marks) });
   });

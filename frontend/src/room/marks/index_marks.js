@@ -43,6 +43,10 @@ function askTerm(selected) {
 export function markRange(view, from, to, id) {
   const { tr } = view.state;
   view.state.doc.nodesBetween(from, to, (node, pos) => {
+    if (node.type === schema.nodes.note_call) {
+      tr.setNodeMarkup(pos, null, { ...node.attrs, keys: { ...node.attrs.keys, indexRef: id } });
+      return;
+    }
     if (!node.isText) return;
     const old = node.marks.find((m) => m.type === schema.marks.extra);
     const keys = { ...(old?.attrs.keys ?? {}), indexRef: id };

@@ -3,12 +3,17 @@
 // up one, in the step that adds it, so one undo puts every number back. In a book whose notes are
 // numbered through it (as every imported one is), the later chapters' notes move up one with them
 // (see freedNoteNumber), so that the book reads on in one count with no number twice.
-import { schema } from "../editor/schema.js";
+import { runKeys, runText, schema } from "../editor/schema.js";
 
 const digits = /^\d+$/;
 
-function noteRef(node, key) {
-  return node.isText ? node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys[key] : undefined;
+const noteRef = (node, key) => runKeys(node)?.[key];
+
+// Sets, on `tr`, the text of the call `node` at `pos` (a step the undo history keeps, which an
+// undo puts back as a whole).
+function setCallText(tr, pos, node, text) {
+  if (node.type === schema.nodes.note_call) return tr.setNodeMarkup(pos, null, { ...node.attrs, text });
+  return tr.replaceWith(pos, pos + node.nodeSize, schema.text(text, node.marks));
 }
 
 // The note cards of `kind` ("Footnote" or "Endnote") by id, and the calls of `key` in reading order.
@@ -128,10 +133,11 @@ function renumberNotes(tr, kind, key, first, taken) {
   const changes = [];
   for (const { ref, node, pos } of calls) {
     const number = numbers.get(ref), marker = number && cards.get(ref).node.attrs.block.marker.trim();
-    if (number && node.text.trim() === marker && number !== marker) {
-      const lead = node.text.length - node.text.trimStart().length;
-      const text = node.text.slice(0, lead) + number + node.text.slice(lead + marker.length);
-      changes.push({ pos, apply: () => tr.replaceWith(pos, pos + node.nodeSize, schema.text(text, node.marks)) });
+    const shown = runText(node);
+    if (number && shown.trim() === marker && number !== marker) {
+      const lead = shown.length - shown.trimStart().length;
+      const text = shown.slice(0, lead) + number + shown.slice(lead + marker.length);
+      changes.push({ pos, apply: () => setCallText(tr, pos, node, text) });
     }
   }
   for (const [id, { node, pos }] of cards) {
@@ -164,36 +170,37 @@ export function insertNumberedNote(state, $cursor, block, book = null) {
   const $at = pastCall($cursor);
   const { first, taken } = chapterNumbering(state.doc, block.kind, key, book);
   const marker = String(first);
-  const tr = state.tr.insert($at.pos, schema.text(marker, [schema.marks.extra.create({ keys: { [key]: block.id } })]));
+  const tr = state.tr.insert($at.pos, schema.nodes.note_call.create({ text: marker, keys: { [key]: block.id } }));
   tr.insert(tr.mapping.map($at.after(1)), schema.nodes.card.create({ block: { ...block, marker } }));
   return renumberNotes(tr, block.kind, key, first, taken);
 }
 
 // The step that takes away the card at `pos` and, for a footnote or endnote, its calls with it,
-// so that one undo brings back both and the text keeps no number calling a note that is gone. A
-// call whose words are not the note's marker keeps its words and loses only the call.
+// so that one undo brings back both and the text keeps no number calling a note that is gone.
 export function removeCard(state, pos) {
   const card = state.doc.nodeAt(pos);
-  const block = card.attrs.block;
-  const tr = state.tr.delete(pos, pos + card.nodeSize);
+  return takeCalls(state.tr.delete(pos, pos + card.nodeSize), card.attrs.block);
+}
+
+// Takes, on `tr`, the calls of the note `block` (a card taken out) from its document. A call
+// whose words are not the note's marker keeps its words and loses only the call.
+export function takeCalls(tr, block) {
   const key = { Footnote: "footnoteRef", Endnote: "endnoteRef" }[block?.kind];
   if (!key) return tr;
   const calls = [];
   tr.doc.descendants((node, at) => {
-    const mark = node.isText ? node.marks.find((m) => m.type === schema.marks.extra) : null;
-    if (mark?.attrs.keys[key] === block.id) calls.push({ node, at, mark });
+    if (noteRef(node, key) === block.id) calls.push({ node, at });
   });
+  const marker = block.marker?.trim() ?? "";
   // From the end back, so that the places still to change stay where they are.
-  for (const { node, at, mark } of calls.reverse()) {
-    const marker = block.marker?.trim() ?? "";
-    const lead = node.text.length - node.text.trimStart().length;
-    if (marker && node.text.trim() === marker) {
-      tr.delete(at + lead, at + lead + marker.length);
-      continue;
-    }
-    const { [key]: _gone, ...keys } = mark.attrs.keys;
-    tr.removeMark(at, at + node.nodeSize, mark);
-    if (Object.keys(keys).length) tr.addMark(at, at + node.nodeSize, schema.marks.extra.create({ keys }));
+  for (const { node, at } of calls.reverse()) {
+    const { [key]: _gone, ...keys } = runKeys(node);
+    const shown = runText(node);
+    const left = marker && shown.trim() === marker ? shown.replace(marker, "") : shown;
+    const marks = node.marks.filter((m) => m.type !== schema.marks.extra);
+    if (Object.keys(keys).length) marks.push(schema.marks.extra.create({ keys }));
+    if (left) tr.replaceWith(at, at + node.nodeSize, schema.text(left, marks));
+    else tr.delete(at, at + node.nodeSize);
   }
   return tr;
 }

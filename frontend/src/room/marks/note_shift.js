@@ -18,7 +18,8 @@ const none = Object.freeze({ Footnote: 0, Endnote: 0 });
 // Moves, on `tr`, the plain numbers of the notes of `kind` by `by`: each card's marker, and each
 // call showing its note's number (its card in the document or among the records `outside` it).
 // `within(from, to)`, when given, picks the nodes to move, and a call with a plain number moves
-// then whatever its card shows (the card may be put back later).
+// then whatever its card shows (the card may be put back later). Without it the move only sets
+// the nodes' numbers, which changes no place in the document.
 export function moveNoteNumbers(tr, kind, by, within = null, outside = []) {
   const callKey = keyOf[kind];
   const markers = new Map(outside.filter((b) => b.kind === kind).map((b) => [b.id, b.marker?.trim() ?? ""]));
@@ -32,14 +33,16 @@ export function moveNoteNumbers(tr, kind, by, within = null, outside = []) {
         tr.setNodeAttribute(pos, "block", { ...node.attrs.block, marker: moved });
       }
     }
-    const ref = node.isText && node.marks.find((m) => m.type === schema.marks.extra)?.attrs.keys[callKey];
+    const ref = node.type === schema.nodes.note_call && node.attrs.keys[callKey];
     if (ref) calls.push({ ref, node, pos });
   });
-  // From the end back, so that a longer number does not move the places still to change.
-  for (const { ref, node, pos } of calls.reverse()) {
-    const shown = node.text.trim();
+  for (const { ref, node, pos } of calls) {
+    const shown = node.attrs.text.trim();
     if (!digits.test(shown) || (within ? !within(pos, pos + node.nodeSize) : markers.get(ref) !== shown)) continue;
-    tr.replaceWith(pos, pos + node.nodeSize, schema.text(node.text.replace(shown, String(Number(shown) + by)), node.marks));
+    const text = node.attrs.text.replace(shown, String(Number(shown) + by));
+    // What an undo put back is moved on in a step of the history's own, so that a redo sees it written.
+    if (within) tr.setNodeMarkup(pos, null, { ...node.attrs, text });
+    else tr.setNodeAttribute(pos, "text", text);
   }
   return tr;
 }

@@ -6,6 +6,7 @@
 import { Plugin, PluginKey } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { openSuggestions } from "./spelling_menu.js";
+import { blockText } from "../editor/block_text.js";
 
 const sorvel = window.__SORVEL__;
 export const spellingKey = new PluginKey("spelling");
@@ -105,14 +106,12 @@ export const spelling = {
   },
 };
 
-// Each text block with its text (inline nodes that are not text count one unit) and position.
+// Each text block with its text (a call's number included) and position.
 function textBlocks(doc) {
   const out = [];
   doc.descendants((node, pos) => {
     if (!node.isTextblock) return !node.isAtom;
-    let text = "";
-    node.forEach((child) => { text += child.isText ? child.text : "\ufffc"; });
-    out.push({ text, pos });
+    out.push({ ...blockText(node), pos });
     return false;
   });
   return out;
@@ -155,8 +154,8 @@ async function check(view) {
   if (spelling.generation !== generation) return;
   if (view.isDestroyed || view.state.doc !== doc) return schedule(view);
   const marks = [];
-  for (const { text, pos } of blocks) {
-    for (const r of spelling.answers.get(text) || []) marks.push({ from: pos + 1 + r.start, to: pos + 1 + r.start + r.length });
+  for (const { text, pos, from, to } of blocks) {
+    for (const r of spelling.answers.get(text) || []) marks.push({ from: pos + 1 + from(r.start), to: pos + 1 + to(r.start + r.length) });
   }
   show(view, doc, marks);
 }

@@ -1,5 +1,7 @@
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 #include <optional>
 #include <pugixml.hpp>
@@ -121,15 +123,24 @@ void remove_links(pugi::xml_node element) {
   for (pugi::xml_attribute attribute : links) element.remove_attribute(attribute);
 }
 
-// Whether any attribute of the drawing holds a backslash: the renderer reads `u\72l(` as `url(`,
-// but the rules look for references only where "url(" is written out, so theirs may be missing one.
-bool holds_escape(pugi::xml_node root) {
+// Whether the rules' references may miss one the renderer follows: an attribute holding a
+// backslash (the renderer reads `u\72l(` as `url(`, the rules look only where "url(" is written
+// out), or a `url(` on a foreign element, which the rules pass over but whose fill, stroke or
+// markers the renderer hands down to the SVG inside it (a pattern filled from it draws).
+bool references_may_be_missed(const domain::XmlNamespaceScopes& scopes, pugi::xml_node root) {
   std::vector<pugi::xml_node> pending{root};
   while (!pending.empty()) {
     const pugi::xml_node element = pending.back();
     pending.pop_back();
-    for (pugi::xml_attribute attribute : element.attributes())
-      if (std::string_view(attribute.value()).find('\\') != std::string_view::npos) return true;
+    const bool foreign = !svg_namespaced(scopes, element);
+    for (pugi::xml_attribute attribute : element.attributes()) {
+      std::string value = attribute.value();
+      if (value.find('\\') != std::string::npos) return true;
+      if (!foreign) continue;
+      std::transform(value.begin(), value.end(), value.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (value.find("url(") != std::string::npos) return true;
+    }
     for (pugi::xml_node child : element.children())
       if (child.type() == pugi::node_element) pending.push_back(child);
   }
@@ -144,7 +155,7 @@ Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root, const Refere
   domain::SvgPictureBudget budget;
   // With a reference the rules may have missed, no SVG image under a foreign element is taken as
   // unreached: each is judged, so a missed reference costs budget rather than a drawn picture.
-  const bool references_complete = !holds_escape(root);
+  const bool references_complete = !references_may_be_missed(scopes, root);
   struct Pending {
     pugi::xml_node element;
     bool under_foreign;  // an ancestor is of another namespace

@@ -21,8 +21,9 @@ const needsDistance = (kind) => kind === "near" || kind === "far";
 const count = (text) => [...String(text ?? "")].length;
 const reference = (id) => typeof id === "string" && id.trim() !== "" && count(id) <= kMaxReference;
 const grouped = (n) => n.toLocaleString("en-GB");
-// A whole number in the one form the screen says numbers in: grouped, with a true minus sign.
-export const signed = (n) => (n < 0 ? `−${grouped(-n)}` : grouped(n));
+// A whole number in the one form the screen says numbers in: grouped, with a true minus sign. A
+// typed "-0" is 0, as it is saved.
+export const signed = (n) => (n < 0 ? `−${grouped(-n)}` : grouped(Math.abs(n)));
 
 // A number typed by the author: the number, or NaN when the field holds no number.
 export function typedNumber(text) {

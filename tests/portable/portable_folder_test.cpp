@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "model/book/book.hpp"
 #include "model/story/render.hpp"
@@ -754,6 +755,9 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
   static constexpr const char* kGrepTable =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep a\\|b","36"]],
           "caption":"The ledger"})";
+  static constexpr const char* kBarRows =
+      R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["grep a\\|b","one","here"],
+          ["plain","x\\|y z","there"],["sed s/a\\|b//","three","p\\|q"],["e","four","f"],["g","five","h"]]})";
   static constexpr const char* kTable3 =
       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["February","36"],
           ["March","38"]],"caption":"The ledger"})";
@@ -1469,6 +1473,36 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["grep a\\|b or x|y","36"]],
           "caption":"The ledger"})",
        nullptr, nullptr, true},
+      // A book row holding one deleted: a bar typed in a row that is plainly another book row's own
+      // is Markdown's. A new row or one rewritten most like the deleted one is it, edited.
+      {kBarRows, "| sed s/a\\|b// | three | p\\|q |\n| e | four | f |", "| e | four | f\\|g |", true,
+       R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["grep a\\|b","one","here"],
+          ["plain","x\\|y z","there"],["e","four","f|g"],["g","five","h"]]})",
+       nullptr, nullptr, true},
+      {kBarRows,
+       "| grep a\\|b | one | here |\n| plain | x\\|y z | there |\n| sed s/a\\|b// | three | p\\|q |\n| e |",
+       "| plain | x\\|y z | there |\n| sed s/a\\|b// | three | p\\|q |\n| e a\\|b |", true,
+       R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["plain","x\\|y z","there"],
+          ["sed s/a\\|b//","three","p\\|q"],["e a|b","four","f"],["g","five","h"]]})",
+       nullptr, nullptr, true},
+      {kBarRows,
+       "| grep a\\|b | one | here |\n| plain | x\\|y z | there |\n| sed s/a\\|b// | three | p\\|q |\n",
+       "| plain | x\\|y z | there |\n| sed s/a\\|b// | three | p\\|q |\n| grep x\\|y | new | here |\n", true,
+       R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["plain","x\\|y z","there"],
+          ["sed s/a\\|b//","three","p\\|q"],["grep x\\|y","new","here"],["e","four","f"],["g","five","h"]]})",
+       nullptr, nullptr, true},
+      // The book's row edited beside a new row with more of its cells: the edited one keeps the
+      // backslash, the new one's typed bar is Markdown's.
+      {kBarRows, "| grep a\\|b | one | here |",
+       "| grep a\\|b -E | one changed | here |\n| grep a\\|b2 | one | here |", true,
+       R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["grep a\\|b -E","one changed","here"],
+          ["grep a|b2","one","here"],["plain","x\\|y z","there"],["sed s/a\\|b//","three","p\\|q"],["e","four","f"],
+          ["g","five","h"]]})",
+       nullptr, nullptr, true},
+      {kBarRows, "| grep a\\|b | one | here |", "| grep c\\|d | uno | aqui |", true,
+       R"({"kind":"Table","id":"t","headers":["Rule","Note","Where"],"rows":[["grep c\\|d","uno","aqui"],
+          ["plain","x\\|y z","there"],["sed s/a\\|b//","three","p\\|q"],["e","four","f"],["g","five","h"]]})",
+       nullptr, nullptr, true},
       {kGrepTable, "| Month | Oil |\n| --- | --- |\n| January | 40 |\n| grep a\\|b | 36 |",
        "| Month | Oil | Ships |\n| --- | --- | --- |\n| January | 40 | 2 |\n| grep a\\|b | 36 | 3 |", true,
        R"({"kind":"Table","id":"t","headers":["Month","Oil","Ships"],
@@ -1702,27 +1736,34 @@ TEST_F(PortableFolder, LinesAfterAConversationThatAreNoWholeMessageStayParagraph
 }
 
 // Ordinary edits of a long conversation (texts edited at places spread through it, a few messages
-// added or taken away, or only messages added to a very long one) are within what its reading may
-// write: the conversation comes back whole, not as loose paragraphs with each sender's name in the text.
+// added or taken away, or only messages added to or taken from a very long one, or items from a very
+// long list) are within what its reading may write: the block comes back whole, not as loose
+// paragraphs with each sender's name or item's number in the text.
 TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagraphs) {
   struct Case {
     int messages, edited, added, removed;
     std::vector<const char*> formats;
+    bool list = false;
   };
-  const std::vector<Case> cases = {
-      {200, 20, 2, 1, {"rtf"}}, {200, 20, 4, 2, {"rtf"}}, {2000, 0, 20, 0, {"markdown", "rtf"}}};
+  const std::vector<Case> cases = {{200, 20, 2, 1, {"rtf"}},
+                                   {200, 20, 4, 2, {"rtf"}},
+                                   {2000, 0, 20, 0, {"markdown", "rtf"}},
+                                   {5000, 0, 50, 0, {"markdown", "rtf"}},
+                                   {5000, 0, 0, 50, {"markdown", "rtf"}},
+                                   {5000, 0, 0, 50, {"markdown", "rtf"}, true}};
   auto spread = [](int n, int k) {
     std::vector<int> at;
     for (int j = 0; j < k; ++j) at.push_back(static_cast<int>((j + 0.5) * n / k));
     return at;
   };
-  auto message = [](int m, const std::string& text) {
-    const bool ada = m % 2 == 0;
-    return std::string(R"({"sender":")") + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
-           R"(","isProtagonist":)" + (ada ? "true" : "false") + "}";
-  };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     const auto& k = cases[c];
+    auto message = [&](int m, const std::string& text) {
+      if (k.list) return R"({"runs":[{"text":")" + text + R"("}]})";
+      const bool ada = m % 2 == 0;
+      return std::string(R"({"sender":")") + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
+             R"(","isProtagonist":)" + (ada ? "true" : "false") + "}";
+    };
     std::vector<std::string> before, after;
     for (int m = 0; m < k.messages; ++m)
       before.push_back(message(m, "Message " + std::to_string(m) + " of the long talk."));
@@ -1734,14 +1775,15 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
     auto added = spread(k.messages, k.added);
     for (auto a = added.rbegin(); a != added.rend(); ++a)
       after.insert(after.begin() + *a, message(*a, "A new line near " + std::to_string(*a) + "."));
-    auto talk = [](const std::vector<std::string>& messages) {
-      std::string out = R"({"kind":"TextConversation","id":"cv","messages":[)";
+    auto talk = [&](const std::vector<std::string>& messages) {
+      std::string out = k.list ? R"({"kind":"List","id":"lv","listType":"numbered","items":[)"
+                               : R"({"kind":"TextConversation","id":"cv","messages":[)";
       for (std::size_t m = 0; m < messages.size(); ++m) out += (m ? "," : "") + messages[m];
       return json::read_text<model::ContentNode>(out + "]}").value();
     };
     const auto book_talk = talk(before), copy_talk = talk(after);
     for (const char* format : k.formats) {
-      SCOPED_TRACE(std::to_string(k.messages) + " messages, " + format);
+      SCOPED_TRACE(std::to_string(k.messages) + (k.list ? " items, " : " messages, ") + format);
       book.sections[0] =
           chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_talk, paragraph("z", "Zed.")});
       save();
@@ -1762,6 +1804,55 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
         continue;
       }
       EXPECT_EQ(back[1], copy_talk);
+    }
+  }
+}
+
+// One plain row of a long table whose cells hold bars moved to its end, nothing else edited: the
+// table comes back with its kind, id and every character, not as paragraphs with " | " in them.
+TEST_F(PortableFolder, ARowMovedInALongTableWithBarsInItsCellsKeepsTheTable) {
+  // With a caption or none; the RTF copy also with a bar no backslash escapes, every third row.
+  const std::vector<std::tuple<int, std::string, std::string, std::vector<const char*>>> cases = {
+      {60, R"(\\|)", "", {"markdown", "rtf"}},
+      {120, R"(\\|)", "", {"markdown", "rtf"}},
+      {60, R"(\\|)", R"(,"caption":"Rules")", {"markdown", "rtf"}},
+      {60, "|", R"(,"caption":"Rules")", {"rtf"}}};
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const auto& [rows, bar, caption, formats] = cases[c];
+    std::string full = R"({"kind":"Table","id":"tb","headers":["Rule","Note","Where"],"rows":[)";
+    std::vector<std::string> lines;
+    for (int r = 0; r < rows; ++r) {
+      const std::string n = std::to_string(r);
+      lines.push_back(R"([")" + (r % 3 == 0 ? "r" + n + " a" + bar + "b" : "r" + n + " plain") + R"(",")" +
+                      (r % 4 == 0 && bar != "|" ? "x" + n + bar + "y" : "c" + n) + R"(","w)" + n + R"("])");
+    }
+    auto table = [&](const std::vector<std::string>& in) {
+      std::string out = full;
+      for (std::size_t r = 0; r < in.size(); ++r) out += (r ? "," : "") + in[r];
+      return json::read_text<model::ContentNode>(out + "]" + caption + "}").value();
+    };
+    auto moved = lines;
+    std::rotate(moved.begin() + 2, moved.begin() + 3, moved.end());
+    const auto book_table = table(lines), copy_table = table(moved);
+    for (const char* format : formats) {
+      SCOPED_TRACE(std::to_string(rows) + " rows, " + bar + caption + ", " + format);
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_table, paragraph("z", "Zed.")});
+      save();
+      const auto folder = root / ("rows-" + std::string(format) + std::to_string(c));
+      fs::create_directories(folder);
+      ASSERT_TRUE(connect(format, folder));
+      const auto file = file_of("001");
+      const std::string copy = slurp(file);
+      book.sections[0] =
+          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), book_table, paragraph("z", "Zed.")});
+      save();
+      write_text(file, copy);
+      auto reviewed = review(kStorm);
+      ASSERT_TRUE(reviewed) << reviewed.error();
+      auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+      ASSERT_EQ(back.size(), 3u) << copy;
+      EXPECT_EQ(json::write_compact(back[1]), json::write_compact(copy_table));
     }
   }
 }

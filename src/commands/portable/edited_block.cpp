@@ -726,6 +726,9 @@ constexpr std::size_t kShapeSources = 64;
 constexpr std::size_t kLeftOutFields = 4;
 // The longest list whose every pair of places is tried for two elements added or taken away.
 constexpr std::size_t kPairedShapes = 24;
+// Past this many changed places in a long list (an element taken away or edited marks its place
+// and those beside it) the trials of one or two places come after the reading of them all.
+constexpr std::size_t kPairedPlaces = 8;
 
 // Of the first elements of `list`, the one whose texts the copy read at [first, end) holds most of
 // (the element beside the new one on a tie), and how many it holds: a new element takes the fields
@@ -794,69 +797,82 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
   };
   std::vector<std::vector<Bounds>> bounds;
   std::vector<std::vector<std::size_t>> book_places;
-  auto stretches = [&](std::string_view text, bool in_book) {
+  // Where element `e`'s texts stand in `text` from `at` on: from where its last text begins to
+  // where it ends.
+  auto found_at = [&](std::string_view text, bool in_book, std::size_t e,
+                      std::size_t at) -> std::optional<std::pair<std::size_t, std::size_t>> {
     auto* places = in_book ? &book_places : nullptr;
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    std::size_t at = 0;
-    for (std::size_t e = 0; e < list.size(); ++e) {
-      j::Value copy_of = list[e];
-      std::vector<std::string*> texts;
-      std::vector<std::string_view> keys;
-      texts_of(copy_of, texts, &keys);
-      if (places) places->emplace_back(texts.size(), std::string_view::npos);
-      std::size_t first = std::string_view::npos, end = at;
-      bool found = true;
-      std::vector<std::size_t> later;
-      for (std::size_t t = 0; t < texts.size() && found; ++t) {
-        if (texts[t]->empty() || fixed.contains(std::string(keys[t]))) continue;
-        if (!in_book && tails.contains({e, t})) {
+    j::Value copy_of = list[e];
+    std::vector<std::string*> texts;
+    std::vector<std::string_view> keys;
+    texts_of(copy_of, texts, &keys);
+    if (places) places->emplace_back(texts.size(), std::string_view::npos);
+    std::size_t first = std::string_view::npos, end = at;
+    bool found = true;
+    std::vector<std::size_t> later;
+    for (std::size_t t = 0; t < texts.size() && found; ++t) {
+      if (texts[t]->empty() || fixed.contains(std::string(keys[t]))) continue;
+      if (!in_book && tails.contains({e, t})) {
+        later.push_back(t);
+        continue;
+      }
+      const std::string_view wanted = *texts[t];
+      const Bounds* bound = !places && e < bounds.size() && t < bounds[e].size() ? &bounds[e][t] : nullptr;
+      auto place = text.find(wanted, end);
+      while (bound && place != std::string_view::npos &&
+             ((bound->before && place > 0 && text[place - 1] != *bound->before) ||
+              (bound->after && place + wanted.size() < text.size() &&
+               text[place + wanted.size()] != *bound->after)))
+        place = text.find(wanted, place + 1);
+      if (place == std::string_view::npos) {
+        if (in_book && with_tails) {
           later.push_back(t);
           continue;
         }
-        const std::string_view wanted = *texts[t];
-        const Bounds* bound = !places && e < bounds.size() && t < bounds[e].size() ? &bounds[e][t] : nullptr;
-        auto place = text.find(wanted, end);
-        while (bound && place != std::string_view::npos &&
-               ((bound->before && place > 0 && text[place - 1] != *bound->before) ||
-                (bound->after && place + wanted.size() < text.size() &&
-                 text[place + wanted.size()] != *bound->after)))
-          place = text.find(wanted, place + 1);
-        if (place == std::string_view::npos) {
-          if (in_book && with_tails) {
-            later.push_back(t);
-            continue;
-          }
-          found = false;
-          break;
-        }
-        if (places) (*places)[e][t] = place;
-        first = place;
-        end = place + wanted.size();
+        found = false;
+        break;
       }
-      for (const std::size_t t : later) {
-        if (!found || first == std::string_view::npos) break;
-        if (in_book) {
-          std::size_t place = end;
-          while (place + texts[t]->size() <= text.size() && place - end <= kNearTail &&
-                 !same_but_case(text.substr(place, texts[t]->size()), *texts[t]))
-            ++place;
-          found = place + texts[t]->size() <= text.size() && place - end <= kNearTail;
-          if (found)
-            tails[{e, t}] = {std::string(text.substr(end, place - end)),
-                             std::string(text.substr(place, texts[t]->size()))};
-        } else {
-          const auto& [before, shown] = tails.at({e, t});
-          found = text.substr(end, before.size()) == before &&
-                  same_but_case(text.substr(std::min(text.size(), end + before.size()), shown.size()), shown);
-        }
-        if (found) end += tails.at({e, t}).first.size() + tails.at({e, t}).second.size();
+      if (places) (*places)[e][t] = place;
+      first = place;
+      end = place + wanted.size();
+    }
+    for (const std::size_t t : later) {
+      if (!found || first == std::string_view::npos) break;
+      if (in_book) {
+        std::size_t place = end;
+        while (place + texts[t]->size() <= text.size() && place - end <= kNearTail &&
+               !same_but_case(text.substr(place, texts[t]->size()), *texts[t]))
+          ++place;
+        found = place + texts[t]->size() <= text.size() && place - end <= kNearTail;
+        if (found)
+          tails[{e, t}] = {std::string(text.substr(end, place - end)),
+                           std::string(text.substr(place, texts[t]->size()))};
+      } else {
+        const auto& [before, shown] = tails.at({e, t});
+        found = text.substr(end, before.size()) == before &&
+                same_but_case(text.substr(std::min(text.size(), end + before.size()), shown.size()), shown);
       }
-      if (!found || first == std::string_view::npos) {
+      if (found) end += tails.at({e, t}).first.size() + tails.at({e, t}).second.size();
+    }
+    if (!found || first == std::string_view::npos) return std::nullopt;
+    return std::pair{first, end};
+  };
+  auto stretches = [&](std::string_view text, bool in_book) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t at = 0;
+    for (std::size_t e = 0; e < list.size(); ++e) {
+      auto found = found_at(text, in_book, e, at);
+      // Found only past where the next element stands, it was moved away (a row moved to the end):
+      // taking it there would leave every element between behind it.
+      if (found && !in_book && e + 1 < list.size())
+        if (const auto next = found_at(text, false, e + 1, at); next && next->second <= found->first)
+          found.reset();
+      if (!found) {
         out.emplace_back(std::string_view::npos, std::string_view::npos);
         continue;
       }
-      out.emplace_back(first, end);
-      at = end;
+      out.push_back(*found);
+      at = found->second;
     }
     return out;
   };
@@ -1078,6 +1094,147 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
     while (!own.empty() && first < all.size() && all[first] != own.front()) ++first;
     return std::pair<std::size_t, std::size_t>{first, first + own.size()};
   };
+  // More changes than the trials below hold: the copy aligned with the block element by element,
+  // each element found by its texts in order. The elements the copy lacks are taken away, and the
+  // block so reduced is read again (the additions left are one or two), or a new element is put at
+  // every place the copy holds more than the book.
+  auto aligned = [&]() -> std::optional<model::ContentNode> {
+    // As many new elements at each place as the copy holds more there (several added together, or
+    // at an end), each shaped by the element before it.
+    auto with_counted_new = [&](const j::Value& in, std::size_t l) -> std::optional<model::ContentNode> {
+      std::vector<std::size_t> counts;
+      changed_places(in, l, copy, write, fixed, &counts);
+      j::Value more = in;
+      auto* list = list_in(more, l);
+      std::vector<std::size_t> at;  // where each new one stands in the longer list
+      std::size_t moved_on = 0;
+      for (std::size_t m = 0; m < counts.size(); ++m) {
+        if (!open_ends && counts[m] > 0 && (m == 0 || m + 1 == counts.size())) return std::nullopt;
+        for (std::size_t k = 0; k < counts[m]; ++k) {
+          const std::size_t place = m + moved_on;
+          j::Value element = (*list)[place == 0 ? 0 : place - 1];
+          renew_ids(element);
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(place), std::move(element));
+          at.push_back(place);
+          ++moved_on;
+        }
+      }
+      if (at.size() < 2) return std::nullopt;  // one alone was tried before
+      auto read_with_new = [&](j::Value& shaped) {
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        for (const std::size_t place : at) spans.push_back(range_of(shaped, l, place));
+        return read_in_shape(shaped, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
+      };
+      if (auto node = read_with_new(more)) return node;
+      // The new ones without fields the writer leaves out when absent, every set of them (messages
+      // with no status added after one with a status).
+      std::vector<std::string> absent;
+      for (const std::size_t place : at) {
+        if (!(*list)[place].is_object()) continue;
+        for (const auto& [key, member] : (*list)[place].as_object()) {
+          if (!member.is_string() || member.as_string().empty() || fixed.contains(key) ||
+              std::find(absent.begin(), absent.end(), key) != absent.end())
+            continue;
+          j::Value without = more;
+          (*list_in(without, l))[place].as_object().erase(key);
+          if (j::read_value<model::ContentNode>(without)) absent.push_back(key);
+        }
+      }
+      const std::size_t sets = std::size_t{1} << std::min(absent.size(), kLeftOutFields);
+      for (std::size_t set = 1; set < sets; ++set) {
+        j::Value fewer = more;
+        auto* new_list = list_in(fewer, l);
+        for (const std::size_t place : at)
+          for (std::size_t k = 0; k < absent.size(); ++k)
+            if ((*new_list)[place].is_object() && (k < kLeftOutFields ? (set >> k) & 1 : set + 1 == sets))
+              (*new_list)[place].as_object().erase(absent[k]);
+        if (auto node = read_with_new(fewer)) return node;
+      }
+      // Or each shaped by the first element of another set of fields (items added at the top level
+      // after nested ones).
+      auto keys_of = [](const j::Value& element) {
+        std::set<std::string> keys;
+        if (element.is_object())
+          for (const auto& [key, member] : element.as_object()) keys.insert(key);
+        return keys;
+      };
+      std::set<std::set<std::string>> shapes;
+      for (const std::size_t place : at) shapes.insert(keys_of((*list)[place]));
+      if (shapes.size() != 1) return std::nullopt;
+      j::Value book = in;
+      const auto& own = *list_in(book, l);
+      for (std::size_t s = 0; s < std::min(own.size(), kShapeSources); ++s) {
+        if (!shapes.insert(keys_of(own[s])).second) continue;
+        j::Value other = more;
+        auto* new_list = list_in(other, l);
+        for (const std::size_t place : at) {
+          j::Value element = own[s];
+          renew_ids(element);
+          (*new_list)[place] = std::move(element);
+        }
+        if (auto node = read_with_new(other)) return node;
+      }
+      return std::nullopt;
+    };
+    for (std::size_t l = 0; l < list_count; ++l) {
+      const std::size_t size = lists[l]->size();
+      const auto [gone, added] = changed_places(value, l, copy, write, fixed);
+      const auto lost = static_cast<std::size_t>(std::count(gone.begin(), gone.end(), true));
+      if (lost > 0 && lost < size) {
+        j::Value fewer = value;
+        auto* list = list_in(fewer, l);
+        for (std::size_t m = size; m-- > 0;)
+          if (gone[m]) list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
+        if (auto reduced = j::read_value<model::ContentNode>(fewer)) {
+          if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, 0))
+            return node;
+          if (auto node = with_counted_new(fewer, l)) return node;
+          if (auto node = reshaped(*reduced, copy, write, writes_copy, open_ends, whole_unit, true))
+            return node;
+        }
+      }
+      if (lost == 0 && size > 0) {
+        std::vector<std::size_t> places;  // last first
+        for (std::size_t m = size + 1; m-- > 0;)
+          if (added[m] && (open_ends || (m != 0 && m != size))) places.push_back(m);
+        // A new element at each place, or at all but one: a place can hold more only because the
+        // numbers written after a new item grew by a digit.
+        auto with_new_at = [&](std::size_t skipped) -> std::optional<model::ContentNode> {
+          j::Value more = value;
+          auto* list = list_in(more, l);
+          std::vector<std::size_t> at;
+          for (std::size_t p = 0; p < places.size(); ++p) {
+            if (p == skipped) continue;
+            j::Value element = (*list)[places[p] == 0 ? 0 : places[p] - 1];
+            renew_ids(element);
+            list->insert(list->begin() + static_cast<std::ptrdiff_t>(places[p]), std::move(element));
+            at.push_back(places[p]);
+          }
+          if (at.empty()) return std::nullopt;
+          std::vector<std::pair<std::size_t, std::size_t>> spans;
+          for (std::size_t p = at.size(); p-- > 0;)  // each place moved on by the new ones before it
+            spans.push_back(range_of(more, l, at[p] + (at.size() - 1 - p)));
+          return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
+        };
+        if (auto node = with_counted_new(value, l)) return node;
+        if (auto node = with_new_at(places.size())) return node;
+        for (std::size_t skipped = 0; places.size() > 1 && skipped < places.size(); ++skipped)
+          if (auto node = with_new_at(skipped)) return node;
+      }
+    }
+    return std::nullopt;
+  };
+  // A long list changed at many places is read so first: trying each place, then each pair of
+  // places, writes the whole block at every trial, and would spend its reading before this one.
+  bool many = false;
+  for (std::size_t l = 0; l < list_count && !peeled && !many; ++l) {
+    if (lists[l]->size() <= kPairedShapes) continue;
+    const auto [gone, added] = changed_places(value, l, copy, write, fixed);
+    many = static_cast<std::size_t>(std::count(gone.begin(), gone.end(), true) +
+                                    std::count(added.begin(), added.end(), true)) > kPairedPlaces;
+  }
+  if (many)
+    if (auto node = aligned()) return node;
   // First every text the book's or kept most of; then one text besides rewritten whole (a cell
   // renamed beside a row added).
   for (const std::size_t rewrites : {std::size_t{0}, std::size_t{1}})
@@ -1277,135 +1434,8 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           return node;
         }
     }
-  if (peeled) return std::nullopt;
-  // More changes than the trials above hold: the copy aligned with the block element by element,
-  // each element found by its texts in order. The elements the copy lacks are taken away, and the
-  // block so reduced is read again (the additions left are one or two), or a new element is put at
-  // every place the copy holds more than the book.
-  // As many new elements at each place as the copy holds more there (several added together, or
-  // at an end), each shaped by the element before it.
-  auto with_counted_new = [&](const j::Value& in, std::size_t l) -> std::optional<model::ContentNode> {
-    std::vector<std::size_t> counts;
-    changed_places(in, l, copy, write, fixed, &counts);
-    j::Value more = in;
-    auto* list = list_in(more, l);
-    std::vector<std::size_t> at;  // where each new one stands in the longer list
-    std::size_t moved_on = 0;
-    for (std::size_t m = 0; m < counts.size(); ++m) {
-      if (!open_ends && counts[m] > 0 && (m == 0 || m + 1 == counts.size())) return std::nullopt;
-      for (std::size_t k = 0; k < counts[m]; ++k) {
-        const std::size_t place = m + moved_on;
-        j::Value element = (*list)[place == 0 ? 0 : place - 1];
-        renew_ids(element);
-        list->insert(list->begin() + static_cast<std::ptrdiff_t>(place), std::move(element));
-        at.push_back(place);
-        ++moved_on;
-      }
-    }
-    if (at.size() < 2) return std::nullopt;  // one alone was tried before
-    auto read_with_new = [&](j::Value& shaped) {
-      std::vector<std::pair<std::size_t, std::size_t>> spans;
-      for (const std::size_t place : at) spans.push_back(range_of(shaped, l, place));
-      return read_in_shape(shaped, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
-    };
-    if (auto node = read_with_new(more)) return node;
-    // The new ones without fields the writer leaves out when absent, every set of them (messages
-    // with no status added after one with a status).
-    std::vector<std::string> absent;
-    for (const std::size_t place : at) {
-      if (!(*list)[place].is_object()) continue;
-      for (const auto& [key, member] : (*list)[place].as_object()) {
-        if (!member.is_string() || member.as_string().empty() || fixed.contains(key) ||
-            std::find(absent.begin(), absent.end(), key) != absent.end())
-          continue;
-        j::Value without = more;
-        (*list_in(without, l))[place].as_object().erase(key);
-        if (j::read_value<model::ContentNode>(without)) absent.push_back(key);
-      }
-    }
-    const std::size_t sets = std::size_t{1} << std::min(absent.size(), kLeftOutFields);
-    for (std::size_t set = 1; set < sets; ++set) {
-      j::Value fewer = more;
-      auto* new_list = list_in(fewer, l);
-      for (const std::size_t place : at)
-        for (std::size_t k = 0; k < absent.size(); ++k)
-          if ((*new_list)[place].is_object() && (k < kLeftOutFields ? (set >> k) & 1 : set + 1 == sets))
-            (*new_list)[place].as_object().erase(absent[k]);
-      if (auto node = read_with_new(fewer)) return node;
-    }
-    // Or each shaped by the first element of another set of fields (items added at the top level
-    // after nested ones).
-    auto keys_of = [](const j::Value& element) {
-      std::set<std::string> keys;
-      if (element.is_object())
-        for (const auto& [key, member] : element.as_object()) keys.insert(key);
-      return keys;
-    };
-    std::set<std::set<std::string>> shapes;
-    for (const std::size_t place : at) shapes.insert(keys_of((*list)[place]));
-    if (shapes.size() != 1) return std::nullopt;
-    j::Value book = in;
-    const auto& own = *list_in(book, l);
-    for (std::size_t s = 0; s < std::min(own.size(), kShapeSources); ++s) {
-      if (!shapes.insert(keys_of(own[s])).second) continue;
-      j::Value other = more;
-      auto* new_list = list_in(other, l);
-      for (const std::size_t place : at) {
-        j::Value element = own[s];
-        renew_ids(element);
-        (*new_list)[place] = std::move(element);
-      }
-      if (auto node = read_with_new(other)) return node;
-    }
-    return std::nullopt;
-  };
-  for (std::size_t l = 0; l < list_count; ++l) {
-    const std::size_t size = lists[l]->size();
-    const auto [gone, added] = changed_places(value, l, copy, write, fixed);
-    const auto lost = static_cast<std::size_t>(std::count(gone.begin(), gone.end(), true));
-    if (lost > 0 && lost < size) {
-      j::Value fewer = value;
-      auto* list = list_in(fewer, l);
-      for (std::size_t m = size; m-- > 0;)
-        if (gone[m]) list->erase(list->begin() + static_cast<std::ptrdiff_t>(m));
-      if (auto reduced = j::read_value<model::ContentNode>(fewer)) {
-        if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, 0))
-          return node;
-        if (auto node = with_counted_new(fewer, l)) return node;
-        if (auto node = reshaped(*reduced, copy, write, writes_copy, open_ends, whole_unit, true))
-          return node;
-      }
-    }
-    if (lost == 0 && size > 0) {
-      std::vector<std::size_t> places;  // last first
-      for (std::size_t m = size + 1; m-- > 0;)
-        if (added[m] && (open_ends || (m != 0 && m != size))) places.push_back(m);
-      // A new element at each place, or at all but one: a place can hold more only because the
-      // numbers written after a new item grew by a digit.
-      auto with_new_at = [&](std::size_t skipped) -> std::optional<model::ContentNode> {
-        j::Value more = value;
-        auto* list = list_in(more, l);
-        std::vector<std::size_t> at;
-        for (std::size_t p = 0; p < places.size(); ++p) {
-          if (p == skipped) continue;
-          j::Value element = (*list)[places[p] == 0 ? 0 : places[p] - 1];
-          renew_ids(element);
-          list->insert(list->begin() + static_cast<std::ptrdiff_t>(places[p]), std::move(element));
-          at.push_back(places[p]);
-        }
-        if (at.empty()) return std::nullopt;
-        std::vector<std::pair<std::size_t, std::size_t>> spans;
-        for (std::size_t p = at.size(); p-- > 0;)  // each place moved on by the new ones before it
-          spans.push_back(range_of(more, l, at[p] + (at.size() - 1 - p)));
-        return read_in_shape(more, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
-      };
-      if (auto node = with_counted_new(value, l)) return node;
-      if (auto node = with_new_at(places.size())) return node;
-      for (std::size_t skipped = 0; places.size() > 1 && skipped < places.size(); ++skipped)
-        if (auto node = with_new_at(skipped)) return node;
-    }
-  }
-  return std::nullopt;
+  if (peeled || many) return std::nullopt;
+  return aligned();
 }
 
 // A message the copy shows with a field its book message lacks (a status after its time), or a

@@ -4,7 +4,9 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -215,8 +217,10 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
   if (rows[1].size() != header || !std::all_of(rows[1].begin(), rows[1].end(), alignment_cell))
     return std::nullopt;
   // Each book row holding a backslashed bar, left out of the copy as it was, is the edited row most
-  // like it (the nearest of equals): the only rows whose cells keep a backslash before a bar. The
-  // header is the book's header.
+  // like it (the nearest of equals): the only rows whose cells keep a backslash before a bar. A row
+  // as like, or more, a book row with none of its own, or more like another book row, is that row
+  // edited, never claimed (a bar the author typed in it is Markdown's). The header is the book's
+  // header.
   std::vector<std::optional<std::string_view>> own(rows.size());
   std::vector<const std::vector<std::string>*> book_row(rows.size(), nullptr);
   for (std::size_t k = 0; k < rows.size(); ++k)
@@ -226,17 +230,48 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
   for (const auto& row : cells)
     for (const auto& cell : row)
       if (cell.find("\\|") != std::string::npos) bar_cells.insert(trimmed(cell));
+  auto holds_bar = [](const std::vector<std::string>& row) {
+    return std::any_of(row.begin(), row.end(),
+                       [](const auto& cell) { return cell.find("\\|") != std::string::npos; });
+  };
+  auto edited = [&](std::size_t k) { return k >= 2 && !own[k] && rows[k].size() == header; };
+  // How like a book row a copy row is: its cells equal to the book row's in their columns first,
+  // then the characters the two share.
+  using Likeness = std::pair<std::size_t, std::size_t>;
+  auto likeness = [&](std::size_t k, std::size_t r) {
+    std::size_t equal = 0;
+    for (std::size_t c = 0; c < std::min(rows[k].size(), cells[r].size()); ++c)
+      equal += rows[k][c] == trimmed(cells[r][c]) ? 1 : 0;
+    return Likeness{equal, alike(rows[k], cells[r])};
+  };
+  // For each edited copy row, how like the book rows with no bar it is at most, and how like any.
+  std::vector<std::optional<std::pair<Likeness, Likeness>>> nearest(rows.size());
+  auto nearest_of = [&](std::size_t k) -> const std::pair<Likeness, Likeness>& {
+    if (!nearest[k]) {
+      Likeness plain{}, any{};
+      for (std::size_t r = 1; r < cells.size(); ++r) {
+        const auto like = likeness(k, r);
+        any = std::max(any, like);
+        if (!holds_bar(cells[r])) plain = std::max(plain, like);
+      }
+      nearest[k] = std::pair{plain, any};
+    }
+    return *nearest[k];
+  };
   for (std::size_t r = 1; r < cells.size(); ++r) {
     const auto& wanted = cells[r];
-    if (std::none_of(wanted.begin(), wanted.end(),
-                     [](const auto& cell) { return cell.find("\\|") != std::string::npos; }))
-      continue;
+    if (!holds_bar(wanted)) continue;
     if (std::any_of(own.begin(), own.end(), [&](const auto& line) { return line && *line == book[r + 1]; }))
       continue;
     std::optional<std::size_t> best;
     std::size_t best_alike = 0;
     for (std::size_t k = 2; k < rows.size(); ++k) {
-      if (own[k] || book_row[k] || rows[k].size() != header) continue;
+      if (!edited(k) || book_row[k]) continue;
+      const auto like = likeness(k, r);
+      const auto& [plain, any] = nearest_of(k);
+      if (like < any || like <= plain) continue;
+      // Of the rows it may be, the one sharing most of its characters: a row edited keeps them
+      // all, however many cells of another new row are the same.
       const auto same = alike(rows[k], wanted);
       const auto far = [&](std::size_t at) { return at > r + 1 ? at - r - 1 : r + 1 - at; };
       if (same > best_alike || (same == best_alike && best && far(k) < far(*best))) {

@@ -344,6 +344,16 @@ TEST_F(WorldMediaCommands, APictureInALinkTheRendererNeverDrawsDoesNotRefuseTheD
        "<pattern id=\"q\" width=\"50\" height=\"40\" patternUnits=\"userSpaceOnUse\">" +
            image({{"href", r}}) + "</pattern></o:g><rect width=\"50\" height=\"40\" fill=\"url(#p)\"/>",
        "imageUnsupported"},
+      // However the renderer reads the quotes and comments around an id, it is named there.
+      {"R in a pattern whose id holds a bracket, filled through url(\"#q)x\")",
+       "<o:g xmlns:o=\"urn:other\"><pattern id=\"q)x\" width=\"50\" height=\"40\" "
+       "patternUnits=\"userSpaceOnUse\">" +
+           image({{"href", r}}) + "</pattern></o:g><rect width=\"50\" height=\"40\" fill='url(\"#q)x\")'/>",
+       "imageUnsupported"},
+      {"R in a pattern filled from a style whose comment opens inside a string",
+       pattern(image({{"href", r}})) +
+           "<rect width=\"50\" height=\"40\" style='font-family:\"/*\"; fill:url(#p); stroke:\"*/\"'/>",
+       "imageUnsupported"},
       // `xml` is bound to the XML namespace without a declaration.
       {"R in an xml:image", "<xml:image href=\"" + r + "\"/>", ""},
       // No namespace at all is drawn as SVG, so its picture is judged.

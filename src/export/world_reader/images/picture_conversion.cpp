@@ -1,11 +1,11 @@
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <limits>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,26 +123,55 @@ void remove_links(pugi::xml_node element) {
   for (pugi::xml_attribute attribute : links) element.remove_attribute(attribute);
 }
 
-// Whether the rules' references may miss one the renderer follows: an attribute holding a
-// backslash (the renderer reads `u\72l(` as `url(`, the rules look only where "url(" is written
-// out), or a `url(` on a foreign element, which the rules pass over but whose fill, stroke or
-// markers the renderer hands down to the SVG inside it (a pattern filled from it draws).
-bool references_may_be_missed(const domain::XmlNamespaceScopes& scopes, pugi::xml_node root) {
-  std::vector<pugi::xml_node> pending{root};
-  while (!pending.empty()) {
-    const pugi::xml_node element = pending.back();
-    pending.pop_back();
-    const bool foreign = !svg_namespaced(scopes, element);
-    for (pugi::xml_attribute attribute : element.attributes()) {
-      std::string value = attribute.value();
-      if (value.find('\\') != std::string::npos) return true;
-      if (!foreign) continue;
-      std::transform(value.begin(), value.end(), value.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      if (value.find("url(") != std::string::npos) return true;
+// Whether an id is named anywhere in the drawing, read more widely than the rules read references:
+// "#" and the id anywhere in an attribute (a foreign element's too, whose fill the renderer hands
+// down) or a text, however the renderer's CSS reader takes quotes, comments and spaces around it.
+// A backslash anywhere may write an id or a `url(` in escapes, so then every id counts as named,
+// as does every id past the first few asked about, so that a drawing of many ids costs no more.
+class NamedIds {
+ public:
+  explicit NamedIds(pugi::xml_node root) {
+    std::vector<pugi::xml_node> pending{root};
+    while (!pending.empty()) {
+      const pugi::xml_node node = pending.back();
+      pending.pop_back();
+      if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+        text_ += node.value();
+        text_ += '\n';
+      }
+      for (pugi::xml_attribute attribute : node.attributes()) {
+        text_ += attribute.value();
+        text_ += '\n';
+      }
+      for (pugi::xml_node child : node.children()) pending.push_back(child);
     }
-    for (pugi::xml_node child : element.children())
-      if (child.type() == pugi::node_element) pending.push_back(child);
+    escaped_ = text_.find('\\') != std::string::npos;
+  }
+
+  bool named(std::string_view id) {
+    if (escaped_) return true;
+    const auto known = asked_.find(std::string(id));
+    if (known != asked_.end()) return known->second;
+    if (asked_.size() >= kMostAsked) return true;
+    const bool found = text_.find("#" + std::string(id)) != std::string::npos;
+    asked_.emplace(std::string(id), found);
+    return found;
+  }
+
+ private:
+  static constexpr std::size_t kMostAsked = 64;
+  std::string text_;
+  bool escaped_ = false;
+  std::unordered_map<std::string, bool> asked_;
+};
+
+// Whether an id of `element` (`id`, or one under a prefix) is one the rules found referenced or
+// one named anywhere.
+bool has_named_id(pugi::xml_node element, const ReferencedIds& referenced, NamedIds& named) {
+  for (pugi::xml_attribute attribute : element.attributes()) {
+    const std::string_view name = attribute.name();
+    if (name != "id" && !name.ends_with(":id")) continue;
+    if (referenced.contains(attribute.value()) || named.named(attribute.value())) return true;
   }
   return false;
 }
@@ -153,9 +182,7 @@ bool references_may_be_missed(const domain::XmlNamespaceScopes& scopes, pugi::xm
 Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root, const ReferencedIds& referenced) {
   const domain::XmlNamespaceScopes scopes(root);
   domain::SvgPictureBudget budget;
-  // With a reference the rules may have missed, no SVG image under a foreign element is taken as
-  // unreached: each is judged, so a missed reference costs budget rather than a drawn picture.
-  const bool references_complete = !references_may_be_missed(scopes, root);
+  NamedIds named(root);
   struct Pending {
     pugi::xml_node element;
     bool under_foreign;  // an ancestor is of another namespace
@@ -167,8 +194,8 @@ Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root, const Refere
     pugi::xml_node element = at.element;
     pending.pop_back();
     const bool foreign = !svg_namespaced(scopes, element);
-    const pugi::xml_attribute id = element.attribute("id");
-    const bool referenced_here = at.referenced || (id && referenced.contains(id.value()));
+    const bool referenced_here =
+        at.referenced || ((foreign || at.under_foreign) && has_named_id(element, referenced, named));
     for (pugi::xml_node child : element.children())
       if (child.type() == pugi::node_element)
         pending.push_back({child, at.under_foreign || foreign, referenced_here});
@@ -178,9 +205,9 @@ Result<std::uint64_t> embedded_pictures_as_png(pugi::xml_node root, const Refere
     // The renderer never draws an image of another namespace, not even through a `use`, nor an
     // SVG image inside a foreign element unless a reference reaches it there: such a picture is
     // neither decoded nor counted, and its links go, so that the renderer is never handed a
-    // picture nobody judged. Any reference the walk found keeps the image judged, so one that
-    // reaches nothing the renderer draws costs budget at worst.
-    if (foreign || (at.under_foreign && references_complete && !referenced_here)) {
+    // picture nobody judged. An id named anywhere keeps the image judged, so one that reaches
+    // nothing the renderer draws costs budget at worst.
+    if (foreign || (at.under_foreign && !referenced_here)) {
       remove_links(element);
       continue;
     }

@@ -753,11 +753,6 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
       kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
       if (at !== null) room.view.dispatch(removeCard(room.view.state, at));
     },
-    cut: (kept) => {  // the chapter's note cards alone, as the view's own cut takes a selection of them
-      let from = null, to = null;
-      kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") { from ??= pos; to = pos + node.nodeSize; } });
-      if (from !== null) room.view.dispatch(room.view.state.tr.delete(from, to));
-    },
   };
   const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
   const step = (verb, id) => act[verb](open(byId[id]));
@@ -937,23 +932,6 @@ test("find reads a call's number as text and finds the words after a two-digit c
   assert.deepEqual(hit("toll10 at"), ["Toll10 at"]);
   assert.equal(replaceInBlocks(blocksFromDoc(doc), "Elsinore", "Helsingør").blocks[0].runs.map((r) => r.text).join("|"), "Toll|10| at Helsingør.");
 });
-
-test("note cards cut out alone take their calls, and one undo brings both back", () => {
-  const rows = [
-    [["cut c"], "1,2 | 3 |  | 4"],
-    [["cut c", "add a", "undo c"], "1,2,3 | 4 | 5,6 | 7"],
-    [["cut b", "add a", "undo a", "undo b"], "1,2 | 3 | 4,5 | 6"],
-  ];
-  for (const [steps, ends] of rows) {
-    const book = fourNotedChapters();
-    for (const [i, s] of steps.entries()) {
-      book.step(...s.split(" "));
-      assert.equal(book.sound(), null, steps.slice(0, i + 1).join(", "));
-    }
-    assert.equal(book.numbers(), ends, steps.join(", "));
-  }
-});
-
 test("a replace-all over the book taken back from another chapter leaves the undo of the chapter it was made in", () => {
   const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   const textOf = (section) => section.nodes.map((b) => b.runs.map((r) => r.text).join("")).join("|");

@@ -15,7 +15,7 @@ import { chapterState } from "./editor/editor.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
 
-export const remoteMeta = "sorvelLiveShareRemote";
+const remoteMeta = "sorvelLiveShareRemote";
 
 export const kTooLongWords = "This chapter is too long to share live; split it first.";
 const kRestartedWords = "The host changed this chapter as a whole, so it starts again from the host’s text. " +

@@ -13,7 +13,6 @@ import { spellingPlugin } from "../spelling/spelling.js";
 import { commentMarksPlugin } from "../editorial/comment_marks.js";
 import { removeCard } from "../marks/note_numbers.js";
 import { noteShiftPlugin } from "../marks/note_shift.js";
-import { noteCardsPlugin } from "../marks/note_cards.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -48,7 +47,7 @@ export function chapterState(doc, history = null) {
   }
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
   keys.Delete = keys.Backspace = removeSelectedCard;
-  const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin(), noteCardsPlugin()];
+  const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
   if (history) return EditorState.create({ doc, plugins });
   const own = editorHistory();
   return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins] });

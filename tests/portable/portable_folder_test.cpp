@@ -1883,6 +1883,57 @@ TEST_F(PortableFolder, ParagraphsTypedWithTheRtfCopysListMarksAreAList) {
       << text;
 }
 
+// Book paragraphs the author opened with a bullet or with 1., 2., ... and then edited in the RTF
+// copy stay those paragraphs, their marks in their text: the marks are the author's words.
+TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayParagraphs) {
+  struct Row {
+    std::vector<std::string> texts;
+    std::vector<std::pair<std::string, std::string>> edits;
+  };
+  const std::vector<std::string> bullets = {"\xE2\x80\xA2 Bread, milk and rope.", "\xE2\x80\xA2 Lamp oil."};
+  const std::vector<std::string> numbers = {"1. First we sailed north.", "2. Then we docked at dawn.",
+                                            "3. Last, we slept."};
+  const std::vector<Row> rows = {
+      {bullets, {{"and rope.", "and new rope."}}},
+      {bullets, {{"rope.", "rope. Fresh."}, {"oil.", "oil. Fresh."}}},
+      {numbers, {{"north.", "north again."}, {"dawn.", "dawn again."}, {"slept.", "slept again."}}},
+      {numbers, {{"north.", "north. Quickly."}, {"dawn.", "dawn. Slowly."}}},
+  };
+  std::size_t n = 0;
+  for (const auto& row : rows) {
+    std::vector<model::ContentNode> nodes = {paragraph("p0", "The harbour was quiet.")};
+    for (std::size_t k = 0; k < row.texts.size(); ++k)
+      nodes.push_back(paragraph("m" + std::to_string(k), row.texts[k]));
+    nodes.push_back(paragraph("p9", "Night fell on the quay."));
+    book.sections[0] = chapter("ch-1", "The Storm", nodes);
+    save();
+    const auto folder = root / ("marks-" + std::to_string(n++));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect("rtf", folder));
+    const auto file = file_of("001");
+    std::string text = slurp(file);
+    std::vector<std::string> want = {R"({"kind":"paragraph","runs":[{"text":"The harbour was quiet."}]})"};
+    for (auto typed : row.texts) {
+      for (const auto& [from, to] : row.edits)
+        if (const auto at = typed.find(from); at != std::string::npos) typed.replace(at, from.size(), to);
+      want.push_back(R"({"kind":"paragraph","runs":[{"text":")" + typed + R"("}]})");
+    }
+    want.push_back(R"({"kind":"paragraph","runs":[{"text":"Night fell on the quay."}]})");
+    for (const auto& [from, to] : row.edits) text.replace(text.find(from), from.size(), to);
+    write_text(file, text);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    std::vector<std::string> shapes;
+    for (const auto& node : back) {
+      auto shape = json::to_value(node);
+      shape.as_object().erase("id");
+      shapes.push_back(json::write_compact(shape));
+    }
+    EXPECT_EQ(shapes, want) << text;
+  }
+}
+
 // Three timed messages added inside a short conversation, together or apart, alone or beside an
 // edited paragraph: the book's own messages stay messages (a status not turned into the time's
 // text), and the new ones join them.

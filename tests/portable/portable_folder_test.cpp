@@ -1974,18 +1974,76 @@ TEST_F(PortableFolder, ParagraphsTypedWithTheRtfCopysListMarksAreAList) {
       << text;
 }
 
+// Book paragraphs the author opened with a bullet or with 1., 2., ... and then edited in the RTF
+// copy stay those paragraphs, their marks in their text: the marks are the author's words.
+TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayParagraphs) {
+  struct Row {
+    std::vector<std::string> texts;
+    std::vector<std::pair<std::string, std::string>> edits;
+  };
+  const std::vector<std::string> bullets = {"\xE2\x80\xA2 Bread, milk and rope.", "\xE2\x80\xA2 Lamp oil."};
+  const std::vector<std::string> numbers = {"1. First we sailed north.", "2. Then we docked at dawn.",
+                                            "3. Last, we slept."};
+  const std::vector<Row> rows = {
+      {bullets, {{"and rope.", "and new rope."}}},
+      {bullets, {{"rope.", "rope. Fresh."}, {"oil.", "oil. Fresh."}}},
+      {numbers, {{"north.", "north again."}, {"dawn.", "dawn again."}, {"slept.", "slept again."}}},
+      {numbers, {{"north.", "north. Quickly."}, {"dawn.", "dawn. Slowly."}}},
+  };
+  std::size_t n = 0;
+  for (const auto& row : rows) {
+    std::vector<model::ContentNode> nodes = {paragraph("p0", "The harbour was quiet.")};
+    for (std::size_t k = 0; k < row.texts.size(); ++k)
+      nodes.push_back(paragraph("m" + std::to_string(k), row.texts[k]));
+    nodes.push_back(paragraph("p9", "Night fell on the quay."));
+    book.sections[0] = chapter("ch-1", "The Storm", nodes);
+    save();
+    const auto folder = root / ("marks-" + std::to_string(n++));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect("rtf", folder));
+    const auto file = file_of("001");
+    std::string text = slurp(file);
+    std::vector<std::string> want = {R"({"kind":"paragraph","runs":[{"text":"The harbour was quiet."}]})"};
+    for (auto typed : row.texts) {
+      for (const auto& [from, to] : row.edits)
+        if (const auto at = typed.find(from); at != std::string::npos) typed.replace(at, from.size(), to);
+      want.push_back(R"({"kind":"paragraph","runs":[{"text":")" + typed + R"("}]})");
+    }
+    want.push_back(R"({"kind":"paragraph","runs":[{"text":"Night fell on the quay."}]})");
+    for (const auto& [from, to] : row.edits) text.replace(text.find(from), from.size(), to);
+    write_text(file, text);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    std::vector<std::string> shapes;
+    for (const auto& node : back) {
+      auto shape = json::to_value(node);
+      shape.as_object().erase("id");
+      shapes.push_back(json::write_compact(shape));
+    }
+    EXPECT_EQ(shapes, want) << text;
+  }
+}
+
 // Three timed messages added inside a short conversation, together or apart, alone or beside an
 // edited paragraph: the book's own messages stay messages (a status not turned into the time's
 // text), and the new ones join them.
 TEST_F(PortableFolder, ThreeTimedMessagesAddedInsideAShortConversationLeaveNoneOfItsMessagesAsParagraphs) {
-  auto message = [](const std::string& sender, const std::string& text, const std::string& time, bool read) {
+  auto message = [](const std::string& sender, const std::string& text, const std::string& time, bool read,
+                    const std::string& reply = "") {
     return R"({"sender":")" + sender + R"(","text":")" + text + R"(","isProtagonist":)" +
            (sender == "Ada" ? "true" : "false") + R"(,"timestamp":")" + time + "\"" +
-           (read ? R"(,"status":"read")" : "") + "}";
+           (read ? R"(,"status":"read")" : "") + (reply.empty() ? "" : R"(,"replyTo":")" + reply + "\"") +
+           "}";
   };
-  const std::vector<std::string> own = {
-      message("Ada", "At the harbour?", "09:01", true), message("Ben", "Five minutes.", "09:02", false),
-      message("Ada", "Bring the map.", "09:03", true), message("Ben", "On my way.", "09:04", false)};
+  // One message shown with a reply, and new ones added together read: a line more in one message
+  // is no reason to leave the others' statuses unplaced.
+  const std::vector<std::vector<std::string>> conversations = {
+      {message("Ada", "At the harbour?", "09:01", true), message("Ben", "Five minutes.", "09:02", false),
+       message("Ada", "Bring the map.", "09:03", true), message("Ben", "On my way.", "09:04", false)},
+      {message("Ada", "At the harbour?", "09:01", true),
+       message("Ben", "Five minutes.", "09:02", false, "At the harbour?"),
+       message("Ada", "Bring the map.", "09:03", true), message("Ben", "On my way.", "09:04", false)}};
   auto talk = [](const std::vector<std::string>& messages) {
     std::string out = R"({"kind":"TextConversation","id":"tc","messages":[)";
     for (std::size_t m = 0; m < messages.size(); ++m) out += (m ? "," : "") + messages[m];
@@ -1994,41 +2052,46 @@ TEST_F(PortableFolder, ThreeTimedMessagesAddedInsideAShortConversationLeaveNoneO
   const std::vector<std::pair<const char*, std::vector<std::size_t>>> places = {
       {"together at 2", {2, 2, 2}}, {"together at 1", {1, 1, 1}}, {"apart", {1, 2, 3}}};
   std::size_t n = 0;
-  for (const auto& [name, at] : places)
-    for (const bool neighbour_edited : {false, true})
-      for (const char* format : {"markdown", "rtf"}) {
-        SCOPED_TRACE(std::string(name) + (neighbour_edited ? ", a paragraph edited, " : ", ") + format);
-        auto grown = own;
-        for (std::size_t k = 0; k < at.size(); ++k) {
-          const std::string sender = k % 2 == 0 ? "Ada" : "Ben";
-          grown.insert(grown.begin() + static_cast<std::ptrdiff_t>(at[k] + k),
-                       message(sender, "Added " + std::to_string(k) + " inside.",
-                               "09:0" + std::to_string(std::min<std::size_t>(at[k], 3)), false));
+  for (const bool reply : {false, true})
+    for (const auto& [name, at] : places)
+      for (const bool neighbour_edited : {false, true})
+        for (const char* format : {"markdown", "rtf"}) {
+          SCOPED_TRACE(std::string(name) + (neighbour_edited ? ", a paragraph edited, " : ", ") + format +
+                       (reply ? ", with a reply" : ""));
+          const auto& own = conversations[reply ? 1 : 0];
+          auto grown = own;
+          for (std::size_t k = 0; k < at.size(); ++k) {
+            const std::string sender = k % 2 == 0 ? "Ada" : "Ben";
+            grown.insert(
+                grown.begin() + static_cast<std::ptrdiff_t>(at[k] + k),
+                message(sender, "Added " + std::to_string(k) + " inside.",
+                        "09:0" + std::to_string(std::min<std::size_t>(at[k], 3)), reply && at[0] == at[2]));
+          }
+          const auto copy_talk = talk(grown);
+          const auto opening =
+              paragraph("p0", neighbour_edited ? "The harbour was very quiet." : "The harbour was quiet.");
+          book.sections[0] =
+              chapter("ch-1", "The Storm", {opening, copy_talk, paragraph("p9", "Night fell.")});
+          save();
+          const auto folder = root / ("short-" + std::to_string(n++));
+          fs::create_directories(folder);
+          ASSERT_TRUE(connect(format, folder));
+          const auto file = file_of("001");
+          const std::string copy = slurp(file);
+          book.sections[0] =
+              chapter("ch-1", "The Storm",
+                      {paragraph("p0", "The harbour was quiet."), talk(own), paragraph("p9", "Night fell.")});
+          save();
+          write_text(file, copy);
+          auto reviewed = review(kStorm);
+          ASSERT_TRUE(reviewed) << reviewed.error();
+          auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+          if (back.size() != 3u) {
+            ADD_FAILURE() << "read as " << back.size() << " blocks:\n" << copy;
+            continue;
+          }
+          EXPECT_EQ(back[1], copy_talk) << json::write_compact(json::to_value(back[1])) << "\n" << copy;
         }
-        const auto copy_talk = talk(grown);
-        const auto opening =
-            paragraph("p0", neighbour_edited ? "The harbour was very quiet." : "The harbour was quiet.");
-        book.sections[0] = chapter("ch-1", "The Storm", {opening, copy_talk, paragraph("p9", "Night fell.")});
-        save();
-        const auto folder = root / ("short-" + std::to_string(n++));
-        fs::create_directories(folder);
-        ASSERT_TRUE(connect(format, folder));
-        const auto file = file_of("001");
-        const std::string copy = slurp(file);
-        book.sections[0] =
-            chapter("ch-1", "The Storm",
-                    {paragraph("p0", "The harbour was quiet."), talk(own), paragraph("p9", "Night fell.")});
-        save();
-        write_text(file, copy);
-        auto reviewed = review(kStorm);
-        ASSERT_TRUE(reviewed) << reviewed.error();
-        auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
-        if (back.size() != 3u) {
-          ADD_FAILURE() << "read as " << back.size() << " blocks:\n" << copy;
-          continue;
-        }
-        EXPECT_EQ(back[1], copy_talk) << copy;
-      }
 }
 
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each

@@ -37,6 +37,24 @@ void texts_of(j::Value& value, std::vector<std::string*>& out, std::vector<std::
   }
 }
 
+// The order in which the copy shows an element's texts, by their places in `keys` (its fields by
+// name): a message's reply stands after its sender and before its text, where its name alone
+// would set it first, so it is looked for there.
+std::vector<std::size_t> shown_order(const std::vector<std::string_view>& keys) {
+  std::vector<std::size_t> order(keys.size());
+  for (std::size_t t = 0; t < keys.size(); ++t) order[t] = t;
+  const auto reply = std::find(keys.begin(), keys.end(), "replyTo");
+  const auto sender = std::find(keys.begin(), keys.end(), "sender");
+  if (reply < sender && sender != keys.end()) {
+    const auto at = static_cast<std::size_t>(reply - keys.begin());
+    const auto to = static_cast<std::size_t>(sender - keys.begin());
+    std::rotate(order.begin() + static_cast<std::ptrdiff_t>(at),
+                order.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                order.begin() + static_cast<std::ptrdiff_t>(to + 1));
+  }
+  return order;
+}
+
 // Whether `now` holds a bar no backslash escapes that `was` did not: in a table's cell it is a
 // cell boundary the author typed (a column added), not a character of the cell.
 bool new_bar(std::string_view now, std::string_view was) {
@@ -810,7 +828,8 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     std::size_t first = std::string_view::npos, end = at;
     bool found = true;
     std::vector<std::size_t> later;
-    for (std::size_t t = 0; t < texts.size() && found; ++t) {
+    for (const std::size_t t : shown_order(keys)) {
+      if (!found) break;
       if (texts[t]->empty() || fixed.contains(std::string(keys[t]))) continue;
       if (!in_book && tails.contains({e, t})) {
         later.push_back(t);
@@ -954,10 +973,17 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
         ++n;
       return n;
     };
-    // How often one element shows it: once before it, and between its own lines.
-    const auto first_gap = size >= 2 ? between(book, 1, written) : std::nullopt;
-    const std::size_t per_element =
-        separator && !separator->empty() && first_gap ? occurrences(*first_gap) : 0;
+    // How often one element shows it: once before it, and between its own lines. Taken from the
+    // most of the book's gaps, the first first: an element with a line more (a message's reply)
+    // does not set it for all.
+    std::map<std::size_t, std::size_t> per_gap;
+    std::size_t per_element = 0;
+    for (std::size_t m = 1; m < std::min(size, kShapeSources) && separator && !separator->empty(); ++m) {
+      const auto gap_text = between(book, m, written);
+      if (!gap_text) continue;
+      const std::size_t n = occurrences(*gap_text);
+      if (++per_gap[n] > per_gap[per_element]) per_element = n;
+    }
     for (std::size_t m = 0; m <= size && per_element > 0; ++m) {
       const auto in_book = between(book, m, written);
       const auto in_copy = between(read, m, copy);
@@ -1114,6 +1140,9 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           const std::size_t place = m + moved_on;
           j::Value element = (*list)[place == 0 ? 0 : place - 1];
           renew_ids(element);
+          // The reply is that message's own: a new one beside it is read as no reply, or the
+          // lines after would fill its fields one off (its time read as its status).
+          if (element.is_object()) element.as_object().erase("replyTo");
           list->insert(list->begin() + static_cast<std::ptrdiff_t>(place), std::move(element));
           at.push_back(place);
           ++moved_on;
@@ -1207,6 +1236,9 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
             if (p == skipped) continue;
             j::Value element = (*list)[places[p] == 0 ? 0 : places[p] - 1];
             renew_ids(element);
+            // The reply is that message's own: a new one beside it is read as no reply, or the
+            // lines after would fill its fields one off (its time read as its status).
+            if (element.is_object()) element.as_object().erase("replyTo");
             list->insert(list->begin() + static_cast<std::ptrdiff_t>(places[p]), std::move(element));
             at.push_back(places[p]);
           }

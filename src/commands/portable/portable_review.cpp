@@ -555,12 +555,14 @@ std::optional<std::size_t> item_mark(const model::Paragraph& paragraph, std::opt
 
 // Paragraphs of the RTF copy left as its own text that open with the writer's list marks, a
 // bullet each or the numbers 1., 2., ... in turn (two or more), are a list of those items: the
-// mark is no word of theirs. `from` tells which of `nodes` are the book's blocks.
-void lists_from_marks(std::vector<model::ContentNode>& nodes, std::vector<std::optional<std::size_t>>& from) {
+// mark is no word of theirs. `from` tells which of `nodes` are the book's blocks, and `authors`
+// which stand for a paragraph of the book edited: the author typed that mark, and it stays.
+void lists_from_marks(std::vector<model::ContentNode>& nodes, std::vector<std::optional<std::size_t>>& from,
+                      std::vector<bool> authors) {
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     for (const bool numbered : {false, true}) {
       std::size_t end = k;
-      while (end < nodes.size() && !from[end]) {
+      while (end < nodes.size() && !from[end] && !authors[end]) {
         const auto* paragraph = std::get_if<model::Paragraph>(&nodes[end]);
         if (paragraph == nullptr ||
             !item_mark(*paragraph, numbered ? std::optional(end - k + 1) : std::nullopt))
@@ -581,6 +583,8 @@ void lists_from_marks(std::vector<model::ContentNode>& nodes, std::vector<std::o
                   nodes.begin() + static_cast<std::ptrdiff_t>(end));
       from.erase(from.begin() + static_cast<std::ptrdiff_t>(k + 1),
                  from.begin() + static_cast<std::ptrdiff_t>(end));
+      authors.erase(authors.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                    authors.begin() + static_cast<std::ptrdiff_t>(end));
       nodes[k] = model::ContentNode{std::move(list)};
       break;
     }
@@ -1691,7 +1695,25 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           }
         }
       }
-      lists_from_marks(kept, kept_from);
+      // A paragraph of the copy's own that keeps most of a book paragraph left unread between
+      // the same neighbours is that paragraph edited.
+      std::vector<bool> edited_paragraph(kept.size(), false);
+      for (std::size_t k = 0; k < kept.size(); ++k) {
+        const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
+        if (kept_from[k] || paragraph == nullptr) continue;
+        std::size_t before = k;
+        while (before > 0 && !kept_from[before - 1]) --before;
+        std::size_t after = k + 1;
+        while (after < kept.size() && !kept_from[after]) ++after;
+        const std::size_t lay = before == 0 ? 0 : *kept_from[before - 1] + 1;
+        const std::size_t last = after < kept.size() ? *kept_from[after] : nodes->size();
+        const auto copy_text = plain_text(*paragraph);
+        for (std::size_t i = std::min(lay, last); i < std::max(lay, last) && !edited_paragraph[k]; ++i) {
+          const auto* book = std::get_if<model::Paragraph>(&(*nodes)[i]);
+          edited_paragraph[k] = !used[i] && book != nullptr && keeps_most_of(plain_text(*book), copy_text);
+        }
+      }
+      lists_from_marks(kept, kept_from, std::move(edited_paragraph));
       fresh.clear();
       for (std::size_t k = 0; k < kept.size(); ++k)
         if (!kept_from[k]) fresh.push_back(k);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -74,6 +75,8 @@ inline std::string js(const std::string& text) {
   return out;
 }
 
+inline const std::string kStorm = R"(["draft-1","ch-1"])";
+
 struct PortableFolder : ShellTest {
   PortableFolder() {
     root = fs::path(std::getenv("HOME")) / ("portable-" + std::to_string(counter++));
@@ -125,6 +128,35 @@ struct PortableFolder : ShellTest {
     }
     return {};
   }
+  // The Storm's nodes as the review reads them back after an outside edit from `in_book` to
+  // `in_copy`: the copy is written in `format`, into a new folder `name` under the test's root, of a
+  // chapter holding `in_copy`, and read beside the book's chapter holding `in_book` again. The
+  // copy's text goes to `copy`, for messages; nothing comes back when a step fails.
+  std::optional<std::vector<model::ContentNode>> taken_back(const char* format, const std::string& name,
+                                                            std::vector<model::ContentNode> in_copy,
+                                                            std::vector<model::ContentNode> in_book,
+                                                            std::string* copy = nullptr) {
+    book.sections[0] = chapter("ch-1", "The Storm", std::move(in_copy));
+    save();
+    const auto folder = root / name;
+    fs::create_directories(folder);
+    if (auto connected_now = connect(format, folder); !connected_now) {
+      ADD_FAILURE() << connected_now.error();
+      return std::nullopt;
+    }
+    const auto file = file_of("001");
+    const std::string written = slurp(file);
+    if (copy) *copy = written;
+    book.sections[0] = chapter("ch-1", "The Storm", std::move(in_book));
+    save();
+    write_text(file, written);
+    auto reviewed = review(kStorm);
+    if (!reviewed) {
+      ADD_FAILURE() << reviewed.error();
+      return std::nullopt;
+    }
+    return json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  }
   fs::path settings_file() {
     return fs::path(std::getenv("XDG_CONFIG_HOME")) / "sorvel" / "portable-manuscripts" /
            (model::sha256_hex(fs::canonical(project).string()) + ".json");
@@ -137,6 +169,5 @@ struct PortableFolder : ShellTest {
   static inline int counter = 0;
 };
 
-inline const std::string kStorm = R"(["draft-1","ch-1"])";
 
 }  // namespace sorvel::app::testing

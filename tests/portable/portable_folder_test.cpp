@@ -611,21 +611,12 @@ TEST_F(PortableFolder, AMessageAddedAfterAReplyLeavesTheRepliedMessageWhole) {
       talk(own + R"(,{"sender":"Ben","text":"Later.","isProtagonist":false,"timestamp":"09:04"})");
   for (const char* format : {"markdown", "rtf"}) {
     SCOPED_TRACE(format);
-    book.sections[0] =
-        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), grown, paragraph("z", "Zed.")});
-    save();
-    const auto folder = root / ("reply-" + std::string(format));
-    fs::create_directories(folder);
-    ASSERT_TRUE(connect(format, folder));
-    const auto file = file_of("001");
-    const std::string copy = slurp(file);
-    book.sections[0] =
-        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), talk(own), paragraph("z", "Zed.")});
-    save();
-    write_text(file, copy);
-    auto reviewed = review(kStorm);
-    ASSERT_TRUE(reviewed) << reviewed.error();
-    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    std::string copy;
+    const auto taken = taken_back(format, "reply-" + std::string(format),
+                                  {paragraph("a", "Alpha."), grown, paragraph("z", "Zed.")},
+                                  {paragraph("a", "Alpha."), talk(own), paragraph("z", "Zed.")}, &copy);
+    ASSERT_TRUE(taken);
+    const auto& back = *taken;
     ASSERT_EQ(back.size(), 3u) << copy;
     EXPECT_EQ(json::write_compact(json::to_value(back[1])), json::write_compact(json::to_value(grown)))
         << copy;
@@ -660,22 +651,12 @@ TEST_F(PortableFolder, ANumberedListPastItem999ComesBackAsOneListWithNoNumberInI
   for (const auto& [format, in_book] : {Case{"markdown", true}, Case{"rtf", true}, Case{"markdown", false}}) {
     SCOPED_TRACE(std::string(format) + (in_book ? ", the book's list" : ", a new list"));
     const auto copy_list = list("lk", edited);
-    book.sections[0] =
-        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_list, paragraph("z", "Zed.")});
-    save();
-    const auto folder = root / ("long-list-" + std::to_string(n++));
-    fs::create_directories(folder);
-    ASSERT_TRUE(connect(format, folder));
-    const auto file = file_of("001");
-    const std::string copy = slurp(file);
     std::vector<model::ContentNode> before = {paragraph("a", "Alpha."), paragraph("z", "Zed.")};
     if (in_book) before.insert(before.begin() + 1, list("lk", own));
-    book.sections[0] = chapter("ch-1", "The Storm", before);
-    save();
-    write_text(file, copy);
-    auto reviewed = review(kStorm);
-    ASSERT_TRUE(reviewed) << reviewed.error();
-    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    const auto taken = taken_back(format, "long-list-" + std::to_string(n++),
+                                  {paragraph("a", "Alpha."), copy_list, paragraph("z", "Zed.")}, before);
+    ASSERT_TRUE(taken);
+    const auto& back = *taken;
     ASSERT_EQ(back.size(), 3u);
     const auto* read = std::get_if<model::ListBlock>(&back[1]);
     ASSERT_NE(read, nullptr) << json::write_compact(back[1]);
@@ -708,21 +689,12 @@ TEST_F(PortableFolder, TopLevelItemsAddedAfterNestedOnesKeepTheListsId) {
     grown.insert(grown.begin() + at, item("New top " + std::to_string(at), 0));
   for (const char* format : {"markdown", "rtf"}) {
     SCOPED_TRACE(format);
-    book.sections[0] =
-        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), list(grown), paragraph("z", "Zed.")});
-    save();
-    const auto folder = root / ("nested-" + std::string(format));
-    fs::create_directories(folder);
-    ASSERT_TRUE(connect(format, folder));
-    const auto file = file_of("001");
-    const std::string copy = slurp(file);
-    book.sections[0] =
-        chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), list(own), paragraph("z", "Zed.")});
-    save();
-    write_text(file, copy);
-    auto reviewed = review(kStorm);
-    ASSERT_TRUE(reviewed) << reviewed.error();
-    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    std::string copy;
+    const auto taken = taken_back(format, "nested-" + std::string(format),
+                                  {paragraph("a", "Alpha."), list(grown), paragraph("z", "Zed.")},
+                                  {paragraph("a", "Alpha."), list(own), paragraph("z", "Zed.")}, &copy);
+    ASSERT_TRUE(taken);
+    const auto& back = *taken;
     ASSERT_EQ(back.size(), 3u) << copy;
     EXPECT_EQ(json::write_compact(json::to_value(back[1])), json::write_compact(json::to_value(list(grown))))
         << copy;
@@ -1784,21 +1756,11 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
     const auto book_talk = talk(before), copy_talk = talk(after);
     for (const char* format : k.formats) {
       SCOPED_TRACE(std::to_string(k.messages) + (k.list ? " items, " : " messages, ") + format);
-      book.sections[0] =
-          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_talk, paragraph("z", "Zed.")});
-      save();
-      const auto folder = root / ("long-" + std::string(format) + std::to_string(c));
-      fs::create_directories(folder);
-      ASSERT_TRUE(connect(format, folder));
-      const auto file = file_of("001");
-      const std::string copy = slurp(file);
-      book.sections[0] =
-          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), book_talk, paragraph("z", "Zed.")});
-      save();
-      write_text(file, copy);
-      auto reviewed = review(kStorm);
-      ASSERT_TRUE(reviewed) << reviewed.error();
-      auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+      const auto taken = taken_back(format, "long-" + std::string(format) + std::to_string(c),
+                                    {paragraph("a", "Alpha."), copy_talk, paragraph("z", "Zed.")},
+                                    {paragraph("a", "Alpha."), book_talk, paragraph("z", "Zed.")});
+      ASSERT_TRUE(taken);
+      const auto& back = *taken;
       if (back.size() != 3u) {
         ADD_FAILURE() << "read as " << back.size() << " blocks";
         continue;
@@ -1836,21 +1798,12 @@ TEST_F(PortableFolder, ARowMovedInALongTableWithBarsInItsCellsKeepsTheTable) {
     const auto book_table = table(lines), copy_table = table(moved);
     for (const char* format : formats) {
       SCOPED_TRACE(std::to_string(rows) + " rows, " + bar + caption + ", " + format);
-      book.sections[0] =
-          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_table, paragraph("z", "Zed.")});
-      save();
-      const auto folder = root / ("rows-" + std::string(format) + std::to_string(c));
-      fs::create_directories(folder);
-      ASSERT_TRUE(connect(format, folder));
-      const auto file = file_of("001");
-      const std::string copy = slurp(file);
-      book.sections[0] =
-          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), book_table, paragraph("z", "Zed.")});
-      save();
-      write_text(file, copy);
-      auto reviewed = review(kStorm);
-      ASSERT_TRUE(reviewed) << reviewed.error();
-      auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+      std::string copy;
+      const auto taken = taken_back(format, "rows-" + std::string(format) + std::to_string(c),
+                                    {paragraph("a", "Alpha."), copy_table, paragraph("z", "Zed.")},
+                                    {paragraph("a", "Alpha."), book_table, paragraph("z", "Zed.")}, &copy);
+      ASSERT_TRUE(taken);
+      const auto& back = *taken;
       ASSERT_EQ(back.size(), 3u) << copy;
       EXPECT_EQ(json::write_compact(back[1]), json::write_compact(copy_table));
     }
@@ -1874,21 +1827,12 @@ TEST_F(PortableFolder, ItemsTakenOutOfAListWhoseTextsBeginLaterItemsLeaveItTheBo
     const auto copy_list = json::read_text<model::ContentNode>(shortened + "]}").value();
     for (const char* format : {"markdown", "rtf"}) {
       SCOPED_TRACE(std::string(type) + ", " + format);
-      book.sections[0] =
-          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), copy_list, paragraph("z", "Zed.")});
-      save();
-      const auto folder = root / ("piers-" + std::string(type) + format);
-      fs::create_directories(folder);
-      ASSERT_TRUE(connect(format, folder));
-      const auto file = file_of("001");
-      const std::string copy = slurp(file);
-      book.sections[0] =
-          chapter("ch-1", "The Storm", {paragraph("a", "Alpha."), book_list, paragraph("z", "Zed.")});
-      save();
-      write_text(file, copy);
-      auto reviewed = review(kStorm);
-      ASSERT_TRUE(reviewed) << reviewed.error();
-      auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+      std::string copy;
+      const auto taken = taken_back(format, "piers-" + std::string(type) + format,
+                                    {paragraph("a", "Alpha."), copy_list, paragraph("z", "Zed.")},
+                                    {paragraph("a", "Alpha."), book_list, paragraph("z", "Zed.")}, &copy);
+      ASSERT_TRUE(taken);
+      const auto& back = *taken;
       ASSERT_EQ(back.size(), 3u) << copy;
       EXPECT_EQ(json::write_compact(back[1]), json::write_compact(copy_list));
     }
@@ -1909,25 +1853,14 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
   const auto copy_list = json::read_text<model::ContentNode>(shortened + "]}").value();
   for (const char* format : {"markdown", "rtf"}) {
     SCOPED_TRACE(format);
-    book.sections[0] =
-        chapter("ch-1", "The Storm",
-                {paragraph("a", "Alpha."), paragraph("b", "Beta."), copy_list, paragraph("z", "Zed.")});
-    save();
-    const auto folder = root / ("moved-" + std::string(format));
-    fs::create_directories(folder);
-    ASSERT_TRUE(connect(format, folder));
-    const auto file = file_of("001");
-    const std::string copy = slurp(file);
-    const auto& moved = std::get<model::Chapter>(book.sections[0]).nodes;
-    const std::vector<model::ContentNode> expected = moved;
-    book.sections[0] =
-        chapter("ch-1", "The Storm",
-                {paragraph("a", "Alpha."), book_list, paragraph("b", "Beta."), paragraph("z", "Zed.")});
-    save();
-    write_text(file, copy);
-    auto reviewed = review(kStorm);
-    ASSERT_TRUE(reviewed) << reviewed.error();
-    auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+    const std::vector<model::ContentNode> expected = {paragraph("a", "Alpha."), paragraph("b", "Beta."),
+                                                      copy_list, paragraph("z", "Zed.")};
+    std::string copy;
+    const auto taken = taken_back(
+        format, "moved-" + std::string(format), expected,
+        {paragraph("a", "Alpha."), book_list, paragraph("b", "Beta."), paragraph("z", "Zed.")}, &copy);
+    ASSERT_TRUE(taken);
+    const auto& back = *taken;
     EXPECT_EQ(json::write_compact(json::to_value(back)), json::write_compact(json::to_value(expected)))
         << copy;
   }
@@ -2070,22 +2003,12 @@ TEST_F(PortableFolder, ThreeTimedMessagesAddedInsideAShortConversationLeaveNoneO
           const auto copy_talk = talk(grown);
           const auto opening =
               paragraph("p0", neighbour_edited ? "The harbour was very quiet." : "The harbour was quiet.");
-          book.sections[0] =
-              chapter("ch-1", "The Storm", {opening, copy_talk, paragraph("p9", "Night fell.")});
-          save();
-          const auto folder = root / ("short-" + std::to_string(n++));
-          fs::create_directories(folder);
-          ASSERT_TRUE(connect(format, folder));
-          const auto file = file_of("001");
-          const std::string copy = slurp(file);
-          book.sections[0] =
-              chapter("ch-1", "The Storm",
-                      {paragraph("p0", "The harbour was quiet."), talk(own), paragraph("p9", "Night fell.")});
-          save();
-          write_text(file, copy);
-          auto reviewed = review(kStorm);
-          ASSERT_TRUE(reviewed) << reviewed.error();
-          auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+          std::string copy;
+          const auto taken = taken_back(
+              format, "short-" + std::to_string(n++), {opening, copy_talk, paragraph("p9", "Night fell.")},
+              {paragraph("p0", "The harbour was quiet."), talk(own), paragraph("p9", "Night fell.")}, &copy);
+          ASSERT_TRUE(taken);
+          const auto& back = *taken;
           if (back.size() != 3u) {
             ADD_FAILURE() << "read as " << back.size() << " blocks:\n" << copy;
             continue;

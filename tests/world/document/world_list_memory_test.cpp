@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "json/text.hpp"
@@ -108,24 +109,26 @@ TEST(WorldListMemory, AListOfFailingElementsCostsNoMoreThanTheSameUnderAnUnknown
 // A calendar of many eras past 2^53 is saved from the window as often as the World: pairing the
 // eras sent with the stored ones costs about the eras themselves, never a table of every pair.
 TEST(WorldListMemory, PairingManyFarErasCostsAboutTheErasNotEveryPair) {
-  constexpr std::size_t kCount = 12000;
   constexpr long kMostKib = 64 * 1024;
-  std::vector<Era> stored(kCount);
-  for (std::size_t i = 0; i < kCount; ++i) {
-    stored[i].name = "Age " + std::to_string(i);
-    // Apart by more than a double's step there, so each start reaches the window as its own number.
-    stored[i].starts_on_day = (std::int64_t{1} << 60) + static_cast<std::int64_t>(i) * 512;
+  // Starts apart by more than a double's step there, each reaching the window as its own number;
+  // or one start shared by all, which the window sends as one number for every era.
+  for (const auto& [count, step] : {std::pair<std::size_t, std::int64_t>{12000, 512}, {4000, 0}}) {
+    std::vector<Era> stored(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      stored[i].name = "Age " + std::to_string(i);
+      stored[i].starts_on_day = (std::int64_t{1} << 60) + static_cast<std::int64_t>(i) * step;
+    }
+    std::vector<SentEra> sent;
+    for (const Era& era : stored)
+      sent.push_back({era.name, static_cast<WindowNumber>(static_cast<double>(era.starts_on_day))});
+    std::vector<std::optional<std::size_t>> matched;
+    const long growth = peak_growth_kib([&] { matched = stored_eras_of(sent, stored); });
+    std::printf("%zu far eras %s: peak +%ld KiB\n", count, step ? "apart" : "sharing one start", growth);
+    ASSERT_GE(growth, 0) << "the peak memory could not be read";
+    EXPECT_LT(growth, kMostKib) << count << " eras";
+    matched = stored_eras_of(sent, stored);
+    for (std::size_t i = 0; i < count; i += 997) EXPECT_EQ(matched[i], i) << count << " eras";
   }
-  std::vector<SentEra> sent;
-  for (const Era& era : stored)
-    sent.push_back({era.name, static_cast<WindowNumber>(static_cast<double>(era.starts_on_day))});
-  std::vector<std::optional<std::size_t>> matched;
-  const long growth = peak_growth_kib([&] { matched = stored_eras_of(sent, stored); });
-  std::printf("%zu far eras paired: peak +%ld KiB\n", kCount, growth);
-  ASSERT_GE(growth, 0) << "the peak memory could not be read";
-  EXPECT_LT(growth, kMostKib);
-  matched = stored_eras_of(sent, stored);
-  for (std::size_t i = 0; i < kCount; i += 997) EXPECT_EQ(matched[i], i);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
+#include <string.h>
+
 #include <limits>
 #include <optional>
 #include <pugixml.hpp>
@@ -153,7 +155,10 @@ class NamedIds {
     const auto known = asked_.find(std::string(id));
     if (known != asked_.end()) return known->second;
     if (asked_.size() >= kMostAsked) return true;
-    const bool found = text_.find("#" + std::string(id)) != std::string::npos;
+    // A search linear in the text whatever the id (a run of "#" against another would make a
+    // plain search take the text's length times the id's).
+    const std::string wanted = "#" + std::string(id);
+    const bool found = memmem(text_.data(), text_.size(), wanted.data(), wanted.size()) != nullptr;
     asked_.emplace(std::string(id), found);
     return found;
   }

@@ -66,8 +66,9 @@ void pair_far_eras_in_order(const std::vector<SentEra>& sent, const std::vector<
     if (sent[k].start && far(*sent[k].start)) by_double[static_cast<double>(*sent[k].start)].first.push_back(k);
   for (std::size_t s = 0; s < stored.size(); ++s)
     if (far(stored[s].starts_on_day)) by_double[static_cast<double>(stored[s].starts_on_day)].second.push_back(s);
-  for (const auto& [shown, group] : by_double) {
-    const auto& [from, to] = group;
+  for (const auto& entry : by_double) {
+    const std::vector<std::size_t>& from = entry.second.first;
+    const std::vector<std::size_t>& to = entry.second.second;
     if (from.empty() || to.empty() || (from.size() + 1) * (to.size() + 1) > kMostPairingCells) continue;
     // One more era of its own name outweighs any number of renamed ones.
     const std::size_t own_name = from.size() + 1;

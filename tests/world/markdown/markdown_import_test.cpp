@@ -738,6 +738,61 @@ TEST_F(MarkdownImportTest,
   }
 }
 
+// A `world` that is a link or a file refused every import bringing a picture, so the author
+// could not take such notes in at all. The picture goes beside world.json only, and nothing is
+// made or written through the link.
+TEST_F(MarkdownImportTest, APictureImportIsNotRefusedNorWrittenThroughAWorldFolderThatIsNoPlainFolder) {
+  const fs::path pictures = root() / "w/world";
+  const fs::path outside = root() / "elsewhere";
+  const std::pair<const char*, std::function<void()>> rows[] = {
+      {"a link to a folder",
+       [&] {
+         fs::create_directories(outside);
+         write_text(outside / "kept.txt", "outside");
+         fs::create_directory_symlink(outside, pictures);
+       }},
+      {"a link to a file",
+       [&] {
+         write_text(outside, "outside");
+         fs::create_symlink(outside, pictures);
+       }},
+      {"a link to nothing", [&] { fs::create_symlink(outside, pictures); }},
+      {"a file", [&] { write_text(pictures, "not a folder"); }},
+  };
+  note("ann.md", "---\nid: ann\n---\nHi ![p](p.png)");
+  note("p.png", "picture");
+  const std::string world_before = read_text(world_file());
+  for (const auto& [what, make] : rows) {
+    SCOPED_TRACE(what);
+    write_text(world_file(), world_before);
+    fs::remove_all(pictures);
+    fs::remove_all(outside);
+    for (const auto& entry : fs::directory_iterator(root() / "w"))
+      if (entry.path().filename().string().starts_with("markdown-")) fs::remove(entry.path());
+    make();
+    const bool was_link = fs::is_symlink(pictures);
+    apply({{"ann.md", "update", std::string("ann"), std::nullopt}});
+    const std::string body = world_value()["entities"][0]["body"].as_string();
+    const std::size_t at = body.find("markdown-");
+    EXPECT_NE(at, std::string::npos) << body;
+    if (at != std::string::npos) {
+      EXPECT_EQ(read_text(root() / "w" / body.substr(at, body.find(')') - at)), "picture");
+    }
+    EXPECT_EQ(fs::is_symlink(pictures), was_link);
+    if (!was_link) {
+      EXPECT_EQ(read_text(pictures), "not a folder");
+    } else if (fs::is_directory(fs::symlink_status(outside))) {
+      std::vector<std::string> listing;
+      for (const auto& entry : fs::directory_iterator(outside)) listing.push_back(entry.path().filename());
+      EXPECT_EQ(listing, std::vector<std::string>{"kept.txt"});
+    } else if (fs::exists(fs::symlink_status(outside))) {
+      EXPECT_EQ(read_text(outside), "outside");
+    } else {
+      EXPECT_EQ(std::string(what), "a link to nothing");  // the link's target is not made
+    }
+  }
+}
+
 TEST_F(MarkdownImportTest, TemplatesHoldOneSampleForEachOfTheSevenKinds) {
   TemplateFields fields;
   for (const char* kind : {"person", "place", "thing", "event", "lore", "faction", "ecology"})

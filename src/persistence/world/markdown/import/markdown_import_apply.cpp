@@ -123,21 +123,24 @@ Result<model::World> write_markdown_import(const fs::path& folder, const std::st
       {"world", *receipt_name,
        receipt_bytes ? std::optional<std::string>(content_hash_hex(*receipt_bytes)) : std::nullopt,
        markdown_receipt_json(receipt)});
-  // Each picture goes into the World's pictures folder, where the window, the reader and the
-  // portable export find it and the Markdown export looks first, and beside world.json, as
-  // earlier imports put it.
+  // Each picture goes beside world.json, as earlier imports put it, and into the World's
+  // pictures folder, where the window, the reader and the portable export find it and the
+  // Markdown export looks first. A `world` that is a link or a file is no such folder: nothing
+  // is written through it, and the copy beside world.json is the one the export ships.
   std::vector<DirectoryChange> folders;
+  bool into_pictures_folder = false;
   if (!media.empty()) {
     auto pictures = link_metadata(folder / std::string(kWorldImagesFolderName));
     if (!pictures) return std::move(pictures).take_error();
     if (!pictures->has_value())
       folders.push_back(
           {std::string(kWorldTransactionOwner), std::string(kWorldImagesFolderName), false, true});
-    else if (!S_ISDIR((*pictures)->st_mode))
-      return make_error("A World image folder conflicts with an existing file.");
+    into_pictures_folder = !pictures->has_value() || S_ISDIR((*pictures)->st_mode);
   }
   for (const auto& [name, bytes] : media) {
-    for (const std::string& path : {name, std::string(kWorldImagesFolderName) + "/" + name}) {
+    std::vector<std::string> paths{name};
+    if (into_pictures_folder) paths.push_back(std::string(kWorldImagesFolderName) + "/" + name);
+    for (const std::string& path : paths) {
       auto metadata = link_metadata(folder / path);
       if (!metadata || !metadata->has_value()) {
         changes.push_back({std::string(kWorldTransactionOwner), path, std::nullopt, bytes});

@@ -753,6 +753,11 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
       kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
       if (at !== null) room.view.dispatch(removeCard(room.view.state, at));
     },
+    cut: (kept) => {  // the chapter's note cards alone, as the view's own cut takes a selection of them
+      let from = null, to = null;
+      kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") { from ??= pos; to = pos + node.nodeSize; } });
+      if (from !== null) room.view.dispatch(room.view.state.tr.delete(from, to));
+    },
   };
   const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
   const step = (verb, id) => act[verb](open(byId[id]));
@@ -960,4 +965,49 @@ test("a replace-all over the book taken back from another chapter leaves the und
   assert.ok(undo(room.view.state, room.view.dispatch), "the typing before it can be taken back");
   room.flush(a);
   assert.equal(textOf(a), "The tide came in.");
+});
+
+test("note cards cut out alone take their calls, and one undo brings both back", () => {
+  const rows = [
+    [["cut c"], "1,2 | 3 |  | 4"],
+    [["cut c", "add a", "undo c"], "1,2,3 | 4 | 5,6 | 7"],
+    [["cut b", "add a", "undo a", "undo b"], "1,2 | 3 | 4,5 | 6"],
+  ];
+  for (const [steps, ends] of rows) {
+    const book = fourNotedChapters();
+    for (const [i, s] of steps.entries()) {
+      book.step(...s.split(" "));
+      assert.equal(book.sound(), null, steps.slice(0, i + 1).join(", "));
+    }
+    assert.equal(book.numbers(), ends, steps.join(", "));
+  }
+});
+
+test("a long chapter's window moving as the author scrolls keeps every call and card; the author's own cut still takes both", () => {
+  // An opening paragraph, then 150 paragraphs each calling the note whose card follows it.
+  const blocks = [{ kind: "paragraph", id: "p0", runs: [{ text: "The tolls." }] }];
+  for (let k = 1; k <= 150; k++) {
+    blocks.push({ kind: "paragraph", id: `p${k}`, runs: [{ text: "The toll was taken" }, { text: String(k), footnoteRef: `n${k}` }, { text: "." }] },
+      { kind: "Footnote", id: `n${k}`, marker: String(k), content: [{ text: `From register ${k}.` }] });
+  }
+  for (const commands of [null, { undo: () => true, redo: () => true }]) {
+    let state = chapterState(docFromBlocks(blocks.slice(0, kWindowBlocks)), commands);
+    let around = { before: [], after: blocks.slice(kWindowBlocks) };
+    for (const [start, end] of [[60, 180], [0, 120], [120, 240], [0, 120]]) {
+      const moved = moveWindow(state, around.before, around.after, start, end);
+      state = state.apply(moved.tr);
+      around = moved;
+    }
+    const whole = () => [...around.before, ...blocksFromDoc(state.doc), ...around.after];
+    const count = () => {
+      const calls = whole().flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef).map((r) => r.footnoteRef);
+      const cards = whole().filter((b) => b.kind === "Footnote").map((b) => b.id);
+      return `${calls.length} calls, ${cards.length} cards${calls.join() === cards.join() ? "" : ", not paired"}`;
+    };
+    assert.equal(count(), "150 calls, 150 cards", commands ? "the room's own undo" : "the editor's undo");
+    let cardAt = null;
+    state.doc.forEach((node, pos) => { if (node.attrs.block?.id === "n10") cardAt = pos; });
+    state = state.apply(state.tr.delete(cardAt, cardAt + 1));
+    assert.equal(count(), "149 calls, 149 cards");
+  }
 });

@@ -219,7 +219,7 @@ test("a chapter longer than the editor holds at once is not shared", () => {
   assert.equal(LiveHub.refusal(room, short), null);
 });
 
-test("a note card the host cuts takes its call on every guest too", () => {
+test("a note card the host cuts takes its call on every guest too, and a call a guest deletes takes its card on the host", () => {
   const shared = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
     { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " ships." }] },
     { kind: "Footnote", id: "a", marker: "1", content: [{ text: "Dues." }] },
@@ -240,5 +240,13 @@ test("a note card the host cuts takes its call on every guest too", () => {
   hub.localChange(shared, cut, transactions);
   for (const payload of sent.splice(0)) assert.ok(g.receive(payload));
   assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After[2].", "2"]);
+  assert.deepEqual(read(g.view.state.doc), read(kept.state.doc));
+
+  // The guest's Backspace just after the other call.
+  let at = null;
+  g.view.state.doc.descendants((node, pos) => { if (node.attrs.keys?.footnoteRef === "b") at = pos; });
+  g.view.dispatch(g.view.state.tr.delete(at, at + 1));
+  for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+  assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After."]);
   assert.deepEqual(read(g.view.state.doc), read(kept.state.doc));
 });

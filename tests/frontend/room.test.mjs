@@ -983,7 +983,30 @@ test("note cards cut out alone take their calls, and one undo brings both back",
   }
 });
 
-test("a long chapter's window moving as the author scrolls keeps every call and card; the author's own cut still takes both", () => {
+test("Backspace at a note's call takes its card in the same undo step, so the next note takes no number twice", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Alpha" }, { text: "1", footnoteRef: "a" }, { text: " Bravo" },
+    { text: "2", footnoteRef: "b" }, { text: " Charlie" }, { text: "3", footnoteRef: "c" }, { text: " end." }] },
+  note("a", "1"), note("b", "2"), note("c", "3")];
+  const read = (state) => blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
+  let state = chapterState(docFromBlocks(blocks));
+  const apply = (tr) => { state = state.apply(tr); };
+  apply(state.tr.delete(13, 14));  // the web view's own Backspace just after call 2
+  assert.deepEqual(read(state), ["Alpha[1] Bravo Charlie[3] end.", "1", "3"]);
+  undo(state, apply);
+  assert.deepEqual(blocksFromDoc(state.doc), blocks, "one undo brings back the call and its card");
+  redo(state, apply);
+  apply(insertNumberedNote(state, state.doc.resolve(3), { kind: "Footnote", id: "n", marker: "" }));
+  assert.deepEqual(read(state), ["Al[1]pha[2] Bravo Charlie[3] end.", "1", "2", "3"]);
+
+  // A note called twice keeps its card while one call is left.
+  state = chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "A" }, { text: "1", footnoteRef: "a" },
+    { text: " B" }, { text: "1", footnoteRef: "a" }] }, note("a", "1")]));
+  apply(state.tr.delete(2, 3));
+  assert.deepEqual(read(state), ["A B[1]", "1"]);
+});
+
+test("a long chapter's window moving as the author scrolls keeps every call and card; the author's own cut or Backspace still takes both", () => {
   // An opening paragraph, then 150 paragraphs each calling the note whose card follows it.
   const blocks = [{ kind: "paragraph", id: "p0", runs: [{ text: "The tolls." }] }];
   for (let k = 1; k <= 150; k++) {
@@ -1009,5 +1032,9 @@ test("a long chapter's window moving as the author scrolls keeps every call and 
     state.doc.forEach((node, pos) => { if (node.attrs.block?.id === "n10") cardAt = pos; });
     state = state.apply(state.tr.delete(cardAt, cardAt + 1));
     assert.equal(count(), "149 calls, 149 cards");
+    let callAt = null;
+    state.doc.descendants((node, pos) => { if (node.attrs.keys?.footnoteRef === "n20") callAt = pos; });
+    state = state.apply(state.tr.delete(callAt, callAt + 1));
+    assert.equal(count(), "148 calls, 148 cards");
   }
 });

@@ -3,13 +3,13 @@
 import "./live_share_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { EditorState, TextSelection } from "prosemirror-state";
+import { EditorState, NodeSelection, TextSelection } from "prosemirror-state";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
 import { LiveHub, SharedChapter } from "../../frontend/src/room/live_share.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
-import { docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
+import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
 
@@ -217,4 +217,36 @@ test("a chapter longer than the editor holds at once is not shared", () => {
   room.keptFor(long);  // shown in a window
   assert.equal(LiveHub.refusal(room, long), "This chapter is too long to share live; split it first.");
   assert.equal(LiveHub.refusal(room, short), null);
+});
+
+test("a note card the host cuts takes its call on every guest too, and a call a guest deletes takes its card on the host", () => {
+  const shared = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
+    { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " ships." }] },
+    { kind: "Footnote", id: "a", marker: "1", content: [{ text: "Dues." }] },
+    { kind: "paragraph", id: "p2", runs: [{ text: "After" }, { text: "2", footnoteRef: "b" }, { text: "." }] },
+    { kind: "Footnote", id: "b", marker: "2", content: [{ text: "Tolls." }] }] };
+  const room = roomOf([shared], null);
+  const kept = room.keptFor(shared);
+  const sent = [];
+  const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
+  const outbox = [];
+  const g = sharedGuest(hub.snapshot(), "g1", outbox);
+  const read = (doc) => blocksFromDoc(doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
+
+  // The host's Ctrl+X on its selected card, passed on as the editor passes every edit.
+  const cut = kept.state.tr.setSelection(NodeSelection.create(kept.state.doc, kept.state.doc.firstChild.nodeSize)).deleteSelection();
+  const { state, transactions } = kept.state.applyTransaction(cut);
+  kept.state = state;
+  hub.localChange(shared, cut, transactions);
+  for (const payload of sent.splice(0)) assert.ok(g.receive(payload));
+  assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After[2].", "2"]);
+  assert.deepEqual(read(g.view.state.doc), read(kept.state.doc));
+
+  // The guest's Backspace just after the other call.
+  let at = null;
+  g.view.state.doc.descendants((node, pos) => { if (node.attrs.keys?.footnoteRef === "b") at = pos; });
+  g.view.dispatch(g.view.state.tr.delete(at, at + 1));
+  for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+  assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After."]);
+  assert.deepEqual(read(g.view.state.doc), read(kept.state.doc));
 });

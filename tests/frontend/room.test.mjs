@@ -753,6 +753,11 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
       kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
       if (at !== null) room.view.dispatch(removeCard(room.view.state, at));
     },
+    cut: (kept) => {  // the chapter's note cards alone, as the view's own cut takes a selection of them
+      let from = null, to = null;
+      kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") { from ??= pos; to = pos + node.nodeSize; } });
+      if (from !== null) room.view.dispatch(room.view.state.tr.delete(from, to));
+    },
   };
   const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
   const step = (verb, id) => act[verb](open(byId[id]));
@@ -960,4 +965,76 @@ test("a replace-all over the book taken back from another chapter leaves the und
   assert.ok(undo(room.view.state, room.view.dispatch), "the typing before it can be taken back");
   room.flush(a);
   assert.equal(textOf(a), "The tide came in.");
+});
+
+test("note cards cut out alone take their calls, and one undo brings both back", () => {
+  const rows = [
+    [["cut c"], "1,2 | 3 |  | 4"],
+    [["cut c", "add a", "undo c"], "1,2,3 | 4 | 5,6 | 7"],
+    [["cut b", "add a", "undo a", "undo b"], "1,2 | 3 | 4,5 | 6"],
+  ];
+  for (const [steps, ends] of rows) {
+    const book = fourNotedChapters();
+    for (const [i, s] of steps.entries()) {
+      book.step(...s.split(" "));
+      assert.equal(book.sound(), null, steps.slice(0, i + 1).join(", "));
+    }
+    assert.equal(book.numbers(), ends, steps.join(", "));
+  }
+});
+
+test("Backspace at a note's call takes its card in the same undo step, so the next note takes no number twice", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Alpha" }, { text: "1", footnoteRef: "a" }, { text: " Bravo" },
+    { text: "2", footnoteRef: "b" }, { text: " Charlie" }, { text: "3", footnoteRef: "c" }, { text: " end." }] },
+  note("a", "1"), note("b", "2"), note("c", "3")];
+  const read = (state) => blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
+  let state = chapterState(docFromBlocks(blocks));
+  const apply = (tr) => { state = state.apply(tr); };
+  apply(state.tr.delete(13, 14));  // the web view's own Backspace just after call 2
+  assert.deepEqual(read(state), ["Alpha[1] Bravo Charlie[3] end.", "1", "3"]);
+  undo(state, apply);
+  assert.deepEqual(blocksFromDoc(state.doc), blocks, "one undo brings back the call and its card");
+  redo(state, apply);
+  apply(insertNumberedNote(state, state.doc.resolve(3), { kind: "Footnote", id: "n", marker: "" }));
+  assert.deepEqual(read(state), ["Al[1]pha[2] Bravo Charlie[3] end.", "1", "2", "3"]);
+
+  // A note called twice keeps its card while one call is left.
+  state = chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "A" }, { text: "1", footnoteRef: "a" },
+    { text: " B" }, { text: "1", footnoteRef: "a" }] }, note("a", "1")]));
+  apply(state.tr.delete(2, 3));
+  assert.deepEqual(read(state), ["A B[1]", "1"]);
+});
+
+test("a long chapter's window moving as the author scrolls keeps every call and card; the author's own cut or Backspace still takes both", () => {
+  // An opening paragraph, then 150 paragraphs each calling the note whose card follows it.
+  const blocks = [{ kind: "paragraph", id: "p0", runs: [{ text: "The tolls." }] }];
+  for (let k = 1; k <= 150; k++) {
+    blocks.push({ kind: "paragraph", id: `p${k}`, runs: [{ text: "The toll was taken" }, { text: String(k), footnoteRef: `n${k}` }, { text: "." }] },
+      { kind: "Footnote", id: `n${k}`, marker: String(k), content: [{ text: `From register ${k}.` }] });
+  }
+  for (const commands of [null, { undo: () => true, redo: () => true }]) {
+    let state = chapterState(docFromBlocks(blocks.slice(0, kWindowBlocks)), commands);
+    let around = { before: [], after: blocks.slice(kWindowBlocks) };
+    for (const [start, end] of [[60, 180], [0, 120], [120, 240], [0, 120]]) {
+      const moved = moveWindow(state, around.before, around.after, start, end);
+      state = state.apply(moved.tr);
+      around = moved;
+    }
+    const whole = () => [...around.before, ...blocksFromDoc(state.doc), ...around.after];
+    const count = () => {
+      const calls = whole().flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef).map((r) => r.footnoteRef);
+      const cards = whole().filter((b) => b.kind === "Footnote").map((b) => b.id);
+      return `${calls.length} calls, ${cards.length} cards${calls.join() === cards.join() ? "" : ", not paired"}`;
+    };
+    assert.equal(count(), "150 calls, 150 cards", commands ? "the room's own undo" : "the editor's undo");
+    let cardAt = null;
+    state.doc.forEach((node, pos) => { if (node.attrs.block?.id === "n10") cardAt = pos; });
+    state = state.apply(state.tr.delete(cardAt, cardAt + 1));
+    assert.equal(count(), "149 calls, 149 cards");
+    let callAt = null;
+    state.doc.descendants((node, pos) => { if (node.attrs.keys?.footnoteRef === "n20") callAt = pos; });
+    state = state.apply(state.tr.delete(callAt, callAt + 1));
+    assert.equal(count(), "148 calls, 148 cards");
+  }
 });

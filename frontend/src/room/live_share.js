@@ -75,10 +75,12 @@ export class LiveHub {
       version: this.version, doc: doc.toJSON() };
   }
 
-  // An edit of the host's own, told by the room after it was applied.
-  localChange(section, tr) {
-    if (section !== this.section || !tr.docChanged || tr.getMeta(remoteMeta)) return;
-    this.record(tr.steps, "host");
+  // An edit of the host's own, told by the room after it was applied. `transactions`: `tr` and
+  // those the editor's plugins added to it, whose steps the guests need as much.
+  localChange(section, tr, transactions = [tr]) {
+    if (section !== this.section || tr.getMeta(remoteMeta)) return;
+    const steps = transactions.flatMap((t) => t.steps);
+    if (steps.length) this.record(steps, "host");
   }
 
   // The room made the shared chapter's editor anew as `kept` (null when the chapter left the book

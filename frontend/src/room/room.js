@@ -585,14 +585,14 @@ export class Room {
         dir: this.dir,
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
-        onChange: (state, tr) => {
+        onChange: (state, tr, transactions) => {
           if (kept.history && tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(historyMeta)) {
             kept.history.record(this.chapterNow(kept, kept.state), tr.time);
           }
           kept.state = state;
           if (tr.docChanged && !tr.getMeta(windowMeta)) this.followLaterNotes(section, kept);
           if (tr.docChanged) this.headsMoved(section, tr);
-          this.liveShare?.localChange(section, tr);  // a chapter shared live passes the edit on
+          this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
           if (tr.docChanged && !tr.getMeta(windowMeta)) {
             this.changed();
             this.followPlacedRecords();

@@ -13,6 +13,7 @@ import { spellingPlugin } from "../spelling/spelling.js";
 import { commentMarksPlugin } from "../editorial/comment_marks.js";
 import { removeCard } from "../marks/note_numbers.js";
 import { noteShiftPlugin } from "../marks/note_shift.js";
+import { noteCardsPlugin } from "../marks/note_cards.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -48,9 +49,9 @@ export function chapterState(doc, history = null) {
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
   keys.Delete = keys.Backspace = removeSelectedCard;
   const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
-  if (history) return EditorState.create({ doc, plugins });
+  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin()] });
   const own = editorHistory();
-  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins] });
+  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own)] });
 }
 
 export function chapterView(place, state, { onChange, context, dir }) {
@@ -70,9 +71,10 @@ export function chapterView(place, state, { onChange, context, dir }) {
     dispatchTransaction(tr) {
       const began = performance.now();
       if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);
-      const next = view.state.apply(tr);
+      // `transactions`: `tr` and those the plugins added to it (a note's card taken with its call).
+      const { state: next, transactions } = view.state.applyTransaction(tr);
       view.updateState(next);
-      onChange(next, tr);
+      onChange(next, tr, transactions);
       view.dispatchMs = (view.dispatchMs || 0) + performance.now() - began;  // read by the benchmark
     },
   });

@@ -1386,6 +1386,13 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","41"],["2*3","a_b"]],
           "caption":"The ledger"})",
        nullptr, nullptr, true},
+      // Such a cell edited too, the editor escaping what it saves: the author typed no backslash.
+      {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["2*3","a_b"]],
+          "caption":"The ledger"})",
+       "| 2*3 | a_b |", "| 2\\*3\\*4 | a\\_b |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["2*3*4","a_b"]],
+          "caption":"The ledger"})",
+       nullptr, nullptr, true},
       // A book cell holding a backslash before a bar (a command) is written as it is: it keeps its
       // backslash when another row is edited, a row is added or a column.
       {kGrepTable, "January", "Janvier"},

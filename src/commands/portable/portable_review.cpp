@@ -1497,16 +1497,30 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         // Where each of the stretch's paragraphs stands, by its runs: a block that lost or gained
         // more elements than a reading by count tries is found by its own paragraphs in order. Read
         // once, when first asked.
-        std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> standing;
-        auto standing_of = [&](const j::Value& runs) -> const std::vector<std::size_t>* {
-          if (!standing) {
-            standing.emplace();
+        // A numbered list's items are found without their numbers: the writer numbers a list cut at
+        // its front from 1 again.
+        std::array<std::optional<std::unordered_map<std::string, std::vector<std::size_t>>>, 2> standing;
+        auto standing_of = [&](const j::Value& runs, bool numbered) -> const std::vector<std::size_t>* {
+          auto key = [&](std::vector<model::TextRun> of) {
+            if (numbered && !of.empty()) {
+              auto& text = of.front().text;
+              const auto digits = text.find_first_not_of("0123456789");
+              if (digits > 0 && digits != std::string::npos && text[digits] == '.')
+                text.erase(0, std::min(text.size(), text.find_first_not_of(" \t", digits + 1)));
+            }
+            return j::write_compact(j::to_value(of));
+          };
+          auto& map = standing[numbered ? 1 : 0];
+          if (!map) {
+            map.emplace();
             for (std::size_t k = start; k < stretch_end; ++k)
               if (const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]))
-                (*standing)[j::write_compact(j::to_value(paragraph->runs))].push_back(k);
+                (*map)[key(paragraph->runs)].push_back(k);
           }
-          const auto found = standing->find(j::write_compact(runs));
-          return found == standing->end() ? nullptr : &found->second;
+          const auto read = j::read_value<std::vector<model::TextRun>>(runs);
+          if (!read) return nullptr;
+          const auto found = map->find(key(*read));
+          return found == map->end() ? nullptr : &found->second;
         };
         for (const std::size_t i : candidates) {
           if (trials >= kMovedTrials) break;
@@ -1544,10 +1558,13 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           // it stands from the first found to the last, with up to as many paragraphs before and
           // after as it has unfound there (edited, or taken away), the fewest that read.
           if (!best && count > 2) {
+            const auto* list = std::get_if<model::ListBlock>(&(*nodes)[i]);
+            const bool numbered =
+                list != nullptr && (list->list_type == "numbered" || list->list_type == "ordered");
             std::optional<std::size_t> first;
             std::size_t last = start, lead = 0, trail = 0;
             for (std::size_t p = 0; p < count; ++p) {
-              if (const auto* at = standing_of(shown[i].paragraphs[p])) {
+              if (const auto* at = standing_of(shown[i].paragraphs[p], numbered)) {
                 const auto next = std::lower_bound(at->begin(), at->end(), first ? last + 1 : start);
                 if (next != at->end()) {
                   if (!first) first = *next;

@@ -1525,6 +1525,9 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         for (const std::size_t i : candidates) {
           if (trials >= kMovedTrials) break;
           const auto form = block_form(i);
+          const auto* list = std::get_if<model::ListBlock>(&(*nodes)[i]);
+          const bool numbered =
+              list != nullptr && (list->list_type == "numbered" || list->list_type == "ordered");
           auto next_at = [&](std::size_t at) {
             if (!form || at >= stretch_end) return at;
             return start + next_of[at - start][*form];
@@ -1558,9 +1561,6 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           // it stands from the first found to the last, with up to as many paragraphs before and
           // after as it has unfound there (edited, or taken away), the fewest that read.
           if (!best && count > 2) {
-            const auto* list = std::get_if<model::ListBlock>(&(*nodes)[i]);
-            const bool numbered =
-                list != nullptr && (list->list_type == "numbered" || list->list_type == "ordered");
             std::optional<std::size_t> first;
             std::size_t last = start, lead = 0, trail = 0;
             for (std::size_t p = 0; p < count; ++p) {
@@ -1587,6 +1587,24 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
                   }
                 if (before == 0) break;
               }
+            // None found, every item edited: the list stands where a run of paragraphs carries its
+            // kind's marks as its writer sets them.
+            for (std::size_t k = start; !first && list != nullptr && !best && k < stretch_end;) {
+              std::size_t e = k;
+              for (; e < stretch_end; ++e) {
+                const auto* paragraph = std::get_if<model::Paragraph>(&kept[e]);
+                if (paragraph == nullptr ||
+                    !item_mark(*paragraph, numbered ? std::optional(e - k + 1) : std::nullopt))
+                  break;
+              }
+              if (e - k >= 2 && trials++ < kMovedTrials)
+                if (auto node = edited_from(i, k, e, true)) {
+                  best = std::move(node);
+                  best_at = k;
+                  best_count = e - k;
+                }
+              k = std::max(e, k + 1);
+            }
           }
           if (!best) continue;
           used[i] = true;

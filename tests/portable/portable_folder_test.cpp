@@ -1849,7 +1849,8 @@ TEST_F(PortableFolder, ItemsTakenOutOfAListWhoseTextsBeginLaterItemsLeaveItTheBo
 // A list moved after the paragraph that followed it, items taken out (at its front too, which
 // renumbers the RTF copy's items) or every item edited besides: it is still the book's list, with
 // its kind and id, and no number or bullet in a text. A book paragraph opening with a bullet,
-// edited beside such a list, stays that paragraph with its bullet.
+// edited beside such a list, stays a paragraph with its bullet (an edited paragraph found away
+// from its place is new text, with an id of its own).
 TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
   auto list = [](const char* type, int count, const std::vector<int>& cut, const char* tail = "") {
     std::string out = std::string(R"({"kind":"List","id":"lm","listType":")") + type + R"(","items":[)";
@@ -1865,13 +1866,15 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
   struct Row {
     std::vector<const char*> formats;
     std::vector<model::ContentNode> book, copy;
+    std::optional<std::size_t> new_text = std::nullopt;
   };
   const std::vector<const char*> both = {"markdown", "rtf"};
   std::vector<Row> rows = {
       {both, {a, list("bulleted", 10, {}), b, z}, {a, b, list("bulleted", 10, {2, 5, 8}), z}},
       {{"rtf"},
        {a, list("bulleted", 6, {}), bullet, z},
-       {a, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), list("bulleted", 6, {}), z}},
+       {a, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), list("bulleted", 6, {}), z},
+       1},
   };
   for (const char* type : {"numbered", "bulleted"}) {
     for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})
@@ -1886,9 +1889,12 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
       const auto taken =
           taken_back(format, "moved-" + std::to_string(r) + format, rows[r].copy, rows[r].book, &copy);
       ASSERT_TRUE(taken);
-      EXPECT_EQ(json::write_compact(json::to_value(*taken)),
-                json::write_compact(json::to_value(rows[r].copy)))
-          << copy;
+      auto back = json::to_value(*taken), want = json::to_value(rows[r].copy);
+      if (const auto k = rows[r].new_text; k && *k < back.as_array().size()) {
+        back.as_array()[*k].as_object().erase("id");
+        want.as_array()[*k].as_object().erase("id");
+      }
+      EXPECT_EQ(json::write_compact(back), json::write_compact(want)) << copy;
     }
 }
 

@@ -1319,9 +1319,41 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         if (found == copy_forms->end() || !std::has_single_bit(found->second)) return std::nullopt;
         return static_cast<std::uint8_t>(std::countr_zero(found->second));
       };
+      // A paragraph of the copy's own that opens with a list's mark and keeps most of an unread book
+      // paragraph with that mark: the author typed the mark, and it is never read into a list.
+      auto mark_of = [](const model::Paragraph& paragraph) -> std::optional<std::string> {
+        if (item_mark(paragraph, std::nullopt)) return std::string("\xE2\x80\xA2");
+        if (paragraph.runs.empty()) return std::nullopt;
+        const auto& text = paragraph.runs.front().text;
+        const auto digits = text.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string::npos || digits > 9 || text[digits] != '.')
+          return std::nullopt;
+        if (!item_mark(paragraph, std::stoul(text.substr(0, digits)))) return std::nullopt;
+        return text.substr(0, digits + 1);
+      };
+      std::optional<std::vector<std::pair<std::string, std::size_t>>> book_marked;
+      auto authors_mark = [&](std::size_t k) {
+        const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
+        const auto mark = paragraph && !kept_from[k] ? mark_of(*paragraph) : std::nullopt;
+        if (!mark) return false;
+        if (!book_marked) {
+          book_marked.emplace();
+          for (std::size_t b = 0; b < nodes->size(); ++b)
+            if (const auto* book = std::get_if<model::Paragraph>(&(*nodes)[b]))
+              if (auto of = mark_of(*book)) book_marked->emplace_back(std::move(*of), b);
+        }
+        return std::any_of(book_marked->begin(), book_marked->end(), [&](const auto& book) {
+          return !used[book.second] && book.first == *mark &&
+                 keeps_most_of(plain_text(std::get<model::Paragraph>((*nodes)[book.second])),
+                               plain_text(*paragraph));
+        });
+      };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
         if (reading_left[i] == 0) return std::nullopt;  // its readings spent: the copy reads as text
+        if (std::holds_alternative<model::ListBlock>((*nodes)[i]))
+          for (std::size_t k = begin; k < end; ++k)
+            if (authors_mark(k)) return std::nullopt;
         std::vector<j::Value> copy_runs;
         std::vector<std::uint8_t> copy_forms_of;
         bool forms_known = true;
@@ -1591,7 +1623,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             // kind's marks as its writer sets them.
             for (std::size_t k = start; !first && list != nullptr && !best && k < stretch_end;) {
               std::size_t e = k;
-              for (; e < stretch_end; ++e) {
+              for (; e < stretch_end && !authors_mark(e); ++e) {
                 const auto* paragraph = std::get_if<model::Paragraph>(&kept[e]);
                 if (paragraph == nullptr ||
                     !item_mark(*paragraph, numbered ? std::optional(e - k + 1) : std::nullopt))
@@ -1628,7 +1660,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         for (std::size_t b = beside; b < beside + count; ++b) {
           const auto* paragraph =
               b < kept.size() && !kept_from[b] ? std::get_if<model::Paragraph>(&kept[b]) : nullptr;
-          if (paragraph == nullptr) return std::nullopt;
+          if (paragraph == nullptr || (std::holds_alternative<model::ListBlock>(kept[k]) && authors_mark(b)))
+            return std::nullopt;
           paragraphs.push_back(paragraph);
         }
         const bool table = std::holds_alternative<model::TableBlock>(kept[k]);
@@ -1747,6 +1780,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           const auto* book = std::get_if<model::Paragraph>(&(*nodes)[i]);
           edited_paragraph[k] = !used[i] && book != nullptr && keeps_most_of(plain_text(*book), copy_text);
         }
+        // So is one keeping most of such a paragraph with its mark elsewhere, a block moved past it.
+        edited_paragraph[k] = edited_paragraph[k] || authors_mark(k);
       }
       lists_from_marks(kept, kept_from, std::move(edited_paragraph));
       fresh.clear();

@@ -1386,6 +1386,13 @@ void AWordEditedInsideABlockKeepsTheBlock(PortableFolder& t, const char* format)
        R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","41"],["2*3","a_b"]],
           "caption":"The ledger"})",
        nullptr, nullptr, true},
+      // Such a cell edited too, the editor escaping what it saves: the author typed no backslash.
+      {R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["2*3","a_b"]],
+          "caption":"The ledger"})",
+       "| 2*3 | a_b |", "| 2\\*3\\*4 | a\\_b |", true,
+       R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"],["2*3*4","a_b"]],
+          "caption":"The ledger"})",
+       nullptr, nullptr, true},
       // A book cell holding a backslash before a bar (a command) is written as it is: it keeps its
       // backslash when another row is edited, a row is added or a column.
       {kGrepTable, "January", "Janvier"},
@@ -1839,31 +1846,56 @@ TEST_F(PortableFolder, ItemsTakenOutOfAListWhoseTextsBeginLaterItemsLeaveItTheBo
   }
 }
 
-// A list moved after the paragraph that followed it, three of its ten items taken out: it is
-// still the book's list, with its kind and id, and no bullet in a text.
+// A list moved after the paragraph that followed it, items taken out (at its front too, which
+// renumbers the RTF copy's items) or every item edited besides: it is still the book's list, with
+// its kind and id, and no number or bullet in a text. A book paragraph opening with a bullet,
+// edited beside such a list, stays a paragraph with its bullet (an edited paragraph found away
+// from its place is new text, with an id of its own).
 TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
-  std::string full = R"({"kind":"List","id":"lm","listType":"bulleted","items":[)";
-  std::string shortened = full;
-  for (int n = 0; n < 10; ++n) {
-    const std::string item = R"({"runs":[{"text":"Point )" + std::to_string(n) + R"( of the list"}]})";
-    full += (n ? "," : "") + item;
-    if (n != 2 && n != 5 && n != 8) shortened += (shortened.back() == '[' ? "" : ",") + item;
+  auto list = [](const char* type, int count, const std::vector<int>& cut, const char* tail = "") {
+    std::string out = std::string(R"({"kind":"List","id":"lm","listType":")") + type + R"(","items":[)";
+    bool first = true;
+    for (int n = 0; n < count; ++n)
+      if (std::find(cut.begin(), cut.end(), n) == cut.end())
+        out += std::string(std::exchange(first, false) ? "" : ",") + R"({"runs":[{"text":"Point )" +
+               std::to_string(n) + " of the list" + tail + R"("}]})";
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  const auto a = paragraph("a", "Alpha."), b = paragraph("b", "Beta."), z = paragraph("z", "Zed.");
+  const auto bullet = paragraph("m", "\xE2\x80\xA2 Lamp oil.");
+  struct Row {
+    std::vector<const char*> formats;
+    std::vector<model::ContentNode> book, copy;
+    std::optional<std::size_t> new_text = std::nullopt;
+  };
+  const std::vector<const char*> both = {"markdown", "rtf"};
+  std::vector<Row> rows = {
+      {both, {a, list("bulleted", 10, {}), b, z}, {a, b, list("bulleted", 10, {2, 5, 8}), z}},
+      {{"rtf"},
+       {a, list("bulleted", 6, {}), bullet, z},
+       {a, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), list("bulleted", 6, {}), z},
+       1},
+  };
+  for (const char* type : {"numbered", "bulleted"}) {
+    for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})
+      rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, b, list(type, 12, cut), z}});
+    rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, b, list(type, 12, {0, 1, 2}, " indeed"), z}});
+    rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, list(type, 12, {0, 1, 2}, " indeed"), b, z}});
   }
-  const auto book_list = json::read_text<model::ContentNode>(full + "]}").value();
-  const auto copy_list = json::read_text<model::ContentNode>(shortened + "]}").value();
-  for (const char* format : {"markdown", "rtf"}) {
-    SCOPED_TRACE(format);
-    const std::vector<model::ContentNode> expected = {paragraph("a", "Alpha."), paragraph("b", "Beta."),
-                                                      copy_list, paragraph("z", "Zed.")};
-    std::string copy;
-    const auto taken = taken_back(
-        format, "moved-" + std::string(format), expected,
-        {paragraph("a", "Alpha."), book_list, paragraph("b", "Beta."), paragraph("z", "Zed.")}, &copy);
-    ASSERT_TRUE(taken);
-    const auto& back = *taken;
-    EXPECT_EQ(json::write_compact(json::to_value(back)), json::write_compact(json::to_value(expected)))
-        << copy;
-  }
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (const char* format : rows[r].formats) {
+      SCOPED_TRACE(std::to_string(r) + ", " + format);
+      std::string copy;
+      const auto taken =
+          taken_back(format, "moved-" + std::to_string(r) + format, rows[r].copy, rows[r].book, &copy);
+      ASSERT_TRUE(taken);
+      auto back = json::to_value(*taken), want = json::to_value(rows[r].copy);
+      if (const auto k = rows[r].new_text; k && *k < back.as_array().size()) {
+        back.as_array()[*k].as_object().erase("id");
+        want.as_array()[*k].as_object().erase("id");
+      }
+      EXPECT_EQ(json::write_compact(back), json::write_compact(want)) << copy;
+    }
 }
 
 // Paragraphs typed into the RTF copy with the marks its writer gives a list's items are a list:

@@ -916,7 +916,16 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
       if (place + texts[t]->size() < written.size()) own[t].after = written[place + texts[t]->size()];
     }
   }
-  const auto read = stretches(copy, false);
+  auto read = stretches(copy, false);
+  // Where the bounds leave most elements unfound (every one edited at an end of its text), the
+  // elements are found as they are, so that the block is still read as its own edited.
+  if (2 * static_cast<std::size_t>(
+              std::count_if(read.begin(), read.end(),
+                            [](const auto& place) { return place.first != std::string_view::npos; })) <
+      size) {
+    bounds.clear();
+    read = stretches(copy, false);
+  }
   // What stands between two elements, but its digits: the numbers an editor writes anew after a
   // new item grow by a digit past 9 or 99, which adds no element.
   auto gap = [](const std::vector<std::pair<std::size_t, std::size_t>>& places, std::size_t m,

@@ -1319,9 +1319,41 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         if (found == copy_forms->end() || !std::has_single_bit(found->second)) return std::nullopt;
         return static_cast<std::uint8_t>(std::countr_zero(found->second));
       };
+      // A paragraph of the copy's own that opens with a list's mark and keeps most of an unread book
+      // paragraph with that mark: the author typed the mark, and it is never read into a list.
+      auto mark_of = [](const model::Paragraph& paragraph) -> std::optional<std::string> {
+        if (item_mark(paragraph, std::nullopt)) return std::string("\xE2\x80\xA2");
+        if (paragraph.runs.empty()) return std::nullopt;
+        const auto& text = paragraph.runs.front().text;
+        const auto digits = text.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string::npos || digits > 9 || text[digits] != '.')
+          return std::nullopt;
+        if (!item_mark(paragraph, std::stoul(text.substr(0, digits)))) return std::nullopt;
+        return text.substr(0, digits + 1);
+      };
+      std::optional<std::vector<std::pair<std::string, std::size_t>>> book_marked;
+      auto authors_mark = [&](std::size_t k) {
+        const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
+        const auto mark = paragraph && !kept_from[k] ? mark_of(*paragraph) : std::nullopt;
+        if (!mark) return false;
+        if (!book_marked) {
+          book_marked.emplace();
+          for (std::size_t b = 0; b < nodes->size(); ++b)
+            if (const auto* book = std::get_if<model::Paragraph>(&(*nodes)[b]))
+              if (auto of = mark_of(*book)) book_marked->emplace_back(std::move(*of), b);
+        }
+        return std::any_of(book_marked->begin(), book_marked->end(), [&](const auto& book) {
+          return !used[book.second] && book.first == *mark &&
+                 keeps_most_of(plain_text(std::get<model::Paragraph>((*nodes)[book.second])),
+                               plain_text(*paragraph));
+        });
+      };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
         if (reading_left[i] == 0) return std::nullopt;  // its readings spent: the copy reads as text
+        if (std::holds_alternative<model::ListBlock>((*nodes)[i]))
+          for (std::size_t k = begin; k < end; ++k)
+            if (authors_mark(k)) return std::nullopt;
         std::vector<j::Value> copy_runs;
         std::vector<std::uint8_t> copy_forms_of;
         bool forms_known = true;
@@ -1497,20 +1529,37 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         // Where each of the stretch's paragraphs stands, by its runs: a block that lost or gained
         // more elements than a reading by count tries is found by its own paragraphs in order. Read
         // once, when first asked.
-        std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> standing;
-        auto standing_of = [&](const j::Value& runs) -> const std::vector<std::size_t>* {
-          if (!standing) {
-            standing.emplace();
+        // A numbered list's items are found without their numbers: the writer numbers a list cut at
+        // its front from 1 again.
+        std::array<std::optional<std::unordered_map<std::string, std::vector<std::size_t>>>, 2> standing;
+        auto standing_of = [&](const j::Value& runs, bool numbered) -> const std::vector<std::size_t>* {
+          auto key = [&](std::vector<model::TextRun> of) {
+            if (numbered && !of.empty()) {
+              auto& text = of.front().text;
+              const auto digits = text.find_first_not_of("0123456789");
+              if (digits > 0 && digits != std::string::npos && text[digits] == '.')
+                text.erase(0, std::min(text.size(), text.find_first_not_of(" \t", digits + 1)));
+            }
+            return j::write_compact(j::to_value(of));
+          };
+          auto& map = standing[numbered ? 1 : 0];
+          if (!map) {
+            map.emplace();
             for (std::size_t k = start; k < stretch_end; ++k)
               if (const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]))
-                (*standing)[j::write_compact(j::to_value(paragraph->runs))].push_back(k);
+                (*map)[key(paragraph->runs)].push_back(k);
           }
-          const auto found = standing->find(j::write_compact(runs));
-          return found == standing->end() ? nullptr : &found->second;
+          const auto read = j::read_value<std::vector<model::TextRun>>(runs);
+          if (!read) return nullptr;
+          const auto found = map->find(key(*read));
+          return found == map->end() ? nullptr : &found->second;
         };
         for (const std::size_t i : candidates) {
           if (trials >= kMovedTrials) break;
           const auto form = block_form(i);
+          const auto* list = std::get_if<model::ListBlock>(&(*nodes)[i]);
+          const bool numbered =
+              list != nullptr && (list->list_type == "numbered" || list->list_type == "ordered");
           auto next_at = [&](std::size_t at) {
             if (!form || at >= stretch_end) return at;
             return start + next_of[at - start][*form];
@@ -1547,7 +1596,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             std::optional<std::size_t> first;
             std::size_t last = start, lead = 0, trail = 0;
             for (std::size_t p = 0; p < count; ++p) {
-              if (const auto* at = standing_of(shown[i].paragraphs[p])) {
+              if (const auto* at = standing_of(shown[i].paragraphs[p], numbered)) {
                 const auto next = std::lower_bound(at->begin(), at->end(), first ? last + 1 : start);
                 if (next != at->end()) {
                   if (!first) first = *next;
@@ -1570,6 +1619,24 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
                   }
                 if (before == 0) break;
               }
+            // None found, every item edited: the list stands where a run of paragraphs carries its
+            // kind's marks as its writer sets them.
+            for (std::size_t k = start; !first && list != nullptr && !best && k < stretch_end;) {
+              std::size_t e = k;
+              for (; e < stretch_end && !authors_mark(e); ++e) {
+                const auto* paragraph = std::get_if<model::Paragraph>(&kept[e]);
+                if (paragraph == nullptr ||
+                    !item_mark(*paragraph, numbered ? std::optional(e - k + 1) : std::nullopt))
+                  break;
+              }
+              if (e - k >= 2 && trials++ < kMovedTrials)
+                if (auto node = edited_from(i, k, e, true)) {
+                  best = std::move(node);
+                  best_at = k;
+                  best_count = e - k;
+                }
+              k = std::max(e, k + 1);
+            }
           }
           if (!best) continue;
           used[i] = true;
@@ -1593,7 +1660,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         for (std::size_t b = beside; b < beside + count; ++b) {
           const auto* paragraph =
               b < kept.size() && !kept_from[b] ? std::get_if<model::Paragraph>(&kept[b]) : nullptr;
-          if (paragraph == nullptr) return std::nullopt;
+          if (paragraph == nullptr || (std::holds_alternative<model::ListBlock>(kept[k]) && authors_mark(b)))
+            return std::nullopt;
           paragraphs.push_back(paragraph);
         }
         const bool table = std::holds_alternative<model::TableBlock>(kept[k]);
@@ -1712,6 +1780,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           const auto* book = std::get_if<model::Paragraph>(&(*nodes)[i]);
           edited_paragraph[k] = !used[i] && book != nullptr && keeps_most_of(plain_text(*book), copy_text);
         }
+        // So is one keeping most of such a paragraph with its mark elsewhere, a block moved past it.
+        edited_paragraph[k] = edited_paragraph[k] || authors_mark(k);
       }
       lists_from_marks(kept, kept_from, std::move(edited_paragraph));
       fresh.clear();

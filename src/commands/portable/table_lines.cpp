@@ -121,15 +121,31 @@ std::string unescaped(std::string_view cell) {
   return out;
 }
 
+// A cell as CommonMark reads it but for its backslashed bars, which the rules for bars read.
+std::string unescaped_but_bars(std::string_view cell) {
+  std::string out;
+  for (std::size_t k = 0; k < cell.size(); ++k) {
+    if (cell[k] == '\\' && k + 1 < cell.size() &&
+        std::ispunct(static_cast<unsigned char>(cell[k + 1])) != 0 && cell[k + 1] != '|')
+      ++k;
+    else if (cell[k] == '\\' && k + 1 < cell.size())
+      out += cell[k++];
+    out += cell[k];
+  }
+  return out;
+}
+
 // A row as the book writes it, a bar the editor escaped held as `kCellBar` (the book writes a
 // cell's bar as it is, which would read as a cell's end). In a cell whose book cell (`book`, that of
 // the book's row this row is, in its column) holds a backslashed bar, the book's own bars stay as
 // written: the book writes a backslash before a bar as it is too (`grep a\|b`). So does a cell
 // holding the whole text of a book cell with one (`bar_cells`), moved. A cell an editor escaped
 // (`2\*3`) that reads as a book cell of its column (`in_column`, one with no bar) is that cell as
-// the book writes it: the author never typed the backslash.
+// the book writes it: the author never typed the backslash. Nor did they in an edited cell whose
+// book cell at its place (`paired`, that of the book row most like this one) holds none: an
+// editor that escapes does so on every save.
 std::string line_of(const std::vector<std::string_view>& cells, const std::vector<std::string>* book,
-                    const std::set<std::string_view>& bar_cells,
+                    const std::vector<std::string>* paired, const std::set<std::string_view>& bar_cells,
                     const std::vector<std::set<std::string_view>>& in_column) {
   std::string out = "| ";
   for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -144,7 +160,10 @@ std::string line_of(const std::vector<std::string_view>& cells, const std::vecto
         out += read;
         continue;
       }
-    const auto units = units_of(cells[i]);
+    std::string text(cells[i]);
+    if (paired != nullptr && i < paired->size() && (*paired)[i].find('\\') == std::string::npos)
+      text = unescaped_but_bars(text);
+    const auto units = units_of(text);
     const bool bar_cell = book != nullptr && i < book->size() && (*book)[i].find("\\|") != std::string::npos;
     const auto kept =
         bar_cell ? book_bars_of(units, trimmed((*book)[i])) : std::vector<bool>(units.size(), false);
@@ -287,6 +306,16 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     for (std::size_t c = 0; c < std::min(columns, cells[r].size()); ++c)
       if (cells[r][c].find('|') == std::string::npos)
         (r == 0 ? header_cells : row_cells)[c].insert(trimmed(cells[r][c]));
+  // The book row a copy row stands for: the header's, the one it was claimed as, or else the one
+  // it is most like.
+  auto paired_of = [&](std::size_t k) -> const std::vector<std::string>* {
+    if (k == 0) return &cells.front();
+    if (book_row[k]) return book_row[k];
+    std::optional<std::size_t> best;
+    for (std::size_t r = 1; r < cells.size(); ++r)
+      if (cells[r].size() == rows[k].size() && (!best || likeness(k, r) > likeness(k, *best))) best = r;
+    return best ? &cells[*best] : nullptr;
+  };
   std::string out;
   for (std::size_t k = 0; k < rows.size(); ++k) {
     if (k == 1) {
@@ -297,7 +326,7 @@ std::optional<std::string> as_written_table(std::string_view copy, std::string_v
     // bar as it is, which reads as one more column.
     out += (own[k] ? std::string(*own[k])
             : rows[k].size() == header
-                ? line_of(rows[k], book_row[k], bar_cells, k == 0 ? header_cells : row_cells)
+                ? line_of(rows[k], book_row[k], paired_of(k), bar_cells, k == 0 ? header_cells : row_cells)
                 : std::string(lines[k])) +
            "\n";
   }

@@ -70,11 +70,10 @@ export async function mount(container, context) {
     if (!view || !section) return null;
     const { $from } = view.state.selection;
     const node = $from.depth >= 1 ? $from.node(1) : view.state.selection.node;
-    let id = node?.attrs?.src?.id ?? node?.attrs?.block?.id;
-    if (!id) {
-      const before = room.states?.get(section)?.before?.length || 0;
-      id = section.nodes?.[$from.index(0) + before]?.id;
-    }
+    // By its place among the blocks the section was just given: both halves of a paragraph split
+    // by Return carry the first half's identity in the editor, and only the book tells them apart.
+    const before = room.states?.get(section)?.before?.length || 0;
+    const id = section.nodes?.[$from.index(0) + before]?.id ?? node?.attrs?.src?.id ?? node?.attrs?.block?.id;
     return id ? { nodeId: id, offset: $from.depth >= 1 ? $from.parentOffset : 0, section } : null;
   }
 

@@ -696,3 +696,33 @@ TEST_F(ImportedBook, TheDockedPageFollowsASpellingPutRight) {
   EXPECT_EQ(typed, redocked()) << "the docked page is not the page of the text";
   shot("docked-page-after-spelling.png");
 }
+
+// A paragraph of the imported novel split in two by Return, its second half typed into: the docked
+// page outlines the block that holds the cursor, the second half, not the first, whose identity
+// the editor's copy of the split still carries.
+TEST_F(ImportedBook, TheDockedPageOutlinesTheSecondHalfOfAParagraphSplitByReturn) {
+  const fs::path books = dir_ / "books";
+  fs::create_directories(books);
+  ASSERT_NO_FATAL_FAILURE(import_to_review(
+      books, fs::path(SORVEL_SOURCE_DIR) / "tests/fixtures/novel/the-lighthouse-keepers-daughter.md"));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+alt+i");
+  ASSERT_TRUE(wait_page("dock", "Typeset page"));
+  ASSERT_TRUE(focus_text());
+  // Three words back from the chapter's end, then Return and the new words.
+  keys("ctrl+End ctrl+Left ctrl+Left ctrl+Left Return");
+  const std::string drawn = page_value("typesetDrawn");
+  type("Then she saw it. ");
+  std::string outlined;
+  wait_page_change("typesetDrawn", drawn, 180s);
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(1s);
+    outlined = ask_page("document.querySelector('.typeset-page .ink-box.at-cursor')?.title ?? ''");
+    if (page_value("typeset") == "shown" && outlined.starts_with("Then she saw it.")) break;
+  }
+  EXPECT_TRUE(outlined.starts_with("Then she saw it.")) << "outlined: " << outlined;
+  shot("docked-page-after-a-split.png");
+}

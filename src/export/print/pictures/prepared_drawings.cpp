@@ -10,9 +10,9 @@ namespace sorvel::print {
 
 namespace {
 
-// The renderer's form of a drawing is many times its text, so a run keeps only the most recently
-// asked for up to this much text (a drawing may hold 8 MB); one let go is prepared again.
-constexpr std::size_t kKeptDrawingBytes = 64u << 20;
+// The renderer's form of a drawing is some dozen times its text, so a run keeps only the most
+// recently asked for up to this much text (a drawing may hold 8 MB); one let go is prepared again.
+constexpr std::size_t kKeptDrawingBytes = 16u << 20;
 
 struct Slot {
   std::mutex making;  // held while it is prepared

@@ -25,6 +25,7 @@
 #include "src/export/common/pictures/base64.hpp"
 #include "src/export/print/driver/document_builder.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/pictures/prepared_drawings.hpp"
 #include "src/export/proof/story_block_proof.hpp"
 #include "src/fonts/faces/font_loader.hpp"
 #include "src/fonts/pdf/text_fitting.hpp"
@@ -76,6 +77,8 @@ app::Answer print_risk_report(app::Call& call) {
   thresholds.source = call.arg<std::string>("source");
   thresholds.verified = call.arg<bool>("verified");
   return task_job([=]() -> Result<std::string> {
+    // The ink of a drawing is read from the preparation its composition made.
+    const print::DrawingPreparationRun drawings;
     auto opened = open_print_project(project_path);
     if (!opened) return std::move(opened).take_error();
     const model::Book& book = opened->project.book;

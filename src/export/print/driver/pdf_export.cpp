@@ -24,6 +24,7 @@
 #include "src/export/print/furniture/page_objects.hpp"
 #include "src/export/print/notes/endnote_gathering.hpp"
 #include "src/export/print/output/image_folding.hpp"
+#include "src/export/print/pictures/prepared_drawings.hpp"
 #include "src/export/print/sections/contents.hpp"
 #include "src/fonts/faces/export_faces.hpp"
 #include "src/fonts/faces/font_loader.hpp"
@@ -249,6 +250,8 @@ AnchorPageMap build_anchor_page_map(const PdfBuildResult& measured) {
 
 Result<PdfExportResult> run_pdf_export(const PdfExportRequest& request) {
   if (is_set(request.superseded)) return make_error(kSuperseded);
+  // Every pass asks a drawing's size, placed size and pixels; it is prepared once for them all.
+  const DrawingPreparationRun drawings;
   // A print-risk report in progress on this thread is told what the pass that is kept placed.
   const std::shared_ptr<domain::PrintRiskCollector> risk_collector = domain::current_print_risk_collector();
   // A playlist or cue that names a track the project does not hold stops the print before

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <variant>
 
 #include "src/domain/layout/pictures/raster/cmyk_pixels.hpp"
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/layout/pictures/raster/tiff_pictures.hpp"
 #include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
+#include "src/export/print/pictures/prepared_drawings.hpp"
 #include "src/export/world_reader/images/picture_conversion.hpp"
 
 namespace sorvel::print {
@@ -103,7 +105,7 @@ std::string svg_refusal(const std::string& code) {
 // stands at the size the drawing gives itself and prints as sharp as a picture of that size
 // should; a drawing too large for the pictures' limits is drawn as large as they allow. It passes
 // the World reader's rules and render budget at that size, so that no drawing's cost is unbounded.
-Result<domain::PreparedSvg> svg_for_print(std::string_view bytes) {
+Result<domain::PreparedSvg> prepare_for_print(std::string_view bytes) {
   // The one refusal for the file's size rather than the drawing's cost, told as such.
   if (bytes.size() > exporting::world_reader::art::kSvgPictureBytes) return make_error(kSvgFileTooLarge);
   auto prepared = exporting::world_reader::art::check_svg_picture(bytes, {300.0 / 96.0, true});
@@ -113,6 +115,10 @@ Result<domain::PreparedSvg> svg_for_print(std::string_view bytes) {
   if (!prepared) return make_error(svg_refusal(prepared.error()));
   return prepared;
 }
+
+// The drawing as prepare_for_print makes it, once for the run the print or the risk report has
+// open.
+PreparedDrawing svg_for_print(std::string_view bytes) { return prepared_drawing(bytes, prepare_for_print); }
 
 }  // namespace
 
@@ -140,7 +146,7 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
     return PictureSize{size->width, size->height};
   }
   if (domain::svg_document_bytes(bytes)) {
-    auto drawing = svg_for_print(bytes);
+    auto drawing = svg_for_print(bytes).prepared;
     if (!drawing) return std::move(drawing).take_error();
     return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->width))),
                        static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->height)))};
@@ -150,7 +156,7 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
 
 std::optional<PictureSize> read_placed_size(std::string_view bytes) {
   if (!domain::svg_document_bytes(bytes)) return std::nullopt;
-  auto drawing = svg_for_print(bytes);
+  auto drawing = svg_for_print(bytes).prepared;
   if (!drawing || !(drawing->scale > 0)) return std::nullopt;
   const double own = 300.0 / 96.0 / drawing->scale;
   return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->width * own))),
@@ -211,8 +217,11 @@ Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
   }
   if (domain::svg_document_bytes(bytes)) {
     auto svg = svg_for_print(bytes);
-    if (!svg) return std::move(svg).take_error();
-    auto drawn = domain::draw_prepared_svg(*svg);
+    if (!svg.prepared) return std::move(svg.prepared).take_error();
+    auto drawn = [&] {
+      const std::lock_guard drawing(*svg.drawing);
+      return domain::draw_prepared_svg(*svg.prepared);
+    }();
     if (auto* code = std::get_if<std::string>(&drawn)) return make_error(svg_refusal(*code));
     return decode_picture(std::get<domain::ReencodedPicture>(drawn).png);
   }

@@ -4,6 +4,7 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -647,6 +648,8 @@ Result<void> load_svg_libraries(SvgLibraries& l) {
 // Null when this system lacks the libraries (every SVG is then unsupported).
 constinit platform::LazyLibrary<SvgLibraries> svg_libraries{load_svg_libraries};
 
+constinit std::atomic<std::uint64_t> renderer_loads{0};
+
 struct GObjectRelease {
   const SvgLibraries* svg;
   void operator()(gpointer object) const { svg->object_unref(object); }
@@ -727,6 +730,8 @@ std::string_view prepared_svg_text(const PreparedSvg& prepared) {
   return prepared.state ? std::string_view(prepared.state->document) : std::string_view();
 }
 
+std::uint64_t svg_renderer_loads() { return renderer_loads.load(std::memory_order_relaxed); }
+
 std::optional<std::string> svg_data_picture_as_png(SvgPictureBudget& budget, std::string_view address) {
   auto data = read_data_address(address);
   if (!data) {
@@ -758,6 +763,7 @@ std::variant<PreparedSvg, std::string> prepare_judged_svg_drawing(std::string te
   state->stream = {svg->memory_input_stream_new_from_data(
                        state->document.data(), static_cast<gssize>(state->document.size()), nullptr),
                    {svg}};
+  renderer_loads.fetch_add(1, std::memory_order_relaxed);
   state->handle = {
       svg->new_from_stream_sync(state->stream.get(), nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, nullptr),
       {svg}};

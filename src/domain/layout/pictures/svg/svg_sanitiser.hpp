@@ -65,6 +65,9 @@ std::variant<PreparedSvg, std::string> prepare_judged_svg_drawing(std::string te
                                                                   std::uint64_t embedded_bytes);
 // The text the renderer reads.
 std::string_view prepared_svg_text(const PreparedSvg& prepared);
+// How many documents the renderer has read in this process, each a full parse of its text: the
+// print's tests count them to see that one drawing is read once however often it is asked for.
+std::uint64_t svg_renderer_loads();
 // An embedded "data:" picture address as the address of the PNG it re-encodes to, within the
 // budget; nothing (and the budget refused) for any other.
 std::optional<std::string> svg_data_picture_as_png(SvgPictureBudget& budget, std::string_view address);

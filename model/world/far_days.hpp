@@ -40,6 +40,10 @@ struct SentEra {
 std::vector<std::optional<std::size_t>> stored_eras_of(const std::vector<SentEra>& sent,
                                                        const std::vector<Era>& stored);
 
+// How many far days' shortest decimals this process has worked out: the costly part of telling
+// what the window gives back for a far day, counted so that a test can hold what a save costs.
+std::uint64_t far_decimals_read();
+
 // Every day of `sent` that is what the window gives back for the same event's, entry's, era's or
 // calendar's far day in `stored` is given the stored day back, and so is the calendar's week offset.
 void keep_exact_far_days(World& sent, const World& stored);

@@ -1,7 +1,8 @@
 // What long World lists cost: a list that claims many elements of which each fails gets no more
 // room before its first element is read than the same elements under a key the World skips, and
 // many far eras are paired for a save in room that grows with them, not with every pair of them.
-// Measured as the peak memory of a child process that does only that work.
+// Measured as the peak memory of a child process that does only that work; the pairing's time as
+// the far days' decimals it works out.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,6 +130,29 @@ TEST(WorldListMemory, PairingManyFarErasCostsAboutTheErasNotEveryPair) {
     matched = stored_eras_of(sent, stored);
     for (std::size_t i = 0; i < count; i += 997) EXPECT_EQ(matched[i], i) << count << " eras";
   }
+}
+
+// Far eras whose starts the window was never given, as when the World changed on disk after it
+// was opened, are each looked up among the stored eras of their own double: trying each against
+// every stored era held the storage lock for most of a minute on a save of thirty thousand.
+TEST(WorldListMemory, FarErasChangedOnDiskAreNotEachTriedAgainstEveryStoredOne) {
+  constexpr std::size_t kCount = 30000;
+  std::vector<Era> stored(kCount);
+  std::vector<SentEra> sent;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    stored[i].name = "Age " + std::to_string(i);
+    stored[i].starts_on_day = (std::int64_t{1} << 62) + static_cast<std::int64_t>(i << 20);
+  }
+  // Every third era as the window was given it, the others moved far from every stored start.
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const std::int64_t day = stored[i].starts_on_day + (i % 3 ? std::int64_t{1} << 40 : 0);
+    sent.push_back({stored[i].name, static_cast<WindowNumber>(static_cast<double>(day))});
+  }
+  const std::uint64_t before = far_decimals_read();
+  const auto matched = stored_eras_of(sent, stored);
+  EXPECT_LE(far_decimals_read() - before, 2 * kCount);
+  for (std::size_t i = 0; i < kCount; ++i)
+    ASSERT_EQ(matched[i], i % 3 ? std::nullopt : std::optional(i)) << "era " << i;
 }
 
 }  // namespace

@@ -105,11 +105,13 @@ gboolean KeysBeforePointer::on_motion(GtkWidget*, GdkEvent* event, gpointer self
 gboolean KeysBeforePointer::take(GdkEvent* event, bool pointer) {
   if (replaying_) return FALSE;
   if (held_.empty()) {
-    if (!pointer) {
+    // A key waits behind presses and releases the page has not yet counted, even with nothing
+    // held: WebKit gives a key to a busy page at once, while a click waits in its pointer queue.
+    if (!pointer && sent_.presses == 0) {
       given_key(event);
       return FALSE;
     }
-    if (sent_.keys == 0) {
+    if (pointer && sent_.keys == 0) {
       if (is_press(event)) {
         GdkEvent* next = gdk_event_peek();
         if (!dropped_for(event, next)) ++sent_.presses;

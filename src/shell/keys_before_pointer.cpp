@@ -18,6 +18,12 @@ constexpr const char* kCounter =
 // A held event is let go after this many questions (10 ms apart) even when the page never says
 // it saw what went before (a key it was not given, a page loading): an event is late, never lost.
 constexpr int kMostAsks = 100;
+// The page answers a question only after the events WebKit gave it before, and WebKit gives the
+// next event of a queue once the page is done with the one before: so many answers in a row that
+// count nothing new mean nothing counted is still on its way (what is left the page took without
+// counting: a second button while one is down, a press that opened a menu), and the wait ends.
+// A busy page answers nothing, so this never lets an event go ahead of one still queued.
+constexpr int kMostQuietAnswers = 8;
 // Key events kept for telling a hand-back; WebKit hands them back in their order, so this bounds
 // only the keys it took, which it never hands back.
 constexpr std::size_t kMostGiven = 256;
@@ -120,6 +126,7 @@ gboolean KeysBeforePointer::take(GdkEvent* event, bool pointer) {
       return FALSE;
     }
     asks_ = 0;
+    quiet_ = 0;
   }
   held_.push_back(gdk_event_copy(event));
   if (!asking_ && !timer_) ask_page();
@@ -158,8 +165,9 @@ void KeysBeforePointer::answered(Counts seen) {
   sent_.keys -= std::min(sent_.keys, got.keys);
   sent_.presses -= std::min(sent_.presses, got.presses);
   if (new_page) sent_ = {};
+  quiet_ = got.keys || got.presses || new_page ? 0 : quiet_ + 1;
   if (held_.empty()) return;
-  if (++asks_ >= kMostAsks) sent_ = {};
+  if (++asks_ >= kMostAsks || quiet_ >= kMostQuietAnswers) sent_ = {};
   replay();
 }
 
@@ -173,7 +181,7 @@ void KeysBeforePointer::replay() {
     GdkEvent* event = held_.front();
     const bool key = event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE;
     if ((is_button(event) && sent_.keys > 0) || (key && sent_.presses > 0)) {
-      if (moved) asks_ = 0;
+      if (moved) asks_ = quiet_ = 0;
       timer_ = g_timeout_add(
           10,
           [](gpointer self_ptr) {

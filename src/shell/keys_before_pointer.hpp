@@ -57,6 +57,7 @@ class KeysBeforePointer {
   Counts sent_;                 // given to the page and not seen by it when it last answered
   Counts seen_;                 // the page's counts when it last answered
   int asks_ = 0;                // questions to the page since the first event was held
+  int quiet_ = 0;               // answers in a row in which the page counted nothing new
   bool asking_ = false;
   bool replaying_ = false;
   guint timer_ = 0;

@@ -18,6 +18,12 @@ constexpr const char* kCounter =
 // A held event is let go after this many questions (10 ms apart) even when the page never says
 // it saw what went before (a key it was not given, a page loading): an event is late, never lost.
 constexpr int kMostAsks = 100;
+// The page answers a question only after the events WebKit gave it before, and WebKit gives the
+// next event of a queue once the page is done with the one before: so many answers in a row that
+// count nothing new mean nothing counted is still on its way (what is left the page took without
+// counting: a second button while one is down, a press that opened a menu), and the wait ends.
+// A busy page answers nothing, so this never lets an event go ahead of one still queued.
+constexpr int kMostQuietAnswers = 8;
 // Key events kept for telling a hand-back; WebKit hands them back in their order, so this bounds
 // only the keys it took, which it never hands back.
 constexpr std::size_t kMostGiven = 256;
@@ -105,11 +111,13 @@ gboolean KeysBeforePointer::on_motion(GtkWidget*, GdkEvent* event, gpointer self
 gboolean KeysBeforePointer::take(GdkEvent* event, bool pointer) {
   if (replaying_) return FALSE;
   if (held_.empty()) {
-    if (!pointer) {
+    // A key waits behind presses and releases the page has not yet counted, even with nothing
+    // held: WebKit gives a key to a busy page at once, while a click waits in its pointer queue.
+    if (!pointer && sent_.presses == 0) {
       given_key(event);
       return FALSE;
     }
-    if (sent_.keys == 0) {
+    if (pointer && sent_.keys == 0) {
       if (is_press(event)) {
         GdkEvent* next = gdk_event_peek();
         if (!dropped_for(event, next)) ++sent_.presses;
@@ -118,6 +126,7 @@ gboolean KeysBeforePointer::take(GdkEvent* event, bool pointer) {
       return FALSE;
     }
     asks_ = 0;
+    quiet_ = 0;
   }
   held_.push_back(gdk_event_copy(event));
   if (!asking_ && !timer_) ask_page();
@@ -156,8 +165,9 @@ void KeysBeforePointer::answered(Counts seen) {
   sent_.keys -= std::min(sent_.keys, got.keys);
   sent_.presses -= std::min(sent_.presses, got.presses);
   if (new_page) sent_ = {};
+  quiet_ = got.keys || got.presses || new_page ? 0 : quiet_ + 1;
   if (held_.empty()) return;
-  if (++asks_ >= kMostAsks) sent_ = {};
+  if (++asks_ >= kMostAsks || quiet_ >= kMostQuietAnswers) sent_ = {};
   replay();
 }
 
@@ -171,7 +181,7 @@ void KeysBeforePointer::replay() {
     GdkEvent* event = held_.front();
     const bool key = event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE;
     if ((is_button(event) && sent_.keys > 0) || (key && sent_.presses > 0)) {
-      if (moved) asks_ = 0;
+      if (moved) asks_ = quiet_ = 0;
       timer_ = g_timeout_add(
           10,
           [](gpointer self_ptr) {

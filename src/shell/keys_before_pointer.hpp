@@ -3,8 +3,8 @@
 // while the page is busy with keys typed fast, a click made after them reaches the page first,
 // and the keys still on their way land where the click moved the focus (a title's last letters
 // in the chapter's text, a form sent without them). Here a pointer press or release that follows
-// keys waits until the page has seen those keys, and keys that follow it wait behind it; given
-// again, such keys wait in turn until the page has seen the presses and releases before them.
+// keys waits until the page has seen those keys, and a key that follows presses or releases the
+// page has not yet seen waits until it has, with every event behind a held one waiting in turn.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -57,6 +57,7 @@ class KeysBeforePointer {
   Counts sent_;                 // given to the page and not seen by it when it last answered
   Counts seen_;                 // the page's counts when it last answered
   int asks_ = 0;                // questions to the page since the first event was held
+  int quiet_ = 0;               // answers in a row in which the page counted nothing new
   bool asking_ = false;
   bool replaying_ = false;
   guint timer_ = 0;

@@ -1877,3 +1877,31 @@ TEST_F(DrawnMap, FPressedWithAHeldClickNeverFinishesTheLineBeforeItsLastPoint) {
   ASSERT_TRUE(wait_world(world, "\"strokes\""));
   EXPECT_EQ(python(kLinePoints, "points.py", quoted(world.string())), "3") << slurp(world);
 }
+
+// The same with no key before the last click: nothing holds the click, and WebKit gives F to the
+// busy page at once while the click waits in its pointer queue. F must still come after the click.
+TEST_F(DrawnMap, FPressedWithALastClickNoKeyCameBeforeNeverFinishesTheLineShort) {
+  const fs::path book = make_sheet("The Fens");
+  const Box sheet = box("drawnStage");
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line"));
+  const auto draft = [&] {
+    return ask_page("String(document.querySelectorAll('.drawn-draft-point').length)");
+  };
+  click(sheet.x(0.2), sheet.y(0.6));
+  click(sheet.x(0.4), sheet.y(0.7));
+  for (int i = 0; i < 100 && draft() != "2"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(draft(), "2") << status_line();
+  const pid_t page = web_process();
+  ASSERT_GT(page, 0) << "no page process under the window";
+  kill(page, SIGSTOP);
+  run(environment() + "xdotool mousemove --sync " + std::to_string(sheet.x(0.6)) + " " +
+      std::to_string(sheet.y(0.6)) + " click 1 key f");
+  kill(page, SIGCONT);
+  ASSERT_TRUE(wait_page("sheetLines", "Coast")) << status_line();
+  EXPECT_EQ(draft(), "0") << status_line();
+  keys("ctrl+s");
+  const fs::path world = book / "world.json";
+  ASSERT_TRUE(wait_world(world, "\"strokes\""));
+  EXPECT_EQ(python(kLinePoints, "points.py", quoted(world.string())), "3") << slurp(world);
+}

@@ -13,7 +13,7 @@ import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, 
 import { PendingSections } from "../../frontend/src/room/outline/pending_sections.js";
 import { kWindowBlocks, moveWindow } from "../../frontend/src/room/chapter_window.js";
 import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/outline/chapter_history.js";
-import { matches, matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/find.js";
+import { countInBlocks, matches, matchingBlock, replaceAll, replaceInBlocks } from "../../frontend/src/room/find/find.js";
 import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
@@ -924,13 +924,25 @@ test("an undo after another chapter moved a call across 9 to 10 puts back every 
   }
 });
 
-test("find reads a call's number as text and finds the words after a two-digit call where they stand", () => {
+test("find stops at a note's call, so a replace over its digits keeps the call and its card", () => {
   const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "10", footnoteRef: "n" }, { text: " at Elsinore." }] },
     { kind: "Footnote", id: "n", marker: "10" }]);
   const hit = (query) => matches(doc, query).map((m) => doc.textBetween(m.from, m.to));
   assert.deepEqual(hit("Elsinore"), ["Elsinore"]);
-  assert.deepEqual(hit("toll10 at"), ["Toll10 at"]);
+  assert.deepEqual(hit("toll10 at"), []);
+  assert.deepEqual(hit("0"), []);
   assert.equal(replaceInBlocks(blocksFromDoc(doc), "Elsinore", "Helsingør").blocks[0].runs.map((r) => r.text).join("|"), "Toll|10| at Helsingør.");
+  // "2" stands in the call "12" and in the words after it: only the words change, in the open
+  // chapter and over the book, and the blocks not open count as the editor does.
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Sound" }, { text: "12", footnoteRef: "n" }, { text: " and 2 more." }] },
+    { kind: "Footnote", id: "n", marker: "12", content: [{ text: "A note." }] }];
+  const shown = (out) => out.map((b) => b.runs ? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join("") : `${b.kind} ${b.marker}`);
+  const book = replaceInBlocks(blocks, "2", "two");
+  assert.deepEqual([book.count, ...shown(book.blocks)], [1, "Sound[12] and two more.", "Footnote 12"]);
+  const view = { state: EditorState.create({ doc: docFromBlocks(blocks) }), dispatch(tr) { this.state = this.state.apply(tr); } };
+  assert.equal(replaceAll(view, "2", "two"), 1);
+  assert.deepEqual(shown(blocksFromDoc(view.state.doc)), ["Sound[12] and two more.", "Footnote 12"]);
+  assert.deepEqual([countInBlocks(blocks, "2"), countInBlocks(blocks, "d1"), matchingBlock(blocks, "12")], [1, 0, -1]);
 });
 test("a replace-all over the book taken back from another chapter leaves the undo of the chapter it was made in", () => {
   const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });

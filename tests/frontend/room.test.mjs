@@ -851,6 +851,26 @@ test("in a book of sign-marked notes, notes added in two chapters count on when 
   }
 });
 
+test("under \"From 1 again in each chapter\" a note added to a book numbered through counts from 1 in its chapter, as print does", () => {
+  // Stored markers 1,2 | 3 | 4,5 | 6, as an imported book has them; the note goes before b's call.
+  for (const [noteNumbering, ends] of [["per_chapter", "1,2 | 1,2 | 4,5 | 6"], ["continuous", "1,2 | 3,4 | 5,6 | 7"], [undefined, "1,2 | 3,4 | 5,6 | 7"]]) {
+    const chapter = (id, markers) => ({ kind: "chapter", id, title: id, nodes: [
+      { kind: "paragraph", id: `p${id}`, runs: [{ text: "Word" }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }])] },
+      ...markers.map((m) => ({ kind: "Footnote", id: `${id}${m}`, marker: m, content: [{ text: m }] }))] });
+    const sections = [chapter("a", ["1", "2"]), chapter("b", ["3"]), chapter("c", ["4", "5"]), chapter("d", ["6"])];
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: sections[1], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(sections[1]);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
+      dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(sections[1], kept); } };
+    room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
+    room.insertNote("Footnote");
+    const markers = sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","); });
+    assert.equal(markers.join(" | "), ends, String(noteNumbering));
+  }
+});
+
 test("a note added with the cursor inside another note's call goes after that call, never splitting it", () => {
   const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "10", footnoteRef: "n10" }, { text: " end." }] },
     { kind: "Footnote", id: "n10", marker: "10", content: [{ text: "ten" }] }];

@@ -1383,12 +1383,16 @@ TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGa
   }
   std::ofstream(book / "book.json") << model::write_book(from_eight);
   open(book, "The Sound and the Crown");
+  std::this_thread::sleep_for(2s);  // the book read whole, as the author starts
 
   const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
   const std::string opening = "document.querySelector('.chapter-text p')?.textContent ?? ''";
   const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
   const auto add_note = [&](const char* place) {
     ASSERT_TRUE(focus_text());
+    // A pause first, as an author's: keys sent the moment a chapter is chosen can land before
+    // its cursor is set.
+    std::this_thread::sleep_for(500ms);
     keys(place);
     keys("ctrl+alt+f");
     ASSERT_TRUE(wait_focus("TEXTAREA#"));
@@ -1411,6 +1415,8 @@ TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGa
     const std::string before = ask_page(cards);
     keys("ctrl+z");
     for (int i = 0; i < 20 && ask_page(cards) == before; ++i) std::this_thread::sleep_for(100ms);
+    // An author's pause between the two.
+    std::this_thread::sleep_for(1s);
   }
   EXPECT_EQ(ask_page(calls), "10,11,12,13");
   EXPECT_EQ(ask_page(cards), "4");

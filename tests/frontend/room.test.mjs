@@ -20,6 +20,9 @@ import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outli
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { Room } from "../../frontend/src/room/room.js";
+import { leftOutWords, pastedCalls } from "../../frontend/src/room/marks/note_paste.js";
+import { DOMParser, DOMSerializer } from "prosemirror-model";
+import { parseHTML } from "linkedom";
 import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
 import { shiftKeptNotes, shiftTransaction } from "../../frontend/src/room/marks/note_shift.js";
 
@@ -882,6 +885,44 @@ test("a note added with the cursor inside another note's call goes after that ca
     assert.deepEqual(blocksFromDoc(next.doc)[0].runs.map((r) => `${r.text}${r.footnoteRef ? `=${r.footnoteRef}` : ""}`),
       ["Word", "10=n10", "11=new", " end."], `at ${at}`);
   }
+});
+
+test("a passage cut and pasted through the clipboard keeps its calls tied to their cards; a copy leaves its calls out, saying so", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const note = (n) => ({ kind: "Footnote", id: `n${n}`, marker: String(n), content: [{ text: `Note ${n}.` }] });
+  const passage = { kind: "paragraph", id: "p", runs: [{ text: "Three ledgers of it." },
+    ...[2, 3, 4].map((n) => ({ text: String(n), footnoteRef: `n${n}`, superscript: true })), { text: " No two agree." }] };
+  const tolls = [passage, note(2), note(3), note(4), { kind: "paragraph", id: "q", runs: [{ text: "End." }] }];
+  const ships = [{ kind: "paragraph", id: "s", runs: [{ text: "Flags." }] }];
+  // The clipboard's way: the slice written as HTML, read back and given to the paste's filter.
+  const clip = (state) => {
+    const box = document.createElement("div");
+    box.appendChild(DOMSerializer.fromSchema(schema).serializeFragment(state.selection.content().content, { document }));
+    return DOMParser.fromSchema(schema).parseSlice(box);
+  };
+  const paste = (state, slice) => {
+    const pasted = pastedCalls(state, slice);
+    return { state: state.apply(state.tr.replaceSelection(pasted.slice)), dropped: pasted.dropped };
+  };
+  const select = (state, from, to) => state.apply(state.tr.setSelection(TextSelection.create(state.doc, from, to)));
+  const shown = (state) => blocksFromDoc(state.doc).filter((b) => b.runs)
+    .map((b) => b.runs.map((r) => (r.footnoteRef ? `[${r.text}=${r.footnoteRef}${r.superscript ? "^" : ""}]` : r.text)).join(""));
+  const end = (state, i) => { let at = 0; state.doc.forEach((n, pos, index) => { if (index === i) at = pos + n.nodeSize - 1; }); return at; };
+  let state = select(EditorState.create({ doc: docFromBlocks(tolls) }), 1, end(EditorState.create({ doc: docFromBlocks(tolls) }), 0));
+  const copied = clip(state);
+  // Cut and pasted at the end of the chapter: the calls move with their words.
+  const cut = state.apply(state.tr.deleteSelection());
+  let moved = paste(select(cut, end(cut, 4), end(cut, 4)), copied);
+  assert.equal(moved.dropped, 0);
+  assert.deepEqual(shown(moved.state), ["", "End.Three ledgers of it.[2=n2^][3=n3^][4=n4^] No two agree."]);
+  // Copied beside the original, or into a chapter without those notes: the words come, no call.
+  for (const doc of [docFromBlocks(tolls), docFromBlocks(ships)]) {
+    const into = EditorState.create({ doc });
+    const out = paste(select(into, end(into, doc.childCount - 1), end(into, doc.childCount - 1)), copied);
+    assert.equal(out.dropped, 3);
+    assert.equal(shown(out.state).at(-1), `${shown(into).at(-1)}Three ledgers of it. No two agree.`);
+  }
+  assert.match(leftOutWords(3), /^3 note calls were left out of the paste/);
 });
 
 test("Delete on a selected note card takes its call with it, as its Remove does; elsewhere Delete is the editor's own", () => {

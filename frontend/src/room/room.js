@@ -585,7 +585,7 @@ export class Room {
     } else if (section && hasText(section)) {
       const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
-        dir: this.dir,
+        dir: this.dir, say: (words) => this.status(words),
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
         onChange: (state, tr) => {

@@ -922,6 +922,17 @@ test("a passage cut and pasted through the clipboard keeps its calls tied to the
     assert.equal(out.dropped, 3);
     assert.equal(shown(out.state).at(-1), `${shown(into).at(-1)}Three ledgers of it. No two agree.`);
   }
+  // A paragraph cut with its cards moves whole; copied with them, its words come without a call or
+  // card. (Cards have no clipboard form: this is the slice a drop or a paste of them would bring.)
+  const whole = EditorState.create({ doc: docFromBlocks(tolls) });
+  const withCards = whole.doc.slice(0, end(whole, 3) + 1);
+  const cards = (state) => blocksFromDoc(state.doc).filter((b) => b.kind === "Footnote").map((b) => b.id).join(",");
+  const gone = whole.apply(whole.tr.delete(0, end(whole, 3) + 1));
+  const back = paste(select(gone, end(gone, 0), end(gone, 0)), withCards);
+  assert.deepEqual([back.dropped, cards(back.state), shown(back.state).join("/")],
+    [0, "n2,n3,n4", "End./Three ledgers of it.[2=n2^][3=n3^][4=n4^] No two agree."]);
+  const twice = paste(select(whole, end(whole, 4), end(whole, 4)), withCards);
+  assert.deepEqual([twice.dropped, cards(twice.state)], [3, "n2,n3,n4"]);
   assert.match(leftOutWords(3), /^3 note calls were left out of the paste/);
 });
 

@@ -13,13 +13,16 @@ import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, 
 import { PendingSections } from "../../frontend/src/room/outline/pending_sections.js";
 import { kWindowBlocks, moveWindow } from "../../frontend/src/room/chapter_window.js";
 import { ChapterHistory, restoreTransaction } from "../../frontend/src/room/outline/chapter_history.js";
-import { matches, matchingBlock, replaceInBlocks } from "../../frontend/src/room/find/find.js";
+import { countInBlocks, matches, matchingBlock, replaceAll, replaceInBlocks } from "../../frontend/src/room/find/find.js";
 import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { Room } from "../../frontend/src/room/room.js";
+import { leftOutWords, pastedCalls } from "../../frontend/src/room/marks/note_paste.js";
+import { DOMParser, DOMSerializer } from "prosemirror-model";
+import { parseHTML } from "linkedom";
 import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
 import { shiftKeptNotes, shiftTransaction } from "../../frontend/src/room/marks/note_shift.js";
 
@@ -856,6 +859,26 @@ test("in a book of sign-marked notes, notes added in two chapters count on when 
   }
 });
 
+test("under \"From 1 again in each chapter\" a note added to a book numbered through counts from 1 in its chapter, as print does", () => {
+  // Stored markers 1,2 | 3 | 4,5 | 6, as an imported book has them; the note goes before b's call.
+  for (const [noteNumbering, ends] of [["per_chapter", "1,2 | 1,2 | 4,5 | 6"], ["continuous", "1,2 | 3,4 | 5,6 | 7"], [undefined, "1,2 | 3,4 | 5,6 | 7"]]) {
+    const chapter = (id, markers) => ({ kind: "chapter", id, title: id, nodes: [
+      { kind: "paragraph", id: `p${id}`, runs: [{ text: "Word" }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }])] },
+      ...markers.map((m) => ({ kind: "Footnote", id: `${id}${m}`, marker: m, content: [{ text: m }] }))] });
+    const sections = [chapter("a", ["1", "2"]), chapter("b", ["3"]), chapter("c", ["4", "5"]), chapter("d", ["6"])];
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: sections[1], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(sections[1]);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
+      dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(sections[1], kept); } };
+    room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
+    room.insertNote("Footnote");
+    const markers = sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","); });
+    assert.equal(markers.join(" | "), ends, String(noteNumbering));
+  }
+});
+
 test("a note added with the cursor inside another note's call goes after that call, never splitting it", () => {
   const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "10", footnoteRef: "n10" }, { text: " end." }] },
     { kind: "Footnote", id: "n10", marker: "10", content: [{ text: "ten" }] }];
@@ -867,6 +890,55 @@ test("a note added with the cursor inside another note's call goes after that ca
     assert.deepEqual(blocksFromDoc(next.doc)[0].runs.map((r) => `${r.text}${r.footnoteRef ? `=${r.footnoteRef}` : ""}`),
       ["Word", "10=n10", "11=new", " end."], `at ${at}`);
   }
+});
+
+test("a passage cut and pasted through the clipboard keeps its calls tied to their cards; a copy leaves its calls out, saying so", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const note = (n) => ({ kind: "Footnote", id: `n${n}`, marker: String(n), content: [{ text: `Note ${n}.` }] });
+  const passage = { kind: "paragraph", id: "p", runs: [{ text: "Three ledgers of it." },
+    ...[2, 3, 4].map((n) => ({ text: String(n), footnoteRef: `n${n}`, superscript: true })), { text: " No two agree." }] };
+  const tolls = [passage, note(2), note(3), note(4), { kind: "paragraph", id: "q", runs: [{ text: "End." }] }];
+  const ships = [{ kind: "paragraph", id: "s", runs: [{ text: "Flags." }] }];
+  // The clipboard's way: the slice written as HTML, read back and given to the paste's filter.
+  const clip = (state) => {
+    const box = document.createElement("div");
+    box.appendChild(DOMSerializer.fromSchema(schema).serializeFragment(state.selection.content().content, { document }));
+    return DOMParser.fromSchema(schema).parseSlice(box);
+  };
+  const paste = (state, slice) => {
+    const pasted = pastedCalls(state, slice);
+    return { state: state.apply(state.tr.replaceSelection(pasted.slice)), dropped: pasted.dropped };
+  };
+  const select = (state, from, to) => state.apply(state.tr.setSelection(TextSelection.create(state.doc, from, to)));
+  const shown = (state) => blocksFromDoc(state.doc).filter((b) => b.runs)
+    .map((b) => b.runs.map((r) => (r.footnoteRef ? `[${r.text}=${r.footnoteRef}${r.superscript ? "^" : ""}]` : r.text)).join(""));
+  const end = (state, i) => { let at = 0; state.doc.forEach((n, pos, index) => { if (index === i) at = pos + n.nodeSize - 1; }); return at; };
+  let state = select(EditorState.create({ doc: docFromBlocks(tolls) }), 1, end(EditorState.create({ doc: docFromBlocks(tolls) }), 0));
+  const copied = clip(state);
+  // Cut and pasted at the end of the chapter: the calls move with their words.
+  const cut = state.apply(state.tr.deleteSelection());
+  let moved = paste(select(cut, end(cut, 4), end(cut, 4)), copied);
+  assert.equal(moved.dropped, 0);
+  assert.deepEqual(shown(moved.state), ["", "End.Three ledgers of it.[2=n2^][3=n3^][4=n4^] No two agree."]);
+  // Copied beside the original, or into a chapter without those notes: the words come, no call.
+  for (const doc of [docFromBlocks(tolls), docFromBlocks(ships)]) {
+    const into = EditorState.create({ doc });
+    const out = paste(select(into, end(into, doc.childCount - 1), end(into, doc.childCount - 1)), copied);
+    assert.equal(out.dropped, 3);
+    assert.equal(shown(out.state).at(-1), `${shown(into).at(-1)}Three ledgers of it. No two agree.`);
+  }
+  // A paragraph cut with its cards moves whole; copied with them, its words come without a call or
+  // card. (Cards have no clipboard form: this is the slice a drop or a paste of them would bring.)
+  const whole = EditorState.create({ doc: docFromBlocks(tolls) });
+  const withCards = whole.doc.slice(0, end(whole, 3) + 1);
+  const cards = (state) => blocksFromDoc(state.doc).filter((b) => b.kind === "Footnote").map((b) => b.id).join(",");
+  const gone = whole.apply(whole.tr.delete(0, end(whole, 3) + 1));
+  const back = paste(select(gone, end(gone, 0), end(gone, 0)), withCards);
+  assert.deepEqual([back.dropped, cards(back.state), shown(back.state).join("/")],
+    [0, "n2,n3,n4", "End./Three ledgers of it.[2=n2^][3=n3^][4=n4^] No two agree."]);
+  const twice = paste(select(whole, end(whole, 4), end(whole, 4)), withCards);
+  assert.deepEqual([twice.dropped, cards(twice.state)], [3, "n2,n3,n4"]);
+  assert.match(leftOutWords(3), /^3 note calls were left out of the paste/);
 });
 
 test("Delete on a selected note card takes its call with it, as its Remove does; elsewhere Delete is the editor's own", () => {
@@ -929,13 +1001,25 @@ test("an undo after another chapter moved a call across 9 to 10 puts back every 
   }
 });
 
-test("find reads a call's number as text and finds the words after a two-digit call where they stand", () => {
+test("find stops at a note's call, so a replace over its digits keeps the call and its card", () => {
   const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "10", footnoteRef: "n" }, { text: " at Elsinore." }] },
     { kind: "Footnote", id: "n", marker: "10" }]);
   const hit = (query) => matches(doc, query).map((m) => doc.textBetween(m.from, m.to));
   assert.deepEqual(hit("Elsinore"), ["Elsinore"]);
-  assert.deepEqual(hit("toll10 at"), ["Toll10 at"]);
+  assert.deepEqual(hit("toll10 at"), []);
+  assert.deepEqual(hit("0"), []);
   assert.equal(replaceInBlocks(blocksFromDoc(doc), "Elsinore", "Helsingør").blocks[0].runs.map((r) => r.text).join("|"), "Toll|10| at Helsingør.");
+  // "2" stands in the call "12" and in the words after it: only the words change, in the open
+  // chapter and over the book, and the blocks not open count as the editor does.
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Sound" }, { text: "12", footnoteRef: "n" }, { text: " and 2 more." }] },
+    { kind: "Footnote", id: "n", marker: "12", content: [{ text: "A note." }] }];
+  const shown = (out) => out.map((b) => b.runs ? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join("") : `${b.kind} ${b.marker}`);
+  const book = replaceInBlocks(blocks, "2", "two");
+  assert.deepEqual([book.count, ...shown(book.blocks)], [1, "Sound[12] and two more.", "Footnote 12"]);
+  const view = { state: EditorState.create({ doc: docFromBlocks(blocks) }), dispatch(tr) { this.state = this.state.apply(tr); } };
+  assert.equal(replaceAll(view, "2", "two"), 1);
+  assert.deepEqual(shown(blocksFromDoc(view.state.doc)), ["Sound[12] and two more.", "Footnote 12"]);
+  assert.deepEqual([countInBlocks(blocks, "2"), countInBlocks(blocks, "d1"), matchingBlock(blocks, "12")], [1, 0, -1]);
 });
 test("a replace-all over the book taken back from another chapter leaves the undo of the chapter it was made in", () => {
   const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });

@@ -50,13 +50,16 @@ const kBinderFirstSlice = 200, kBinderSlice = 1500;
 // A block's identifier, under the inspector's technical details.
 const idLine = (id) => el("p", { class: "id" }, `Identifier: ${id}`);
 
-// Whether the room's notes of `kind` count on through the book whatever the numbers now show: the
-// design says so ("continuous", as print then numbers them), or the book read so earlier, before
-// removals left too few chapters with notes to tell (a note added then would start again at 1).
+// Whether the room's notes of `kind` count on through the book (true) or from 1 again in each
+// chapter (false), as the design's "Footnote numbers" says and print numbers them; under "As
+// written" (null) the numbers now shown tell, or the book read so earlier, before removals left
+// too few chapters with notes to tell (a note added then would start again at 1).
 function notesThrough(room, kind, now = false) {
   room.throughKinds ??= new Set();
   if (now) room.throughKinds.add(kind);
-  return room.throughKinds.has(kind) || activeProfile(room.book)?.noteNumbering?.trim() === "continuous";
+  const chosen = activeProfile(room.book)?.noteNumbering?.trim();
+  if (chosen === "continuous" || chosen === "per_chapter") return chosen === "continuous";
+  return room.throughKinds.has(kind) ? true : null;
 }
 
 // The records of a document's cards and blocks that carry them (a note's card among them).
@@ -582,7 +585,7 @@ export class Room {
     } else if (section && hasText(section)) {
       const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
-        dir: this.dir,
+        dir: this.dir, say: (words) => this.status(words),
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
         onChange: (state, tr, transactions) => {
@@ -781,8 +784,10 @@ export class Room {
       if (ids.has(id) || shifts.some((s) => s.id === id)) continue;
       const own = [...had.values()].filter((n) => n.kind === kind).map((n) => n.number);
       const chapters = sections.map((s) => (s === section ? own : (this.flush(s), storedNoteNumbers(s.nodes, kind))));
-      if (numberedThroughTheBook(chapters)) notesThrough(this, kind, true);
-      else if (!notesThrough(this, kind)) continue;
+      const through = notesThrough(this, kind);
+      if (through === false) continue;
+      if (!through && !numberedThroughTheBook(chapters)) continue;
+      notesThrough(this, kind, true);
       const next = chapters.slice(at + 1).flat();
       const straight = !next.length || Math.min(...next) === Math.max(...chapters.slice(0, at + 1).flat()) + 1;
       shifts.push({ id, kind, moved: straight, removed: true });

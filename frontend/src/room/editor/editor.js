@@ -14,6 +14,7 @@ import { commentMarksPlugin } from "../editorial/comment_marks.js";
 import { removeCard } from "../marks/note_numbers.js";
 import { noteShiftPlugin } from "../marks/note_shift.js";
 import { noteCardsPlugin } from "../marks/note_cards.js";
+import { leftOutWords, pastedCalls } from "../marks/note_paste.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -54,7 +55,8 @@ export function chapterState(doc, history = null) {
   return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own)] });
 }
 
-export function chapterView(place, state, { onChange, context, dir }) {
+// `say`: shows the room's status words (a paste that left note calls out).
+export function chapterView(place, state, { onChange, context, dir, say = () => {} }) {
   // When the key behind the coming change was pressed. A busy page takes keys late, in a burst:
   // the undo history groups changes by their time, which is the author's own pause only when it
   // is the key's (the event's time stamp is when the key was pressed, not when it came).
@@ -68,6 +70,11 @@ export function chapterView(place, state, { onChange, context, dir }) {
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
     nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
     handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone },
+    transformPasted(slice, v) {
+      const pasted = pastedCalls(v.state, slice);
+      if (pasted.dropped) say(leftOutWords(pasted.dropped));
+      return pasted.slice;
+    },
     dispatchTransaction(tr) {
       const began = performance.now();
       if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);

@@ -34,10 +34,12 @@ export const schema = new Schema({
     // A note's call that shows its number: the number is the node's own (`text`, with the run's
     // other keys in `keys`), not the paragraph's text, so that a number moved by another chapter's
     // note changes no length the undo history would have to map through.
+    // Its keys go with it in the clipboard's HTML, so a passage cut and pasted keeps its calls.
     note_call: {
       group: "inline", inline: true, atom: true, attrs: { text: {}, keys: {} },
       leafText: (node) => node.attrs.text,
-      toDOM: (node) => ["span", { class: "run-extra noted note-call" }, node.attrs.text],
+      parseDOM: [{ tag: "span[data-note-call]", getAttrs: callAttrs }],
+      toDOM: (node) => ["span", { class: "run-extra noted note-call", "data-note-call": JSON.stringify(node.attrs.keys) }, node.attrs.text],
     },
   },
   marks: {
@@ -45,7 +47,7 @@ export const schema = new Schema({
     italic: { parseDOM: [{ tag: "em" }, { tag: "i" }], toDOM: () => ["em", 0] },
     underline: { parseDOM: [{ tag: "u" }], toDOM: () => ["u", 0] },
     strikethrough: { parseDOM: [{ tag: "s" }], toDOM: () => ["s", 0] },
-    smallCaps: { toDOM: () => ["span", { class: "small-caps" }, 0] },
+    smallCaps: { parseDOM: [{ tag: "span.small-caps" }], toDOM: () => ["span", { class: "small-caps" }, 0] },
     superscript: { excludes: "subscript", parseDOM: [{ tag: "sup" }], toDOM: () => ["sup", 0] },
     subscript: { excludes: "superscript", parseDOM: [{ tag: "sub" }], toDOM: () => ["sub", 0] },
     code: { parseDOM: [{ tag: "code" }], toDOM: () => ["code", 0] },
@@ -59,6 +61,14 @@ export const schema = new Schema({
     },
   },
 });
+
+// A call read back from the clipboard; false (not a call) for one whose keys call no note.
+function callAttrs(dom) {
+  let keys;
+  try { keys = JSON.parse(dom.getAttribute("data-note-call")); } catch { return false; }
+  const text = dom.textContent;
+  return keys && typeof keys === "object" && numberCall({ ...keys, text }) ? { text, keys } : false;
+}
 
 // The keys beside its text a run of the document carries (its notes, citations, index marks...).
 export function runKeys(node) {

@@ -4,26 +4,57 @@ import { EditorState, Plugin, PluginKey, TextSelection } from "prosemirror-state
 import { closeHistory } from "prosemirror-history";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { blocksFromDoc, docFromBlocks } from "../editor/chapter_doc.js";
-import { runsText } from "../editor/runs.js";
-import { blockText } from "../editor/block_text.js";
+import { numberCall } from "../editor/schema.js";
 
 export const findKey = new PluginKey("find");
 
+// A note's call is not text to find: a match stops at its edge, so no replace can take a call
+// and leave its card behind. Each stretch of text between calls is searched on its own.
 export function matches(doc, query, caseSensitive = false) {
   const out = [];
   if (!query) return out;
-  const needle = caseSensitive ? query : query.toLowerCase();
   doc.descendants((node, pos) => {
     if (!node.isTextblock) return !node.isAtom;
-    const text = blockText(node);
-    const hay = caseSensitive ? text.text : text.text.toLowerCase();
-    for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + needle.length)) {
-      out.push({ from: pos + 1 + text.from(i), to: pos + 1 + text.to(i + needle.length) });
+    for (const stretch of textStretches(node)) {
+      for (const i of hits(stretch.text, query, caseSensitive)) {
+        out.push({ from: pos + 1 + stretch.at + i, to: pos + 1 + stretch.at + i + query.length });
+      }
     }
     return false;
   });
   return out;
 }
+
+function textStretches(node) {
+  const out = [];
+  let open = null;
+  node.forEach((child, offset) => {
+    if (!child.isText) { open = null; return; }
+    if (open) open.text += child.text;
+    else out.push(open = { text: child.text, at: offset });
+  });
+  return out;
+}
+
+// The same stretches in a block's stored runs (a call that shows a number ends one).
+function runStretches(runs) {
+  const out = [""];
+  for (const run of runs || []) {
+    if (numberCall(run)) out.push("");
+    else out[out.length - 1] += run.text ?? "";
+  }
+  return out;
+}
+
+// Where `query` begins in `text`, not overlapping.
+function hits(text, query, caseSensitive = false) {
+  const hay = caseSensitive ? text : text.toLowerCase(), needle = caseSensitive ? query : query.toLowerCase();
+  const out = [];
+  for (let i = hay.indexOf(needle); needle && i >= 0; i = hay.indexOf(needle, i + needle.length)) out.push(i);
+  return out;
+}
+
+const blockStretches = (b) => (b.runs ? runStretches(b.runs) : typeof b.text === "string" ? [b.text] : []);
 
 // Every match is marked; the selected one (the current match) is marked apart.
 export const findPlugin = () => new Plugin({
@@ -47,13 +78,12 @@ export const findPlugin = () => new Plugin({
 // How many times `query` is in the text of blocks the editor does not hold (as the editor counts
 // them: in paragraphs, headings and block quotes, in any case, not overlapping).
 export function countInBlocks(blocks, query) {
-  const needle = query.toLowerCase();
-  if (!needle || !blocks?.length) return 0;
+  if (!query || !blocks?.length) return 0;
   let n = 0;
   for (const b of blocks) {
-    const text = b.kind === "heading" ? b.text ?? "" : b.kind === "paragraph" || b.kind === "block_quote" ? runsText(b.runs) : "";
-    const hay = text.toLowerCase();
-    for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + needle.length)) n++;
+    if (b.kind === "heading" || b.kind === "paragraph" || b.kind === "block_quote") {
+      for (const text of blockStretches(b)) n += hits(text, query).length;
+    }
   }
   return n;
 }
@@ -82,8 +112,7 @@ export function replaceOne(view, query, replacement, next = findNext) {
 
 // The place in `blocks` of the first whose text holds `query` (in any case), or -1.
 export function matchingBlock(blocks, query) {
-  const needle = query.toLowerCase();
-  return needle ? blocks.findIndex((b) => (b.runs ? runsText(b.runs) : typeof b.text === "string" ? b.text : "").toLowerCase().includes(needle)) : -1;
+  return query ? blocks.findIndex((b) => blockStretches(b).some((text) => hits(text, query).length)) : -1;
 }
 
 // Every match replaced in blocks the editor does not hold: the blocks without one come back as

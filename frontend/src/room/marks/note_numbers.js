@@ -57,9 +57,11 @@ export function numberedThroughTheBook(chapters) {
 function chapterNumbering(doc, kind, key, book) {
   const { cards, calls } = notesOf(doc, kind, key);
   const own = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? "")).map(Number);
-  const through = book && (book.through || numberedThroughTheBook([...book.before, own, ...book.after]));
+  // `book.through`: the design's choice, or null (as written) for the numbers to tell.
+  const through = book && (book.through ?? numberedThroughTheBook([...book.before, own, ...book.after]));
   const earlier = through ? book.before.flat() : [];
-  const first = own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
+  const restart = book?.through === false;
+  const first = restart ? 1 : own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
   const later = through ? book.after.flat() : [];
   const counted = new Set(calls.filter(({ ref }) => digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")).map((c) => c.ref));
   const last = first + counted.size;

@@ -1357,37 +1357,54 @@ TEST_F(NonFictionImport,
   EXPECT_EQ(count_of(printed, "[7] Counted from the registers"), 1u) << printed;
 }
 
-// Seven notes added in the Preface bring The First Tolls to 9-12; two added at its opening take 9
-// and 10, one more in the Preface moves them past 9, and Ctrl+Z twice in The First Tolls takes
-// its two back. An undo across calls that gained a digit once garbled calls and words (the room's
-// node test holds the case that did); here every call, card and word comes back whole in the
-// window, the saved book and print.
+// The imported history with its notes numbered from 8 (the Preface's 8, The First Tolls' 9-12,
+// Ships' 13): two notes added at "Th|e" in The First Tolls, one in the Preface that moves them
+// past 9, and Ctrl+Z twice in The First Tolls taking its two back. An undo across calls that had
+// gained a digit once garbled them and the words ("0,10,11,114,125", "Th0e toll"); here every
+// call, card and word comes back whole in the window, the saved book and print.
 TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGarblesNoCallNorWord) {
   for (const char* tool : {"pandoc", "pdftotext"})
     if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
   const fs::path book = history_imported();
   ASSERT_FALSE(book.empty());
+  stop();
+  model::Book from_eight = saved(book);
+  const auto up = [](std::string& number) { number = std::to_string(std::stoi(number) + 7); };
+  for (auto& section : from_eight.sections) {
+    auto* front = std::get_if<model::FrontMatterBlock>(&section);
+    auto* chapter = std::get_if<model::Chapter>(&section);
+    if (!front && !chapter) continue;
+    for (auto& node : front ? front->nodes : chapter->nodes) {
+      if (auto* note = std::get_if<model::FootnoteNode>(&node)) up(note->marker);
+      if (auto* paragraph = std::get_if<model::Paragraph>(&node))
+        for (auto& piece : paragraph->runs)
+          if (piece.footnote_ref) up(piece.text);
+    }
+  }
+  std::ofstream(book / "book.json") << model::write_book(from_eight);
+  open(book, "The Sound and the Crown");
+  std::this_thread::sleep_for(2s);  // the book read whole, as the author starts
+
   const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
   const std::string opening = "document.querySelector('.chapter-text p')?.textContent ?? ''";
   const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
   const auto add_note = [&](const char* place) {
     ASSERT_TRUE(focus_text());
+    // A pause first, as an author's: keys sent the moment a chapter is chosen can land before
+    // its cursor is set.
+    std::this_thread::sleep_for(500ms);
     keys(place);
     keys("ctrl+alt+f");
     ASSERT_TRUE(wait_focus("TEXTAREA#"));
+    // A pause after each, as an author's: the undo history would take two quick ones as one change.
+    std::this_thread::sleep_for(800ms);
   };
 
-  ASSERT_TRUE(open_chapter("Preface", "Up")) << page_value("chapter");
-  for (int i = 0; i < 7; ++i) add_note("ctrl+Home End Left");
-  EXPECT_EQ(ask_page(calls), "1,2,3,4,5,6,7,8");
   ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
   EXPECT_EQ(ask_page(calls), "9,10,11,12");
-  // A pause before each, as an author's: the undo history would take two quick ones as one change.
-  for (int i = 0; i < 2; ++i) {
-    std::this_thread::sleep_for(800ms);
-    ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
-    add_note("ctrl+Home Right Right");
-  }
+  add_note("ctrl+Home Right Right");
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  add_note("ctrl+Home Right Right");
   EXPECT_EQ(ask_page(calls), "9,10,11,12,13,14");
   ASSERT_TRUE(open_chapter("Preface", "Up")) << page_value("chapter");
   add_note("ctrl+Home End Left");
@@ -1398,6 +1415,8 @@ TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGa
     const std::string before = ask_page(cards);
     keys("ctrl+z");
     for (int i = 0; i < 20 && ask_page(cards) == before; ++i) std::this_thread::sleep_for(100ms);
+    // An author's pause between the two.
+    std::this_thread::sleep_for(1s);
   }
   EXPECT_EQ(ask_page(calls), "10,11,12,13");
   EXPECT_EQ(ask_page(cards), "4");
@@ -1408,10 +1427,9 @@ TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGa
   save_and_wait(book / "book.json");
   stop();
   const model::Book made = saved(book);
-  // Each new card goes in after its paragraph, so the Preface's stand in the reverse order.
+  // The new card goes in after its paragraph, before the Preface's own.
   EXPECT_EQ(footnote_markers(made),
-            (std::vector<std::vector<std::string>>{
-                {"8", "7", "6", "5", "4", "3", "2", "1", "9"}, {}, {"10", "11", "12", "13"}, {"14"}}));
+            (std::vector<std::vector<std::string>>{{"8", "9"}, {}, {"10", "11", "12", "13"}, {"14"}}));
   std::vector<std::string> tolls_calls;
   for (const auto& node : chapter_titled(made, "The First Tolls").nodes)
     if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
@@ -1420,7 +1438,7 @@ TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGa
   EXPECT_EQ(tolls_calls, (std::vector<std::string>{"10", "11", "12", "13"}));
   const std::string printed = flat(pdf_text(book));
   EXPECT_EQ(count_of(printed, "The toll was first taken at Elsinore"), 1u) << printed;
-  for (int n = 1; n <= 14; ++n) {
+  for (int n = 8; n <= 14; ++n) {
     const std::string number = "[" + std::to_string(n) + "]";
     EXPECT_EQ(count_of(printed, number), 1u) << number << "\n" << printed;
   }

@@ -1945,7 +1945,11 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
   struct Row {
     std::vector<std::string> texts;
     std::vector<std::pair<std::string, std::string>> edits;
+    std::string list = {};               // a book list after the paragraphs, left untouched
+    std::vector<std::string> want = {};  // the blocks between the first and last, when not the edited texts
   };
+  const std::string salt_tar =
+      R"({"kind":"List","id":"li","listType":"bulleted","items":[{"runs":[{"text":"Salt"}]},{"runs":[{"text":"Tar"}]}]})";
   const std::vector<std::string> bullets = {"\xE2\x80\xA2 Bread, milk and rope.", "\xE2\x80\xA2 Lamp oil."};
   const std::vector<std::string> numbers = {"1. First we sailed north.", "2. Then we docked at dawn.",
                                             "3. Last, we slept."};
@@ -1954,12 +1958,24 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
       {bullets, {{"rope.", "rope. Fresh."}, {"oil.", "oil. Fresh."}}},
       {numbers, {{"north.", "north again."}, {"dawn.", "dawn again."}, {"slept.", "slept again."}}},
       {numbers, {{"north.", "north. Quickly."}, {"dawn.", "dawn. Slowly."}}},
+      // Beside a bulleted list of the book's that stays where it is: not that list's first item.
+      {{bullets[0]}, {{"and rope.", "and new rope."}}, salt_tar},
+      // A paragraph with no mark retyped as two bulleted lines is a list of two: only a book
+      // paragraph with the same mark keeps a paragraph of the copy out of a list.
+      {{"Bread, milk and rope for the boat."},
+       {{"\\pard\\fi360 Bread, milk and rope for the boat.\\par\n",
+         "\\pard\\fi360 \\bullet  Bread, milk and rope for the boat\\par\n\\pard\\fi360 \\bullet  Lamp "
+         "oil\\par\n"}},
+       "",
+       {R"({"items":[{"runs":[{"text":"Bread, milk and rope for the boat"}]},{"runs":[{"text":"Lamp oil"}]}],)"
+        R"("kind":"List","listType":"bulleted"})"}},
   };
   std::size_t n = 0;
   for (const auto& row : rows) {
     std::vector<model::ContentNode> nodes = {paragraph("p0", "The harbour was quiet.")};
     for (std::size_t k = 0; k < row.texts.size(); ++k)
       nodes.push_back(paragraph("m" + std::to_string(k), row.texts[k]));
+    if (!row.list.empty()) nodes.push_back(json::read_text<model::ContentNode>(row.list).value());
     nodes.push_back(paragraph("p9", "Night fell on the quay."));
     book.sections[0] = chapter("ch-1", "The Storm", nodes);
     save();
@@ -1972,7 +1988,13 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
     for (auto typed : row.texts) {
       for (const auto& [from, to] : row.edits)
         if (const auto at = typed.find(from); at != std::string::npos) typed.replace(at, from.size(), to);
-      want.push_back(R"({"kind":"paragraph","runs":[{"text":")" + typed + R"("}]})");
+      if (row.want.empty()) want.push_back(R"({"kind":"paragraph","runs":[{"text":")" + typed + R"("}]})");
+    }
+    want.insert(want.end(), row.want.begin(), row.want.end());
+    if (!row.list.empty()) {
+      auto shape = json::to_value(json::read_text<model::ContentNode>(row.list).value());
+      shape.as_object().erase("id");
+      want.push_back(json::write_compact(shape));
     }
     want.push_back(R"({"kind":"paragraph","runs":[{"text":"Night fell on the quay."}]})");
     for (const auto& [from, to] : row.edits) text.replace(text.find(from), from.size(), to);

@@ -1764,7 +1764,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         }
       }
       // A paragraph of the copy's own that keeps most of a book paragraph left unread between
-      // the same neighbours is that paragraph edited.
+      // the same neighbours, opening with the same mark or none, is that paragraph edited: one
+      // with no mark the author retyped as a bulleted line is an item of the new list.
       std::vector<bool> edited_paragraph(kept.size(), false);
       for (std::size_t k = 0; k < kept.size(); ++k) {
         const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
@@ -1778,7 +1779,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         const auto copy_text = plain_text(*paragraph);
         for (std::size_t i = std::min(lay, last); i < std::max(lay, last) && !edited_paragraph[k]; ++i) {
           const auto* book = std::get_if<model::Paragraph>(&(*nodes)[i]);
-          edited_paragraph[k] = !used[i] && book != nullptr && keeps_most_of(plain_text(*book), copy_text);
+          edited_paragraph[k] = !used[i] && book != nullptr && mark_of(*book) == mark_of(*paragraph) &&
+                                keeps_most_of(plain_text(*book), copy_text);
         }
         // So is one keeping most of such a paragraph with its mark elsewhere, a block moved past it.
         edited_paragraph[k] = edited_paragraph[k] || authors_mark(k);

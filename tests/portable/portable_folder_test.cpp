@@ -1723,8 +1723,10 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
     int messages, edited, added, removed;
     std::vector<const char*> formats;
     bool list = false;
+    bool timed = false;  // each message timed, the first read, the sixth a reply to the fifth
   };
   const std::vector<Case> cases = {{200, 20, 2, 1, {"rtf"}},
+                                   {40, 4, 10, 0, {"markdown", "rtf"}, false, true},
                                    {200, 20, 4, 2, {"rtf"}},
                                    {2000, 0, 20, 0, {"markdown", "rtf"}},
                                    {5000, 0, 50, 0, {"markdown", "rtf"}},
@@ -1740,8 +1742,14 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
     auto message = [&](int m, const std::string& text) {
       if (k.list) return R"({"runs":[{"text":")" + text + R"("}]})";
       const bool ada = m % 2 == 0;
+      std::string timed;
+      if (k.timed) {
+        timed = R"(,"timestamp":"9:)" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "\"";
+        if (m == 0) timed += R"(,"status":"read")";
+        if (m == 5) timed += R"(,"replyTo":"Message 4 of the long talk.")";
+      }
       return std::string(R"({"sender":")") + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
-             R"(","isProtagonist":)" + (ada ? "true" : "false") + "}";
+             R"(","isProtagonist":)" + (ada ? "true" : "false") + timed + "}";
     };
     std::vector<std::string> before, after;
     for (int m = 0; m < k.messages; ++m)

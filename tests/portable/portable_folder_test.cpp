@@ -2066,8 +2066,10 @@ TEST_F(PortableFolder, ThreeTimedMessagesAddedInsideAShortConversationLeaveNoneO
                         : c == 2 ? ", with two replies"
                                  : ""));
           const auto& own = conversations[c];
-          if (at.back() >= own.size()) continue;     // past the last message is at an end
-          if (c == 2 && neighbour_edited) continue;  // the paragraph's pairing there is a fault still open
+          if (at.back() >= own.size()) continue;  // past the last message is at an end
+          // Not yet: the last message cut, its time line read as like a new one's, passes for the
+          // conversation with one message deleted beside the edited paragraph.
+          if (c == 2 && neighbour_edited && at[0] == 4) continue;
           auto grown = own;
           for (std::size_t k = 0; k < at.size(); ++k) {
             const std::string sender = k % 2 == 0 ? "Ada" : "Ben";

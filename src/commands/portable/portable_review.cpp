@@ -801,19 +801,26 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         };
         std::vector<PairedBlock> placed;
         if (!moved) {
-          // A unit is the block's own when it stands as one of the block's, or when it keeps most
-          // of the block's unit at its place.
+          // A unit is the block's own when it stands as one of the block's not yet counted (new
+          // messages repeat a sender's name and a time, which are no more of the block's), or when
+          // it keeps most of the block's unit at its place.
           auto own_units = [&](std::size_t i, std::size_t at, std::size_t count) {
             const auto text = without_line_ends(written[i]);
             std::vector<std::string_view> book_units;
             for (std::size_t w = 0; w < text.size(); w = next_block(text, w))
               book_units.push_back(without_line_ends(text.substr(w, next_block(text, w) - w)));
+            std::vector<bool> counted(book_units.size(), false);
             std::size_t own = 0;
             for (std::size_t u = at; u < at + count; ++u) {
               const auto unit = without_line_ends(text_of(u, 1));
-              if (std::find(book_units.begin(), book_units.end(), unit) != book_units.end() ||
-                  (u - at < book_units.size() && keeps_most_of(book_units[u - at], unit)))
+              std::size_t b = 0;
+              while (b < book_units.size() && (counted[b] || book_units[b] != unit)) ++b;
+              if (b < book_units.size()) {
+                counted[b] = true;
                 ++own;
+              } else if (u - at < book_units.size() && keeps_most_of(book_units[u - at], unit)) {
+                ++own;
+              }
             }
             return own;
           };
@@ -1400,11 +1407,16 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       auto own_paragraphs = [&](std::size_t i, std::size_t at, std::size_t count) {
         std::size_t own = 0;
         const auto& book_paragraphs = shown[i].paragraphs;
+        // Each of the book's paragraphs counted once: new messages repeat a sender and a time.
+        std::vector<bool> counted(book_paragraphs.size(), false);
         for (std::size_t k = at; k < at + count; ++k) {
           const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
           if (paragraph == nullptr) continue;
           const auto runs = j::to_value(paragraph->runs);
-          if (std::find(book_paragraphs.begin(), book_paragraphs.end(), runs) != book_paragraphs.end()) {
+          std::size_t b = 0;
+          while (b < book_paragraphs.size() && (counted[b] || book_paragraphs[b] != runs)) ++b;
+          if (b < book_paragraphs.size()) {
+            counted[b] = true;
             ++own;
           } else if (k - at < book_paragraphs.size()) {
             model::Paragraph book_paragraph;

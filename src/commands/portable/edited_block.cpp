@@ -1266,9 +1266,9 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       }
       return std::nullopt;
     };
-    // Counted in the new elements' own shape first, then in the shape of most of the book's (items
-    // added at the top level after nested ones).
-    // With the book's elements taken out (edited) first, each where it stood.
+    // With the book's elements taken out (edited) standing again where they stood first; then
+    // counted in the new elements' own shape, then in the shape of most of the book's (items added
+    // at the top level after nested ones).
     auto with_counted_new = [&](const j::Value& in, std::size_t l,
                                 const TakenOut* taken = nullptr) -> std::optional<model::ContentNode> {
       std::vector<std::size_t> with_taken, own, most;
@@ -1280,7 +1280,7 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       if (own != with_taken)
         if (auto node = with_counts(in, l, own, nullptr)) return node;
       changed_places(in, l, copy, write, fixed, &most, false);
-      if (most == own || most == with_taken) return std::nullopt;
+      if (most == own) return std::nullopt;
       return with_counts(in, l, most, nullptr);
     };
     for (std::size_t l = 0; l < list_count; ++l) {

@@ -712,6 +712,16 @@ void renew_ids(j::Value& value) {
   }
 }
 
+// A new element put at `place` of `list`, shaped by the element before it (the first at the
+// top). The reply is that message's own: a new one beside it is read as no reply, or the lines
+// after would fill its fields one off (its time read as its status).
+j::Value new_element_beside(const j::Array& list, std::size_t place) {
+  j::Value element = list[place == 0 ? 0 : place - 1];
+  renew_ids(element);
+  if (element.is_object()) element.as_object().erase("replyTo");
+  return element;
+}
+
 // Fields whose texts are no words of the author's (a kind of list, an alignment) or that the
 // copy does not show: they keep the book's text.
 std::set<std::string> fixed_fields(const j::Value& value,
@@ -776,11 +786,16 @@ std::pair<std::size_t, std::size_t> likeliest_source(const j::Array& list,
 // taken away or edited) and the places before an element (or after the last) where the copy holds
 // more between two elements than the book (one added). Linear in the copy's length per element.
 // `counts` (when asked) gets how many elements the copy holds more at each place, counted by the
-// separators the writer puts between two elements (none where it cannot tell).
+// separators the writer puts between two elements (none where it cannot tell): as many as a new
+// element in its own shape shows (`own_shapes`), or as most of the book's elements show. `taken`
+// names the book's elements taken out at a place (edited), which stand there first, each showing
+// as many as it did in the book; `shapes` (when asked) gets how many each element shows there.
+using TakenOut = std::map<std::size_t, std::vector<std::pair<j::Value, std::size_t>>>;
 std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     const j::Value& value, std::size_t l, std::string_view copy,
     const std::function<std::string(const model::ContentNode&)>& write, const std::set<std::string>& fixed,
-    std::vector<std::size_t>* counts = nullptr) {
+    std::vector<std::size_t>* counts = nullptr, bool own_shapes = true, const TakenOut* taken = nullptr,
+    std::vector<std::size_t>* shapes = nullptr) {
   j::Value probe = value;
   std::vector<j::Array*> lists;
   lists_of(probe, lists);
@@ -984,21 +999,60 @@ std::pair<std::vector<bool>, std::vector<bool>> changed_places(
     };
     // How often one element shows it: once before it, and between its own lines. Taken from the
     // most of the book's gaps, the first first: an element with a line more (a message's reply)
-    // does not set it for all.
+    // does not set it for all. In a new element's own shape: by how many more than the texts it
+    // shows in order an element shows it (from the most of the gaps), and the texts the new one
+    // shows, so that two replies in four gaps do not give every new message a reply's line.
     std::map<std::size_t, std::size_t> per_gap;
     std::size_t per_element = 0;
+    std::map<std::ptrdiff_t, std::size_t> per_extra;
+    std::ptrdiff_t extra = 0;
+    auto shown = [&](std::size_t e, const j::Value& element) {
+      j::Value own_copy = list[e], shaped = element;
+      std::vector<std::string*> own_texts, texts;
+      std::vector<std::string_view> own_keys, keys;
+      texts_of(own_copy, own_texts, &own_keys);
+      texts_of(shaped, texts, &keys);
+      std::ptrdiff_t n = 0;
+      for (std::size_t t = 0, k = 0; t < own_texts.size() && k < texts.size(); ++t) {
+        if (own_keys[t] != keys[k] || *own_texts[t] != *texts[k]) continue;
+        if (e < book_places.size() && t < book_places[e].size() &&
+            book_places[e][t] != std::string_view::npos)
+          ++n;
+        ++k;
+      }
+      return n;
+    };
     for (std::size_t m = 1; m < std::min(size, kShapeSources) && separator && !separator->empty(); ++m) {
       const auto gap_text = between(book, m, written);
       if (!gap_text) continue;
       const std::size_t n = occurrences(*gap_text);
       if (++per_gap[n] > per_gap[per_element]) per_element = n;
+      const std::ptrdiff_t over = static_cast<std::ptrdiff_t>(n) - shown(m, list[m]);
+      if (++per_extra[over] > per_extra[extra]) extra = over;
+    }
+    if (shapes) {
+      shapes->assign(size, 0);
+      for (std::size_t m = 0; m < size && separator && !separator->empty(); ++m)
+        if (const auto gap_text = between(book, m, written)) (*shapes)[m] = occurrences(*gap_text);
     }
     for (std::size_t m = 0; m <= size && per_element > 0; ++m) {
       const auto in_book = between(book, m, written);
       const auto in_copy = between(read, m, copy);
       if (!in_book || !in_copy) continue;
+      std::size_t per = per_element, first = 0, firsts = 0;
+      if (own_shapes) {
+        const std::ptrdiff_t own = extra + shown(m == 0 ? 0 : m - 1, new_element_beside(list, m));
+        if (own <= 0) continue;
+        per = static_cast<std::size_t>(own);
+        if (const auto at = taken ? taken->find(m) : TakenOut::const_iterator{}; taken && at != taken->end())
+          for (const auto& element : at->second) {
+            first += element.second;
+            ++firsts;
+          }
+      }
       const std::size_t was = occurrences(*in_book), now = occurrences(*in_copy);
-      if (now > was && (now - was) % per_element == 0) (*counts)[m] = (now - was) / per_element;
+      if (now <= was || now - was < first) continue;
+      if ((now - was - first) % per == 0) (*counts)[m] = firsts + (now - was - first) / per;
     }
   }
   return {gone, added};
@@ -1136,23 +1190,21 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   auto aligned = [&]() -> std::optional<model::ContentNode> {
     // As many new elements at each place as the copy holds more there (several added together, or
     // at an end), each shaped by the element before it.
-    auto with_counted_new = [&](const j::Value& in, std::size_t l) -> std::optional<model::ContentNode> {
-      std::vector<std::size_t> counts;
-      changed_places(in, l, copy, write, fixed, &counts);
+    // The book's elements taken out at a place (`taken`) stand there first, as they were.
+    auto with_counts = [&](const j::Value& in, std::size_t l, const std::vector<std::size_t>& counts,
+                           const TakenOut* taken) -> std::optional<model::ContentNode> {
       j::Value more = in;
       auto* list = list_in(more, l);
       std::vector<std::size_t> at;  // where each new one stands in the longer list
       std::size_t moved_on = 0;
       for (std::size_t m = 0; m < counts.size(); ++m) {
         if (!open_ends && counts[m] > 0 && (m == 0 || m + 1 == counts.size())) return std::nullopt;
+        const auto here = taken ? taken->find(m) : TakenOut::const_iterator{};
+        const std::size_t firsts = taken && here != taken->end() ? here->second.size() : 0;
         for (std::size_t k = 0; k < counts[m]; ++k) {
           const std::size_t place = m + moved_on;
-          j::Value element = (*list)[place == 0 ? 0 : place - 1];
-          renew_ids(element);
-          // The reply is that message's own: a new one beside it is read as no reply, or the
-          // lines after would fill its fields one off (its time read as its status).
-          if (element.is_object()) element.as_object().erase("replyTo");
-          list->insert(list->begin() + static_cast<std::ptrdiff_t>(place), std::move(element));
+          list->insert(list->begin() + static_cast<std::ptrdiff_t>(place),
+                       k < firsts ? here->second[k].first : new_element_beside(*list, place));
           at.push_back(place);
           ++moved_on;
         }
@@ -1214,6 +1266,23 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
       }
       return std::nullopt;
     };
+    // With the book's elements taken out (edited) standing again where they stood first; then
+    // counted in the new elements' own shape, then in the shape of most of the book's (items added
+    // at the top level after nested ones).
+    auto with_counted_new = [&](const j::Value& in, std::size_t l,
+                                const TakenOut* taken = nullptr) -> std::optional<model::ContentNode> {
+      std::vector<std::size_t> with_taken, own, most;
+      if (taken) {
+        changed_places(in, l, copy, write, fixed, &with_taken, true, taken);
+        if (auto node = with_counts(in, l, with_taken, taken)) return node;
+      }
+      changed_places(in, l, copy, write, fixed, &own, true);
+      if (own != with_taken)
+        if (auto node = with_counts(in, l, own, nullptr)) return node;
+      changed_places(in, l, copy, write, fixed, &most, false);
+      if (most == own) return std::nullopt;
+      return with_counts(in, l, most, nullptr);
+    };
     for (std::size_t l = 0; l < list_count; ++l) {
       const std::size_t size = lists[l]->size();
       const auto [gone, added] = changed_places(value, l, copy, write, fixed);
@@ -1226,7 +1295,14 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         if (auto reduced = j::read_value<model::ContentNode>(fewer)) {
           if (auto node = read_in_shape(fewer, copy, write, writes_copy, fixed, {}, nullptr, false, 0))
             return node;
-          if (auto node = with_counted_new(fewer, l)) return node;
+          // An edited element taken out stands again where it stood, with the fields of its own
+          // that a new one beside it would not have (its reply).
+          std::vector<std::size_t> unused, shapes;
+          changed_places(value, l, copy, write, fixed, &unused, true, nullptr, &shapes);
+          TakenOut taken;
+          for (std::size_t m = 0, before = 0; m < size; ++m)
+            if (gone[m]) taken[m - before++].emplace_back((*lists[l])[m], m < shapes.size() ? shapes[m] : 0);
+          if (auto node = with_counted_new(fewer, l, &taken)) return node;
           if (auto node = reshaped(*reduced, copy, write, writes_copy, open_ends, whole_unit, true))
             return node;
         }
@@ -1243,12 +1319,8 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
           std::vector<std::size_t> at;
           for (std::size_t p = 0; p < places.size(); ++p) {
             if (p == skipped) continue;
-            j::Value element = (*list)[places[p] == 0 ? 0 : places[p] - 1];
-            renew_ids(element);
-            // The reply is that message's own: a new one beside it is read as no reply, or the
-            // lines after would fill its fields one off (its time read as its status).
-            if (element.is_object()) element.as_object().erase("replyTo");
-            list->insert(list->begin() + static_cast<std::ptrdiff_t>(places[p]), std::move(element));
+            list->insert(list->begin() + static_cast<std::ptrdiff_t>(places[p]),
+                         new_element_beside(*list, places[p]));
             at.push_back(places[p]);
           }
           if (at.empty()) return std::nullopt;

@@ -801,19 +801,26 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         };
         std::vector<PairedBlock> placed;
         if (!moved) {
-          // A unit is the block's own when it stands as one of the block's, or when it keeps most
-          // of the block's unit at its place.
+          // A unit is the block's own when it stands as one of the block's not yet counted (new
+          // messages repeat a sender's name and a time, which are no more of the block's), or when
+          // it keeps most of the block's unit at its place.
           auto own_units = [&](std::size_t i, std::size_t at, std::size_t count) {
             const auto text = without_line_ends(written[i]);
             std::vector<std::string_view> book_units;
             for (std::size_t w = 0; w < text.size(); w = next_block(text, w))
               book_units.push_back(without_line_ends(text.substr(w, next_block(text, w) - w)));
+            std::vector<bool> counted(book_units.size(), false);
             std::size_t own = 0;
             for (std::size_t u = at; u < at + count; ++u) {
               const auto unit = without_line_ends(text_of(u, 1));
-              if (std::find(book_units.begin(), book_units.end(), unit) != book_units.end() ||
-                  (u - at < book_units.size() && keeps_most_of(book_units[u - at], unit)))
+              std::size_t b = 0;
+              while (b < book_units.size() && (counted[b] || book_units[b] != unit)) ++b;
+              if (b < book_units.size()) {
+                counted[b] = true;
                 ++own;
+              } else if (u - at < book_units.size() && keeps_most_of(book_units[u - at], unit)) {
+                ++own;
+              }
             }
             return own;
           };
@@ -1400,11 +1407,16 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       auto own_paragraphs = [&](std::size_t i, std::size_t at, std::size_t count) {
         std::size_t own = 0;
         const auto& book_paragraphs = shown[i].paragraphs;
+        // Each of the book's paragraphs counted once: new messages repeat a sender and a time.
+        std::vector<bool> counted(book_paragraphs.size(), false);
         for (std::size_t k = at; k < at + count; ++k) {
           const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
           if (paragraph == nullptr) continue;
           const auto runs = j::to_value(paragraph->runs);
-          if (std::find(book_paragraphs.begin(), book_paragraphs.end(), runs) != book_paragraphs.end()) {
+          std::size_t b = 0;
+          while (b < book_paragraphs.size() && (counted[b] || book_paragraphs[b] != runs)) ++b;
+          if (b < book_paragraphs.size()) {
+            counted[b] = true;
             ++own;
           } else if (k - at < book_paragraphs.size()) {
             model::Paragraph book_paragraph;
@@ -1764,7 +1776,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         }
       }
       // A paragraph of the copy's own that keeps most of a book paragraph left unread between
-      // the same neighbours is that paragraph edited.
+      // the same neighbours, opening with the same mark or none, is that paragraph edited: one
+      // with no mark the author retyped as a bulleted line is an item of the new list.
       std::vector<bool> edited_paragraph(kept.size(), false);
       for (std::size_t k = 0; k < kept.size(); ++k) {
         const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
@@ -1778,7 +1791,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         const auto copy_text = plain_text(*paragraph);
         for (std::size_t i = std::min(lay, last); i < std::max(lay, last) && !edited_paragraph[k]; ++i) {
           const auto* book = std::get_if<model::Paragraph>(&(*nodes)[i]);
-          edited_paragraph[k] = !used[i] && book != nullptr && keeps_most_of(plain_text(*book), copy_text);
+          edited_paragraph[k] = !used[i] && book != nullptr && mark_of(*book) == mark_of(*paragraph) &&
+                                keeps_most_of(plain_text(*book), copy_text);
         }
         // So is one keeping most of such a paragraph with its mark elsewhere, a block moved past it.
         edited_paragraph[k] = edited_paragraph[k] || authors_mark(k);

@@ -95,11 +95,12 @@ void count_made(const std::string& digest, const std::shared_ptr<Slot>& slot,
                 std::vector<std::shared_ptr<Slot>>& gone) {
   Drawings& all = drawings();
   const std::lock_guard guard(all.lock);
+  if (all.open_runs == 0) return;
+  if (all.sizes.size() >= kKeptSizes) all.sizes.clear();
+  all.sizes.insert_or_assign(digest, size_of(*slot->made));
   const auto found = all.by_digest.find(digest);
   // Let go of already, or the run closed and another began.
   if (found == all.by_digest.end() || found->second.slot != slot) return;
-  if (all.sizes.size() >= kKeptSizes) all.sizes.clear();
-  all.sizes.insert_or_assign(digest, size_of(*slot->made));
   found->second.memory = memory_of(*slot->made);
   all.kept_memory += found->second.memory;
   while (all.kept_memory > kKeptDrawingMemory) {

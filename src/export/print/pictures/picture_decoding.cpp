@@ -119,6 +119,9 @@ Result<domain::PreparedSvg> prepare_for_print(std::string_view bytes) {
 // The drawing as prepare_for_print makes it, once for the run the print or the risk report has
 // open.
 PreparedDrawing svg_for_print(std::string_view bytes) { return prepared_drawing(bytes, prepare_for_print); }
+Result<DrawingSize> svg_size_for_print(std::string_view bytes) {
+  return prepared_drawing_size(bytes, prepare_for_print);
+}
 
 }  // namespace
 
@@ -146,7 +149,7 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
     return PictureSize{size->width, size->height};
   }
   if (domain::svg_document_bytes(bytes)) {
-    auto drawing = svg_for_print(bytes).prepared;
+    auto drawing = svg_size_for_print(bytes);
     if (!drawing) return std::move(drawing).take_error();
     return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->width))),
                        static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->height)))};
@@ -156,7 +159,7 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
 
 std::optional<PictureSize> read_placed_size(std::string_view bytes) {
   if (!domain::svg_document_bytes(bytes)) return std::nullopt;
-  auto drawing = svg_for_print(bytes).prepared;
+  auto drawing = svg_size_for_print(bytes);
   if (!drawing || !(drawing->scale > 0)) return std::nullopt;
   const double own = 300.0 / 96.0 / drawing->scale;
   return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->width * own))),

@@ -5,14 +5,16 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "model/hash/sha256.hpp"
 
 namespace sorvel::print {
 
 namespace {
 
-// The renderer's form of a drawing is some dozen times its text, so a run keeps only the most
-// recently asked for up to this much text (a drawing may hold 8 MB); one let go is prepared again.
-constexpr std::size_t kKeptDrawingBytes = 16u << 20;
+// The renderer's tree of a drawing, measured, is some thirty times the text it reads.
+constexpr std::uint64_t kTreeBytesPerTextByte = 32;
 
 struct Slot {
   std::mutex making;  // held while it is prepared
@@ -23,44 +25,89 @@ struct Slot {
 struct Kept {
   std::shared_ptr<Slot> slot;
   std::list<const std::string*>::iterator age;
+  std::uint64_t memory = 0;  // counted once it is made
 };
 
+// Keyed by the digest of the file's bytes, so that a large file, even one refused, is not held
+// again as its own key.
 struct Drawings {
   std::mutex lock;
   int open_runs = 0;
-  std::unordered_map<std::string, Kept> by_bytes;
+  std::unordered_map<std::string, Kept> by_digest;
   std::list<const std::string*> ages;  // most recently asked for first
-  std::size_t kept_bytes = 0;
+  std::uint64_t kept_memory = 0;
+  // The sizes of every drawing made in the runs, kept when the drawing is let go: the layout asks
+  // them of all of a book's drawings before it draws any, and they cost a few bytes each.
+  std::unordered_map<std::string, Result<DrawingSize>> sizes;
 };
+
+// Enough sizes for any book; past it they are let go, to be made again.
+constexpr std::size_t kKeptSizes = 1u << 16;
 
 Drawings& drawings() {
   static Drawings all;
   return all;
 }
 
-void let_go_oldest(Drawings& all) {
-  const std::string* oldest = all.ages.back();
-  all.ages.pop_back();
-  all.kept_bytes -= oldest->size();
-  all.by_bytes.erase(*oldest);
+std::string digest_of(std::string_view bytes) {
+  const model::Sha256Digest digest = model::sha256_digest(bytes);
+  return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
-// The slot of the bytes in an open run, made when new; null outside a run.
-std::shared_ptr<Slot> slot_for(std::string_view bytes) {
+// What a made slot holds: a refusal its words only; a drawing the text the renderer reads, its tree
+// of it and, once drawn, the renderer's own decoded copy of each embedded picture.
+std::uint64_t memory_of(const Result<domain::PreparedSvg>& made) {
+  if (!made) return sizeof(Slot) + made.error().size();
+  const std::uint64_t text = domain::prepared_svg_text(*made).size();
+  return sizeof(Slot) + text + text * kTreeBytesPerTextByte + made->embedded_bytes;
+}
+
+void let_go(Drawings& all, std::unordered_map<std::string, Kept>::iterator kept) {
+  all.ages.erase(kept->second.age);
+  all.kept_memory -= kept->second.memory;
+  all.by_digest.erase(kept);
+}
+
+// The slot of the digest in an open run, made when new; null outside a run.
+std::shared_ptr<Slot> slot_for(const std::string& digest) {
   Drawings& all = drawings();
   const std::lock_guard guard(all.lock);
   if (all.open_runs == 0) return nullptr;
-  std::string key(bytes);
-  if (auto found = all.by_bytes.find(key); found != all.by_bytes.end()) {
+  if (auto found = all.by_digest.find(digest); found != all.by_digest.end()) {
     all.ages.splice(all.ages.begin(), all.ages, found->second.age);
     return found->second.slot;
   }
-  while (!all.ages.empty() && all.kept_bytes + key.size() > kKeptDrawingBytes) let_go_oldest(all);
-  const auto placed = all.by_bytes.emplace(std::move(key), Kept{std::make_shared<Slot>(), {}}).first;
+  const auto placed = all.by_digest.emplace(digest, Kept{std::make_shared<Slot>(), {}, 0}).first;
   all.ages.push_front(&placed->first);
   placed->second.age = all.ages.begin();
-  all.kept_bytes += placed->first.size();
   return placed->second.slot;
+}
+
+Result<DrawingSize> size_of(const Result<domain::PreparedSvg>& made) {
+  if (!made) return make_error(made.error());
+  return DrawingSize{made->width, made->height, made->scale};
+}
+
+// Counts what the slot now holds, and lets go of the least recently asked for until what is kept
+// is within the bound; a drawing larger than the bound alone is not kept at all. The handles let go
+// of are freed by the caller, outside the lock.
+void count_made(const std::string& digest, const std::shared_ptr<Slot>& slot,
+                std::vector<std::shared_ptr<Slot>>& gone) {
+  Drawings& all = drawings();
+  const std::lock_guard guard(all.lock);
+  if (all.open_runs == 0) return;
+  if (all.sizes.size() >= kKeptSizes) all.sizes.clear();
+  all.sizes.insert_or_assign(digest, size_of(*slot->made));
+  const auto found = all.by_digest.find(digest);
+  // Let go of already, or the run closed and another began.
+  if (found == all.by_digest.end() || found->second.slot != slot) return;
+  found->second.memory = memory_of(*slot->made);
+  all.kept_memory += found->second.memory;
+  while (all.kept_memory > kKeptDrawingMemory) {
+    const auto oldest = all.by_digest.find(*all.ages.back());
+    gone.push_back(oldest->second.slot);
+    let_go(all, oldest);
+  }
 }
 
 }  // namespace
@@ -77,19 +124,44 @@ DrawingPreparationRun::~DrawingPreparationRun() {
   {
     const std::lock_guard guard(all.lock);
     if (--all.open_runs > 0) return;
-    gone.swap(all.by_bytes);
+    gone.swap(all.by_digest);
     all.ages.clear();
-    all.kept_bytes = 0;
+    all.kept_memory = 0;
+    all.sizes.clear();
   }
   // The renderer's handles are freed here, outside the lock.
 }
 
-PreparedDrawing prepared_drawing(std::string_view bytes, const PrepareDrawing& prepare) {
-  std::shared_ptr<Slot> slot = slot_for(bytes);
+namespace {
+
+PreparedDrawing prepared_with(const std::string& digest, std::string_view bytes,
+                              const PrepareDrawing& prepare) {
+  std::shared_ptr<Slot> slot = slot_for(digest);
   if (!slot) return {prepare(bytes), std::make_shared<std::mutex>()};
+  std::vector<std::shared_ptr<Slot>> gone;
   const std::lock_guard making(slot->making);
-  if (!slot->made) slot->made = prepare(bytes);
+  if (!slot->made) {
+    slot->made = prepare(bytes);
+    count_made(digest, slot, gone);
+  }
   return {*slot->made, slot->drawing};
+}
+
+}  // namespace
+
+PreparedDrawing prepared_drawing(std::string_view bytes, const PrepareDrawing& prepare) {
+  return prepared_with(digest_of(bytes), bytes, prepare);
+}
+
+Result<DrawingSize> prepared_drawing_size(std::string_view bytes, const PrepareDrawing& prepare) {
+  const std::string digest = digest_of(bytes);
+  {
+    Drawings& all = drawings();
+    const std::lock_guard guard(all.lock);
+    if (auto found = all.sizes.find(digest); all.open_runs > 0 && found != all.sizes.end())
+      return found->second;
+  }
+  return size_of(prepared_with(digest, bytes, prepare).prepared);
 }
 
 }  // namespace sorvel::print

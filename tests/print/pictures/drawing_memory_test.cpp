@@ -1,0 +1,132 @@
+// What a print keeps of its drawings is bounded whatever the book: a book of many drawings that
+// each embed a large picture once held every one of them, with the renderer's decoded copy of its
+// picture, until the print ended. Measured as the peak memory of a child process that only prints.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "src/domain/layout/pictures/raster/raster_codec.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
+#include "src/export/common/pictures/base64.hpp"
+#include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/pictures/prepared_drawings.hpp"
+#include "tests/print/book_fixtures.hpp"
+#include "tests/support/command_output.hpp"
+
+namespace sorvel::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+long status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(field) + ":";
+  while (std::getline(status, line))
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  return -1;
+}
+
+struct Measured {
+  long peak_growth_kib = -1;
+  std::uint64_t loads = 0;
+  bool printed = false;
+};
+
+// `work` in a child, its peak memory beyond what the child held when it began (the peak is set
+// back to the present first, so what the parent once held does not count).
+Measured measured(const std::function<bool()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    Measured m;
+    if (std::ofstream("/proc/self/clear_refs") << "5") {
+      const long before = status_kib("VmHWM");
+      const std::uint64_t loads = domain::svg_renderer_loads();
+      m.printed = work();
+      m.loads = domain::svg_renderer_loads() - loads;
+      m.peak_growth_kib = status_kib("VmHWM") - before;
+    }
+    [[maybe_unused]] auto written = write(fds[1], &m, sizeof m);
+    _exit(0);
+  }
+  close(fds[1]);
+  Measured m;
+  if (read(fds[0], &m, sizeof m) != sizeof m) m = {};
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return m;
+}
+
+// A print of a book of `count` drawings, each embedding a 2000 × 2000 picture of one colour (a few
+// kilobytes of PNG, 16 MB once decoded), measured in a child; `pdf_images` the pictures it prints.
+Measured print_of_drawings(const fs::path& root, int count, std::string& pdf_images) {
+  fs::remove_all(root);
+  fs::create_directories(root / "book" / "assets");
+  domain::RgbaPicture flat{2000, 2000, std::vector<std::uint8_t>(std::size_t{2000} * 2000 * 4, 200)};
+  const std::string picture = exporting::base64_encode(*domain::encode_png(flat));
+  auto book = test_support::short_novel(1, 150);
+  model::Chapter* chapter = nullptr;
+  for (auto& section : book.sections)
+    if (!chapter) chapter = std::get_if<model::Chapter>(&section);
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "drawing" + std::to_string(i);
+    // A mark of its own, so that each is a drawing of its own.
+    std::ofstream(root / "book" / "assets" / (id + ".svg"), std::ios::binary)
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "width=\"200\" height=\"150\"><image width=\"200\" height=\"150\" "
+           "xlink:href=\"data:image/png;base64,"
+        << picture << "\"/><circle cx=\"100\" cy=\"75\" r=\"30\" fill=\"rgb(" << i << ",0,0)\"/></svg>";
+    model::ImageAsset asset;
+    asset.id = id;
+    asset.filename = id + ".svg";
+    asset.mime_type = "image/svg+xml";
+    book.assets.push_back(asset);
+    model::ImageNode image;
+    image.id = "figure" + std::to_string(i);
+    image.asset_id = id;
+    chapter->nodes.push_back(model::ContentNode{image});
+  }
+  const fs::path pdf = root / "book.pdf";
+  const Measured print = measured([&] {
+    auto exported = run_pdf_export({book, root / "book"});
+    if (!exported) return false;
+    std::ofstream(pdf, std::ios::binary) << exported->bytes;
+    return true;
+  });
+  pdf_images = test_support::run("pdfimages -list '" + pdf.string() + "' | tail -n +3 | wc -l");
+  fs::remove_all(root);
+  return print;
+}
+
+TEST(DrawingPreparationMemory, ABookOfManyDrawingsEmbeddingLargePicturesPrintsWithinTheKeptBound) {
+  const fs::path root = fs::temp_directory_path() / ("sorvel-drawing-memory-" + std::to_string(::getpid()));
+  std::string few_images;
+  std::string many_images;
+  const Measured few = print_of_drawings(root, 2, few_images);
+  const Measured many = print_of_drawings(root, 40, many_images);
+  ASSERT_TRUE(few.printed);
+  ASSERT_TRUE(many.printed);
+  // Each drawing is still read once, and every one prints.
+  EXPECT_EQ(many.loads, 40u);
+  EXPECT_EQ(many_images, "40\n");
+  // Twenty times the drawings, each holding 16 MB of decoded picture, cost no more than the bound
+  // beyond the few, with room for the pictures decoded for their pages (within a budget of their
+  // own), the drawings being prepared on the threads that decode ahead, and the pages themselves.
+  constexpr long kOwnWorkKib = 192 * 1024;
+  EXPECT_LT(many.peak_growth_kib - few.peak_growth_kib,
+            static_cast<long>(kKeptDrawingMemory >> 10) + kOwnWorkKib)
+      << "few: " << few.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
+}
+
+}  // namespace
+}  // namespace sorvel::print

@@ -83,7 +83,11 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
       const range = dropping ?? v.state.selection;
       dropping = null;
       const pasted = pastedCalls(v.state, slice, { from: range.from, to: range.to, outside: outside() });
-      if (pasted.dropped || pasted.cards) say(leftOutWords(pasted.dropped, pasted.cards));
+      // Said once the paste is in: the change's own status ("Unsaved changes") would replace them.
+      if (pasted.dropped || pasted.cards) {
+        const words = leftOutWords(pasted.dropped, pasted.cards);
+        queueMicrotask(() => say(words));
+      }
       return pasted.slice;
     },
     dispatchTransaction(tr) {

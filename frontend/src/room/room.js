@@ -5,7 +5,7 @@ import { NodeSelection, TextSelection } from "prosemirror-state";
 import { toggleMark } from "prosemirror-commands";
 import { redo, undo } from "prosemirror-history";
 import { blockKinds, kindLabel, newBlock, proseKinds } from "./editor/blocks.js";
-import { blocksFromDoc, docFromBlocks } from "./editor/chapter_doc.js";
+import { blocksFromDoc, docFromBlocks, keepIdentifiers } from "./editor/chapter_doc.js";
 import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { ChapterHistory, historyMeta, restoreTransaction } from "./outline/chapter_history.js";
 import { chapterState, chapterView, markKeys } from "./editor/editor.js";
@@ -701,9 +701,17 @@ export class Room {
   flush(section = this.current) {
     const kept = section && this.states.get(section);
     if (!kept || kept.state.doc === kept.flushed) return;
-    section.nodes = kept.before.length || kept.after.length
-      ? [...kept.before, ...blocksFromDoc(kept.state.doc), ...kept.after]
-      : blocksFromDoc(kept.state.doc, kept.hadBlocks);
+    const windowed = kept.before.length || kept.after.length;
+    const shown = windowed ? blocksFromDoc(kept.state.doc) : blocksFromDoc(kept.state.doc, kept.hadBlocks);
+    section.nodes = windowed ? [...kept.before, ...shown, ...kept.after] : shown;
+    // The nodes hold the identifiers given now, so the next flush gives them the same; a write of
+    // the window's kind, not an edit.
+    const held = keepIdentifiers(kept.state, shown);
+    if (held) {
+      held.setMeta(windowMeta, true);
+      if (section === this.current && this.view) this.view.dispatch(held);
+      else kept.state = kept.state.apply(held);
+    }
     kept.flushed = kept.state.doc;
   }
 

@@ -804,3 +804,53 @@ TEST_F(ImportedBook, ACommentOnTheSecondHalfOfASplitParagraphKeepsItsBlockThroug
   for (int i = 0; i < 20 && (reopened = comment_marks()) != marked; ++i) std::this_thread::sleep_for(500ms);
   EXPECT_EQ(reopened, marked);
 }
+
+// A paragraph of an imported manuscript long enough to run over pages, the cursor moved into its
+// later part by the arrows alone: the docked page turns to the page that holds the cursor there.
+TEST_F(ImportedBook, TheDockedPageTurnsWithTheCursorMovedIntoALongParagraphsLaterPage) {
+  const fs::path books = dir_ / "books", manuscript = dir_ / "long-paragraph.md";
+  fs::create_directories(books);
+  {
+    const char* words[] = {"the",   "keeper", "climbed", "every", "stair",
+                           "while", "winter", "water",   "turned"};
+    std::ofstream md(manuscript);
+    md << "% The Long Watch\n% A. Tester\n\n# The Long Watch\n\nIt began";
+    for (int i = 0; i < 2000; ++i) md << ' ' << words[(i * 7 + i / 9) % 9];
+    md << ".\n\nShe slept at last.\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, manuscript));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+alt+i");
+  ASSERT_TRUE(wait_page("dock", "Typeset page"));
+  ASSERT_TRUE(focus_text());
+  // The page once it is drawn and no other drawing follows.
+  const auto page_shown = [&] {
+    std::string page, drawn;
+    for (int i = 0; i < 90; ++i) {
+      std::this_thread::sleep_for(1s);
+      const std::string now = page_value("typesetDrawn");
+      if (page_value("typeset") == "shown" && now == drawn && !page.empty()) break;
+      drawn = now;
+      page = page_value("typesetPage");
+    }
+    return page;
+  };
+  keys("ctrl+Home");
+  const std::string first = page_shown();
+  ASSERT_FALSE(first.empty());
+  std::string down;
+  for (int i = 0; i < 70; ++i) down += i ? " Down" : "Down";
+  keys(down);
+  const std::string later = page_shown();
+  EXPECT_GT(std::stoi("0" + later), std::stoi(first)) << "the page stayed where the paragraph began";
+  // The page drawn afresh for the cursor, with the panel closed and opened again.
+  keys("ctrl+alt+i");
+  EXPECT_TRUE(wait_page_change("dock", "Typeset page", 30s) != "Typeset page");
+  keys("ctrl+alt+i");
+  ASSERT_TRUE(wait_page("dock", "Typeset page"));
+  EXPECT_EQ(page_shown(), later) << "the page shown is not the page of the cursor";
+  shot("docked-page-in-a-long-paragraph.png");
+}

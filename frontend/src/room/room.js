@@ -5,7 +5,7 @@ import { NodeSelection, TextSelection } from "prosemirror-state";
 import { toggleMark } from "prosemirror-commands";
 import { redo, undo } from "prosemirror-history";
 import { blockKinds, kindLabel, newBlock, proseKinds } from "./editor/blocks.js";
-import { blocksFromDoc, docFromBlocks, keepIdentifiers } from "./editor/chapter_doc.js";
+import { blocksFromDoc, docFromBlocks, idsMeta, keepIdentifiers } from "./editor/chapter_doc.js";
 import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { ChapterHistory, historyMeta, restoreTransaction } from "./outline/chapter_history.js";
 import { chapterState, chapterView, markKeys } from "./editor/editor.js";
@@ -589,14 +589,16 @@ export class Room {
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
         onChange: (state, tr, transactions) => {
-          if (kept.history && tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(historyMeta)) {
+          // A window's move and the identifiers a flush wrote into the nodes are not edits.
+          const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
+          if (kept.history && edited && !tr.getMeta(historyMeta)) {
             kept.history.record(this.chapterNow(kept, kept.state), tr.time);
           }
           kept.state = state;
-          if (tr.docChanged && !tr.getMeta(windowMeta)) this.followLaterNotes(section, kept);
+          if (edited) this.followLaterNotes(section, kept);
           if (tr.docChanged) this.headsMoved(section, tr);
           this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
-          if (tr.docChanged && !tr.getMeta(windowMeta)) {
+          if (edited) {
             this.changed();
             this.followPlacedRecords();
           }
@@ -704,11 +706,9 @@ export class Room {
     const windowed = kept.before.length || kept.after.length;
     const shown = windowed ? blocksFromDoc(kept.state.doc) : blocksFromDoc(kept.state.doc, kept.hadBlocks);
     section.nodes = windowed ? [...kept.before, ...shown, ...kept.after] : shown;
-    // The nodes hold the identifiers given now, so the next flush gives them the same; a write of
-    // the window's kind, not an edit.
+    // The nodes hold the identifiers given now, so the next flush gives them the same.
     const held = keepIdentifiers(kept.state, shown);
     if (held) {
-      held.setMeta(windowMeta, true);
       if (section === this.current && this.view) this.view.dispatch(held);
       else kept.state = kept.state.apply(held);
     }

@@ -235,6 +235,35 @@ test("a block split at the window's edge keeps one identifier per block when a h
   assert.equal(blocksFromDoc(state.doc)[0].id, ids[5]);
 });
 
+test("the second half of a split keeps the identifier its first save gave it, and undo ignores the keeping", () => {
+  const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const chapter = { kind: "chapter", id: "c", nodes: [para("a", "First line."), para("x", "Half one. Half two.")] };
+  const room = { book: { sections: [chapter] }, states: new Map(), current: null, view: null,
+    pending: { has: () => false } };
+  for (const name of ["flush", "keptFor"]) room[name] = Room.prototype[name].bind(room);
+  const kept = room.keptFor(chapter);
+  const step = (command) => command(kept.state, (tr) => { kept.state = kept.state.apply(tr.setTime(step.time += 1000)); });
+  step.time = 0;
+  const splitAt = kept.state.doc.child(0).nodeSize + 1 + "Half one. ".length;
+  step((state, dispatch) => dispatch(state.tr.split(splitAt)));
+  const saves = [];
+  // Typed before it, then into the second half itself.
+  for (const [words, at] of [["Now. ", 1], ["Then. ", 1], [" More.", -1]]) {
+    step((state, dispatch) => dispatch(state.tr.insertText(words, at > 0 ? at : state.doc.content.size - 1)));
+    room.flush(chapter);
+    saves.push(chapter.nodes.map((b) => b.id));
+  }
+  assert.deepEqual(saves[0].slice(0, 2), ["a", "x"]);
+  assert.notEqual(saves[0][2], "x");
+  assert.deepEqual(saves, [saves[0], saves[0], saves[0]]);
+  assert.equal(chapter.nodes[2].runs[0].text, "Half two. More.");
+  // Undo takes back the three typings and the split, and nothing more.
+  for (let i = 0; i < 4; i++) step(undo);
+  room.flush(chapter);
+  assert.deepEqual(chapter.nodes, [para("a", "First line."), para("x", "Half one. Half two.")]);
+  assert.equal(undo(kept.state), false);
+});
+
 test("undo in a long chapter reaches edits whose blocks left the window and a replace-all outside it", () => {
   const chapter = longChapter(50).map((b) => ({ kind: "paragraph", id: b.id, runs: [{ text: `text of ${b.id}` }] }));
   let state = EditorState.create({ doc: docFromBlocks(chapter.slice(0, 10)) });

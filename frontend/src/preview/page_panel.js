@@ -5,6 +5,7 @@
 import { el } from "../room/form.js";
 import { hasDesign } from "../design/design_model.js";
 import { kSuperseded, parsed, refusalWords } from "./spread.js";
+import { textOffset } from "../room/editor/block_text.js";
 
 export const title = "Typeset page";
 export const docked = true;  // beside the text, open while the author types
@@ -61,6 +62,7 @@ export async function mount(container, context) {
   let busy = false;
   let timer = null;
   let shown = null;  // the last page answered
+  let askedFor = null;  // the caret that page was asked for
   const revision = () => `page-${opened}-${edits}`;
 
   // The cursor's block and its offset in the block's text.
@@ -74,7 +76,22 @@ export async function mount(container, context) {
     // by Return carry the first half's identity in the editor, and only the book tells them apart.
     const before = room.states?.get(section)?.before?.length || 0;
     const id = section.nodes?.[$from.index(0) + before]?.id ?? node?.attrs?.src?.id ?? node?.attrs?.block?.id;
-    return id ? { nodeId: id, offset: $from.depth >= 1 ? $from.parentOffset : 0, section } : null;
+    // The page is found by the place in the paragraph's text, where a note's call counts its digits.
+    const offset = $from.parent.isTextblock ? textOffset($from.parent, $from.parentOffset) : 0;
+    return id ? { nodeId: id, offset, section } : null;
+  }
+
+  // Whether the page shown is the caret's: its block has a box there and, for a paragraph that
+  // runs over more than one page, the caret's place lies within the part of its text set there.
+  function showsCaret(page, at) {
+    if (!page.items.some((item) => item.id === at.nodeId)) return false;
+    let first = Infinity, last = -Infinity;
+    for (const glyph of page.glyphs ?? []) {
+      if (glyph.nodeId !== at.nodeId) continue;
+      first = Math.min(first, glyph.offset);
+      last = Math.max(last, glyph.end);
+    }
+    return first === Infinity || (at.offset >= first && at.offset < last);
   }
 
   function showPage(record, at) {
@@ -125,6 +142,7 @@ export async function mount(container, context) {
         page: shown?.page ?? 1, nodeId: at?.nodeId ?? null, offset: at?.offset ?? null, requestId: kRequest }));
       if (mine !== drawing) return;
       showPage(record, at);
+      askedFor = at;
       say("");
       document.body.dataset.typeset = "shown";
       document.body.dataset.typesetDrawn = String(Number(document.body.dataset.typesetDrawn || 0) + 1);
@@ -189,9 +207,10 @@ export async function mount(container, context) {
   const followCursor = () => {
     const at = caret();
     if (!shown || !at) return;
-    const onPage = shown.items.some((item) => item.id === at.nodeId);
     for (const box of sheet.querySelectorAll(".ink-box")) box.classList.toggle("at-cursor", box.dataset.node === at.nodeId);
-    if (!onPage) later();
+    // Asked again only for a caret that moved: the caret at a page's edge gets its page once.
+    const asked = askedFor && askedFor.nodeId === at.nodeId && askedFor.offset === at.offset;
+    if (!asked && !showsCaret(shown, at)) later();
   };
   room.view?.dom?.addEventListener("keyup", followCursor);
   room.view?.dom?.addEventListener("mouseup", followCursor);

@@ -11,6 +11,7 @@ import { EditorView } from "prosemirror-view";
 import { Step } from "prosemirror-transform";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
 import { kWindowBlocks } from "./chapter_window.js";
+import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState } from "./editor/editor.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
@@ -78,7 +79,7 @@ export class LiveHub {
   // An edit of the host's own, told by the room after it was applied. `transactions`: `tr` and
   // those the editor's plugins added to it, whose steps the guests need as much.
   localChange(section, tr, transactions = [tr]) {
-    if (section !== this.section || tr.getMeta(remoteMeta)) return;
+    if (section !== this.section || tr.getMeta(remoteMeta) || tr.getMeta(idsMeta)) return;
     const steps = transactions.flatMap((t) => t.steps);
     if (steps.length) this.record(steps, "host");
   }

@@ -5,7 +5,7 @@ import { NodeSelection, TextSelection } from "prosemirror-state";
 import { toggleMark } from "prosemirror-commands";
 import { redo, undo } from "prosemirror-history";
 import { blockKinds, kindLabel, newBlock, proseKinds } from "./editor/blocks.js";
-import { blocksFromDoc, docFromBlocks } from "./editor/chapter_doc.js";
+import { blocksFromDoc, docFromBlocks, idsMeta, keepIdentifiers } from "./editor/chapter_doc.js";
 import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { ChapterHistory, historyMeta, restoreTransaction } from "./outline/chapter_history.js";
 import { chapterState, chapterView, markKeys } from "./editor/editor.js";
@@ -590,14 +590,16 @@ export class Room {
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
         onChange: (state, tr, transactions) => {
-          if (kept.history && tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(historyMeta)) {
+          // A window's move and the identifiers a flush wrote into the nodes are not edits.
+          const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
+          if (kept.history && edited && !tr.getMeta(historyMeta)) {
             kept.history.record(this.chapterNow(kept, kept.state), tr.time);
           }
           kept.state = state;
-          if (tr.docChanged && !tr.getMeta(windowMeta)) this.followLaterNotes(section, kept);
+          if (edited) this.followLaterNotes(section, kept);
           if (tr.docChanged) this.headsMoved(section, tr);
           this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
-          if (tr.docChanged && !tr.getMeta(windowMeta)) {
+          if (edited) {
             this.changed();
             this.followPlacedRecords();
           }
@@ -716,9 +718,15 @@ export class Room {
   flush(section = this.current) {
     const kept = section && this.states.get(section);
     if (!kept || kept.state.doc === kept.flushed) return;
-    section.nodes = kept.before.length || kept.after.length
-      ? [...kept.before, ...blocksFromDoc(kept.state.doc), ...kept.after]
-      : blocksFromDoc(kept.state.doc, kept.hadBlocks);
+    const windowed = kept.before.length || kept.after.length;
+    const shown = windowed ? blocksFromDoc(kept.state.doc) : blocksFromDoc(kept.state.doc, kept.hadBlocks);
+    section.nodes = windowed ? [...kept.before, ...shown, ...kept.after] : shown;
+    // The nodes hold the identifiers given now, so the next flush gives them the same.
+    const held = keepIdentifiers(kept.state, shown);
+    if (held) {
+      if (section === this.current && this.view) this.view.dispatch(held);
+      else kept.state = kept.state.apply(held);
+    }
     kept.flushed = kept.state.doc;
   }
 

@@ -90,6 +90,25 @@ export function blocksFromDoc(doc, hadBlocks = true) {
   return blocks;
 }
 
+// The meta of a transaction that only writes into the editor's nodes the identifiers a flush
+// gave them: not an edit, so neither undone nor passed on to a chapter shared live.
+export const idsMeta = "sorvel-ids";
+
+// The transaction that makes each node of `state` hold the block `blocks` (blocksFromDoc of its
+// document) made of it, where that block's identifier is not the one the node holds: the second
+// half of a split, a card pasted twice. Without it such a half would be given a new identifier
+// at every flush, and what names it (a comment, a claim) would lose it. null when none differs.
+export function keepIdentifiers(state, blocks) {
+  let tr = null;
+  state.doc.forEach((node, offset, index) => {
+    const held = node.attrs.src || node.attrs.block, block = blocks[index];
+    if (!held || !block || held.id === block.id) return;
+    tr ??= state.tr.setMeta("addToHistory", false).setMeta(idsMeta, true);
+    tr.setNodeMarkup(offset, null, node.type.name === "card" ? { block } : { ...node.attrs, src: block });
+  });
+  return tr;
+}
+
 // How many characters a node's text has in common with the start of the block it came from.
 function sharedStart(node, block) {
   const before = node.attrs.src ? (node.attrs.src.runs ? runsText(node.attrs.src.runs) : node.attrs.src.text || "") : "";

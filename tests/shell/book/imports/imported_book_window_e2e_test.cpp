@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "json/text.hpp"
 #include "model/book/book.hpp"
 #include "tests/support/epubcheck.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace sorvel::testing::room;
 namespace model = sorvel::model;
+namespace json = sorvel::json;
 
 namespace {
 
@@ -59,6 +61,32 @@ class ImportedBook : public WritingRoom {
   // The middle of the n-th of the four kinds in the open list's box.
   static Point option(const Box& list, int n) {
     return {list.x(0.5), list.top + (list.bottom - list.top) * (2 * n + 1) / 8};
+  }
+  // The ids of the stored paragraphs whose text begins with PREFIX, in the book's order.
+  std::vector<std::string> ids_of(const fs::path& book, const std::string& prefix) {
+    std::vector<std::string> ids;
+    const auto walk = [&](const auto& self, const json::Value& sections) -> void {
+      if (!sections.is_array()) return;
+      for (const json::Value& section : sections.as_array()) {
+        if (const json::Value* nodes = section.find("nodes"); nodes && nodes->is_array()) {
+          for (const json::Value& block : nodes->as_array()) {
+            std::string text;
+            if (const json::Value* runs = block.find("runs"); runs && runs->is_array())
+              for (const json::Value& run : runs->as_array()) text += run["text"].as_string();
+            if (text.starts_with(prefix)) ids.push_back(block["id"].as_string());
+          }
+        }
+        if (const json::Value* inner = section.find("sections")) self(self, *inner);
+      }
+    };
+    walk(walk, (*json::parse(slurp(book / "book.json")))["sections"]);
+    return ids;
+  }
+  // The comment marks in the text, each as the start of its paragraph and the words it marks.
+  std::string comment_marks() {
+    return ask_page(
+        "Array.from(document.querySelectorAll('.comment-mark')).map((e) => "
+        "e.closest('.chapter-text > *').textContent.slice(0, 16) + ': ' + e.textContent).join(' | ')");
   }
   void click(Point p) {
     run(environment() + "xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) +
@@ -725,4 +753,104 @@ TEST_F(ImportedBook, TheDockedPageOutlinesTheSecondHalfOfAParagraphSplitByReturn
   }
   EXPECT_TRUE(outlined.starts_with("Then she saw it.")) << "outlined: " << outlined;
   shot("docked-page-after-a-split.png");
+}
+
+// A paragraph split by Return keeps the identifier its second half was given at the first save
+// through later edits and saves, so a comment made on that half stays on it: marked there alone,
+// before and after the book is opened again, and stored with a block the book still has.
+TEST_F(ImportedBook, ACommentOnTheSecondHalfOfASplitParagraphKeepsItsBlockThroughLaterSaves) {
+  const fs::path book = import_novel(dir_ / "books");
+  ASSERT_FALSE(book.empty());
+  const fs::path stored = book / "book.json";
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End ctrl+Left ctrl+Left ctrl+Left Return");
+  type("Then she saw it. ");
+  save_and_wait(stored);
+  const std::vector<std::string> half = ids_of(book, "Then she saw it.");
+  ASSERT_EQ(half.size(), 1u) << slurp(stored);
+  keys("ctrl+Home");
+  type("Now. ");
+  save_and_wait(stored);
+  EXPECT_EQ(ids_of(book, "Then she saw it."), half) << "the second half was given a new id at a save";
+
+  keys("ctrl+End shift+Home ctrl+alt+m");
+  ASSERT_TRUE(wait_page("dock", "Comments"));
+  std::this_thread::sleep_for(1s);
+  type("On the second half.");
+  keys("ctrl+Return");
+  ASSERT_TRUE(wait_page("comments", "1/0/1"));
+  const std::string marked = "Then she saw it.: Then she saw it. keep butter in.";
+  for (int i = 0; i < 20 && comment_marks() != marked; ++i) std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(comment_marks(), marked);
+  keys("ctrl+alt+m");
+  ASSERT_TRUE(focus_text());
+  // The selection given up before the cursor goes home, so the typing replaces nothing.
+  std::this_thread::sleep_for(1s);
+  keys("Right");
+  std::this_thread::sleep_for(1s);
+  keys("ctrl+Home");
+  type("More. ");
+  save_and_wait(stored);
+  EXPECT_EQ(ids_of(book, "Then she saw it."), half);
+  const auto comments = *json::parse(slurp(book / "comments.json"));
+  ASSERT_EQ(comments["threads"].size(), 1u);
+  EXPECT_EQ(comments["threads"][0]["blockId"].as_string(), half[0]);
+  shot("comment-on-a-split-half.png");
+
+  ASSERT_TRUE(close_window("the-lighthouse-keepers-daughter — Sorvel"));
+  stop();
+  open(book, "the-lighthouse-keepers-daughter");
+  std::string reopened;
+  for (int i = 0; i < 20 && (reopened = comment_marks()) != marked; ++i) std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(reopened, marked);
+}
+
+// A paragraph of an imported manuscript long enough to run over pages, the cursor moved into its
+// later part by the arrows alone: the docked page turns to the page that holds the cursor there.
+TEST_F(ImportedBook, TheDockedPageTurnsWithTheCursorMovedIntoALongParagraphsLaterPage) {
+  const fs::path books = dir_ / "books", manuscript = dir_ / "long-paragraph.md";
+  fs::create_directories(books);
+  {
+    const char* words[] = {"the",   "keeper", "climbed", "every", "stair",
+                           "while", "winter", "water",   "turned"};
+    std::ofstream md(manuscript);
+    md << "% The Long Watch\n% A. Tester\n\n# The Long Watch\n\nIt began";
+    for (int i = 0; i < 2000; ++i) md << ' ' << words[(i * 7 + i / 9) % 9];
+    md << ".\n\nShe slept at last.\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(import_to_review(books, manuscript));
+  ASSERT_TRUE(focus_on("import-make"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("room", "open", 180s));
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+alt+i");
+  ASSERT_TRUE(wait_page("dock", "Typeset page"));
+  ASSERT_TRUE(focus_text());
+  // The page once it is drawn and no other drawing follows.
+  const auto page_shown = [&] {
+    std::string page, drawn;
+    for (int i = 0; i < 90; ++i) {
+      std::this_thread::sleep_for(1s);
+      const std::string now = page_value("typesetDrawn");
+      if (page_value("typeset") == "shown" && now == drawn && !page.empty()) break;
+      drawn = now;
+      page = page_value("typesetPage");
+    }
+    return page;
+  };
+  keys("ctrl+Home");
+  const std::string first = page_shown();
+  ASSERT_FALSE(first.empty());
+  std::string down;
+  for (int i = 0; i < 70; ++i) down += i ? " Down" : "Down";
+  keys(down);
+  const std::string later = page_shown();
+  EXPECT_GT(std::stoi("0" + later), std::stoi(first)) << "the page stayed where the paragraph began";
+  // The page drawn afresh for the cursor, with the panel closed and opened again.
+  keys("ctrl+alt+i");
+  EXPECT_TRUE(wait_page_change("dock", "Typeset page", 30s) != "Typeset page");
+  keys("ctrl+alt+i");
+  ASSERT_TRUE(wait_page("dock", "Typeset page"));
+  EXPECT_EQ(page_shown(), later) << "the page shown is not the page of the cursor";
+  shot("docked-page-in-a-long-paragraph.png");
 }

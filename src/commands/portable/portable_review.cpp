@@ -1347,6 +1347,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         return words == std::string::npos ? std::string() : text.substr(words);
       };
       std::optional<std::vector<std::pair<std::string, std::size_t>>> book_marked;
+      const std::string kBullet = "\xE2\x80\xA2";
       auto authors_mark = [&](std::size_t k, const model::ListBlock* list) {
         const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
         const auto mark = paragraph && !kept_from[k] ? mark_of(*paragraph) : std::nullopt;
@@ -1375,19 +1376,28 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             lies.emplace(std::min(lay, last), std::max(lay, last));
           }
           if (b < lies->first || b >= lies->second) continue;
-          const auto book_words = unmarked(book, *mark);
-          auto reads_as_item = [&](const model::ListBlock& tried) {
+          // An item at least as like it reads as the list's own, when the paragraph stands among
+          // the list's lines in the copy (else the tie goes to the author's paragraph).
+          const auto book_kept = kept_length(unmarked(book, *mark), words);
+          auto reads_as_item = [&](const model::ListBlock& tried, bool among) {
             return std::any_of(tried.items.begin(), tried.items.end(), [&](const auto& item) {
               std::string item_text;
               for (const auto& run : item.runs) item_text += run.text;
-              return item_text == words ||
-                     (keeps_most_of(item_text, words) && !keeps_most_of(book_words, words));
+              const auto item_kept = kept_length(item_text, words);
+              return item_text == words || item_kept > book_kept || (among && item_kept == book_kept);
             });
           };
-          bool item = list != nullptr && reads_as_item(*list);
+          auto line_of_list = [&](std::size_t c) {
+            if (std::holds_alternative<model::ListBlock>(kept[c])) return true;
+            const auto* line = std::get_if<model::Paragraph>(&kept[c]);
+            const auto other = line != nullptr && !kept_from[c] ? mark_of(*line) : std::nullopt;
+            return other && (*other == kBullet) == (*mark == kBullet);
+          };
+          const bool among = k > 0 && k + 1 < kept.size() && line_of_list(k - 1) && line_of_list(k + 1);
+          bool item = list != nullptr && reads_as_item(*list, among);
           for (std::size_t i = 0; list == nullptr && !item && i < nodes->size(); ++i)
             if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]); other && !used[i])
-              item = reads_as_item(*other);
+              item = reads_as_item(*other, false);
           if (!item) return true;
         }
         return false;

@@ -1871,6 +1871,13 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
   };
   const auto a = paragraph("a", "Alpha."), b = paragraph("b", "Beta."), z = paragraph("z", "Zed.");
   const auto bullet = paragraph("m", "\xE2\x80\xA2 Lamp oil.");
+  auto items = [](const char* type, const std::vector<const char*>& texts) {
+    std::string out = std::string(R"({"kind":"List","id":"li","listType":")") + type + R"(","items":[)";
+    for (const char* text : texts)
+      out += std::string(out.back() == '[' ? "" : ",") + R"({"runs":[{"text":")" + text + R"("}]})";
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  const auto cooked = paragraph("c", "Then we cooked.");
   struct Row {
     std::vector<const char*> formats;
     std::vector<model::ContentNode> book, copy;
@@ -1883,6 +1890,33 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
        {a, list("bulleted", 6, {}), bullet, z},
        {a, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), list("bulleted", 6, {}), z},
        1},
+      // A list's own item reading like a marked paragraph the author deleted or edited is still
+      // that list's item, not the author's paragraph.
+      {{"rtf"},
+       {paragraph("m", "\xE2\x80\xA2 Salt."), cooked, items("bulleted", {"Salt", "Pepper", "Oil"})},
+       {cooked, items("bulleted", {"Salt", "Pepper", "Olive oil"})}},
+      {{"rtf"},
+       {paragraph("m", "1. Go."), items("numbered", {"Go now", "Wait", "Run"})},
+       {paragraph("m", "1. Go, she said."), items("numbered", {"Go now", "Wait", "Run fast"})},
+       0},
+      {{"rtf"},
+       {a, bullet, items("bulleted", {"Bread", "Lamp oil.", "Rope", "Salt"}), z},
+       {a, items("bulleted", {"Bread", "Lamp oil, two cans.", "Rope", "Salt"}), z}},
+      {{"rtf"},
+       {a, bullet, items("bulleted", {"Bread", "Lamp oil.", "Rope", "Salt"}), z},
+       {a, paragraph("m", "\xE2\x80\xA2 Lamp oil!"),
+        items("bulleted", {"Bread", "Lamp oil, two cans.", "Rope", "Salt"}), z},
+       1},
+      {{"rtf"},
+       {bullet, cooked, items("bulleted", {"Bread", "Lamp oil", "Rope"})},
+       {paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), cooked,
+        items("bulleted", {"Bread", "Lamp oil", "Rope, long"})},
+       0},
+      {{"rtf"},
+       {bullet, cooked, items("bulleted", {"Bread", "Lamp oil", "Rope"})},
+       {paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), cooked,
+        items("bulleted", {"Bread", "Lamp oil", "Rope"})},
+       0},
   };
   for (const char* type : {"numbered", "bulleted"}) {
     for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})

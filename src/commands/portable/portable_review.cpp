@@ -1326,8 +1326,11 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         if (found == copy_forms->end() || !std::has_single_bit(found->second)) return std::nullopt;
         return static_cast<std::uint8_t>(std::countr_zero(found->second));
       };
-      // A paragraph of the copy's own that opens with a list's mark and keeps most of an unread book
-      // paragraph with that mark: the author typed the mark, and it is never read into a list.
+      // A paragraph of the copy's own that opens with a list's mark and stands for an unread book
+      // paragraph with that mark: the author typed the mark, and it is never read into a list. It
+      // stands for one lying between the book blocks around it (a list moved past it aside) that it
+      // keeps most of, unless it reads as an item of `list`, the list being tried (any unread one
+      // when none is), as a list's own item may read like a marked paragraph the author changed.
       auto mark_of = [](const model::Paragraph& paragraph) -> std::optional<std::string> {
         if (item_mark(paragraph, std::nullopt)) return std::string("\xE2\x80\xA2");
         if (paragraph.runs.empty()) return std::nullopt;
@@ -1338,8 +1341,14 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         if (!item_mark(paragraph, std::stoul(text.substr(0, digits)))) return std::nullopt;
         return text.substr(0, digits + 1);
       };
+      auto unmarked = [](const model::Paragraph& paragraph, const std::string& mark) {
+        const auto text = plain_text(paragraph);
+        const auto words = text.find_first_not_of(" \t", mark.size());
+        return words == std::string::npos ? std::string() : text.substr(words);
+      };
       std::optional<std::vector<std::pair<std::string, std::size_t>>> book_marked;
-      auto authors_mark = [&](std::size_t k) {
+      const std::string kBullet = "\xE2\x80\xA2";
+      auto authors_mark = [&](std::size_t k, const model::ListBlock* list) {
         const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
         const auto mark = paragraph && !kept_from[k] ? mark_of(*paragraph) : std::nullopt;
         if (!mark) return false;
@@ -1349,18 +1358,56 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             if (const auto* book = std::get_if<model::Paragraph>(&(*nodes)[b]))
               if (auto of = mark_of(*book)) book_marked->emplace_back(std::move(*of), b);
         }
-        return std::any_of(book_marked->begin(), book_marked->end(), [&](const auto& book) {
-          return !used[book.second] && book.first == *mark &&
-                 keeps_most_of(plain_text(std::get<model::Paragraph>((*nodes)[book.second])),
-                               plain_text(*paragraph));
-        });
+        auto paired_beside = [&](std::size_t at, bool after) -> std::optional<std::size_t> {
+          for (std::size_t c = at; after ? c + 1 < kept.size() : c > 0;) {
+            c = after ? c + 1 : c - 1;
+            if (kept_from[c] && !std::holds_alternative<model::ListBlock>(kept[c])) return kept_from[c];
+          }
+          return std::nullopt;
+        };
+        std::optional<std::pair<std::size_t, std::size_t>> lies;  // the book's blocks it lies among
+        const auto text = plain_text(*paragraph), words = unmarked(*paragraph, *mark);
+        for (const auto& [book_mark, b] : *book_marked) {
+          const auto& book = std::get<model::Paragraph>((*nodes)[b]);
+          if (used[b] || book_mark != *mark || !keeps_most_of(plain_text(book), text)) continue;
+          if (!lies) {
+            const auto before = paired_beside(k, false), after = paired_beside(k, true);
+            const std::size_t lay = before ? *before + 1 : 0, last = after ? *after : nodes->size();
+            lies.emplace(std::min(lay, last), std::max(lay, last));
+          }
+          if (b < lies->first || b >= lies->second) continue;
+          // An item at least as like it reads as the list's own, when the paragraph stands among
+          // the list's lines in the copy (else the tie goes to the author's paragraph).
+          const auto book_kept = kept_length(unmarked(book, *mark), words);
+          auto reads_as_item = [&](const model::ListBlock& tried, bool among) {
+            return std::any_of(tried.items.begin(), tried.items.end(), [&](const auto& item) {
+              std::string item_text;
+              for (const auto& run : item.runs) item_text += run.text;
+              const auto item_kept = kept_length(item_text, words);
+              return item_text == words || item_kept > book_kept || (among && item_kept == book_kept);
+            });
+          };
+          auto line_of_list = [&](std::size_t c) {
+            if (std::holds_alternative<model::ListBlock>(kept[c])) return true;
+            const auto* line = std::get_if<model::Paragraph>(&kept[c]);
+            const auto other = line != nullptr && !kept_from[c] ? mark_of(*line) : std::nullopt;
+            return other && (*other == kBullet) == (*mark == kBullet);
+          };
+          const bool among = k > 0 && k + 1 < kept.size() && line_of_list(k - 1) && line_of_list(k + 1);
+          bool item = list != nullptr && reads_as_item(*list, among);
+          for (std::size_t i = 0; list == nullptr && !item && i < nodes->size(); ++i)
+            if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]); other && !used[i])
+              item = reads_as_item(*other, false);
+          if (!item) return true;
+        }
+        return false;
       };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
         if (reading_left[i] == 0) return std::nullopt;  // its readings spent: the copy reads as text
-        if (std::holds_alternative<model::ListBlock>((*nodes)[i]))
+        if (const auto* list = std::get_if<model::ListBlock>(&(*nodes)[i]))
           for (std::size_t k = begin; k < end; ++k)
-            if (authors_mark(k)) return std::nullopt;
+            if (authors_mark(k, list)) return std::nullopt;
         std::vector<j::Value> copy_runs;
         std::vector<std::uint8_t> copy_forms_of;
         bool forms_known = true;
@@ -1635,7 +1682,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             // kind's marks as its writer sets them.
             for (std::size_t k = start; !first && list != nullptr && !best && k < stretch_end;) {
               std::size_t e = k;
-              for (; e < stretch_end && !authors_mark(e); ++e) {
+              for (; e < stretch_end && !authors_mark(e, list); ++e) {
                 const auto* paragraph = std::get_if<model::Paragraph>(&kept[e]);
                 if (paragraph == nullptr ||
                     !item_mark(*paragraph, numbered ? std::optional(e - k + 1) : std::nullopt))
@@ -1672,7 +1719,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         for (std::size_t b = beside; b < beside + count; ++b) {
           const auto* paragraph =
               b < kept.size() && !kept_from[b] ? std::get_if<model::Paragraph>(&kept[b]) : nullptr;
-          if (paragraph == nullptr || (std::holds_alternative<model::ListBlock>(kept[k]) && authors_mark(b)))
+          if (const auto* list = std::get_if<model::ListBlock>(&kept[k]);
+              paragraph == nullptr || (list != nullptr && authors_mark(b, list)))
             return std::nullopt;
           paragraphs.push_back(paragraph);
         }
@@ -1795,7 +1843,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
                                 keeps_most_of(plain_text(*book), copy_text);
         }
         // So is one keeping most of such a paragraph with its mark elsewhere, a block moved past it.
-        edited_paragraph[k] = edited_paragraph[k] || authors_mark(k);
+        edited_paragraph[k] = edited_paragraph[k] || authors_mark(k, nullptr);
       }
       lists_from_marks(kept, kept_from, std::move(edited_paragraph));
       fresh.clear();

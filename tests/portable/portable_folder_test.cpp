@@ -1977,6 +1977,21 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
        "",
        {R"({"items":[{"runs":[{"text":"Bread, milk and rope for the boat"}]},{"runs":[{"text":"Lamp oil"}]}],)"
         R"("kind":"List","listType":"bulleted"})"}},
+      // Renumbered by hand, one deleted or two swapped: the numbers are the author's, not a list's.
+      {numbers,
+       {{"\\pard\\fi360 1. First we sailed north.\\par\n", ""},
+        {"2. Then", "1. Then"},
+        {"3. Last", "2. Last"}},
+       "",
+       {R"({"kind":"paragraph","runs":[{"text":"1. Then we docked at dawn."}]})",
+        R"({"kind":"paragraph","runs":[{"text":"2. Last, we slept."}]})"}},
+      {numbers,
+       {{"1. First we sailed north.\\par\n\\pard\\fi360 2. Then we docked at dawn.",
+         "1. Then we docked at dawn.\\par\n\\pard\\fi360 2. First we sailed north."}},
+       "",
+       {R"({"kind":"paragraph","runs":[{"text":"1. Then we docked at dawn."}]})",
+        R"({"kind":"paragraph","runs":[{"text":"2. First we sailed north."}]})",
+        R"({"kind":"paragraph","runs":[{"text":"3. Last, we slept."}]})"}},
   };
   std::size_t n = 0;
   for (const auto& row : rows) {

@@ -2011,6 +2011,21 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
        "",
        {R"({"items":[{"runs":[{"text":"Bread, milk and rope for the boat"}]},{"runs":[{"text":"Lamp oil"}]}],)"
         R"("kind":"List","listType":"bulleted"})"}},
+      // Renumbered by hand, one deleted or two swapped: the numbers are the author's, not a list's.
+      {numbers,
+       {{"\\pard\\fi360 1. First we sailed north.\\par\n", ""},
+        {"2. Then", "1. Then"},
+        {"3. Last", "2. Last"}},
+       "",
+       {R"({"kind":"paragraph","runs":[{"text":"1. Then we docked at dawn."}]})",
+        R"({"kind":"paragraph","runs":[{"text":"2. Last, we slept."}]})"}},
+      {numbers,
+       {{"1. First we sailed north.\\par\n\\pard\\fi360 2. Then we docked at dawn.",
+         "1. Then we docked at dawn.\\par\n\\pard\\fi360 2. First we sailed north."}},
+       "",
+       {R"({"kind":"paragraph","runs":[{"text":"1. Then we docked at dawn."}]})",
+        R"({"kind":"paragraph","runs":[{"text":"2. First we sailed north."}]})",
+        R"({"kind":"paragraph","runs":[{"text":"3. Last, we slept."}]})"}},
   };
   std::size_t n = 0;
   for (const auto& row : rows) {
@@ -2127,6 +2142,45 @@ TEST_F(PortableFolder, ThreeTimedMessagesAddedInsideAShortConversationLeaveNoneO
           }
           EXPECT_EQ(back[1], copy_talk) << json::write_compact(json::to_value(back[1])) << "\n" << copy;
         }
+}
+
+// A message shown with a reply, edited (its text or its reply), with a new message typed just
+// before it and others elsewhere: each keeps its own fields, none filled one line off.
+TEST_F(PortableFolder, AnEditedRepliedMessageWithANewOneTypedJustBeforeItKeepsItsOwnFields) {
+  auto message = [](std::size_t i, const std::string& text, const std::string& reply = "") {
+    const bool ada = i % 2 == 0;
+    return std::string(R"({"sender":")") + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
+           R"(","isProtagonist":)" + (ada ? "true" : "false") + R"(,"timestamp":"9:0)" + std::to_string(i) +
+           "\"" + (reply.empty() ? "" : R"(,"replyTo":")" + reply + "\"") + "}";
+  };
+  auto talk = [](const std::vector<std::string>& messages) {
+    std::string out = R"({"kind":"TextConversation","id":"tc","messages":[)";
+    for (std::size_t m = 0; m < messages.size(); ++m) out += (m ? "," : "") + messages[m];
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  const std::vector<std::pair<const char*, std::pair<std::string, std::string>>> edits = {
+      {"text edited", {"Line 3 on the old quay.", "Line 2 on the quay."}},
+      {"reply edited", {"Line 3 on the quay.", "Line 2 on the quay, yes."}}};
+  std::size_t n = 0;
+  for (const auto& [name, edit] : edits)
+    for (const char* format : {"markdown", "rtf"}) {
+      SCOPED_TRACE(std::string(name) + ", " + format);
+      std::vector<std::string> own, grown;
+      for (std::size_t i = 0; i < 6; ++i) {
+        const std::string text = "Line " + std::to_string(i) + " on the quay.";
+        own.push_back(message(i, text, i == 3 ? "Line 2 on the quay." : ""));
+        if (i % 2 == 1) grown.push_back(message(i, "Fresh near " + std::to_string(i) + "."));
+        grown.push_back(i == 3 ? message(i, edit.first, edit.second) : own.back());
+      }
+      std::string copy;
+      const auto taken = taken_back(
+          format, "replied-" + std::to_string(n++),
+          {paragraph("p0", "The harbour was quiet."), talk(grown), paragraph("p9", "Night fell.")},
+          {paragraph("p0", "The harbour was quiet."), talk(own), paragraph("p9", "Night fell.")}, &copy);
+      ASSERT_TRUE(taken);
+      ASSERT_EQ(taken->size(), 3u) << copy;
+      EXPECT_EQ((*taken)[1], talk(grown)) << json::write_compact(json::to_value((*taken)[1])) << "\n" << copy;
+    }
 }
 
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each

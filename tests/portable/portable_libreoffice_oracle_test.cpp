@@ -158,5 +158,44 @@ TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists
   }
 }
 
+// Hand-numbered paragraphs, one deleted and the rest renumbered in the copy LibreOffice saved
+// again: they stay paragraphs with the numbers the author typed, not a list with them cut.
+TEST_F(PortableFolder, RenumberedHandNumberedParagraphsSavedAgainByLibreOfficeStayParagraphs) {
+  if (test_support::run("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is needed";
+  const auto a = paragraph("a", "Alpha."), z = paragraph("z", "Zed.");
+  book.sections = {chapter("ch-1", "Ch 1",
+                           {a, paragraph("n2", "1. Then we docked at dawn."),
+                            paragraph("n3", "2. Last, we slept on the quay."), z})};
+  save();
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  const fs::path work = root / "lo";
+  fs::create_directories(work);
+  fs::copy_file(file_of("001"), work / "ch1.rtf");
+  test_support::run("cd '" + work.string() + "' && HOME='" + (work / "home").string() +
+                    "' timeout 120 soffice --headless --convert-to rtf --outdir out ch1.rtf");
+  book.sections = {
+      chapter("ch-1", "Ch 1",
+              {a, paragraph("n1", "1. First we sailed north."), paragraph("n2", "2. Then we docked at dawn."),
+               paragraph("n3", "3. Last, we slept on the quay."), z})};
+  save();
+  const std::string saved = slurp(work / "out" / "ch1.rtf");
+  ASSERT_NE(saved.find("LibreOffice"), std::string::npos) << saved;
+  write_text(file_of("001"), saved);
+  auto reviewed = review(R"(["draft-1","ch-1"])");
+  ASSERT_TRUE(reviewed) << reviewed.error();
+  const auto back = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  std::vector<std::string> shapes;
+  for (const auto& node : back) {
+    auto shape = json::to_value(node);
+    shape.as_object().erase("id");
+    shapes.push_back(json::write_compact(shape));
+  }
+  EXPECT_EQ(shapes, (std::vector<std::string>{
+                        R"({"kind":"paragraph","runs":[{"text":"Alpha."}]})",
+                        R"({"kind":"paragraph","runs":[{"text":"1. Then we docked at dawn."}]})",
+                        R"({"kind":"paragraph","runs":[{"text":"2. Last, we slept on the quay."}]})",
+                        R"({"kind":"paragraph","runs":[{"text":"Zed."}]})"}));
+}
+
 }  // namespace
 }  // namespace sorvel::app::testing

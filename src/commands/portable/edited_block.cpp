@@ -1190,31 +1190,83 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
   auto aligned = [&]() -> std::optional<model::ContentNode> {
     // As many new elements at each place as the copy holds more there (several added together, or
     // at an end), each shaped by the element before it.
-    // The book's elements taken out at a place (`taken`) stand there first, as they were.
+    // The book's elements taken out at a place (`taken`) stand there together, after as many new
+    // ones as the copy shows before them: put first, a new message typed just before an edited
+    // one would fill its fields one line off (its time read as its text).
     auto with_counts = [&](const j::Value& in, std::size_t l, const std::vector<std::size_t>& counts,
                            const TakenOut* taken) -> std::optional<model::ContentNode> {
-      j::Value more = in;
-      auto* list = list_in(more, l);
-      std::vector<std::size_t> at;  // where each new one stands in the longer list
-      std::size_t moved_on = 0;
-      for (std::size_t m = 0; m < counts.size(); ++m) {
+      for (std::size_t m = 0; m < counts.size(); ++m)
         if (!open_ends && counts[m] > 0 && (m == 0 || m + 1 == counts.size())) return std::nullopt;
+      auto taken_at = [&](std::size_t m) {
         const auto here = taken ? taken->find(m) : TakenOut::const_iterator{};
-        const std::size_t firsts = taken && here != taken->end() ? here->second.size() : 0;
-        for (std::size_t k = 0; k < counts[m]; ++k) {
-          const std::size_t place = m + moved_on;
-          list->insert(list->begin() + static_cast<std::ptrdiff_t>(place),
-                       k < firsts ? here->second[k].first : new_element_beside(*list, place));
-          at.push_back(place);
-          ++moved_on;
+        return taken && here != taken->end() ? &here->second : nullptr;
+      };
+      std::vector<std::size_t> at;  // where each new one stands in the longer list
+      std::vector<std::size_t> leads(counts.size(), 0), own_at(counts.size(), 0);
+      auto laid = [&]() {
+        j::Value longer = in;
+        auto* list = list_in(longer, l);
+        at.clear();
+        std::size_t moved_on = 0;
+        for (std::size_t m = 0; m < counts.size(); ++m) {
+          const auto* own = taken_at(m);
+          const std::size_t firsts = own ? own->size() : 0;
+          own_at[m] = m + moved_on + leads[m];
+          for (std::size_t k = 0; k < counts[m]; ++k) {
+            const std::size_t place = m + moved_on;
+            const bool theirs = k >= leads[m] && k - leads[m] < firsts;
+            list->insert(list->begin() + static_cast<std::ptrdiff_t>(place),
+                         theirs ? (*own)[k - leads[m]].first : new_element_beside(*list, place));
+            at.push_back(place);
+            ++moved_on;
+          }
         }
-      }
-      if (at.size() < 2) return std::nullopt;  // one alone was tried before
+        return longer;
+      };
       auto read_with_new = [&](j::Value& shaped) {
         std::vector<std::pair<std::size_t, std::size_t>> spans;
         for (const std::size_t place : at) spans.push_back(range_of(shaped, l, place));
         return read_in_shape(shaped, copy, write, writes_copy, fixed, spans, nullptr, false, 0);
       };
+      // How many of the texts of the elements taken out at `m` the reading gives them back.
+      auto kept_own = [&](const model::ContentNode& node, std::size_t m) {
+        j::Value back = j::to_value(node);
+        std::vector<j::Array*> found;
+        lists_of(back, found);
+        std::size_t n = 0;
+        const auto& own = *taken_at(m);
+        for (std::size_t e = 0; e < own.size() && l < found.size() && own_at[m] + e < found[l]->size(); ++e) {
+          j::Value was = own[e].first;
+          std::vector<std::string*> texts, read;
+          std::vector<std::string_view> keys, read_keys;
+          texts_of(was, texts, &keys);
+          texts_of((*found[l])[own_at[m] + e], read, &read_keys);
+          for (std::size_t t = 0; t < texts.size(); ++t)
+            for (std::size_t r = 0; r < read.size(); ++r)
+              n += keys[t] == read_keys[r] && *texts[t] == *read[r] ? 1 : 0;
+        }
+        return n;
+      };
+      // Where new ones stand beside the taken: each place's first in the copy's order, the one
+      // that gives the taken most of their own texts back (the first on a tie).
+      for (std::size_t m = 0; m < counts.size(); ++m) {
+        const auto* own = taken_at(m);
+        if (!own || counts[m] <= own->size()) continue;
+        std::size_t best = 0, most = 0;
+        for (std::size_t lead = 0; lead + own->size() <= counts[m]; ++lead) {
+          leads[m] = lead;
+          j::Value longer = laid();
+          if (const auto node = read_with_new(longer))
+            if (const std::size_t n = kept_own(*node, m); n > most) {
+              most = n;
+              best = lead;
+            }
+        }
+        leads[m] = best;
+      }
+      j::Value more = laid();
+      auto* list = list_in(more, l);
+      if (at.size() < 2) return std::nullopt;  // one alone was tried before
       if (auto node = read_with_new(more)) return node;
       // The new ones without fields the writer leaves out when absent, every set of them (messages
       // with no status added after one with a status).

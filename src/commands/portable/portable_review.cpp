@@ -1824,8 +1824,13 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         }
       }
       // A paragraph of the copy's own that keeps most of a book paragraph left unread between
-      // the same neighbours, opening with the same mark or none, is that paragraph edited: one
-      // with no mark the author retyped as a bulleted line is an item of the new list.
+      // the same neighbours, opening with the same kind of mark or none, is that paragraph edited:
+      // one with no mark the author retyped as a bulleted line is an item of the new list. The
+      // number itself is not compared: hand-numbered paragraphs the author renumbered stay theirs.
+      auto mark_kind = [&](const model::Paragraph& paragraph) {
+        const auto mark = mark_of(paragraph);
+        return !mark ? 0 : *mark == "\xE2\x80\xA2" ? 1 : 2;
+      };
       std::vector<bool> edited_paragraph(kept.size(), false);
       for (std::size_t k = 0; k < kept.size(); ++k) {
         const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
@@ -1839,7 +1844,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         const auto copy_text = plain_text(*paragraph);
         for (std::size_t i = std::min(lay, last); i < std::max(lay, last) && !edited_paragraph[k]; ++i) {
           const auto* book = std::get_if<model::Paragraph>(&(*nodes)[i]);
-          edited_paragraph[k] = !used[i] && book != nullptr && mark_of(*book) == mark_of(*paragraph) &&
+          edited_paragraph[k] = !used[i] && book != nullptr && mark_kind(*book) == mark_kind(*paragraph) &&
                                 keeps_most_of(plain_text(*book), copy_text);
         }
         // So is one keeping most of such a paragraph with its mark elsewhere, a block moved past it.

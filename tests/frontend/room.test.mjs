@@ -861,7 +861,9 @@ test("in a book of sign-marked notes, notes added in two chapters count on when 
 
 test("under \"From 1 again in each chapter\" a note added to a book numbered through counts from 1 in its chapter, as print does", () => {
   // Stored markers 1,2 | 3 | 4,5 | 6, as an imported book has them; the note goes before b's call.
-  for (const [noteNumbering, ends] of [["per_chapter", "1,2 | 1,2 | 4,5 | 6"], ["continuous", "1,2 | 3,4 | 5,6 | 7"], [undefined, "1,2 | 3,4 | 5,6 | 7"]]) {
+  // Every chapter shows the scheme's numbers; only the edited one stores them.
+  for (const [noteNumbering, ends, stored] of [["per_chapter", "1,2 | 1,2 | 1,2 | 1", "1,2 | 1,2 | 4,5 | 6"],
+    ["continuous", "1,2 | 3,4 | 5,6 | 7"], [undefined, "1,2 | 3,4 | 5,6 | 7"]]) {
     const chapter = (id, markers) => ({ kind: "chapter", id, title: id, nodes: [
       { kind: "paragraph", id: `p${id}`, runs: [{ text: "Word" }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }])] },
       ...markers.map((m) => ({ kind: "Footnote", id: `${id}${m}`, marker: m, content: [{ text: m }] }))] });
@@ -874,8 +876,18 @@ test("under \"From 1 again in each chapter\" a note added to a book numbered thr
       dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(sections[1], kept); } };
     room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
     room.insertNote("Footnote");
+    const shown = sections.map((s) => {
+      const calls = [], cards = [];
+      room.keptFor(s).state.doc.descendants((n) => {
+        if (n.type === schema.nodes.note_call) calls.push(n.attrs.text);
+        if (n.type === schema.nodes.card) cards.push(n.attrs.block.marker);
+      });
+      assert.deepEqual(calls, cards, s.id);
+      return cards.join(",");
+    });
+    assert.equal(shown.join(" | "), ends, String(noteNumbering));
     const markers = sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","); });
-    assert.equal(markers.join(" | "), ends, String(noteNumbering));
+    assert.equal(markers.join(" | "), stored ?? ends, String(noteNumbering));
   }
 });
 

@@ -1357,6 +1357,27 @@ TEST_F(NonFictionImport,
   EXPECT_EQ(count_of(printed, "[7] Counted from the registers"), 1u) << printed;
 }
 
+// A note added at "Th|e" in The First Tolls, the chapter chosen again from the binder, and at once
+// Ctrl+Home and a word, as a quick author types. The web view's Ctrl+Home that soon after the
+// text took the keys read to the editor as the browser's reset on focus, which it undid: the word
+// went after the new call ("Th2Now e"). It goes at the start.
+TEST_F(NonFictionImport, CtrlHomePressedTheMomentAChapterIsChosenPutsTheWordsAtItsStart) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string opening = "document.querySelector('.chapter-text p')?.textContent ?? ''";
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  keys("ctrl+Home Right Right");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  keys("ctrl+Home");
+  type("Now ");
+  for (int i = 0; i < 50 && ask_page(opening).find("Now") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(opening), "Now Th2e toll was first taken at Elsinore.");
+}
+
 // The imported history with its notes numbered from 8 (the Preface's 8, The First Tolls' 9-12,
 // Ships' 13): two notes added at "Th|e" in The First Tolls, one in the Preface that moves them
 // past 9, and Ctrl+Z twice in The First Tolls taking its two back. An undo across calls that had

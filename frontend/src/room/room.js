@@ -148,7 +148,10 @@ export class Room {
     document.body.dataset.roomShown = String(Number(document.body.dataset.roomShown || 0) + 1);
     sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
     const pending = this.pending;
+    // Whether every section's blocks are here (or could not be read), for whoever drives the window.
+    delete document.body.dataset.bookRead;
     this.whole = pending.loadAll(afterPaint, (rest) => pending === this.pending && this.outlineArrived(rest)).then((whole) => {
+      if (pending === this.pending) document.body.dataset.bookRead = whole ? "whole" : "not whole";
       if (!whole && pending === this.pending) {
         this.lastError = pending.error;
         this.showSaved();

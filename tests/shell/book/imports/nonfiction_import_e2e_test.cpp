@@ -1404,31 +1404,30 @@ TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGa
   }
   std::ofstream(book / "book.json") << model::write_book(from_eight);
   open(book, "The Sound and the Crown");
-  std::this_thread::sleep_for(2s);  // the book read whole, as the author starts
+  ASSERT_TRUE(wait_page("bookRead", "whole"));
 
   const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
   const std::string opening = "document.querySelector('.chapter-text p')?.textContent ?? ''";
   const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
-  const auto add_note = [&](const char* place) {
+  // The keys go the moment the chapter has the keyboard, as a quick author's do.
+  const auto add_note = [&](const char* place, const char* shows) {
     ASSERT_TRUE(focus_text());
-    // A pause first, as an author's: keys sent the moment a chapter is chosen can land before
-    // its cursor is set.
-    std::this_thread::sleep_for(500ms);
     keys(place);
     keys("ctrl+alt+f");
     ASSERT_TRUE(wait_focus("TEXTAREA#"));
+    EXPECT_EQ(ask_page(opening), shows) << "the note went where the cursor was before the chapter was chosen";
     // A pause after each, as an author's: the undo history would take two quick ones as one change.
     std::this_thread::sleep_for(800ms);
   };
 
   ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
   EXPECT_EQ(ask_page(calls), "9,10,11,12");
-  add_note("ctrl+Home Right Right");
+  add_note("ctrl+Home Right Right", "Th9e toll was first taken at Elsinore.");
   ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
-  add_note("ctrl+Home Right Right");
+  add_note("ctrl+Home Right Right", "Th910e toll was first taken at Elsinore.");
   EXPECT_EQ(ask_page(calls), "9,10,11,12,13,14");
   ASSERT_TRUE(open_chapter("Preface", "Up")) << page_value("chapter");
-  add_note("ctrl+Home End Left");
+  add_note("ctrl+Home End Left", "This book follows the toll taken at Elsinore8.");
   ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
   EXPECT_EQ(ask_page(calls), "10,11,12,13,14,15");
   for (int press = 0; press < 2; ++press) {
@@ -1436,8 +1435,6 @@ TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGa
     const std::string before = ask_page(cards);
     keys("ctrl+z");
     for (int i = 0; i < 20 && ask_page(cards) == before; ++i) std::this_thread::sleep_for(100ms);
-    // An author's pause between the two.
-    std::this_thread::sleep_for(1s);
   }
   EXPECT_EQ(ask_page(calls), "10,11,12,13");
   EXPECT_EQ(ask_page(cards), "4");

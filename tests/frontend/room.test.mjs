@@ -861,13 +861,17 @@ test("in a book of sign-marked notes, notes added in two chapters count on when 
 
 test("under \"From 1 again in each chapter\" a note added to a book numbered through counts from 1 in its chapter, as print does", () => {
   // Stored markers 1,2 | 3 | 4,5 | 6, as an imported book has them; the note goes before b's call.
-  // Every chapter shows the scheme's numbers; only the edited one stores them.
-  for (const [noteNumbering, ends, stored] of [["per_chapter", "1,2 | 1,2 | 1,2 | 1", "1,2 | 1,2 | 4,5 | 6"],
-    ["continuous", "1,2 | 3,4 | 5,6 | 7"], [undefined, "1,2 | 3,4 | 5,6 | 7"]]) {
+  // Every chapter shows the scheme's numbers; only the edited one stores them. The last row's book
+  // is stored from 1 in each chapter.
+  const perChapter = [["1", "2"], ["1"], ["1", "2"], ["1"]];
+  for (const [noteNumbering, ends, stored, from = [["1", "2"], ["3"], ["4", "5"], ["6"]]] of [
+    ["per_chapter", "1,2 | 1,2 | 1,2 | 1", "1,2 | 1,2 | 4,5 | 6"],
+    ["continuous", "1,2 | 3,4 | 5,6 | 7"], [undefined, "1,2 | 3,4 | 5,6 | 7"],
+    ["continuous", "1,2 | 3,4 | 5,6 | 7", "1,2 | 3,4 | 1,2 | 1", perChapter]]) {
     const chapter = (id, markers) => ({ kind: "chapter", id, title: id, nodes: [
       { kind: "paragraph", id: `p${id}`, runs: [{ text: "Word" }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }])] },
       ...markers.map((m) => ({ kind: "Footnote", id: `${id}${m}`, marker: m, content: [{ text: m }] }))] });
-    const sections = [chapter("a", ["1", "2"]), chapter("b", ["3"]), chapter("c", ["4", "5"]), chapter("d", ["6"])];
+    const sections = ["a", "b", "c", "d"].map((id, i) => chapter(id, from[i]));
     const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
       laterNotes: new Map(), current: sections[1], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
     for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);

@@ -895,6 +895,22 @@ test("under \"From 1 again in each chapter\" a note added to a book numbered thr
   }
 });
 
+test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {
+  const nodes = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "4", footnoteRef: "n4" }] },
+    { kind: "Footnote", id: "n4", marker: "4", content: [{ text: "four" }] },
+    ...Array.from({ length: kWindowBlocks + 20 }, (_, i) => ({ kind: "paragraph", id: `q${i}`, runs: [{ text: `Line ${i}.` }] }))];
+  const section = { kind: "chapter", id: "c", title: "c", nodes };
+  const room = { book: { sections: [section], styleProfiles: [{ id: "s", noteNumbering: "per_chapter" }], activeStyleProfileId: "s" },
+    states: new Map(), pending: { size: 0, has: () => false } };
+  for (const name of ["flush", "keptFor"]) room[name] = Room.prototype[name].bind(room);
+  const kept = room.keptFor(section);
+  assert.equal(kept.state.doc.firstChild.textContent, "Word1");
+  const moved = moveWindow(kept.state, kept.before, kept.after, 20, 20 + kWindowBlocks);
+  Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
+  room.flush(section);
+  assert.equal(section.nodes, nodes);
+});
+
 test("a note added with the cursor inside another note's call goes after that call, never splitting it", () => {
   const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "10", footnoteRef: "n10" }, { text: " end." }] },
     { kind: "Footnote", id: "n10", marker: "10", content: [{ text: "ten" }] }];

@@ -679,7 +679,7 @@ export class Room {
     // The keys are always taken: the web view's own undo would change the text behind the editor's back.
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
     kept = { state: chapterState(doc, commands), flushed: doc, opened: doc, hadBlocks: blocks.length > 0, before: [],
-      after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks) };
+      after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks), shown: blocks === section.nodes ? null : blocks };
     this.states.set(section, kept);
     return kept;
   }
@@ -729,10 +729,15 @@ export class Room {
   flush(section = this.current) {
     const kept = section && this.states.get(section);
     if (!kept || kept.state.doc === kept.flushed) return;
-    section.nodes = kept.before.length || kept.after.length
+    const nodes = kept.before.length || kept.after.length
       ? [...kept.before, ...blocksFromDoc(kept.state.doc), ...kept.after]
       : blocksFromDoc(kept.state.doc, kept.hadBlocks);
     kept.flushed = kept.state.doc;
+    // Numbers shown by the chosen scheme are stored with an edit only: a long chapter's window
+    // moved on, or an edit taken back, leaves the stored blocks as they were.
+    if (kept.shown && JSON.stringify(nodes) === JSON.stringify(kept.shown)) return;
+    kept.shown = null;
+    section.nodes = nodes;
   }
 
   command(cmd) {

@@ -604,10 +604,11 @@ export class Room {
         this.select(section);
       }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
     } else if (section && hasText(section)) {
-      // Shown before but never edited: its numbers as they stand now (a note added or a chapter
-      // moved since may have changed those the scheme gives it).
+      // Shown before and none of its edits stored: its numbers as they stand now (a note added or
+      // a chapter moved since may have changed those the scheme gives it).
       const was = this.states.get(section);
-      if (was && was.state.doc === was.opened && !numbersAgree(was, shownNotes(this, section))) {
+      this.flush(section);
+      if (was && (was.shown || was.state.doc === was.opened) && !numbersAgree(was, shownNotes(this, section))) {
         this.states.delete(section);
         this.chapterReset(section);
       }

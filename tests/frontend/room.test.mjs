@@ -890,11 +890,17 @@ test("in a book of sign-marked notes, notes added in two chapters count on when 
 
 test("under \"From 1 again in each chapter\" a note added to a book numbered through counts from 1 in its chapter, as print does", () => {
   // Stored markers 1,2 | 3 | 4,5 | 6, as an imported book has them; the note goes before b's call.
-  for (const [noteNumbering, ends] of [["per_chapter", "1,2 | 1,2 | 4,5 | 6"], ["continuous", "1,2 | 3,4 | 5,6 | 7"], [undefined, "1,2 | 3,4 | 5,6 | 7"]]) {
+  // Every chapter shows the scheme's numbers; only the edited one stores them. The last row's book
+  // is stored from 1 in each chapter.
+  const perChapter = [["1", "2"], ["1"], ["1", "2"], ["1"]];
+  for (const [noteNumbering, ends, stored, from = [["1", "2"], ["3"], ["4", "5"], ["6"]]] of [
+    ["per_chapter", "1,2 | 1,2 | 1,2 | 1", "1,2 | 1,2 | 4,5 | 6"],
+    ["continuous", "1,2 | 3,4 | 5,6 | 7"], [undefined, "1,2 | 3,4 | 5,6 | 7"],
+    ["continuous", "1,2 | 3,4 | 5,6 | 7", "1,2 | 3,4 | 1,2 | 1", perChapter]]) {
     const chapter = (id, markers) => ({ kind: "chapter", id, title: id, nodes: [
       { kind: "paragraph", id: `p${id}`, runs: [{ text: "Word" }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }])] },
       ...markers.map((m) => ({ kind: "Footnote", id: `${id}${m}`, marker: m, content: [{ text: m }] }))] });
-    const sections = [chapter("a", ["1", "2"]), chapter("b", ["3"]), chapter("c", ["4", "5"]), chapter("d", ["6"])];
+    const sections = ["a", "b", "c", "d"].map((id, i) => chapter(id, from[i]));
     const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
       laterNotes: new Map(), current: sections[1], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
     for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
@@ -903,9 +909,35 @@ test("under \"From 1 again in each chapter\" a note added to a book numbered thr
       dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(sections[1], kept); } };
     room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
     room.insertNote("Footnote");
+    const shown = sections.map((s) => {
+      const calls = [], cards = [];
+      room.keptFor(s).state.doc.descendants((n) => {
+        if (n.type === schema.nodes.note_call) calls.push(n.attrs.text);
+        if (n.type === schema.nodes.card) cards.push(n.attrs.block.marker);
+      });
+      assert.deepEqual(calls, cards, s.id);
+      return cards.join(",");
+    });
+    assert.equal(shown.join(" | "), ends, String(noteNumbering));
     const markers = sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","); });
-    assert.equal(markers.join(" | "), ends, String(noteNumbering));
+    assert.equal(markers.join(" | "), stored ?? ends, String(noteNumbering));
   }
+});
+
+test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {
+  const nodes = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "4", footnoteRef: "n4" }] },
+    { kind: "Footnote", id: "n4", marker: "4", content: [{ text: "four" }] },
+    ...Array.from({ length: kWindowBlocks + 20 }, (_, i) => ({ kind: "paragraph", id: `q${i}`, runs: [{ text: `Line ${i}.` }] }))];
+  const section = { kind: "chapter", id: "c", title: "c", nodes };
+  const room = { book: { sections: [section], styleProfiles: [{ id: "s", noteNumbering: "per_chapter" }], activeStyleProfileId: "s" },
+    states: new Map(), pending: { size: 0, has: () => false } };
+  for (const name of ["flush", "keptFor"]) room[name] = Room.prototype[name].bind(room);
+  const kept = room.keptFor(section);
+  assert.equal(kept.state.doc.firstChild.textContent, "Word1");
+  const moved = moveWindow(kept.state, kept.before, kept.after, 20, 20 + kWindowBlocks);
+  Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
+  room.flush(section);
+  assert.equal(section.nodes, nodes);
 });
 
 test("a note added with the cursor inside another note's call goes after that call, never splitting it", () => {

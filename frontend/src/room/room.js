@@ -26,7 +26,8 @@ import { askText, askYesNo } from "../ui/ask.js";
 import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
-import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, numberNotesAs, schemeNoteNumbers, shiftNoteNumbers,
+  storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
@@ -61,6 +62,23 @@ function notesThrough(room, kind, now = false) {
   const chosen = activeProfile(room.book)?.noteNumbering?.trim();
   if (chosen === "continuous" || chosen === "per_chapter") return chosen === "continuous";
   return room.throughKinds.has(kind) ? true : null;
+}
+
+// A chapter's blocks as the room shows them: under a chosen "Footnote numbers" its footnotes and
+// their calls numbered as print numbers them, whatever the stored markers say (an imported book's
+// run on through it); those are written only once the chapter is edited, so a book opened and
+// saved stays as it was.
+function shownNotes(room, section) {
+  const scheme = activeProfile(room.book)?.noteNumbering?.trim();
+  if (scheme !== "continuous" && scheme !== "per_chapter") return section.nodes;
+  for (const s of room.book.sections) if (s !== section) room.flush(s);
+  return numberNotesAs(section.nodes, "Footnote", schemeNoteNumbers(room.book.sections, "Footnote", scheme));
+}
+
+// Whether an editor state kept for a chapter shows its notes with the numbers of `blocks`.
+function numbersAgree(kept, blocks) {
+  const now = numberedNotes(blocks);
+  return kept.notes.size === now.size && [...now].every(([id, n]) => kept.notes.get(id)?.number === n.number);
 }
 
 // The records of a document's cards and blocks that carry them (a note's card among them).
@@ -131,7 +149,10 @@ export class Room {
     document.body.dataset.roomShown = String(Number(document.body.dataset.roomShown || 0) + 1);
     sorvel.invoke("set_app_exit_guard_ready", { ready: true }).catch(() => {});
     const pending = this.pending;
+    // Whether every section's blocks are here (or could not be read), for whoever drives the window.
+    delete document.body.dataset.bookRead;
     this.whole = pending.loadAll(afterPaint, (rest) => pending === this.pending && this.outlineArrived(rest)).then((whole) => {
+      if (pending === this.pending) document.body.dataset.bookRead = whole ? "whole" : "not whole";
       if (!whole && pending === this.pending) {
         this.lastError = pending.error;
         this.showSaved();
@@ -584,6 +605,14 @@ export class Room {
         this.select(section);
       }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
     } else if (section && hasText(section)) {
+      // Shown before and none of its edits stored: its numbers as they stand now (a note added or
+      // a chapter moved since may have changed those the scheme gives it).
+      const was = this.states.get(section);
+      this.flush(section);
+      if (was && (was.shown || was.state.doc === was.opened) && !numbersAgree(was, shownNotes(this, section))) {
+        this.states.delete(section);
+        this.chapterReset(section);
+      }
       const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir, say: (words) => this.status(words), outside: () => this.heldOutside(section),
@@ -661,14 +690,14 @@ export class Room {
     let kept = this.states.get(section);
     if (kept || !section || !hasText(section) || this.pending.has(section)) return kept ?? null;
     // A long chapter: the editor holds a window of its blocks, the others wait as records.
-    const blocks = section.nodes;
+    const blocks = shownNotes(this, section);
     const doc = docFromBlocks(blocks.slice(0, kWindowBlocks));
     // Its undo reaches every block, in the window or not.
     const history = blocks.length > kWindowBlocks ? new ChapterHistory() : null;
     // The keys are always taken: the web view's own undo would change the text behind the editor's back.
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
-    kept = { state: chapterState(doc, commands), flushed: doc, hadBlocks: blocks.length > 0, before: [],
-      after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks) };
+    kept = { state: chapterState(doc, commands), flushed: doc, opened: doc, hadBlocks: blocks.length > 0, before: [],
+      after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks), shown: blocks === section.nodes ? null : blocks };
     this.states.set(section, kept);
     return kept;
   }
@@ -719,15 +748,20 @@ export class Room {
     const kept = section && this.states.get(section);
     if (!kept || kept.state.doc === kept.flushed) return;
     const windowed = kept.before.length || kept.after.length;
-    const shown = windowed ? blocksFromDoc(kept.state.doc) : blocksFromDoc(kept.state.doc, kept.hadBlocks);
-    section.nodes = windowed ? [...kept.before, ...shown, ...kept.after] : shown;
+    const inWindow = windowed ? blocksFromDoc(kept.state.doc) : blocksFromDoc(kept.state.doc, kept.hadBlocks);
+    const nodes = windowed ? [...kept.before, ...inWindow, ...kept.after] : inWindow;
     // The nodes hold the identifiers given now, so the next flush gives them the same.
-    const held = keepIdentifiers(kept.state, shown);
+    const held = keepIdentifiers(kept.state, inWindow);
     if (held) {
       if (section === this.current && this.view) this.view.dispatch(held);
       else kept.state = kept.state.apply(held);
     }
     kept.flushed = kept.state.doc;
+    // Numbers shown by the chosen scheme are stored with an edit only: a long chapter's window
+    // moved on, or an edit taken back, leaves the stored blocks as they were.
+    if (kept.shown && JSON.stringify(nodes) === JSON.stringify(kept.shown)) return;
+    kept.shown = null;
+    section.nodes = nodes;
   }
 
   command(cmd) {

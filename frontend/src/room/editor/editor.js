@@ -1,7 +1,7 @@
 // The chapter editor: a ProseMirror view over one chapter's blocks, with undo over the whole
 // chapter, the mark and block shortcuts, cards for story blocks, find and replace and the
 // live spelling marks.
-import { EditorState, NodeSelection } from "prosemirror-state";
+import { EditorState, NodeSelection, Selection, TextSelection } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { history as editorHistory, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
@@ -38,6 +38,15 @@ export function removeSelectedCard(state, dispatch) {
   return true;
 }
 
+// Ctrl+Home by the editor's own step. Left to the web view, a Ctrl+Home pressed the moment the
+// text took the keys (a chapter chosen and typed into at once) was taken back by the editor, as a
+// browser's reset of the cursor on focus would be, and the words went where the cursor had been.
+function toChapterStart(state, dispatch) {
+  const start = TextSelection.findFrom(state.doc.resolve(0), 1, true) ?? Selection.atStart(state.doc);
+  dispatch?.(state.tr.setSelection(start).scrollIntoView());
+  return true;
+}
+
 // `history`: undo and redo commands of the room's own, which then replace the editor's history
 // (a long chapter's, which reach past the editor's window).
 export function chapterState(doc, history = null) {
@@ -49,6 +58,7 @@ export function chapterState(doc, history = null) {
   }
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
   keys.Delete = keys.Backspace = removeSelectedCard;
+  keys["Mod-Home"] = toChapterStart;
   const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
   if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin()] });
   const own = editorHistory();

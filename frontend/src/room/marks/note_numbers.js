@@ -97,6 +97,45 @@ function renumberCalls(value, key, renamed) {
   return out;
 }
 
+// The numbers a chosen scheme gives the numbered notes of `kind`, as print gives them: on through
+// the book ("continuous") or from 1 again at each chapter ("per_chapter"), in the order the text
+// first calls them; id -> number. `sections`: the book's own, in reading order (a volume's are left
+// as they stand, as print leaves them).
+export function schemeNoteNumbers(sections, kind, scheme) {
+  const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  const numbers = new Map();
+  let next = 1;
+  for (const section of sections) {
+    if (!section.nodes) continue;
+    if (scheme === "per_chapter" && section.kind === "chapter") next = 1;
+    const notes = numberedNotes(section.nodes);
+    const visit = (value) => {
+      if (Array.isArray(value)) return value.forEach(visit);
+      if (!value || typeof value !== "object") return;
+      const ref = value[key];
+      if (typeof ref === "string" && notes.get(ref)?.kind === kind && !numbers.has(ref)) numbers.set(ref, next++);
+      for (const v of Object.values(value)) if (v && typeof v === "object") visit(v);
+    };
+    visit(section.nodes.filter((b) => b.kind !== "Footnote" && b.kind !== "Endnote"));
+  }
+  return numbers;
+}
+
+// A copy of a chapter's stored blocks with its numbered notes of `kind` and the calls that show
+// their numbers given `numbers` (from schemeNoteNumbers); the same list when none changes.
+export function numberNotesAs(blocks, kind, numbers) {
+  const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  const renamed = new Map();
+  const moved = (blocks ?? []).map((b) => {
+    const marker = b.kind === kind ? b.marker?.trim() ?? "" : "";
+    const to = digits.test(marker) && numbers.has(b.id) ? String(numbers.get(b.id)) : marker;
+    if (to === marker) return b;
+    renamed.set(b.id, { from: marker, to });
+    return { ...b, marker: b.marker.replace(marker, to) };
+  });
+  return renamed.size ? renumberCalls(moved, key, renamed) : blocks;
+}
+
 // Stored blocks (another chapter's) with every numbered note of `kind` from `from` on moved by
 // `by` (1 or -1), and the calls that show its number with it; the same list when none moves.
 // `elsewhere`: notes moved apart from these blocks (the rest of a long chapter), whose calls here

@@ -1357,6 +1357,27 @@ TEST_F(NonFictionImport,
   EXPECT_EQ(count_of(printed, "[7] Counted from the registers"), 1u) << printed;
 }
 
+// A note added at "Th|e" in The First Tolls, the chapter chosen again from the binder, and at once
+// Ctrl+Home and a word, as a quick author types. The web view's Ctrl+Home that soon after the
+// text took the keys read to the editor as the browser's reset on focus, which it undid: the word
+// went after the new call ("Th2Now e"). It goes at the start.
+TEST_F(NonFictionImport, CtrlHomePressedTheMomentAChapterIsChosenPutsTheWordsAtItsStart) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string opening = "document.querySelector('.chapter-text p')?.textContent ?? ''";
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  keys("ctrl+Home Right Right");
+  keys("ctrl+alt+f");
+  ASSERT_TRUE(wait_focus("TEXTAREA#"));
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  keys("ctrl+Home");
+  type("Now ");
+  for (int i = 0; i < 50 && ask_page(opening).find("Now") == std::string::npos; ++i)
+    std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(opening), "Now Th2e toll was first taken at Elsinore.");
+}
+
 // The imported history with its notes numbered from 8 (the Preface's 8, The First Tolls' 9-12,
 // Ships' 13): two notes added at "Th|e" in The First Tolls, one in the Preface that moves them
 // past 9, and Ctrl+Z twice in The First Tolls taking its two back. An undo across calls that had
@@ -1383,31 +1404,30 @@ TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGa
   }
   std::ofstream(book / "book.json") << model::write_book(from_eight);
   open(book, "The Sound and the Crown");
-  std::this_thread::sleep_for(2s);  // the book read whole, as the author starts
+  ASSERT_TRUE(wait_page("bookRead", "whole"));
 
   const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
   const std::string opening = "document.querySelector('.chapter-text p')?.textContent ?? ''";
   const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
-  const auto add_note = [&](const char* place) {
+  // The keys go the moment the chapter has the keyboard, as a quick author's do.
+  const auto add_note = [&](const char* place, const char* shows) {
     ASSERT_TRUE(focus_text());
-    // A pause first, as an author's: keys sent the moment a chapter is chosen can land before
-    // its cursor is set.
-    std::this_thread::sleep_for(500ms);
     keys(place);
     keys("ctrl+alt+f");
     ASSERT_TRUE(wait_focus("TEXTAREA#"));
+    EXPECT_EQ(ask_page(opening), shows) << "the note went where the cursor was before the chapter was chosen";
     // A pause after each, as an author's: the undo history would take two quick ones as one change.
     std::this_thread::sleep_for(800ms);
   };
 
   ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
   EXPECT_EQ(ask_page(calls), "9,10,11,12");
-  add_note("ctrl+Home Right Right");
+  add_note("ctrl+Home Right Right", "Th9e toll was first taken at Elsinore.");
   ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
-  add_note("ctrl+Home Right Right");
+  add_note("ctrl+Home Right Right", "Th910e toll was first taken at Elsinore.");
   EXPECT_EQ(ask_page(calls), "9,10,11,12,13,14");
   ASSERT_TRUE(open_chapter("Preface", "Up")) << page_value("chapter");
-  add_note("ctrl+Home End Left");
+  add_note("ctrl+Home End Left", "This book follows the toll taken at Elsinore8.");
   ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
   EXPECT_EQ(ask_page(calls), "10,11,12,13,14,15");
   for (int press = 0; press < 2; ++press) {
@@ -1415,8 +1435,6 @@ TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGa
     const std::string before = ask_page(cards);
     keys("ctrl+z");
     for (int i = 0; i < 20 && ask_page(cards) == before; ++i) std::this_thread::sleep_for(100ms);
-    // An author's pause between the two.
-    std::this_thread::sleep_for(1s);
   }
   EXPECT_EQ(ask_page(calls), "10,11,12,13");
   EXPECT_EQ(ask_page(cards), "4");

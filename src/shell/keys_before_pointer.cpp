@@ -28,14 +28,11 @@ constexpr int kMostQuietAnswers = 8;
 // only the keys it took, which it never hands back.
 constexpr std::size_t kMostGiven = 256;
 
+// A press or release, which the page sees as a pointerdown or pointerup whatever the button: a thumb
+// button's Back or Forward click too (WebKit gives it to the page as the first button, none held).
 bool is_button(const GdkEvent* event) {
   return event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS ||
          event->type == GDK_3BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE;
-}
-
-// A press or release of the usual buttons, which the page sees as a pointerdown or pointerup.
-bool is_press(const GdkEvent* event) {
-  return is_button(event) && event->button.button >= 1 && event->button.button <= 3;
 }
 
 // A double or triple click comes as a press and then its own event. WebKit drops such a press when
@@ -118,11 +115,9 @@ gboolean KeysBeforePointer::take(GdkEvent* event, bool pointer) {
       return FALSE;
     }
     if (pointer && sent_.keys == 0) {
-      if (is_press(event)) {
-        GdkEvent* next = gdk_event_peek();
-        if (!dropped_for(event, next)) ++sent_.presses;
-        if (next) gdk_event_free(next);
-      }
+      GdkEvent* next = gdk_event_peek();
+      if (!dropped_for(event, next)) ++sent_.presses;
+      if (next) gdk_event_free(next);
       return FALSE;
     }
     asks_ = 0;
@@ -200,7 +195,7 @@ void KeysBeforePointer::replay() {
       gdk_event_free(event);
       continue;
     }
-    if (is_press(event)) ++sent_.presses;
+    if (is_button(event)) ++sent_.presses;
     replaying_ = true;
     gtk_widget_event(GTK_WIDGET(view_), event);
     replaying_ = false;

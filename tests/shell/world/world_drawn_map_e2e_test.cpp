@@ -1879,7 +1879,9 @@ TEST_F(DrawnMap, FPressedWithAHeldClickNeverFinishesTheLineBeforeItsLastPoint) {
 }
 
 // The same with no key before the last click: nothing holds the click, and WebKit gives F to the
-// busy page at once while the click waits in its pointer queue. F must still come after the click.
+// busy page at once while the click waits in its pointer queue. F must still come after the click,
+// also behind a thumb button's Back or Forward click (a pointerdown and pointerup in the page too)
+// and with the page, once it goes on, busy in slices of its own work.
 TEST_F(DrawnMap, FPressedWithALastClickNoKeyCameBeforeNeverFinishesTheLineShort) {
   const fs::path book = make_sheet("The Fens");
   const Box sheet = box("drawnStage");
@@ -1888,20 +1890,56 @@ TEST_F(DrawnMap, FPressedWithALastClickNoKeyCameBeforeNeverFinishesTheLineShort)
   const auto draft = [&] {
     return ask_page("String(document.querySelectorAll('.drawn-draft-point').length)");
   };
-  click(sheet.x(0.2), sheet.y(0.6));
-  click(sheet.x(0.4), sheet.y(0.7));
-  for (int i = 0; i < 100 && draft() != "2"; ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_EQ(draft(), "2") << status_line();
-  const pid_t page = web_process();
-  ASSERT_GT(page, 0) << "no page process under the window";
-  kill(page, SIGSTOP);
-  run(environment() + "xdotool mousemove --sync " + std::to_string(sheet.x(0.6)) + " " +
-      std::to_string(sheet.y(0.6)) + " click 1 key f");
-  kill(page, SIGCONT);
-  ASSERT_TRUE(wait_page("sheetLines", "Coast")) << status_line();
-  EXPECT_EQ(draft(), "0") << status_line();
+  const auto lines = [&] {
+    return ask_page("String((document.body.dataset.sheetLines ?? '').split(', ').filter(Boolean).length)");
+  };
+  const std::vector<std::string> rows = {"click 1", "click 8 click 1", "click 8 click 9 click 1"};
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const double y = 0.3 + 0.2 * static_cast<double>(row);
+    click(sheet.x(0.2), sheet.y(y));
+    click(sheet.x(0.4), sheet.y(y));
+    for (int i = 0; i < 100 && draft() != "2"; ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(draft(), "2") << rows[row] << ": " << status_line();
+    ask_page(
+        "window.__busy = true; (function slice() { if (!window.__busy) return;"
+        " const end = performance.now() + 40; while (performance.now() < end); setTimeout(slice, 0); })(); "
+        "''");
+    const pid_t page = web_process();
+    ASSERT_GT(page, 0) << "no page process under the window";
+    kill(page, SIGSTOP);
+    run(environment() + "xdotool mousemove --sync " + std::to_string(sheet.x(0.6)) + " " +
+        std::to_string(sheet.y(y)) + " " + rows[row] + " key f");
+    kill(page, SIGCONT);
+    const std::string finished = std::to_string(row + 1);
+    for (int i = 0; i < 200 && lines() != finished; ++i) std::this_thread::sleep_for(50ms);
+    ask_page("window.__busy = false; ''");
+    ASSERT_EQ(lines(), finished) << rows[row] << ": " << status_line();
+    ASSERT_EQ(draft(), "0") << rows[row] << ": " << status_line();
+  }
   keys("ctrl+s");
   const fs::path world = book / "world.json";
   ASSERT_TRUE(wait_world(world, "\"strokes\""));
-  EXPECT_EQ(python(kLinePoints, "points.py", quoted(world.string())), "3") << slurp(world);
+  EXPECT_EQ(python(kLinePoints, "points.py", quoted(world.string())), "3 3 3") << slurp(world);
+}
+
+// The left button held through six middle clicks: each is only a move to the page, which takes
+// 30 ms over every move and answers the window between them. F still reaches it after the left
+// button's release, however many of those answers count nothing new.
+TEST_F(DrawnMap, AKeyAfterAChordOnAPageSlowToMoveNeverReachesItBeforeTheLastRelease) {
+  make_sheet("The Fens");
+  const Box sheet = box("drawnStage");
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line"));
+  ask_page(
+      "window.__order = []; for (const type of ['pointerup', 'keydown']) addEventListener(type, (e) =>"
+      " window.__order.push(type), true); addEventListener('pointermove', () => { const end ="
+      " performance.now() + 30; while (performance.now() < end); }, true); ''");
+  std::string chord = "mousedown 1";
+  for (int i = 0; i < 6; ++i) chord += " mousedown 2 mouseup 2";
+  run(environment() + "xdotool mousemove --sync " + std::to_string(sheet.x(0.5)) + " " +
+      std::to_string(sheet.y(0.5)) + " " + chord + " mouseup 1 key f");
+  const auto order = [&] { return ask_page("window.__order.join(' ')"); };
+  for (int i = 0; i < 200 && order().size() < std::string("pointerup keydown").size(); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(order(), "pointerup keydown") << status_line();
 }

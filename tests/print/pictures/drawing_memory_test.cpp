@@ -163,5 +163,30 @@ TEST(DrawingPreparationMemory, ABookOfManyDrawingsOfManyTinyElementsPrintsWithin
       << many.loads;
 }
 
+// A drawing too large to be kept is prepared again wherever it is drawn, holding some 300 MB
+// while it is: the figures decoded ahead of their pages once prepared every one of them at once.
+TEST(DrawingPreparationMemory, DrawingsTooLargeToKeepAreNotAllPreparedAtOnce) {
+  // 125 MB of picture once decoded and 46,000 elements: past the bound alone.
+  domain::RgbaPicture flat{5600, 5600, std::vector<std::uint8_t>(std::size_t{5600} * 5600 * 4, 200)};
+  const std::string picture = exporting::base64_encode(*domain::encode_png(flat));
+  std::string rects;
+  for (int i = 0; i < 46'000; ++i) rects += "<rect width=\"1\" height=\"1\"/>";
+  const DrawingText drawing = [&](int i) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "width=\"200\" height=\"150\"><image width=\"200\" height=\"150\" "
+           "xlink:href=\"data:image/png;base64," +
+           picture + "\"/>" + rects + mark(i);
+  };
+  std::string one_images;
+  std::string many_images;
+  const Measured one = print_of_drawings(scratch(), 1, drawing, one_images);
+  const Measured many = print_of_drawings(scratch(), 6, drawing, many_images);
+  ASSERT_TRUE(one.printed);
+  ASSERT_TRUE(many.printed);
+  EXPECT_EQ(many_images, "6\n");
+  EXPECT_LT(many.peak_growth_kib - one.peak_growth_kib, kAllowedGrowthKib)
+      << "one: " << one.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
+}
+
 }  // namespace
 }  // namespace sorvel::print

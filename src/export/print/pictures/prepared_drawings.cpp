@@ -101,7 +101,8 @@ std::shared_ptr<Slot> slot_for(const std::string& digest) {
 
 Result<DrawingSize> size_of(const Result<domain::PreparedSvg>& made) {
   if (!made) return make_error(made.error());
-  return DrawingSize{made->width, made->height, made->scale};
+  const std::uint64_t memory = memory_of(made);
+  return DrawingSize{made->width, made->height, made->scale, memory > kKeptDrawingMemory ? memory : 0};
 }
 
 // Counts what the slot now holds, and lets go of the least recently asked for until what is kept

@@ -67,25 +67,22 @@ Measured measured(const std::function<bool()>& work) {
   return m;
 }
 
-// A print of a book of `count` drawings, each embedding a 2000 × 2000 picture of one colour (a few
-// kilobytes of PNG, 16 MB once decoded), measured in a child; `pdf_images` the pictures it prints.
-Measured print_of_drawings(const fs::path& root, int count, std::string& pdf_images) {
+// The text of the `i`th drawing of a book; each has a mark of its own, so that each is a drawing of
+// its own.
+using DrawingText = std::function<std::string(int i)>;
+
+// A print of a book of `count` drawings, measured in a child; `pdf_images` the pictures it prints.
+Measured print_of_drawings(const fs::path& root, int count, const DrawingText& drawing,
+                           std::string& pdf_images) {
   fs::remove_all(root);
   fs::create_directories(root / "book" / "assets");
-  domain::RgbaPicture flat{2000, 2000, std::vector<std::uint8_t>(std::size_t{2000} * 2000 * 4, 200)};
-  const std::string picture = exporting::base64_encode(*domain::encode_png(flat));
   auto book = test_support::short_novel(1, 150);
   model::Chapter* chapter = nullptr;
   for (auto& section : book.sections)
     if (!chapter) chapter = std::get_if<model::Chapter>(&section);
   for (int i = 0; i < count; ++i) {
     const std::string id = "drawing" + std::to_string(i);
-    // A mark of its own, so that each is a drawing of its own.
-    std::ofstream(root / "book" / "assets" / (id + ".svg"), std::ios::binary)
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-           "width=\"200\" height=\"150\"><image width=\"200\" height=\"150\" "
-           "xlink:href=\"data:image/png;base64,"
-        << picture << "\"/><circle cx=\"100\" cy=\"75\" r=\"30\" fill=\"rgb(" << i << ",0,0)\"/></svg>";
+    std::ofstream(root / "book" / "assets" / (id + ".svg"), std::ios::binary) << drawing(i);
     model::ImageAsset asset;
     asset.id = id;
     asset.filename = id + ".svg";
@@ -108,24 +105,87 @@ Measured print_of_drawings(const fs::path& root, int count, std::string& pdf_ima
   return print;
 }
 
+std::string mark(int i) {
+  return "<circle cx=\"100\" cy=\"75\" r=\"30\" fill=\"rgb(" + std::to_string(i) + ",0,0)\"/></svg>";
+}
+
+// Many times the drawings cost no more than the bound beyond the few, with room for the pictures
+// decoded for their pages (within a budget of their own), the drawings being prepared on the
+// threads that decode ahead, and the pages themselves.
+constexpr long kOwnWorkKib = 192 * 1024;
+constexpr long kAllowedGrowthKib = static_cast<long>(kKeptDrawingMemory >> 10) + kOwnWorkKib;
+
+fs::path scratch() {
+  return fs::temp_directory_path() / ("sorvel-drawing-memory-" + std::to_string(::getpid()));
+}
+
 TEST(DrawingPreparationMemory, ABookOfManyDrawingsEmbeddingLargePicturesPrintsWithinTheKeptBound) {
-  const fs::path root = fs::temp_directory_path() / ("sorvel-drawing-memory-" + std::to_string(::getpid()));
+  // A 2000 × 2000 picture of one colour: a few kilobytes of PNG, 16 MB once decoded.
+  domain::RgbaPicture flat{2000, 2000, std::vector<std::uint8_t>(std::size_t{2000} * 2000 * 4, 200)};
+  const std::string picture = exporting::base64_encode(*domain::encode_png(flat));
+  const DrawingText drawing = [&](int i) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "width=\"200\" height=\"150\"><image width=\"200\" height=\"150\" "
+           "xlink:href=\"data:image/png;base64," +
+           picture + "\"/>" + mark(i);
+  };
   std::string few_images;
   std::string many_images;
-  const Measured few = print_of_drawings(root, 2, few_images);
-  const Measured many = print_of_drawings(root, 40, many_images);
+  const Measured few = print_of_drawings(scratch(), 2, drawing, few_images);
+  const Measured many = print_of_drawings(scratch(), 40, drawing, many_images);
   ASSERT_TRUE(few.printed);
   ASSERT_TRUE(many.printed);
   // Each drawing is still read once, and every one prints.
   EXPECT_EQ(many.loads, 40u);
   EXPECT_EQ(many_images, "40\n");
-  // Twenty times the drawings, each holding 16 MB of decoded picture, cost no more than the bound
-  // beyond the few, with room for the pictures decoded for their pages (within a budget of their
-  // own), the drawings being prepared on the threads that decode ahead, and the pages themselves.
-  constexpr long kOwnWorkKib = 192 * 1024;
-  EXPECT_LT(many.peak_growth_kib - few.peak_growth_kib,
-            static_cast<long>(kKeptDrawingMemory >> 10) + kOwnWorkKib)
+  EXPECT_LT(many.peak_growth_kib - few.peak_growth_kib, kAllowedGrowthKib)
       << "few: " << few.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
+}
+
+// The renderer's tree costs by the element, not by the byte: 49,000 empty groups, under the
+// reader's limit of elements, are 196 KB of text and some 53 MB of tree, so a count by the text
+// alone kept every one of twenty.
+TEST(DrawingPreparationMemory, ABookOfManyDrawingsOfManyTinyElementsPrintsWithinTheKeptBound) {
+  std::string groups;
+  for (int i = 0; i < 49'000; ++i) groups += "<g/>";
+  const DrawingText drawing = [&](int i) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"150\">" + groups + mark(i);
+  };
+  std::string few_images;
+  std::string many_images;
+  const Measured few = print_of_drawings(scratch(), 2, drawing, few_images);
+  const Measured many = print_of_drawings(scratch(), 20, drawing, many_images);
+  ASSERT_TRUE(few.printed);
+  ASSERT_TRUE(many.printed);
+  EXPECT_EQ(many_images, "20\n");
+  EXPECT_LT(many.peak_growth_kib - few.peak_growth_kib, kAllowedGrowthKib)
+      << "few: " << few.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB, loads "
+      << many.loads;
+}
+
+// A drawing too large to be kept is prepared again wherever it is drawn, holding some 300 MB
+// while it is: the figures decoded ahead of their pages once prepared every one of them at once.
+TEST(DrawingPreparationMemory, DrawingsTooLargeToKeepAreNotAllPreparedAtOnce) {
+  // 125 MB of picture once decoded and 46,000 elements: past the bound alone.
+  domain::RgbaPicture flat{5600, 5600, std::vector<std::uint8_t>(std::size_t{5600} * 5600 * 4, 200)};
+  const std::string picture = exporting::base64_encode(*domain::encode_png(flat));
+  std::string rects;
+  for (int i = 0; i < 46'000; ++i) rects += "<rect width=\"1\" height=\"1\"/>";
+  const DrawingText drawing = [&](int i) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "width=\"200\" height=\"150\"><image width=\"200\" height=\"150\" "
+           "xlink:href=\"data:image/png;base64," +
+           picture + "\"/>" + rects + mark(i);
+  };
+  std::string one_images;
+  std::string many_images;
+  const Measured one = print_of_drawings(scratch(), 1, drawing, one_images);
+  const Measured many = print_of_drawings(scratch(), 6, drawing, many_images);
+  ASSERT_TRUE(one.printed);
+  ASSERT_TRUE(many.printed);
+  EXPECT_EQ(many_images, "6\n");
+  EXPECT_LT(many.peak_growth_kib - one.peak_growth_kib, kAllowedGrowthKib)
+      << "one: " << one.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
 }
 
 }  // namespace

@@ -152,7 +152,8 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
     auto drawing = svg_size_for_print(bytes);
     if (!drawing) return std::move(drawing).take_error();
     return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->width))),
-                       static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->height)))};
+                       static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->height))),
+                       drawing->unkept_memory};
   }
   return make_error(kNotAPicture);
 }

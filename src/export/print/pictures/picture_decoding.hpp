@@ -25,6 +25,8 @@ inline constexpr const char* kSvgMismatchedFilter =
 
 struct PictureSize {
   std::uint32_t width = 0, height = 0;
+  // What decoding it holds beyond its pixels: a drawing too large to be kept is prepared afresh.
+  std::uint64_t preparing = 0;
 };
 
 // Width and height from the file's header; an error for any other kind of file.

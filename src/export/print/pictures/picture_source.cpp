@@ -213,8 +213,10 @@ void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std:
     auto size = read_picture_size(**bytes);
     if (!size) continue;
     const bool making = make && made_too.count(id);
-    // Four bytes a pixel decoded, and three more for a picture made from them.
-    const std::size_t decoded = std::size_t{making ? 7u : 4u} * size->width * size->height;
+    // Four bytes a pixel decoded, and three more for a picture made from them; a drawing too large
+    // to be kept is prepared again on its thread, and several at once would hold each its own.
+    const std::size_t decoded = std::size_t{making ? 7u : 4u} * size->width * size->height +
+                                static_cast<std::size_t>(size->preparing);
     if (waiting + decoded > budget_bytes) break;
     try {
       ahead_.emplace(id, std::async(std::launch::async,

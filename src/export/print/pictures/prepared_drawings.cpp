@@ -1,9 +1,11 @@
 #include "src/export/print/pictures/prepared_drawings.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -13,8 +15,10 @@ namespace sorvel::print {
 
 namespace {
 
-// The renderer's tree of a drawing, measured, is some thirty times the text it reads.
+// The renderer's tree of a drawing, measured, is some thirty times the text it reads, and never
+// less than about 1.1 KB for each element, however short its text (an empty group is four bytes).
 constexpr std::uint64_t kTreeBytesPerTextByte = 32;
+constexpr std::uint64_t kTreeBytesPerElement = 1536;
 
 struct Slot {
   std::mutex making;  // held while it is prepared
@@ -54,12 +58,24 @@ std::string digest_of(std::string_view bytes) {
   return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
+// The elements of the text the renderer reads, as written out again after the rules: every '<'
+// not closing one opens one, since text and attributes hold theirs escaped; a comment or a
+// CDATA section counts as one too, which errs towards keeping less.
+std::uint64_t elements_in(std::string_view text) {
+  std::uint64_t elements = 0;
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1))
+    if (at + 1 == text.size() || text[at + 1] != '/') ++elements;
+  return elements;
+}
+
 // What a made slot holds: a refusal its words only; a drawing the text the renderer reads, its tree
 // of it and, once drawn, the renderer's own decoded copy of each embedded picture.
 std::uint64_t memory_of(const Result<domain::PreparedSvg>& made) {
   if (!made) return sizeof(Slot) + made.error().size();
-  const std::uint64_t text = domain::prepared_svg_text(*made).size();
-  return sizeof(Slot) + text + text * kTreeBytesPerTextByte + made->embedded_bytes;
+  const std::string_view text = domain::prepared_svg_text(*made);
+  const std::uint64_t tree =
+      std::max(text.size() * kTreeBytesPerTextByte, elements_in(text) * kTreeBytesPerElement);
+  return sizeof(Slot) + text.size() + tree + made->embedded_bytes;
 }
 
 void let_go(Drawings& all, std::unordered_map<std::string, Kept>::iterator kept) {
@@ -85,7 +101,8 @@ std::shared_ptr<Slot> slot_for(const std::string& digest) {
 
 Result<DrawingSize> size_of(const Result<domain::PreparedSvg>& made) {
   if (!made) return make_error(made.error());
-  return DrawingSize{made->width, made->height, made->scale};
+  const std::uint64_t memory = memory_of(made);
+  return DrawingSize{made->width, made->height, made->scale, memory > kKeptDrawingMemory ? memory : 0};
 }
 
 // Counts what the slot now holds, and lets go of the least recently asked for until what is kept

@@ -43,6 +43,9 @@ struct DrawingSize {
   double width = 0;
   double height = 0;
   double scale = 1.0;
+  // What preparing it holds, for a drawing too large to be kept and so prepared again wherever it
+  // is drawn; nothing for one that is kept.
+  std::uint64_t unkept_memory = 0;
 };
 
 using PrepareDrawing = std::function<Result<domain::PreparedSvg>(std::string_view)>;

@@ -1987,14 +1987,22 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
   struct Row {
     std::vector<std::string> texts;
     std::vector<std::pair<std::string, std::string>> edits;
-    std::string list = {};               // a book list after the paragraphs, left untouched
+    std::string list = {};               // a book list after the paragraphs
     std::vector<std::string> want = {};  // the blocks between the first and last, when not the edited texts
+    std::string list_back = {};          // the list as it comes back, when edited
   };
   const std::string salt_tar =
       R"({"kind":"List","id":"li","listType":"bulleted","items":[{"runs":[{"text":"Salt"}]},{"runs":[{"text":"Tar"}]}]})";
   const std::vector<std::string> bullets = {"\xE2\x80\xA2 Bread, milk and rope.", "\xE2\x80\xA2 Lamp oil."};
   const std::vector<std::string> numbers = {"1. First we sailed north.", "2. Then we docked at dawn.",
                                             "3. Last, we slept."};
+  const std::string walk_list =
+      R"({"kind":"List","id":"li","listType":"numbered","items":[{"runs":[{"text":"Item 0 of the list"}]},)"
+      R"({"runs":[{"text":"Item 1 of the list"}]},{"runs":[{"text":"Item 2 of the list"}]}]})";
+  const std::string walk_list_edited =
+      R"({"items":[{"runs":[{"text":"Item 0 of the list"}]},{"runs":[{"text":"Item 1 of the list indeed"}]},)"
+      R"({"runs":[{"text":"Item 2 of the list"}]}],"kind":"List","listType":"numbered"})";
+  const std::vector<std::string> walk = {"1. Step 1 of the walk.", "2. Step 2 of the walk."};
   const std::vector<Row> rows = {
       {bullets, {{"and rope.", "and new rope."}}},
       {bullets, {{"rope.", "rope. Fresh."}, {"oil.", "oil. Fresh."}}},
@@ -2026,6 +2034,35 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
        {R"({"kind":"paragraph","runs":[{"text":"1. Then we docked at dawn."}]})",
         R"({"kind":"paragraph","runs":[{"text":"2. First we sailed north."}]})",
         R"({"kind":"paragraph","runs":[{"text":"3. Last, we slept."}]})"}},
+      // A hand-numbered paragraph edited or deleted beside an edited numbered list of the book's:
+      // the list's items are not read as that paragraph, and the list keeps its kind and id.
+      {walk,
+       {{"Step 1 of the walk.", "Step 1 of the long walk."},
+        {"Item 1 of the list", "Item 1 of the list indeed"}},
+       walk_list,
+       {},
+       walk_list_edited},
+      {walk,
+       {{"\\pard\\fi360 1. Step 1 of the walk.\\par\n", ""},
+        {"Item 1 of the list", "Item 1 of the list indeed"}},
+       walk_list,
+       {R"({"kind":"paragraph","runs":[{"text":"2. Step 2 of the walk."}]})"},
+       walk_list_edited},
+      {walk,
+       {{"Step 2 of the walk.", "Step 2 of the long walk."},
+        {"Item 2 of the list", "Item 2 of the list indeed"}},
+       walk_list,
+       {},
+       R"({"items":[{"runs":[{"text":"Item 0 of the list"}]},{"runs":[{"text":"Item 1 of the list"}]},)"
+       R"({"runs":[{"text":"Item 2 of the list indeed"}]}],"kind":"List","listType":"numbered"})"},
+      {{"\xE2\x80\xA2 Step 1 of the walk.", "\xE2\x80\xA2 Step 2 of the walk."},
+       {{"Step 1 of the walk.", "Step 1 of the long walk."},
+        {"Item 1 of the list", "Item 1 of the list indeed"}},
+       R"({"kind":"List","id":"li","listType":"bulleted","items":[{"runs":[{"text":"Item 0 of the list"}]},)"
+       R"({"runs":[{"text":"Item 1 of the list"}]},{"runs":[{"text":"Item 2 of the list"}]}]})",
+       {},
+       R"({"items":[{"runs":[{"text":"Item 0 of the list"}]},{"runs":[{"text":"Item 1 of the list indeed"}]},)"
+       R"({"runs":[{"text":"Item 2 of the list"}]}],"kind":"List","listType":"bulleted"})"},
   };
   std::size_t n = 0;
   for (const auto& row : rows) {
@@ -2048,7 +2085,9 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
       if (row.want.empty()) want.push_back(R"({"kind":"paragraph","runs":[{"text":")" + typed + R"("}]})");
     }
     want.insert(want.end(), row.want.begin(), row.want.end());
-    if (!row.list.empty()) {
+    if (!row.list_back.empty()) {
+      want.push_back(row.list_back);
+    } else if (!row.list.empty()) {
       auto shape = json::to_value(json::read_text<model::ContentNode>(row.list).value());
       shape.as_object().erase("id");
       want.push_back(json::write_compact(shape));
@@ -2066,6 +2105,11 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
       shapes.push_back(json::write_compact(shape));
     }
     EXPECT_EQ(shapes, want) << text;
+    const bool list_kept = std::any_of(back.begin(), back.end(), [](const auto& node) {
+      const auto* list = std::get_if<model::ListBlock>(&node);
+      return list != nullptr && list->id == "li";
+    });
+    EXPECT_EQ(list_kept, !row.list.empty()) << text;
   }
 }
 

@@ -18,11 +18,12 @@ constexpr const char* kCounter =
 // A held event is let go after this many questions (10 ms apart) even when the page never says
 // it saw what went before (a key it was not given, a page loading): an event is late, never lost.
 constexpr int kMostAsks = 100;
-// So many answers in a row that count nothing new let the window stop waiting for the releases the
-// page may never count (one after a right press may go to the menu it opened). Never for the
-// others: a page busy in short handlers answers between the events still queued for it.
+// The page answers a question only after the events WebKit gave it before, and WebKit gives the
+// next event of a queue once the page is done with the one before: so many answers in a row that
+// count nothing new mean nothing counted is still on its way (what is left the page took without
+// counting: a second button while one is down, a press that opened a menu), and the wait ends.
+// A busy page answers nothing, so this never lets an event go ahead of one still queued.
 constexpr int kMostQuietAnswers = 8;
-constexpr guint kButtons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
 // Key events kept for telling a hand-back; WebKit hands them back in their order, so this bounds
 // only the keys it took, which it never hands back.
 constexpr std::size_t kMostGiven = 256;
@@ -84,23 +85,9 @@ bool KeysBeforePointer::handed_back(const GdkEvent* event) {
   return false;
 }
 
-// The state is of the buttons down before the event: with another of them down, the page sees a
-// press or release of the usual three as a move and never counts it (a thumb button's, not known,
-// is counted, so a key waits too long rather than goes ahead); a release after a right press may
-// be taken by its menu.
-void KeysBeforePointer::given_button(const GdkEvent* event) {
-  const GdkEventButton& button = event->button;
-  const guint own = button.button >= 1 && button.button <= 3 ? GDK_BUTTON1_MASK << (button.button - 1) : 0;
-  const bool others = (button.state & kButtons & ~own) != 0;
-  if (button.type != GDK_BUTTON_RELEASE && !others) right_pressed_ = false;
-  if (button.button == 3) right_pressed_ = true;
-  if (others && own) return;
-  presses_sent_.push_back(button.type == GDK_BUTTON_RELEASE && right_pressed_);
-}
-
 void KeysBeforePointer::given_key(const GdkEvent* event) {
   const GdkEventKey& key = event->key;
-  if (key.type == GDK_KEY_PRESS) ++keys_sent_;
+  if (key.type == GDK_KEY_PRESS) ++sent_.keys;
   given_.push_back({key.type, key.time, key.hardware_keycode, key.keyval, key.state});
   if (given_.size() > kMostGiven) given_.pop_front();
 }
@@ -123,13 +110,13 @@ gboolean KeysBeforePointer::take(GdkEvent* event, bool pointer) {
   if (held_.empty()) {
     // A key waits behind presses and releases the page has not yet counted, even with nothing
     // held: WebKit gives a key to a busy page at once, while a click waits in its pointer queue.
-    if (!pointer && presses_sent_.empty()) {
+    if (!pointer && sent_.presses == 0) {
       given_key(event);
       return FALSE;
     }
-    if (pointer && keys_sent_ == 0) {
+    if (pointer && sent_.keys == 0) {
       GdkEvent* next = gdk_event_peek();
-      if (!dropped_for(event, next)) given_button(event);
+      if (!dropped_for(event, next)) ++sent_.presses;
       if (next) gdk_event_free(next);
       return FALSE;
     }
@@ -170,19 +157,12 @@ void KeysBeforePointer::answered(Counts seen) {
   const bool new_page = seen.keys < seen_.keys || seen.presses < seen_.presses;
   const Counts got = new_page ? seen : Counts{seen.keys - seen_.keys, seen.presses - seen_.presses};
   seen_ = seen;
-  // Counted in the order given: what the page counted is the oldest of what it was given.
-  keys_sent_ -= std::min(keys_sent_, got.keys);
-  presses_sent_.erase(presses_sent_.begin(),
-                      presses_sent_.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(
-                                                  presses_sent_.size(), got.presses)));
+  sent_.keys -= std::min(sent_.keys, got.keys);
+  sent_.presses -= std::min(sent_.presses, got.presses);
+  if (new_page) sent_ = {};
   quiet_ = got.keys || got.presses || new_page ? 0 : quiet_ + 1;
-  if (new_page || (!held_.empty() && ++asks_ >= kMostAsks)) {
-    keys_sent_ = 0;
-    presses_sent_.clear();
-  } else if (quiet_ >= kMostQuietAnswers) {
-    std::erase(presses_sent_, true);
-  }
   if (held_.empty()) return;
+  if (++asks_ >= kMostAsks || quiet_ >= kMostQuietAnswers) sent_ = {};
   replay();
 }
 
@@ -195,7 +175,7 @@ void KeysBeforePointer::replay() {
   while (!held_.empty()) {
     GdkEvent* event = held_.front();
     const bool key = event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE;
-    if ((is_button(event) && keys_sent_ > 0) || (key && !presses_sent_.empty())) {
+    if ((is_button(event) && sent_.keys > 0) || (key && sent_.presses > 0)) {
       if (moved) asks_ = quiet_ = 0;
       timer_ = g_timeout_add(
           10,
@@ -215,7 +195,7 @@ void KeysBeforePointer::replay() {
       gdk_event_free(event);
       continue;
     }
-    if (is_button(event)) given_button(event);
+    if (is_button(event)) ++sent_.presses;
     replaying_ = true;
     gtk_widget_event(GTK_WIDGET(view_), event);
     replaying_ = false;

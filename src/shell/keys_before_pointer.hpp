@@ -35,7 +35,7 @@ class KeysBeforePointer {
     guint state;
     bool operator==(const KeyMark&) const = default;
   };
-  // Keys, and pointer presses and releases, the page has seen.
+  // Keys, and pointer presses and releases: seen by the page, or given to it and not yet seen.
   struct Counts {
     std::uint64_t keys = 0;
     std::uint64_t presses = 0;
@@ -48,18 +48,13 @@ class KeysBeforePointer {
   bool handed_back(const GdkEvent* event);
   void ask_page();
   void given_key(const GdkEvent* event);
-  void given_button(const GdkEvent* event);
   void answered(Counts seen);
   void replay();
 
   WebKitWebView* view_;
   std::deque<GdkEvent*> held_;  // events waiting, in the order they came
   std::deque<KeyMark> given_;   // key events given to WebKit that it may still hand back
-  // Given to the page and not seen by it when it last answered; for each press and release, in
-  // order, whether the page may never count it (a release a menu may take).
-  std::uint64_t keys_sent_ = 0;
-  std::deque<bool> presses_sent_;
-  bool right_pressed_ = false;  // a right press since no button was down
+  Counts sent_;                 // given to the page and not seen by it when it last answered
   Counts seen_;                 // the page's counts when it last answered
   int asks_ = 0;                // questions to the page since the first event was held
   int quiet_ = 0;               // answers in a row in which the page counted nothing new

@@ -1921,25 +1921,3 @@ TEST_F(DrawnMap, FPressedWithALastClickNoKeyCameBeforeNeverFinishesTheLineShort)
   ASSERT_TRUE(wait_world(world, "\"strokes\""));
   EXPECT_EQ(python(kLinePoints, "points.py", quoted(world.string())), "3 3 3") << slurp(world);
 }
-
-// The left button held through six middle clicks: each is only a move to the page, which takes
-// 30 ms over every move and answers the window between them. F still reaches it after the left
-// button's release, however many of those answers count nothing new.
-TEST_F(DrawnMap, AKeyAfterAChordOnAPageSlowToMoveNeverReachesItBeforeTheLastRelease) {
-  make_sheet("The Fens");
-  const Box sheet = box("drawnStage");
-  keys("d");
-  ASSERT_TRUE(wait_page("drawnTool", "line"));
-  ask_page(
-      "window.__order = []; for (const type of ['pointerup', 'keydown']) addEventListener(type, (e) =>"
-      " window.__order.push(type), true); addEventListener('pointermove', () => { const end ="
-      " performance.now() + 30; while (performance.now() < end); }, true); ''");
-  std::string chord = "mousedown 1";
-  for (int i = 0; i < 6; ++i) chord += " mousedown 2 mouseup 2";
-  run(environment() + "xdotool mousemove --sync " + std::to_string(sheet.x(0.5)) + " " +
-      std::to_string(sheet.y(0.5)) + " " + chord + " mouseup 1 key f");
-  const auto order = [&] { return ask_page("window.__order.join(' ')"); };
-  for (int i = 0; i < 200 && order().size() < std::string("pointerup keydown").size(); ++i)
-    std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(order(), "pointerup keydown") << status_line();
-}

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 
 #include "model/book/book.hpp"
@@ -2160,9 +2161,10 @@ TEST_F(PortableFolder, ThreeTimedMessagesAddedInsideAShortConversationLeaveNoneO
                                  : ""));
           const auto& own = conversations[c];
           if (at.back() >= own.size()) continue;  // past the last message is at an end
-          // Not yet: the last message cut, its time line read as like a new one's, passes for the
-          // conversation with one message deleted beside the edited paragraph.
-          if (c == 2 && neighbour_edited && at[0] == 4) continue;
+          // Not yet in Markdown (a fault left open): the last message cut, its time line read as
+          // like a new one's, passes for the conversation with one message deleted beside the
+          // edited paragraph.
+          if (c == 2 && neighbour_edited && at[0] == 4 && std::string_view(format) == "markdown") continue;
           auto grown = own;
           for (std::size_t k = 0; k < at.size(); ++k) {
             const std::string sender = k % 2 == 0 ? "Ada" : "Ben";

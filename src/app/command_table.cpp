@@ -132,6 +132,7 @@ constexpr std::array<CommandInfo, command_count> command_table_entries{{
     {"comment_thread_create", A, o14},
     {"comment_thread_delete", A, o14},
     {"comment_threads_import", A, o14},
+    {"comment_threads_move", A, o14},
     {"comments_get", A, o14},
     {"commit_manuscript_import", A, o15},
     {"confirm_app_exit", A, o11},

@@ -28,7 +28,7 @@ struct CommandInfo {
 // True for a known command whose answer is raw bytes.
 bool answers_bytes(std::string_view name);
 
-inline constexpr std::size_t command_count = 405;
+inline constexpr std::size_t command_count = 406;
 
 // All commands, sorted by name (byte order).
 std::span<const CommandInfo, command_count> command_table();

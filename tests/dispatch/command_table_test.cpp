@@ -23,8 +23,8 @@ TEST(CommandTable, HoldsEveryCommandOnceWithItsKind) {
     ASSERT_TRUE(found) << entry.name;
     EXPECT_EQ(command_table()[*found].name, entry.name);
   }
-  EXPECT_EQ(names.size(), 405u);
-  EXPECT_EQ(asynchronous, 378u);
+  EXPECT_EQ(names.size(), 406u);
+  EXPECT_EQ(asynchronous, 379u);
   EXPECT_FALSE(find_command("cloud_book_series"));
   EXPECT_FALSE(find_command("cloud_book_state"));
   EXPECT_EQ(synchronous, 24u);

@@ -151,6 +151,33 @@ TEST_F(SideFiles, CommentThreadsKeepTheirOrderAndRules) {
   EXPECT_TRUE(delete_comment_thread(root(), "x")->threads.empty());
 }
 
+// Only the place follows the words: a reply given meanwhile, the resolved flag and the quote stay.
+TEST_F(SideFiles, AMovedCommentTakesItsNewPlaceAndKeepsEverythingElse) {
+  ASSERT_TRUE(create_comment_thread(root(), thread("a", "1", "butter in.")));
+  ASSERT_TRUE(add_comment_reply(root(), "a", {"m2", "k", "Ann", "later", "2"}));
+  ASSERT_TRUE(set_comment_thread_resolved(root(), "a", true));
+  auto place = thread("a", "9", "other words");
+  place.block_id = "second-half";
+  place.start = 7;
+  place.end = 17;
+  auto gone = thread("deleted-meanwhile", "1");
+  gone.block_id = "x";
+  auto moved = move_comment_threads(root(), {place, gone});
+  ASSERT_TRUE(moved) << moved.error();
+  const auto stored = load_comments_file(root());
+  ASSERT_EQ(stored.threads.size(), 1u);
+  const auto& a = stored.threads[0];
+  EXPECT_EQ(std::tie(a.block_id, a.start, a.end), std::tie(place.block_id, place.start, place.end));
+  EXPECT_EQ(a.quote, "butter in.");
+  EXPECT_EQ(a.created_at, "1");
+  EXPECT_TRUE(a.resolved);
+  EXPECT_EQ(a.messages.size(), 2u);
+  // Nothing moved: nothing written.
+  const std::string before = read_text(root() / "comments.json");
+  EXPECT_TRUE(move_comment_threads(root(), {place}));
+  EXPECT_EQ(read_text(root() / "comments.json"), before);
+}
+
 TEST_F(SideFiles, ContinuityAndSystemUsesKeepDamagedFilesAndTheirVersions) {
   // Positional form read, written back as an object; the version is kept.
   write_text(root() / "continuity.json", R"([7,["x","x"]])");

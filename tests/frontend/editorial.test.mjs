@@ -8,6 +8,7 @@ import { schema } from "../../frontend/src/room/editor/schema.js";
 import { rewordRuns, wordDiff } from "../../frontend/src/room/editorial/text_diff.js";
 import { continuityNotes } from "../../frontend/src/room/editorial/continuity_check.js";
 import { revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
+import { commentMarksPlugin, commentMarksTransaction, markedPlaces } from "../../frontend/src/room/editorial/comment_marks.js";
 
 test("a suggested edit is shown as the words it takes out and puts in", () => {
   const cases = [
@@ -108,4 +109,30 @@ test("a comment on words after a two-digit note call is kept at their places in 
   state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 1)));
   assert.ok(revealAnchor(room, { sectionId: "c1", blockId: "p", start: 7, end: 19 }));
   assert.equal(state.doc.textBetween(state.selection.from, state.selection.to), "by the river");
+});
+
+test("a comment's marked words give the place they moved to, or none once deleted", () => {
+  const text = "The rooms were cold enough to keep butter in.";
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text }] }];
+  const thread = { id: "t", sectionId: "c1", blockId: "p", start: 35, end: 45, messages: [] };
+  const marked = () => {
+    const state = EditorState.create({ schema, doc: docFromBlocks(blocks), plugins: [commentMarksPlugin()] });
+    return state.apply(commentMarksTransaction(state, [thread], "c1"));
+  };
+  const placeAfter = (edit) => {
+    const state = edit(marked());
+    const shown = blocksFromDoc(state.doc);
+    return { places: markedPlaces(state, shown), ids: shown.map((b) => b.id) };
+  };
+  const keep = 1 + text.indexOf("keep");
+  const cases = [
+    ["nothing edited", (s) => s, () => [{ id: "t", blockId: "p", start: 35, end: 45 }]],
+    ["typed before", (s) => s.apply(s.tr.insertText("Now. ", 1)), () => [{ id: "t", blockId: "p", start: 40, end: 50 }]],
+    ["split above", (s) => s.apply(s.tr.split(keep)), (ids) => [{ id: "t", blockId: ids[1], start: 5, end: 15 }]],
+    ["deleted", (s) => s.apply(s.tr.delete(keep, 1 + text.length)), () => []],
+  ];
+  for (const [name, edit, expected] of cases) {
+    const { places, ids } = placeAfter(edit);
+    assert.deepEqual(places, expected(ids), name);
+  }
 });

@@ -11,6 +11,7 @@ import { ChapterHistory, historyMeta, restoreTransaction } from "./outline/chapt
 import { chapterState, chapterView, markKeys } from "./editor/editor.js";
 import { spelling } from "./spelling/spelling.js";
 import { showCommentMarks } from "./editorial/comment_marks.js";
+import { followComments, storeCommentMoves, withCommentMoves } from "./editorial/comment_places.js";
 import { fileName, placeWords, refusalWords } from "../ui/refusal-words.js";
 import { matches, matchingBlock, replaceAll, replaceInBlocks } from "./find/find.js";
 import { FindBar } from "./find/find_bar.js";
@@ -114,6 +115,7 @@ export class Room {
     this.manifest = opened.manifest;
     // The book's comments, so that their words are marked in the text.
     this.commentThreads = [];
+    this.commentMoves = new Map();  // thread id -> its words' new place, stored with the next save
     Promise.resolve().then(() => sorvel.invoke("comments_get", { projectPath: this.path })).then((comments) => {
       this.commentThreads = comments?.threads ?? [];
       this.markComments();
@@ -666,7 +668,7 @@ export class Room {
 
   // The open chapter's comments marked on their words; `threads` when the comments changed.
   markComments(threads) {
-    if (threads) this.commentThreads = threads;
+    if (threads) this.commentThreads = withCommentMoves(this, threads);
     if (this.view && this.current) showCommentMarks(this.view, this.commentThreads, this.current.id);
     document.body.dataset.commentMarks = String(this.editorPlace.querySelectorAll(".comment-mark").length);
   }
@@ -756,6 +758,7 @@ export class Room {
       if (section === this.current && this.view) this.view.dispatch(held);
       else kept.state = kept.state.apply(held);
     }
+    followComments(this, section, kept, shown);
     kept.flushed = kept.state.doc;
     // Numbers shown by the chosen scheme are stored with an edit only: a long chapter's window
     // moved on, or an edit taken back, leaves the stored blocks as they were.
@@ -1119,7 +1122,10 @@ export class Room {
 
   async saveNow(always) {
     this.flush();
-    if (!this.changes && !always) return true;
+    if (!this.changes && !always) {
+      await storeCommentMoves(this);
+      return true;
+    }
     // A book is saved whole: the sections still on their way are waited for.
     if (this.pending.size) {
       this.status("Reading the rest of the book before saving…");
@@ -1142,6 +1148,7 @@ export class Room {
       this.lastError = refusalWords(error);
       return false;
     });
+    if (ok) await storeCommentMoves(this);
     this.showSaved();
     document.body.dataset.saved = ok ? "saved" : "refused";
     if (ok) this.recordWriting();

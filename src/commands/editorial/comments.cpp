@@ -1,5 +1,6 @@
 // The comment threads of a book in the margin of the editor: read, start, answer, resolve or
-// reopen, and delete. Each command works in its own task under the storage lock.
+// reopen, delete, and follow their words where the author's edits moved them. Each command works
+// in its own task under the storage lock.
 #include "src/app/arguments.hpp"
 #include "src/commands/editorial/editorial.hpp"
 #include "src/commands/projects/project_guards.hpp"
@@ -57,6 +58,15 @@ app::Answer comment_thread_delete(app::Call& call) {
   return file_answer(p::delete_comment_thread(*project, thread_id));
 }
 
+// The threads whose words the author's edits moved, each with its new block, start and end.
+app::Answer comment_threads_move(app::Call& call) {
+  auto project_path = call.arg<std::string>("projectPath");
+  auto threads = call.arg<std::vector<model::CommentThread>>("threads");
+  auto project = require_project_folder(project_path);
+  if (!project) return std::move(project).take_error();
+  return file_answer(p::move_comment_threads(*project, threads));
+}
+
 }  // namespace
 
 void register_comment_commands(app::AppContext& app) {
@@ -65,6 +75,7 @@ void register_comment_commands(app::AppContext& app) {
   app::register_command(app, "comment_set_resolved", comment_set_resolved);
   app::register_command(app, "comment_reply", comment_reply);
   app::register_command(app, "comment_thread_delete", comment_thread_delete);
+  app::register_command(app, "comment_threads_move", comment_threads_move);
 }
 
 }  // namespace sorvel::commands

@@ -170,4 +170,24 @@ Result<model::CommentsFile> delete_comment_thread(const fs::path& project, const
   return saved(project, std::move(*file));
 }
 
+Result<model::CommentsFile> move_comment_threads(const fs::path& project,
+                                                 const std::vector<model::CommentThread>& places) {
+  auto lock = storage_lock();
+  auto file = read_for_change(project);
+  if (!file) return file;
+  bool moved = false;
+  for (const auto& place : places) {
+    model::CommentThread* thread = find_thread(*file, place.id);
+    if (thread == nullptr ||
+        (thread->block_id == place.block_id && thread->start == place.start && thread->end == place.end))
+      continue;
+    thread->block_id = place.block_id;
+    thread->start = place.start;
+    thread->end = place.end;
+    moved = true;
+  }
+  if (!moved) return file;
+  return saved(project, std::move(*file));
+}
+
 }  // namespace sorvel::persistence

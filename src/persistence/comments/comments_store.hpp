@@ -39,4 +39,10 @@ Result<model::CommentsFile> add_comment_reply(const std::filesystem::path& proje
 Result<model::CommentsFile> delete_comment_thread(const std::filesystem::path& project,
                                                   const std::string& thread_id);
 
+// Under the storage lock: each stored thread named by one of `places` takes its block, start and
+// end (the words moved with the author's edits); nothing else of it changes. A thread no longer
+// stored is passed over. One write for all of them, none when nothing moved.
+Result<model::CommentsFile> move_comment_threads(const std::filesystem::path& project,
+                                                 const std::vector<model::CommentThread>& places);
+
 }  // namespace sorvel::persistence

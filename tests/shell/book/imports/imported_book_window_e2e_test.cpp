@@ -805,6 +805,64 @@ TEST_F(ImportedBook, ACommentOnTheSecondHalfOfASplitParagraphKeepsItsBlockThroug
   EXPECT_EQ(reopened, marked);
 }
 
+// A comment's words moved by the author's edits, words typed before them in their paragraph and
+// then a split by Return above them: the comment is stored where the words went, so after the
+// book is opened again the same words are marked, not others nor none.
+TEST_F(ImportedBook, ACommentFollowsItsWordsThroughTypingBeforeThemAndASplitAfterReopening) {
+  const fs::path book = import_novel(dir_ / "books");
+  ASSERT_FALSE(book.empty());
+  const fs::path stored = book / "book.json";
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End shift+ctrl+Left shift+ctrl+Left ctrl+alt+m");
+  ASSERT_TRUE(wait_page("dock", "Comments"));
+  std::this_thread::sleep_for(1s);
+  type("Keep this.");
+  keys("ctrl+Return");
+  ASSERT_TRUE(wait_page("comments", "1/0/1"));
+  keys("ctrl+alt+m");
+  ASSERT_TRUE(focus_text());
+  std::this_thread::sleep_for(1s);
+  keys("Right");
+  std::this_thread::sleep_for(1s);
+  const auto thread = [&] { return (*json::parse(slurp(book / "comments.json")))["threads"][0]; };
+  const auto block = thread()["blockId"].as_string();
+  const auto start = thread()["start"].as_uint();
+  // The comments are stored once the book is: a save, then the comment's place as stored when
+  // it changed (or as it was).
+  const auto save_then_place = [&] {
+    const std::string was = slurp(book / "comments.json");
+    save_and_wait(stored);
+    for (int i = 0; i < 20 && slurp(book / "comments.json") == was; ++i) std::this_thread::sleep_for(500ms);
+    return thread();
+  };
+
+  const std::string typed = "Inserted words here. ";
+  keys("ctrl+End ctrl+Up Home");
+  type(typed);
+  json::Value place = save_then_place();
+  EXPECT_EQ(place["blockId"].as_string(), block);
+  EXPECT_EQ(place["start"].as_uint(), start + typed.size()) << "the comment stayed where the words were";
+
+  keys("ctrl+End ctrl+Left ctrl+Left ctrl+Left Return");
+  type("Split. ");
+  place = save_then_place();
+  const std::vector<std::string> half = ids_of(book, "Split. keep butter in.");
+  ASSERT_EQ(half.size(), 1u) << slurp(stored);
+  EXPECT_EQ(place["blockId"].as_string(), half[0]) << "the comment names the first half";
+  EXPECT_EQ(place["start"].as_uint(), 12u);
+  EXPECT_EQ(place["end"].as_uint(), 22u);
+  const std::string marked = "Split. keep butt: butter in.";
+  EXPECT_EQ(comment_marks(), marked);
+
+  ASSERT_TRUE(close_window("the-lighthouse-keepers-daughter — Sorvel"));
+  stop();
+  open(book, "the-lighthouse-keepers-daughter");
+  std::string reopened;
+  for (int i = 0; i < 20 && (reopened = comment_marks()) != marked; ++i) std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(reopened, marked);
+  shot("comment-after-typing-and-a-split.png");
+}
+
 // A paragraph of an imported manuscript long enough to run over pages, the cursor moved into its
 // later part by the arrows alone: the docked page turns to the page that holds the cursor there.
 TEST_F(ImportedBook, TheDockedPageTurnsWithTheCursorMovedIntoALongParagraphsLaterPage) {

@@ -1090,6 +1090,29 @@ test("Backspace at a note's call takes its card in the same undo step, so the ne
   assert.deepEqual(read(state), ["A B[1]", "1"]);
 });
 
+test("a sentence deleted or typed over with its call takes the call's card in the same undo step, so the next note takes no number twice", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Alpha" }, { text: "1", footnoteRef: "a" }, { text: " Bravo" },
+    { text: "2", footnoteRef: "b" }, { text: " Charlie" }, { text: "3", footnoteRef: "c" }, { text: " end." }] },
+  note("a", "1"), note("b", "2"), note("c", "3")];
+  const read = (state) => blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
+  // " Bravo[2]" selected (7 to 14), then Delete, or a word typed over it.
+  for (const [how, edit, reads] of [
+    ["deleted", (state) => state.tr.delete(7, 14), "Al[1]pha[2] Charlie[3] end."],
+    ["typed over", (state) => state.tr.insertText(" Delta", 7, 14), "Al[1]pha[2] Delta Charlie[3] end."],
+  ]) {
+    let state = chapterState(docFromBlocks(blocks));
+    const apply = (tr) => { state = state.apply(tr); };
+    apply(edit(state));
+    assert.equal(blocksFromDoc(state.doc).filter((b) => b.kind === "Footnote").map((b) => b.id).join(","), "a,c", how);
+    undo(state, apply);
+    assert.deepEqual(blocksFromDoc(state.doc), blocks, `${how}: one undo brings back the call and its card`);
+    redo(state, apply);
+    apply(insertNumberedNote(state, state.doc.resolve(3), { kind: "Footnote", id: "n", marker: "" }));
+    assert.deepEqual(read(state), [reads, "1", "2", "3"], how);
+  }
+});
+
 test("a long chapter's window moving as the author scrolls keeps every call and card; the author's own cut or Backspace still takes both", () => {
   // An opening paragraph, then 150 paragraphs each calling the note whose card follows it.
   const blocks = [{ kind: "paragraph", id: "p0", runs: [{ text: "The tolls." }] }];

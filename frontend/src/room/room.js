@@ -781,7 +781,12 @@ export class Room {
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
     for (const [id, { kind }] of had) {
-      if (ids.has(id) || shifts.some((s) => s.id === id)) continue;
+      if (ids.has(id)) continue;
+      const known = shifts.find((s) => s.id === id);
+      if (known) {
+        known.number = had.get(id).number;  // taken out again: the number it left on
+        continue;
+      }
       const own = [...had.values()].filter((n) => n.kind === kind).map((n) => n.number);
       const chapters = sections.map((s) => (s === section ? own : (this.flush(s), storedNoteNumbers(s.nodes, kind))));
       const through = notesThrough(this, kind);
@@ -790,13 +795,22 @@ export class Room {
       notesThrough(this, kind, true);
       const next = chapters.slice(at + 1).flat();
       const straight = !next.length || Math.min(...next) === Math.max(...chapters.slice(0, at + 1).flat()) + 1;
-      shifts.push({ id, kind, moved: straight, removed: true });
+      shifts.push({ id, kind, moved: straight, removed: true, number: had.get(id).number });
     }
     const later = sections.slice(at + 1);
+    // The notes of `kind` taken out of chapter `s` that its undo may put back, with the numbers
+    // they would hold now: a chapter whose notes are all cut still moves with the others, or
+    // its undo would put them back on numbers the book has moved away from.
+    const gone = (s, kind) => {
+      const kept = this.states.get(s);
+      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id)) : [];
+    };
     const move = (list, kind, by) => {
       for (const s of list) {
         const nodes = shiftNoteNumbers(s.nodes, kind, 0, by);
-        if (nodes === s.nodes) continue;
+        const cut = gone(s, kind);
+        if (nodes === s.nodes && !cut.length) continue;
+        for (const note of cut) note.number += by;
         // A chapter opened before keeps its editor, and with it its undo.
         const kept = this.states.get(s);
         if (kept) {
@@ -811,12 +825,13 @@ export class Room {
       }
     };
     const numbers = (list, kind) => list.flatMap((s) => storedNoteNumbers(s.nodes, kind));
+    const withCut = (list, kind) => [...numbers(list, kind), ...list.flatMap((s) => gone(s, kind).map((n) => n.number))];
     // The later chapters' numbers of `kind` all moved by the gap (from the highest held here and
     // before to the lowest after) made `want`: 1 when they run straight on. Whether they then do.
     const follow = (kind, want) => {
       this.flush(section);
       for (const s of later) this.flush(s);
-      const held = numbers(sections.slice(0, at + 1), kind), after = numbers(later, kind);
+      const held = numbers(sections.slice(0, at + 1), kind), after = withCut(later, kind);
       if (!after.length) return true;
       const gap = Math.min(...after) - (held.length ? Math.max(...held) : 0);
       const by = want(gap);

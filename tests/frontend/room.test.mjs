@@ -20,7 +20,7 @@ import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outli
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { Room } from "../../frontend/src/room/room.js";
-import { leftOutWords, pastedCalls } from "../../frontend/src/room/marks/note_paste.js";
+import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { DOMParser, DOMSerializer } from "prosemirror-model";
 import { parseHTML } from "linkedom";
 import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
@@ -939,6 +939,70 @@ test("a passage cut and pasted through the clipboard keeps its calls tied to the
   const twice = paste(select(whole, end(whole, 4), end(whole, 4)), withCards);
   assert.deepEqual([twice.dropped, cards(twice.state)], [3, "n2,n3,n4"]);
   assert.match(leftOutWords(3), /^3 note calls were left out of the paste/);
+});
+
+test("a selection holding note cards goes through the clipboard: a cut pasted moves each note with its call, a copy brings no second card", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Sound dues" }, { text: "2", footnoteRef: "n2", superscript: true }, { text: "." }] },
+    { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Paid at Elsinore." }] },
+    { kind: "Table", id: "t", headers: ["Year", "Ships"], rows: [["1600", "983"]] },
+    { kind: "paragraph", id: "q", runs: [{ text: "End." }] }];
+  // The view's way: the selection written by the schema's serializer, read back by its parser.
+  const clip = (state) => {
+    const box = document.createElement("div");
+    box.appendChild(DOMSerializer.fromSchema(schema).serializeFragment(state.selection.content().content, { document }));
+    return DOMParser.fromSchema(schema).parseSlice(box);
+  };
+  const paste = (state, slice, outside) => {
+    const pasted = pastedCalls(state, slice, { outside });
+    return { state: state.apply(state.tr.replaceSelection(pasted.slice)), dropped: pasted.dropped, cards: pasted.cards };
+  };
+  const at = (state, from, to = from) => state.apply(state.tr.setSelection(TextSelection.create(state.doc, from, to)));
+  const end = (state) => state.doc.content.size - 1;
+  const shown = (state) => blocksFromDoc(state.doc).map((b) => (b.runs
+    ? b.runs.map((r) => (r.footnoteRef ? `[${r.footnoteRef}]` : r.text)).join("") : `${b.kind}:${b.id}`));
+  const whole = chapterState(docFromBlocks(blocks));
+  const table = whole.doc.child(0).nodeSize + whole.doc.child(1).nodeSize;
+  // From inside the first paragraph into the last: words, call, note card and table card.
+  const held = at(whole, 2, table + whole.doc.child(2).nodeSize + 1);
+  const copied = clip(held);
+  const cut = held.apply(held.tr.deleteSelection());
+  const moved = paste(at(cut, end(cut)), copied);
+  assert.deepEqual([moved.dropped, moved.cards, shown(moved.state)],
+    [0, 0, ["SEnd.ound dues[n2].", "Footnote:n2", "Table:t", ""]]);
+  assert.deepEqual(blocksFromDoc(moved.state.doc)[1], blocks[1]);
+  // Copied beside the original: no second card, no call; the table comes as a block of its own.
+  const twice = paste(at(whole, end(whole)), copied);
+  const twiceBlocks = blocksFromDoc(twice.state.doc);
+  assert.deepEqual([twice.dropped, twice.cards, twiceBlocks.filter((b) => b.kind === "Footnote").length],
+    [1, 1, 1]);
+  assert.deepEqual(twiceBlocks.filter((b) => b.kind === "Table").map((b) => [b.id === "t", b.rows]),
+    [[true, [["1600", "983"]]], [false, [["1600", "983"]]]]);
+  assert.match(leftOutWords(twice.dropped, twice.cards), /^A note call was left out.*A note card was left out/);
+  // Into another chapter while the note stands in this one: the words and the table, no call, no card.
+  const other = chapterState(docFromBlocks([{ kind: "paragraph", id: "s", runs: [{ text: "Flags." }] }]));
+  const held2 = recordsHeld(blocks);
+  const away = paste(at(other, end(other)), copied, held2);
+  assert.deepEqual([away.dropped, away.cards], [1, 1]);
+  assert.equal(shown(away.state)[0], "Flags.ound dues.");
+  assert.notEqual(blocksFromDoc(away.state.doc).find((b) => b.kind === "Table").id, "t");
+  // Cut from there: the note and its call move to the other chapter together.
+  const there = paste(at(other, end(other)), copied, recordsHeld(blocksFromDoc(cut.doc)));
+  assert.deepEqual([there.dropped, there.cards, shown(there.state)], [0, 0, ["Flags.ound dues[n2].", "Footnote:n2", "Table:t", ""]]);
+  // A card cut alone takes its call, so pasting it back would bring a card no call calls: it is left out, said.
+  const card = whole.apply(whole.tr.setSelection(NodeSelection.create(whole.doc, whole.doc.child(0).nodeSize)));
+  const alone = clip(card);
+  const cutAlone = card.apply(card.tr.deleteSelection());
+  assert.deepEqual(shown(cutAlone), ["Sound dues.", "Table:t", "End."]);
+  const back = paste(at(cutAlone, end(cutAlone)), alone);
+  assert.deepEqual([back.cards, shown(back.state)], [1, ["Sound dues.", "Table:t", "End."]]);
+  // A clipboard record that is no story block is read as no card.
+  for (const record of ["{", JSON.stringify({ kind: "paragraph", id: "x" }), JSON.stringify(["Footnote"]), JSON.stringify({ kind: "Footnote" })]) {
+    const box = document.createElement("div");
+    box.innerHTML = `<div data-card='${record.replace(/'/g, "&#39;")}'></div><p>Text</p>`;
+    const slice = DOMParser.fromSchema(schema).parseSlice(box);
+    assert.deepEqual(slice.content.content.map((n) => n.type.name), ["paragraph"], record);
+  }
 });
 
 test("Delete on a selected note card takes its call with it, as its Remove does; elsewhere Delete is the editor's own", () => {

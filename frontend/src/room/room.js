@@ -28,6 +28,7 @@ import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
 import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
+import { recordsHeld } from "./marks/note_paste.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -585,7 +586,7 @@ export class Room {
     } else if (section && hasText(section)) {
       const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
-        dir: this.dir, say: (words) => this.status(words),
+        dir: this.dir, say: (words) => this.status(words), outside: () => this.heldOutside(section),
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
         onChange: (state, tr, transactions) => {
@@ -637,6 +638,20 @@ export class Room {
     if (threads) this.commentThreads = threads;
     if (this.view && this.current) showCommentMarks(this.view, this.commentThreads, this.current.id);
     document.body.dataset.commentMarks = String(this.editorPlace.querySelectorAll(".comment-mark").length);
+  }
+
+  // The blocks and note calls the book holds beyond `section`'s editor: the other chapters, each
+  // as it stands now, and a long chapter's blocks outside its window.
+  heldOutside(section) {
+    const held = { blocks: new Set(), called: new Set() };
+    for (const { section: other } of flatten(this.book.sections)) {
+      if (other === section || !other.nodes) continue;
+      this.flush(other);
+      recordsHeld(other.nodes, held);
+    }
+    const kept = this.states.get(section);
+    if (kept) recordsHeld([...kept.before, ...kept.after], held);
+    return held;
   }
 
   // The editor state kept for a section with text, made from its blocks when it has none yet.

@@ -55,24 +55,39 @@ export function chapterState(doc, history = null) {
   return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own)] });
 }
 
-// `say`: shows the room's status words (a paste that left note calls out).
-export function chapterView(place, state, { onChange, context, dir, say = () => {} }) {
+// `say`: shows the room's status words (a paste that left note calls out). `outside`: what the
+// book holds beyond this editor, as note_paste.js's recordsHeld gives it.
+export function chapterView(place, state, { onChange, context, dir, say = () => {}, outside = () => null }) {
   // When the key behind the coming change was pressed. A busy page takes keys late, in a burst:
   // the undo history groups changes by their time, which is the author's own pause only when it
   // is the key's (the event's time stamp is when the key was pressed, not when it came).
   let keyTime = null;
   const keyDown = (_view, event) => { keyTime = performance.timeOrigin + event.timeStamp; return false; };
   const keyGone = () => { keyTime = null; return false; };
+  // What a drop replaces: what a drag moves goes out as the drop comes in; a drag that copies,
+  // or one from elsewhere, takes nothing out.
+  let dropping = null;
+  const dropStarts = (v, event) => {
+    dropping = dropRange(v, event);
+    queueMicrotask(() => { dropping = null; });  // a drop the editor turns down leaves nothing for the next paste
+    return false;
+  };
   // The web view's own spelling marks are off (the window enables no spell checker, and the
   // attribute alone cost a long chapter about 50 ms a key): the marks come from spelling.js.
   const view = new EditorView(place, {
     state,
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
     nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
-    handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone },
+    handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, drop: dropStarts },
     transformPasted(slice, v) {
-      const pasted = pastedCalls(v.state, slice);
-      if (pasted.dropped) say(leftOutWords(pasted.dropped));
+      const range = dropping ?? v.state.selection;
+      dropping = null;
+      const pasted = pastedCalls(v.state, slice, { from: range.from, to: range.to, outside: outside() });
+      // Said once the paste is in: the change's own status ("Unsaved changes") would replace them.
+      if (pasted.dropped || pasted.cards) {
+        const words = leftOutWords(pasted.dropped, pasted.cards);
+        queueMicrotask(() => say(words));
+      }
       return pasted.slice;
     },
     dispatchTransaction(tr) {
@@ -86,4 +101,12 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
     },
   });
   return view;
+}
+
+// The places a drop of `event` takes out of the document: those the editor's own drag moves.
+function dropRange(view, event) {
+  const dragging = view.dragging;
+  const copies = event[/Mac/.test(navigator.platform) ? "altKey" : "ctrlKey"];
+  if (!dragging || copies) return { from: 0, to: 0 };
+  return dragging.node ?? view.state.selection;
 }

@@ -29,7 +29,13 @@ export const schema = new Schema({
       group: "block", atom: true, selectable: true, attrs: src,
       toDOM: () => ["div", { class: "scene-break", role: "separator", "aria-label": "Scene break" }, "* * *"],
     },
-    card: { group: "block", atom: true, selectable: true, draggable: true, attrs: { block: {} } },
+    // A story block shown as a card. Its record goes with it in the clipboard's HTML, so a copy,
+    // cut or drag of a selection holding cards can be written and read back.
+    card: {
+      group: "block", atom: true, selectable: true, draggable: true, attrs: { block: {} },
+      parseDOM: [{ tag: "div[data-card]", getAttrs: cardAttrs }],
+      toDOM: (node) => ["div", { class: "card", "data-card": JSON.stringify(node.attrs.block) }],
+    },
     text: { group: "inline" },
     // A note's call that shows its number: the number is the node's own (`text`, with the run's
     // other keys in `keys`), not the paragraph's text, so that a number moved by another chapter's
@@ -68,6 +74,18 @@ function callAttrs(dom) {
   try { keys = JSON.parse(dom.getAttribute("data-note-call")); } catch { return false; }
   const text = dom.textContent;
   return keys && typeof keys === "object" && numberCall({ ...keys, text }) ? { text, keys } : false;
+}
+
+// The kinds the editor holds as nodes of their own, never as cards.
+const textKinds = new Set(["paragraph", "heading", "block_quote", "scene_break"]);
+
+// A card read back from the clipboard; false (not a card) for a record that is not a story block.
+function cardAttrs(dom) {
+  let block;
+  try { block = JSON.parse(dom.getAttribute("data-card")); } catch { return false; }
+  const sound = block && typeof block === "object" && !Array.isArray(block) && typeof block.kind === "string" &&
+    typeof block.id === "string" && block.id && !textKinds.has(block.kind);
+  return sound ? { block } : false;
 }
 
 // The keys beside its text a run of the document carries (its notes, citations, index marks...).

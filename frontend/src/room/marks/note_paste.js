@@ -1,50 +1,94 @@
-// Note calls in a pasted passage. A call whose note stands in the chapter (or comes with it in
-// the passage) with no call left outside what the paste replaces keeps calling it: a cut passage
-// pasted back moves its calls. A call whose note is called already (a copy pasted beside the
-// original) or is in neither is left out, and so is a copy of its note's card, so no note gets
-// a second call, no call points at nothing and no card is left without one; the author is told.
+// Note calls and cards in a pasted or dropped passage. A call whose note stands in the chapter
+// (or comes with it in the passage) with no call left outside what the paste replaces keeps
+// calling it: a cut passage pasted back moves its calls. A call whose note is called already (a
+// copy pasted beside the original) or is in neither is left out. A note's card comes only where
+// no card of that note stands in the book and its note is called once the paste is in: a copy of
+// a passage brings neither a second card nor a call without its card. The author is told.
+// Any other card a copy brings while its block stands in the book gets an identifier of its own.
 import { Fragment, Slice } from "prosemirror-model";
 import { runKeys, schema } from "../editor/schema.js";
+import { newId } from "../ids.js";
 
+const noteKinds = new Set(["Footnote", "Endnote"]);
 const noteOf = (node) => {
   const keys = runKeys(node);
   return keys?.footnoteRef ?? keys?.endnoteRef;
 };
 const cardOf = (node) => (node.type === schema.nodes.card ? node.attrs.block?.id : undefined);
+const noteCardOf = (node) => (noteKinds.has(node.attrs?.block?.kind) ? cardOf(node) : undefined);
 
-// `slice` as it goes into `state` in place of its selection, and how many calls were left out.
-export function pastedCalls(state, slice) {
-  const { from, to } = state.selection;
-  const notes = new Set(), called = new Set(), brought = new Set();
+// Adds to `into` ({ blocks, called }) the ids of the blocks `records` hold and of the notes they call.
+export function recordsHeld(records, into = { blocks: new Set(), called: new Set() }) {
+  const walk = (value) => {
+    if (Array.isArray(value)) return value.forEach(walk);
+    if (!value || typeof value !== "object") return;
+    if (typeof value.kind === "string" && typeof value.id === "string") into.blocks.add(value.id);
+    for (const key of ["footnoteRef", "endnoteRef"]) if (typeof value[key] === "string") into.called.add(value[key]);
+    Object.values(value).forEach(walk);
+  };
+  walk(records);
+  return into;
+}
+
+// `slice` as it goes into `state` in place of the places [from, to) (the selection; what a drag
+// moves; nothing for a drag that copies), and how many calls (`dropped`) and note cards (`cards`)
+// were left out. `outside`: what the book holds beyond the editor (recordsHeld of the other
+// chapters and of a long chapter's blocks outside its window).
+export function pastedCalls(state, slice, { from = state.selection.from, to = state.selection.to, outside = null } = {}) {
+  const notes = new Set(), called = new Set(outside?.called), standing = new Set(outside?.blocks);
   state.doc.descendants((node, pos) => {
     if (pos >= from && pos < to) return true;
-    if (cardOf(node)) notes.add(cardOf(node));
-    else if (node.type === schema.nodes.note_call) called.add(noteOf(node));
+    const id = cardOf(node);
+    if (id) {
+      standing.add(id);
+      if (noteCardOf(node)) notes.add(id);
+      recordsHeld(node.attrs.block, { blocks: standing, called });
+    } else if (node.type === schema.nodes.note_call) called.add(noteOf(node));
     return true;
   });
-  slice.content.descendants((node) => { if (cardOf(node)) brought.add(cardOf(node)); });
-  const left = new Set();
-  let dropped = 0;
-  const keep = (fragment) => {
+  // The notes whose cards the passage may bring: no card of theirs stands.
+  const brought = new Set();
+  slice.content.descendants((node) => {
+    const id = noteCardOf(node);
+    if (id && !standing.has(id)) brought.add(id);
+  });
+  let dropped = 0, cards = 0, changed = false;
+  // Calls first (wherever they stand in the passage), so that a card can follow its call's fate.
+  const keepCalls = (fragment) => {
     const out = [];
     fragment.forEach((node) => {
       if (node.type === schema.nodes.note_call) {
         const id = noteOf(node);
-        if (called.has(id) || !(notes.has(id) || brought.has(id))) { dropped++; left.add(id); return; }
+        if (called.has(id) || !(notes.has(id) || brought.has(id))) { dropped++; return; }
         called.add(id);
         out.push(node);
-      } else if (!(left.has(cardOf(node)) && notes.has(cardOf(node)))) {  // a copy of a card goes with its call
-        out.push(node.isLeaf ? node : node.copy(keep(node.content)));
-      }
+      } else out.push(node.isLeaf ? node : node.copy(keepCalls(node.content)));
     });
     return Fragment.from(out);
   };
-  // Calls come before their cards in a passage, so one pass leaves out both.
-  const content = keep(slice.content);
-  return { slice: dropped ? new Slice(content, slice.openStart, slice.openEnd) : slice, dropped };
+  const keepCards = (fragment) => {
+    const out = [];
+    fragment.forEach((node) => {
+      const note = noteCardOf(node), id = cardOf(node);
+      if (note) {
+        if (brought.has(note) && called.has(note)) { brought.delete(note); out.push(node); }
+        else cards++;
+      } else if (id && standing.has(id)) {
+        changed = true;
+        out.push(node.type.create({ ...node.attrs, block: { ...node.attrs.block, id: newId() } }, null, node.marks));
+      } else out.push(node.isLeaf ? node : node.copy(keepCards(node.content)));
+    });
+    return Fragment.from(out);
+  };
+  const content = keepCards(keepCalls(slice.content));
+  const whole = !dropped && !cards && !changed;
+  return { slice: whole ? slice : new Slice(content, slice.openStart, slice.openEnd), dropped, cards };
 }
 
-// The words the room shows when a paste left calls out.
-export const leftOutWords = (n) =>
-  `${n === 1 ? "A note call was" : `${n} note calls were`} left out of the paste: a note is called once, in its own chapter. ` +
-  "Insert a footnote where a note of its own is wanted.";
+// The words the room shows when a paste left calls or note cards out.
+export function leftOutWords(n, cards = 0) {
+  const words = [];
+  if (n) words.push(`${n === 1 ? "A note call was" : `${n} note calls were`} left out of the paste: a note is called once, in its own chapter.`);
+  if (cards) words.push(`${cards === 1 ? "A note card was" : `${cards} note cards were`} left out of the paste: a note stands once in the book, with its call.`);
+  return [...words, "Insert a footnote where a note of its own is wanted."].join(" ");
+}

@@ -1444,3 +1444,81 @@ TEST_F(NonFictionImport, AnUndoAfterAnEarlierChaptersNoteMovedItsCallsPastNineGa
   }
   EXPECT_EQ(count_of(printed, "[15]"), 0u);
 }
+
+namespace {
+
+// The ids of the footnotes a chapter holds, and of those its paragraphs call, in reading order.
+std::pair<std::vector<std::string>, std::vector<std::string>> notes_and_calls(const model::Chapter& chapter) {
+  std::pair<std::vector<std::string>, std::vector<std::string>> out;
+  for (const auto& node : chapter.nodes) {
+    if (const auto* note = std::get_if<model::FootnoteNode>(&node)) out.first.push_back(note->id);
+    if (const auto* paragraph = std::get_if<model::Paragraph>(&node))
+      for (const auto& piece : paragraph->runs)
+        if (piece.footnote_ref) out.second.push_back(*piece.footnote_ref);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The First Tolls' second paragraph with its three calls and their note cards (Shift+Down)
+// copied by Ctrl+C and pasted at the chapter's start by Ctrl+V, then cut by Ctrl+X and pasted at its
+// start. The copy and the cut threw in the page and did nothing: the copy now brings the words
+// with no second note card and no call without its card, saying so; the cut moves every
+// note with its call, and the saved chapter calls each of its notes once.
+TEST_F(NonFictionImport, CopyingOrCuttingAPassageWithItsNoteCardsKeepsEachNoteOnceWithItsCall) {
+  for (const char* tool : {"pandoc"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
+  const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
+  const std::string agree = "String(document.querySelector('.chapter-text').textContent.split('No two of them agree').length - 1)";
+  const std::string status = "document.querySelector('#status-saved')?.textContent ?? ''";
+  const std::string opening = "document.querySelector('.chapter-text > p')?.textContent ?? ''";
+  const std::string stray =
+      "[...document.querySelectorAll('.chapter-text > p')].map((p) => p.textContent).filter((t) => /Marker|Remove/.test(t)).join('|')";
+  const auto wait_for = [&](const std::string& script, const std::string& wanted) {
+    for (int i = 0; i < 50 && ask_page(script) != wanted; ++i) std::this_thread::sleep_for(100ms);
+    return ask_page(script);
+  };
+
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  ASSERT_EQ(ask_page(calls), "2,3,4,5");
+  ASSERT_EQ(ask_page(cards), "4");
+  // The second paragraph, its three calls and their cards, by the keys an author would press.
+  const auto select_passage = [&] {
+    std::this_thread::sleep_for(500ms);
+    keys("ctrl+Home Down shift+Down shift+Down shift+Down shift+Down");
+    std::this_thread::sleep_for(300ms);
+  };
+  select_passage();
+  keys("ctrl+c");
+  keys("ctrl+Home");
+  keys("ctrl+v");
+  EXPECT_EQ(wait_for(agree, "2"), "2") << "the copy brought its words";
+  EXPECT_EQ(ask_page(calls), "2,3,4,5");
+  EXPECT_EQ(ask_page(cards), "4");
+  EXPECT_EQ(ask_page(opening), "In 1429 the clerks kept three ledgers of it. No two of them agree.");
+  EXPECT_EQ(ask_page(stray), "") << "a card's form came in as words";
+  EXPECT_NE(ask_page(status).find("note calls were left out of the paste"), std::string::npos) << ask_page(status);
+  keys("ctrl+z");
+  EXPECT_EQ(wait_for(agree, "1"), "1");
+
+  ASSERT_TRUE(focus_text());
+  select_passage();
+  keys("ctrl+x");
+  EXPECT_EQ(wait_for(cards, "1"), "1") << "the cut took the passage";
+  EXPECT_EQ(ask_page(calls), "5");
+  keys("ctrl+Home");
+  keys("ctrl+v");
+  EXPECT_EQ(wait_for(cards, "4"), "4") << "the cut passage came back with its cards";
+  EXPECT_EQ(ask_page(calls), "2,3,4,5");
+  EXPECT_EQ(ask_page(agree), "1");
+
+  save_and_wait(book / "book.json");
+  stop();
+  const auto [notes, called] = notes_and_calls(chapter_titled(saved(book), "The First Tolls"));
+  EXPECT_EQ(notes.size(), 4u);
+  EXPECT_EQ(called, notes) << "each note called once, in order";
+}

@@ -21,6 +21,7 @@ import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
+import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
 import { DOMParser, DOMSerializer } from "prosemirror-model";
 import { parseHTML } from "linkedom";
 import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
@@ -939,6 +940,74 @@ test("a passage cut and pasted through the clipboard keeps its calls tied to the
   const twice = paste(select(whole, end(whole, 4), end(whole, 4)), withCards);
   assert.deepEqual([twice.dropped, cards(twice.state)], [3, "n2,n3,n4"]);
   assert.match(leftOutWords(3), /^3 note calls were left out of the paste/);
+});
+
+test("a passage cut with its note calls carries their cards: pasted in its own chapter or another, each note comes back with its call, numbered where it lands", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
+  // Each chapter as it reads: its words with the calls' numbers, then its cards' numbers, and
+  // whether every call and card are paired.
+  const reading = (s) => {
+    const cards = new Map(s.nodes.filter((b) => b.kind === "Footnote").map((b) => [b.id, b.marker]));
+    const runs = s.nodes.flatMap((b) => b.runs ?? []), calls = runs.filter((r) => r.footnoteRef);
+    const paired = calls.every((r) => cards.get(r.footnoteRef) === r.text) && cards.size === new Set(calls.map((r) => r.footnoteRef)).size;
+    return `${runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join("")}/${[...cards.values()].sort((x, y) => x - y)}${paired ? "" : " UNPAIRED"}`;
+  };
+  // A cut of " Bravo[2]" in chapter a, then a paste where `into` says, then its undo.
+  for (const [into, at, ends, undone] of [
+    ["a", (doc) => doc.firstChild.nodeSize - 1, ["Alpha[1] Charlie[2] end. Bravo[3]/1,2,3", "Flags[4]./4", "Gulls[5]./5"],
+      ["Alpha[1] Charlie[3] end./1,3", "Flags[4]./4", "Gulls[5]./5"]],
+    ["b", (doc) => doc.firstChild.nodeSize - 1, ["Alpha[1] Charlie[3] end./1,3", "Flags[4]. Bravo[5]/4,5", "Gulls[6]./6"],
+      ["Alpha[1] Charlie[3] end./1,3", "Flags[4]./4", "Gulls[5]./5"]],
+    ["b", () => 1, ["Alpha[1] Charlie[3] end./1,3", " Bravo[4]Flags[5]./4,5", "Gulls[6]./6"],
+      ["Alpha[1] Charlie[3] end./1,3", "Flags[4]./4", "Gulls[5]./5"]],
+  ]) {
+    const sections = [
+      { kind: "chapter", id: "a", title: "a", nodes: [para("pa", "Alpha", ["1", "na"], " Bravo", ["2", "nb"], " Charlie", ["3", "nc"], " end."),
+        note("na", "1"), note("nb", "2"), note("nc", "3")] },
+      { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Flags", ["4", "nd"], "."), note("nd", "4")] },
+      { kind: "chapter", id: "c", title: "c", nodes: [para("pc", "Gulls", ["5", "ne"], "."), note("ne", "5")] },
+    ];
+    const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
+    const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
+      pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "otherChaptersNoteNumbers", "followLaterNotes", "heldOutside", "placePastedNotes"]) room[name] = Room.prototype[name].bind(room);
+    const open = (s) => {
+      room.flush(room.current);
+      room.current = s;
+      const kept = room.keptFor(s);
+      room.view = { get state() { return kept.state; },
+        dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
+      return kept;
+    };
+    const book = () => sections.map((s) => { room.flush(s); return reading(s); });
+    // The view's cut: the selection written by its clipboard writer, then deleted.
+    let kept = open(byId.a);
+    const selected = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 7, 14)));
+    const box = document.createElement("div");
+    box.appendChild(clipboardWriter(() => selected.doc).serializeFragment(selected.selection.content().content, { document }));
+    room.view.dispatch(selected.tr.deleteSelection().setMeta("uiEvent", "cut"));
+    assert.deepEqual(book(), ["Alpha[1] Charlie[3] end./1,3", "Flags[4]./4", "Gulls[5]./5"], "the cut takes the card of its call");
+    // The view's paste: the clipboard's HTML read back, the passage weighed, its notes placed and numbered.
+    kept = open(byId[into]);
+    const { html, cards } = carriedCards(box.innerHTML, document);
+    const read = document.createElement("div");
+    read.innerHTML = html;
+    const state = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, at(kept.state.doc))));
+    const pasted = pasteWithNotes(state, DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true }), { carried: cards, outside: room.heldOutside(byId[into]) });
+    assert.deepEqual([pasted.dropped, pasted.cards], [0, 0], into);
+    const tr = state.tr.replaceSelection(pasted.slice).setMeta("uiEvent", "paste");
+    room.view.dispatch(room.placePastedNotes(tr, state.doc, pasted.placing, pasted.kinds));
+    assert.deepEqual(book(), ends, `pasted in ${into}`);
+    undo(room.view.state, room.view.dispatch);
+    assert.deepEqual(book(), undone, `pasted in ${into}, undone`);
+  }
+  // A clipboard's carried cards that are no notes' records are passed over, and go from the HTML.
+  for (const record of ["{", JSON.stringify({ kind: "Footnote" }), JSON.stringify([{ kind: "Table", id: "t" }, 7, null])]) {
+    const out = carriedCards(`<p>Text</p><div data-cut-notes='${record}'></div>`, document);
+    assert.deepEqual(out, { html: "<p>Text</p>", cards: [] }, record);
+  }
 });
 
 test("a selection holding note cards goes through the clipboard: a cut pasted moves each note with its call, a copy brings no second card", () => {

@@ -26,7 +26,7 @@ import { askText, askYesNo } from "../ui/ask.js";
 import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
-import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, placePastedNotes, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
@@ -587,6 +587,7 @@ export class Room {
       const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir, say: (words) => this.status(words), outside: () => this.heldOutside(section),
+        notesPasted: (tr, before, cards, kinds) => this.placePastedNotes(tr, before, cards, kinds),
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
         onChange: (state, tr, transactions) => {
@@ -874,6 +875,23 @@ export class Room {
       // A note put back moves the later chapters back when gone again only if they run on from it.
       shift.moved = shift.removed ? straight : true;
     }
+  }
+
+  // A paste that brought notes (a cut passage's calls and cards): numbered as notes added where
+  // they land, in this chapter or another; in a book numbered through, the later chapters move
+  // clear of them and back should the paste be undone, as for a note inserted.
+  placePastedNotes(tr, before, cards, kinds) {
+    const books = Object.fromEntries([...kinds].map((kind) => [kind, this.otherChaptersNoteNumbers(kind)]));
+    const through = placePastedNotes(tr, before, cards, kinds, books);
+    if (!this.laterNotes.has(this.current)) this.laterNotes.set(this.current, []);
+    const shifts = this.laterNotes.get(this.current);
+    const had = new Set(numberedNotes(topRecords(before)).keys());
+    for (const [id, { kind }] of numberedNotes(topRecords(tr.doc))) {
+      if (had.has(id) || !through.has(kind) || shifts.some((s) => s.id === id)) continue;
+      notesThrough(this, kind, true);
+      shifts.push({ id, kind, moved: false });
+    }
+    return tr;
   }
 
   insertNote(kind) {

@@ -954,20 +954,22 @@ test("a passage cut with its note calls carries their cards: pasted in its own c
     const paired = calls.every((r) => cards.get(r.footnoteRef) === r.text) && cards.size === new Set(calls.map((r) => r.footnoteRef)).size;
     return `${runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join("")}/${[...cards.values()].sort((x, y) => x - y)}${paired ? "" : " UNPAIRED"}`;
   };
-  // A cut of " Bravo[2]" in chapter a, then a paste where `into` says, then its undo.
-  for (const [into, at, ends, undone] of [
-    ["a", (doc) => doc.firstChild.nodeSize - 1, ["Alpha[1] Charlie[2] end. Bravo[3]/1,2,3", "Flags[4]./4", "Gulls[5]./5"],
-      ["Alpha[1] Charlie[3] end./1,3", "Flags[4]./4", "Gulls[5]./5"]],
-    ["b", (doc) => doc.firstChild.nodeSize - 1, ["Alpha[1] Charlie[3] end./1,3", "Flags[4]. Bravo[5]/4,5", "Gulls[6]./6"],
-      ["Alpha[1] Charlie[3] end./1,3", "Flags[4]./4", "Gulls[5]./5"]],
-    ["b", () => 1, ["Alpha[1] Charlie[3] end./1,3", " Bravo[4]Flags[5]./4,5", "Gulls[6]./6"],
-      ["Alpha[1] Charlie[3] end./1,3", "Flags[4]./4", "Gulls[5]./5"]],
+  const atEnd = (doc) => doc.firstChild.nodeSize - 1, atStart = () => 1;
+  const untouched = ["Alpha[1] Bravo[2] Charlie[3] end./1,2,3", "Flags[4] Hulls[5]./4,5", "Gulls[6]./6"];
+  const bravoCut = ["Alpha[1] Charlie[3] end./1,3", untouched[1], untouched[2]];
+  // Each row: the chapter cut from and the places cut (" Bravo[2]" in a, "Flags[4]" in b), the
+  // book after the cut, the chapter pasted into and where, the book after the paste and after its undo.
+  for (const [from, cut, afterCut, into, at, ends] of [
+    ["a", [7, 14], bravoCut, "a", atEnd, ["Alpha[1] Charlie[2] end. Bravo[3]/1,2,3", untouched[1], untouched[2]]],
+    ["a", [7, 14], bravoCut, "b", atEnd, [bravoCut[0], "Flags[4] Hulls[5]. Bravo[6]/4,5,6", "Gulls[7]./7"]],
+    ["a", [7, 14], bravoCut, "b", atStart, [bravoCut[0], " Bravo[4]Flags[5] Hulls[6]./4,5,6", "Gulls[7]./7"]],
+    ["b", [1, 7], [untouched[0], " Hulls[5]./5", untouched[2]], "b", atStart, untouched],
   ]) {
     const sections = [
       { kind: "chapter", id: "a", title: "a", nodes: [para("pa", "Alpha", ["1", "na"], " Bravo", ["2", "nb"], " Charlie", ["3", "nc"], " end."),
         note("na", "1"), note("nb", "2"), note("nc", "3")] },
-      { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Flags", ["4", "nd"], "."), note("nd", "4")] },
-      { kind: "chapter", id: "c", title: "c", nodes: [para("pc", "Gulls", ["5", "ne"], "."), note("ne", "5")] },
+      { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Flags", ["4", "nd"], " Hulls", ["5", "nf"], "."), note("nd", "4"), note("nf", "5")] },
+      { kind: "chapter", id: "c", title: "c", nodes: [para("pc", "Gulls", ["6", "ne"], "."), note("ne", "6")] },
     ];
     const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
     const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
@@ -983,12 +985,12 @@ test("a passage cut with its note calls carries their cards: pasted in its own c
     };
     const book = () => sections.map((s) => { room.flush(s); return reading(s); });
     // The view's cut: the selection written by its clipboard writer, then deleted.
-    let kept = open(byId.a);
-    const selected = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 7, 14)));
+    let kept = open(byId[from]);
+    const selected = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, ...cut)));
     const box = document.createElement("div");
     box.appendChild(clipboardWriter(() => selected.doc).serializeFragment(selected.selection.content().content, { document }));
     room.view.dispatch(selected.tr.deleteSelection().setMeta("uiEvent", "cut"));
-    assert.deepEqual(book(), ["Alpha[1] Charlie[3] end./1,3", "Flags[4]./4", "Gulls[5]./5"], "the cut takes the card of its call");
+    assert.deepEqual(book(), afterCut, "the cut takes the card of its call");
     // The view's paste: the clipboard's HTML read back, the passage weighed, its notes placed and numbered.
     kept = open(byId[into]);
     const { html, cards } = carriedCards(box.innerHTML, document);
@@ -998,10 +1000,11 @@ test("a passage cut with its note calls carries their cards: pasted in its own c
     const pasted = pasteWithNotes(state, DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true }), { carried: cards, outside: room.heldOutside(byId[into]) });
     assert.deepEqual([pasted.dropped, pasted.cards], [0, 0], into);
     const tr = state.tr.replaceSelection(pasted.slice).setMeta("uiEvent", "paste");
+    tr.setTime(tr.time + 1000);  // an author's pause: a paste at once where the cut was is one undo step with it
     room.view.dispatch(room.placePastedNotes(tr, state.doc, pasted.placing, pasted.kinds));
     assert.deepEqual(book(), ends, `pasted in ${into}`);
     undo(room.view.state, room.view.dispatch);
-    assert.deepEqual(book(), undone, `pasted in ${into}, undone`);
+    assert.deepEqual(book(), afterCut, `pasted in ${into}, undone`);
   }
   // A clipboard's carried cards that are no notes' records are passed over, and go from the HTML.
   for (const record of ["{", JSON.stringify({ kind: "Footnote" }), JSON.stringify([{ kind: "Table", id: "t" }, 7, null])]) {

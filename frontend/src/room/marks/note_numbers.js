@@ -178,10 +178,9 @@ export function insertNumberedNote(state, $cursor, block, book = null) {
 }
 
 // Puts, on `tr` (a paste), each note card of `cards` after the block its call landed in, then
-// numbers the chapter's notes of each kind the paste brought (`kinds`) as notes added there:
-// from where the chapter's count began before the paste (`before`, its document then), past the
-// earlier chapters' numbers. `books`: by kind, the other chapters' numbers as for
-// insertNumberedNote. The later chapters move clear of the new numbers as they do for a note
+// numbers the chapter's notes of each kind the paste brought (`kinds`) as notes added there, in
+// the order the text calls them. `before`: the chapter's document before the paste; `books`: by
+// kind, the other chapters' numbers as for insertNumberedNote. The later chapters move clear of the new numbers as they do for a note
 // added (Room.followLaterNotes). Answers the kinds whose count runs through the book.
 export function placePastedNotes(tr, before, cards, kinds, books = {}) {
   // From the last back, each right after its call's block, so that they stand in their order.
@@ -200,8 +199,14 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
     const book = books[kind] ?? null;
     const counts = chapterNumbering(before, kind, key, book).through;
     if (counts) through.add(kind);
-    const { first, taken } = chapterNumbering(before, kind, key, book && { ...book, through: book.through ?? counts, after: [] });
-    renumberNotes(tr, kind, key, first, taken);
+    // Where the count begins: at 1 in a book that counts each chapter anew, after the earlier
+    // chapters' numbers when it runs through them, else at the lowest the chapter's notes and the
+    // pasted ones hold (its first note, cut and pasted back, keeps the count's start).
+    const earlier = counts ? book.before.flat() : [];
+    const held = [...notesOf(tr.doc, kind, key).cards.values()].map((c) => c.node.attrs.block.marker?.trim())
+      .filter((m) => digits.test(m ?? "")).map(Number);
+    const first = book?.through === false ? 1 : earlier.length ? Math.max(...earlier) + 1 : held.length ? Math.min(...held) : 1;
+    renumberNotes(tr, kind, key, first, new Set(earlier));
   }
   return through;
 }

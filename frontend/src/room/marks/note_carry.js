@@ -11,7 +11,7 @@ const keyOf = { Footnote: "footnoteRef", Endnote: "endnoteRef" };
 const refOf = (block) => (keyOf[block?.kind] && typeof block.id === "string" ? `${keyOf[block.kind]}:${block.id}` : null);
 
 // The note cards of `doc` (records) called in `fragment` that `fragment` does not hold itself.
-export function cardsCalledIn(doc, fragment) {
+function cardsCalledIn(doc, fragment) {
   const called = new Set(), inside = new Set();
   fragment.descendants((node) => {
     if (node.type === schema.nodes.card) inside.add(refOf(node.attrs.block));

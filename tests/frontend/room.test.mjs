@@ -1005,6 +1005,15 @@ test("a passage cut with its note calls carries their cards: pasted in its own c
     assert.deepEqual(book(), ends, `pasted in ${into}`);
     undo(room.view.state, room.view.dispatch);
     assert.deepEqual(book(), afterCut, `pasted in ${into}, undone`);
+    if (into === from) continue;
+    // The cut taken back in its own chapter while its note stands in the other: it comes back as a
+    // note of its own, so no identifier is held twice.
+    redo(room.view.state, room.view.dispatch);
+    kept = open(byId[from]);
+    undo(room.view.state, room.view.dispatch);
+    const ids = sections.flatMap((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.id); });
+    assert.equal(new Set(ids).size, ids.length, `${ids}`);
+    assert.deepEqual([book()[0], book()[1]], [untouched[0], ends[1]]);
   }
   // A clipboard's carried cards that are no notes' records are passed over, and go from the HTML.
   for (const record of ["{", JSON.stringify({ kind: "Footnote" }), JSON.stringify([{ kind: "Table", id: "t" }, 7, null])]) {

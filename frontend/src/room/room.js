@@ -63,6 +63,18 @@ function notesThrough(room, kind, now = false) {
   return room.throughKinds.has(kind) ? true : null;
 }
 
+// The identifiers of the blocks the chapters other than `section` hold, each as it stands now (a
+// long chapter's own records beyond its window are not among them: its undo brings those in and out).
+function otherChaptersBlocks(room, section) {
+  const held = { blocks: new Set(), called: new Set() };
+  for (const { section: other } of flatten(room.book.sections)) {
+    if (other === section || !other.nodes) continue;
+    room.flush(other);
+    recordsHeld(other.nodes, held);
+  }
+  return held.blocks;
+}
+
 // The records of a document's cards and blocks that carry them (a note's card among them).
 const topRecords = (doc) => { const out = []; doc.forEach((node) => { if (node.attrs.block) out.push(node.attrs.block); }); return out; };
 
@@ -666,7 +678,7 @@ export class Room {
     const history = blocks.length > kWindowBlocks ? new ChapterHistory() : null;
     // The keys are always taken: the web view's own undo would change the text behind the editor's back.
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
-    kept = { state: chapterState(doc, commands), flushed: doc, hadBlocks: blocks.length > 0, before: [],
+    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section)), flushed: doc, hadBlocks: blocks.length > 0, before: [],
       after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks) };
     this.states.set(section, kept);
     return kept;

@@ -14,6 +14,7 @@ import { commentMarksPlugin } from "../editorial/comment_marks.js";
 import { placePastedNotes, removeCard } from "../marks/note_numbers.js";
 import { noteShiftPlugin } from "../marks/note_shift.js";
 import { noteCardsPlugin } from "../marks/note_cards.js";
+import { notesPutBackPlugin } from "../marks/notes_put_back.js";
 import { leftOutWords } from "../marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../marks/note_carry.js";
 
@@ -40,8 +41,9 @@ export function removeSelectedCard(state, dispatch) {
 }
 
 // `history`: undo and redo commands of the room's own, which then replace the editor's history
-// (a long chapter's, which reach past the editor's window).
-export function chapterState(doc, history = null) {
+// (a long chapter's, which reach past the editor's window). `elsewhere()`: the identifiers of the
+// blocks the book holds beyond this editor (notesPutBackPlugin).
+export function chapterState(doc, history = null, elsewhere = () => new Set()) {
   const keys = {
     "Mod-z": history?.undo ?? undo, "Mod-y": history?.redo ?? redo, "Mod-Shift-z": history?.redo ?? redo,
   };
@@ -51,9 +53,9 @@ export function chapterState(doc, history = null) {
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
   keys.Delete = keys.Backspace = removeSelectedCard;
   const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
-  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin()] });
+  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(), notesPutBackPlugin(null, elsewhere)] });
   const own = editorHistory();
-  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own)] });
+  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere)] });
 }
 
 // `say`: shows the room's status words (a paste that left note calls out). `outside`: what the

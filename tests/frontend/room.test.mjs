@@ -1024,7 +1024,8 @@ test("a passage cut with its note calls carries their cards: pasted in its own c
 
 test("a selection holding note cards goes through the clipboard: a cut pasted moves each note with its call, a copy brings no second card", () => {
   const { document } = parseHTML("<!doctype html><html><body></body></html>");
-  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Sound dues" }, { text: "2", footnoteRef: "n2", superscript: true }, { text: "." }] },
+  const blocks = [
+    { kind: "paragraph", id: "p", runs: [{ text: "Sound dues" }, { text: "2", footnoteRef: "n2", superscript: true }, { text: "." }] },
     { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Paid at Elsinore." }] },
     { kind: "Table", id: "t", headers: ["Year", "Ships"], rows: [["1600", "983"]] },
     { kind: "paragraph", id: "q", runs: [{ text: "End." }] }];
@@ -1062,14 +1063,14 @@ test("a selection holding note cards goes through the clipboard: a cut pasted mo
   assert.match(leftOutWords(twice.dropped, twice.cards), /^A note call was left out.*A note card was left out/);
   // Into another chapter while the note stands in this one: the words and the table, no call, no card.
   const other = chapterState(docFromBlocks([{ kind: "paragraph", id: "s", runs: [{ text: "Flags." }] }]));
-  const held2 = recordsHeld(blocks);
-  const away = paste(at(other, end(other)), copied, held2);
+  const away = paste(at(other, end(other)), copied, recordsHeld(blocks));
   assert.deepEqual([away.dropped, away.cards], [1, 1]);
   assert.equal(shown(away.state)[0], "Flags.ound dues.");
   assert.notEqual(blocksFromDoc(away.state.doc).find((b) => b.kind === "Table").id, "t");
   // Cut from there: the note and its call move to the other chapter together.
   const there = paste(at(other, end(other)), copied, recordsHeld(blocksFromDoc(cut.doc)));
-  assert.deepEqual([there.dropped, there.cards, shown(there.state)], [0, 0, ["Flags.ound dues[n2].", "Footnote:n2", "Table:t", ""]]);
+  assert.deepEqual([there.dropped, there.cards, shown(there.state)],
+    [0, 0, ["Flags.ound dues[n2].", "Footnote:n2", "Table:t", ""]]);
   // A card cut alone takes its call, so pasting it back would bring a card no call calls: it is left out, said.
   const card = whole.apply(whole.tr.setSelection(NodeSelection.create(whole.doc, whole.doc.child(0).nodeSize)));
   const alone = clip(card);
@@ -1078,7 +1079,8 @@ test("a selection holding note cards goes through the clipboard: a cut pasted mo
   const back = paste(at(cutAlone, end(cutAlone)), alone);
   assert.deepEqual([back.cards, shown(back.state)], [1, ["Sound dues.", "Table:t", "End."]]);
   // A clipboard record that is no story block is read as no card.
-  for (const record of ["{", JSON.stringify({ kind: "paragraph", id: "x" }), JSON.stringify(["Footnote"]), JSON.stringify({ kind: "Footnote" })]) {
+  const records = ["{", JSON.stringify({ kind: "paragraph", id: "x" }), JSON.stringify(["Footnote"]), JSON.stringify({ kind: "Footnote" })];
+  for (const record of records) {
     const box = document.createElement("div");
     box.innerHTML = `<div data-card='${record.replace(/'/g, "&#39;")}'></div><p>Text</p>`;
     const slice = DOMParser.fromSchema(schema).parseSlice(box);

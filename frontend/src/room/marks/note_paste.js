@@ -88,7 +88,13 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
 // The words the room shows when a paste left calls or note cards out.
 export function leftOutWords(n, cards = 0) {
   const words = [];
-  if (n) words.push(`${n === 1 ? "A note call was" : `${n} note calls were`} left out of the paste: a note is called once, in its own chapter.`);
-  if (cards) words.push(`${cards === 1 ? "A note card was" : `${cards} note cards were`} left out of the paste: a note stands once in the book, with its call.`);
+  if (n) {
+    words.push(`${n === 1 ? "A note call was" : `${n} note calls were`} left out of the paste: ` +
+      "a note is called once, in its own chapter.");
+  }
+  if (cards) {
+    words.push(`${cards === 1 ? "A note card was" : `${cards} note cards were`} left out of the paste: ` +
+      "a note stands once in the book, with its call.");
+  }
   return [...words, "Insert a footnote where a note of its own is wanted."].join(" ");
 }

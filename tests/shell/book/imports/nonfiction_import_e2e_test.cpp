@@ -1473,11 +1473,13 @@ TEST_F(NonFictionImport, CopyingOrCuttingAPassageWithItsNoteCardsKeepsEachNoteOn
   ASSERT_FALSE(book.empty());
   const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
   const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
-  const std::string agree = "String(document.querySelector('.chapter-text').textContent.split('No two of them agree').length - 1)";
+  const std::string agree =
+      "String(document.querySelector('.chapter-text').textContent.split('No two of them agree').length - 1)";
   const std::string status = "document.querySelector('#status-saved')?.textContent ?? ''";
   const std::string opening = "document.querySelector('.chapter-text > p')?.textContent ?? ''";
   const std::string stray =
-      "[...document.querySelectorAll('.chapter-text > p')].map((p) => p.textContent).filter((t) => /Marker|Remove/.test(t)).join('|')";
+      "[...document.querySelectorAll('.chapter-text > p')].map((p) => p.textContent).filter((t) => "
+      "/Marker|Remove/.test(t)).join('|')";
   const auto wait_for = [&](const std::string& script, const std::string& wanted) {
     for (int i = 0; i < 50 && ask_page(script) != wanted; ++i) std::this_thread::sleep_for(100ms);
     return ask_page(script);
@@ -1501,7 +1503,8 @@ TEST_F(NonFictionImport, CopyingOrCuttingAPassageWithItsNoteCardsKeepsEachNoteOn
   EXPECT_EQ(ask_page(cards), "4");
   EXPECT_EQ(ask_page(opening), "In 1429 the clerks kept three ledgers of it. No two of them agree.");
   EXPECT_EQ(ask_page(stray), "") << "a card's form came in as words";
-  EXPECT_NE(ask_page(status).find("note calls were left out of the paste"), std::string::npos) << ask_page(status);
+  EXPECT_NE(ask_page(status).find("note calls were left out of the paste"), std::string::npos)
+      << ask_page(status);
   keys("ctrl+z");
   EXPECT_EQ(wait_for(agree, "1"), "1");
 

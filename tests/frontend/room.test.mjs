@@ -21,6 +21,7 @@ import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
+import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
 import { DOMParser, DOMSerializer } from "prosemirror-model";
 import { parseHTML } from "linkedom";
 import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
@@ -1002,6 +1003,86 @@ test("a passage cut and pasted through the clipboard keeps its calls tied to the
   assert.match(leftOutWords(3), /^3 note calls were left out of the paste/);
 });
 
+test("a passage cut with its note calls carries their cards: pasted in its own chapter or another, each note comes back with its call, numbered where it lands", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
+  // Each chapter as it reads: its words with the calls' numbers, then its cards' numbers, and
+  // whether every call and card are paired.
+  const reading = (s) => {
+    const cards = new Map(s.nodes.filter((b) => b.kind === "Footnote").map((b) => [b.id, b.marker]));
+    const runs = s.nodes.flatMap((b) => b.runs ?? []), calls = runs.filter((r) => r.footnoteRef);
+    const paired = calls.every((r) => cards.get(r.footnoteRef) === r.text) && cards.size === new Set(calls.map((r) => r.footnoteRef)).size;
+    return `${runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join("")}/${[...cards.values()].sort((x, y) => x - y)}${paired ? "" : " UNPAIRED"}`;
+  };
+  const atEnd = (doc) => doc.firstChild.nodeSize - 1, atStart = () => 1;
+  const untouched = ["Alpha[1] Bravo[2] Charlie[3] end./1,2,3", "Flags[4] Hulls[5]./4,5", "Gulls[6]./6"];
+  const bravoCut = ["Alpha[1] Charlie[3] end./1,3", untouched[1], untouched[2]];
+  // Each row: the chapter cut from and the places cut (" Bravo[2]" in a, "Flags[4]" in b), the
+  // book after the cut, the chapter pasted into and where, the book after the paste and after its undo.
+  for (const [from, cut, afterCut, into, at, ends] of [
+    ["a", [7, 14], bravoCut, "a", atEnd, ["Alpha[1] Charlie[2] end. Bravo[3]/1,2,3", untouched[1], untouched[2]]],
+    ["a", [7, 14], bravoCut, "b", atEnd, [bravoCut[0], "Flags[4] Hulls[5]. Bravo[6]/4,5,6", "Gulls[7]./7"]],
+    ["a", [7, 14], bravoCut, "b", atStart, [bravoCut[0], " Bravo[4]Flags[5] Hulls[6]./4,5,6", "Gulls[7]./7"]],
+    ["b", [1, 7], [untouched[0], " Hulls[5]./5", untouched[2]], "b", atStart, untouched],
+  ]) {
+    const sections = [
+      { kind: "chapter", id: "a", title: "a", nodes: [para("pa", "Alpha", ["1", "na"], " Bravo", ["2", "nb"], " Charlie", ["3", "nc"], " end."),
+        note("na", "1"), note("nb", "2"), note("nc", "3")] },
+      { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Flags", ["4", "nd"], " Hulls", ["5", "nf"], "."), note("nd", "4"), note("nf", "5")] },
+      { kind: "chapter", id: "c", title: "c", nodes: [para("pc", "Gulls", ["6", "ne"], "."), note("ne", "6")] },
+    ];
+    const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
+    const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
+      pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "otherChaptersNoteNumbers", "followLaterNotes", "heldOutside", "placePastedNotes"]) room[name] = Room.prototype[name].bind(room);
+    const open = (s) => {
+      room.flush(room.current);
+      room.current = s;
+      const kept = room.keptFor(s);
+      room.view = { get state() { return kept.state; },
+        dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
+      return kept;
+    };
+    const book = () => sections.map((s) => { room.flush(s); return reading(s); });
+    // The view's cut: the selection written by its clipboard writer, then deleted.
+    let kept = open(byId[from]);
+    const selected = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, ...cut)));
+    const box = document.createElement("div");
+    box.appendChild(clipboardWriter(() => selected.doc).serializeFragment(selected.selection.content().content, { document }));
+    room.view.dispatch(selected.tr.deleteSelection().setMeta("uiEvent", "cut"));
+    assert.deepEqual(book(), afterCut, "the cut takes the card of its call");
+    // The view's paste: the clipboard's HTML read back, the passage weighed, its notes placed and numbered.
+    kept = open(byId[into]);
+    const { html, cards } = carriedCards(box.innerHTML, document);
+    const read = document.createElement("div");
+    read.innerHTML = html;
+    const state = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, at(kept.state.doc))));
+    const pasted = pasteWithNotes(state, DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true }), { carried: cards, outside: room.heldOutside(byId[into]) });
+    assert.deepEqual([pasted.dropped, pasted.cards], [0, 0], into);
+    const tr = state.tr.replaceSelection(pasted.slice).setMeta("uiEvent", "paste");
+    tr.setTime(tr.time + 1000);  // an author's pause: a paste at once where the cut was is one undo step with it
+    room.view.dispatch(room.placePastedNotes(tr, state.doc, pasted.placing, pasted.kinds));
+    assert.deepEqual(book(), ends, `pasted in ${into}`);
+    undo(room.view.state, room.view.dispatch);
+    assert.deepEqual(book(), afterCut, `pasted in ${into}, undone`);
+    if (into === from) continue;
+    // The cut taken back in its own chapter while its note stands in the other: it comes back as a
+    // note of its own, so no identifier is held twice.
+    redo(room.view.state, room.view.dispatch);
+    kept = open(byId[from]);
+    undo(room.view.state, room.view.dispatch);
+    const ids = sections.flatMap((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.id); });
+    assert.equal(new Set(ids).size, ids.length, `${ids}`);
+    assert.deepEqual([book()[0], book()[1]], [untouched[0], ends[1]]);
+  }
+  // A clipboard's carried cards that are no notes' records are passed over, and go from the HTML.
+  for (const record of ["{", JSON.stringify({ kind: "Footnote" }), JSON.stringify([{ kind: "Table", id: "t" }, 7, null])]) {
+    const out = carriedCards(`<p>Text</p><div data-cut-notes='${record}'></div>`, document);
+    assert.deepEqual(out, { html: "<p>Text</p>", cards: [] }, record);
+  }
+});
+
 test("a selection holding note cards goes through the clipboard: a cut pasted moves each note with its call, a copy brings no second card", () => {
   const { document } = parseHTML("<!doctype html><html><body></body></html>");
   const blocks = [
@@ -1215,6 +1296,29 @@ test("Backspace at a note's call takes its card in the same undo step, so the ne
     { text: " B" }, { text: "1", footnoteRef: "a" }] }, note("a", "1")]));
   apply(state.tr.delete(2, 3));
   assert.deepEqual(read(state), ["A B[1]", "1"]);
+});
+
+test("a sentence deleted or typed over with its call takes the call's card in the same undo step, so the next note takes no number twice", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Alpha" }, { text: "1", footnoteRef: "a" }, { text: " Bravo" },
+    { text: "2", footnoteRef: "b" }, { text: " Charlie" }, { text: "3", footnoteRef: "c" }, { text: " end." }] },
+  note("a", "1"), note("b", "2"), note("c", "3")];
+  const read = (state) => blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
+  // " Bravo[2]" selected (7 to 14), then Delete, or a word typed over it.
+  for (const [how, edit, reads] of [
+    ["deleted", (state) => state.tr.delete(7, 14), "Al[1]pha[2] Charlie[3] end."],
+    ["typed over", (state) => state.tr.insertText(" Delta", 7, 14), "Al[1]pha[2] Delta Charlie[3] end."],
+  ]) {
+    let state = chapterState(docFromBlocks(blocks));
+    const apply = (tr) => { state = state.apply(tr); };
+    apply(edit(state));
+    assert.equal(blocksFromDoc(state.doc).filter((b) => b.kind === "Footnote").map((b) => b.id).join(","), "a,c", how);
+    undo(state, apply);
+    assert.deepEqual(blocksFromDoc(state.doc), blocks, `${how}: one undo brings back the call and its card`);
+    redo(state, apply);
+    apply(insertNumberedNote(state, state.doc.resolve(3), { kind: "Footnote", id: "n", marker: "" }));
+    assert.deepEqual(read(state), [reads, "1", "2", "3"], how);
+  }
 });
 
 test("a long chapter's window moving as the author scrolls keeps every call and card; the author's own cut or Backspace still takes both", () => {

@@ -27,8 +27,8 @@ import { askText, askYesNo } from "../ui/ask.js";
 import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
-import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, numberNotesAs, schemeNoteNumbers, shiftNoteNumbers,
-  storedNoteNumbers } from "./marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, numberNotesAs, placePastedNotes,
+  schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
@@ -80,6 +80,18 @@ function shownNotes(room, section) {
 function numbersAgree(kept, blocks) {
   const now = numberedNotes(blocks);
   return kept.notes.size === now.size && [...now].every(([id, n]) => kept.notes.get(id)?.number === n.number);
+}
+
+// The identifiers of the blocks the chapters other than `section` hold, each as it stands now (a
+// long chapter's own records beyond its window are not among them: its undo brings those in and out).
+function otherChaptersBlocks(room, section) {
+  const held = { blocks: new Set(), called: new Set() };
+  for (const { section: other } of flatten(room.book.sections)) {
+    if (other === section || !other.nodes) continue;
+    room.flush(other);
+    recordsHeld(other.nodes, held);
+  }
+  return held.blocks;
 }
 
 // The records of a document's cards and blocks that carry them (a note's card among them).
@@ -618,6 +630,7 @@ export class Room {
       const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir, say: (words) => this.status(words), outside: () => this.heldOutside(section),
+        notesPasted: (tr, before, cards, kinds) => this.placePastedNotes(tr, before, cards, kinds),
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
         onChange: (state, tr, transactions) => {
@@ -698,8 +711,9 @@ export class Room {
     const history = blocks.length > kWindowBlocks ? new ChapterHistory() : null;
     // The keys are always taken: the web view's own undo would change the text behind the editor's back.
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
-    kept = { state: chapterState(doc, commands), flushed: doc, opened: doc, hadBlocks: blocks.length > 0, before: [],
-      after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks), shown: blocks === section.nodes ? null : blocks };
+    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section)), flushed: doc, opened: doc,
+      hadBlocks: blocks.length > 0, before: [], after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks),
+      shown: blocks === section.nodes ? null : blocks };
     this.states.set(section, kept);
     return kept;
   }
@@ -841,7 +855,12 @@ export class Room {
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
     for (const [id, { kind }] of had) {
-      if (ids.has(id) || shifts.some((s) => s.id === id)) continue;
+      if (ids.has(id)) continue;
+      const known = shifts.find((s) => s.id === id);
+      if (known) {
+        known.number = had.get(id).number;  // taken out again: the number it left on
+        continue;
+      }
       const own = [...had.values()].filter((n) => n.kind === kind).map((n) => n.number);
       const chapters = sections.map((s) => (s === section ? own : (this.flush(s), storedNoteNumbers(s.nodes, kind))));
       const through = notesThrough(this, kind);
@@ -850,13 +869,22 @@ export class Room {
       notesThrough(this, kind, true);
       const next = chapters.slice(at + 1).flat();
       const straight = !next.length || Math.min(...next) === Math.max(...chapters.slice(0, at + 1).flat()) + 1;
-      shifts.push({ id, kind, moved: straight, removed: true });
+      shifts.push({ id, kind, moved: straight, removed: true, number: had.get(id).number });
     }
     const later = sections.slice(at + 1);
+    // The notes of `kind` taken out of chapter `s` that its undo may put back, with the numbers
+    // they would hold now: a chapter whose notes are all cut still moves with the others, or
+    // its undo would put them back on numbers the book has moved away from.
+    const gone = (s, kind) => {
+      const kept = this.states.get(s);
+      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id)) : [];
+    };
     const move = (list, kind, by) => {
       for (const s of list) {
         const nodes = shiftNoteNumbers(s.nodes, kind, 0, by);
-        if (nodes === s.nodes) continue;
+        const cut = gone(s, kind);
+        if (nodes === s.nodes && !cut.length) continue;
+        for (const note of cut) note.number += by;
         // A chapter opened before keeps its editor, and with it its undo.
         const kept = this.states.get(s);
         if (kept) {
@@ -871,12 +899,13 @@ export class Room {
       }
     };
     const numbers = (list, kind) => list.flatMap((s) => storedNoteNumbers(s.nodes, kind));
+    const withCut = (list, kind) => [...numbers(list, kind), ...list.flatMap((s) => gone(s, kind).map((n) => n.number))];
     // The later chapters' numbers of `kind` all moved by the gap (from the highest held here and
     // before to the lowest after) made `want`: 1 when they run straight on. Whether they then do.
     const follow = (kind, want) => {
       this.flush(section);
       for (const s of later) this.flush(s);
-      const held = numbers(sections.slice(0, at + 1), kind), after = numbers(later, kind);
+      const held = numbers(sections.slice(0, at + 1), kind), after = withCut(later, kind);
       if (!after.length) return true;
       const gap = Math.min(...after) - (held.length ? Math.max(...held) : 0);
       const by = want(gap);
@@ -904,6 +933,23 @@ export class Room {
       // A note put back moves the later chapters back when gone again only if they run on from it.
       shift.moved = shift.removed ? straight : true;
     }
+  }
+
+  // A paste that brought notes (a cut passage's calls and cards): numbered as notes added where
+  // they land, in this chapter or another; in a book numbered through, the later chapters move
+  // clear of them and back should the paste be undone, as for a note inserted.
+  placePastedNotes(tr, before, cards, kinds) {
+    const books = Object.fromEntries([...kinds].map((kind) => [kind, this.otherChaptersNoteNumbers(kind)]));
+    const through = placePastedNotes(tr, before, cards, kinds, books);
+    if (!this.laterNotes.has(this.current)) this.laterNotes.set(this.current, []);
+    const shifts = this.laterNotes.get(this.current);
+    const had = new Set(numberedNotes(topRecords(before)).keys());
+    for (const [id, { kind }] of numberedNotes(topRecords(tr.doc))) {
+      if (had.has(id) || !through.has(kind) || shifts.some((s) => s.id === id)) continue;
+      notesThrough(this, kind, true);
+      shifts.push({ id, kind, moved: false });
+    }
+    return tr;
   }
 
   insertNote(kind) {

@@ -11,10 +11,12 @@ import { CardView } from "../card.js";
 import { findPlugin } from "../find/find.js";
 import { spellingPlugin } from "../spelling/spelling.js";
 import { commentMarksPlugin } from "../editorial/comment_marks.js";
-import { removeCard } from "../marks/note_numbers.js";
+import { placePastedNotes, removeCard } from "../marks/note_numbers.js";
 import { noteShiftPlugin } from "../marks/note_shift.js";
 import { noteCardsPlugin } from "../marks/note_cards.js";
-import { leftOutWords, pastedCalls } from "../marks/note_paste.js";
+import { notesPutBackPlugin } from "../marks/notes_put_back.js";
+import { leftOutWords } from "../marks/note_paste.js";
+import { carriedCards, clipboardWriter, pasteWithNotes } from "../marks/note_carry.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -48,8 +50,9 @@ function toChapterStart(state, dispatch) {
 }
 
 // `history`: undo and redo commands of the room's own, which then replace the editor's history
-// (a long chapter's, which reach past the editor's window).
-export function chapterState(doc, history = null) {
+// (a long chapter's, which reach past the editor's window). `elsewhere()`: the identifiers of the
+// blocks the book holds beyond this editor (notesPutBackPlugin).
+export function chapterState(doc, history = null, elsewhere = () => new Set()) {
   const keys = {
     "Mod-z": history?.undo ?? undo, "Mod-y": history?.redo ?? redo, "Mod-Shift-z": history?.redo ?? redo,
   };
@@ -60,14 +63,17 @@ export function chapterState(doc, history = null) {
   keys.Delete = keys.Backspace = removeSelectedCard;
   keys["Mod-Home"] = toChapterStart;
   const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
-  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin()] });
+  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(), notesPutBackPlugin(null, elsewhere)] });
   const own = editorHistory();
-  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own)] });
+  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere)] });
 }
 
 // `say`: shows the room's status words (a paste that left note calls out). `outside`: what the
-// book holds beyond this editor, as note_paste.js's recordsHeld gives it.
-export function chapterView(place, state, { onChange, context, dir, say = () => {}, outside = () => null }) {
+// book holds beyond this editor, as note_paste.js's recordsHeld gives it. `notesPasted(tr, before,
+// cards, kinds)`: places and numbers the notes a paste brought, as note_numbers.js's
+// placePastedNotes (the room's knows the other chapters' numbers).
+export function chapterView(place, state, { onChange, context, dir, say = () => {}, outside = () => null,
+  notesPasted = placePastedNotes }) {
   // When the key behind the coming change was pressed. A busy page takes keys late, in a burst:
   // the undo history groups changes by their time, which is the author's own pause only when it
   // is the key's (the event's time stamp is when the key was pressed, not when it came).
@@ -82,17 +88,31 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
     queueMicrotask(() => { dropping = null; });  // a drop the editor turns down leaves nothing for the next paste
     return false;
   };
+  // A cut writes the cards its calls' notes lose beside the passage; a paste reads them back.
+  let cutting = false, carried = [], pasting = null;
+  const cutStarts = () => {
+    cutting = true;
+    queueMicrotask(() => { cutting = false; });  // the view writes the clipboard at once
+    return false;
+  };
   // The web view's own spelling marks are off (the window enables no spell checker, and the
   // attribute alone cost a long chapter about 50 ms a key): the marks come from spelling.js.
   const view = new EditorView(place, {
     state,
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
     nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
-    handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, drop: dropStarts },
+    handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, drop: dropStarts, cut: cutStarts },
+    clipboardSerializer: clipboardWriter(() => (cutting ? view.state.doc : null)),
+    transformPastedHTML(html) {
+      ({ html, cards: carried } = carriedCards(html));
+      return html;
+    },
     transformPasted(slice, v) {
       const range = dropping ?? v.state.selection;
       dropping = null;
-      const pasted = pastedCalls(v.state, slice, { from: range.from, to: range.to, outside: outside() });
+      const pasted = pasteWithNotes(v.state, slice, { from: range.from, to: range.to, outside: outside(), carried });
+      carried = [];
+      pasting = pasted;
       // Said once the paste is in: the change's own status ("Unsaved changes") would replace them.
       if (pasted.dropped || pasted.cards) {
         const words = leftOutWords(pasted.dropped, pasted.cards);
@@ -102,6 +122,10 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
     },
     dispatchTransaction(tr) {
       const began = performance.now();
+      // The paste's notes, numbered where they land, in its own step (one undo takes them out).
+      const pasted = pasting;
+      pasting = null;
+      if (pasted?.kinds.size && ["paste", "drop"].includes(tr.getMeta("uiEvent"))) notesPasted(tr, tr.before, pasted.placing, pasted.kinds);
       if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);
       // `transactions`: `tr` and those the plugins added to it (a note's card taken with its call).
       const { state: next, transactions } = view.state.applyTransaction(tr);

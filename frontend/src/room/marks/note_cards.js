@@ -1,9 +1,9 @@
 // A note's calls and its card go together. A card the author takes out (a cut, a selection
 // holding only cards) takes its calls, as its Remove does: a call left behind shows a number no
-// note holds. A call the author deletes alone (Backspace or Delete at it) takes its card when no
-// other call to it is left: a card with no call is still counted, and the next note would share
-// its number. A passage cut with its calls keeps their cards, to be pasted with them or put back
-// by its undo. Both go in the author's own step, so one undo brings them back.
+// note holds. A call the author takes out (Backspace or Delete at it, a selection deleted, typed
+// over or cut) takes its card when no other call to it is left: a card with no call is still
+// counted, and the next note would share its number. Both go in the author's own step, so one
+// undo brings them back.
 // Only the author's own edits count. A long chapter's window, moving as the author scrolls, takes
 // cards and calls out of the editor that stay in the chapter; a peer sharing the chapter sends
 // the steps its own edit took (those carry addToHistory false); an undo puts back what was.
@@ -33,27 +33,17 @@ function authorsOwn(tr, history) {
     t.getMeta(historyMeta) || (history && t.getMeta(history)));
 }
 
-// Whether the places [from, to) of `doc` hold calls and nothing else of the text.
-function callsAlone(doc, from, to) {
-  let alone = true;
-  doc.slice(from, to).content.descendants((node) => {
-    if (node.isLeaf && node.type !== schema.nodes.note_call) alone = false;
-  });
-  return alone;
-}
-
-// The cards (ref -> block) `tr` took out of, or rewrote in, the document it began from, and the
-// calls it took out alone.
+// The cards (ref -> block) and the calls `tr` took out of, or rewrote in, the document it began
+// from.
 function touched(tr, cards, calls) {
   tr.steps.forEach((step, i) => {
     const doc = tr.docs[i];
     step.getMap().forEach((from, to) => {
       if (to <= from) return;
-      const alone = callsAlone(doc, from, to);
       doc.nodesBetween(from, to, (node) => {
         const card = cardRef(node);
         if (card) cards.set(card, node.attrs.block);
-        if (alone) for (const ref of callRefs(node)) calls.add(ref);
+        for (const ref of callRefs(node)) calls.add(ref);
       });
     });
   });

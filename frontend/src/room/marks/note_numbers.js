@@ -67,7 +67,7 @@ function chapterNumbering(doc, kind, key, book) {
   const last = first + counted.size;
   const freed = through && later.includes(last) ? last : null;
   const taken = new Set([...earlier, ...later.map((n) => (freed !== null && n >= freed ? n + 1 : n))]);
-  return { first, taken, freed };
+  return { first, taken, freed, through: Boolean(through) };
 }
 
 // The number a note of `kind` added to this chapter takes from the later chapters (each of their
@@ -214,6 +214,40 @@ export function insertNumberedNote(state, $cursor, block, book = null) {
   const tr = state.tr.insert($at.pos, schema.nodes.note_call.create({ text: marker, keys: { [key]: block.id } }));
   tr.insert(tr.mapping.map($at.after(1)), schema.nodes.card.create({ block: { ...block, marker } }));
   return renumberNotes(tr, block.kind, key, first, taken);
+}
+
+// Puts, on `tr` (a paste), each note card of `cards` after the block its call landed in, then
+// numbers the chapter's notes of each kind the paste brought (`kinds`) as notes added there, in
+// the order the text calls them. `before`: the chapter's document before the paste; `books`: by
+// kind, the other chapters' numbers as for insertNumberedNote. The later chapters move clear of the new numbers as they do for a note
+// added (Room.followLaterNotes). Answers the kinds whose count runs through the book.
+export function placePastedNotes(tr, before, cards, kinds, books = {}) {
+  // From the last back, each right after its call's block, so that they stand in their order.
+  for (const block of [...cards].reverse()) {
+    const key = block.kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+    let at = null;
+    tr.doc.descendants((node, pos) => {
+      if (at === null && noteRef(node, key) === block.id) at = pos;
+      return at === null;
+    });
+    if (at !== null) tr.insert(tr.doc.resolve(at).after(1), schema.nodes.card.create({ block }));
+  }
+  const through = new Set();
+  for (const kind of kinds) {
+    const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+    const book = books[kind] ?? null;
+    const counts = chapterNumbering(before, kind, key, book).through;
+    if (counts) through.add(kind);
+    // Where the count begins: at 1 in a book that counts each chapter anew, after the earlier
+    // chapters' numbers when it runs through them, else at the lowest the chapter's notes and the
+    // pasted ones hold (its first note, cut and pasted back, keeps the count's start).
+    const earlier = counts ? book.before.flat() : [];
+    const held = [...notesOf(tr.doc, kind, key).cards.values()].map((c) => c.node.attrs.block.marker?.trim())
+      .filter((m) => digits.test(m ?? "")).map(Number);
+    const first = book?.through === false ? 1 : earlier.length ? Math.max(...earlier) + 1 : held.length ? Math.min(...held) : 1;
+    renumberNotes(tr, kind, key, first, new Set(earlier));
+  }
+  return through;
 }
 
 // The step that takes away the card at `pos` and, for a footnote or endnote, its calls with it,

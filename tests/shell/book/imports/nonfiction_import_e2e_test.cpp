@@ -1543,3 +1543,44 @@ TEST_F(NonFictionImport, CopyingOrCuttingAPassageWithItsNoteCardsKeepsEachNoteOn
   EXPECT_EQ(notes.size(), 4u);
   EXPECT_EQ(called, notes) << "each note called once, in order";
 }
+
+// The First Tolls' second paragraph, its words and three calls but not their cards (Home,
+// Shift+End), cut by Ctrl+X and pasted at the start of Ships by Flag by Ctrl+V. The cut left
+// its three cards calling nothing, and the paste brought the words without a call: the cut now
+// takes the cards with it, and the paste puts each note back after its call, numbered there.
+TEST_F(NonFictionImport, ACutPassagePastedIntoAnotherChapterTakesItsNotesWithItsCalls) {
+  for (const char* tool : {"pandoc"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
+  const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
+  const auto wait_for = [&](const std::string& script, const std::string& wanted) {
+    for (int i = 0; i < 50 && ask_page(script) != wanted; ++i) std::this_thread::sleep_for(100ms);
+    return ask_page(script);
+  };
+
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  ASSERT_EQ(wait_for(calls, "2,3,4,5"), "2,3,4,5");
+  keys("ctrl+Home Down Home shift+End");
+  keys("ctrl+x");
+  EXPECT_EQ(wait_for(calls, "5"), "5") << "the cut took the passage";
+  EXPECT_EQ(wait_for(cards, "1"), "1") << "the cut took its calls' cards";
+  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+  ASSERT_EQ(wait_for(calls, "6"), "6");
+  keys("ctrl+Home ctrl+v");
+  EXPECT_EQ(wait_for(cards, "4"), "4") << "the paste brought the cards";
+  EXPECT_EQ(ask_page(calls), "6,7,8,9");
+
+  save_and_wait(book / "book.json");
+  stop();
+  const model::Book made = saved(book);
+  const auto [tolls_notes, tolls_calls] = notes_and_calls(chapter_titled(made, "The First Tolls"));
+  EXPECT_EQ(tolls_notes.size(), 1u);
+  EXPECT_EQ(tolls_calls, tolls_notes) << "no note is left without its call";
+  const auto [ships_notes, ships_calls] = notes_and_calls(chapter_titled(made, "Ships by Flag"));
+  EXPECT_EQ(ships_notes.size(), 4u);
+  EXPECT_EQ(ships_calls, ships_notes) << "each note called once, in order";
+  EXPECT_EQ(footnote_markers(made),
+            (std::vector<std::vector<std::string>>{{"1"}, {}, {"5"}, {"6", "7", "8", "9"}}));
+}

@@ -1,0 +1,45 @@
+// A note an undo or redo puts back that stands by now in another chapter (its passage cut here
+// and pasted there) comes back as a note of its own: its card and calls get a new identifier in
+// the same step. The book would otherwise hold one note twice under one identifier, and each
+// chapter's cut or Remove of it would reach the other's.
+import { Plugin } from "prosemirror-state";
+import { runKeys, schema } from "../editor/schema.js";
+import { historyMeta } from "../outline/chapter_history.js";
+import { newId } from "../ids.js";
+
+const keyOf = { Footnote: "footnoteRef", Endnote: "endnoteRef" };
+const noteOf = (node) => (node.type === schema.nodes.card && keyOf[node.attrs.block?.kind] ? node.attrs.block : null);
+
+// `history`: the editor's history plugin (null for a long chapter's, whose steps carry
+// historyMeta); `elsewhere()`: the identifiers of the blocks the book holds beyond this editor.
+export function notesPutBackPlugin(history, elsewhere) {
+  return new Plugin({
+    appendTransaction(trs, before, state) {
+      if (!trs.some((t) => t.docChanged && ((history && t.getMeta(history)) || t.getMeta(historyMeta)))) return null;
+      const had = new Set();
+      before.doc.descendants((node) => { if (noteOf(node)) had.add(noteOf(node).id); });
+      const back = [];
+      state.doc.descendants((node, pos) => { if (noteOf(node) && !had.has(noteOf(node).id)) back.push({ node, pos }); });
+      if (!back.length) return null;
+      const held = elsewhere();
+      const renamed = new Map(), tr = state.tr;
+      for (const { node, pos } of back) {
+        const block = node.attrs.block;
+        if (!held.has(block.id)) continue;
+        const id = newId();
+        renamed.set(`${keyOf[block.kind]}:${block.id}`, id);
+        tr.setNodeMarkup(pos, null, { ...node.attrs, block: { ...block, id } });
+      }
+      if (!renamed.size) return null;
+      tr.doc.descendants((node, pos) => {
+        const keys = runKeys(node);
+        const key = keys && Object.values(keyOf).find((k) => renamed.has(`${k}:${keys[k]}`));
+        if (!key) return;
+        const next = { ...keys, [key]: renamed.get(`${key}:${keys[key]}`) };
+        if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
+        else tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
+      });
+      return tr;
+    },
+  });
+}

@@ -772,7 +772,7 @@ export class Room {
       if (section === this.current && this.view) this.view.dispatch(held);
       else kept.state = kept.state.apply(held);
     }
-    followComments(this, section, kept, shown);
+    followComments(this, section, kept, inWindow);
     kept.flushed = kept.state.doc;
     // Numbers shown by the chosen scheme are stored with an edit only: a long chapter's window
     // moved on, or an edit taken back, leaves the stored blocks as they were.

@@ -1,5 +1,6 @@
 // The editorial screens' model code under node: a suggested edit compared word by word, continuity
 // notes found in the prose, and a comment's place taken from the editor's selection and back.
+import "./live_share_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { EditorState, TextSelection } from "prosemirror-state";
@@ -9,6 +10,15 @@ import { rewordRuns, wordDiff } from "../../frontend/src/room/editorial/text_dif
 import { continuityNotes } from "../../frontend/src/room/editorial/continuity_check.js";
 import { revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
 import { commentMarksPlugin, commentMarksTransaction, markedPlaces } from "../../frontend/src/room/editorial/comment_marks.js";
+import { storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
+import { undo, redo } from "prosemirror-history";
+import { Room } from "../../frontend/src/room/room.js";
+import { WindowScroller, kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
+import { historyMeta } from "../../frontend/src/room/outline/chapter_history.js";
+import { idsMeta } from "../../frontend/src/room/editor/chapter_doc.js";
+import { FindBar } from "../../frontend/src/room/find/find_bar.js";
+
+globalThis.document ??= { body: { dataset: {} } };
 
 test("a suggested edit is shown as the words it takes out and puts in", () => {
   const cases = [
@@ -135,4 +145,75 @@ test("a comment's marked words give the place they moved to, or none once delete
     const { places, ids } = placeAfter(edit);
     assert.deepEqual(places, expected(ids), name);
   }
+});
+
+// One chapter of `n` paragraphs ("Words of p0.", ...) open in a room driven as the window drives
+// it: its comments marked, its edits recorded for a long chapter's undo, and a book file whose
+// comments `comment_threads_move` changes (or refuses, while `store.refuse` holds a reason).
+function commentedRoom(n, threads) {
+  const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => para(`p${i}`, `Words of p${i}.`)) };
+  const store = { threads: threads.map((t) => ({ ...t })), refuse: null };
+  window.__SORVEL__.invoke = async (name, args) => {
+    if (name === "save_book") return null;
+    if (name !== "comment_threads_move") throw new Error(`${name} is not expected`);
+    if (store.refuse) throw new Error(store.refuse);
+    const moved = new Map(args.threads.map((t) => [t.id, t]));
+    store.threads = store.threads.map((t) => (moved.has(t.id) ? { ...t, ...moved.get(t.id) } : t));
+    return { threads: store.threads };
+  };
+  const room = { book: { sections: [chapter], metadata: { title: "T" } }, manifest: {}, states: new Map(), current: chapter,
+    pending: { has: () => false, size: 0 }, commentThreads: store.threads, commentMoves: new Map(), changes: 0, edits: 0,
+    lastError: "", editorPlace: { querySelectorAll: () => [] }, statusSaved: { textContent: "", className: "" },
+    statusAction: {}, changed() { this.changes++; this.edits++; }, chapterReset() {}, recordWriting() {}, timingText: () => "" };
+  for (const name of ["flush", "keptFor", "chapterNow", "undoInChapter", "markComments", "replaceAllInChapter", "save",
+    "saveNow", "showSaved", "status", "offer", "setText"]) room[name] = Room.prototype[name].bind(room);
+  const kept = room.keptFor(chapter);
+  room.view = { get state() { return kept.state; }, dispatch(tr) {
+    const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
+    if (kept.history && edited && !tr.getMeta(historyMeta)) kept.history.record(room.chapterNow(kept), tr.time);
+    kept.state = kept.state.apply(tr);
+    if (edited) room.changed();
+  } };
+  room.markComments();
+  const blockAt = (id) => {
+    let at = null;
+    kept.state.doc.forEach((node, offset) => { if (node.attrs.src?.id === id) at = offset + 1; });
+    return at;
+  };
+  // The words the stored place of thread `id` gives, in the chapter as flushed.
+  const storedWords = (id) => {
+    const t = store.threads.find((x) => x.id === id);
+    const text = chapter.nodes.find((b) => b.id === t.blockId)?.runs.map((r) => r.text).join("");
+    return text?.slice(t.start, t.end);
+  };
+  const key = (step) => (kept.history ? room.undoInChapter(step) : (step < 0 ? undo : redo)(kept.state, room.view.dispatch));
+  // The window moved the way scrolling moves it, to hold block `index`.
+  const scrollTo = (index) => {
+    const scroller = Object.assign(Object.create(WindowScroller.prototype), { view: room.view, kept,
+      pane: { scrollTop: 0, getBoundingClientRect: () => ({ top: 0 }) }, top: { style: {} }, bottom: { style: {} }, height: 80 });
+    room.view.dom = { children: [] };
+    room.scroller = scroller;
+    const flushed = room.flush;
+    scroller.beforeMove = () => flushed();
+    scroller.showAround(index);
+  };
+  return { room, kept, chapter, store, blockAt, storedWords, key, scrollTo };
+}
+
+const commentOn = (blockId, start, end, resolved = false) =>
+  ({ id: `t-${blockId}`, sectionId: "c", blockId, start, end, resolved, quote: "of", messages: [{ text: "Why?" }] });
+
+test("a comment place that could not be stored stays said until a later store of it succeeds", async () => {
+  const { room, blockAt, store } = commentedRoom(5, [commentOn("p3", 6, 8)]);
+  store.refuse = "The disk is full.";
+  room.view.dispatch(room.view.state.tr.insertText("Now. ", blockAt("p3")));
+  const said = [];
+  for (const [always, refuse] of [[false, store.refuse], [true, store.refuse], [false, null]]) {
+    store.refuse = refuse;
+    await room.save(always);
+    said.push(room.statusSaved.textContent);
+  }
+  const failed = "The comments could not follow their words: The disk is full.";
+  assert.deepEqual(said, [failed, failed, "Saved"]);
 });

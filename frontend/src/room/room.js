@@ -128,6 +128,7 @@ export class Room {
     // The book's comments, so that their words are marked in the text.
     this.commentThreads = [];
     this.commentMoves = new Map();  // thread id -> its words' new place, stored with the next save
+    this.placesError = "";  // why the last store of those places failed, said until one succeeds
     Promise.resolve().then(() => sorvel.invoke("comments_get", { projectPath: this.path })).then((comments) => {
       this.commentThreads = comments?.threads ?? [];
       this.markComments();
@@ -1169,7 +1170,9 @@ export class Room {
   async saveNow(always) {
     this.flush();
     if (!this.changes && !always) {
+      const refused = this.placesError;
       await storeCommentMoves(this);
+      if (refused && !this.placesError) this.showSaved();  // the places' failure said no more
       return true;
     }
     // A book is saved whole: the sections still on their way are waited for.
@@ -1203,7 +1206,7 @@ export class Room {
 
   showSaved() {
     const [said, kind] = this.lastError ? [`Not saved: ${this.lastError}`, "bad"]
-      : [this.changes ? "Unsaved changes" : "Saved", this.changes ? "info" : "ok"];
+      : this.changes ? ["Unsaved changes", "info"] : this.placesError ? [this.placesError, "bad"] : ["Saved", "ok"];
     if (this.statusSaved.textContent !== said) this.offer(null);
     this.setText(this.statusSaved, said, kind);
     const title = `${this.changes ? "• " : ""}${this.book.metadata.title || this.manifest.name} — Sorvel${this.timingText()}`;

@@ -31,16 +31,22 @@ export function followComments(room, section, kept, blocks) {
   else kept.state = kept.state.apply(tr);
 }
 
-// Stores the moved places; those that could not be stored wait for the next save.
+// Stores the moved places; those that could not be stored wait for the next save, and the
+// refusal stays said in place of "Saved" (`room.placesError`) until a store of them succeeds.
 export async function storeCommentMoves(room) {
-  if (!room.commentMoves?.size) return;
+  if (!room.commentMoves?.size) {
+    room.placesError = "";
+    return;
+  }
   const sent = new Map(room.commentMoves);
   const threads = room.commentThreads.filter((t) => sent.has(t.id));
   try {
     const stored = await window.__SORVEL__.invoke("comment_threads_move", { projectPath: room.path, threads });
     for (const [id, place] of sent) if (room.commentMoves.get(id) === place) room.commentMoves.delete(id);
     room.commentThreads = withCommentMoves(room, stored.threads);
+    room.placesError = "";
   } catch (error) {
-    room.status(`The comments could not follow their words: ${refusalWords(error)}`, "bad");
+    room.placesError = `The comments could not follow their words: ${refusalWords(error)}`;
+    room.status(room.placesError, "bad");
   }
 }

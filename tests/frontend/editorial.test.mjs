@@ -217,3 +217,24 @@ test("a comment place that could not be stored stays said until a later store of
   const failed = "The comments could not follow their words: The disk is full.";
   assert.deepEqual(said, [failed, failed, "Saved"]);
 });
+
+test("a resolved comment follows its words as an open one does, and is on them when reopened", async () => {
+  const resolved = (on) => (threads) => threads.map((t) => ({ ...t, resolved: on }));
+  const rows = [
+    ["resolved before the typing", true, null],
+    ["resolved after the typing, before a save", false, resolved(true)],
+    ["open, the comments answered anew after the typing", false, resolved(false)],
+  ];
+  for (const [name, resolvedFirst, answered] of rows) {
+    const { room, blockAt, storedWords, store } = commentedRoom(5, [commentOn("p3", 6, 8, resolvedFirst)]);
+    room.view.dispatch(room.view.state.tr.insertText("Now. ", blockAt("p3")));
+    if (answered) room.markComments(answered(store.threads));
+    await room.save(false);
+    const said = [storedWords("t-p3")];
+    room.markComments(resolved(false)(store.threads));
+    room.view.dispatch(room.view.state.tr.insertText("Then. ", blockAt("p3")));
+    await room.save(false);
+    said.push(storedWords("t-p3"));
+    assert.deepEqual(said, ["of", "of"], name);
+  }
+});

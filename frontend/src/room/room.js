@@ -682,7 +682,11 @@ export class Room {
 
   // The open chapter's comments marked on their words; `threads` when the comments changed.
   markComments(threads) {
-    if (threads) this.commentThreads = withCommentMoves(this, threads);
+    if (threads) {
+      // The marks' words as edited since the last flush are followed first: they are placed anew.
+      this.flush();
+      this.commentThreads = withCommentMoves(this, threads);
+    }
     if (this.view && this.current) showCommentMarks(this.view, this.commentThreads, this.current.id);
     document.body.dataset.commentMarks = String(this.editorPlace.querySelectorAll(".comment-mark").length);
   }

@@ -3,12 +3,17 @@
 // text; the marks follow the author's edits (and a flush takes their places back into the
 // comments, so that they are stored where the words went), and are placed anew when the comments
 // change. When the editor's window over a long chapter moves, the marks that stayed are kept.
+// A resolved comment's words are followed the same way by marks that are not shown, so that it
+// is on its words when it is reopened.
 import { Plugin, PluginKey } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { windowMeta } from "../chapter_window.js";
 import { blockOffset, textOffset } from "../editor/block_text.js";
 
 export const commentMarksKey = new PluginKey("comment-marks");
+
+const markOf = (from, to, t) => Decoration.inline(from, to,
+  { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id });
 
 // The marks of `threads` (those of the open chapter) in `doc`.
 function marksIn(doc, threads) {
@@ -25,45 +30,53 @@ function marksIn(doc, threads) {
     const size = node.content.size;
     for (const t of here) {
       const from = Math.min(blockOffset(node, t.start), size), to = Math.min(blockOffset(node, Math.max(t.end, t.start)), size);
-      if (to > from) {
-        marks.push(Decoration.inline(offset + 1 + from, offset + 1 + to,
-          { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id }));
-      }
+      if (to > from) marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
     }
   });
   return DecorationSet.create(doc, marks);
 }
 
+// The plugin's state for `threads` in `doc`: the open ones' marks shown, the resolved ones' kept apart.
+function placed(doc, threads) {
+  return { threads, marks: marksIn(doc, threads.filter((t) => !t.resolved)),
+    resolved: marksIn(doc, threads.filter((t) => t.resolved)) };
+}
+
+// `set` after a window's move: the words still in the window carry their marks as edited; only
+// those of `threads` that came into it are placed from the comments.
+function movedWith(set, tr, doc, threads) {
+  const stayed = set.map(tr.mapping, tr.doc);
+  const marked = new Set(stayed.find().map((mark) => mark.spec.thread));
+  return stayed.add(doc, marksIn(doc, threads.filter((t) => !marked.has(t.id))).find());
+}
+
 export const commentMarksPlugin = () => new Plugin({
   key: commentMarksKey,
   state: {
-    init: () => ({ threads: [], marks: DecorationSet.empty }),
+    init: () => ({ threads: [], marks: DecorationSet.empty, resolved: DecorationSet.empty }),
     apply(tr, old, _oldState, state) {
       const threads = tr.getMeta(commentMarksKey);
-      if (threads) return { threads, marks: marksIn(state.doc, threads) };
+      if (threads) return placed(state.doc, threads);
       if (!tr.docChanged || !old.threads.length) return old;
       if (tr.getMeta(windowMeta)) {
-        // The words still in the window carry their marks as edited; only those that came into it
-        // are placed from the comments.
-        const stayed = old.marks.map(tr.mapping, tr.doc);
-        const marked = new Set(stayed.find().map((mark) => mark.spec.thread));
-        const came = marksIn(state.doc, old.threads.filter((t) => !marked.has(t.id)));
-        return { threads: old.threads, marks: stayed.add(state.doc, came.find()) };
+        return { threads: old.threads, marks: movedWith(old.marks, tr, state.doc, old.threads.filter((t) => !t.resolved)),
+          resolved: movedWith(old.resolved, tr, state.doc, old.threads.filter((t) => t.resolved)) };
       }
-      return { threads: old.threads, marks: old.marks.map(tr.mapping, tr.doc) };
+      return { threads: old.threads, marks: old.marks.map(tr.mapping, tr.doc), resolved: old.resolved.map(tr.mapping, tr.doc) };
     },
   },
   props: { decorations: (state) => commentMarksKey.getState(state)?.marks },
 });
 
-// The transaction that marks the open comments of the chapter `state` holds; null without marks.
+// The transaction that marks the comments of the chapter `state` holds (the resolved ones with
+// marks not shown); null without marks.
 export function commentMarksTransaction(state, threads, sectionId) {
   if (!commentMarksKey.getState(state)) return null;
-  const open = (threads ?? []).filter((t) => t.sectionId === sectionId && !t.resolved);
-  return state.tr.setMeta(commentMarksKey, open).setMeta("addToHistory", false);
+  const here = (threads ?? []).filter((t) => t.sectionId === sectionId);
+  return state.tr.setMeta(commentMarksKey, here).setMeta("addToHistory", false);
 }
 
-// Marks the open comments of the chapter the editor shows.
+// Marks the comments of the chapter the editor shows.
 export function showCommentMarks(view, threads, sectionId) {
   const tr = view && commentMarksTransaction(view.state, threads, sectionId);
   if (tr) view.dispatch(tr);
@@ -74,10 +87,10 @@ export function showCommentMarks(view, threads, sectionId) {
 // comment counts it. Words deleted leave no mark, and their comment no place; a mark that an
 // edit stretched over two paragraphs keeps the part in the first.
 export function markedPlaces(state, blocks) {
-  const marks = commentMarksKey.getState(state)?.marks;
+  const marks = commentMarksKey.getState(state);
   if (!marks) return [];
   const places = [];
-  for (const mark of marks.find()) {
+  for (const mark of [...marks.marks.find(), ...marks.resolved.find()]) {
     const $from = state.doc.resolve(mark.from);
     if ($from.depth !== 1 || !$from.parent.isTextblock) continue;
     const node = $from.parent, block = blocks[$from.index(0)];

@@ -204,6 +204,30 @@ function commentedRoom(n, threads) {
 const commentOn = (blockId, start, end, resolved = false) =>
   ({ id: `t-${blockId}`, sectionId: "c", blockId, start, end, resolved, quote: "of", messages: [{ text: "Why?" }] });
 
+test("after an undo or a redo a comment is on its words again, stored so at the next save, in short and long chapters", async () => {
+  const rows = [
+    ["a short chapter", 5, null],
+    ["a long chapter", kWindowBlocks + 10, null],
+    ["a long chapter whose window moved away after the save", 3 * kWindowBlocks, 2 * kWindowBlocks],
+  ];
+  for (const [name, n, away] of rows) {
+    const { room, blockAt, storedWords, key, scrollTo } = commentedRoom(n, [commentOn("p3", 6, 8)]);
+    const said = [];
+    const save = async (what) => {
+      await room.save(false);
+      said.push(`${what}: ${storedWords("t-p3")}`);
+    };
+    room.view.dispatch(room.view.state.tr.insertText("Now. ", blockAt("p3")).setTime(1000));
+    await save("typed");
+    if (away) scrollTo(away);
+    key(-1);
+    await save("undone");
+    key(1);
+    await save("redone");
+    assert.deepEqual(said, ["typed: of", "undone: of", "redone: of"], name);
+  }
+});
+
 test("a comment place that could not be stored stays said until a later store of it succeeds", async () => {
   const { room, blockAt, store } = commentedRoom(5, [commentOn("p3", 6, 8)]);
   store.refuse = "The disk is full.";

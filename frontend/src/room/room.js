@@ -11,7 +11,7 @@ import { ChapterHistory, historyMeta, restoreTransaction } from "./outline/chapt
 import { chapterState, chapterView, markKeys } from "./editor/editor.js";
 import { spelling } from "./spelling/spelling.js";
 import { showCommentMarks } from "./editorial/comment_marks.js";
-import { followComments, storeCommentMoves, withCommentMoves } from "./editorial/comment_places.js";
+import { commentsNow, followComments, restoreComments, storeCommentMoves, withCommentMoves } from "./editorial/comment_places.js";
 import { fileName, placeWords, refusalWords } from "../ui/refusal-words.js";
 import { matches, matchingBlock, replaceAll, replaceInBlocks } from "./find/find.js";
 import { FindBar } from "./find/find_bar.js";
@@ -745,7 +745,8 @@ export class Room {
 
   // A long chapter as it is: the records around the editor's window, and the editor's state.
   chapterNow(kept, state = kept.state) {
-    return { before: kept.before, doc: state.doc, selection: state.selection, after: kept.after };
+    return { before: kept.before, doc: state.doc, selection: state.selection, after: kept.after,
+      comments: commentsNow(this, state) };
   }
 
   // Undo (-1) and redo (1) in a long chapter: the chapter goes back whole to a kept state, with
@@ -759,7 +760,8 @@ export class Room {
     kept.before = chapter.before;
     kept.after = chapter.after;
     this.scroller?.sizeSpacers();
-    this.view.dispatch(restoreTransaction(this.view.state, chapter).setMeta(historyMeta, true));
+    const tr = restoreTransaction(this.view.state, chapter).setMeta(historyMeta, true);
+    this.view.dispatch(restoreComments(this, this.current, chapter.comments, tr));
     return true;
   }
 

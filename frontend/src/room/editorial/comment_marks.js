@@ -57,6 +57,8 @@ export const commentMarksPlugin = () => new Plugin({
     apply(tr, old, _oldState, state) {
       const threads = tr.getMeta(commentMarksKey);
       if (threads) return placed(state.doc, threads);
+      const restored = tr.getMeta(restoredMarksMeta);
+      if (restored) return restoredMarks(state.doc, restored.threads, restored.kept);
       if (!tr.docChanged || !old.threads.length) return old;
       if (tr.getMeta(windowMeta)) {
         return { threads: old.threads, marks: movedWith(old.marks, tr, state.doc, old.threads.filter((t) => !t.resolved)),
@@ -67,6 +69,34 @@ export const commentMarksPlugin = () => new Plugin({
   },
   props: { decorations: (state) => commentMarksKey.getState(state)?.marks },
 });
+
+// The meta of a transaction that puts back a long chapter's kept state: the marks it had then.
+const restoredMarksMeta = "sorvel-comment-marks-restored";
+
+// The marks as they were in a kept state of the same document (`kept`, see keptMarks), for the
+// comments as they are now; a comment marked then is marked where its words were then, and the
+// others are placed from the comments.
+function restoredMarks(doc, threads, kept) {
+  const byId = new Map(threads.map((t) => [t.id, t]));
+  const again = [...kept.marks.find(), ...kept.resolved.find()].filter((m) => byId.has(m.spec.thread))
+    .map((m) => markOf(m.from, m.to, byId.get(m.spec.thread)));
+  const marked = new Set(again.map((m) => m.spec.thread));
+  const rest = placed(doc, threads.filter((t) => !marked.has(t.id)));
+  const of = (resolved) => again.filter((m) => Boolean(byId.get(m.spec.thread).resolved) === resolved);
+  return { threads, marks: rest.marks.add(doc, of(false)), resolved: rest.resolved.add(doc, of(true)) };
+}
+
+// The marks of `state`, to be given back with `restoredMarksTransaction` once the same document is back.
+export function keptMarks(state) {
+  const marks = state && commentMarksKey.getState(state);
+  return marks && { marks: marks.marks, resolved: marks.resolved };
+}
+
+// `tr` (which puts back a document `kept` was taken of) marking the words as they were marked
+// then, for the comments `threads` of its chapter as they are now.
+export function withRestoredMarks(tr, kept, threads) {
+  return kept ? tr.setMeta(restoredMarksMeta, { kept, threads }) : tr;
+}
 
 // The transaction that marks the comments of the chapter `state` holds (the resolved ones with
 // marks not shown); null without marks.

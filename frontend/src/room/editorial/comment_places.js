@@ -3,7 +3,7 @@
 // and that place is stored once the book holding those words is saved, so that reopening the
 // book marks the same words. A comment whose words were deleted has no mark and keeps its place.
 import { refusalWords } from "../../ui/refusal-words.js";
-import { commentMarksTransaction, markedPlaces } from "./comment_marks.js";
+import { commentMarksTransaction, keptMarks, markedPlaces, withRestoredMarks } from "./comment_marks.js";
 
 // `threads` with the places of the comments whose words moved since the last save.
 export function withCommentMoves(room, threads) {
@@ -14,16 +14,9 @@ export function withCommentMoves(room, threads) {
 // After `section` was flushed into `blocks`: its comments whose marks moved take their new place.
 export function followComments(room, section, kept, blocks) {
   const state = section === room.current && room.view ? room.view.state : kept.state;
-  let moved = false;
-  for (const { id, blockId, start, end } of markedPlaces(state, blocks)) {
-    const i = room.commentThreads.findIndex((t) => t.id === id);
-    const t = room.commentThreads[i];
-    if (!t || (t.blockId === blockId && t.start === start && t.end === end)) continue;
-    room.commentMoves.set(id, { blockId, start, end });
-    room.commentThreads = room.commentThreads.map((other, j) => (j === i ? { ...t, blockId, start, end } : other));
-    moved = true;
-  }
-  if (!moved) return;
+  const was = room.commentThreads;
+  for (const { id, ...place } of markedPlaces(state, blocks)) moveThread(room, id, place);
+  if (room.commentThreads === was) return;
   // The marks' comments as moved, so that marks placed anew (a long chapter's window) agree.
   const tr = commentMarksTransaction(state, room.commentThreads, section.id);
   if (!tr) return;
@@ -48,5 +41,47 @@ export async function storeCommentMoves(room) {
   } catch (error) {
     room.placesError = `The comments could not follow their words: ${refusalWords(error)}`;
     room.status(room.placesError, "bad");
+  }
+}
+
+// Thread `id` put at `place` (to be stored with the next save) when it is elsewhere.
+function moveThread(room, id, place) {
+  const i = room.commentThreads.findIndex((t) => t.id === id);
+  const t = room.commentThreads[i];
+  if (!t || (t.blockId === place.blockId && t.start === place.start && t.end === place.end)) return;
+  room.commentMoves.set(id, { blockId: place.blockId, start: place.start, end: place.end });
+  room.commentThreads = room.commentThreads.map((other, j) => (j === i ? { ...t, ...place } : other));
+}
+
+// The comments' places as a long chapter's state is kept for its undo (with `state`, the
+// editor's state of that moment): the marks in the editor's window and every comment's place.
+export function commentsNow(room, state) {
+  return { marks: keptMarks(state),
+    places: new Map((room.commentThreads ?? []).map((t) => [t.id, { blockId: t.blockId, start: t.start, end: t.end }])) };
+}
+
+// A kept state's `comments` after `tr` changed its document (its note numbers moved).
+export function mappedComments(comments, tr) {
+  const marks = comments?.marks;
+  return marks ? { ...comments, marks: { marks: marks.marks.map(tr.mapping, tr.doc), resolved: marks.resolved.map(tr.mapping, tr.doc) } }
+    : comments;
+}
+
+// `tr`, which puts back a kept state of `section` (its `comments`, see commentsNow), taking the
+// comments back to where their words were then: those marked then by their marks (a flush takes
+// their places), the others of the chapter to the places they had.
+export function restoreComments(room, section, comments, tr) {
+  if (!comments) return tr;
+  const marked = new Set([...(comments.marks?.marks.find() ?? []), ...(comments.marks?.resolved.find() ?? [])]
+    .map((m) => m.spec.thread));
+  restorePlaces(room, comments.places, [section.id], marked);
+  return withRestoredMarks(tr, comments.marks, room.commentThreads.filter((t) => t.sectionId === section.id));
+}
+
+// The comments of the sections `sectionIds` back at the places `places` gave them (but those in `except`).
+export function restorePlaces(room, places, sectionIds, except = new Set()) {
+  for (const t of room.commentThreads ?? []) {
+    const place = places.get(t.id);
+    if (place && sectionIds.includes(t.sectionId) && !except.has(t.id)) moveThread(room, t.id, place);
   }
 }

@@ -9,6 +9,7 @@ import { closeHistory, redoDepth, undoDepth } from "prosemirror-history";
 import { Transform } from "prosemirror-transform";
 import { schema } from "../editor/schema.js";
 import { shiftNoteNumbers } from "./note_numbers.js";
+import { mappedComments } from "../editorial/comment_places.js";
 
 const digits = /^\d+$/;
 const key = new PluginKey("sorvel-note-shift");
@@ -76,7 +77,8 @@ export function shiftKeptNotes(kept, kind, by) {
   Object.assign(kept, around);
   kept.history?.map((chapter) => {
     const tr = moveNoteNumbers(new Transform(chapter.doc), kind, by, null, [...chapter.before, ...chapter.after]);
-    return { ...shiftAround(chapter, kind, by), doc: tr.doc, selection: chapter.selection.map(tr.doc, tr.mapping) };
+    return { ...shiftAround(chapter, kind, by), doc: tr.doc, selection: chapter.selection.map(tr.doc, tr.mapping),
+      comments: mappedComments(chapter.comments, tr) };
   });
 }
 

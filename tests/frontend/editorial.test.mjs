@@ -150,7 +150,8 @@ test("a comment's marked words give the place they moved to, or none once delete
 // One chapter of `n` paragraphs ("Words of p0.", ...) open in a room driven as the window drives
 // it: its comments marked, its edits recorded for a long chapter's undo, and a book file whose
 // comments `comment_threads_move` changes (or refuses, while `store.refuse` holds a reason).
-function commentedRoom(n, threads) {
+// `others`: chapters of the book after it, not opened.
+function commentedRoom(n, threads, others = []) {
   const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => para(`p${i}`, `Words of p${i}.`)) };
   const store = { threads: threads.map((t) => ({ ...t })), refuse: null };
@@ -162,7 +163,7 @@ function commentedRoom(n, threads) {
     store.threads = store.threads.map((t) => (moved.has(t.id) ? { ...t, ...moved.get(t.id) } : t));
     return { threads: store.threads };
   };
-  const room = { book: { sections: [chapter], metadata: { title: "T" } }, manifest: {}, states: new Map(), current: chapter,
+  const room = { book: { sections: [chapter, ...others], metadata: { title: "T" } }, manifest: {}, states: new Map(), current: chapter,
     pending: { has: () => false, size: 0 }, commentThreads: store.threads, commentMoves: new Map(), changes: 0, edits: 0,
     lastError: "", editorPlace: { querySelectorAll: () => [] }, statusSaved: { textContent: "", className: "" },
     statusAction: {}, changed() { this.changes++; this.edits++; }, chapterReset() {}, recordWriting() {}, timingText: () => "" };
@@ -184,7 +185,8 @@ function commentedRoom(n, threads) {
   // The words the stored place of thread `id` gives, in the chapter as flushed.
   const storedWords = (id) => {
     const t = store.threads.find((x) => x.id === id);
-    const text = chapter.nodes.find((b) => b.id === t.blockId)?.runs.map((r) => r.text).join("");
+    const blocks = room.book.sections.flatMap((s) => s.nodes);
+    const text = blocks.find((b) => b.id === t.blockId)?.runs.map((r) => r.text).join("");
     return text?.slice(t.start, t.end);
   };
   const key = (step) => (kept.history ? room.undoInChapter(step) : (step < 0 ? undo : redo)(kept.state, room.view.dispatch));
@@ -198,6 +200,7 @@ function commentedRoom(n, threads) {
     scroller.beforeMove = () => flushed();
     scroller.showAround(index);
   };
+  room.undo = () => key(-1);
   return { room, kept, chapter, store, blockAt, storedWords, key, scrollTo };
 }
 
@@ -260,5 +263,43 @@ test("a resolved comment follows its words as an open one does, and is on them w
     await room.save(false);
     said.push(storedWords("t-p3"));
     assert.deepEqual(said, ["of", "of"], name);
+  }
+});
+
+test("comments in blocks outside the editor's window keep their words through a window's move and a Replace all", async () => {
+  const n = 3 * kWindowBlocks, far = 2 * kWindowBlocks;
+  const other = { kind: "chapter", id: "d", nodes: [{ kind: "paragraph", id: "q0", runs: [{ text: "Words of q0." }] }] };
+  const replaceAll = (r, scope) => {
+    const bar = { room: r.room, query: "Words", replacement: { value: "Many more words" }, scope: { value: scope },
+      sections: () => (scope === "book" ? r.room.book.sections : [r.chapter]), count() {}, say() {} };
+    FindBar.prototype.replaceAll.call(bar);
+    return () => FindBar.prototype.undo.call(bar);
+  };
+  const rows = [
+    ["typed before, then the window moved before a save", (r) => {
+      r.room.view.dispatch(r.room.view.state.tr.insertText("Now. ", r.blockAt("p3")));
+      r.scrollTo(far);
+    }],
+    ["the window moved, then Replace all outside it and inside it", (r) => {
+      r.scrollTo(far);
+      replaceAll(r, "chapter");
+    }],
+    ["the window moved, then Replace all over the book, in a chapter never opened too", (r) => {
+      r.scrollTo(far);
+      return replaceAll(r, "book");
+    }],
+  ];
+  for (const [name, edit] of rows) {
+    const r = commentedRoom(n, [commentOn("p3", 6, 8), commentOn(`p${far}`, 6, 8), { ...commentOn("q0", 6, 8), sectionId: "d" }],
+      [structuredClone(other)]);
+    r.scrollTo(3);  // the first comment's words shown, and marked
+    const takeBack = edit(r) ?? (() => r.key(-1));
+    const words = () => [r.storedWords("t-p3"), r.storedWords(`t-p${far}`), r.storedWords("t-q0")];
+    await r.room.save(false);
+    const said = words();
+    takeBack();
+    await r.room.save(false);
+    said.push(...words());
+    assert.deepEqual(said, Array(6).fill("of"), name);
   }
 });

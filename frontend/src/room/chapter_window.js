@@ -53,12 +53,13 @@ export function moveWindow(state, before, after, start, end) {
 
 // The scrolling side of a window: spacers for the blocks outside it, and a check after each
 // scroll whether the window should move. `kept` holds the chapter's editor state and its records
-// before and after the window; `dispatch` applies a window's move to the editor.
+// before and after the window; `beforeMove` is called before the window moves.
 export class WindowScroller {
-  constructor(view, kept, pane) {
+  constructor(view, kept, pane, beforeMove = () => {}) {
     this.view = view;
     this.kept = kept;
     this.pane = pane;
+    this.beforeMove = beforeMove;
     this.height = 80;  // a block's height until one is measured
     this.top = document.createElement("div");
     this.bottom = document.createElement("div");
@@ -102,6 +103,7 @@ export class WindowScroller {
     const inWindow = (i) => i >= kept.before.length && i < kept.before.length + view.state.doc.childCount;
     if (start === kept.before.length) return;
     const anchorTop = anchor !== null && inWindow(anchor) ? this.blockTop(anchor) : null;
+    this.beforeMove();
     const moved = moveWindow(view.state, kept.before, kept.after, start, start + kWindowBlocks);
     kept.before = moved.before;
     kept.after = moved.after;

@@ -11,7 +11,8 @@ import { ChapterHistory, historyMeta, restoreTransaction } from "./outline/chapt
 import { chapterState, chapterView, markKeys } from "./editor/editor.js";
 import { spelling } from "./spelling/spelling.js";
 import { showCommentMarks } from "./editorial/comment_marks.js";
-import { commentsNow, followComments, restoreComments, storeCommentMoves, withCommentMoves } from "./editorial/comment_places.js";
+import { commentsNow, followComments, followReplaced, restoreComments, storeCommentMoves,
+  withCommentMoves } from "./editorial/comment_places.js";
 import { fileName, placeWords, refusalWords } from "../ui/refusal-words.js";
 import { matches, matchingBlock, replaceAll, replaceInBlocks } from "./find/find.js";
 import { FindBar } from "./find/find_bar.js";
@@ -286,6 +287,7 @@ export class Room {
       const out = replaceInBlocks(kept[side], query, replacement);
       kept[side] = out.blocks;
       outside += out.count;
+      followReplaced(this, this.current.id, out);
     }
     if (outside) {
       kept.flushed = null;  // written into the book on the next flush
@@ -651,8 +653,9 @@ export class Room {
           if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
         },
       });
+      // Before the window moves, the comments follow the words that leave it.
       this.scroller = kept.before.length || kept.after.length
-        ? new WindowScroller(this.view, kept, this.editorPlace.closest(".editor-pane")) : null;
+        ? new WindowScroller(this.view, kept, this.editorPlace.closest(".editor-pane"), () => this.flush(section)) : null;
       // Back in a chapter whose window had moved on: where the author was.
       if (kept.before.length) this.view.dispatch(this.view.state.tr.scrollIntoView());
       this.toolbar.hidden = false;

@@ -4,6 +4,7 @@
 // book marks the same words. A comment whose words were deleted has no mark and keeps its place.
 import { refusalWords } from "../../ui/refusal-words.js";
 import { commentMarksTransaction, keptMarks, markedPlaces, withRestoredMarks } from "./comment_marks.js";
+import { blockOffset, textOffset } from "../editor/block_text.js";
 
 // `threads` with the places of the comments whose words moved since the last save.
 export function withCommentMoves(room, threads) {
@@ -83,5 +84,26 @@ export function restorePlaces(room, places, sectionIds, except = new Set()) {
   for (const t of room.commentThreads ?? []) {
     const place = places.get(t.id);
     if (place && sectionIds.includes(t.sectionId) && !except.has(t.id)) moveThread(room, t.id, place);
+  }
+}
+
+// After a Replace all changed blocks the editor does not hold (`out`, from replaceInBlocks), the
+// comments on them follow their words as the editor's marks follow them; words replaced away
+// leave the place as it was.
+export function followReplaced(room, sectionId, out) {
+  if (!out.count || !out.tr) return;
+  const { tr } = out, doc = tr.before;
+  const at = new Map();
+  doc.forEach((node, offset) => { if (node.attrs.src?.id) at.set(node.attrs.src.id, { node, offset }); });
+  for (const t of room.commentThreads ?? []) {
+    const here = t.sectionId === sectionId && at.get(t.blockId);
+    if (!here) continue;
+    const inner = here.offset + 1, size = here.node.content.size;
+    const from = tr.mapping.map(inner + Math.min(blockOffset(here.node, t.start), size), 1);
+    const to = tr.mapping.map(inner + Math.min(blockOffset(here.node, Math.max(t.end, t.start)), size), -1);
+    if (to <= from) continue;
+    const $from = tr.doc.resolve(from);
+    moveThread(room, t.id, { blockId: t.blockId, start: textOffset($from.parent, from - $from.start()),
+      end: textOffset($from.parent, Math.min(to, $from.end()) - $from.start()) });
   }
 }

@@ -116,20 +116,20 @@ export function matchingBlock(blocks, query) {
 }
 
 // Every match replaced in blocks the editor does not hold: the blocks without one come back as
-// the same records.
+// the same records; `tr` is the change made over them (for what follows their words).
 export function replaceInBlocks(blocks, query, replacement) {
   if (!blocks.length || matchingBlock(blocks, query) < 0) return { blocks, count: 0 };
   const state = EditorState.create({ doc: docFromBlocks(blocks) });
   const found = matches(state.doc, query);
   const tr = state.tr;
   for (const m of found.reverse()) tr.insertText(replacement, m.from, m.to);
-  return { blocks: blocksFromDoc(tr.doc), count: found.length };
+  return { blocks: blocksFromDoc(tr.doc), count: found.length, tr };
 }
 
 // Every match replaced in a chapter kept but not open (see Room.keptFor) as one step of its own
 // undo, so that the undo it had stays: in its editor's state and a long chapter's records around
-// the editor's window. Answers how many.
-export function replaceInKept(kept, query, replacement) {
+// the editor's window (each side's change given to `replaced`). Answers how many.
+export function replaceInKept(kept, query, replacement, replaced = () => {}) {
   const { before, after, state } = kept;
   kept.history?.record({ before, doc: state.doc, selection: state.selection, after }, Date.now(), true);
   const found = matches(state.doc, query);
@@ -141,6 +141,7 @@ export function replaceInKept(kept, query, replacement) {
     const out = replaceInBlocks(kept[side], query, replacement);
     kept[side] = out.blocks;
     n += out.count;
+    replaced(out);
   }
   kept.flushed = null;  // written into the book on the next flush
   return n;

@@ -6,6 +6,7 @@ import { TextSelection } from "prosemirror-state";
 import { undo } from "prosemirror-history";
 import { historyMeta, restoreTransaction } from "../outline/chapter_history.js";
 import { flatten, hasText } from "../outline/outline.js";
+import { commentsNow, followReplaced, restorePlaces } from "../editorial/comment_places.js";
 import { countInBlocks, matches, matchingBlock, replaceInBlocks, replaceInKept, setQuery } from "./find.js";
 import { el } from "../form.js";
 import { counted } from "../../ui/counted.js";
@@ -186,7 +187,8 @@ export class FindBar {
     // The open chapter's blocks as they were: its undo is the editor's own while it stays open,
     // and these once another chapter was opened.
     room.flush();
-    const undo = { sections: [], current: room.current, currentNodes: room.current?.nodes, inCurrent: 0 };
+    const undo = { sections: [], current: room.current, currentNodes: room.current?.nodes, inCurrent: 0,
+      comments: commentsNow(room, null).places };
     let n = 0;
     for (const section of this.sections()) {
       if (section === room.current) {
@@ -200,10 +202,11 @@ export class FindBar {
       const kept = room.states.get(section);
       undo.sections.push({ section, nodes: section.nodes, kept: kept && { ...kept, history: kept.history?.copy() } });
       if (kept) {
-        replaceInKept(kept, query, replacement);
+        replaceInKept(kept, query, replacement, (side) => followReplaced(room, section.id, side));
         room.flush(section);
       } else {
         section.nodes = out.blocks;
+        followReplaced(room, section.id, out);
       }
       n += out.count;
       room.chapterReset(section);
@@ -242,6 +245,8 @@ export class FindBar {
       }
       restored.push(last.current);
     }
+    // The comments of the chapters put back go back to the places their words had then.
+    restorePlaces(room, last.comments, restored.map((s) => s.id));
     for (const section of restored) room.chapterReset(section);
     if (last.inCurrent && last.current === here) room.undo();
     else if (restored.includes(here)) room.showAgain();

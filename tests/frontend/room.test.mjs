@@ -18,7 +18,8 @@ import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
-import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, removeCard, schemeNoteNumbers, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
+import { notedCitations } from "../../frontend/src/room/marks/citation_marks.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
@@ -923,6 +924,41 @@ test("under \"From 1 again in each chapter\" a note added to a book numbered thr
     const markers = sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","); });
     assert.equal(markers.join(" | "), stored ?? ends, String(noteNumbering));
   }
+});
+
+test("under a chosen scheme the room numbers a chapter's notes among sign-marked notes and citation notes as print does", () => {
+  // The fixture's `printed` is what print gives each note (tests/export/scheme_numbers_oracle_test.cpp
+  // reads it from the PDF); the room shows those numbers on the notes marked by numbers.
+  const book = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/notes/scheme_numbers.json`, "utf8"));
+  const noted = notedCitations(book.apparatus);
+  for (const [scheme, printed] of Object.entries(book.printed)) {
+    assert.deepEqual(Object.fromEntries(schemeNoteNumbers(book.sections, "Footnote", scheme, noted)), printed, scheme);
+    const sections = structuredClone(book.sections);
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" },
+      states: new Map(), pending: { size: 0, has: () => false }, notedCitations: noted };
+    for (const name of ["flush", "keptFor"]) room[name] = Room.prototype[name].bind(room);
+    const shown = sections.map((s) => {
+      const calls = new Map(), cards = [];
+      room.keptFor(s).state.doc.descendants((n) => {
+        if (n.type === schema.nodes.note_call) calls.set(n.attrs.keys.footnoteRef, n.attrs.text);
+        if (n.type === schema.nodes.card && n.attrs.block.kind === "Footnote") cards.push(n.attrs.block);
+      });
+      for (const card of cards) if (calls.has(card.id)) assert.equal(calls.get(card.id), card.marker, `${scheme} ${card.id}`);
+      return cards.map((c) => c.marker).join(",");
+    });
+    const at = (id) => String(printed[id]);
+    assert.equal(shown.join(" | "), `${at("n1")},*,${at("n2")} | ${at("n3")}`, scheme);
+  }
+  // Print reads calls in the runs of running text only (a list's items among them), never in a
+  // heading, and none in a story document with redacted ranges.
+  const call = (ref) => ({ text: "9", footnoteRef: ref });
+  const sections = [{ kind: "chapter", id: "c", title: "c", nodes: [
+    { kind: "heading", id: "h", level: 1, text: "9", runs: [call("inHeading")] },
+    { kind: "StoryDocument", id: "d", variant: "memo", runs: [call("redacted")], redactedRanges: [{ start: 0, end: 1 }] },
+    { kind: "List", id: "l", listType: "bulleted", items: [{ runs: [{ text: "An item" }, call("inList")] }] },
+    { kind: "block_quote", id: "q", runs: [call("quoted")] },
+    ...["inHeading", "redacted", "inList", "quoted"].map((id) => ({ kind: "Footnote", id, marker: "9", content: [] }))] }];
+  assert.deepEqual(Object.fromEntries(schemeNoteNumbers(sections, "Footnote", "per_chapter")), { inList: 1, quoted: 2 });
 });
 
 test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {

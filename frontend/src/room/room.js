@@ -73,7 +73,7 @@ function shownNotes(room, section) {
   const scheme = activeProfile(room.book)?.noteNumbering?.trim();
   if (scheme !== "continuous" && scheme !== "per_chapter") return section.nodes;
   for (const s of room.book.sections) if (s !== section) room.flush(s);
-  return numberNotesAs(section.nodes, "Footnote", schemeNoteNumbers(room.book.sections, "Footnote", scheme));
+  return numberNotesAs(section.nodes, "Footnote", schemeNoteNumbers(room.book.sections, "Footnote", scheme, room.notedCitations));
 }
 
 // Whether an editor state kept for a chapter shows its notes with the numbers of `blocks`.
@@ -132,6 +132,9 @@ export class Room {
       this.commentThreads = comments?.threads ?? [];
       this.markComments();
     }, () => {});
+    // The citations print makes notes of, which the book's own notes are numbered among.
+    this.notedCitations = null;
+    this.readNotedCitations();
     // Sections whose blocks come after the first paint; `whole` resolves true once none is left.
     this.pending = new PendingSections(sorvel.invoke, this.path, this.book, opened);
     this.countAfterWhole = false;

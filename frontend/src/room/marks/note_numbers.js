@@ -97,26 +97,57 @@ function renumberCalls(value, key, renamed) {
   return out;
 }
 
-// The numbers a chosen scheme gives the numbered notes of `kind`, as print gives them: on through
-// the book ("continuous") or from 1 again at each chapter ("per_chapter"), in the order the text
-// first calls them; id -> number. `sections`: the book's own, in reading order (a volume's are left
-// as they stand, as print leaves them).
-export function schemeNoteNumbers(sections, kind, scheme) {
+// The runs of a stored block that print finds note calls and citations in: running text and a
+// list's items; a heading, a table, verse and the other kinds give none, and a story document
+// with redacted ranges none, so that no call leaks through a redaction.
+const runKinds = new Set(["paragraph", "block_quote", "Epigraph", "Flashback", "DreamSequence", "Excerpt", "Redacted",
+  "WrittenNote", "SocialPost", "Letter", "DiaryEntry", "NewsArticle"]);
+function calledRuns(block) {
+  if (runKinds.has(block.kind)) return block.runs ?? [];
+  if (block.kind === "StoryDocument") return block.redactedRanges?.length ? [] : block.runs ?? [];
+  if (block.kind === "List") return (block.items ?? []).flatMap((item) => item.runs ?? []);
+  return [];
+}
+
+// The sections print numbers, in reading order: a volume's are entered in place only when
+// `intoVolumes`; parts hold none.
+function* numberedSections(sections, intoVolumes) {
+  for (const section of sections ?? []) {
+    if (section.kind === "Volume") {
+      if (intoVolumes) yield* numberedSections(section.sections, intoVolumes);
+    } else if (section.nodes) yield section;
+  }
+}
+
+// The numbers a chosen scheme gives the notes of `kind`, as print gives them: on through the book
+// ("continuous") or from 1 again at each chapter ("per_chapter"), in the order the text first
+// calls them; id -> number. Every call counts, a note marked by a sign too. `noted`: the citations
+// the notes style makes footnotes of (notedCitations), each of whose calls takes a number among
+// them under the id print gives its note ("cite-" and the citation's id, then "-2", "-3"... for
+// the same citation again); with one in the book a volume's chapters are numbered in place, as
+// print numbers them, else they are left as they stand. `sections`: the book's own.
+export function schemeNoteNumbers(sections, kind, scheme, noted = null) {
   const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
-  const numbers = new Map();
+  const cites = kind === "Footnote" && noted?.size ? noted : null;
+  const citing = (run) => cites && !run.footnoteRef && !run.endnoteRef && cites.has(run.citationRef);
+  const cited = Boolean(cites) && [...numberedSections(sections, true)].some((s) => s.nodes.some((b) => calledRuns(b).some(citing)));
+  const numbers = new Map(), citeIds = new Set();
   let next = 1;
-  for (const section of sections) {
-    if (!section.nodes) continue;
+  for (const section of numberedSections(sections, cited)) {
     if (scheme === "per_chapter" && section.kind === "chapter") next = 1;
-    const notes = numberedNotes(section.nodes);
-    const visit = (value) => {
-      if (Array.isArray(value)) return value.forEach(visit);
-      if (!value || typeof value !== "object") return;
-      const ref = value[key];
-      if (typeof ref === "string" && notes.get(ref)?.kind === kind && !numbers.has(ref)) numbers.set(ref, next++);
-      for (const v of Object.values(value)) if (v && typeof v === "object") visit(v);
-    };
-    visit(section.nodes.filter((b) => b.kind !== "Footnote" && b.kind !== "Endnote"));
+    for (const block of section.nodes) {
+      for (const run of calledRuns(block)) {
+        const ref = run[key];
+        if (typeof ref === "string") {
+          if (!numbers.has(ref)) numbers.set(ref, next++);
+        } else if (citing(run)) {
+          let id = `cite-${run.citationRef}`;
+          for (let again = 2; citeIds.has(id); again += 1) id = `cite-${run.citationRef}-${again}`;
+          citeIds.add(id);
+          numbers.set(id, next++);
+        }
+      }
+    }
   }
   return numbers;
 }

@@ -868,7 +868,9 @@ test("a note card's Remove takes its call with it, in one undo step; words carry
 });
 
 test("in a book of sign-marked notes, notes added in two chapters count on when the design numbers notes through the book", () => {
-  for (const [noteNumbering, ends] of [["continuous", "1,* | 2,*"], [undefined, "1,* | 1,*"], ["per_chapter", "1,* | 1,*"]]) {
+  // Under a chosen scheme print numbers the sign-marked notes too (1 and 3 through the book), and
+  // the room counts them; the room keeps their signs.
+  for (const [noteNumbering, ends] of [["continuous", "2,* | 4,*"], [undefined, "1,* | 1,*"], ["per_chapter", "2,* | 2,*"]]) {
     const chapter = (id) => ({ kind: "chapter", id, title: id, nodes: [
       { kind: "paragraph", id: `p${id}`, runs: [{ text: "Word" }, { text: "*", footnoteRef: `s${id}` }, { text: "." }] },
       { kind: "Footnote", id: `s${id}`, marker: "*", content: [{ text: "A sign." }] }] });
@@ -927,7 +929,7 @@ test("under \"From 1 again in each chapter\" a note added to a book numbered thr
 });
 
 test("under a chosen scheme the room numbers a chapter's notes among sign-marked notes and citation notes as print does", () => {
-  // The fixture's `printed` is what print gives each note (tests/export/scheme_numbers_oracle_test.cpp
+  // The fixture's `printed` is what print gives each note (tests/export/citation_notes_oracle_test.cpp
   // reads it from the PDF); the room shows those numbers on the notes marked by numbers.
   const book = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/notes/scheme_numbers.json`, "utf8"));
   const noted = notedCitations(book.apparatus);
@@ -948,6 +950,27 @@ test("under a chosen scheme the room numbers a chapter's notes among sign-marked
     });
     const at = (id) => String(printed[id]);
     assert.equal(shown.join(" | "), `${at("n1")},*,${at("n2")} | ${at("n3")}`, scheme);
+  }
+  // A note added there is numbered among them too: after the table's paragraph's call in the first
+  // chapter, and at the start of the second, before its citation.
+  for (const [scheme, chapter, end, ends] of [["per_chapter", 0, true, "5,1,*,4 | 2"], ["continuous", 0, true, "5,1,*,4 | 7"],
+    ["continuous", 1, false, "1,*,4 | 5,7"], ["per_chapter", 1, false, "1,*,4 | 1,3"]]) {
+    const sections = structuredClone(book.sections);
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: sections[chapter], pending: { size: 0, has: () => false }, notedCitations: noted,
+      status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(sections[chapter]);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
+      dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(sections[chapter], kept); } };
+    let at = 1;
+    if (end) kept.state.doc.forEach((n, pos) => { if (n.attrs.src?.id === "p2") at = pos + n.nodeSize - 1; });
+    room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, at)));
+    room.insertNote("Footnote");
+    room.flush(sections[chapter]);
+    const shown = sections.map((s) => room.keptFor(s).state.doc.children.filter((n) => n.attrs.block?.kind === "Footnote")
+      .map((n) => n.attrs.block.marker).join(","));
+    assert.equal(shown.join(" | "), ends, `${scheme} in ${chapter} at ${at}`);
   }
   // Print reads calls in the runs of running text only (a list's items among them), never in a
   // heading, and none in a story document with redacted ranges.

@@ -834,8 +834,15 @@ export class Room {
       if (s !== this.current) this.flush(s);
       return storedNoteNumbers(s.nodes, kind);
     };
-    return { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
+    const book = { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
       through: notesThrough(this, kind) };
+    // Under a chosen "Footnote numbers" the chapter counts from where print's count reaches it.
+    const scheme = activeProfile(this.book)?.noteNumbering?.trim(), starts = new Map();
+    if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
+      schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, starts);
+      if (starts.has(this.current)) book.scheme = { start: starts.get(this.current), noted: this.notedCitations };
+    }
+    return book;
   }
 
   // After a change in the open chapter: each note that took its number from the later chapters

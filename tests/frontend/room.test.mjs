@@ -972,6 +972,19 @@ test("under a chosen scheme the room numbers a chapter's notes among sign-marked
       .map((n) => n.attrs.block.marker).join(","));
     assert.equal(shown.join(" | "), ends, `${scheme} in ${chapter} at ${at}`);
   }
+  // The citations are read from the apparatus after the first chapter is shown: under a chosen
+  // scheme the chapter, still unedited, is shown again with their numbers; under "As written" not.
+  for (const [scheme, again] of [["per_chapter", 1], [undefined, 0], ["continuous", 1]]) {
+    const sections = structuredClone(book.sections);
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" },
+      states: new Map(), pending: { size: 0, has: () => false }, notedCitations: null, current: sections[0], view: {}, shown: 0 };
+    for (const name of ["flush", "keptFor", "takeNotedCitations", "showSchemeNumbers"]) room[name] = Room.prototype[name].bind(room);
+    room.showAgain = () => { room.shown += 1; room.states.delete(room.current); room.keptFor(room.current); };
+    room.keptFor(sections[0]);
+    room.takeNotedCitations(book.apparatus);
+    room.takeNotedCitations(book.apparatus);
+    assert.equal(room.shown, again, String(scheme));
+  }
   // Print reads calls in the runs of running text only (a list's items among them), never in a
   // heading, and none in a story document with redacted ranges.
   const call = (ref) => ({ text: "9", footnoteRef: ref });

@@ -673,6 +673,14 @@ export class Room {
     this.markComments();
   }
 
+  // The open chapter drawn again when, unedited, it shows other numbers than a chosen "Footnote
+  // numbers" now gives its notes.
+  showSchemeNumbers() {
+    const kept = this.current && this.states.get(this.current);
+    if (!kept || !this.view || !(kept.shown || kept.state.doc === kept.opened)) return;
+    if (!numbersAgree(kept, shownNotes(this, this.current))) this.showAgain();
+  }
+
   // The open section drawn again from its blocks (they were put back from outside the editor).
   showAgain() {
     const section = this.current;

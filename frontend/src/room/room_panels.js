@@ -157,12 +157,12 @@ export const panelMethods = {
   },
 
   // The citations `apparatus` makes notes of taken in; the open chapter, shown before they were
-  // known and not edited since, is shown again with the numbers they give.
+  // known and not edited since, is shown again should they change the numbers it shows.
   takeNotedCitations(apparatus) {
     const noted = notedCitations(apparatus), was = this.notedCitations;
     this.notedCitations = noted;
     const same = (was?.size ?? 0) === (noted?.size ?? 0) && [...(noted ?? [])].every((id) => was.has(id));
-    if (!same && this.current && this.view) this.showAgain();
+    if (!same) this.showSchemeNumbers();
   },
 
   // Every citation of the book shown as the book's style now sets them (`textFor`: citation id →

@@ -995,6 +995,18 @@ test("under a chosen scheme the room numbers a chapter's notes among sign-marked
     { kind: "block_quote", id: "q", runs: [call("quoted")] },
     ...["inHeading", "redacted", "inList", "quoted"].map((id) => ({ kind: "Footnote", id, marker: "9", content: [] }))] }];
   assert.deepEqual(Object.fromEntries(schemeNoteNumbers(sections, "Footnote", "per_chapter")), { inList: 1, quoted: 2 });
+  // A note added at the end of the quotation counts them too.
+  const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: "per_chapter" }], activeStyleProfileId: "s" },
+    states: new Map(), laterNotes: new Map(), current: sections[0], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+  const kept = room.keptFor(sections[0]);
+  room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, dispatch(tr) { kept.state = kept.state.apply(tr); } };
+  let end = 0;
+  kept.state.doc.forEach((n, pos) => { if (n.type === schema.nodes.block_quote) end = pos + n.nodeSize - 1; });
+  room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, end)));
+  room.insertNote("Footnote");
+  const quote = blocksFromDoc(kept.state.doc).find((b) => b.id === "q");
+  assert.deepEqual(quote.runs.map((r) => r.text), ["2", "3"]);
 });
 
 test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {

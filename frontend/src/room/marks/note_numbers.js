@@ -18,15 +18,29 @@ function setCallText(tr, pos, node, text) {
 
 // The note cards of `kind` ("Footnote" or "Endnote") by id, and the calls of `key` in reading order.
 // Under a chosen scheme (`scheme`, see insertNumberedNote) the calls are those print counts: none
-// in a heading, and each citation of `scheme.noted` among them (`cite`).
+// in a heading, those in the runs of a card's block (an epigraph's, a list's; `node` null), and
+// each citation of `scheme.noted` among them (`cite`).
 function notesOf(doc, kind, key, scheme = null) {
   const cards = new Map(), calls = [];
+  const cites = (keys) => scheme?.noted?.has(keys?.citationRef) && !keys.footnoteRef && !keys.endnoteRef;
   doc.descendants((node, pos, parent) => {
     if (node.type === schema.nodes.card && node.attrs.block?.kind === kind) cards.set(node.attrs.block.id, { node, pos });
-    if (scheme && parent?.type === schema.nodes.heading) return;
-    const keys = runKeys(node), ref = keys?.[key];
-    if (ref) calls.push({ ref, node, pos });
-    else if (scheme?.noted?.has(keys?.citationRef) && !keys.footnoteRef && !keys.endnoteRef) calls.push({ cite: true, node, pos });
+    if (!scheme) {
+      const ref = noteRef(node, key);
+      if (ref) calls.push({ ref, node, pos });
+      return;
+    }
+    if (parent?.type === schema.nodes.heading) return;
+    if (node.type === schema.nodes.card) {
+      for (const run of calledRuns(node.attrs.block ?? {})) {
+        if (run[key]) calls.push({ ref: run[key], node: null, pos });
+        else if (cites(run)) calls.push({ cite: true, node: null, pos });
+      }
+      return;
+    }
+    const keys = runKeys(node);
+    if (keys?.[key]) calls.push({ ref: keys[key], node, pos });
+    else if (cites(keys)) calls.push({ cite: true, node: null, pos });
   });
   return { cards, calls };
 }
@@ -222,7 +236,8 @@ function renumberNotes(tr, kind, key, first, taken, scheme = null) {
   }
   const changes = [];
   for (const { ref, node, pos } of calls) {
-    const number = ref && numbers.get(ref), marker = number && cards.get(ref).node.attrs.block.marker.trim();
+    if (!node) continue;
+    const number = numbers.get(ref), marker = number && cards.get(ref).node.attrs.block.marker.trim();
     const shown = runText(node);
     if (number && shown.trim() === marker && number !== marker) {
       const lead = shown.length - shown.trimStart().length;

@@ -995,7 +995,8 @@ test("under a chosen scheme the room numbers a chapter's notes among sign-marked
     { kind: "block_quote", id: "q", runs: [call("quoted")] },
     ...["inHeading", "redacted", "inList", "quoted"].map((id) => ({ kind: "Footnote", id, marker: "9", content: [] }))] }];
   assert.deepEqual(Object.fromEntries(schemeNoteNumbers(sections, "Footnote", "per_chapter")), { inList: 1, quoted: 2 });
-  // A note added at the end of the quotation counts them too.
+  // A note added at the end of the quotation counts them too; one added before the list moves the
+  // list's call with its note.
   const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: "per_chapter" }], activeStyleProfileId: "s" },
     states: new Map(), laterNotes: new Map(), current: sections[0], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
   for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
@@ -1007,6 +1008,14 @@ test("under a chosen scheme the room numbers a chapter's notes among sign-marked
   room.insertNote("Footnote");
   const quote = blocksFromDoc(kept.state.doc).find((b) => b.id === "q");
   assert.deepEqual(quote.runs.map((r) => r.text), ["2", "3"]);
+  let opening = 0;
+  kept.state.doc.forEach((n, pos) => { if (n.type === schema.nodes.heading) opening = pos + n.nodeSize + 1; });
+  room.view.dispatch(kept.state.tr.insert(opening - 1, schema.nodes.paragraph.create(null, schema.text("First"))));
+  room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, opening + 5)));
+  room.insertNote("Footnote");
+  const blocks = blocksFromDoc(kept.state.doc);
+  const list = blocks.find((b) => b.id === "l").items[0].runs[1], listNote = blocks.find((b) => b.id === "inList");
+  assert.deepEqual([list.text, listNote.marker, blocks.find((b) => b.id === "q").runs.map((r) => r.text).join(",")], ["2", "2", "3,4"]);
 });
 
 test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {

@@ -72,7 +72,7 @@ function notesThrough(room, kind, now = false) {
 function shownNotes(room, section) {
   const scheme = activeProfile(room.book)?.noteNumbering?.trim();
   if (scheme !== "continuous" && scheme !== "per_chapter") return section.nodes;
-  for (const s of room.book.sections) if (s !== section) room.flush(s);
+  for (const { section: s } of flatten(room.book.sections)) if (s !== section) room.flush(s);
   return numberNotesAs(section.nodes, "Footnote", schemeNoteNumbers(room.book.sections, "Footnote", scheme, room.notedCitations));
 }
 

@@ -235,6 +235,18 @@ function renumberNotes(tr, kind, key, first, taken, scheme = null) {
     numbers.set(ref, String(next++));
   }
   const changes = [];
+  // The calls inside a card's record (an epigraph's, a list's) change with their notes' numbers too.
+  const renamed = new Map();
+  for (const [ref, to] of numbers) {
+    const from = cards.get(ref).node.attrs.block.marker.trim();
+    if (to !== from) renamed.set(ref, { from, to });
+  }
+  for (const pos of new Set(calls.filter((c) => !c.node && renamed.has(c.ref)).map((c) => c.pos))) {
+    changes.push({ pos, apply: () => {
+      const card = tr.doc.nodeAt(pos);
+      tr.setNodeMarkup(pos, null, { ...card.attrs, block: renumberCalls(card.attrs.block, key, renamed) });
+    } });
+  }
   for (const { ref, node, pos } of calls) {
     if (!node) continue;
     const number = numbers.get(ref), marker = number && cards.get(ref).node.attrs.block.marker.trim();

@@ -395,15 +395,16 @@ TEST_F(CitationNotes, WithoutCitationNotesAVolumesNotesKeepTheirMarkers) {
 // fixture names, a note marked by a sign and the notes of its citations among the book's own,
 // and the table between the calls calls none.
 TEST_F(CitationNotes, UnderEachSchemePrintGivesTheRoomsFixtureTheNumbersItNames) {
-  const auto fixture = json::read_strict_json(
-      test_support::slurp(std::filesystem::path(SORVEL_SOURCE_DIR) / "tests/fixtures/notes/scheme_numbers.json"));
+  const auto fixture = json::read_strict_json(test_support::slurp(
+      std::filesystem::path(SORVEL_SOURCE_DIR) / "tests/fixtures/notes/scheme_numbers.json"));
   ASSERT_TRUE(fixture) << fixture.error();
   const json::Object& parts = fixture->as_object();
   auto sections = json::read_value<std::vector<model::Section>>(*parts.find("sections"));
   ASSERT_TRUE(sections) << sections.error();
   const auto project = root() / "project";
   std::filesystem::create_directories(project);
-  std::ofstream(project / persistence::kApparatusFile, std::ios::binary) << json::write_pretty(*parts.find("apparatus"));
+  std::ofstream(project / persistence::kApparatusFile, std::ios::binary)
+      << json::write_pretty(*parts.find("apparatus"));
   const auto apparatus = persistence::peek_apparatus_file(project);
   ASSERT_TRUE(apparatus) << apparatus.error();
   ASSERT_EQ(apparatus->citations.size(), 2u);
@@ -427,7 +428,8 @@ TEST_F(CitationNotes, UnderEachSchemePrintGivesTheRoomsFixtureTheNumbersItNames)
     ASSERT_TRUE(pdf_export) << pdf_export.error();
     const auto pdf = root() / "book.pdf";
     std::ofstream(pdf, std::ios::binary) << pdf_export->bytes;
-    const std::string text = test_support::run("pdftotext -raw " + test_support::shell_quote(pdf.string()) + " -");
+    const std::string text =
+        test_support::run("pdftotext -raw " + test_support::shell_quote(pdf.string()) + " -");
     ASSERT_EQ(printed.as_object().size(), foot.size()) << scheme;
     for (const auto& [id, number] : printed.as_object()) {
       const std::string line = "[" + std::to_string(number.as_uint()) + "] " + foot.find(id)->as_string();

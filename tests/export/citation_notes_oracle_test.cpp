@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include "json/record.hpp"
+#include "json/text.hpp"
 #include "model/style/export_settings.hpp"
 #include "src/domain/apparatus/apparatus_render.hpp"
 #include "src/domain/style/built_in_designs.hpp"
@@ -17,8 +19,10 @@
 #include "src/export/html/html_document.hpp"
 #include "src/export/manuscript/manuscripts.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
+#include "src/persistence/apparatus/apparatus_store.hpp"
 #include "tests/persistence/temp_folder.hpp"
 #include "tests/support/command_output.hpp"
+#include "tests/support/files.hpp"
 #include "tests/support/one_chapter_book.hpp"
 #include "tests/support/tool_run.hpp"
 
@@ -383,6 +387,54 @@ TEST_F(CitationNotes, WithoutCitationNotesAVolumesNotesKeepTheirMarkers) {
         test_support::run("pdftotext -raw " + test_support::shell_quote(pdf.string()) + " -");
     for (const char* line : {"Own note here.7", "[7] Own one."})
       EXPECT_NE(words.find(line), std::string::npos) << numbering << ": " << line << " in\n" << words;
+  }
+}
+
+// The book the room's numbering is tested on (tests/frontend/room.test.mjs), printed from its
+// sections and its apparatus under each scheme: every note shows at its page's foot the number the
+// fixture names, a note marked by a sign and the notes of its citations among the book's own,
+// and the table between the calls calls none.
+TEST_F(CitationNotes, UnderEachSchemePrintGivesTheRoomsFixtureTheNumbersItNames) {
+  const auto fixture = json::read_strict_json(test_support::slurp(
+      std::filesystem::path(SORVEL_SOURCE_DIR) / "tests/fixtures/notes/scheme_numbers.json"));
+  ASSERT_TRUE(fixture) << fixture.error();
+  const json::Object& parts = fixture->as_object();
+  auto sections = json::read_value<std::vector<model::Section>>(*parts.find("sections"));
+  ASSERT_TRUE(sections) << sections.error();
+  const auto project = root() / "project";
+  std::filesystem::create_directories(project);
+  std::ofstream(project / persistence::kApparatusFile, std::ios::binary)
+      << json::write_pretty(*parts.find("apparatus"));
+  const auto apparatus = persistence::peek_apparatus_file(project);
+  ASSERT_TRUE(apparatus) << apparatus.error();
+  ASSERT_EQ(apparatus->citations.size(), 2u);
+  const json::Object& foot = parts.find("foot")->as_object();
+
+  for (const auto& [scheme, printed] : parts.find("printed")->as_object()) {
+    model::Book stored;
+    stored.sections = *sections;
+    stored.metadata.language = "en";
+    stored.export_settings.print = model::default_print_export_settings();
+    auto design = domain::find_built_in_design("non-fiction");
+    ASSERT_TRUE(design) << design.error();
+    model::StyleProfile profile = design->profile;
+    profile.id = "style";
+    profile.page_settings = stored.export_settings.print.page_settings;
+    profile.note_numbering = scheme;
+    stored.style_profiles = {profile};
+    stored.active_style_profile_id = "style";
+
+    auto pdf_export = print::run_pdf_export({stored, project});
+    ASSERT_TRUE(pdf_export) << pdf_export.error();
+    const auto pdf = root() / "book.pdf";
+    std::ofstream(pdf, std::ios::binary) << pdf_export->bytes;
+    const std::string text =
+        test_support::run("pdftotext -raw " + test_support::shell_quote(pdf.string()) + " -");
+    ASSERT_EQ(printed.as_object().size(), foot.size()) << scheme;
+    for (const auto& [id, number] : printed.as_object()) {
+      const std::string line = "[" + std::to_string(number.as_uint()) + "] " + foot.find(id)->as_string();
+      EXPECT_NE(text.find(line), std::string::npos) << scheme << ": " << line << " in\n" << text;
+    }
   }
 }
 

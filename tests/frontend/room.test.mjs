@@ -18,7 +18,8 @@ import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { history, redo, undo } from "prosemirror-history";
 import { followHeads, heldHeads, headsWith } from "../../frontend/src/room/outline/chapter_heads.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
-import { freedNoteNumber, insertNumberedNote, removeCard, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, removeCard, schemeNoteNumbers, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
+import { notedCitations } from "../../frontend/src/room/marks/citation_marks.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
@@ -867,7 +868,9 @@ test("a note card's Remove takes its call with it, in one undo step; words carry
 });
 
 test("in a book of sign-marked notes, notes added in two chapters count on when the design numbers notes through the book", () => {
-  for (const [noteNumbering, ends] of [["continuous", "1,* | 2,*"], [undefined, "1,* | 1,*"], ["per_chapter", "1,* | 1,*"]]) {
+  // Under a chosen scheme print numbers the sign-marked notes too (1 and 3 through the book), and
+  // the room counts them; the room keeps their signs.
+  for (const [noteNumbering, ends] of [["continuous", "2,* | 4,*"], [undefined, "1,* | 1,*"], ["per_chapter", "2,* | 2,*"]]) {
     const chapter = (id) => ({ kind: "chapter", id, title: id, nodes: [
       { kind: "paragraph", id: `p${id}`, runs: [{ text: "Word" }, { text: "*", footnoteRef: `s${id}` }, { text: "." }] },
       { kind: "Footnote", id: `s${id}`, marker: "*", content: [{ text: "A sign." }] }] });
@@ -923,6 +926,96 @@ test("under \"From 1 again in each chapter\" a note added to a book numbered thr
     const markers = sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","); });
     assert.equal(markers.join(" | "), stored ?? ends, String(noteNumbering));
   }
+});
+
+test("under a chosen scheme the room numbers a chapter's notes among sign-marked notes and citation notes as print does", () => {
+  // The fixture's `printed` is what print gives each note (tests/export/citation_notes_oracle_test.cpp
+  // reads it from the PDF); the room shows those numbers on the notes marked by numbers.
+  const book = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/notes/scheme_numbers.json`, "utf8"));
+  const noted = notedCitations(book.apparatus);
+  for (const [scheme, printed] of Object.entries(book.printed)) {
+    assert.deepEqual(Object.fromEntries(schemeNoteNumbers(book.sections, "Footnote", scheme, noted)), printed, scheme);
+    const sections = structuredClone(book.sections);
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" },
+      states: new Map(), pending: { size: 0, has: () => false }, notedCitations: noted };
+    for (const name of ["flush", "keptFor"]) room[name] = Room.prototype[name].bind(room);
+    const shown = sections.map((s) => {
+      const calls = new Map(), cards = [];
+      room.keptFor(s).state.doc.descendants((n) => {
+        if (n.type === schema.nodes.note_call) calls.set(n.attrs.keys.footnoteRef, n.attrs.text);
+        if (n.type === schema.nodes.card && n.attrs.block.kind === "Footnote") cards.push(n.attrs.block);
+      });
+      for (const card of cards) if (calls.has(card.id)) assert.equal(calls.get(card.id), card.marker, `${scheme} ${card.id}`);
+      return cards.map((c) => c.marker).join(",");
+    });
+    const at = (id) => String(printed[id]);
+    assert.equal(shown.join(" | "), `${at("n1")},*,${at("n2")} | ${at("n3")}`, scheme);
+  }
+  // A note added there is numbered among them too: after the table's paragraph's call in the first
+  // chapter, and at the start of the second, before its citation.
+  for (const [scheme, chapter, end, ends] of [["per_chapter", 0, true, "5,1,*,4 | 2"], ["continuous", 0, true, "5,1,*,4 | 7"],
+    ["continuous", 1, false, "1,*,4 | 5,7"], ["per_chapter", 1, false, "1,*,4 | 1,3"]]) {
+    const sections = structuredClone(book.sections);
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: sections[chapter], pending: { size: 0, has: () => false }, notedCitations: noted,
+      status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(sections[chapter]);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
+      dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(sections[chapter], kept); } };
+    let at = 1;
+    if (end) kept.state.doc.forEach((n, pos) => { if (n.attrs.src?.id === "p2") at = pos + n.nodeSize - 1; });
+    room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, at)));
+    room.insertNote("Footnote");
+    room.flush(sections[chapter]);
+    const shown = sections.map((s) => room.keptFor(s).state.doc.children.filter((n) => n.attrs.block?.kind === "Footnote")
+      .map((n) => n.attrs.block.marker).join(","));
+    assert.equal(shown.join(" | "), ends, `${scheme} in ${chapter} at ${at}`);
+  }
+  // The citations are read from the apparatus after the first chapter is shown: under a chosen
+  // scheme the chapter, still unedited, is shown again with their numbers; under "As written" not.
+  for (const [scheme, again] of [["per_chapter", 1], [undefined, 0], ["continuous", 1]]) {
+    const sections = structuredClone(book.sections);
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" },
+      states: new Map(), pending: { size: 0, has: () => false }, notedCitations: null, current: sections[0], view: {}, shown: 0 };
+    for (const name of ["flush", "keptFor", "takeNotedCitations", "showSchemeNumbers"]) room[name] = Room.prototype[name].bind(room);
+    room.showAgain = () => { room.shown += 1; room.states.delete(room.current); room.keptFor(room.current); };
+    room.keptFor(sections[0]);
+    room.takeNotedCitations(book.apparatus);
+    room.takeNotedCitations(book.apparatus);
+    assert.equal(room.shown, again, String(scheme));
+  }
+  // Print reads calls in the runs of running text only (a list's items among them), never in a
+  // heading, and none in a story document with redacted ranges.
+  const call = (ref) => ({ text: "9", footnoteRef: ref });
+  const sections = [{ kind: "chapter", id: "c", title: "c", nodes: [
+    { kind: "heading", id: "h", level: 1, text: "9", runs: [call("inHeading")] },
+    { kind: "StoryDocument", id: "d", variant: "memo", runs: [call("redacted")], redactedRanges: [{ start: 0, end: 1 }] },
+    { kind: "List", id: "l", listType: "bulleted", items: [{ runs: [{ text: "An item" }, call("inList")] }] },
+    { kind: "block_quote", id: "q", runs: [call("quoted")] },
+    ...["inHeading", "redacted", "inList", "quoted"].map((id) => ({ kind: "Footnote", id, marker: "9", content: [] }))] }];
+  assert.deepEqual(Object.fromEntries(schemeNoteNumbers(sections, "Footnote", "per_chapter")), { inList: 1, quoted: 2 });
+  // A note added at the end of the quotation counts them too; one added before the list moves the
+  // list's call with its note.
+  const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: "per_chapter" }], activeStyleProfileId: "s" },
+    states: new Map(), laterNotes: new Map(), current: sections[0], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+  const kept = room.keptFor(sections[0]);
+  room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, dispatch(tr) { kept.state = kept.state.apply(tr); } };
+  let end = 0;
+  kept.state.doc.forEach((n, pos) => { if (n.type === schema.nodes.block_quote) end = pos + n.nodeSize - 1; });
+  room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, end)));
+  room.insertNote("Footnote");
+  const quote = blocksFromDoc(kept.state.doc).find((b) => b.id === "q");
+  assert.deepEqual(quote.runs.map((r) => r.text), ["2", "3"]);
+  let opening = 0;
+  kept.state.doc.forEach((n, pos) => { if (n.type === schema.nodes.heading) opening = pos + n.nodeSize + 1; });
+  room.view.dispatch(kept.state.tr.insert(opening - 1, schema.nodes.paragraph.create(null, schema.text("First"))));
+  room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, opening + 5)));
+  room.insertNote("Footnote");
+  const blocks = blocksFromDoc(kept.state.doc);
+  const list = blocks.find((b) => b.id === "l").items[0].runs[1], listNote = blocks.find((b) => b.id === "inList");
+  assert.deepEqual([list.text, listNote.marker, blocks.find((b) => b.id === "q").runs.map((r) => r.text).join(",")], ["2", "2", "3,4"]);
 });
 
 test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {

@@ -73,8 +73,8 @@ function notesThrough(room, kind, now = false) {
 function shownNotes(room, section) {
   const scheme = activeProfile(room.book)?.noteNumbering?.trim();
   if (scheme !== "continuous" && scheme !== "per_chapter") return section.nodes;
-  for (const s of room.book.sections) if (s !== section) room.flush(s);
-  return numberNotesAs(section.nodes, "Footnote", schemeNoteNumbers(room.book.sections, "Footnote", scheme));
+  for (const { section: s } of flatten(room.book.sections)) if (s !== section) room.flush(s);
+  return numberNotesAs(section.nodes, "Footnote", schemeNoteNumbers(room.book.sections, "Footnote", scheme, room.notedCitations));
 }
 
 // Whether an editor state kept for a chapter shows its notes with the numbers of `blocks`.
@@ -134,6 +134,9 @@ export class Room {
       this.commentThreads = comments?.threads ?? [];
       this.markComments();
     }, () => {});
+    // The citations print makes notes of, which the book's own notes are numbered among.
+    this.notedCitations = null;
+    this.readNotedCitations();
     // Sections whose blocks come after the first paint; `whole` resolves true once none is left.
     this.pending = new PendingSections(sorvel.invoke, this.path, this.book, opened);
     this.countAfterWhole = false;
@@ -674,6 +677,14 @@ export class Room {
     this.markComments();
   }
 
+  // The open chapter drawn again when, unedited, it shows other numbers than a chosen "Footnote
+  // numbers" now gives its notes.
+  showSchemeNumbers() {
+    const kept = this.current && this.states.get(this.current);
+    if (!kept || !this.view || !(kept.shown || kept.state.doc === kept.opened)) return;
+    if (!numbersAgree(kept, shownNotes(this, this.current))) this.showAgain();
+  }
+
   // The open section drawn again from its blocks (they were put back from outside the editor).
   showAgain() {
     const section = this.current;
@@ -841,8 +852,15 @@ export class Room {
       if (s !== this.current) this.flush(s);
       return storedNoteNumbers(s.nodes, kind);
     };
-    return { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
+    const book = { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
       through: notesThrough(this, kind) };
+    // Under a chosen "Footnote numbers" the chapter counts from where print's count reaches it.
+    const scheme = activeProfile(this.book)?.noteNumbering?.trim(), starts = new Map();
+    if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
+      schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, starts);
+      if (starts.has(this.current)) book.scheme = { start: starts.get(this.current), noted: this.notedCitations };
+    }
+    return book;
   }
 
   // After a change in the open chapter: each note that took its number from the later chapters

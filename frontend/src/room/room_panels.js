@@ -2,7 +2,7 @@
 // given the context it works through; and a citation a panel hands back, put at the cursor.
 import { el } from "./form.js";
 import { runKeys, schema } from "./editor/schema.js";
-import { citationShown, restyleBlocks, restyleDoc } from "./marks/citation_marks.js";
+import { citationShown, notedCitations, restyleBlocks, restyleDoc } from "./marks/citation_marks.js";
 import { flatten, hasText } from "./outline/outline.js";
 import { keepEarlyKeys } from "../ui/early_keys.js";
 
@@ -141,9 +141,28 @@ export const panelMethods = {
     const shown = citationShown(noteStyle ? null : text, before);
     this.view.dispatch(state.tr.replaceSelectionWith(schema.text(shown, [mark]), false).scrollIntoView());
     if (record) (this.placedCitations ??= new Map()).set(citationId, { record, section: this.current, inText: true });
+    if (noteStyle) (this.notedCitations ??= new Set()).add(citationId);
     this.view.focus();
     this.status("Citation added.");
     document.body.dataset.cited = String(Number(document.body.dataset.cited || 0) + 1);
+  },
+
+  // Which citations print sets as numbered notes, read from the book's apparatus: under a chosen
+  // "Footnote numbers" the book's own notes are numbered among them, as print numbers them.
+  readNotedCitations() {
+    const projectPath = this.path;
+    Promise.resolve().then(() => sorvel.invoke("apparatus_get", { projectPath })).then((apparatus) => {
+      if (projectPath === this.path) this.takeNotedCitations(apparatus);
+    }, () => {});
+  },
+
+  // The citations `apparatus` makes notes of taken in; the open chapter, shown before they were
+  // known and not edited since, is shown again should they change the numbers it shows.
+  takeNotedCitations(apparatus) {
+    const noted = notedCitations(apparatus), was = this.notedCitations;
+    this.notedCitations = noted;
+    const same = (was?.size ?? 0) === (noted?.size ?? 0) && [...(noted ?? [])].every((id) => was.has(id));
+    if (!same) this.showSchemeNumbers();
   },
 
   // Every citation of the book shown as the book's style now sets them (`textFor`: citation id →

@@ -89,6 +89,7 @@ export async function mount(container, context) {
       }
     }
     context.room.restyleCitations((id) => texts.get(id));
+    context.room.takeNotedCitations?.(apparatus);
     // For whoever drives the window: the citations shown anew.
     document.body.dataset.restyled = String(Number(document.body.dataset.restyled || 0) + 1);
   }

@@ -56,3 +56,17 @@ export function citationIds(sections) {
   walk(sections);
   return ids;
 }
+
+// The citations print sets as numbered footnotes: under the notes style, each whose source the
+// apparatus holds (the first record of an id counts); null under any other style.
+export function notedCitations(apparatus) {
+  if (apparatus?.style !== "chicago-note") return null;
+  const sources = new Set((apparatus.sources ?? []).map((s) => s.id));
+  const noted = new Set(), seen = new Set();
+  for (const c of apparatus.citations ?? []) {
+    if (seen.has(c.id)) continue;
+    seen.add(c.id);
+    if (sources.has(c.sourceId)) noted.add(c.id);
+  }
+  return noted;
+}

@@ -17,12 +17,30 @@ function setCallText(tr, pos, node, text) {
 }
 
 // The note cards of `kind` ("Footnote" or "Endnote") by id, and the calls of `key` in reading order.
-function notesOf(doc, kind, key) {
+// Under a chosen scheme (`scheme`, see insertNumberedNote) the calls are those print counts: none
+// in a heading, those in the runs of a card's block (an epigraph's, a list's; `node` null), and
+// each citation of `scheme.noted` among them (`cite`).
+function notesOf(doc, kind, key, scheme = null) {
   const cards = new Map(), calls = [];
-  doc.descendants((node, pos) => {
+  const cites = (keys) => scheme?.noted?.has(keys?.citationRef) && !keys.footnoteRef && !keys.endnoteRef;
+  doc.descendants((node, pos, parent) => {
     if (node.type === schema.nodes.card && node.attrs.block?.kind === kind) cards.set(node.attrs.block.id, { node, pos });
-    const ref = noteRef(node, key);
-    if (ref) calls.push({ ref, node, pos });
+    if (!scheme) {
+      const ref = noteRef(node, key);
+      if (ref) calls.push({ ref, node, pos });
+      return;
+    }
+    if (parent?.type === schema.nodes.heading) return;
+    if (node.type === schema.nodes.card) {
+      for (const run of calledRuns(node.attrs.block ?? {})) {
+        if (run[key]) calls.push({ ref: run[key], node: null, pos });
+        else if (cites(run)) calls.push({ cite: true, node: null, pos });
+      }
+      return;
+    }
+    const keys = runKeys(node);
+    if (keys?.[key]) calls.push({ ref: keys[key], node, pos });
+    else if (cites(keys)) calls.push({ cite: true, node: null, pos });
   });
   return { cards, calls };
 }
@@ -55,15 +73,18 @@ export function numberedThroughTheBook(chapters) {
 // other chapters' numbers as they will stand, passed over should a chapter's own numbers have
 // gaps or repeats the count cannot see.
 function chapterNumbering(doc, kind, key, book) {
-  const { cards, calls } = notesOf(doc, kind, key);
+  const scheme = book?.scheme ?? null;
+  const { cards, calls } = notesOf(doc, kind, key, scheme);
   const own = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? "")).map(Number);
   // `book.through`: the design's choice, or null (as written) for the numbers to tell.
   const through = book && (book.through ?? numberedThroughTheBook([...book.before, own, ...book.after]));
   const earlier = through ? book.before.flat() : [];
   const restart = book?.through === false;
-  const first = restart ? 1 : own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
+  const first = scheme ? scheme.start : restart ? 1 : own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
   const later = through ? book.after.flat() : [];
-  const counted = new Set(calls.filter(({ ref }) => digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")).map((c) => c.ref));
+  // Under a chosen scheme every call counts, as print counts them.
+  const counted = new Set(scheme ? calls.map((c, i) => (c.cite ? i : c.ref))
+    : calls.filter(({ ref }) => digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")).map((c) => c.ref));
   const last = first + counted.size;
   const freed = through && later.includes(last) ? last : null;
   const taken = new Set([...earlier, ...later.map((n) => (freed !== null && n >= freed ? n + 1 : n))]);
@@ -97,26 +118,59 @@ function renumberCalls(value, key, renamed) {
   return out;
 }
 
-// The numbers a chosen scheme gives the numbered notes of `kind`, as print gives them: on through
-// the book ("continuous") or from 1 again at each chapter ("per_chapter"), in the order the text
-// first calls them; id -> number. `sections`: the book's own, in reading order (a volume's are left
-// as they stand, as print leaves them).
-export function schemeNoteNumbers(sections, kind, scheme) {
+// The runs of a stored block that print finds note calls and citations in: running text and a
+// list's items; a heading, a table, verse and the other kinds give none, and a story document
+// with redacted ranges none, so that no call leaks through a redaction.
+const runKinds = new Set(["paragraph", "block_quote", "Epigraph", "Flashback", "DreamSequence", "Excerpt", "Redacted",
+  "WrittenNote", "SocialPost", "Letter", "DiaryEntry", "NewsArticle"]);
+function calledRuns(block) {
+  if (runKinds.has(block.kind)) return block.runs ?? [];
+  if (block.kind === "StoryDocument") return block.redactedRanges?.length ? [] : block.runs ?? [];
+  if (block.kind === "List") return (block.items ?? []).flatMap((item) => item.runs ?? []);
+  return [];
+}
+
+// The sections print numbers, in reading order: a volume's are entered in place only when
+// `intoVolumes`; parts hold none.
+function* numberedSections(sections, intoVolumes) {
+  for (const section of sections ?? []) {
+    if (section.kind === "Volume") {
+      if (intoVolumes) yield* numberedSections(section.sections, intoVolumes);
+    } else if (section.nodes) yield section;
+  }
+}
+
+// The numbers a chosen scheme gives the notes of `kind`, as print gives them: on through the book
+// ("continuous") or from 1 again at each chapter ("per_chapter"), in the order the text first
+// calls them; id -> number. Every call counts, a note marked by a sign too. `noted`: the citations
+// the notes style makes footnotes of (notedCitations), each of whose calls takes a number among
+// them under the id print gives its note ("cite-" and the citation's id, then "-2", "-3"... for
+// the same citation again); with one in the book a volume's chapters are numbered in place, as
+// print numbers them, else they are left as they stand. `sections`: the book's own. `starts`, when
+// given, takes the number each numbered section's count starts from.
+export function schemeNoteNumbers(sections, kind, scheme, noted = null, starts = null) {
   const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
-  const numbers = new Map();
+  const cites = kind === "Footnote" && noted?.size ? noted : null;
+  const citing = (run) => cites && !run.footnoteRef && !run.endnoteRef && cites.has(run.citationRef);
+  const cited = Boolean(cites) && [...numberedSections(sections, true)].some((s) => s.nodes.some((b) => calledRuns(b).some(citing)));
+  const numbers = new Map(), citeIds = new Set();
   let next = 1;
-  for (const section of sections) {
-    if (!section.nodes) continue;
+  for (const section of numberedSections(sections, cited)) {
     if (scheme === "per_chapter" && section.kind === "chapter") next = 1;
-    const notes = numberedNotes(section.nodes);
-    const visit = (value) => {
-      if (Array.isArray(value)) return value.forEach(visit);
-      if (!value || typeof value !== "object") return;
-      const ref = value[key];
-      if (typeof ref === "string" && notes.get(ref)?.kind === kind && !numbers.has(ref)) numbers.set(ref, next++);
-      for (const v of Object.values(value)) if (v && typeof v === "object") visit(v);
-    };
-    visit(section.nodes.filter((b) => b.kind !== "Footnote" && b.kind !== "Endnote"));
+    starts?.set(section, next);
+    for (const block of section.nodes) {
+      for (const run of calledRuns(block)) {
+        const ref = run[key];
+        if (typeof ref === "string") {
+          if (!numbers.has(ref)) numbers.set(ref, next++);
+        } else if (citing(run)) {
+          let id = `cite-${run.citationRef}`;
+          for (let again = 2; citeIds.has(id); again += 1) id = `cite-${run.citationRef}-${again}`;
+          citeIds.add(id);
+          numbers.set(id, next++);
+        }
+      }
+    }
   }
   return numbers;
 }
@@ -160,19 +214,41 @@ export function shiftNoteNumbers(blocks, kind, from, by, elsewhere = []) {
 
 // Numbers, on `tr`, the chapter's notes of `kind` whose markers are plain numbers from `first` on,
 // passing over the `taken` ones, in the order the text first calls them; a call whose text is not
-// its note's marker keeps it, as do notes marked by a sign.
-function renumberNotes(tr, kind, key, first, taken) {
-  const { cards, calls } = notesOf(tr.doc, kind, key);
-  const numbers = new Map();
+// its note's marker keeps it, as do notes marked by a sign. Under a chosen scheme (`scheme`) a
+// note marked by a sign and a citation print makes a note of take their numbers in the count too.
+function renumberNotes(tr, kind, key, first, taken, scheme = null) {
+  const { cards, calls } = notesOf(tr.doc, kind, key, scheme);
+  // The scheme's count alone gives the numbers: the other chapters' stored ones may be stale.
+  if (scheme) taken = new Set();
+  const numbers = new Map(), signs = new Set();
   let next = first;
-  for (const { ref } of calls) {
-    const marker = cards.get(ref)?.node.attrs.block.marker?.trim();
-    if (numbers.has(ref) || !digits.test(marker ?? "")) continue;
+  for (const { ref, cite } of calls) {
+    const marker = cite ? "" : cards.get(ref)?.node.attrs.block.marker?.trim();
+    if (numbers.has(ref) || signs.has(ref)) continue;
+    if (!digits.test(marker ?? "")) {
+      if (!scheme) continue;
+      if (!cite) signs.add(ref);
+      next += 1;
+      continue;
+    }
     while (taken.has(next)) next += 1;
     numbers.set(ref, String(next++));
   }
   const changes = [];
+  // The calls inside a card's record (an epigraph's, a list's) change with their notes' numbers too.
+  const renamed = new Map();
+  for (const [ref, to] of numbers) {
+    const from = cards.get(ref).node.attrs.block.marker.trim();
+    if (to !== from) renamed.set(ref, { from, to });
+  }
+  for (const pos of new Set(calls.filter((c) => !c.node && renamed.has(c.ref)).map((c) => c.pos))) {
+    changes.push({ pos, apply: () => {
+      const card = tr.doc.nodeAt(pos);
+      tr.setNodeMarkup(pos, null, { ...card.attrs, block: renumberCalls(card.attrs.block, key, renamed) });
+    } });
+  }
   for (const { ref, node, pos } of calls) {
+    if (!node) continue;
     const number = numbers.get(ref), marker = number && cards.get(ref).node.attrs.block.marker.trim();
     const shown = runText(node);
     if (number && shown.trim() === marker && number !== marker) {
@@ -205,7 +281,9 @@ function pastCall($pos) {
 // `$at` and its card after the cursor's block, every number of its kind in the chapter set anew.
 // `book`, when given, holds the numbers of its kind in the chapters before the open one and after
 // it (`{ before, after }`, a list of numbers per chapter, from storedNoteNumbers); the number
-// freedNoteNumber names is taken as the later chapters will have given it up.
+// freedNoteNumber names is taken as the later chapters will have given it up. Under a chosen
+// "Footnote numbers", `book.scheme` holds where the chapter's count starts (`start`, from
+// schemeNoteNumbers) and the citations print makes notes of (`noted`).
 export function insertNumberedNote(state, $cursor, block, book = null) {
   const key = block.kind === "Endnote" ? "endnoteRef" : "footnoteRef";
   const $at = pastCall($cursor);
@@ -213,7 +291,7 @@ export function insertNumberedNote(state, $cursor, block, book = null) {
   const marker = String(first);
   const tr = state.tr.insert($at.pos, schema.nodes.note_call.create({ text: marker, keys: { [key]: block.id } }));
   tr.insert(tr.mapping.map($at.after(1)), schema.nodes.card.create({ block: { ...block, marker } }));
-  return renumberNotes(tr, block.kind, key, first, taken);
+  return renumberNotes(tr, block.kind, key, first, taken, book?.scheme);
 }
 
 // Puts, on `tr` (a paste), each note card of `cards` after the block its call landed in, then
@@ -244,8 +322,8 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
     const earlier = counts ? book.before.flat() : [];
     const held = [...notesOf(tr.doc, kind, key).cards.values()].map((c) => c.node.attrs.block.marker?.trim())
       .filter((m) => digits.test(m ?? "")).map(Number);
-    const first = book?.through === false ? 1 : earlier.length ? Math.max(...earlier) + 1 : held.length ? Math.min(...held) : 1;
-    renumberNotes(tr, kind, key, first, new Set(earlier));
+    const first = book?.scheme ? book.scheme.start : book?.through === false ? 1 : earlier.length ? Math.max(...earlier) + 1 : held.length ? Math.min(...held) : 1;
+    renumberNotes(tr, kind, key, first, new Set(earlier), book?.scheme);
   }
   return through;
 }

@@ -2271,8 +2271,30 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
   struct Row {
     const char* name;
     std::vector<Shown> book, copy;
+    bool opening_edited = false;
   };
   std::vector<Row> rows;
+  // Every message with a status, the paragraph before edited, the new ones without.
+  auto all_statuses = [&](std::size_t n, std::set<std::size_t> replied) {
+    auto out = book_of(n, std::move(replied), false);
+    for (auto& m : out) m.status = m.who % 2 == 0 ? "read" : "delivered";
+    return out;
+  };
+  auto two_plain_before = [&](std::vector<Shown> messages, std::size_t at) {
+    messages[at].text = "Line " + std::to_string(at) + " on the old quay.";
+    messages.insert(messages.begin() + static_cast<std::ptrdiff_t>(at),
+                    {{at - 1, "Fresh one.", "", ""}, {at, "Fresh two.", "", ""}});
+    return messages;
+  };
+  {
+    auto book = all_statuses(6, {3}), copy = book;
+    copy[2].status = "";
+    rows.push_back({"a status taken away, the paragraph before edited", book, copy, true});
+  }
+  rows.push_back({"two new without statuses before an edited replied message, the paragraph before edited",
+                  all_statuses(6, {3}), two_plain_before(all_statuses(6, {3}), 3), true});
+  rows.push_back({"the same in a long conversation", all_statuses(45, {30}),
+                  two_plain_before(all_statuses(45, {30}), 30), true});
   {
     auto book = book_of(6, {3}, true), copy = book;
     copy[3].status = "";
@@ -2300,7 +2322,8 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
       std::string copy;
       const auto taken = taken_back(
           format, "fields-" + std::to_string(n++),
-          {paragraph("p0", "The harbour was quiet."), talk(row.copy), paragraph("p9", "Night fell.")},
+          {paragraph("p0", row.opening_edited ? "The harbour was very quiet." : "The harbour was quiet."),
+           talk(row.copy), paragraph("p9", "Night fell.")},
           {paragraph("p0", "The harbour was quiet."), talk(row.book), paragraph("p9", "Night fell.")}, &copy);
       ASSERT_TRUE(taken);
       ASSERT_EQ(taken->size(), 3u) << copy;

@@ -2258,7 +2258,10 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     std::vector<Shown> out;
     for (std::size_t i = 0; i < n; ++i)
       out.push_back({i, line(i), replied.contains(i) ? line(i - 1) : "",
-                     statuses ? (i % 3 == 0 ? "read" : i % 3 == 1 ? "delivered" : "") : ""});
+                     statuses ? (i % 3 == 0   ? "read"
+                                 : i % 3 == 1 ? "delivered"
+                                              : "")
+                              : ""});
     return out;
   };
   // Two new messages before the replied one at `at`, its text edited.
@@ -2327,7 +2330,8 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
           {paragraph("p0", "The harbour was quiet."), talk(row.book), paragraph("p9", "Night fell.")}, &copy);
       ASSERT_TRUE(taken);
       ASSERT_EQ(taken->size(), 3u) << copy;
-      EXPECT_EQ((*taken)[1], talk(row.copy)) << json::write_compact(json::to_value((*taken)[1])) << "\n" << copy;
+      EXPECT_EQ((*taken)[1], talk(row.copy)) << json::write_compact(json::to_value((*taken)[1])) << "\n"
+                                             << copy;
     }
 }
 

@@ -348,7 +348,8 @@ std::optional<model::ContentNode> reread_conversation(
     if (const auto& meta = out.lines[kMeta]) {
       auto same_but_case = [](std::string_view a, std::string_view b) {
         return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                 return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                 return std::tolower(static_cast<unsigned char>(x)) ==
+                        std::tolower(static_cast<unsigned char>(y));
                });
       };
       out.timestamp = *meta;
@@ -369,7 +370,8 @@ std::optional<model::ContentNode> reread_conversation(
     }
     return out;
   };
-  std::vector<std::vector<std::optional<Read>>> reads(lines.size(), std::vector<std::optional<Read>>(shapes.size()));
+  std::vector<std::vector<std::optional<Read>>> reads(lines.size(),
+                                                      std::vector<std::optional<Read>>(shapes.size()));
   for (std::size_t i = 0; i < lines.size(); ++i)
     for (std::size_t s = 0; s < shapes.size(); ++s) reads[i][s] = read_at(i, shapes[s]);
   // How much of the book's message `b` a read message keeps: each line the same, a text or reply
@@ -386,7 +388,8 @@ std::optional<model::ContentNode> reread_conversation(
     const bool most_text = same_text || (same_sender && most == 1);
     if (!same_sender || !most_text) return std::nullopt;
     int score = 0;
-    auto weigh = [&](const std::optional<std::string>& was, const std::optional<std::string>& now, bool wordy) {
+    auto weigh = [&](const std::optional<std::string>& was, const std::optional<std::string>& now,
+                     bool wordy) {
       if (was && now)
         score += *was == *now ? 4 : wordy && keeps_most_of(*was, *now) ? 2 : 0;
       else if (was || now)
@@ -406,7 +409,8 @@ std::optional<model::ContentNode> reread_conversation(
   auto is_new = [&](const Read& read) {
     if (!read.lines[kSender] || !senders.contains(*read.lines[kSender])) return false;
     const auto& meta = read.lines[kMeta];
-    return !meta || read.status || std::any_of(meta->begin(), meta->end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !meta || read.status ||
+           std::any_of(meta->begin(), meta->end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   // Every reading of the lines at once: `best[i][b]` the most kept with `i` lines read as the
   // book's first `b` messages, some taken away, and new ones between.
@@ -436,7 +440,8 @@ std::optional<model::ContentNode> reread_conversation(
         const std::size_t next = i + static_cast<std::size_t>(std::popcount(shapes[s]));
         if (b < B)
           if (const auto score = kept(*read, b)) relax(next, b + 1, here + *score, {0, i, b, s, Step::same});
-        if ((open_ends || (b > 0 && b < B)) && is_new(*read)) relax(next, b, here - 1, {0, i, b, s, Step::added});
+        if ((open_ends || (b > 0 && b < B)) && is_new(*read))
+          relax(next, b, here - 1, {0, i, b, s, Step::added});
       }
       if (b < B) relax(i, b + 1, here, {0, i, b, 0, Step::taken_away});
     }

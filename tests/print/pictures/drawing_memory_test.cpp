@@ -212,5 +212,26 @@ TEST(DrawingPreparationMemory, ABookOfManyDrawingsWithLongStyleSheetsKeepsOnlyAF
       << "few: " << few.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
 }
 
+// The renderer holds some hundred megabytes while it draws a text of 24,000 spans, and counts none
+// of it: twenty such drawings, all prepared before their pages, were all drawn ahead at once.
+TEST(DrawingPreparationMemory, ABookOfManyDrawingsOfManyTextSpansIsNotAllDrawnAtOnce) {
+  std::string spans = "<text x=\"0\" y=\"10\" font-size=\"2\">";
+  for (int i = 0; i < 24'000; ++i) spans += "<tspan>a</tspan>";
+  spans += "</text>";
+  const DrawingText drawing = [&](int i) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"150\">" + spans + mark(i);
+  };
+  std::string few_images;
+  std::string many_images;
+  const Measured few = print_of_drawings(scratch(), 2, drawing, few_images);
+  const Measured many = print_of_drawings(scratch(), 20, drawing, many_images);
+  ASSERT_TRUE(few.printed);
+  ASSERT_TRUE(many.printed);
+  EXPECT_EQ(many.loads, 20u);
+  EXPECT_EQ(many_images, "20\n");
+  EXPECT_LT(many.peak_growth_kib - few.peak_growth_kib, kAllowedGrowthKib)
+      << "few: " << few.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -188,5 +188,50 @@ TEST(DrawingPreparationMemory, DrawingsTooLargeToKeepAreNotAllPreparedAtOnce) {
       << "one: " << one.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
 }
 
+// The renderer holds some eighty times the text of a style sheet of many short rules, where the
+// count of what is kept prices it at thirty-two: 60,000 empty rules are 180 KB of text and some
+// 14 MB once read, so that a count by the estimate alone kept some twenty-seven of forty. Whatever
+// a drawing costs, only a few are kept, and many cost no more than the few beyond the pages and the
+// pictures decoded ahead of them.
+TEST(DrawingPreparationMemory, ABookOfManyDrawingsWithLongStyleSheetsKeepsOnlyAFewOfThem) {
+  std::string rules = "<style>";
+  for (int i = 0; i < 60'000; ++i) rules += "*{}";
+  rules += "</style><rect width=\"10\" height=\"10\"/>";
+  const DrawingText drawing = [&](int i) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"150\">" + rules + mark(i);
+  };
+  std::string few_images;
+  std::string many_images;
+  const Measured few = print_of_drawings(scratch(), 2, drawing, few_images);
+  const Measured many = print_of_drawings(scratch(), 40, drawing, many_images);
+  ASSERT_TRUE(few.printed);
+  ASSERT_TRUE(many.printed);
+  EXPECT_EQ(many.loads, 40u);
+  EXPECT_EQ(many_images, "40\n");
+  EXPECT_LT(many.peak_growth_kib - few.peak_growth_kib, kOwnWorkKib)
+      << "few: " << few.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
+}
+
+// The renderer holds some hundred megabytes while it draws a text of 24,000 spans, and counts none
+// of it: twenty such drawings, all prepared before their pages, were all drawn ahead at once.
+TEST(DrawingPreparationMemory, ABookOfManyDrawingsOfManyTextSpansIsNotAllDrawnAtOnce) {
+  std::string spans = "<text x=\"0\" y=\"10\" font-size=\"2\">";
+  for (int i = 0; i < 24'000; ++i) spans += "<tspan>a</tspan>";
+  spans += "</text>";
+  const DrawingText drawing = [&](int i) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"150\">" + spans + mark(i);
+  };
+  std::string few_images;
+  std::string many_images;
+  const Measured few = print_of_drawings(scratch(), 2, drawing, few_images);
+  const Measured many = print_of_drawings(scratch(), 20, drawing, many_images);
+  ASSERT_TRUE(few.printed);
+  ASSERT_TRUE(many.printed);
+  EXPECT_EQ(many.loads, 20u);
+  EXPECT_EQ(many_images, "20\n");
+  EXPECT_LT(many.peak_growth_kib - few.peak_growth_kib, kAllowedGrowthKib)
+      << "few: " << few.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
+}
+
 }  // namespace
 }  // namespace sorvel::print

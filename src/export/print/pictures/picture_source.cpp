@@ -1,8 +1,10 @@
 #include "src/export/print/pictures/picture_source.hpp"
 
+#include <deque>
 #include <system_error>
 
 #include "model/hash/sha256.hpp"
+#include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/export/print/pictures/blank_reasons.hpp"
 #include "src/export/print/pictures/converted_pictures.hpp"
 #include "src/export/print/pictures/picture_decoding.hpp"
@@ -10,6 +12,13 @@
 #include "src/persistence/projects/project_pictures.hpp"
 
 namespace sorvel::print {
+
+namespace {
+
+// Drawings drawn ahead of their pages at once.
+constexpr std::size_t kDrawingsDrawnAhead = 2;
+
+}  // namespace
 
 namespace p = sorvel::persistence;
 
@@ -206,10 +215,19 @@ std::optional<std::string> PictureSource::content_hash(const std::string& asset_
 void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std::size_t budget_bytes,
                                  const std::set<std::string>& made_too, MadeAhead make) {
   std::size_t waiting = 0;
+  std::deque<const std::future<Ahead>*> drawings;  // the drawings being drawn ahead, oldest first
   for (const auto& id : asset_ids) {
     if (ahead_.count(id) || settled_.count(id)) continue;
     auto bytes = checked_bytes(id);
     if (!bytes || !bytes.value()) continue;
+    // What the renderer holds while it draws is counted nowhere, and a drawing of many text spans
+    // holds some hundred megabytes: only a few are drawn ahead at once, the next prepared once one
+    // of them is done, so that it is still the one most recently prepared when its thread asks.
+    const bool drawing = domain::svg_document_bytes(**bytes);
+    if (drawing && drawings.size() >= kDrawingsDrawnAhead) {
+      drawings.front()->wait();
+      drawings.pop_front();
+    }
     auto size = read_picture_size(**bytes);
     if (!size) continue;
     const bool making = make && made_too.count(id);
@@ -234,6 +252,7 @@ void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std:
     } catch (const std::system_error&) {
       break;  // no thread to spare: the rest are decoded when asked for
     }
+    if (drawing) drawings.push_back(&ahead_.at(id));
     waiting += decoded;
   }
 }

@@ -106,8 +106,8 @@ Result<DrawingSize> size_of(const Result<domain::PreparedSvg>& made) {
 }
 
 // Counts what the slot now holds, and lets go of the least recently asked for until what is kept
-// is within the bound; a drawing larger than the bound alone is not kept at all. The handles let go
-// of are freed by the caller, outside the lock.
+// is within the bound, and as many as are kept within their number; a drawing larger than the
+// bound alone is not kept at all. The handles let go of are freed by the caller, outside the lock.
 void count_made(const std::string& digest, const std::shared_ptr<Slot>& slot,
                 std::vector<std::shared_ptr<Slot>>& gone) {
   Drawings& all = drawings();
@@ -120,7 +120,7 @@ void count_made(const std::string& digest, const std::shared_ptr<Slot>& slot,
   if (found == all.by_digest.end() || found->second.slot != slot) return;
   found->second.memory = memory_of(*slot->made);
   all.kept_memory += found->second.memory;
-  while (all.kept_memory > kKeptDrawingMemory) {
+  while (all.kept_memory > kKeptDrawingMemory || all.by_digest.size() > kKeptDrawings) {
     const auto oldest = all.by_digest.find(*all.ages.back());
     gone.push_back(oldest->second.slot);
     let_go(all, oldest);

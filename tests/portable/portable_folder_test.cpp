@@ -1725,6 +1725,7 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
     std::vector<const char*> formats;
     bool list = false;
     bool timed = false;  // each message timed, the first read, the sixth a reply to the fifth
+    bool together = false;  // every new message pasted at one place, just before an edited one
   };
   const std::vector<Case> cases = {{200, 20, 2, 1, {"rtf"}},
                                    {40, 4, 10, 0, {"markdown", "rtf"}, false, true},
@@ -1732,7 +1733,8 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
                                    {2000, 0, 20, 0, {"markdown", "rtf"}},
                                    {5000, 0, 50, 0, {"markdown", "rtf"}},
                                    {5000, 0, 0, 50, {"markdown", "rtf"}},
-                                   {5000, 0, 0, 50, {"markdown", "rtf"}, true}};
+                                   {5000, 0, 0, 50, {"markdown", "rtf"}, true},
+                                   {200, 1, 100, 0, {"markdown", "rtf"}, false, false, true}};
   auto spread = [](int n, int k) {
     std::vector<int> at;
     for (int j = 0; j < k; ++j) at.push_back(static_cast<int>((j + 0.5) * n / k));
@@ -1761,8 +1763,10 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
     auto removed = spread(k.messages, k.removed);
     for (auto r = removed.rbegin(); r != removed.rend(); ++r) after.erase(after.begin() + *r + 3);
     auto added = spread(k.messages, k.added);
-    for (auto a = added.rbegin(); a != added.rend(); ++a)
-      after.insert(after.begin() + *a, message(*a, "A new line near " + std::to_string(*a) + "."));
+    for (auto a = added.rbegin(); a != added.rend(); ++a) {
+      const int at = k.together ? spread(k.messages, 1)[0] : *a;
+      after.insert(after.begin() + at, message(*a, "A new line near " + std::to_string(*a) + "."));
+    }
     auto talk = [&](const std::vector<std::string>& messages) {
       std::string out = k.list ? R"({"kind":"List","id":"lv","listType":"numbered","items":[)"
                                : R"({"kind":"TextConversation","id":"cv","messages":[)";

@@ -1923,6 +1923,22 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
         items("bulleted", {"Bread", "Lamp oil", "Rope"})},
        0},
   };
+  // A marked paragraph between two lists the copy leaves as they are (an edit elsewhere, or in
+  // that paragraph), or moved past a block and edited beside an untouched list: still the
+  // author's paragraph, with its mark, and both lists the book's.
+  const auto go = paragraph("m", "1. Go."), dawn = paragraph("a", "Alpha, at dawn.");
+  const auto rope_tar = items("bulleted", {"Rope", "Tar"}), cast_row = items("numbered", {"Cast off", "Row"});
+  for (const auto& [mark, edited, before, after] :
+       {std::tuple{bullet, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), rope_tar,
+                   list("bulleted", 3, {})},
+        std::tuple{go, paragraph("m", "1. Go, she said."), cast_row, list("numbered", 3, {})},
+        std::tuple{bullet, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), rope_tar,
+                   list("numbered", 3, {})}}) {
+    rows.push_back({both, {a, before, mark, after, z}, {dawn, before, mark, after, z}, 0});
+    rows.push_back({both, {a, before, mark, after, z}, {a, before, edited, after, z}, 2});
+    rows.push_back({both, {a, mark, b, before, z}, {a, b, edited, before, z}, 2});
+    rows.push_back({both, {a, mark, before, z}, {a, before, edited, z}, 2});
+  }
   for (const char* type : {"numbered", "bulleted"}) {
     for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})
       rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, b, list(type, 12, cut), z}});

@@ -1726,6 +1726,7 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
     std::vector<const char*> formats;
     bool list = false;
     bool timed = false;  // each message timed, the first read, the sixth a reply to the fifth
+    bool together = false;  // every new message pasted at one place, just before an edited one
   };
   const std::vector<Case> cases = {{200, 20, 2, 1, {"rtf"}},
                                    {40, 4, 10, 0, {"markdown", "rtf"}, false, true},
@@ -1733,7 +1734,8 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
                                    {2000, 0, 20, 0, {"markdown", "rtf"}},
                                    {5000, 0, 50, 0, {"markdown", "rtf"}},
                                    {5000, 0, 0, 50, {"markdown", "rtf"}},
-                                   {5000, 0, 0, 50, {"markdown", "rtf"}, true}};
+                                   {5000, 0, 0, 50, {"markdown", "rtf"}, true},
+                                   {200, 1, 100, 0, {"markdown", "rtf"}, false, false, true}};
   auto spread = [](int n, int k) {
     std::vector<int> at;
     for (int j = 0; j < k; ++j) at.push_back(static_cast<int>((j + 0.5) * n / k));
@@ -1762,8 +1764,10 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
     auto removed = spread(k.messages, k.removed);
     for (auto r = removed.rbegin(); r != removed.rend(); ++r) after.erase(after.begin() + *r + 3);
     auto added = spread(k.messages, k.added);
-    for (auto a = added.rbegin(); a != added.rend(); ++a)
-      after.insert(after.begin() + *a, message(*a, "A new line near " + std::to_string(*a) + "."));
+    for (auto a = added.rbegin(); a != added.rend(); ++a) {
+      const int at = k.together ? spread(k.messages, 1)[0] : *a;
+      after.insert(after.begin() + at, message(*a, "A new line near " + std::to_string(*a) + "."));
+    }
     auto talk = [&](const std::vector<std::string>& messages) {
       std::string out = k.list ? R"({"kind":"List","id":"lv","listType":"numbered","items":[)"
                                : R"({"kind":"TextConversation","id":"cv","messages":[)";
@@ -1920,6 +1924,22 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
         items("bulleted", {"Bread", "Lamp oil", "Rope"})},
        0},
   };
+  // A marked paragraph between two lists the copy leaves as they are (an edit elsewhere, or in
+  // that paragraph), or moved past a block and edited beside an untouched list: still the
+  // author's paragraph, with its mark, and both lists the book's.
+  const auto go = paragraph("m", "1. Go."), dawn = paragraph("a", "Alpha, at dawn.");
+  const auto rope_tar = items("bulleted", {"Rope", "Tar"}), cast_row = items("numbered", {"Cast off", "Row"});
+  for (const auto& [mark, edited, before, after] :
+       {std::tuple{bullet, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), rope_tar,
+                   list("bulleted", 3, {})},
+        std::tuple{go, paragraph("m", "1. Go, she said."), cast_row, list("numbered", 3, {})},
+        std::tuple{bullet, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), rope_tar,
+                   list("numbered", 3, {})}}) {
+    rows.push_back({both, {a, before, mark, after, z}, {dawn, before, mark, after, z}, 0});
+    rows.push_back({both, {a, before, mark, after, z}, {a, before, edited, after, z}, 2});
+    rows.push_back({both, {a, mark, b, before, z}, {a, b, edited, before, z}, 2});
+    rows.push_back({both, {a, mark, before, z}, {a, before, edited, z}, 2});
+  }
   for (const char* type : {"numbered", "bulleted"}) {
     for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})
       rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, b, list(type, 12, cut), z}});

@@ -940,6 +940,28 @@ std::optional<model::ContentNode> read_in_shape(
   return std::nullopt;
 }
 
+// The texts the copy shows of a block in the shape of `value`, as the copy holds them before any
+// check (none for a text the copy does not show); none when the shape does not read.
+std::optional<std::vector<std::optional<std::string>>> shown_texts(
+    const j::Value& value, std::string_view copy,
+    const std::function<std::string(const model::ContentNode&)>& write, const std::set<std::string>& fixed) {
+  j::Value shaped = value;
+  std::vector<std::string*> texts;
+  std::vector<std::string_view> keys;
+  texts_of(shaped, texts, &keys);
+  std::vector<std::string> originals;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    originals.push_back(*texts[k]);
+    if (!fixed.contains(std::string(keys[k])))
+      *texts[k] = std::string(kOpen) + std::to_string(k) + std::string(kClose);
+  }
+  const auto shaped_node = j::read_value<model::ContentNode>(shaped);
+  if (!shaped_node) return std::nullopt;
+  return read_shape(write(*shaped_node), copy, originals,
+                    std::holds_alternative<model::CodeBlockNode>(*shaped_node),
+                    std::holds_alternative<model::TableBlock>(*shaped_node));
+}
+
 // A table the copy shows with rows or columns added or taken away, its cells edited anywhere
 // besides: read whole in the shape the copy's lines give, every cell as the copy has it (a table
 // keeps nothing the copy does not show but its id).
@@ -1533,18 +1555,91 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         }
         return n;
       };
+      // The fields an element shows, in order.
+      auto shown_fields = [](j::Value element) {
+        std::vector<std::string*> texts;
+        std::vector<std::string_view> keys;
+        texts_of(element, texts, &keys);
+        return std::vector<std::string>(keys.begin(), keys.end());
+      };
+      // What each lead at `m` (up to `last`) gives the taken back, foreseen from one reading: where
+      // every element at the place shows the same fields, the copy's texts fall to the same
+      // elements whatever the lead, and only which of them are the taken changes (all of them new
+      // to the reading, none is held to its words). None where they do not, or a text there holds
+      // a backslash (read again unescaped).
+      auto foreseen_kept = [&](std::size_t m, std::size_t last) -> std::optional<std::vector<std::size_t>> {
+        const auto& own = *taken_at(m);
+        const auto fields = shown_fields(own.front().first);
+        for (const auto& element : own)
+          if (shown_fields(element.first) != fields) return std::nullopt;
+        std::size_t start = 0;
+        auto all_alike = [&](std::size_t lead) {
+          leads[m] = lead;
+          j::Value longer = laid();
+          start = own_at[m] - lead;
+          const auto& list = *list_in(longer, l);
+          for (std::size_t s = start; s < start + counts[m]; ++s)
+            if (shown_fields(list[s]) != fields) return std::optional<j::Value>();
+          return std::optional<j::Value>(std::move(longer));
+        };
+        if (!all_alike(last)) return std::nullopt;
+        auto first = all_alike(0);
+        if (!first) return std::nullopt;
+        const auto read = shown_texts(*first, copy, write, fixed);
+        if (!read) return std::nullopt;
+        std::vector<std::size_t> kept(last + 1, 0);
+        for (std::size_t lead = 0; lead <= last; ++lead) {
+          std::size_t n = 0;
+          for (std::size_t e = 0; e < own.size(); ++e) {
+            const auto [from, to] = range_of(*first, l, start + lead + e);
+            j::Value was = own[e].first;
+            std::vector<std::string*> texts;
+            std::vector<std::string_view> keys;
+            texts_of(was, texts, &keys);
+            if (to - from != texts.size() || to > read->size()) return std::nullopt;
+            std::vector<std::string> got;
+            for (std::size_t t = 0; t < texts.size(); ++t) {
+              got.push_back((*read)[from + t] ? *(*read)[from + t] : *texts[t]);
+              if (got.back().find('\\') != std::string::npos) return std::nullopt;
+            }
+            for (std::size_t t = 0; t < texts.size(); ++t)
+              for (std::size_t r = 0; r < got.size(); ++r) n += keys[t] == keys[r] && *texts[t] == got[r] ? 1 : 0;
+          }
+          kept[lead] = n;
+        }
+        return kept;
+      };
       // Where new ones stand beside the taken: each place's first in the copy's order, the one
-      // that gives the taken most of their own texts back (the first on a tie).
+      // that gives the taken most of their own texts back (the first on a tie). Each trial writes
+      // the whole block, so where the gains are foreseen only a lead that may give more than the
+      // best so far is tried; should a trial give other than foreseen, every lead is tried.
       for (std::size_t m = 0; m < counts.size(); ++m) {
         const auto* own = taken_at(m);
         if (!own || counts[m] <= own->size()) continue;
-        std::size_t best = 0, most = 0;
-        for (std::size_t lead = 0; lead + own->size() <= counts[m]; ++lead) {
+        const std::size_t last = counts[m] - own->size();
+        auto tried = [&](std::size_t lead) -> std::optional<std::size_t> {
           leads[m] = lead;
           j::Value longer = laid();
-          if (const auto node = read_with_new(longer))
-            if (const std::size_t n = kept_own(*node, m); n > most) {
-              most = n;
+          if (const auto node = read_with_new(longer)) return kept_own(*node, m);
+          return std::nullopt;
+        };
+        std::size_t best = 0, most = 0;
+        const auto foreseen = foreseen_kept(m, last);
+        bool as_foreseen = foreseen.has_value();
+        for (std::size_t lead = 0; as_foreseen && lead <= last; ++lead) {
+          if ((*foreseen)[lead] <= most) continue;
+          const auto n = tried(lead);
+          as_foreseen = n && *n == (*foreseen)[lead];
+          if (as_foreseen) {
+            most = *n;
+            best = lead;
+          }
+        }
+        if (!as_foreseen) {
+          best = most = 0;
+          for (std::size_t lead = 0; lead <= last; ++lead)
+            if (const auto n = tried(lead); n && *n > most) {
+              most = *n;
               best = lead;
             }
         }

@@ -7,22 +7,28 @@ namespace sorvel::shell::detail {
 namespace {
 
 // Each key, press and release the page is given, counted before any of the page's own handlers
-// can stop it. A press stays a pointerdown even where the page keeps its mouse events back.
+// can stop it. A press stays a pointerdown even where the page keeps its mouse events back. Every
+// pointer event it handles is counted apart, moves too: a button pressed or let go while another is
+// down is only a move to the page (whatever the buttons), so the press count never shows it.
 constexpr const char* kCounter =
-    "window.__sorvelKeysSeen = 0; window.__sorvelPressesSeen = 0;"
+    "window.__sorvelKeysSeen = 0; window.__sorvelPressesSeen = 0; window.__sorvelPointerSeen = 0;"
     "window.addEventListener('keydown', () => { window.__sorvelKeysSeen++; }, true);"
-    "(() => { const press = (e) => { if (e.isTrusted && e.pointerType !== 'touch') "
-    "window.__sorvelPressesSeen++; };"
+    "(() => { const seen = (e) => e.isTrusted && e.pointerType !== 'touch';"
+    "const press = (e) => { if (seen(e)) { window.__sorvelPressesSeen++; window.__sorvelPointerSeen++; } };"
     "window.addEventListener('pointerdown', press, true); window.addEventListener('pointerup', press, true); "
+    "window.addEventListener('pointermove', (e) => { if (seen(e)) window.__sorvelPointerSeen++; }, true); "
     "})();";
 // A held event is let go after this many questions (10 ms apart) even when the page never says
 // it saw what went before (a key it was not given, a page loading): an event is late, never lost.
 constexpr int kMostAsks = 100;
 // The page answers a question only after the events WebKit gave it before, and WebKit gives the
-// next event of a queue once the page is done with the one before: so many answers in a row that
-// count nothing new mean nothing counted is still on its way (what is left the page took without
-// counting: a second button while one is down, a press that opened a menu), and the wait ends.
-// A busy page answers nothing, so this never lets an event go ahead of one still queued.
+// next event of a queue once the page is done with the one before: so many answers in a row in
+// which the page handled no key and no pointer event at all mean nothing given to it is still on
+// its way (what is left it never had: a release that went to the menu its press opened, a drop),
+// and the wait ends. A busy page answers nothing, and a page working through pointer events still
+// queued for it (presses inside a chord, which it counts as moves) handles one between answers, so
+// this never lets an event go ahead of one still queued; the moves made while an event is held wait
+// behind it, so the author's hand does not keep the wait going.
 constexpr int kMostQuietAnswers = 8;
 // Key events kept for telling a hand-back; WebKit hands them back in their order, so this bounds
 // only the keys it took, which it never hands back.
@@ -131,7 +137,9 @@ gboolean KeysBeforePointer::take(GdkEvent* event, bool pointer) {
 void KeysBeforePointer::ask_page() {
   asking_ = true;
   webkit_web_view_evaluate_javascript(
-      view_, "[window.__sorvelKeysSeen ?? 0, window.__sorvelPressesSeen ?? 0]", -1, nullptr, nullptr, nullptr,
+      view_,
+      "[window.__sorvelKeysSeen ?? 0, window.__sorvelPressesSeen ?? 0, window.__sorvelPointerSeen ?? 0]", -1,
+      nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<KeysBeforePointer*>(self_ptr);
         Counts seen;
@@ -143,7 +151,7 @@ void KeysBeforePointer::ask_page() {
             g_object_unref(item);
             return n > 0 ? static_cast<std::uint64_t>(n) : 0;
           };
-          if (jsc_value_is_array(value)) seen = {at(0), at(1)};
+          if (jsc_value_is_array(value)) seen = {at(0), at(1), at(2)};
           g_object_unref(value);
         }
         self->answered(seen);
@@ -154,13 +162,16 @@ void KeysBeforePointer::ask_page() {
 void KeysBeforePointer::answered(Counts seen) {
   asking_ = false;
   // A page loaded anew counts from 0: what was sent to the page before it is gone with it.
-  const bool new_page = seen.keys < seen_.keys || seen.presses < seen_.presses;
-  const Counts got = new_page ? seen : Counts{seen.keys - seen_.keys, seen.presses - seen_.presses};
+  const bool new_page =
+      seen.keys < seen_.keys || seen.presses < seen_.presses || seen.pointer < seen_.pointer;
+  const Counts got =
+      new_page ? seen
+               : Counts{seen.keys - seen_.keys, seen.presses - seen_.presses, seen.pointer - seen_.pointer};
   seen_ = seen;
   sent_.keys -= std::min(sent_.keys, got.keys);
   sent_.presses -= std::min(sent_.presses, got.presses);
   if (new_page) sent_ = {};
-  quiet_ = got.keys || got.presses || new_page ? 0 : quiet_ + 1;
+  quiet_ = got.keys || got.pointer || new_page ? 0 : quiet_ + 1;
   if (held_.empty()) return;
   if (++asks_ >= kMostAsks || quiet_ >= kMostQuietAnswers) sent_ = {};
   replay();

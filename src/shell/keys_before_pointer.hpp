@@ -35,10 +35,12 @@ class KeysBeforePointer {
     guint state;
     bool operator==(const KeyMark&) const = default;
   };
-  // Keys, and pointer presses and releases: seen by the page, or given to it and not yet seen.
+  // Keys, and pointer presses and releases: seen by the page, or given to it and not yet seen; and
+  // every pointer event the page handled, moves too (only ever seen: what shows it is still busy).
   struct Counts {
     std::uint64_t keys = 0;
     std::uint64_t presses = 0;
+    std::uint64_t pointer = 0;
   };
 
   static gboolean on_key(GtkWidget*, GdkEvent* event, gpointer self);
@@ -57,7 +59,7 @@ class KeysBeforePointer {
   Counts sent_;                 // given to the page and not seen by it when it last answered
   Counts seen_;                 // the page's counts when it last answered
   int asks_ = 0;                // questions to the page since the first event was held
-  int quiet_ = 0;               // answers in a row in which the page counted nothing new
+  int quiet_ = 0;               // answers in a row in which the page handled nothing new
   bool asking_ = false;
   bool replaying_ = false;
   guint timer_ = 0;

@@ -1921,3 +1921,63 @@ TEST_F(DrawnMap, FPressedWithALastClickNoKeyCameBeforeNeverFinishesTheLineShort)
   ASSERT_TRUE(wait_world(world, "\"strokes\""));
   EXPECT_EQ(python(kLinePoints, "points.py", quoted(world.string())), "3 3 3") << slurp(world);
 }
+
+// Buttons clicked while another is held: the page sees each of those presses and releases as a move
+// of the held pointer, never as a press. With the page stopped while they are made and slow over
+// every pointer event once it goes on, it answers the window between those moves, counting no press;
+// F pressed at once after the last release must still reach it after that release.
+TEST_F(DrawnMap, FAfterClicksMadeWhileAButtonIsHeldReachesASlowPageAfterTheLastRelease) {
+  make_sheet("The Fens");
+  const Box sheet = box("drawnStage");
+  keys("d");
+  ASSERT_TRUE(wait_page("drawnTool", "line"));
+  ask_page(
+      "window.__order = []; for (const type of ['pointerup', 'keydown']) addEventListener(type, (e) => {"
+      " if (e.isTrusted) window.__order.push(type); }, true);"
+      " for (const type of ['pointerdown', 'pointermove', 'pointerup']) addEventListener(type, () => {"
+      " const end = performance.now() + 20; while (performance.now() < end); }, true); ''");
+  const auto held_through = [](const std::string& held, const std::string& clicked) {
+    std::string steps = "mousedown " + held;
+    for (int i = 0; i < 6; ++i) steps += " click " + clicked;
+    return steps + " mouseup " + held;
+  };
+  for (const std::string& row : {held_through("1", "2"), held_through("1", "8")}) {
+    ask_page("window.__order = []; ''");
+    const pid_t page = web_process();
+    ASSERT_GT(page, 0) << "no page process under the window";
+    kill(page, SIGSTOP);
+    run(environment() + "xdotool mousemove --sync " + std::to_string(sheet.x(0.5)) + " " +
+        std::to_string(sheet.y(0.5)) + " " + row + " key f");
+    kill(page, SIGCONT);
+    const auto order = [&] { return ask_page("window.__order.join(' ')"); };
+    for (int i = 0; i < 200 && order() != "pointerup keydown" && order() != "keydown pointerup"; ++i)
+      std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(order(), "pointerup keydown") << row << ": " << status_line();
+  }
+}
+
+// A release the page never gets (it went to the menu its press opened) keeps the next key waiting
+// only until the page has been quiet a few answers, never for the window's whole bound of questions
+// (100, a second and more): counted here as the window's questions while the key waited, which the
+// page reads as its key count, less the keys it counted itself.
+TEST_F(DrawnMap, TheFirstKeyAfterAMenuClosedByEscapeOrAChordWaitsForFewQuestions) {
+  make_sheet("The Fens");
+  const Box sheet = box("drawnStage");
+  ask_page(
+      "(() => { let keys = window.__sorvelKeysSeen; window.__reads = 0; window.__keys = 0;"
+      " Object.defineProperty(window, '__sorvelKeysSeen', { configurable: true, get() { window.__reads++;"
+      " return keys; }, set(v) { keys = v; } }); addEventListener('keydown', (e) => { if (!e.isTrusted) "
+      "return;"
+      " window.__keys++; if (e.key === 'Shift') window.__shift = 1; }, true); return ''; })()");
+  const std::string at = std::to_string(sheet.x(0.5)) + " " + std::to_string(sheet.y(0.5));
+  const std::string menu_closed = " sleep 0.5 key Escape sleep 0.3 mousemove --sync " + at + " click 1";
+  for (const std::string& row : {"click 3" + menu_closed, "mousedown 1 click 3 mouseup 1" + menu_closed,
+                                 std::string("mousedown 8 click 1 mouseup 8")}) {
+    ask_page("window.__reads = window.__keys = window.__shift = 0; ''");
+    run(environment() + "xdotool mousemove --sync " + at + " " + row + " key shift");
+    for (int i = 0; i < 100 && ask_page("String(window.__shift)") != "1"; ++i)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(ask_page("String(window.__shift)"), "1") << row;
+    EXPECT_LT(std::stoi(ask_page("String(window.__reads - window.__keys)")), 50) << row;
+  }
+}

@@ -31,6 +31,7 @@ import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheB
   schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
+import { notesPutBackAs } from "./marks/notes_put_back.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -854,6 +855,13 @@ export class Room {
     kept.notes = numberedNotes(blocks);
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
+    // A note an undo or redo put back under a new identifier (its passage pasted into another
+    // chapter meanwhile) is still the note this chapter followed, under whichever identifier the
+    // put-back state held it: the later chapters clear it again.
+    for (const [old, id] of notesPutBackAs(kept.state)) {
+      const shift = shifts.find((s) => s.id === old) ?? shifts.find((s) => s.was?.includes(old));
+      if (shift) [shift.was, shift.id] = [[...(shift.was ?? []), shift.id], id];
+    }
     for (const [id, { kind }] of had) {
       if (ids.has(id)) continue;
       const known = shifts.find((s) => s.id === id);

@@ -634,22 +634,7 @@ export class Room {
         notesPasted: (tr, before, cards, kinds) => this.placePastedNotes(tr, before, cards, kinds),
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
-        onChange: (state, tr, transactions) => {
-          // A window's move and the identifiers a flush wrote into the nodes are not edits.
-          const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
-          if (kept.history && edited && !tr.getMeta(historyMeta)) {
-            kept.history.record(this.chapterNow(kept, kept.state), tr.time);
-          }
-          kept.state = state;
-          if (edited) this.followLaterNotes(section, kept);
-          if (tr.docChanged) this.headsMoved(section, tr);
-          this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
-          if (edited) {
-            this.changed();
-            this.followPlacedRecords();
-          }
-          if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
-        },
+        onChange: (state, tr, transactions) => this.chapterChanged(section, kept, state, tr, transactions),
       });
       this.scroller = kept.before.length || kept.after.length
         ? new WindowScroller(this.view, kept, this.editorPlace.closest(".editor-pane")) : null;
@@ -669,6 +654,25 @@ export class Room {
     this.tellDock();
     this.find?.shown();
     this.markComments();
+  }
+
+  // The open chapter's editor took `tr` (and `transactions`, those its plugins added), making
+  // `state`; `kept` holds the state it had.
+  chapterChanged(section, kept, state, tr, transactions) {
+    // A window's move and the identifiers a flush wrote into the nodes are not edits.
+    const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
+    if (kept.history && edited && !tr.getMeta(historyMeta)) {
+      kept.history.record(this.chapterNow(kept, kept.state), tr.time);
+    }
+    kept.state = state;
+    if (edited) this.followLaterNotes(section, kept);
+    if (tr.docChanged) this.headsMoved(section, tr);
+    this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
+    if (edited) {
+      this.changed();
+      this.followPlacedRecords();
+    }
+    if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
   }
 
   // The open section drawn again from its blocks (they were put back from outside the editor).

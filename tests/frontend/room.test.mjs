@@ -1439,3 +1439,60 @@ test("a long chapter's window moving as the author scrolls keeps every call and 
     assert.equal(count(), "148 calls, 148 cards");
   }
 });
+
+test("in a long chapter, a call taken at the window's edge takes its card beyond the window, and one undo brings both back", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  // An opening paragraph, then 150 paragraphs each calling the note whose card follows it: the
+  // window's last block (119) calls note 60, whose card is the first block after the window.
+  const blocks = [{ kind: "paragraph", id: "p0", runs: [{ text: "The tolls." }] }];
+  for (let k = 1; k <= 150; k++) {
+    blocks.push({ kind: "paragraph", id: `p${k}`, runs: [{ text: "The toll was taken" }, { text: String(k), footnoteRef: `n${k}` }, { text: "." }] },
+      { kind: "Footnote", id: `n${k}`, marker: String(k), content: [{ text: `From register ${k}.` }] });
+  }
+  blocks.at(-2).runs.push({ text: " As in" }, { text: "58", footnoteRef: "n58" });  // note 58 called again, at the end
+  const at = (doc, match) => { let found = null; doc.descendants((node, pos) => { if (found === null && match(node)) found = pos; }); return found; };
+  const callAt = (doc, id) => at(doc, (node) => node.attrs.keys?.footnoteRef === id);
+  const cardAt = (doc, id) => at(doc, (node) => node.attrs.block?.id === id);
+  // Each row: the window's start, the author's step, the notes it takes away, and the cards its
+  // cut carries in the clipboard (those its calls call that it does not hold itself).
+  for (const [start, how, edit, gone, carries] of [
+    [0, "Backspace after the call", (doc) => [callAt(doc, "n60"), callAt(doc, "n60") + 1], ["n60"], ["n60"]],
+    [0, "a passage cut over two calls and a card", (doc) => [callAt(doc, "n59") - 3, callAt(doc, "n60") + 1], ["n59", "n60"], ["n60"]],
+    [kWindowBlocks, "the card cut alone, the window's first block", (doc) => [cardAt(doc, "n60"), cardAt(doc, "n60") + 1], ["n60"], []],
+    [0, "Backspace after a call whose note is called again beyond the window", (doc) => [callAt(doc, "n58"), callAt(doc, "n58") + 1], [], ["n58"]],
+  ]) {
+    const section = { kind: "chapter", id: "c", title: "c", nodes: blocks };
+    const room = { book: { sections: [section] }, states: new Map(), laterNotes: new Map(), current: section,
+      pending: { size: 0, has: () => false }, status() {}, chapterReset() {}, changed() {}, headsMoved() {},
+      followPlacedRecords() {}, drawBlockInspector() {} };
+    for (const name of ["flush", "keptFor", "followLaterNotes", "chapterChanged", "chapterNow", "undoInChapter"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(section);
+    room.view = { get state() { return kept.state; },
+      dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.chapterChanged(section, kept, state, tr, transactions); } };
+    if (start) {
+      const moved = moveWindow(kept.state, kept.before, kept.after, start, start + kWindowBlocks);
+      Object.assign(kept, { before: moved.before, after: moved.after });
+      room.view.dispatch(moved.tr);
+    }
+    const notes = () => {
+      room.flush(section);
+      const calls = section.nodes.flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef).map((r) => r.footnoteRef);
+      const cards = section.nodes.filter((b) => b.kind === "Footnote").map((b) => b.id);
+      return [...new Set(calls)].sort().join() === [...cards].sort().join() ? cards : `calls ${calls.length}, cards ${cards.length}, not paired`;
+    };
+    const all = notes();
+    const [from, to] = edit(kept.state.doc);
+    // Cut, the passage carries the cards it takes, beyond the window too.
+    const selected = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, from, to)));
+    const clip = clipboardWriter(() => selected.doc, () => [...kept.before, ...kept.after])
+      .serializeFragment(selected.selection.content().content, { document });
+    const box = document.createElement("div");
+    box.appendChild(clip);
+    assert.deepEqual(carriedCards(box.innerHTML, document).cards.map((b) => b.id), carries, `${how}: carried`);
+    room.view.dispatch(kept.state.tr.delete(from, to));
+    assert.deepEqual(notes(), all.filter((id) => !gone.includes(id)), how);
+    room.undoInChapter(-1);
+    room.flush(section);
+    assert.deepEqual(section.nodes, blocks, `${how}: undone`);
+  }
+});

@@ -31,6 +31,7 @@ import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheB
   schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
+import { callsAmong, notesBeyondWindow } from "./marks/note_cards.js";
 import { notesPutBackAs } from "./marks/notes_put_back.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
@@ -631,6 +632,7 @@ export class Room {
       const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir, say: (words) => this.status(words), outside: () => this.heldOutside(section),
+        beyond: () => [...kept.before, ...kept.after],
         notesPasted: (tr, before, cards, kinds) => this.placePastedNotes(tr, before, cards, kinds),
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
@@ -661,10 +663,15 @@ export class Room {
   chapterChanged(section, kept, state, tr, transactions) {
     // A window's move and the identifiers a flush wrote into the nodes are not edits.
     const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
-    if (kept.history && edited && !tr.getMeta(historyMeta)) {
-      kept.history.record(this.chapterNow(kept, kept.state), tr.time);
-    }
+    const own = kept.history && edited && !tr.getMeta(historyMeta);
+    if (own) kept.history.record(this.chapterNow(kept, kept.state), tr.time);
+    const was = kept.state.doc;
     kept.state = state;
+    // A long chapter: the notes whose calls or cards the step took, beyond the window.
+    if (own) {
+      Object.assign(kept, notesBeyondWindow(was, state.doc, kept));
+      if (section === this.current) this.scroller?.sizeSpacers();
+    }
     if (edited) this.followLaterNotes(section, kept);
     if (tr.docChanged) this.headsMoved(section, tr);
     this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
@@ -716,7 +723,8 @@ export class Room {
     const history = blocks.length > kWindowBlocks ? new ChapterHistory() : null;
     // The keys are always taken: the web view's own undo would change the text behind the editor's back.
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
-    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section)), flushed: doc, opened: doc,
+    const calledBeyond = () => callsAmong([kept.before, kept.after]);
+    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section), calledBeyond), flushed: doc, opened: doc,
       hadBlocks: blocks.length > 0, before: [], after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks),
       shown: blocks === section.nodes ? null : blocks };
     this.states.set(section, kept);

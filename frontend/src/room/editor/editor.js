@@ -51,8 +51,9 @@ function toChapterStart(state, dispatch) {
 
 // `history`: undo and redo commands of the room's own, which then replace the editor's history
 // (a long chapter's, which reach past the editor's window). `elsewhere()`: the identifiers of the
-// blocks the book holds beyond this editor (notesPutBackPlugin).
-export function chapterState(doc, history = null, elsewhere = () => new Set()) {
+// blocks the book holds beyond this editor (notesPutBackPlugin). `calledBeyond()`: the notes a
+// long chapter calls outside the window (noteCardsPlugin).
+export function chapterState(doc, history = null, elsewhere = () => new Set(), calledBeyond = undefined) {
   const keys = {
     "Mod-z": history?.undo ?? undo, "Mod-y": history?.redo ?? redo, "Mod-Shift-z": history?.redo ?? redo,
   };
@@ -63,17 +64,18 @@ export function chapterState(doc, history = null, elsewhere = () => new Set()) {
   keys.Delete = keys.Backspace = removeSelectedCard;
   keys["Mod-Home"] = toChapterStart;
   const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
-  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(), notesPutBackPlugin(null, elsewhere)] });
+  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(null, calledBeyond), notesPutBackPlugin(null, elsewhere)] });
   const own = editorHistory();
   return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere)] });
 }
 
 // `say`: shows the room's status words (a paste that left note calls out). `outside`: what the
-// book holds beyond this editor, as note_paste.js's recordsHeld gives it. `notesPasted(tr, before,
+// book holds beyond this editor, as note_paste.js's recordsHeld gives it. `beyond()`: a long
+// chapter's records outside the editor's window, whose note cards a cut carries too. `notesPasted(tr, before,
 // cards, kinds)`: places and numbers the notes a paste brought, as note_numbers.js's
 // placePastedNotes (the room's knows the other chapters' numbers).
 export function chapterView(place, state, { onChange, context, dir, say = () => {}, outside = () => null,
-  notesPasted = placePastedNotes }) {
+  notesPasted = placePastedNotes, beyond = () => [] }) {
   // When the key behind the coming change was pressed. A busy page takes keys late, in a burst:
   // the undo history groups changes by their time, which is the author's own pause only when it
   // is the key's (the event's time stamp is when the key was pressed, not when it came).
@@ -102,7 +104,7 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
     nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
     handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, drop: dropStarts, cut: cutStarts },
-    clipboardSerializer: clipboardWriter(() => (cutting ? view.state.doc : null)),
+    clipboardSerializer: clipboardWriter(() => (cutting ? view.state.doc : null), beyond),
     transformPastedHTML(html) {
       ({ html, cards: carried } = carriedCards(html));
       return html;

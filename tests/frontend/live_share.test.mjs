@@ -12,6 +12,7 @@ import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
+import { parseHTML } from "linkedom";
 
 function hostRoom(text) {
   const section = { id: "ch1", title: "Harbour" };
@@ -249,4 +250,66 @@ test("a note card the host cuts takes its call on every guest too, and a call a 
   for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
   assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After."]);
   assert.deepEqual(read(g.view.state.doc), read(kept.state.doc));
+});
+
+// A page for a real editor view under node: linkedom's document, with the little of selection and
+// layout a view asks for while it pastes and scrolls.
+function viewPage() {
+  const page = parseHTML("<!doctype html><html><head></head><body><div id=place></div></body></html>");
+  const { document } = page;
+  const rect = { left: 0, right: 0, top: 0, bottom: 0, width: 0, height: 0 };
+  const selection = { rangeCount: 0, anchorNode: null, focusNode: null, anchorOffset: 0, focusOffset: 0,
+    removeAllRanges() {}, addRange() {}, collapse() {}, extend() {} };
+  Object.assign(document, { getSelection: () => selection,
+    createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
+  Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect });
+  Object.defineProperty(document, "implementation", { value: { createHTMLDocument: () => parseHTML("<!doctype html><html><head></head><body></body></html>").document } });
+  globalThis.document = document;
+  Object.assign(globalThis, { getComputedStyle: () => ({}), innerWidth: 1280, innerHeight: 800 });
+  globalThis.ClipboardEvent ??= class extends Event {};
+  return { document, Event: page.Event };
+}
+
+test("a guest's paste goes through the room's rules for note calls and cards, as the host's does", async () => {
+  const { document, Event } = viewPage();
+  const shared = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
+    { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " ships." }] },
+    { kind: "Footnote", id: "a", marker: "1", content: [{ text: "Dues." }] },
+    { kind: "paragraph", id: "p2", runs: [{ text: "After." }] }] };
+  const room = roomOf([shared], null);
+  const kept = room.keptFor(shared);
+  const sent = [], notices = [];
+  const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
+  const g = new SharedChapter(document.getElementById("place"), hub.snapshot(), "g1", {
+    send: (o) => { hub.guestOp("g1", o); for (const payload of sent.splice(0)) g.receive(payload); },
+    onNotice: (words) => notices.push(words) });
+  const read = (doc) => blocksFromDoc(doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}=${r.footnoteRef}]` : r.text)).join(""));
+  const select = (from, to) => g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, from, to)));
+  const end = () => g.view.state.doc.content.size - 1;
+  // The view's own copy or cut of the selection: what it writes to the clipboard.
+  const clipboard = (kind) => {
+    const data = new Map();
+    const event = new Event(kind);
+    event.clipboardData = { clearData: () => data.clear(), setData: (type, value) => data.set(type, value) };
+    g.view.dom.dispatchEvent(event);
+    return data.get("text/html");
+  };
+
+  // The first paragraph and its note's card copied, pasted at the end: the words come, no second call or card.
+  select(1, 17);
+  const copied = clipboard("copy");
+  select(end(), end());
+  g.view.pasteHTML(copied);
+  assert.deepEqual(read(g.view.state.doc), ["Sound[1=a] ships.", "1", "After.Sound ships.", ""]);
+  assert.deepEqual(read(kept.state.doc), read(g.view.state.doc));
+  await Promise.resolve();  // the words are said once the paste is in
+  assert.match(notices.join(" "), /^A note call was left out of the paste: .* A note card was left out/);
+
+  // The call cut with its words, pasted at the end: the note moves with its call, its card after it.
+  select(1, 7);
+  const cut = clipboard("cut");
+  select(end(), end());
+  g.view.pasteHTML(cut);
+  assert.deepEqual(read(g.view.state.doc), [" ships.", "After.Sound ships.", "Sound[1=a]", "1"]);
+  assert.deepEqual(read(kept.state.doc), read(g.view.state.doc));
 });

@@ -1176,6 +1176,92 @@ test("a passage cut with its note calls carries their cards: pasted in its own c
   }
 });
 
+test("a chapter's only notes cut and pasted into a later chapter, then the cut undone, leave each note once with its call and no number twice", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
+  const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
+  // Each row: the steps, each in the chapter named ("cut a": "Alpha[1] Ayes[2]", chapter a's only
+  // notes; "paste b": at the end of b's paragraph), and the book's numbers at the end.
+  const rows = [
+    [["cut a", "paste b", "undo a"], "1,2 | 3,4,5 | 6"],
+    [["cut a", "paste c", "undo a"], "1,2 | 3 | 4,5,6"],
+    [["cut a", "paste b", "undo a", "redo a", "undo a"], "1,2 | 3,4,5 | 6"],
+    [["cut a", "paste b", "undo a", "undo b"], "1,2 | 3 | 4"],
+    [["cut a", "paste b", "undo a", "undo b", "redo b"], "1,2 | 3,4,5 | 6"],
+    [["cut a", "paste c", "undo a", "cut a", "undo a"], "1,2 | 3 | 4,5,6"],
+    // Put back under a new identifier twice: by the paste's redo, then by the cut's undo.
+    [["cut a", "paste a", "undo a", "paste c", "redo a", "undo a", "undo a"], "1,2 | 3 | 4,5,6"],
+  ];
+  // Random runs, the same on every machine.
+  let seed = 7;
+  const pick = (list) => { seed ^= seed << 13; seed ^= seed >>> 17; seed ^= seed << 5; return list[(seed >>> 0) % list.length]; };
+  for (let r = 0; r < 300; r++) rows.push([["cut a", ...Array.from({ length: 7 }, () => `${pick(["paste", "undo", "undo", "redo"])} ${pick(["a", "b", "c"])}`)]]);
+  for (const [steps, ends] of rows) {
+    const sections = [
+      { kind: "chapter", id: "a", title: "a", nodes: [para("pa", "Alpha", ["1", "na"], " Ayes", ["2", "nb"], " end."), note("na", "1"), note("nb", "2")] },
+      { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Bravo", ["3", "nc"], "."), note("nc", "3")] },
+      { kind: "chapter", id: "c", title: "c", nodes: [para("pc", "Charl", ["4", "nd"], "."), note("nd", "4")] },
+    ];
+    const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
+    const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
+      pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "otherChaptersNoteNumbers", "followLaterNotes", "heldOutside", "placePastedNotes"]) room[name] = Room.prototype[name].bind(room);
+    const open = (s) => {
+      room.flush(room.current);
+      room.current = s;
+      const kept = room.keptFor(s);
+      room.view = { get state() { return kept.state; },
+        dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
+      return kept;
+    };
+    let clipboard = null, time = 0;
+    const act = {
+      cut: (kept) => {
+        const selected = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 1, 13)));
+        const box = document.createElement("div");
+        box.appendChild(clipboardWriter(() => selected.doc).serializeFragment(selected.selection.content().content, { document }));
+        clipboard = box.innerHTML;
+        room.view.dispatch(selected.tr.deleteSelection().setMeta("uiEvent", "cut").setTime(time += 1000));
+      },
+      paste: (kept) => {
+        const { html, cards } = carriedCards(clipboard, document);
+        const read = document.createElement("div");
+        read.innerHTML = html;
+        const state = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, kept.state.doc.firstChild.nodeSize - 1)));
+        const slice = DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true });
+        const pasted = pasteWithNotes(state, slice, { carried: cards, outside: room.heldOutside(room.current) });
+        const tr = state.tr.replaceSelection(pasted.slice).setMeta("uiEvent", "paste").setTime(time += 1000);
+        room.view.dispatch(room.placePastedNotes(tr, state.doc, pasted.placing, pasted.kinds));
+      },
+      undo: () => undo(room.view.state, room.view.dispatch),
+      redo: () => redo(room.view.state, room.view.dispatch),
+    };
+    // The numbers as the text calls them (a pasted note's card stands before those after its call).
+    const numbers = () => sections.map((s) => s.nodes.flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef).map((r) => r.text).join(",")).join(" | ");
+    // Every note once in the book, called in its own chapter by calls showing its number; one rising count.
+    const sound = () => {
+      for (const s of sections) room.flush(s);
+      const ids = sections.flatMap((s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.id));
+      if (new Set(ids).size !== ids.length) return `ids ${ids}`;
+      const read = numbers().split(/[ |,]+/).filter(Boolean).map(Number);
+      if (!read.every((n, k) => k === 0 || n > read[k - 1])) return `numbers ${numbers()}`;
+      for (const s of sections) {
+        const marker = new Map(s.nodes.filter((b) => b.kind === "Footnote").map((b) => [b.id, b.marker]));
+        const calls = s.nodes.flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef);
+        for (const r of calls) if (r.text !== marker.get(r.footnoteRef)) return `${s.id}: call "${r.text}" for note ${marker.get(r.footnoteRef) ?? "none"}`;
+        if (new Set(calls.map((r) => r.footnoteRef)).size !== marker.size) return `${s.id}: ${marker.size} notes, ${calls.length} calls`;
+      }
+      return null;
+    };
+    for (const [i, step] of steps.entries()) {
+      const [verb, id] = step.split(" ");
+      act[verb](open(byId[id]));
+      assert.equal(sound(), null, `${steps.slice(0, i + 1)}: ${numbers()}`);
+    }
+    if (ends) assert.equal(numbers(), ends, steps.join(", "));
+  }
+});
+
 test("a selection holding note cards goes through the clipboard: a cut pasted moves each note with its call, a copy brings no second card", () => {
   const { document } = parseHTML("<!doctype html><html><body></body></html>");
   const blocks = [
@@ -1444,5 +1530,62 @@ test("a long chapter's window moving as the author scrolls keeps every call and 
     state.doc.descendants((node, pos) => { if (node.attrs.keys?.footnoteRef === "n20") callAt = pos; });
     state = state.apply(state.tr.delete(callAt, callAt + 1));
     assert.equal(count(), "148 calls, 148 cards");
+  }
+});
+
+test("in a long chapter, a call taken at the window's edge takes its card beyond the window, and one undo brings both back", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  // An opening paragraph, then 150 paragraphs each calling the note whose card follows it: the
+  // window's last block (119) calls note 60, whose card is the first block after the window.
+  const blocks = [{ kind: "paragraph", id: "p0", runs: [{ text: "The tolls." }] }];
+  for (let k = 1; k <= 150; k++) {
+    blocks.push({ kind: "paragraph", id: `p${k}`, runs: [{ text: "The toll was taken" }, { text: String(k), footnoteRef: `n${k}` }, { text: "." }] },
+      { kind: "Footnote", id: `n${k}`, marker: String(k), content: [{ text: `From register ${k}.` }] });
+  }
+  blocks.at(-2).runs.push({ text: " As in" }, { text: "58", footnoteRef: "n58" });  // note 58 called again, at the end
+  const at = (doc, match) => { let found = null; doc.descendants((node, pos) => { if (found === null && match(node)) found = pos; }); return found; };
+  const callAt = (doc, id) => at(doc, (node) => node.attrs.keys?.footnoteRef === id);
+  const cardAt = (doc, id) => at(doc, (node) => node.attrs.block?.id === id);
+  // Each row: the window's start, the author's step, the notes it takes away, and the cards its
+  // cut carries in the clipboard (those its calls call that it does not hold itself).
+  for (const [start, how, edit, gone, carries] of [
+    [0, "Backspace after the call", (doc) => [callAt(doc, "n60"), callAt(doc, "n60") + 1], ["n60"], ["n60"]],
+    [0, "a passage cut over two calls and a card", (doc) => [callAt(doc, "n59") - 3, callAt(doc, "n60") + 1], ["n59", "n60"], ["n60"]],
+    [kWindowBlocks, "the card cut alone, the window's first block", (doc) => [cardAt(doc, "n60"), cardAt(doc, "n60") + 1], ["n60"], []],
+    [0, "Backspace after a call whose note is called again beyond the window", (doc) => [callAt(doc, "n58"), callAt(doc, "n58") + 1], [], ["n58"]],
+  ]) {
+    const section = { kind: "chapter", id: "c", title: "c", nodes: blocks };
+    const room = { book: { sections: [section] }, states: new Map(), laterNotes: new Map(), current: section,
+      pending: { size: 0, has: () => false }, status() {}, chapterReset() {}, changed() {}, headsMoved() {},
+      followPlacedRecords() {}, drawBlockInspector() {} };
+    for (const name of ["flush", "keptFor", "followLaterNotes", "chapterChanged", "chapterNow", "undoInChapter"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(section);
+    room.view = { get state() { return kept.state; },
+      dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.chapterChanged(section, kept, state, tr, transactions); } };
+    if (start) {
+      const moved = moveWindow(kept.state, kept.before, kept.after, start, start + kWindowBlocks);
+      Object.assign(kept, { before: moved.before, after: moved.after });
+      room.view.dispatch(moved.tr);
+    }
+    const notes = () => {
+      room.flush(section);
+      const calls = section.nodes.flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef).map((r) => r.footnoteRef);
+      const cards = section.nodes.filter((b) => b.kind === "Footnote").map((b) => b.id);
+      return [...new Set(calls)].sort().join() === [...cards].sort().join() ? cards : `calls ${calls.length}, cards ${cards.length}, not paired`;
+    };
+    const all = notes();
+    const [from, to] = edit(kept.state.doc);
+    // Cut, the passage carries the cards it takes, beyond the window too.
+    const selected = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, from, to)));
+    const clip = clipboardWriter(() => selected.doc, () => [...kept.before, ...kept.after])
+      .serializeFragment(selected.selection.content().content, { document });
+    const box = document.createElement("div");
+    box.appendChild(clip);
+    assert.deepEqual(carriedCards(box.innerHTML, document).cards.map((b) => b.id), carries, `${how}: carried`);
+    room.view.dispatch(kept.state.tr.delete(from, to));
+    assert.deepEqual(notes(), all.filter((id) => !gone.includes(id)), how);
+    room.undoInChapter(-1);
+    room.flush(section);
+    assert.deepEqual(section.nodes, blocks, `${how}: undone`);
   }
 });

@@ -12,7 +12,7 @@ import { Step } from "prosemirror-transform";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
 import { kWindowBlocks } from "./chapter_window.js";
 import { idsMeta } from "./editor/chapter_doc.js";
-import { chapterState } from "./editor/editor.js";
+import { chapterState, notePasteRules } from "./editor/editor.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
 
@@ -158,10 +158,15 @@ export class SharedChapter {
     this.onNotice = onNotice;
     this.clientID = clientID;
     this.inflight = null;  // the version a batch was last sent against
+    // A paste goes through the room's rules for note calls and cards, as the host's does: the
+    // chapter is what the guest holds of the book.
+    const rules = notePasteRules({ say: (words) => this.onNotice(words) });
     this.view = new EditorView(place, {
       state: this.startingState(chapter),
       attributes: { class: "chapter-text", "aria-label": "Shared chapter text", spellcheck: "false" },
+      ...rules.props,
       dispatchTransaction: (tr) => {
+        rules.placeNotes(tr);
         this.view.updateState(this.view.state.apply(tr));
         if (tr.docChanged) this.onChange(this.view.state.doc);
         this.flushSteps();

@@ -32,6 +32,8 @@ import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheB
   schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
+import { callsAmong, notesBeyondWindow } from "./marks/note_cards.js";
+import { notesPutBackAs } from "./marks/notes_put_back.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -636,25 +638,11 @@ export class Room {
       const kept = this.keptFor(section);
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir, say: (words) => this.status(words), outside: () => this.heldOutside(section),
+        beyond: () => [...kept.before, ...kept.after],
         notesPasted: (tr, before, cards, kinds) => this.placePastedNotes(tr, before, cards, kinds),
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
-        onChange: (state, tr, transactions) => {
-          // A window's move and the identifiers a flush wrote into the nodes are not edits.
-          const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
-          if (kept.history && edited && !tr.getMeta(historyMeta)) {
-            kept.history.record(this.chapterNow(kept, kept.state), tr.time);
-          }
-          kept.state = state;
-          if (edited) this.followLaterNotes(section, kept);
-          if (tr.docChanged) this.headsMoved(section, tr);
-          this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
-          if (edited) {
-            this.changed();
-            this.followPlacedRecords();
-          }
-          if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
-        },
+        onChange: (state, tr, transactions) => this.chapterChanged(section, kept, state, tr, transactions),
       });
       // Before the window moves, the comments follow the words that leave it.
       this.scroller = kept.before.length || kept.after.length
@@ -683,6 +671,30 @@ export class Room {
     const kept = this.current && this.states.get(this.current);
     if (!kept || !this.view || !(kept.shown || kept.state.doc === kept.opened)) return;
     if (!numbersAgree(kept, shownNotes(this, this.current))) this.showAgain();
+  }
+
+  // The open chapter's editor took `tr` (and `transactions`, those its plugins added), making
+  // `state`; `kept` holds the state it had.
+  chapterChanged(section, kept, state, tr, transactions) {
+    // A window's move and the identifiers a flush wrote into the nodes are not edits.
+    const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
+    const own = kept.history && edited && !tr.getMeta(historyMeta);
+    if (own) kept.history.record(this.chapterNow(kept, kept.state), tr.time);
+    const was = kept.state.doc;
+    kept.state = state;
+    // A long chapter: the notes whose calls or cards the step took, beyond the window.
+    if (own) {
+      Object.assign(kept, notesBeyondWindow(was, state.doc, kept));
+      if (section === this.current) this.scroller?.sizeSpacers();
+    }
+    if (edited) this.followLaterNotes(section, kept);
+    if (tr.docChanged) this.headsMoved(section, tr);
+    this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
+    if (edited) {
+      this.changed();
+      this.followPlacedRecords();
+    }
+    if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
   }
 
   // The open section drawn again from its blocks (they were put back from outside the editor).
@@ -730,7 +742,8 @@ export class Room {
     const history = blocks.length > kWindowBlocks ? new ChapterHistory() : null;
     // The keys are always taken: the web view's own undo would change the text behind the editor's back.
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
-    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section)), flushed: doc, opened: doc,
+    const calledBeyond = () => callsAmong([kept.before, kept.after]);
+    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section), calledBeyond), flushed: doc, opened: doc,
       hadBlocks: blocks.length > 0, before: [], after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks),
       shown: blocks === section.nodes ? null : blocks };
     this.states.set(section, kept);
@@ -882,6 +895,13 @@ export class Room {
     kept.notes = numberedNotes(blocks);
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
+    // A note an undo or redo put back under a new identifier (its passage pasted into another
+    // chapter meanwhile) is still the note this chapter followed, under whichever identifier the
+    // put-back state held it: the later chapters clear it again.
+    for (const [old, id] of notesPutBackAs(kept.state)) {
+      const shift = shifts.find((s) => s.id === old) ?? shifts.find((s) => s.was?.includes(old));
+      if (shift) [shift.was, shift.id] = [[...(shift.was ?? []), shift.id], id];
+    }
     for (const [id, { kind }] of had) {
       if (ids.has(id)) continue;
       const known = shifts.find((s) => s.id === id);

@@ -51,8 +51,9 @@ function toChapterStart(state, dispatch) {
 
 // `history`: undo and redo commands of the room's own, which then replace the editor's history
 // (a long chapter's, which reach past the editor's window). `elsewhere()`: the identifiers of the
-// blocks the book holds beyond this editor (notesPutBackPlugin).
-export function chapterState(doc, history = null, elsewhere = () => new Set()) {
+// blocks the book holds beyond this editor (notesPutBackPlugin). `calledBeyond()`: the notes a
+// long chapter calls outside the window (noteCardsPlugin).
+export function chapterState(doc, history = null, elsewhere = () => new Set(), calledBeyond = undefined) {
   const keys = {
     "Mod-z": history?.undo ?? undo, "Mod-y": history?.redo ?? redo, "Mod-Shift-z": history?.redo ?? redo,
   };
@@ -63,23 +64,54 @@ export function chapterState(doc, history = null, elsewhere = () => new Set()) {
   keys.Delete = keys.Backspace = removeSelectedCard;
   keys["Mod-Home"] = toChapterStart;
   const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
-  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(), notesPutBackPlugin(null, elsewhere)] });
+  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(null, calledBeyond), notesPutBackPlugin(null, elsewhere)] });
   const own = editorHistory();
   return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere)] });
 }
 
 // `say`: shows the room's status words (a paste that left note calls out). `outside`: what the
-// book holds beyond this editor, as note_paste.js's recordsHeld gives it. `notesPasted(tr, before,
+// book holds beyond this editor, as note_paste.js's recordsHeld gives it. `beyond()`: a long
+// chapter's records outside the editor's window, whose note cards a cut carries too. `notesPasted(tr, before,
 // cards, kinds)`: places and numbers the notes a paste brought, as note_numbers.js's
 // placePastedNotes (the room's knows the other chapters' numbers).
 export function chapterView(place, state, { onChange, context, dir, say = () => {}, outside = () => null,
-  notesPasted = placePastedNotes }) {
+  notesPasted = placePastedNotes, beyond = () => [] }) {
   // When the key behind the coming change was pressed. A busy page takes keys late, in a burst:
   // the undo history groups changes by their time, which is the author's own pause only when it
   // is the key's (the event's time stamp is when the key was pressed, not when it came).
   let keyTime = null;
   const keyDown = (_view, event) => { keyTime = performance.timeOrigin + event.timeStamp; return false; };
   const keyGone = () => { keyTime = null; return false; };
+  const rules = notePasteRules({ say, outside, notesPasted, beyond });
+  // The web view's own spelling marks are off (the window enables no spell checker, and the
+  // attribute alone cost a long chapter about 50 ms a key): the marks come from spelling.js.
+  const view = new EditorView(place, {
+    state,
+    attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
+    nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
+    ...rules.props,
+    handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, ...rules.props.handleDOMEvents },
+    dispatchTransaction(tr) {
+      const began = performance.now();
+      rules.placeNotes(tr);
+      if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);
+      // `transactions`: `tr` and those the plugins added to it (a note's card taken with its call).
+      const { state: next, transactions } = view.state.applyTransaction(tr);
+      view.updateState(next);
+      onChange(next, tr, transactions);
+      view.dispatchMs = (view.dispatchMs || 0) + performance.now() - began;  // read by the benchmark
+    },
+  });
+  return view;
+}
+
+// The rules of note calls and cards for what goes through the clipboard (note_paste.js,
+// note_carry.js), as an editor's props, for the room's chapter editor and a live-share guest's
+// alike: a cut writes the cards its calls' notes lose beside the passage, a paste or a drop is
+// weighed against what the chapter (and `outside()`, the rest of the book) holds, and
+// `placeNotes(tr)`, in the view's dispatch, places and numbers the notes a paste brought, in its
+// own step (one undo takes them out). `say(words)`: what a paste left out.
+export function notePasteRules({ say = () => {}, outside = () => null, notesPasted = placePastedNotes, beyond = () => [] } = {}) {
   // What a drop replaces: what a drag moves goes out as the drop comes in; a drag that copies,
   // or one from elsewhere, takes nothing out.
   let dropping = null;
@@ -88,21 +120,16 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
     queueMicrotask(() => { dropping = null; });  // a drop the editor turns down leaves nothing for the next paste
     return false;
   };
-  // A cut writes the cards its calls' notes lose beside the passage; a paste reads them back.
-  let cutting = false, carried = [], pasting = null;
-  const cutStarts = () => {
-    cutting = true;
-    queueMicrotask(() => { cutting = false; });  // the view writes the clipboard at once
+  // The view being cut from, while it writes the clipboard.
+  let cutting = null, carried = [], pasting = null;
+  const cutStarts = (v) => {
+    cutting = v;
+    queueMicrotask(() => { cutting = null; });  // the view writes the clipboard at once
     return false;
   };
-  // The web view's own spelling marks are off (the window enables no spell checker, and the
-  // attribute alone cost a long chapter about 50 ms a key): the marks come from spelling.js.
-  const view = new EditorView(place, {
-    state,
-    attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
-    nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
-    handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, drop: dropStarts, cut: cutStarts },
-    clipboardSerializer: clipboardWriter(() => (cutting ? view.state.doc : null)),
+  const props = {
+    handleDOMEvents: { drop: dropStarts, cut: cutStarts },
+    clipboardSerializer: clipboardWriter(() => cutting?.state.doc ?? null, beyond),
     transformPastedHTML(html) {
       ({ html, cards: carried } = carriedCards(html));
       return html;
@@ -120,21 +147,13 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
       }
       return pasted.slice;
     },
-    dispatchTransaction(tr) {
-      const began = performance.now();
-      // The paste's notes, numbered where they land, in its own step (one undo takes them out).
-      const pasted = pasting;
-      pasting = null;
-      if (pasted?.kinds.size && ["paste", "drop"].includes(tr.getMeta("uiEvent"))) notesPasted(tr, tr.before, pasted.placing, pasted.kinds);
-      if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);
-      // `transactions`: `tr` and those the plugins added to it (a note's card taken with its call).
-      const { state: next, transactions } = view.state.applyTransaction(tr);
-      view.updateState(next);
-      onChange(next, tr, transactions);
-      view.dispatchMs = (view.dispatchMs || 0) + performance.now() - began;  // read by the benchmark
-    },
-  });
-  return view;
+  };
+  const placeNotes = (tr) => {
+    const pasted = pasting;
+    pasting = null;
+    if (pasted?.kinds.size && ["paste", "drop"].includes(tr.getMeta("uiEvent"))) notesPasted(tr, tr.before, pasted.placing, pasted.kinds);
+  };
+  return { props, placeNotes };
 }
 
 // The places a drop of `event` takes out of the document: those the editor's own drag moves.

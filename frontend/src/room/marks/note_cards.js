@@ -49,8 +49,88 @@ function touched(tr, cards, calls) {
   });
 }
 
-// `history`: the editor's history plugin, whose undo and redo are passed over.
-export function noteCardsPlugin(history = null) {
+// The refs of the note cards and of the calls a document holds.
+function notesIn(doc) {
+  const cards = new Set(), calls = new Set();
+  doc.descendants((node) => {
+    const card = cardRef(node);
+    if (card) cards.add(card);
+    for (const ref of callRefs(node)) calls.add(ref);
+  });
+  return { cards, calls };
+}
+
+// The refs of the note cards and of the calls among stored blocks, and each card's record.
+function notesAmong(records) {
+  const cards = new Map(), calls = new Set();
+  const walk = (value) => {
+    if (Array.isArray(value)) return value.forEach(walk);
+    if (!value || typeof value !== "object") return;
+    if (callKeys[value.kind] && typeof value.id === "string") cards.set(`${callKeys[value.kind]}:${value.id}`, value);
+    for (const key of Object.values(callKeys)) if (typeof value[key] === "string" && typeof value.text === "string") calls.add(`${key}:${value[key]}`);
+    Object.values(value).forEach(walk);
+  };
+  walk(records);
+  return { cards, calls };
+}
+
+// A copy of `value` (stored blocks) without its calls `ref` names: a run showing the note's
+// `marker` goes, other words keep their words and lose only the call (as takeCalls does).
+function withoutCalls(value, ref, marker) {
+  const [key, id] = ref.split(/:(.*)/s);
+  const visit = (v) => {
+    if (Array.isArray(v)) {
+      const out = [];
+      for (const item of v) {
+        if (item && typeof item === "object" && item[key] === id && typeof item.text === "string") {
+          const { [key]: _gone, ...rest } = item;
+          const left = marker && item.text.trim() === marker ? item.text.replace(marker, "") : item.text;
+          if (left) out.push({ ...rest, text: left });
+        } else out.push(visit(item));
+      }
+      return out.length === v.length && out.every((item, i) => item === v[i]) ? v : out;
+    }
+    if (!v || typeof v !== "object") return v;
+    let out = v;
+    for (const [k, w] of Object.entries(v)) {
+      const next = w && typeof w === "object" ? visit(w) : w;
+      if (next !== w) out = out === v ? { ...v, [k]: next } : Object.assign(out, { [k]: next });
+    }
+    return out;
+  };
+  return visit(value);
+}
+
+// A long chapter's records beyond the editor's window (`before`, `after`) as the author's step
+// from `was` to `doc` leaves them: a call the step took takes its card there, and a card it took
+// takes its calls there, unless another call to that note is left in the chapter. (The plugin
+// below does the same within the window.) The same lists when nothing there goes.
+export function notesBeyondWindow(was, doc, { before, after }) {
+  const then = notesIn(was), now = notesIn(doc);
+  // Most steps take neither (a key typed): the records, maybe thousands, are not read then.
+  if ([...then.calls].every((ref) => now.calls.has(ref)) && [...then.cards].every((ref) => now.cards.has(ref))) return { before, after };
+  const beyond = notesAmong([before, after]);
+  const called = new Set([...now.calls, ...beyond.calls]);
+  const cards = [...then.calls].filter((ref) => !called.has(ref) && beyond.cards.has(ref)).map((ref) => beyond.cards.get(ref));
+  const calls = [...then.cards].filter((ref) => !now.cards.has(ref) && !beyond.cards.has(ref) && beyond.calls.has(ref) && !now.calls.has(ref));
+  if (!cards.length && !calls.length) return { before, after };
+  const markers = new Map();
+  was.descendants((node) => { const ref = cardRef(node); if (ref) markers.set(ref, node.attrs.block.marker?.trim() ?? ""); });
+  const side = (records) => {
+    let out = cards.length ? records.filter((b) => !cards.includes(b)) : records;
+    for (const ref of calls) out = withoutCalls(out, ref, markers.get(ref));
+    return out.length === records.length && out.every((b, i) => b === records[i]) ? records : out;
+  };
+  return { before: side(before), after: side(after) };
+}
+
+// The notes called among stored blocks (a long chapter's records beyond the window), as refs.
+export const callsAmong = (records) => notesAmong(records).calls;
+
+// `history`: the editor's history plugin, whose undo and redo are passed over. `calledBeyond()`:
+// the notes called beyond the editor (callsAmong a long chapter's records outside the window),
+// whose cards stay while such a call is left.
+export function noteCardsPlugin(history = null, calledBeyond = () => new Set()) {
   return new Plugin({
     appendTransaction(trs, _before, state) {
       const cards = new Map(), calls = new Set();
@@ -63,7 +143,8 @@ export function noteCardsPlugin(history = null) {
         for (const ref of callRefs(node)) shownCalls.add(ref);
       });
       const tr = state.tr;
-      const callless = [...calls].filter((ref) => !shownCalls.has(ref) && shownCards.has(ref)).map((ref) => shownCards.get(ref));
+      const beyond = calls.size ? calledBeyond() : new Set();
+      const callless = [...calls].filter((ref) => !shownCalls.has(ref) && !beyond.has(ref) && shownCards.has(ref)).map((ref) => shownCards.get(ref));
       // From the end back, so that the places still to change stay where they are.
       for (const { node, pos } of callless.sort((a, b) => b.pos - a.pos)) tr.delete(pos, pos + node.nodeSize);
       for (const [ref, block] of cards) if (!shownCards.has(ref) && shownCalls.has(ref)) takeCalls(tr, block);

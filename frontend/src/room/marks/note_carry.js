@@ -10,8 +10,9 @@ const attr = "data-cut-notes";
 const keyOf = { Footnote: "footnoteRef", Endnote: "endnoteRef" };
 const refOf = (block) => (keyOf[block?.kind] && typeof block.id === "string" ? `${keyOf[block.kind]}:${block.id}` : null);
 
-// The note cards of `doc` (records) called in `fragment` that `fragment` does not hold itself.
-function cardsCalledIn(doc, fragment) {
+// The note cards of `doc` and of `beyond` (a long chapter's records outside the editor's window),
+// as records, called in `fragment` that `fragment` does not hold itself.
+function cardsCalledIn(doc, fragment, beyond = []) {
   const called = new Set(), inside = new Set();
   fragment.descendants((node) => {
     if (node.type === schema.nodes.card) inside.add(refOf(node.attrs.block));
@@ -23,19 +24,21 @@ function cardsCalledIn(doc, fragment) {
     const ref = node.type === schema.nodes.card && refOf(node.attrs.block);
     if (ref && called.has(ref) && !inside.has(ref)) out.push(node.attrs.block);
   });
+  for (const block of beyond) if (called.has(refOf(block)) && !inside.has(refOf(block))) out.push(block);
   return out;
 }
 
 // The editor's clipboard writer: the schema's own, which on a cut (`cutFrom()` answers the
-// document being cut, or null) adds the cards the passage's calls call.
-export function clipboardWriter(cutFrom) {
+// document being cut, or null) adds the cards the passage's calls call, in the document or
+// among the records `beyond()` answers (a long chapter's outside the window).
+export function clipboardWriter(cutFrom, beyond = () => []) {
   const base = DOMSerializer.fromSchema(schema);
   return {
     serializeNode: (node, options) => base.serializeNode(node, options),
     serializeFragment(fragment, options, target) {
       const dom = base.serializeFragment(fragment, options, target);
       const doc = cutFrom();
-      const cards = doc ? cardsCalledIn(doc, fragment) : [];
+      const cards = doc ? cardsCalledIn(doc, fragment, beyond()) : [];
       if (cards.length) {
         const held = (options.document ?? document).createElement("div");
         held.setAttribute(attr, JSON.stringify(cards));

@@ -2,18 +2,26 @@
 // and pasted there) comes back as a note of its own: its card and calls get a new identifier in
 // the same step. The book would otherwise hold one note twice under one identifier, and each
 // chapter's cut or Remove of it would reach the other's.
-import { Plugin } from "prosemirror-state";
+import { Plugin, PluginKey } from "prosemirror-state";
 import { runKeys, schema } from "../editor/schema.js";
 import { historyMeta } from "../outline/chapter_history.js";
 import { newId } from "../ids.js";
 
 const keyOf = { Footnote: "footnoteRef", Endnote: "endnoteRef" };
+const key = new PluginKey("sorvel-notes-put-back");
 const noteOf = (node) => (node.type === schema.nodes.card && keyOf[node.attrs.block?.kind] ? node.attrs.block : null);
 
 // `history`: the editor's history plugin (null for a long chapter's, whose steps carry
 // historyMeta); `elsewhere()`: the identifiers of the blocks the book holds beyond this editor.
 export function notesPutBackPlugin(history, elsewhere) {
   return new Plugin({
+    key,
+    // The identifiers the last change gave the notes it put back (old -> new), kept until the next
+    // change, so that the room follows those notes' numbers under their new identifiers.
+    state: {
+      init: () => null,
+      apply: (tr, value) => tr.getMeta(key) ?? (tr.getMeta("appendedTransaction") ? value : null),
+    },
     appendTransaction(trs, before, state) {
       if (!trs.some((t) => t.docChanged && ((history && t.getMeta(history)) || t.getMeta(historyMeta)))) return null;
       const had = new Set();
@@ -22,12 +30,13 @@ export function notesPutBackPlugin(history, elsewhere) {
       state.doc.descendants((node, pos) => { if (noteOf(node) && !had.has(noteOf(node).id)) back.push({ node, pos }); });
       if (!back.length) return null;
       const held = elsewhere();
-      const renamed = new Map(), tr = state.tr;
+      const renamed = new Map(), ids = new Map(), tr = state.tr;
       for (const { node, pos } of back) {
         const block = node.attrs.block;
         if (!held.has(block.id)) continue;
         const id = newId();
         renamed.set(`${keyOf[block.kind]}:${block.id}`, id);
+        ids.set(block.id, id);
         tr.setNodeMarkup(pos, null, { ...node.attrs, block: { ...block, id } });
       }
       if (!renamed.size) return null;
@@ -39,7 +48,12 @@ export function notesPutBackPlugin(history, elsewhere) {
         if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
         else tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
       });
-      return tr;
+      return tr.setMeta(key, ids);
     },
   });
+}
+
+// The notes the change that made `state` put back under new identifiers: old id -> new id.
+export function notesPutBackAs(state) {
+  return key.getState(state) ?? new Map();
 }

@@ -1584,3 +1584,62 @@ TEST_F(NonFictionImport, ACutPassagePastedIntoAnotherChapterTakesItsNotesWithIts
   EXPECT_EQ(footnote_markers(made),
             (std::vector<std::vector<std::string>>{{"1"}, {}, {"5"}, {"6", "7", "8", "9"}}));
 }
+
+// The Preface's only note cut with its sentence and pasted into Ships by Flag, then the cut taken
+// back in the Preface: its note came back under a new identifier while The First Tolls kept the
+// numbers it took when the note left ("1,2,3,4" beside the Preface's 1). The later chapters clear
+// the note put back, every call keeps its card, and print shows each number once.
+TEST_F(NonFictionImport, TheCutOfAChaptersOnlyNoteTakenBackAfterItsPasteElsewhereHoldsNoNumberTwice) {
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string calls = "[...document.querySelectorAll('.noted')].map((e) => e.textContent).join(',')";
+  const std::string cards = "String(document.querySelectorAll('.card[data-kind=\"Footnote\"]').length)";
+  const auto wait_for = [&](const std::string& script, const std::string& wanted) {
+    for (int i = 0; i < 50 && ask_page(script) != wanted; ++i) std::this_thread::sleep_for(100ms);
+    return ask_page(script);
+  };
+
+  ASSERT_TRUE(open_chapter("Preface", "Up")) << page_value("chapter");
+  ASSERT_EQ(wait_for(calls, "1"), "1");
+  keys("ctrl+Home Down Down End shift+Up shift+Home");  // the second paragraph, from its end over its two
+                                                        // lines
+  keys("ctrl+x");
+  ASSERT_EQ(wait_for(cards, "0"), "0") << "the cut took the note's card";
+  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+  ASSERT_EQ(wait_for(calls, "5"), "5");
+  keys("ctrl+Home ctrl+v");
+  ASSERT_EQ(wait_for(cards, "2"), "2") << "the paste brought the card";
+  EXPECT_EQ(ask_page(calls), "5,6");
+  ASSERT_TRUE(open_chapter("Preface", "Up")) << page_value("chapter");
+  keys("ctrl+z");
+  EXPECT_EQ(wait_for(calls, "1"), "1") << "Ctrl+Z took the cut back";
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  EXPECT_EQ(wait_for(calls, "2,3,4,5"), "2,3,4,5");
+  ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+  EXPECT_EQ(wait_for(calls, "6,7"), "6,7");
+
+  save_and_wait(book / "book.json");
+  stop();
+  const model::Book made = saved(book);
+  EXPECT_EQ(footnote_markers(made),
+            (std::vector<std::vector<std::string>>{{"1"}, {}, {"2", "3", "4", "5"}, {"6", "7"}}));
+  for (const char* title : {"The First Tolls", "Ships by Flag"}) {
+    const auto [notes, called] = notes_and_calls(chapter_titled(made, title));
+    EXPECT_EQ(called, notes) << title << ": each note called once, in order";
+  }
+  std::set<std::string> ids;
+  for (const auto& section : made.sections) {
+    const auto* front = std::get_if<model::FrontMatterBlock>(&section);
+    const auto* chapter = std::get_if<model::Chapter>(&section);
+    for (const auto& node : front ? front->nodes : chapter ? chapter->nodes : decltype(chapter->nodes){})
+      if (const auto* note = std::get_if<model::FootnoteNode>(&node)) ids.insert(note->id);
+  }
+  EXPECT_EQ(ids.size(), 7u) << "no note held twice under one identifier";
+  const std::string printed = flat(pdf_text(book));
+  for (const char* note :
+       {"[1] The registers are read at", "[2] Copenhagen ledger", "[5] A long note on the payments",
+        "[6] The registers are read at", "[7] Counted from the registers"})
+    EXPECT_EQ(count_of(printed, note), 1u) << note << "\n" << printed;
+}

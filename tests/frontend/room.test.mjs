@@ -1018,6 +1018,36 @@ test("under a chosen scheme the room numbers a chapter's notes among sign-marked
   assert.deepEqual([list.text, listNote.marker, blocks.find((b) => b.id === "q").runs.map((r) => r.text).join(",")], ["2", "2", "3,4"]);
 });
 
+test("under \"continuous\" a chapter opened before the sections ahead of it arrive counts their notes first, shown and stored", async () => {
+  // The room opens on the first chapter; the Preface before it, holding note 1, comes a moment
+  // later. The chapter's notes are stored 2-5, as an imported book has them.
+  const preface = { kind: "preface", id: "f", title: "Preface", nodes: [
+    { kind: "paragraph", id: "pf", runs: [{ text: "Why" }, { text: "1", footnoteRef: "f1" }] },
+    { kind: "Footnote", id: "f1", marker: "1", content: [{ text: "One." }] }] };
+  const chapter = { kind: "chapter", id: "c", title: "The First Tolls", nodes: [
+    { kind: "paragraph", id: "pc", runs: [{ text: "Toll" }, ...["2", "3", "4", "5"].map((m) => ({ text: m, footnoteRef: `c${m}` }))] },
+    ...["2", "3", "4", "5"].map((m) => ({ kind: "Footnote", id: `c${m}`, marker: m, content: [{ text: m }] }))] };
+  const arrived = structuredClone(preface.nodes);
+  preface.nodes = [];
+  const sections = [preface, chapter];
+  const book = { sections, styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" };
+  const room = { book, states: new Map(), laterNotes: new Map(), current: chapter, status() {}, chapterReset() {},
+    pending: new PendingSections(async (_, args) => args.sections.map(() => structuredClone(arrived)), "/b", book, { unloaded: [0], held: "k" }) };
+  for (const name of ["flush", "keptFor", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+  const cards = (kept) => { const out = []; kept.state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); }); return out.join(","); };
+
+  const early = room.keptFor(chapter);
+  assert.equal(early && cards(early), null, "nothing is shown from numbers counted without the Preface");
+  await room.pending.load([preface]);
+  const kept = room.keptFor(chapter);
+  assert.equal(cards(kept), "2,3,4,5");
+  // An edit stores the numbers shown; the Preface keeps its own.
+  kept.state = kept.state.apply(kept.state.tr.insertText("The ", 1));
+  room.followLaterNotes(chapter, kept);
+  room.flush(chapter);
+  assert.deepEqual(sections.map((s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",")), ["1", "2,3,4,5"]);
+});
+
 test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {
   const nodes = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "4", footnoteRef: "n4" }] },
     { kind: "Footnote", id: "n4", marker: "4", content: [{ text: "four" }] },

@@ -79,6 +79,16 @@ function shownNotes(room, section) {
   return numberNotesAs(section.nodes, "Footnote", schemeNoteNumbers(room.book.sections, "Footnote", scheme, room.notedCitations));
 }
 
+// The sections before `section` still on their way whose notes a chosen "Footnote numbers" counts
+// before its own: until they are here its numbers are not known, so the section is neither shown
+// nor stored with numbers counted without them.
+function notesComeBefore(room, section) {
+  const scheme = activeProfile(room.book)?.noteNumbering?.trim();
+  if (scheme !== "continuous" && (scheme !== "per_chapter" || section.kind === "chapter")) return [];
+  const entries = flatten(room.book.sections).map((e) => e.section);
+  return entries.slice(0, Math.max(0, entries.indexOf(section))).filter((s) => room.pending.has(s));
+}
+
 // Whether an editor state kept for a chapter shows its notes with the numbers of `blocks`.
 function numbersAgree(kept, blocks) {
   const now = numberedNotes(blocks);
@@ -617,14 +627,18 @@ export class Room {
     this.view?.destroy();
     this.view = null;
     this.editorPlace.replaceChildren();
-    if (section && this.pending.has(section)) {
-      // Its blocks are on their way: the section shows once they are here.
+    const before = section ? notesComeBefore(this, section) : [];
+    if (section && (this.pending.has(section) || before.length)) {
+      // Its blocks, or those of the sections whose notes its numbers count on from, are on their
+      // way: the section shows once they are here (with the keys, when nothing else took them).
       this.toolbar.hidden = true;
       this.editorPlace.append(el("p", { class: "no-text", role: "status" }, "Reading this section…"));
-      this.pending.load([section]).then(() => {
+      this.pending.load([...before, section]).then(() => {
         if (this.current !== section) return;
+        const keys = !document.activeElement || document.activeElement === document.body;
         this.current = null;
         this.select(section);
+        if (keys) this.view?.focus();
       }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
     } else if (section && hasText(section)) {
       // Shown before and none of its edits stored: its numbers as they stand now (a note added or
@@ -734,7 +748,9 @@ export class Room {
   // The editor state kept for a section with text, made from its blocks when it has none yet.
   keptFor(section) {
     let kept = this.states.get(section);
-    if (kept || !section || !hasText(section) || this.pending.has(section)) return kept ?? null;
+    if (kept || !section || !hasText(section) || this.pending.has(section) || notesComeBefore(this, section).length) {
+      return kept ?? null;
+    }
     // A long chapter: the editor holds a window of its blocks, the others wait as records.
     const blocks = shownNotes(this, section);
     const doc = docFromBlocks(blocks.slice(0, kWindowBlocks));

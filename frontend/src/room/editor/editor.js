@@ -80,7 +80,16 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
   // the undo history groups changes by their time, which is the author's own pause only when it
   // is the key's (the event's time stamp is when the key was pressed, not when it came).
   let keyTime = null;
-  const keyDown = (_view, event) => { keyTime = performance.timeOrigin + event.timeStamp; return false; };
+  // A key pressed in the text is the author's, and so is the cursor it moves. For a moment after
+  // the text takes the keys the view reads a cursor found at the chapter's start as the web view's
+  // reset on focus and puts the old one back: Home, Up or Page Up pressed the moment a chapter was
+  // chosen (or a field of a card left) was taken back, and the next words went where the cursor
+  // had been. A key ends that moment.
+  const keyDown = (v, event) => {
+    keyTime = performance.timeOrigin + event.timeStamp;
+    v.input.lastFocus = 0;
+    return false;
+  };
   const keyGone = () => { keyTime = null; return false; };
   const rules = notePasteRules({ say, outside, notesPasted, beyond });
   // The web view's own spelling marks are off (the window enables no spell checker, and the

@@ -117,9 +117,9 @@ class NonFictionImport : public WritingRoom {
     EXPECT_TRUE(read) << (read ? "" : read.error());
     return read ? *read : model::Book{};
   }
-  // The chapter TITLE chosen in the binder by keys (STEP, from the open one) and the text given
-  // the keyboard there.
-  bool open_chapter(const std::string& title, const std::string& step = "Down") {
+  // The chapter TITLE chosen in the binder by keys (STEP, from the open one), the binder keeping
+  // the keyboard.
+  bool choose_chapter(const std::string& title, const std::string& step = "Down") {
     if (!focus_text()) return false;
     keys("shift+F6");
     if (!wait_focus("LI#")) return false;
@@ -128,9 +128,22 @@ class NonFictionImport : public WritingRoom {
       for (int k = 0; k < 20 && page_value("chapter").find(title) == std::string::npos; ++k)
         std::this_thread::sleep_for(100ms);
     }
-    if (page_value("chapter").find(title) == std::string::npos) return false;
+    return page_value("chapter").find(title) != std::string::npos;
+  }
+  // The chapter TITLE chosen so and the text given the keyboard there.
+  bool open_chapter(const std::string& title, const std::string& step = "Down") {
+    if (!choose_chapter(title, step)) return false;
     keys("Return");
     return focus_text();
+  }
+  // Waits until what SCRIPT answers is no longer `old`, and answers it.
+  std::string ask_page_change(const std::string& script, const std::string& old) {
+    std::string now = ask_page(script);
+    for (int i = 0; i < 50 && now == old; ++i) {
+      std::this_thread::sleep_for(100ms);
+      now = ask_page(script);
+    }
+    return now;
   }
   // The book's citation style, as the Sources panel saves it.
   void set_style(const fs::path& book, const std::string& style) {
@@ -1376,6 +1389,34 @@ TEST_F(NonFictionImport, CtrlHomePressedTheMomentAChapterIsChosenPutsTheWordsAtI
   for (int i = 0; i < 50 && ask_page(opening).find("Now") == std::string::npos; ++i)
     std::this_thread::sleep_for(100ms);
   EXPECT_EQ(ask_page(opening), "Now Th2e toll was first taken at Elsinore.");
+}
+
+// The First Tolls chosen again from the binder with its cursor left at "Th|e" (Home, Up) or at the
+// second paragraph's start (Page Up), the key pressed with the Return that gives it the keys, then a
+// word: each key moves the cursor in the chapter's words, to their start, as it would a moment
+// later. The editor read a move to the start that soon after the text took the keys as the web
+// view's reset on focus and put the cursor back: the word went where it had been ("ThOne e").
+TEST_F(NonFictionImport, HomeUpOrPageUpPressedTheMomentAChapterIsChosenMoveInItsWords) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  const std::string opening = "document.querySelector('.chapter-text p')?.textContent ?? ''";
+  std::string shown = "The toll was first taken at Elsinore.";
+  const std::vector<std::tuple<std::string, std::string, std::string>> rows{
+      {"Home", "ctrl+Home Right Right", "One "},
+      {"Up", "ctrl+Home Right Right", "Two "},
+      {"Prior", "ctrl+Home Down Home", "Three "}};
+  for (const auto& [key, place, word] : rows) {
+    ASSERT_TRUE(open_chapter("The First Tolls", "Up")) << page_value("chapter");
+    keys(place);
+    ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
+    ASSERT_TRUE(choose_chapter("The First Tolls", "Up")) << page_value("chapter");
+    keys("Return " + key);
+    type(word);
+    const std::string was = shown;
+    shown = word + shown;
+    EXPECT_EQ(ask_page_change(opening, was), shown) << key;
+  }
 }
 
 // The imported history with its notes numbered from 8 (the Preface's 8, The First Tolls' 9-12,

@@ -170,16 +170,25 @@ function commentedRoom(n, threads, others = []) {
   for (const name of ["flush", "keptFor", "chapterNow", "undoInChapter", "markComments", "replaceAllInChapter", "save",
     "saveNow", "showSaved", "status", "offer", "setText"]) room[name] = Room.prototype[name].bind(room);
   const kept = room.keptFor(chapter);
-  room.view = { get state() { return kept.state; }, dispatch(tr) {
+  let open = kept;  // the kept editor of the chapter shown
+  room.view = { get state() { return open.state; }, dispatch(tr) {
     const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
-    if (kept.history && edited && !tr.getMeta(historyMeta)) kept.history.record(room.chapterNow(kept), tr.time);
-    kept.state = kept.state.apply(tr);
+    if (open.history && edited && !tr.getMeta(historyMeta)) open.history.record(room.chapterNow(open), tr.time);
+    open.state = open.state.apply(tr);
     if (edited) room.changed();
   } };
   room.markComments();
+  // Chapter `section` shown in its place, as choosing it in the binder shows it.
+  const show = (section) => {
+    room.flush();
+    room.current = section;
+    open = room.keptFor(section);
+    room.scroller = null;
+    room.markComments();
+  };
   const blockAt = (id) => {
     let at = null;
-    kept.state.doc.forEach((node, offset) => { if (node.attrs.src?.id === id) at = offset + 1; });
+    open.state.doc.forEach((node, offset) => { if (node.attrs.src?.id === id) at = offset + 1; });
     return at;
   };
   // The words the stored place of thread `id` gives, in the chapter as flushed.
@@ -189,7 +198,7 @@ function commentedRoom(n, threads, others = []) {
     const text = blocks.find((b) => b.id === t.blockId)?.runs.map((r) => r.text).join("");
     return text?.slice(t.start, t.end);
   };
-  const key = (step) => (kept.history ? room.undoInChapter(step) : (step < 0 ? undo : redo)(kept.state, room.view.dispatch));
+  const key = (step) => (open.history ? room.undoInChapter(step) : (step < 0 ? undo : redo)(open.state, room.view.dispatch));
   // The window moved the way scrolling moves it, to hold block `index`.
   const scrollTo = (index) => {
     const scroller = Object.assign(Object.create(WindowScroller.prototype), { view: room.view, kept,
@@ -201,7 +210,7 @@ function commentedRoom(n, threads, others = []) {
     scroller.showAround(index);
   };
   room.undo = () => key(-1);
-  return { room, kept, chapter, store, blockAt, storedWords, key, scrollTo };
+  return { room, kept, chapter, store, blockAt, storedWords, key, scrollTo, show };
 }
 
 const commentOn = (blockId, start, end, resolved = false) =>
@@ -288,6 +297,17 @@ test("comments in blocks outside the editor's window keep their words through a 
       r.scrollTo(far);
       return replaceAll(r, "book");
     }],
+    ["Replace all over the book while another chapter was shown, typing after it, both undone", (r) => {
+      r.show(r.room.book.sections[1]);
+      replaceAll(r, "book");
+      r.show(r.chapter);
+      r.room.view.dispatch(r.room.view.state.tr.insertText("Now. ", r.blockAt("p50")).setTime(Date.now() + 60000));
+      return async () => {
+        r.key(-1);
+        await r.room.save(false);
+        r.key(-1);
+      };
+    }],
   ];
   for (const [name, edit] of rows) {
     const r = commentedRoom(n, [commentOn("p3", 6, 8), commentOn(`p${far}`, 6, 8), { ...commentOn("q0", 6, 8), sectionId: "d" }],
@@ -297,7 +317,7 @@ test("comments in blocks outside the editor's window keep their words through a 
     const words = () => [r.storedWords("t-p3"), r.storedWords(`t-p${far}`), r.storedWords("t-q0")];
     await r.room.save(false);
     const said = words();
-    takeBack();
+    await takeBack();
     await r.room.save(false);
     said.push(...words());
     assert.deepEqual(said, Array(6).fill("of"), name);

@@ -217,19 +217,28 @@ const commentOn = (blockId, start, end, resolved = false) =>
   ({ id: `t-${blockId}`, sectionId: "c", blockId, start, end, resolved, quote: "of", messages: [{ text: "Why?" }] });
 
 test("after an undo or a redo a comment is on its words again, stored so at the next save, in short and long chapters", async () => {
+  // `made`: the comment is made after the typing was saved, on "of" where the typing took it.
   const rows = [
-    ["a short chapter", 5, null],
-    ["a long chapter", kWindowBlocks + 10, null],
-    ["a long chapter whose window moved away after the save", 3 * kWindowBlocks, 2 * kWindowBlocks],
+    ["a short chapter", 5, null, false],
+    ["a long chapter", kWindowBlocks + 10, null, false],
+    ["a long chapter whose window moved away after the save", 3 * kWindowBlocks, 2 * kWindowBlocks, false],
+    ["a short chapter, the comment made after the typing", 5, null, true],
+    ["a long chapter, the comment made after the typing", kWindowBlocks + 10, null, true],
+    ["a long chapter, the comment made after the typing, the window moved away", 3 * kWindowBlocks, 2 * kWindowBlocks, true],
   ];
-  for (const [name, n, away] of rows) {
-    const { room, blockAt, storedWords, key, scrollTo } = commentedRoom(n, [commentOn("p3", 6, 8)]);
+  for (const [name, n, away, made] of rows) {
+    const { room, blockAt, storedWords, key, scrollTo, store } = commentedRoom(n, made ? [] : [commentOn("p3", 6, 8)]);
     const said = [];
     const save = async (what) => {
       await room.save(false);
       said.push(`${what}: ${storedWords("t-p3")}`);
     };
     room.view.dispatch(room.view.state.tr.insertText("Now. ", blockAt("p3")).setTime(1000));
+    if (made) {
+      await room.save(false);
+      store.threads = [...store.threads, commentOn("p3", 11, 13)];
+      room.markComments(store.threads);
+    }
     await save("typed");
     if (away) scrollTo(away);
     key(-1);

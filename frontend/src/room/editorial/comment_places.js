@@ -4,7 +4,8 @@
 // book marks the same words. A comment whose words were deleted has no mark and keeps its place.
 import { refusalWords } from "../../ui/refusal-words.js";
 import { commentMarksTransaction, keptMarks, markedPlaces, withRestoredMarks } from "./comment_marks.js";
-import { blockOffset, textOffset } from "../editor/block_text.js";
+import { blockOffset, blockText, textOffset } from "../editor/block_text.js";
+import { blockText as recordText, wordDiff } from "./text_diff.js";
 
 // `threads` with the places of the comments whose words moved since the last save.
 export function withCommentMoves(room, threads) {
@@ -68,15 +69,49 @@ export function mappedComments(comments, tr) {
     : comments;
 }
 
-// `tr`, which puts back a kept state of `section` (its `comments`, see commentsNow), taking the
-// comments back to where their words were then: those marked then by their marks (a flush takes
-// their places), the others of the chapter to the places they had.
-export function restoreComments(room, section, comments, tr) {
+// `tr`, which puts back the kept state `then` of `section` in place of the state `now` (see
+// Room.chapterNow), taking the comments back to where their words were then: those marked then by
+// their marks (a flush takes their places), the others of the chapter to the places they had.
+// A comment made since is carried back to its words through the changes made to its paragraph.
+export function restoreComments(room, section, now, then, tr) {
+  const comments = then.comments;
   if (!comments) return tr;
   const marked = new Set([...(comments.marks?.marks.find() ?? []), ...(comments.marks?.resolved.find() ?? [])]
     .map((m) => m.spec.thread));
   restorePlaces(room, comments.places, [section.id], marked);
+  for (const t of room.commentThreads) {
+    if (t.sectionId !== section.id || comments.places.has(t.id)) continue;
+    const was = chapterBlockText(now, t.blockId), back = chapterBlockText(then, t.blockId);
+    const place = was != null && back != null && placeThrough(was, back, t);
+    if (place) moveThread(room, t.id, { blockId: t.blockId, ...place });
+  }
   return withRestoredMarks(tr, comments.marks, room.commentThreads.filter((t) => t.sectionId === section.id));
+}
+
+// The text of block `id` in a long chapter's state (the editor's document and the records around
+// it), counted as a comment counts it; null when the chapter has no such block.
+function chapterBlockText(chapter, id) {
+  let text = null;
+  chapter.doc.forEach((node) => { if (node.isTextblock && node.attrs.src?.id === id) text = blockText(node).text; });
+  const record = text == null && [...chapter.before, ...chapter.after].find((b) => b.id === id);
+  return record ? recordText(record) : text;
+}
+
+// Where the words at `start`..`end` of the text `before` are in the text `after`, the two
+// compared word by word; null when the first or the last of them is not in both.
+export function placeThrough(before, after, { start, end }) {
+  if (before === after) return { start, end };
+  let a = 0, b = 0, from = null, to = null;
+  for (const piece of wordDiff(before, after)) {
+    const n = piece.text.length;
+    if (piece.kind === "same") {
+      if (from == null && start >= a && start < a + n) from = b + start - a;
+      if (end > a && end <= a + n) to = b + end - a;
+    }
+    if (piece.kind !== "in") a += n;
+    if (piece.kind !== "out") b += n;
+  }
+  return from != null && to != null && to > from ? { start: from, end: to } : null;
 }
 
 // The comments of the sections `sectionIds` back at the places `places` gave them (but those in `except`).

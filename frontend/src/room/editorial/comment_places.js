@@ -18,12 +18,32 @@ export function followComments(room, section, kept, blocks) {
   const state = section === room.current && room.view ? room.view.state : kept.state;
   const was = room.commentThreads;
   for (const { id, ...place } of markedPlaces(state, blocks)) moveThread(room, id, place);
-  if (room.commentThreads === was) return;
   // The marks' comments as moved, so that marks placed anew (a long chapter's window) agree.
-  const tr = commentMarksTransaction(state, room.commentThreads, section.id);
+  if (room.commentThreads !== was) markCommentsAnew(room, section, kept);
+}
+
+// The comments of `section` marked anew in its editor (open, or `kept` for later) from their places.
+export function markCommentsAnew(room, section, kept) {
+  const open = section === room.current && room.view;
+  const tr = commentMarksTransaction(open ? room.view.state : kept.state, room.commentThreads, section.id);
   if (!tr) return;
-  if (section === room.current && room.view) room.view.dispatch(tr);
+  if (open) room.view.dispatch(tr);
   else kept.state = kept.state.apply(tr);
+}
+
+// An accepted suggestion puts the blocks `after` in place of `before` (as the book holds them) in
+// `section`: the comments on words it keeps, in a paragraph that keeps its identifier, follow
+// them. Answers whether any did: markCommentsAnew then marks them in the chapter's editor, once
+// it holds the suggestion and was flushed.
+export function followAcceptedEdit(room, section, before, after) {
+  const next = new Map(after.map((b) => [b.id, b]));
+  const was = room.commentThreads;
+  for (const t of room.commentThreads ?? []) {
+    const old = t.sectionId === section.id && next.has(t.blockId) && before.find((b) => b.id === t.blockId);
+    const place = old && placeThrough(recordText(old), recordText(next.get(t.blockId)), t);
+    if (place) moveThread(room, t.id, { blockId: t.blockId, ...place });
+  }
+  return room.commentThreads !== was;
 }
 
 // Stores the moved places; those that could not be stored wait for the next save, and the

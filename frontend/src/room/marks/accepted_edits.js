@@ -7,6 +7,7 @@ import { historyMeta } from "../outline/chapter_history.js";
 import { kWindowBlocks, windowMeta } from "../chapter_window.js";
 import { flatten } from "../outline/outline.js";
 import { followHeads, heldHeads, headsWith } from "../outline/chapter_heads.js";
+import { followAcceptedEdit, markCommentsAnew } from "../editorial/comment_places.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
 function runOf(nodes, patch) {
@@ -82,6 +83,7 @@ export const acceptedEditMethods = {
     const kept = this.keptFor(section);
     if (!kept && heads) return false;  // a title changed with the text is undone with it, in the editor
     if (!kept) {
+      followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after);
       section.nodes = [...nodes.slice(0, run[0]), ...patch.after, ...nodes.slice(run[1])];
       this.changed();
       return true;
@@ -103,8 +105,11 @@ export const acceptedEditMethods = {
     }
     if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
     kept.history?.record(this.chapterNow(kept), Date.now(), true);
+    // The blocks are replaced whole, their comments' marks with them: placed anew where the words went.
+    const followed = followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after);
     if (!this.applyToChapter(section, kept, tr)) this.changed();
     this.flush(section);
+    if (followed) markCommentsAnew(this, section, kept);
     return true;
   },
 

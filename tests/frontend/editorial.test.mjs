@@ -350,6 +350,29 @@ test("a comment on words an accepted suggestion keeps stays on them, in chapters
     r.room.view.dispatch(r.room.view.state.tr.insertText("Now. ", r.blockAt(id)).setTime(Date.now() + 60000));
     await r.room.save(false);
     said.push(r.storedWords(`t-${id}`));
-    assert.deepEqual(said, ["of", "of"], name);
+    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    assert.deepEqual(said, ["of", "of", "of", "of", "of"], name);
+  }
+});
+
+test("an accepted suggestion made by its changed words alone gives the suggested paragraphs exactly", async () => {
+  const runs = (...texts) => texts.map((t) => (typeof t === "string" ? { text: t } : t));
+  const rows = [
+    ["words added before and after", [runs("Many words, the Words of p3 here.")]],
+    ["formatting alone changed", [runs("Words ", { text: "of", bold: true }, " p3.")]],
+    ["new words in bold", [runs("Words ", { text: "not", bold: true }, " of p3.")]],
+    ["two paragraphs reworded", [runs("Words of p3, said she."), runs("The Words of p4.")]],
+  ];
+  for (const [name, after] of rows) {
+    const r = commentedRoom(5, [commentOn("p3", 6, 8)]);
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const before = r.chapter.nodes.slice(3, 3 + after.length);
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before, precedingId: "p2",
+      after: after.map((texts, i) => ({ ...before[i], runs: texts })) }), name);
+    await r.room.save(false);
+    assert.deepEqual(r.chapter.nodes.slice(3, 3 + after.length).map((b) => b.runs), after, name);
+    assert.equal(r.storedWords("t-p3"), "of", name);
   }
 });

@@ -333,16 +333,21 @@ test("comments in blocks outside the editor's window keep their words through a 
   }
 });
 
-test("a comment on words an accepted suggestion keeps stays on them, in chapters short, long and never opened", async () => {
+test("a comment on words an accepted suggestion or a new version keeps stays on them, in chapters short, long and never opened", async () => {
   const other = { kind: "chapter", id: "d", nodes: [{ kind: "paragraph", id: "q3", runs: [{ text: "Words of q3." }] }] };
-  const rows = [["a short chapter", 5, "c", "p3"], ["a long chapter", kWindowBlocks + 10, "c", "p3"], ["a chapter never opened", 5, "d", "q3"]];
-  for (const [name, n, sectionId, id] of rows) {
+  // `whole`: the chapter's new version taken in whole, as a chapter's version is.
+  const rows = [["a short chapter", 5, "c", "p3", false], ["a long chapter", kWindowBlocks + 10, "c", "p3", false],
+    ["a chapter never opened", 5, "d", "q3", false], ["a long chapter's new version", kWindowBlocks + 10, "c", "p3", true]];
+  for (const [name, n, sectionId, id, whole] of rows) {
     const r = commentedRoom(n, [{ ...commentOn(id, 6, 8), sectionId }], [structuredClone(other)]);
-    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    for (const method of ["takeAcceptedEdit", "takeChapterVersion", "takeLongChapterVersion", "applyToChapter", "headsMoved",
+      "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.showAgain = () => {};
     const section = r.room.book.sections.find((s) => s.id === sectionId);
     const at = section.nodes.findIndex((b) => b.id === id), block = section.nodes[at];
     const after = [{ ...block, runs: [{ text: `Many words, the Words of ${id} here.` }] }];
-    assert.ok(r.room.takeAcceptedEdit({ sectionId, before: [block], precedingId: section.nodes[at - 1]?.id ?? null, after }), name);
+    assert.ok(whole ? r.room.takeChapterVersion(sectionId, section.nodes.map((b) => (b.id === id ? after[0] : b)))
+      : r.room.takeAcceptedEdit({ sectionId, before: [block], precedingId: section.nodes[at - 1]?.id ?? null, after }), name);
     await r.room.save(false);
     const said = [r.storedWords(`t-${id}`)];
     // Still marked on them: words typed before them take them along.

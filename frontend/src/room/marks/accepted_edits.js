@@ -106,11 +106,14 @@ export const acceptedEditMethods = {
     }
     if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
     kept.history.record(this.chapterNow(kept), Date.now(), true);
+    // The window's marks go with its blocks: the comments follow the words the version keeps.
+    const followed = followAcceptedEdit(this, section, section.nodes || [], nodes);
     kept.before = nodes.slice(0, start);
     kept.after = nodes.slice(start + kWindowBlocks);
     this.scroller?.sizeSpacers();
     this.view.dispatch(tr.setMeta(historyMeta, true));
     this.flush(section);
+    if (followed) markCommentsAnew(this, section, kept);
     if (!this.scroller && (kept.before.length || kept.after.length)) this.showAgain();
     return true;
   },

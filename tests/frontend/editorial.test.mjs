@@ -170,16 +170,25 @@ function commentedRoom(n, threads, others = []) {
   for (const name of ["flush", "keptFor", "chapterNow", "undoInChapter", "markComments", "replaceAllInChapter", "save",
     "saveNow", "showSaved", "status", "offer", "setText"]) room[name] = Room.prototype[name].bind(room);
   const kept = room.keptFor(chapter);
-  room.view = { get state() { return kept.state; }, dispatch(tr) {
+  let open = kept;  // the kept editor of the chapter shown
+  room.view = { get state() { return open.state; }, dispatch(tr) {
     const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
-    if (kept.history && edited && !tr.getMeta(historyMeta)) kept.history.record(room.chapterNow(kept), tr.time);
-    kept.state = kept.state.apply(tr);
+    if (open.history && edited && !tr.getMeta(historyMeta)) open.history.record(room.chapterNow(open), tr.time);
+    open.state = open.state.apply(tr);
     if (edited) room.changed();
   } };
   room.markComments();
+  // Chapter `section` shown in its place, as choosing it in the binder shows it.
+  const show = (section) => {
+    room.flush();
+    room.current = section;
+    open = room.keptFor(section);
+    room.scroller = null;
+    room.markComments();
+  };
   const blockAt = (id) => {
     let at = null;
-    kept.state.doc.forEach((node, offset) => { if (node.attrs.src?.id === id) at = offset + 1; });
+    open.state.doc.forEach((node, offset) => { if (node.attrs.src?.id === id) at = offset + 1; });
     return at;
   };
   // The words the stored place of thread `id` gives, in the chapter as flushed.
@@ -189,7 +198,7 @@ function commentedRoom(n, threads, others = []) {
     const text = blocks.find((b) => b.id === t.blockId)?.runs.map((r) => r.text).join("");
     return text?.slice(t.start, t.end);
   };
-  const key = (step) => (kept.history ? room.undoInChapter(step) : (step < 0 ? undo : redo)(kept.state, room.view.dispatch));
+  const key = (step) => (open.history ? room.undoInChapter(step) : (step < 0 ? undo : redo)(open.state, room.view.dispatch));
   // The window moved the way scrolling moves it, to hold block `index`.
   const scrollTo = (index) => {
     const scroller = Object.assign(Object.create(WindowScroller.prototype), { view: room.view, kept,
@@ -201,26 +210,35 @@ function commentedRoom(n, threads, others = []) {
     scroller.showAround(index);
   };
   room.undo = () => key(-1);
-  return { room, kept, chapter, store, blockAt, storedWords, key, scrollTo };
+  return { room, kept, chapter, store, blockAt, storedWords, key, scrollTo, show };
 }
 
 const commentOn = (blockId, start, end, resolved = false) =>
   ({ id: `t-${blockId}`, sectionId: "c", blockId, start, end, resolved, quote: "of", messages: [{ text: "Why?" }] });
 
 test("after an undo or a redo a comment is on its words again, stored so at the next save, in short and long chapters", async () => {
+  // `made`: the comment is made after the typing was saved, on "of" where the typing took it.
   const rows = [
-    ["a short chapter", 5, null],
-    ["a long chapter", kWindowBlocks + 10, null],
-    ["a long chapter whose window moved away after the save", 3 * kWindowBlocks, 2 * kWindowBlocks],
+    ["a short chapter", 5, null, false],
+    ["a long chapter", kWindowBlocks + 10, null, false],
+    ["a long chapter whose window moved away after the save", 3 * kWindowBlocks, 2 * kWindowBlocks, false],
+    ["a short chapter, the comment made after the typing", 5, null, true],
+    ["a long chapter, the comment made after the typing", kWindowBlocks + 10, null, true],
+    ["a long chapter, the comment made after the typing, the window moved away", 3 * kWindowBlocks, 2 * kWindowBlocks, true],
   ];
-  for (const [name, n, away] of rows) {
-    const { room, blockAt, storedWords, key, scrollTo } = commentedRoom(n, [commentOn("p3", 6, 8)]);
+  for (const [name, n, away, made] of rows) {
+    const { room, blockAt, storedWords, key, scrollTo, store } = commentedRoom(n, made ? [] : [commentOn("p3", 6, 8)]);
     const said = [];
     const save = async (what) => {
       await room.save(false);
       said.push(`${what}: ${storedWords("t-p3")}`);
     };
     room.view.dispatch(room.view.state.tr.insertText("Now. ", blockAt("p3")).setTime(1000));
+    if (made) {
+      await room.save(false);
+      store.threads = [...store.threads, commentOn("p3", 11, 13)];
+      room.markComments(store.threads);
+    }
     await save("typed");
     if (away) scrollTo(away);
     key(-1);
@@ -288,6 +306,17 @@ test("comments in blocks outside the editor's window keep their words through a 
       r.scrollTo(far);
       return replaceAll(r, "book");
     }],
+    ["Replace all over the book while another chapter was shown, typing after it, both undone", (r) => {
+      r.show(r.room.book.sections[1]);
+      replaceAll(r, "book");
+      r.show(r.chapter);
+      r.room.view.dispatch(r.room.view.state.tr.insertText("Now. ", r.blockAt("p50")).setTime(Date.now() + 60000));
+      return async () => {
+        r.key(-1);
+        await r.room.save(false);
+        r.key(-1);
+      };
+    }],
   ];
   for (const [name, edit] of rows) {
     const r = commentedRoom(n, [commentOn("p3", 6, 8), commentOn(`p${far}`, 6, 8), { ...commentOn("q0", 6, 8), sectionId: "d" }],
@@ -297,9 +326,58 @@ test("comments in blocks outside the editor's window keep their words through a 
     const words = () => [r.storedWords("t-p3"), r.storedWords(`t-p${far}`), r.storedWords("t-q0")];
     await r.room.save(false);
     const said = words();
-    takeBack();
+    await takeBack();
     await r.room.save(false);
     said.push(...words());
     assert.deepEqual(said, Array(6).fill("of"), name);
+  }
+});
+
+test("a comment on words an accepted suggestion or a new version keeps stays on them, in chapters short, long and never opened", async () => {
+  const other = { kind: "chapter", id: "d", nodes: [{ kind: "paragraph", id: "q3", runs: [{ text: "Words of q3." }] }] };
+  // `whole`: the chapter's new version taken in whole, as a chapter's version is.
+  const rows = [["a short chapter", 5, "c", "p3", false], ["a long chapter", kWindowBlocks + 10, "c", "p3", false],
+    ["a chapter never opened", 5, "d", "q3", false], ["a long chapter's new version", kWindowBlocks + 10, "c", "p3", true]];
+  for (const [name, n, sectionId, id, whole] of rows) {
+    const r = commentedRoom(n, [{ ...commentOn(id, 6, 8), sectionId }], [structuredClone(other)]);
+    for (const method of ["takeAcceptedEdit", "takeChapterVersion", "takeLongChapterVersion", "applyToChapter", "headsMoved",
+      "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.showAgain = () => {};
+    const section = r.room.book.sections.find((s) => s.id === sectionId);
+    const at = section.nodes.findIndex((b) => b.id === id), block = section.nodes[at];
+    const after = [{ ...block, runs: [{ text: `Many words, the Words of ${id} here.` }] }];
+    assert.ok(whole ? r.room.takeChapterVersion(sectionId, section.nodes.map((b) => (b.id === id ? after[0] : b)))
+      : r.room.takeAcceptedEdit({ sectionId, before: [block], precedingId: section.nodes[at - 1]?.id ?? null, after }), name);
+    await r.room.save(false);
+    const said = [r.storedWords(`t-${id}`)];
+    // Still marked on them: words typed before them take them along.
+    if (sectionId !== "c") r.show(section);
+    r.room.view.dispatch(r.room.view.state.tr.insertText("Now. ", r.blockAt(id)).setTime(Date.now() + 60000));
+    await r.room.save(false);
+    said.push(r.storedWords(`t-${id}`));
+    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    assert.deepEqual(said, ["of", "of", "of", "of", "of"], name);
+  }
+});
+
+test("an accepted suggestion made by its changed words alone gives the suggested paragraphs exactly", async () => {
+  const runs = (...texts) => texts.map((t) => (typeof t === "string" ? { text: t } : t));
+  const rows = [
+    ["words added before and after", [runs("Many words, the Words of p3 here.")]],
+    ["formatting alone changed", [runs("Words ", { text: "of", bold: true }, " p3.")]],
+    ["new words in bold", [runs("Words ", { text: "not", bold: true }, " of p3.")]],
+    ["two paragraphs reworded", [runs("Words of p3, said she."), runs("The Words of p4.")]],
+  ];
+  for (const [name, after] of rows) {
+    const r = commentedRoom(5, [commentOn("p3", 6, 8)]);
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const before = r.chapter.nodes.slice(3, 3 + after.length);
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before, precedingId: "p2",
+      after: after.map((texts, i) => ({ ...before[i], runs: texts })) }), name);
+    await r.room.save(false);
+    assert.deepEqual(r.chapter.nodes.slice(3, 3 + after.length).map((b) => b.runs), after, name);
+    assert.equal(r.storedWords("t-p3"), "of", name);
   }
 });

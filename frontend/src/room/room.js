@@ -804,7 +804,7 @@ export class Room {
     kept.after = chapter.after;
     this.scroller?.sizeSpacers();
     const tr = restoreTransaction(this.view.state, chapter).setMeta(historyMeta, true);
-    this.view.dispatch(restoreComments(this, this.current, chapter.comments, tr));
+    this.view.dispatch(restoreComments(this, this.current, now, chapter, tr));
     return true;
   }
 

@@ -4,7 +4,8 @@
 // book marks the same words. A comment whose words were deleted has no mark and keeps its place.
 import { refusalWords } from "../../ui/refusal-words.js";
 import { commentMarksTransaction, keptMarks, markedPlaces, withRestoredMarks } from "./comment_marks.js";
-import { blockOffset, textOffset } from "../editor/block_text.js";
+import { blockOffset, blockText, textOffset } from "../editor/block_text.js";
+import { blockText as recordText, wordDiff } from "./text_diff.js";
 
 // `threads` with the places of the comments whose words moved since the last save.
 export function withCommentMoves(room, threads) {
@@ -17,12 +18,32 @@ export function followComments(room, section, kept, blocks) {
   const state = section === room.current && room.view ? room.view.state : kept.state;
   const was = room.commentThreads;
   for (const { id, ...place } of markedPlaces(state, blocks)) moveThread(room, id, place);
-  if (room.commentThreads === was) return;
   // The marks' comments as moved, so that marks placed anew (a long chapter's window) agree.
-  const tr = commentMarksTransaction(state, room.commentThreads, section.id);
+  if (room.commentThreads !== was) markCommentsAnew(room, section, kept);
+}
+
+// The comments of `section` marked anew in its editor (open, or `kept` for later) from their places.
+export function markCommentsAnew(room, section, kept) {
+  const open = section === room.current && room.view;
+  const tr = commentMarksTransaction(open ? room.view.state : kept.state, room.commentThreads, section.id);
   if (!tr) return;
-  if (section === room.current && room.view) room.view.dispatch(tr);
+  if (open) room.view.dispatch(tr);
   else kept.state = kept.state.apply(tr);
+}
+
+// An accepted suggestion puts the blocks `after` in place of `before` (as the book holds them) in
+// `section`: the comments on words it keeps, in a paragraph that keeps its identifier, follow
+// them. Answers whether any did: markCommentsAnew then marks them in the chapter's editor, once
+// it holds the suggestion and was flushed.
+export function followAcceptedEdit(room, section, before, after) {
+  const next = new Map(after.map((b) => [b.id, b]));
+  const was = room.commentThreads;
+  for (const t of room.commentThreads ?? []) {
+    const old = t.sectionId === section.id && next.has(t.blockId) && before.find((b) => b.id === t.blockId);
+    const place = old && placeThrough(recordText(old), recordText(next.get(t.blockId)), t);
+    if (place) moveThread(room, t.id, { blockId: t.blockId, ...place });
+  }
+  return room.commentThreads !== was;
 }
 
 // Stores the moved places; those that could not be stored wait for the next save, and the
@@ -68,15 +89,49 @@ export function mappedComments(comments, tr) {
     : comments;
 }
 
-// `tr`, which puts back a kept state of `section` (its `comments`, see commentsNow), taking the
-// comments back to where their words were then: those marked then by their marks (a flush takes
-// their places), the others of the chapter to the places they had.
-export function restoreComments(room, section, comments, tr) {
+// `tr`, which puts back the kept state `then` of `section` in place of the state `now` (see
+// Room.chapterNow), taking the comments back to where their words were then: those marked then by
+// their marks (a flush takes their places), the others of the chapter to the places they had.
+// A comment made since is carried back to its words through the changes made to its paragraph.
+export function restoreComments(room, section, now, then, tr) {
+  const comments = then.comments;
   if (!comments) return tr;
   const marked = new Set([...(comments.marks?.marks.find() ?? []), ...(comments.marks?.resolved.find() ?? [])]
     .map((m) => m.spec.thread));
   restorePlaces(room, comments.places, [section.id], marked);
+  for (const t of room.commentThreads) {
+    if (t.sectionId !== section.id || comments.places.has(t.id)) continue;
+    const was = chapterBlockText(now, t.blockId), back = chapterBlockText(then, t.blockId);
+    const place = was != null && back != null && placeThrough(was, back, t);
+    if (place) moveThread(room, t.id, { blockId: t.blockId, ...place });
+  }
   return withRestoredMarks(tr, comments.marks, room.commentThreads.filter((t) => t.sectionId === section.id));
+}
+
+// The text of block `id` in a long chapter's state (the editor's document and the records around
+// it), counted as a comment counts it; null when the chapter has no such block.
+function chapterBlockText(chapter, id) {
+  let text = null;
+  chapter.doc.forEach((node) => { if (node.isTextblock && node.attrs.src?.id === id) text = blockText(node).text; });
+  const record = text == null && [...chapter.before, ...chapter.after].find((b) => b.id === id);
+  return record ? recordText(record) : text;
+}
+
+// Where the words at `start`..`end` of the text `before` are in the text `after`, the two
+// compared word by word; null when the first or the last of them is not in both.
+export function placeThrough(before, after, { start, end }) {
+  if (before === after) return { start, end };
+  let a = 0, b = 0, from = null, to = null;
+  for (const piece of wordDiff(before, after)) {
+    const n = piece.text.length;
+    if (piece.kind === "same") {
+      if (from == null && start >= a && start < a + n) from = b + start - a;
+      if (end > a && end <= a + n) to = b + end - a;
+    }
+    if (piece.kind !== "in") a += n;
+    if (piece.kind !== "out") b += n;
+  }
+  return from != null && to != null && to > from ? { start: from, end: to } : null;
 }
 
 // The comments of the sections `sectionIds` back at the places `places` gave them (but those in `except`).

@@ -128,10 +128,11 @@ export function replaceInBlocks(blocks, query, replacement) {
 
 // Every match replaced in a chapter kept but not open (see Room.keptFor) as one step of its own
 // undo, so that the undo it had stays: in its editor's state and a long chapter's records around
-// the editor's window (each side's change given to `replaced`). Answers how many.
-export function replaceInKept(kept, query, replacement, replaced = () => {}) {
+// the editor's window (each side's change given to `replaced`); the undo keeps the places of the
+// comments as they were (`comments`, see commentsNow) with the chapter. Answers how many.
+export function replaceInKept(kept, query, replacement, replaced = () => {}, comments = null) {
   const { before, after, state } = kept;
-  kept.history?.record({ before, doc: state.doc, selection: state.selection, after }, Date.now(), true);
+  kept.history?.record({ before, doc: state.doc, selection: state.selection, after, comments }, Date.now(), true);
   const found = matches(state.doc, query);
   const tr = closeHistory(state.tr);
   for (const m of found.reverse()) tr.insertText(replacement, m.from, m.to);

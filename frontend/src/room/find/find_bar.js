@@ -202,7 +202,7 @@ export class FindBar {
       const kept = room.states.get(section);
       undo.sections.push({ section, nodes: section.nodes, kept: kept && { ...kept, history: kept.history?.copy() } });
       if (kept) {
-        replaceInKept(kept, query, replacement, (side) => followReplaced(room, section.id, side));
+        replaceInKept(kept, query, replacement, (side) => followReplaced(room, section.id, side), commentsNow(room, kept.state));
         room.flush(section);
       } else {
         section.nodes = out.blocks;

@@ -3,10 +3,13 @@
 import { Fragment } from "prosemirror-model";
 import { closeHistory } from "prosemirror-history";
 import { docFromBlocks } from "../editor/chapter_doc.js";
+import { blockText } from "../editor/block_text.js";
+import { wordDiff } from "../editorial/text_diff.js";
 import { historyMeta } from "../outline/chapter_history.js";
 import { kWindowBlocks, windowMeta } from "../chapter_window.js";
 import { flatten } from "../outline/outline.js";
 import { followHeads, heldHeads, headsWith } from "../outline/chapter_heads.js";
+import { followAcceptedEdit, markCommentsAnew } from "../editorial/comment_places.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
 function runOf(nodes, patch) {
@@ -19,6 +22,46 @@ function runOf(nodes, patch) {
   }
   const end = at + patch.before.length;
   return at < 0 || end > nodes.length ? null : [at, end];
+}
+
+// `tr` making the blocks `after` of the document's blocks from `from` to `to`, when they are the
+// same paragraphs reworded, by changing only the words they change, so that the words kept keep
+// what marks them (a comment's words) through the edit and its undo; null when not so.
+function rewordedIn(tr, from, to, after) {
+  const doc = tr.doc, next = docFromBlocks(after);
+  const $from = doc.resolve(from);
+  if ($from.depth !== 0 || next.childCount !== after.length) return null;
+  const pairs = [];
+  for (let i = 0, at = from; i < after.length; i++) {
+    const old = doc.maybeChild($from.index() + i), now = next.child(i);
+    if (!old || !old.isTextblock || old.type !== now.type || old.attrs.src?.id !== after[i].id) return null;
+    pairs.push({ at, old, now });
+    at += old.nodeSize;
+  }
+  if (!pairs.length || pairs[pairs.length - 1].at + pairs[pairs.length - 1].old.nodeSize !== to) return null;
+  for (const { at, old, now } of pairs.reverse()) {
+    // The stretches of text changed, each with its place in the old text and in the new.
+    const a = blockText(old), b = blockText(now), changes = [];
+    let i = 0, j = 0, change = null;
+    for (const piece of wordDiff(a.text, b.text)) {
+      const n = piece.text.length;
+      if (piece.kind === "same") {
+        change = null;
+        i += n;
+        j += n;
+        continue;
+      }
+      if (!change) changes.push(change = { i, j, ia: i, jb: j });
+      if (piece.kind === "out") change.ia = i += n;
+      else change.jb = j += n;
+    }
+    for (const c of changes.reverse()) {
+      tr.replace(at + 1 + a.from(c.i), at + 1 + a.from(c.ia), now.slice(b.from(c.j), b.from(c.jb)));
+    }
+    tr.setNodeMarkup(at, null, now.attrs);
+    if (!tr.doc.nodeAt(at).eq(now)) return null;
+  }
+  return tr;
 }
 
 export const acceptedEditMethods = {
@@ -63,11 +106,14 @@ export const acceptedEditMethods = {
     }
     if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
     kept.history.record(this.chapterNow(kept), Date.now(), true);
+    // The window's marks go with its blocks: the comments follow the words the version keeps.
+    const followed = followAcceptedEdit(this, section, section.nodes || [], nodes);
     kept.before = nodes.slice(0, start);
     kept.after = nodes.slice(start + kWindowBlocks);
     this.scroller?.sizeSpacers();
     this.view.dispatch(tr.setMeta(historyMeta, true));
     this.flush(section);
+    if (followed) markCommentsAnew(this, section, kept);
     if (!this.scroller && (kept.before.length || kept.after.length)) this.showAgain();
     return true;
   },
@@ -82,6 +128,7 @@ export const acceptedEditMethods = {
     const kept = this.keptFor(section);
     if (!kept && heads) return false;  // a title changed with the text is undone with it, in the editor
     if (!kept) {
+      followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after);
       section.nodes = [...nodes.slice(0, run[0]), ...patch.after, ...nodes.slice(run[1])];
       this.changed();
       return true;
@@ -97,14 +144,18 @@ export const acceptedEditMethods = {
     let tr;
     try {
       // Undone on its own, never with what was typed just before.
-      tr = closeHistory(kept.state.tr.replaceWith(from, to, patch.after.length ? docFromBlocks(patch.after).content : Fragment.empty));
+      tr = closeHistory(rewordedIn(kept.state.tr, from, to, patch.after) ??
+        kept.state.tr.replaceWith(from, to, patch.after.length ? docFromBlocks(patch.after).content : Fragment.empty));
     } catch {
       return false;  // a chapter left with no block at all: read anew
     }
     if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
     kept.history?.record(this.chapterNow(kept), Date.now(), true);
+    // Blocks replaced whole take their comments' marks with them: placed anew where the words went.
+    const followed = followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after);
     if (!this.applyToChapter(section, kept, tr)) this.changed();
     this.flush(section);
+    if (followed) markCommentsAnew(this, section, kept);
     return true;
   },
 

@@ -1063,6 +1063,26 @@ test("under a chosen scheme a note added or pasted counts on from print's count:
   }
 });
 
+test("a source removed under the notes style takes its citations out of the notes the room numbers among the book's own", async () => {
+  const { installDocument } = await import("./fake_dom.mjs");
+  const sourcesPanel = await import("../../frontend/src/panels/sources/sources-panel.js");
+  const doc = installDocument();
+  let stored = { style: "chicago-note", sources: [{ id: "s1", title: "Harbour Records" }, { id: "s2", title: "Storm Reports" }],
+    citations: [{ id: "c1", sourceId: "s1" }, { id: "c2", sourceId: "s2" }], claims: [] };
+  const answers = { apparatus_get: () => structuredClone(stored), apparatus_save: ({ apparatus }) => (stored = structuredClone(apparatus)),
+    "plugin:dialog|message": () => true };
+  const room = { notedCitations: notedCitations(stored), showSchemeNumbers() {} };
+  room.takeNotedCitations = Room.prototype.takeNotedCitations.bind(room);
+  const box = doc.createElement("aside");
+  doc.body.append(box);
+  await sourcesPanel.mount(box, { invoke: async (command, args) => answers[command]?.(args), projectPath: "/b", room,
+    book: { sections: [] }, currentSection: () => null });
+  box.querySelector("#source-remove-1").click();
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(stored.sources.map((s) => s.id), ["s2"]);
+  assert.deepEqual([...room.notedCitations], ["c2"]);
+});
+
 test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {
   const nodes = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "4", footnoteRef: "n4" }] },
     { kind: "Footnote", id: "n4", marker: "4", content: [{ text: "four" }] },

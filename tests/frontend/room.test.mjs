@@ -1048,6 +1048,71 @@ test("under \"continuous\" a chapter opened before the sections ahead of it arri
   assert.deepEqual(sections.map((s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",")), ["1", "2,3,4,5"]);
 });
 
+test("under a chosen scheme a note added or pasted counts on from print's count: a call again to an earlier note takes none, and a long chapter counts its blocks before the window", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
+  const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
+  // Chapter b calls chapter a's note again before its own.
+  const again = () => [{ kind: "chapter", id: "a", title: "a", nodes: [para("pa", "One", ["1", "n1"], "."), note("n1", "1")] },
+    { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Again", ["1", "n1"], " two", ["2", "n2"], "."), note("n2", "2")] }];
+  // One chapter of 180 paragraphs, a note called every 20th, shown from block 60 on.
+  const long = () => [{ kind: "chapter", id: "c", title: "c", nodes: Array.from({ length: 180 }, (_, i) => (i % 20
+    ? [para(`q${i}`, `Line ${i}`)] : [para(`q${i}`, `Line ${i}`, [String(i / 20 + 1), `n${i / 20 + 1}`]), note(`n${i / 20 + 1}`, String(i / 20 + 1))])).flat() }];
+  for (const [name, book, paragraph, scheme, how, ends] of [
+    ["again", again, "pb", "continuous", "added", "1 | 3,2"], ["again", again, "pb", "per_chapter", "added", "1 | 2,1"],
+    ["again", again, "pb", "continuous", "pasted", "1 | 3,2"],
+    ["long", long, "q150", "continuous", "added", "1,2,3,4,5,6,7,8,9,10"], ["long", long, "q150", "per_chapter", "added", "1,2,3,4,5,6,7,8,9,10"],
+    ["long", long, "q150", "continuous", "pasted", "1,2,3,4,5,6,7,8,9,10"], ["long", long, "q150", "per_chapter", "pasted", "1,2,3,4,5,6,7,8,9,10"],
+  ]) {
+    const sections = book(), chapter = sections.at(-1), label = `${name} ${scheme} ${how}`;
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: chapter, pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "placePastedNotes"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(chapter);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
+      dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(chapter, kept); } };
+    if (name === "long") {
+      const moved = moveWindow(kept.state, kept.before, kept.after, 60, 60 + kWindowBlocks);
+      Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
+    }
+    let end = 0;
+    kept.state.doc.forEach((n, pos) => { if (n.attrs.src?.id === paragraph) end = pos + n.nodeSize - 1; });
+    if (how === "added") {
+      room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, end)));
+      room.insertNote("Footnote");
+    } else {
+      const state = kept.state, tr = state.tr.insert(end, schema.nodes.note_call.create({ text: "99", keys: { footnoteRef: "pasted" } }));
+      room.view.dispatch(room.placePastedNotes(tr, state.doc, [note("pasted", "99")], new Set(["Footnote"])));
+    }
+    room.flush(chapter);
+    const print = schemeNoteNumbers(sections, "Footnote", scheme);
+    const shown = sections.map((s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","));
+    assert.equal(shown.join(" | "), ends, label);
+    for (const b of chapter.nodes.filter((b) => b.kind === "Footnote")) assert.equal(b.marker, String(print.get(b.id)), `${label}: ${b.id} as print`);
+    const calls = chapter.nodes.flatMap((b) => b.runs ?? []).filter((r) => r.footnoteRef);
+    assert.deepEqual(calls.map((r) => r.text), calls.map((r) => String(print.get(r.footnoteRef))), `${label}: calls`);
+  }
+});
+
+test("a source removed under the notes style takes its citations out of the notes the room numbers among the book's own", async () => {
+  const { installDocument } = await import("./fake_dom.mjs");
+  const sourcesPanel = await import("../../frontend/src/panels/sources/sources-panel.js");
+  const doc = installDocument();
+  let stored = { style: "chicago-note", sources: [{ id: "s1", title: "Harbour Records" }, { id: "s2", title: "Storm Reports" }],
+    citations: [{ id: "c1", sourceId: "s1" }, { id: "c2", sourceId: "s2" }], claims: [] };
+  const answers = { apparatus_get: () => structuredClone(stored), apparatus_save: ({ apparatus }) => (stored = structuredClone(apparatus)),
+    "plugin:dialog|message": () => true };
+  const room = { notedCitations: notedCitations(stored), showSchemeNumbers() {} };
+  room.takeNotedCitations = Room.prototype.takeNotedCitations.bind(room);
+  const box = doc.createElement("aside");
+  doc.body.append(box);
+  await sourcesPanel.mount(box, { invoke: async (command, args) => answers[command]?.(args), projectPath: "/b", room,
+    book: { sections: [] }, currentSection: () => null });
+  box.querySelector("#source-remove-1").click();
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(stored.sources.map((s) => s.id), ["s2"]);
+  assert.deepEqual([...room.notedCitations], ["c2"]);
+});
+
 test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {
   const nodes = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "4", footnoteRef: "n4" }] },
     { kind: "Footnote", id: "n4", marker: "4", content: [{ text: "four" }] },

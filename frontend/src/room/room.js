@@ -884,10 +884,13 @@ export class Room {
     const book = { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
       through: notesThrough(this, kind) };
     // Under a chosen "Footnote numbers" the chapter counts from where print's count reaches it.
-    const scheme = activeProfile(this.book)?.noteNumbering?.trim(), starts = new Map();
+    // The count reaches the window of a long chapter after the chapter's blocks before it, and a
+    // call to a note numbered earlier in the book takes no number again.
+    const scheme = activeProfile(this.book)?.noteNumbering?.trim();
     if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
-      schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, starts);
-      if (starts.has(this.current)) book.scheme = { start: starts.get(this.current), noted: this.notedCitations };
+      const windowed = { section: this.current, before: this.states.get(this.current)?.before ?? [] };
+      schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, windowed);
+      if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations };
     }
     return book;
   }

@@ -228,6 +228,7 @@ export const panelMethods = {
         if (placed.inText) apparatus[list].push(placed.record);
       }
       await sorvel.invoke("apparatus_save", { projectPath, apparatus });
+      if (projectPath === this.path) this.takeNotedCitations(apparatus);
       // For whoever drives the window: the records the apparatus now holds.
       document.body.dataset[shown] = String(apparatus[list].length);
     }).catch((error) => this.status(`The ${what} could not be updated: ${error?.message ?? error}`, "bad"));

@@ -63,6 +63,9 @@ export async function mount(container, context) {
   const save = async (working) => {
     const saved = await step(working, () => invoke("apparatus_save", { projectPath, apparatus }));
     if (saved) apparatus = saved;
+    // The citations print makes notes of, which the room numbers the book's notes among, as they
+    // now stand (a source removed takes its citations' notes with it).
+    if (saved !== undefined) context.room?.takeNotedCitations?.(apparatus);
     return saved !== undefined;
   };
 

@@ -83,7 +83,7 @@ function chapterNumbering(doc, kind, key, book) {
   const first = scheme ? scheme.start : restart ? 1 : own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
   const later = through ? book.after.flat() : [];
   // Under a chosen scheme every call counts, as print counts them.
-  const counted = new Set(scheme ? calls.map((c, i) => (c.cite ? i : c.ref))
+  const counted = new Set(scheme ? calls.filter((c) => c.cite || !scheme.seen?.has(c.ref)).map((c, i) => (c.cite ? i : c.ref))
     : calls.filter(({ ref }) => digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")).map((c) => c.ref));
   const last = first + counted.size;
   const freed = through && later.includes(last) ? last : null;
@@ -146,9 +146,12 @@ function* numberedSections(sections, intoVolumes) {
 // the notes style makes footnotes of (notedCitations), each of whose calls takes a number among
 // them under the id print gives its note ("cite-" and the citation's id, then "-2", "-3"... for
 // the same citation again); with one in the book a volume's chapters are numbered in place, as
-// print numbers them, else they are left as they stand. `sections`: the book's own. `starts`, when
-// given, takes the number each numbered section's count starts from.
-export function schemeNoteNumbers(sections, kind, scheme, noted = null, starts = null) {
+// print numbers them, else they are left as they stand. `sections`: the book's own. `windowed`,
+// when given, names a long chapter shown through a window (`section`) and its blocks before the
+// window (`before`): of that chapter only those are counted, and `windowed.start` takes the number
+// the count reaches at the window's start, `windowed.seen` the notes numbered before it, whose
+// calls take no number again.
+export function schemeNoteNumbers(sections, kind, scheme, noted = null, windowed = null) {
   const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
   const cites = kind === "Footnote" && noted?.size ? noted : null;
   const citing = (run) => cites && !run.footnoteRef && !run.endnoteRef && cites.has(run.citationRef);
@@ -157,8 +160,8 @@ export function schemeNoteNumbers(sections, kind, scheme, noted = null, starts =
   let next = 1;
   for (const section of numberedSections(sections, cited)) {
     if (scheme === "per_chapter" && section.kind === "chapter") next = 1;
-    starts?.set(section, next);
-    for (const block of section.nodes) {
+    const held = section === windowed?.section;
+    for (const block of held ? windowed.before : section.nodes) {
       for (const run of calledRuns(block)) {
         const ref = run[key];
         if (typeof ref === "string") {
@@ -171,6 +174,7 @@ export function schemeNoteNumbers(sections, kind, scheme, noted = null, starts =
         }
       }
     }
+    if (held) Object.assign(windowed, { start: next, seen: new Set(numbers.keys()) });
   }
   return numbers;
 }
@@ -224,7 +228,9 @@ function renumberNotes(tr, kind, key, first, taken, scheme = null) {
   let next = first;
   for (const { ref, cite } of calls) {
     const marker = cite ? "" : cards.get(ref)?.node.attrs.block.marker?.trim();
-    if (numbers.has(ref) || signs.has(ref)) continue;
+    // A note an earlier call numbered (in an earlier chapter, or before a long chapter's window)
+    // keeps that number: its call here takes none and does not move the count on.
+    if (numbers.has(ref) || signs.has(ref) || (!cite && scheme?.seen?.has(ref))) continue;
     if (!digits.test(marker ?? "")) {
       if (!scheme) continue;
       if (!cite) signs.add(ref);
@@ -283,7 +289,8 @@ function pastCall($pos) {
 // it (`{ before, after }`, a list of numbers per chapter, from storedNoteNumbers); the number
 // freedNoteNumber names is taken as the later chapters will have given it up. Under a chosen
 // "Footnote numbers", `book.scheme` holds where the chapter's count starts (`start`, from
-// schemeNoteNumbers) and the citations print makes notes of (`noted`).
+// schemeNoteNumbers, at the window's start in a long chapter), the notes numbered before it
+// (`seen`) and the citations print makes notes of (`noted`).
 export function insertNumberedNote(state, $cursor, block, book = null) {
   const key = block.kind === "Endnote" ? "endnoteRef" : "footnoteRef";
   const $at = pastCall($cursor);

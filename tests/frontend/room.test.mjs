@@ -1535,3 +1535,29 @@ test("a call taken while a list in the long chapter still calls its note leaves 
     assert.deepEqual(calls, [...cards].sort(), `${id}: every call has its card`);
   }
 });
+
+test("an undo in a long chapter bringing back a card beyond the window that stands by now in another chapter gives that note a new identifier", () => {
+  const blocks = [{ kind: "paragraph", id: "p0", runs: [{ text: "The tolls." }] }];
+  for (let k = 1; k <= 150; k++) {
+    blocks.push({ kind: "paragraph", id: `p${k}`, runs: [{ text: "The toll was taken" }, { text: String(k), footnoteRef: `n${k}` }, { text: "." }] },
+      { kind: "Footnote", id: `n${k}`, marker: String(k), content: [{ text: `From register ${k}.` }] });
+  }
+  const other = { kind: "chapter", id: "b", title: "b", nodes: [{ kind: "paragraph", id: "pb", runs: [{ text: "Bravo." }] }] };
+  const { section, room, kept, callAt } = longChapterRoom(structuredClone(blocks), [other]);
+  // The window's last block calls note 60, whose card is beyond the window: the cut takes both.
+  room.view.dispatch(kept.state.tr.delete(callAt("n60") - 3, callAt("n60") + 1));
+  room.flush(section);
+  assert.ok(!footnotesOf(section.nodes).cards.includes("n60"));
+  // The passage pasted into the other chapter, with its card.
+  other.nodes = [...other.nodes, { kind: "paragraph", id: "pc", runs: [{ text: "taken" }, { text: "60", footnoteRef: "n60" }] },
+    { kind: "Footnote", id: "n60", marker: "60", content: [{ text: "From register 60." }] }];
+  for (const step of [-1, 1, -1]) {
+    room.undoInChapter(step);
+    room.flush(section);
+    const here = footnotesOf(section.nodes);
+    assert.deepEqual(here.calls, [...here.cards].sort(), `${step}: every call has its card`);
+    const all = [...here.cards, ...footnotesOf(other.nodes).cards];
+    assert.equal(new Set(all).size, all.length, `${step}: no note twice`);
+  }
+  assert.equal(footnotesOf(section.nodes).cards.length, 150);
+});

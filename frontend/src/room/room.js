@@ -32,7 +32,7 @@ import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheB
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
 import { callsAmong, notesBeyondWindow } from "./marks/note_cards.js";
-import { notesPutBackAs } from "./marks/notes_put_back.js";
+import { notesPutBackAs, putBackUnderNewIds } from "./marks/notes_put_back.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -764,10 +764,11 @@ export class Room {
     const now = this.chapterNow(kept);
     const chapter = step < 0 ? kept.history.undo(now) : kept.history.redo(now);
     if (!chapter) return false;
-    kept.before = chapter.before;
-    kept.after = chapter.after;
+    const tr = restoreTransaction(this.view.state, chapter).setMeta(historyMeta, true);
+    // A note put back that stands by now in another chapter comes back under a new identifier.
+    Object.assign(kept, putBackUnderNewIds(now, chapter, tr, otherChaptersBlocks(this, this.current)));
     this.scroller?.sizeSpacers();
-    this.view.dispatch(restoreTransaction(this.view.state, chapter).setMeta(historyMeta, true));
+    this.view.dispatch(tr);
     return true;
   }
 

@@ -12,6 +12,7 @@ import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
+import { undo } from "prosemirror-history";
 import { parseHTML } from "linkedom";
 
 function hostRoom(text) {
@@ -134,7 +135,7 @@ function sharedGuest(snapshot, clientID, outbox) {
 function roomOf(sections, current) {
   const room = { book: { sections }, states: new Map(), current, view: null, edits: 0, pending: { has: () => false },
     changed() { this.edits += 1; }, status() {} };
-  for (const name of ["flush", "keptFor", "chapterReset", "replaceAllInChapter"]) room[name] = Room.prototype[name].bind(room);
+  for (const name of ["flush", "keptFor", "chapterReset", "replaceAllInChapter", "heldOutside"]) room[name] = Room.prototype[name].bind(room);
   return room;
 }
 
@@ -312,4 +313,37 @@ test("a guest's paste goes through the room's rules for note calls and cards, as
   g.view.pasteHTML(cut);
   assert.deepEqual(read(g.view.state.doc), [" ships.", "After.Sound ships.", "Sound[1=a]", "1"]);
   assert.deepEqual(read(kept.state.doc), read(g.view.state.doc));
+});
+
+test("a guest's undo putting back a note that stands by now in another chapter gives it a new identifier, on the host and every guest", () => {
+  const shared = { kind: "chapter", id: "ch2", title: "Harbour", nodes: [
+    { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "3", footnoteRef: "n3" }, { text: " ships." }] },
+    { kind: "Footnote", id: "n3", marker: "3", content: [{ text: "Dues." }] }] };
+  const later = { kind: "chapter", id: "ch3", title: "Tolls", nodes: [para("p3", "Tolls.")] };
+  const room = roomOf([shared, later], null);
+  const kept = room.keptFor(shared);
+  const sent = [];
+  const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
+  const outbox = [];
+  const g = sharedGuest(hub.snapshot(), "g1", outbox);
+  const pass = () => {
+    for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+    for (const payload of sent.splice(0)) g.receive(payload);
+  };
+  const notes = (doc) => blocksFromDoc(doc).flatMap((b) => (b.kind === "Footnote" ? [`card ${b.id}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `call ${r.footnoteRef}`)));
+  // The guest cuts "Sound[3]": its card goes with its call.
+  g.view.dispatch(g.view.state.tr.delete(1, 7).setMeta("uiEvent", "cut"));
+  pass();
+  assert.deepEqual(notes(kept.state.doc), []);
+  // The host pastes it into the later chapter, then the guest's undo puts it back here.
+  later.nodes = [...later.nodes, { kind: "paragraph", id: "p4", runs: [{ text: "Sound" }, { text: "3", footnoteRef: "n3" }] },
+    { kind: "Footnote", id: "n3", marker: "3", content: [{ text: "Dues." }] }];
+  undo(g.view.state, (tr) => g.view.dispatch(tr));
+  pass();
+  const [call, card] = notes(kept.state.doc);
+  assert.notEqual(card, "card n3");
+  assert.equal(call.replace("call", "card"), card);
+  assert.deepEqual(notes(g.view.state.doc), notes(kept.state.doc));
+  room.flush(shared);
+  assert.deepEqual(notes(docFromBlocks(shared.nodes)), notes(kept.state.doc));
 });

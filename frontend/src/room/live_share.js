@@ -13,6 +13,7 @@ import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirr
 import { kWindowBlocks } from "./chapter_window.js";
 import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState, notePasteRules } from "./editor/editor.js";
+import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
 
@@ -134,8 +135,25 @@ export class LiveHub {
       return false;  // a step that reaches outside the chapter
     }
     tr.setMeta(remoteMeta, true).setMeta("addToHistory", false);
-    const shown = this.room.current === this.section && this.room.view;
-    if (shown) {
+    const was = kept.state.doc;
+    this.apply(tr);
+    this.record(steps, String(op.clientID ?? guestId));
+    // A note the batch put back (the guest's undo of a cut) that stands by now in another chapter
+    // (pasted there meanwhile) comes back as a note of its own, as the host's own undo makes it:
+    // the host knows the book, and gives it a new identifier in a step of its own.
+    const ids = notesBackFromElsewhere(was, kept.state.doc, () => this.room.heldOutside(this.section).blocks);
+    if (ids.size) {
+      const renamed = renameNotes(kept.state.tr, ids).setMeta("addToHistory", false);
+      this.apply(renamed.setMeta(remoteMeta, true));
+      this.record(renamed.steps, "host");
+    }
+    return true;
+  }
+
+  // A change of the shared chapter from outside the host's own editing, applied to its state.
+  apply(tr) {
+    const kept = this.kept();
+    if (this.room.current === this.section && this.room.view) {
       this.room.view.dispatch(tr);
     } else {
       // The host has another chapter open: the edit stays in the shared chapter, written into
@@ -144,8 +162,6 @@ export class LiveHub {
       this.room.flush(this.section);
       this.room.changed();
     }
-    this.record(steps, String(op.clientID ?? guestId));
-    return true;
   }
 }
 

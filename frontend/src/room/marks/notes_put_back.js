@@ -88,6 +88,25 @@ export function putBackUnderNewIds(now, chapter, tr, held) {
   const had = cardIds(now), ids = new Map();
   for (const id of cardIds(chapter)) if (!had.has(id) && held.has(id)) ids.set(id, newId());
   if (!ids.size) return { before: chapter.before, after: chapter.after };
+  renameNotes(tr, ids);
+  return { before: renamedRecords(chapter.before, ids), after: renamedRecords(chapter.after, ids) };
+}
+
+// The notes whose cards `doc` holds and `was` did not that another chapter holds by now (`held()`
+// answers the identifiers the other chapters hold, read only when such a card came), each with a
+// new identifier: old id -> new id.
+export function notesBackFromElsewhere(was, doc, held) {
+  const had = new Set(), came = [], ids = new Map();
+  was.descendants((node) => { if (noteOf(node)) had.add(noteOf(node).id); });
+  doc.descendants((node) => { const block = noteOf(node); if (block && !had.has(block.id)) came.push(block.id); });
+  const elsewhere = came.length ? held() : null;
+  for (const id of came) if (elsewhere.has(id)) ids.set(id, newId());
+  return ids;
+}
+
+// `tr` gives the notes `ids` names (old id -> new id) their new identifiers in its document:
+// their cards and calls, those a card's record holds (a List's items) too.
+export function renameNotes(tr, ids) {
   tr.doc.descendants((node, pos) => {
     if (node.type === schema.nodes.card) {
       const block = renamedRecords(node.attrs.block, ids);
@@ -101,6 +120,5 @@ export function putBackUnderNewIds(now, chapter, tr, held) {
     if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
     else tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
   });
-  tr.setMeta(key, ids);
-  return { before: renamedRecords(chapter.before, ids), after: renamedRecords(chapter.after, ids) };
+  return tr.setMeta(key, ids);
 }

@@ -283,7 +283,7 @@ test("a guest's paste goes through the room's rules for note calls and cards, as
   const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
   const g = new SharedChapter(document.getElementById("place"), hub.snapshot(), "g1", {
     send: (o) => { hub.guestOp("g1", o); for (const payload of sent.splice(0)) g.receive(payload); },
-    onNotice: (words) => notices.push(words) });
+    onNotice: (words, kind) => notices.push(words, kind) });
   const read = (doc) => blocksFromDoc(doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}=${r.footnoteRef}]` : r.text)).join(""));
   const select = (from, to) => g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, from, to)));
   const end = () => g.view.state.doc.content.size - 1;
@@ -305,6 +305,7 @@ test("a guest's paste goes through the room's rules for note calls and cards, as
   assert.deepEqual(read(kept.state.doc), read(g.view.state.doc));
   await Promise.resolve();  // the words are said once the paste is in
   assert.match(notices.join(" "), /^A note call was left out of the paste: .* A note card was left out/);
+  assert.equal(notices[1], "info", "told, not as an error");
 
   // The call cut with its words, pasted at the end: the note moves with its call, its card after it.
   select(1, 7);

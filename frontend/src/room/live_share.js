@@ -166,7 +166,8 @@ export class LiveHub {
 }
 
 // The guest's side: an editor over the host's chapter in `place`. `send(op)` hands a batch of
-// the guest's own steps to the session; `onChange(doc)` is told every change of the text.
+// the guest's own steps to the session; `onChange(doc)` is told every change of the text;
+// `onNotice(words, kind)` what the guest is to be told, "info" or "bad" (an error or a loss).
 export class SharedChapter {
   constructor(place, chapter, clientID, { send, onChange = () => {}, onNotice = () => {} }) {
     this.send = send;
@@ -176,7 +177,7 @@ export class SharedChapter {
     this.inflight = null;  // the version a batch was last sent against
     // A paste goes through the room's rules for note calls and cards, as the host's does: the
     // chapter is what the guest holds of the book.
-    const rules = notePasteRules({ say: (words) => this.onNotice(words) });
+    const rules = notePasteRules({ say: (words) => this.onNotice(words, "info") });
     this.view = new EditorView(place, {
       state: this.startingState(chapter),
       attributes: { class: "chapter-text", "aria-label": "Shared chapter text", spellcheck: "false" },
@@ -216,7 +217,7 @@ export class SharedChapter {
     this.inflight = null;
     this.view.updateState(state);
     this.onChange(state.doc);
-    if (unconfirmed) this.onNotice(kRestartedWords);
+    if (unconfirmed) this.onNotice(kRestartedWords, "bad");
     return true;
   }
 

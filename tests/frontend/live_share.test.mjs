@@ -133,9 +133,10 @@ function sharedGuest(snapshot, clientID, outbox) {
 }
 
 function roomOf(sections, current) {
-  const room = { book: { sections }, states: new Map(), current, view: null, edits: 0, pending: { has: () => false },
+  const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current, view: null, edits: 0, pending: { has: () => false },
     changed() { this.edits += 1; }, status() {} };
-  for (const name of ["flush", "keptFor", "chapterReset", "replaceAllInChapter", "heldOutside"]) room[name] = Room.prototype[name].bind(room);
+  for (const name of ["flush", "keptFor", "chapterReset", "replaceAllInChapter", "heldOutside", "placePastedNotes",
+    "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
   return room;
 }
 
@@ -347,4 +348,33 @@ test("a guest's undo putting back a note that stands by now in another chapter g
   assert.deepEqual(notes(g.view.state.doc), notes(kept.state.doc));
   room.flush(shared);
   assert.deepEqual(notes(docFromBlocks(shared.nodes)), notes(kept.state.doc));
+});
+
+test("notes a guest's paste brings are numbered as the host's own paste numbers them, and the later chapters move clear", () => {
+  const called = (id, text, ref, marker) => [{ kind: "paragraph", id, runs: [{ text }, { text: marker, footnoteRef: ref }] },
+    { kind: "Footnote", id: ref, marker, content: [{ text: `On ${text}.` }] }];
+  const markers = (s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
+  // Each row: the shared chapter's notes before the paste, what the chapters show after it.
+  for (const [how, shared2, after] of [
+    ["into a chapter with a note", called("q1", "Sound", "c", "3"), "1,2|3,4|5"],
+    ["into a chapter with none", [para("q1", "Sound.")], "1,2|3|4"],
+  ]) {
+    const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [...called("p1", "One", "a", "1"), ...called("p2", "Two", "b", "2")] };
+    const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: structuredClone(shared2) };
+    const ch3 = { kind: "chapter", id: "ch3", title: "Three", nodes: called("r1", "Tolls", "d", shared2.length > 1 ? "4" : "3") };
+    const room = roomOf([ch1, ch2, ch3], ch1);
+    const kept = room.keptFor(ch2);
+    const sent = [];
+    const hub = new LiveHub(room, ch2, (payload) => sent.push(payload));
+    const outbox = [];
+    const g = sharedGuest(hub.snapshot(), "g1", outbox);
+    // The guest's paste at the end, its note placed and numbered from what the guest holds.
+    const pasted = docFromBlocks(called("q9", "Ebb", "z", "7"));
+    g.view.dispatch(g.view.state.tr.insert(g.view.state.doc.content.size, pasted.content).setMeta("uiEvent", "paste"));
+    for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+    for (const payload of sent.splice(0)) g.receive(payload);
+    room.flush(ch2);
+    assert.equal([ch1, ch2, ch3].map(markers).join("|"), after, how);
+    assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? ""), blocksFromDoc(kept.state.doc).map((b) => b.marker ?? ""), `${how}: the guest follows`);
+  }
 });

@@ -39,6 +39,13 @@ function readSteps(list) {
   }
 }
 
+// The kinds of the notes whose cards `doc` holds and `was` did not.
+function pastedKinds(was, doc) {
+  const cards = (d) => { const out = new Map(); d.descendants((node) => { const block = node.attrs.block; if (node.type === schema.nodes.card && (block?.kind === "Footnote" || block?.kind === "Endnote")) out.set(block.id, block.kind); }); return out; };
+  const had = cards(was);
+  return new Set([...cards(doc)].filter(([id]) => !had.has(id)).map(([, kind]) => kind));
+}
+
 // The host's side: one section of the open room, its history of steps, and the payloads that
 // go out through `send(payload, to)` (to one guest, or to all when `to` is undefined).
 export class LiveHub {
@@ -147,6 +154,17 @@ export class LiveHub {
       this.apply(renamed.setMeta(remoteMeta, true));
       this.record(renamed.steps, "host");
     }
+    // Notes the batch brought (a guest's paste) are numbered as the host's own paste numbers them:
+    // the guest numbered them from what it holds, the chapter alone; the host knows the book. The
+    // later chapters move clear of them as the chapter changes.
+    const kinds = pastedKinds(was, kept.state.doc);
+    if (kinds.size) {
+      const numbered = this.room.placePastedNotes(kept.state.tr, was, [], kinds, this.section);
+      if (numbered.docChanged) {
+        this.apply(numbered.setMeta(remoteMeta, true).setMeta("addToHistory", false));
+        this.record(numbered.steps, "host");
+      } else this.room.followLaterNotes(this.section, kept);
+    }
     return true;
   }
 
@@ -159,6 +177,7 @@ export class LiveHub {
       // The host has another chapter open: the edit stays in the shared chapter, written into
       // the book at once, since saving writes only the open chapter's editor.
       kept.state = kept.state.apply(tr);
+      this.room.followLaterNotes?.(this.section, kept);
       this.room.flush(this.section);
       this.room.changed();
     }

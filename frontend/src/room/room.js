@@ -835,14 +835,14 @@ export class Room {
   insertFootnote() { return this.insertNote("Footnote"); }
   insertEndnote() { return this.insertNote("Endnote"); }
 
-  // The numbers of the notes of `kind` in the chapters before the open one and after it, each
-  // chapter as it stands now (one left with unsaved words included).
-  otherChaptersNoteNumbers(kind) {
+  // The numbers of the notes of `kind` in the chapters before `section` (the open one unless told
+  // another) and after it, each chapter as it stands now (one left with unsaved words included).
+  otherChaptersNoteNumbers(kind, section = this.current) {
     const sections = flatten(this.book.sections).map((e) => e.section).filter((s) => s.nodes);
-    const at = sections.indexOf(this.current);
+    const at = sections.indexOf(section);
     if (at < 0) return null;
     const numbers = (s) => {
-      if (s !== this.current) this.flush(s);
+      if (s !== section) this.flush(s);
       return storedNoteNumbers(s.nodes, kind);
     };
     return { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
@@ -958,12 +958,13 @@ export class Room {
 
   // A paste that brought notes (a cut passage's calls and cards): numbered as notes added where
   // they land, in this chapter or another; in a book numbered through, the later chapters move
-  // clear of them and back should the paste be undone, as for a note inserted.
-  placePastedNotes(tr, before, cards, kinds) {
-    const books = Object.fromEntries([...kinds].map((kind) => [kind, this.otherChaptersNoteNumbers(kind)]));
+  // clear of them and back should the paste be undone, as for a note inserted. `section`: the
+  // chapter `tr` changes, the open one unless told another (a guest's paste in a shared chapter).
+  placePastedNotes(tr, before, cards, kinds, section = this.current) {
+    const books = Object.fromEntries([...kinds].map((kind) => [kind, this.otherChaptersNoteNumbers(kind, section)]));
     const through = placePastedNotes(tr, before, cards, kinds, books);
-    if (!this.laterNotes.has(this.current)) this.laterNotes.set(this.current, []);
-    const shifts = this.laterNotes.get(this.current);
+    if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
+    const shifts = this.laterNotes.get(section);
     const had = new Set(numberedNotes(topRecords(before)).keys());
     for (const [id, { kind }] of numberedNotes(topRecords(tr.doc))) {
       if (had.has(id) || !through.has(kind) || shifts.some((s) => s.id === id)) continue;

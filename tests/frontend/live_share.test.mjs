@@ -12,6 +12,7 @@ import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
+import { undo } from "prosemirror-history";
 import { parseHTML } from "linkedom";
 
 function hostRoom(text) {
@@ -132,9 +133,10 @@ function sharedGuest(snapshot, clientID, outbox) {
 }
 
 function roomOf(sections, current) {
-  const room = { book: { sections }, states: new Map(), current, view: null, edits: 0, pending: { has: () => false },
+  const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current, view: null, edits: 0, pending: { has: () => false },
     changed() { this.edits += 1; }, status() {} };
-  for (const name of ["flush", "keptFor", "chapterReset", "replaceAllInChapter"]) room[name] = Room.prototype[name].bind(room);
+  for (const name of ["flush", "keptFor", "chapterReset", "replaceAllInChapter", "heldOutside", "placePastedNotes",
+    "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
   return room;
 }
 
@@ -282,7 +284,7 @@ test("a guest's paste goes through the room's rules for note calls and cards, as
   const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
   const g = new SharedChapter(document.getElementById("place"), hub.snapshot(), "g1", {
     send: (o) => { hub.guestOp("g1", o); for (const payload of sent.splice(0)) g.receive(payload); },
-    onNotice: (words) => notices.push(words) });
+    onNotice: (words, kind) => notices.push(words, kind) });
   const read = (doc) => blocksFromDoc(doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}=${r.footnoteRef}]` : r.text)).join(""));
   const select = (from, to) => g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, from, to)));
   const end = () => g.view.state.doc.content.size - 1;
@@ -304,6 +306,7 @@ test("a guest's paste goes through the room's rules for note calls and cards, as
   assert.deepEqual(read(kept.state.doc), read(g.view.state.doc));
   await Promise.resolve();  // the words are said once the paste is in
   assert.match(notices.join(" "), /^A note call was left out of the paste: .* A note card was left out/);
+  assert.equal(notices[1], "info", "told, not as an error");
 
   // The call cut with its words, pasted at the end: the note moves with its call, its card after it.
   select(1, 7);
@@ -312,4 +315,66 @@ test("a guest's paste goes through the room's rules for note calls and cards, as
   g.view.pasteHTML(cut);
   assert.deepEqual(read(g.view.state.doc), [" ships.", "After.Sound ships.", "Sound[1=a]", "1"]);
   assert.deepEqual(read(kept.state.doc), read(g.view.state.doc));
+});
+
+test("a guest's undo putting back a note that stands by now in another chapter gives it a new identifier, on the host and every guest", () => {
+  const shared = { kind: "chapter", id: "ch2", title: "Harbour", nodes: [
+    { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "3", footnoteRef: "n3" }, { text: " ships." }] },
+    { kind: "Footnote", id: "n3", marker: "3", content: [{ text: "Dues." }] }] };
+  const later = { kind: "chapter", id: "ch3", title: "Tolls", nodes: [para("p3", "Tolls.")] };
+  const room = roomOf([shared, later], null);
+  const kept = room.keptFor(shared);
+  const sent = [];
+  const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
+  const outbox = [];
+  const g = sharedGuest(hub.snapshot(), "g1", outbox);
+  const pass = () => {
+    for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+    for (const payload of sent.splice(0)) g.receive(payload);
+  };
+  const notes = (doc) => blocksFromDoc(doc).flatMap((b) => (b.kind === "Footnote" ? [`card ${b.id}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `call ${r.footnoteRef}`)));
+  // The guest cuts "Sound[3]": its card goes with its call.
+  g.view.dispatch(g.view.state.tr.delete(1, 7).setMeta("uiEvent", "cut"));
+  pass();
+  assert.deepEqual(notes(kept.state.doc), []);
+  // The host pastes it into the later chapter, then the guest's undo puts it back here.
+  later.nodes = [...later.nodes, { kind: "paragraph", id: "p4", runs: [{ text: "Sound" }, { text: "3", footnoteRef: "n3" }] },
+    { kind: "Footnote", id: "n3", marker: "3", content: [{ text: "Dues." }] }];
+  undo(g.view.state, (tr) => g.view.dispatch(tr));
+  pass();
+  const [call, card] = notes(kept.state.doc);
+  assert.notEqual(card, "card n3");
+  assert.equal(call.replace("call", "card"), card);
+  assert.deepEqual(notes(g.view.state.doc), notes(kept.state.doc));
+  room.flush(shared);
+  assert.deepEqual(notes(docFromBlocks(shared.nodes)), notes(kept.state.doc));
+});
+
+test("notes a guest's paste brings are numbered as the host's own paste numbers them, and the later chapters move clear", () => {
+  const called = (id, text, ref, marker) => [{ kind: "paragraph", id, runs: [{ text }, { text: marker, footnoteRef: ref }] },
+    { kind: "Footnote", id: ref, marker, content: [{ text: `On ${text}.` }] }];
+  const markers = (s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
+  // Each row: the shared chapter's notes before the paste, what the chapters show after it.
+  for (const [how, shared2, after] of [
+    ["into a chapter with a note", called("q1", "Sound", "c", "3"), "1,2|3,4|5"],
+    ["into a chapter with none", [para("q1", "Sound.")], "1,2|3|4"],
+  ]) {
+    const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [...called("p1", "One", "a", "1"), ...called("p2", "Two", "b", "2")] };
+    const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: structuredClone(shared2) };
+    const ch3 = { kind: "chapter", id: "ch3", title: "Three", nodes: called("r1", "Tolls", "d", shared2.length > 1 ? "4" : "3") };
+    const room = roomOf([ch1, ch2, ch3], ch1);
+    const kept = room.keptFor(ch2);
+    const sent = [];
+    const hub = new LiveHub(room, ch2, (payload) => sent.push(payload));
+    const outbox = [];
+    const g = sharedGuest(hub.snapshot(), "g1", outbox);
+    // The guest's paste at the end, its note placed and numbered from what the guest holds.
+    const pasted = docFromBlocks(called("q9", "Ebb", "z", "7"));
+    g.view.dispatch(g.view.state.tr.insert(g.view.state.doc.content.size, pasted.content).setMeta("uiEvent", "paste"));
+    for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+    for (const payload of sent.splice(0)) g.receive(payload);
+    room.flush(ch2);
+    assert.equal([ch1, ch2, ch3].map(markers).join("|"), after, how);
+    assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? ""), blocksFromDoc(kept.state.doc).map((b) => b.marker ?? ""), `${how}: the guest follows`);
+  }
 });

@@ -1684,3 +1684,68 @@ test("in a long chapter, a call taken at the window's edge takes its card beyond
     assert.deepEqual(section.nodes, blocks, `${how}: undone`);
   }
 });
+
+// A long chapter (`nodes`) open in a stub room beside `others`, driven without a view.
+function longChapterRoom(nodes, others = []) {
+  const section = { kind: "chapter", id: "c", title: "c", nodes };
+  const room = { book: { sections: [section, ...others] }, states: new Map(), laterNotes: new Map(), current: section,
+    commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {}, changed() {}, headsMoved() {},
+    followPlacedRecords() {}, drawBlockInspector() {} };
+  for (const name of ["flush", "keptFor", "followLaterNotes", "chapterChanged", "chapterNow", "undoInChapter"]) room[name] = Room.prototype[name].bind(room);
+  const kept = room.keptFor(section);
+  room.view = { get state() { return kept.state; },
+    dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.chapterChanged(section, kept, state, tr, transactions); } };
+  const callAt = (id) => { let found = null; kept.state.doc.descendants((node, pos) => { if (found === null && node.attrs.keys?.footnoteRef === id) found = pos; }); return found; };
+  return { section, room, kept, callAt };
+}
+
+// The footnote cards of `nodes` and the notes their calls (in lists too) call.
+function footnotesOf(nodes) {
+  const cards = nodes.filter((b) => b.kind === "Footnote").map((b) => b.id);
+  const calls = new Set(JSON.stringify(nodes).match(/"footnoteRef":"[^"]*"/g)?.map((m) => m.slice(15, -1)));
+  return { cards, calls: [...calls].sort() };
+}
+
+test("a call taken while a list in the long chapter still calls its note leaves the note's card, in the window or beyond it", () => {
+  // A list calling notes 5 and 60 opens the chapter; then 150 paragraphs, each followed by the
+  // card of the note it calls: note 5's card is in the window, note 60's the first block after it.
+  const blocks = [{ kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "60", footnoteRef: "n60" }] }, { runs: [{ text: "Salt" }, { text: "5", footnoteRef: "n5" }] }] }];
+  for (let k = 1; k <= 150; k++) {
+    blocks.push({ kind: "paragraph", id: `p${k}`, runs: [{ text: "The toll was taken" }, { text: String(k), footnoteRef: `n${k}` }, { text: "." }] },
+      { kind: "Footnote", id: `n${k}`, marker: String(k), content: [{ text: `From register ${k}.` }] });
+  }
+  for (const id of ["n5", "n60"]) {
+    const { section, room, kept, callAt } = longChapterRoom(structuredClone(blocks));
+    room.view.dispatch(kept.state.tr.delete(callAt(id), callAt(id) + 1));
+    room.flush(section);
+    const { cards, calls } = footnotesOf(section.nodes);
+    assert.ok(cards.includes(id), `${id}: card kept`);
+    assert.deepEqual(calls, [...cards].sort(), `${id}: every call has its card`);
+  }
+});
+
+test("an undo in a long chapter bringing back a card beyond the window that stands by now in another chapter gives that note a new identifier", () => {
+  const blocks = [{ kind: "paragraph", id: "p0", runs: [{ text: "The tolls." }] }];
+  for (let k = 1; k <= 150; k++) {
+    blocks.push({ kind: "paragraph", id: `p${k}`, runs: [{ text: "The toll was taken" }, { text: String(k), footnoteRef: `n${k}` }, { text: "." }] },
+      { kind: "Footnote", id: `n${k}`, marker: String(k), content: [{ text: `From register ${k}.` }] });
+  }
+  const other = { kind: "chapter", id: "b", title: "b", nodes: [{ kind: "paragraph", id: "pb", runs: [{ text: "Bravo." }] }] };
+  const { section, room, kept, callAt } = longChapterRoom(structuredClone(blocks), [other]);
+  // The window's last block calls note 60, whose card is beyond the window: the cut takes both.
+  room.view.dispatch(kept.state.tr.delete(callAt("n60") - 3, callAt("n60") + 1));
+  room.flush(section);
+  assert.ok(!footnotesOf(section.nodes).cards.includes("n60"));
+  // The passage pasted into the other chapter, with its card.
+  other.nodes = [...other.nodes, { kind: "paragraph", id: "pc", runs: [{ text: "taken" }, { text: "60", footnoteRef: "n60" }] },
+    { kind: "Footnote", id: "n60", marker: "60", content: [{ text: "From register 60." }] }];
+  for (const step of [-1, 1, -1]) {
+    room.undoInChapter(step);
+    room.flush(section);
+    const here = footnotesOf(section.nodes);
+    assert.deepEqual(here.calls, [...here.cards].sort(), `${step}: every call has its card`);
+    const all = [...here.cards, ...footnotesOf(other.nodes).cards];
+    assert.equal(new Set(all).size, all.length, `${step}: no note twice`);
+  }
+  assert.equal(footnotesOf(section.nodes).cards.length, 150);
+});

@@ -13,6 +13,7 @@ import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirr
 import { kWindowBlocks } from "./chapter_window.js";
 import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState, notePasteRules } from "./editor/editor.js";
+import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
 
@@ -36,6 +37,13 @@ function readSteps(list) {
   } catch {
     return null;
   }
+}
+
+// The kinds of the notes whose cards `doc` holds and `was` did not.
+function pastedKinds(was, doc) {
+  const cards = (d) => { const out = new Map(); d.descendants((node) => { const block = node.attrs.block; if (node.type === schema.nodes.card && (block?.kind === "Footnote" || block?.kind === "Endnote")) out.set(block.id, block.kind); }); return out; };
+  const had = cards(was);
+  return new Set([...cards(doc)].filter(([id]) => !had.has(id)).map(([, kind]) => kind));
 }
 
 // The host's side: one section of the open room, its history of steps, and the payloads that
@@ -134,23 +142,51 @@ export class LiveHub {
       return false;  // a step that reaches outside the chapter
     }
     tr.setMeta(remoteMeta, true).setMeta("addToHistory", false);
-    const shown = this.room.current === this.section && this.room.view;
-    if (shown) {
+    const was = kept.state.doc;
+    this.apply(tr);
+    this.record(steps, String(op.clientID ?? guestId));
+    // A note the batch put back (the guest's undo of a cut) that stands by now in another chapter
+    // (pasted there meanwhile) comes back as a note of its own, as the host's own undo makes it:
+    // the host knows the book, and gives it a new identifier in a step of its own.
+    const ids = notesBackFromElsewhere(was, kept.state.doc, () => this.room.heldOutside(this.section).blocks);
+    if (ids.size) {
+      const renamed = renameNotes(kept.state.tr, ids).setMeta("addToHistory", false);
+      this.apply(renamed.setMeta(remoteMeta, true));
+      this.record(renamed.steps, "host");
+    }
+    // Notes the batch brought (a guest's paste) are numbered as the host's own paste numbers them:
+    // the guest numbered them from what it holds, the chapter alone; the host knows the book. The
+    // later chapters move clear of them as the chapter changes.
+    const kinds = pastedKinds(was, kept.state.doc);
+    if (kinds.size) {
+      const numbered = this.room.placePastedNotes(kept.state.tr, was, [], kinds, this.section);
+      if (numbered.docChanged) {
+        this.apply(numbered.setMeta(remoteMeta, true).setMeta("addToHistory", false));
+        this.record(numbered.steps, "host");
+      } else this.room.followLaterNotes(this.section, kept);
+    }
+    return true;
+  }
+
+  // A change of the shared chapter from outside the host's own editing, applied to its state.
+  apply(tr) {
+    const kept = this.kept();
+    if (this.room.current === this.section && this.room.view) {
       this.room.view.dispatch(tr);
     } else {
       // The host has another chapter open: the edit stays in the shared chapter, written into
       // the book at once, since saving writes only the open chapter's editor.
       kept.state = kept.state.apply(tr);
+      this.room.followLaterNotes?.(this.section, kept);
       this.room.flush(this.section);
       this.room.changed();
     }
-    this.record(steps, String(op.clientID ?? guestId));
-    return true;
   }
 }
 
 // The guest's side: an editor over the host's chapter in `place`. `send(op)` hands a batch of
-// the guest's own steps to the session; `onChange(doc)` is told every change of the text.
+// the guest's own steps to the session; `onChange(doc)` is told every change of the text;
+// `onNotice(words, kind)` what the guest is to be told, "info" or "bad" (an error or a loss).
 export class SharedChapter {
   constructor(place, chapter, clientID, { send, onChange = () => {}, onNotice = () => {} }) {
     this.send = send;
@@ -160,7 +196,7 @@ export class SharedChapter {
     this.inflight = null;  // the version a batch was last sent against
     // A paste goes through the room's rules for note calls and cards, as the host's does: the
     // chapter is what the guest holds of the book.
-    const rules = notePasteRules({ say: (words) => this.onNotice(words) });
+    const rules = notePasteRules({ say: (words) => this.onNotice(words, "info") });
     this.view = new EditorView(place, {
       state: this.startingState(chapter),
       attributes: { class: "chapter-text", "aria-label": "Shared chapter text", spellcheck: "false" },
@@ -200,7 +236,7 @@ export class SharedChapter {
     this.inflight = null;
     this.view.updateState(state);
     this.onChange(state.doc);
-    if (unconfirmed) this.onNotice(kRestartedWords);
+    if (unconfirmed) this.onNotice(kRestartedWords, "bad");
     return true;
   }
 

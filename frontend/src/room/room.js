@@ -33,7 +33,7 @@ import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheB
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
 import { callsAmong, notesBeyondWindow } from "./marks/note_cards.js";
-import { notesPutBackAs } from "./marks/notes_put_back.js";
+import { notesPutBackAs, putBackUnderNewIds } from "./marks/notes_put_back.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
 import { addKindControl } from "./outline/add_kind.js";
@@ -800,10 +800,10 @@ export class Room {
     const now = this.chapterNow(kept);
     const chapter = step < 0 ? kept.history.undo(now) : kept.history.redo(now);
     if (!chapter) return false;
-    kept.before = chapter.before;
-    kept.after = chapter.after;
-    this.scroller?.sizeSpacers();
     const tr = restoreTransaction(this.view.state, chapter).setMeta(historyMeta, true);
+    // A note put back that stands by now in another chapter comes back under a new identifier.
+    Object.assign(kept, putBackUnderNewIds(now, chapter, tr, otherChaptersBlocks(this, this.current)));
+    this.scroller?.sizeSpacers();
     this.view.dispatch(restoreComments(this, this.current, now, chapter, tr));
     return true;
   }
@@ -871,14 +871,14 @@ export class Room {
   insertFootnote() { return this.insertNote("Footnote"); }
   insertEndnote() { return this.insertNote("Endnote"); }
 
-  // The numbers of the notes of `kind` in the chapters before the open one and after it, each
-  // chapter as it stands now (one left with unsaved words included).
-  otherChaptersNoteNumbers(kind) {
+  // The numbers of the notes of `kind` in the chapters before `section` (the open one unless told
+  // another) and after it, each chapter as it stands now (one left with unsaved words included).
+  otherChaptersNoteNumbers(kind, section = this.current) {
     const sections = flatten(this.book.sections).map((e) => e.section).filter((s) => s.nodes);
-    const at = sections.indexOf(this.current);
+    const at = sections.indexOf(section);
     if (at < 0) return null;
     const numbers = (s) => {
-      if (s !== this.current) this.flush(s);
+      if (s !== section) this.flush(s);
       return storedNoteNumbers(s.nodes, kind);
     };
     const book = { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
@@ -1004,12 +1004,13 @@ export class Room {
 
   // A paste that brought notes (a cut passage's calls and cards): numbered as notes added where
   // they land, in this chapter or another; in a book numbered through, the later chapters move
-  // clear of them and back should the paste be undone, as for a note inserted.
-  placePastedNotes(tr, before, cards, kinds) {
-    const books = Object.fromEntries([...kinds].map((kind) => [kind, this.otherChaptersNoteNumbers(kind)]));
+  // clear of them and back should the paste be undone, as for a note inserted. `section`: the
+  // chapter `tr` changes, the open one unless told another (a guest's paste in a shared chapter).
+  placePastedNotes(tr, before, cards, kinds, section = this.current) {
+    const books = Object.fromEntries([...kinds].map((kind) => [kind, this.otherChaptersNoteNumbers(kind, section)]));
     const through = placePastedNotes(tr, before, cards, kinds, books);
-    if (!this.laterNotes.has(this.current)) this.laterNotes.set(this.current, []);
-    const shifts = this.laterNotes.get(this.current);
+    if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
+    const shifts = this.laterNotes.get(section);
     const had = new Set(numberedNotes(topRecords(before)).keys());
     for (const [id, { kind }] of numberedNotes(topRecords(tr.doc))) {
       if (had.has(id) || !through.has(kind) || shifts.some((s) => s.id === id)) continue;

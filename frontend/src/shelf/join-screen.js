@@ -117,7 +117,7 @@ export function showJoin(place, onClose) {
         chapter = new SharedChapter(editorPlace, msg.payload, selfId, {
           send: (op) => sorvel.invoke("collab_guest_send", { payload: op }).catch((error) => say(refusalWords(error), "bad")),
           onChange: showText,
-          onNotice: (words) => say(words, "bad"),
+          onNotice: (words, kind) => say(words, kind),
         });
         heading.textContent = `${heading.dataset.book} — ${msg.payload.title || "Untitled"}`;
         showText(chapter.view.state.doc);

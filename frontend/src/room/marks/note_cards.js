@@ -21,8 +21,10 @@ function cardRef(node) {
   return callKeys[block?.kind] ? `${callKeys[block.kind]}:${block.id}` : null;
 }
 
-// The notes `node` (a call, or words carrying one) calls, as cardRef names them.
+// The notes `node` (a call, words carrying one, or a card whose record holds calls, as a List's
+// items do) calls, as cardRef names them.
 function callRefs(node) {
+  if (node.type === schema.nodes.card) return [...notesAmong(node.attrs.block).calls];
   const keys = runKeys(node);
   return keys ? Object.values(callKeys).filter((key) => keys[key]).map((key) => `${key}:${keys[key]}`) : [];
 }

@@ -48,7 +48,7 @@ export function notesPutBackPlugin(history, elsewhere) {
         if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
         else tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
       });
-      return tr.setMeta(key, ids);
+      return tr.setMeta(key, new Map([...(key.getState(state) ?? []), ...ids]));
     },
   });
 }
@@ -56,4 +56,69 @@ export function notesPutBackPlugin(history, elsewhere) {
 // The notes the change that made `state` put back under new identifiers: old id -> new id.
 export function notesPutBackAs(state) {
   return key.getState(state) ?? new Map();
+}
+
+// `value` (stored blocks) with the notes `ids` names (old id -> new id) under their new
+// identifiers: their cards and their calls.
+function renamedRecords(value, ids) {
+  if (Array.isArray(value)) {
+    const out = value.map((v) => renamedRecords(v, ids));
+    return out.every((v, i) => v === value[i]) ? value : out;
+  }
+  if (!value || typeof value !== "object") return value;
+  let out = value;
+  const set = (k, v) => { out = out === value ? { ...value, [k]: v } : Object.assign(out, { [k]: v }); };
+  if (keyOf[value.kind] && ids.has(value.id)) set("id", ids.get(value.id));
+  for (const k of Object.values(keyOf)) if (typeof value[k] === "string" && ids.has(value[k])) set(k, ids.get(value[k]));
+  for (const [k, v] of Object.entries(value)) if (v && typeof v === "object") { const next = renamedRecords(v, ids); if (next !== v) set(k, next); }
+  return out;
+}
+
+// A long chapter's undo or redo from `now` to `chapter` (each `{ before, doc, after }`), made by
+// `tr`: a note it puts back anywhere in the chapter, its card in the window or beyond it, that
+// stands by now in another chapter (`held`: the identifiers the other chapters hold) comes back
+// as a note of its own, as the plugin above does within the window. Its card and calls get a new
+// identifier in the records (the answer: `{ before, after }`) and in `tr`'s document alike.
+export function putBackUnderNewIds(now, chapter, tr, held) {
+  const cardIds = ({ before, doc, after }) => {
+    const ids = new Set([...before, ...after].filter((b) => keyOf[b?.kind]).map((b) => b.id));
+    doc.forEach((node) => { if (noteOf(node)) ids.add(noteOf(node).id); });
+    return ids;
+  };
+  const had = cardIds(now), ids = new Map();
+  for (const id of cardIds(chapter)) if (!had.has(id) && held.has(id)) ids.set(id, newId());
+  if (!ids.size) return { before: chapter.before, after: chapter.after };
+  renameNotes(tr, ids);
+  return { before: renamedRecords(chapter.before, ids), after: renamedRecords(chapter.after, ids) };
+}
+
+// The notes whose cards `doc` holds and `was` did not that another chapter holds by now (`held()`
+// answers the identifiers the other chapters hold, read only when such a card came), each with a
+// new identifier: old id -> new id.
+export function notesBackFromElsewhere(was, doc, held) {
+  const had = new Set(), came = [], ids = new Map();
+  was.descendants((node) => { if (noteOf(node)) had.add(noteOf(node).id); });
+  doc.descendants((node) => { const block = noteOf(node); if (block && !had.has(block.id)) came.push(block.id); });
+  const elsewhere = came.length ? held() : null;
+  for (const id of came) if (elsewhere.has(id)) ids.set(id, newId());
+  return ids;
+}
+
+// `tr` gives the notes `ids` names (old id -> new id) their new identifiers in its document:
+// their cards and calls, those a card's record holds (a List's items) too.
+export function renameNotes(tr, ids) {
+  tr.doc.descendants((node, pos) => {
+    if (node.type === schema.nodes.card) {
+      const block = renamedRecords(node.attrs.block, ids);
+      if (block !== node.attrs.block) tr.setNodeMarkup(pos, null, { ...node.attrs, block });
+      return false;
+    }
+    const keys = runKeys(node);
+    const k = keys && Object.values(keyOf).find((k) => ids.has(keys[k]));
+    if (!k) return;
+    const next = { ...keys, [k]: ids.get(keys[k]) };
+    if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
+    else tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
+  });
+  return tr.setMeta(key, ids);
 }

@@ -1651,7 +1651,7 @@ test("in a long chapter, a call taken at the window's edge takes its card beyond
   ]) {
     const section = { kind: "chapter", id: "c", title: "c", nodes: blocks };
     const room = { book: { sections: [section] }, states: new Map(), laterNotes: new Map(), current: section,
-      pending: { size: 0, has: () => false }, status() {}, chapterReset() {}, changed() {}, headsMoved() {},
+      commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {}, changed() {}, headsMoved() {},
       followPlacedRecords() {}, drawBlockInspector() {} };
     for (const name of ["flush", "keptFor", "followLaterNotes", "chapterChanged", "chapterNow", "undoInChapter"]) room[name] = Room.prototype[name].bind(room);
     const kept = room.keptFor(section);

@@ -2258,17 +2258,21 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
   struct Shown {
     std::size_t who;  // the sender's number in the book's messages
     std::string text, reply, status;
+    std::string time = "", date = "", reactions = "";  // no time: the sender's number's minute
   };
   auto talk = [](const std::vector<Shown>& messages) {
     std::string out = R"({"kind":"TextConversation","id":"tc","messages":[)";
     for (std::size_t m = 0; m < messages.size(); ++m) {
-      const auto& [who, text, reply, status] = messages[m];
+      const auto& [who, text, reply, status, time, date, reactions] = messages[m];
       const bool ada = who % 2 == 0;
+      auto field = [](const char* name, const std::string& value) {
+        return value.empty() ? std::string() : std::string(",\"") + name + "\":\"" + value + "\"";
+      };
       out += std::string(m ? "," : "") + R"({"sender":")" + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
-             R"(","isProtagonist":)" + (ada ? "true" : "false") + R"(,"timestamp":"9:)" +
-             (who < 10 ? "0" : "") + std::to_string(who) + "\"" +
-             (status.empty() ? "" : R"(,"status":")" + status + "\"") +
-             (reply.empty() ? "" : R"(,"replyTo":")" + reply + "\"") + "}";
+             R"(","isProtagonist":)" + (ada ? "true" : "false") +
+             field("timestamp", time.empty() ? (who < 10 ? "9:0" : "9:") + std::to_string(who) : time) +
+             field("status", status) + field("replyTo", reply) + field("dateLabel", date) +
+             field("reactions", reactions) + "}";
     }
     return json::read_text<model::ContentNode>(out + "]}").value();
   };
@@ -2337,6 +2341,40 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     auto book = book_of(6, {}, true), copy = book;
     copy[3].reply = line(2);
     rows.push_back({"a reply typed into a message", book, copy});
+  }
+  // A dated conversation, a new message whose time is a word typed before a message.
+  {
+    auto book = book_of(8, {}, false);
+    book[0].date = "Monday";
+    auto copy = book;
+    copy.insert(copy.begin() + 4, {4, "Fresh words.", "", "", "later"});
+    rows.push_back({"a new message with a worded time", book, copy});
+  }
+  // A new one read before a replied message, reactions on some: the last message keeps its time.
+  {
+    auto book = book_of(14, {4}, false);
+    book[0].date = "Monday";
+    for (const std::size_t m : {0, 7}) book[m].status = "delivered";
+    book[11].status = "read";
+    for (const std::size_t m : {5, 6, 12}) book[m].reactions = "👍 2";
+    auto copy = book;
+    copy.insert(copy.begin() + 3, {1, "New message 0 here.", "", "read", "10:10"});
+    rows.push_back(
+        {"a new message in a conversation with reactions, the paragraph before edited", book, copy, true});
+  }
+  // A replied message rewritten: its reply is not read as its text (read first, on a folder no other
+  // row's review has been through).
+  {
+    auto book = book_of(6, {}, false);
+    book[0].date = "Monday";
+    const char* things[] = {"harbour", "boat", "rope", "gull", "tide", "lamp"};
+    for (std::size_t m = 0; m < book.size(); ++m)
+      book[m].text = "Line " + std::to_string(m) + " about the " + things[m] + " on the quay.";
+    book[1].reply = book[0].text;
+    auto copy = book;
+    copy[1].text = "Line 1 about the edited thing. And so it went.";
+    rows.insert(rows.begin(), {"a replied message rewritten", book, copy});
+    rows.insert(rows.begin(), {"a replied message rewritten, the paragraph before edited", book, copy, true});
   }
   std::size_t n = 0;
   for (const auto& row : rows)

@@ -323,6 +323,13 @@ std::optional<model::ContentNode> reread_conversation(
       if (const unsigned s = shape ^ toggled; (s & (1u << kSender)) && (s & (1u << kText)) &&
                                               std::find(shapes.begin(), shapes.end(), s) == shapes.end())
         shapes.push_back(s);
+  // A new message is read in a shape of the book's messages without a reply, its time line perhaps
+  // left out: a reply line read on it would be its text, and its text the line after it. A replied
+  // message moved shows the book's lines whole.
+  std::vector<bool> new_shape(shapes.size());
+  for (std::size_t s = 0; s < shapes.size(); ++s)
+    for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
+      if (!(shapes[s] & (1u << kReply)) && book_shapes.contains(shapes[s] | toggled)) new_shape[s] = true;
   std::vector<std::string_view> lines;
   for (std::size_t at = 0;;) {
     const auto next = copy.find(between, at);
@@ -370,6 +377,23 @@ std::optional<model::ContentNode> reread_conversation(
     }
     return out;
   };
+  // A book message is read only as a message showing its text whole, or most of it when fewer lines
+  // show it whole than messages have it: a message none keeps is taken away, and the copy left to
+  // the other readings.
+  std::map<std::string_view, std::ptrdiff_t> unshown;  // by text, the messages having it less the lines
+  for (const auto& own : book_lines)
+    if (own[kText]) ++unshown[*own[kText]];
+  for (const auto line : lines)
+    if (const auto found = unshown.find(line); found != unshown.end()) --found->second;
+  std::vector<bool> text_shown(book.size());
+  for (std::size_t b = 0; b < book.size(); ++b) {
+    const auto& text = book_lines[b][kText];
+    if (!text) return std::nullopt;
+    text_shown[b] = unshown[*text] <= 0;
+    if (!text_shown[b] && std::none_of(lines.begin(), lines.end(),
+                                       [&](std::string_view line) { return keeps_most_of(*text, line); }))
+      return std::nullopt;
+  }
   std::vector<std::vector<std::optional<Read>>> reads(lines.size(),
                                                       std::vector<std::optional<Read>>(shapes.size()));
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -382,6 +406,9 @@ std::optional<model::ContentNode> reread_conversation(
     const auto& own = book_lines[b];
     const bool same_sender = own[kSender] == read.lines[kSender];
     const bool same_text = own[kText] == read.lines[kText];
+    // A reply typed in or taken away leaves the text as it was: a reply line is not read as the text.
+    if (!same_text && (text_shown[b] || own[kReply].has_value() != read.lines[kReply].has_value()))
+      return std::nullopt;
     auto& most = most_kept[read.text_line * book.size() + b];
     if (same_sender && !same_text && most < 0)
       most = own[kText] && read.lines[kText] && keeps_most_of(*own[kText], *read.lines[kText]) ? 1 : 0;
@@ -402,6 +429,9 @@ std::optional<model::ContentNode> reread_conversation(
     weigh(shown_of(book[b].status), read.status, false);
     return score;
   };
+  std::set<std::array<std::optional<std::string>, kFields>> replied_lines;
+  for (const auto& own : book_lines)
+    if (own[kReply]) replied_lines.insert(own);
   std::set<std::string> senders;
   for (const auto& m : book) senders.insert(m.sender);
   // A new message is one of the book's senders', its time line holding a number or a status: lines
@@ -438,9 +468,19 @@ std::optional<model::ContentNode> reread_conversation(
         const auto& read = reads[i][s];
         if (!read) continue;
         const std::size_t next = i + static_cast<std::size_t>(std::popcount(shapes[s]));
-        if (b < B)
+        // A book message read without its time line, the line after it or the copy's end holding it,
+        // is its time taken for the next message's line or left out of the stretch.
+        const auto& own_meta = b < B ? book_lines[b][kMeta] : std::nullopt;
+        const bool time_left = own_meta && !read->lines[kMeta] && (next >= L || lines[next] == *own_meta);
+        if (b < B && !time_left)
           if (const auto score = kept(*read, b)) relax(next, b + 1, here + *score, {0, i, b, s, Step::same});
-        if ((open_ends || (b > 0 && b < B)) && is_new(*read))
+        // A new message without a time line ends with its text, before a sender's line or the copy's
+        // end: a line after its text that is none is its time, not a reaction or the next one's date.
+        const bool time_after =
+            !read->lines[kMeta] &&
+            (read->lines[kReactions] || (next < L && !senders.contains(std::string(lines[next]))));
+        if ((new_shape[s] || replied_lines.contains(read->lines)) && !time_after &&
+            (open_ends || (b > 0 && b < B)) && is_new(*read))
           relax(next, b, here - 1, {0, i, b, s, Step::added});
       }
       if (b < B) relax(i, b + 1, here, {0, i, b, 0, Step::taken_away});

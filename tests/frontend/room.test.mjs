@@ -1074,14 +1074,17 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
   // The whole book's numbers as they read: each card's and each call's.
   const reading = (sections) => sections.map((s) => s.nodes.flatMap((b) => [
     ...(b.kind === "Footnote" ? [`${b.id}=${b.marker}`] : []), ...(b.runs ?? []).filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)]).join(" ")).join(" | ");
-  // Chapter c (220 paragraphs, 11 notes) between two short ones, shown from block `from` on. From
+  // Chapter c (221 paragraphs, 11 notes) between two short ones, shown from block `from` on. From
   // block 70 on the window's last block calls a note whose card is after the window. "" reads the
   // notes as written, numbered through the book as print's continuous count numbers them.
   for (const [scheme, from, paragraph, how] of [["continuous", 60, "cq61", "added"], ["per_chapter", 60, "cq61", "added"],
     ["", 60, "cq61", "added"], ["continuous", 60, "cq61", "pasted"], ["continuous", 70, "cq72", "added"], ["per_chapter", 70, "cq72", "added"]]) {
     const through = scheme !== "per_chapter", label = `${scheme || "as written"} from ${from} ${how}`;
     const sections = [chapter("a", 10, 3, 1), chapter("c", 220, 20, through ? 5 : 1), chapter("z", 10, 3, through ? 16 : 1)];
-    const long = sections[1], was = reading(sections);
+    const long = sections[1];
+    // Its last paragraph calls again a note the window holds.
+    long.nodes.push(para("cagain", "Again", [long.nodes.find((b) => b.id === "c5").marker, "c5"]));
+    const was = reading(sections);
     const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" }, states: new Map(),
       laterNotes: new Map(), current: long, pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
     for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "placePastedNotes", "keepStep",

@@ -389,11 +389,19 @@ export function takeCalls(tr, block) {
 
 // A long chapter's records around the editor's window (`before`, `after`) with its notes of `kind`
 // given `numbers` (id -> number: the whole chapter's, as the window's step set them), and the
-// calls in the window (on `tr`) to a note outside it with them. Answers `{ before, after }`, or
-// null when no number changes.
+// calls in the window (on `tr`) to a note outside it with them, and the calls outside it to a
+// note the step renumbered in the window. Answers `{ before, after }`, or null when no number
+// changes.
 export function numberBeyondWindow(tr, kind, before, after, numbers) {
   const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
-  const outside = [...before, ...after], moved = numberNotesAs(outside, kind, numbers);
+  // The calls outside the window to a note in it that the step renumbered move with it.
+  const was = notesOf(tr.before, kind, key).cards, inWindow = new Map();
+  for (const [id, { node }] of notesOf(tr.doc, kind, key).cards) {
+    const from = was.get(id)?.node.attrs.block.marker?.trim(), to = node.attrs.block.marker?.trim();
+    if (from && to && from !== to) inWindow.set(id, { from, to });
+  }
+  const outside = [...before, ...after];
+  const moved = numberNotesAs(inWindow.size ? renumberCalls(outside, key, inWindow) : outside, kind, numbers);
   if (moved === outside) return null;
   const renamed = new Map();
   outside.forEach((b, i) => {

@@ -1063,7 +1063,7 @@ test("under a chosen scheme a note added or pasted counts on from print's count:
   }
 });
 
-test("a note added or pasted in a long chapter's window numbers on its notes after the window and the later chapters, and one undo takes all back", () => {
+test("a note added or pasted in a long chapter's window numbers on its notes after the window and the later chapters, and one undo takes all back (a redo all again)", () => {
   const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
   const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
   // A chapter of `length` paragraphs with a note called in every `every`th, numbered from `first`.
@@ -1107,9 +1107,13 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
     const print = schemeNoteNumbers(sections, "Footnote", scheme || "continuous");
     const wrong = reading(sections).split(/ \| | /).filter((r) => r.split(/[=:]/)[1] !== String(print.get(r.split(/[=:]/)[0])));
     assert.deepEqual(wrong, [], `${label}: as print`);
+    const added = reading(sections);
     room.undoInChapter(-1);
     sections.forEach((s) => room.flush(s));
     assert.equal(reading(sections), was, `${label}: undone`);
+    room.undoInChapter(1);
+    sections.forEach((s) => room.flush(s));
+    assert.equal(reading(sections), added, `${label}: redone`);
   }
 });
 

@@ -1093,6 +1093,60 @@ test("under a chosen scheme a note added or pasted counts on from print's count:
   }
 });
 
+test("a note added or pasted in a long chapter's window numbers on its notes after the window and the later chapters, and one undo takes all back (a redo all again)", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
+  const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
+  // A chapter of `length` paragraphs with a note called in every `every`th, numbered from `first`.
+  const chapter = (id, length, every, first) => ({ kind: "chapter", id, title: id, nodes: Array.from({ length }, (_, i) => {
+    const n = i / every + 1, number = String(first + n - 1);
+    return i % every ? [para(`${id}q${i}`, `Line ${i}`)] : [para(`${id}q${i}`, `Line ${i}`, [number, `${id}${n}`]), note(`${id}${n}`, number)];
+  }).flat() });
+  // The whole book's numbers as they read: each card's and each call's.
+  const reading = (sections) => sections.map((s) => s.nodes.flatMap((b) => [
+    ...(b.kind === "Footnote" ? [`${b.id}=${b.marker}`] : []), ...(b.runs ?? []).filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)]).join(" ")).join(" | ");
+  // Chapter c (221 paragraphs, 11 notes) between two short ones, shown from block `from` on. From
+  // block 70 on the window's last block calls a note whose card is after the window. "" reads the
+  // notes as written, numbered through the book as print's continuous count numbers them.
+  for (const [scheme, from, paragraph, how] of [["continuous", 60, "cq61", "added"], ["per_chapter", 60, "cq61", "added"],
+    ["", 60, "cq61", "added"], ["continuous", 60, "cq61", "pasted"], ["continuous", 70, "cq72", "added"], ["per_chapter", 70, "cq72", "added"]]) {
+    const through = scheme !== "per_chapter", label = `${scheme || "as written"} from ${from} ${how}`;
+    const sections = [chapter("a", 10, 3, 1), chapter("c", 220, 20, through ? 5 : 1), chapter("z", 10, 3, through ? 16 : 1)];
+    const long = sections[1];
+    // Its last paragraph calls again a note the window holds.
+    long.nodes.push(para("cagain", "Again", [long.nodes.find((b) => b.id === "c5").marker, "c5"]));
+    const was = reading(sections);
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: long, commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "placePastedNotes", "keepStep",
+      "undoInChapter", "chapterNow"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(long);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
+      dispatch(tr) { room.keepStep(long, kept, tr, kept.state.apply(tr)); } };
+    const moved = moveWindow(kept.state, kept.before, kept.after, from, from + kWindowBlocks);
+    Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
+    let end = 0;
+    kept.state.doc.forEach((n, pos) => { if (n.attrs.src?.id === paragraph) end = pos + n.nodeSize - 1; });
+    if (how === "added") {
+      room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, end)));
+      room.insertNote("Footnote");
+    } else {
+      const state = kept.state, tr = state.tr.insert(end, schema.nodes.note_call.create({ text: "99", keys: { footnoteRef: "pasted" } }));
+      room.view.dispatch(room.placePastedNotes(tr, state.doc, [note("pasted", "99")], new Set(["Footnote"])));
+    }
+    sections.forEach((s) => room.flush(s));
+    const print = schemeNoteNumbers(sections, "Footnote", scheme || "continuous");
+    const wrong = reading(sections).split(/ \| | /).filter((r) => r.split(/[=:]/)[1] !== String(print.get(r.split(/[=:]/)[0])));
+    assert.deepEqual(wrong, [], `${label}: as print`);
+    const added = reading(sections);
+    room.undoInChapter(-1);
+    sections.forEach((s) => room.flush(s));
+    assert.equal(reading(sections), was, `${label}: undone`);
+    room.undoInChapter(1);
+    sections.forEach((s) => room.flush(s));
+    assert.equal(reading(sections), added, `${label}: redone`);
+  }
+});
+
 test("a source removed under the notes style takes its citations out of the notes the room numbers among the book's own", async () => {
   const { installDocument } = await import("./fake_dom.mjs");
   const sourcesPanel = await import("../../frontend/src/panels/sources/sources-panel.js");
@@ -1653,7 +1707,7 @@ test("in a long chapter, a call taken at the window's edge takes its card beyond
     const room = { book: { sections: [section] }, states: new Map(), laterNotes: new Map(), current: section,
       commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {}, changed() {}, headsMoved() {},
       followPlacedRecords() {}, drawBlockInspector() {} };
-    for (const name of ["flush", "keptFor", "followLaterNotes", "chapterChanged", "chapterNow", "undoInChapter"]) room[name] = Room.prototype[name].bind(room);
+    for (const name of ["flush", "keptFor", "followLaterNotes", "chapterChanged", "keepStep", "chapterNow", "undoInChapter"]) room[name] = Room.prototype[name].bind(room);
     const kept = room.keptFor(section);
     room.view = { get state() { return kept.state; },
       dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.chapterChanged(section, kept, state, tr, transactions); } };
@@ -1691,7 +1745,7 @@ function longChapterRoom(nodes, others = []) {
   const room = { book: { sections: [section, ...others] }, states: new Map(), laterNotes: new Map(), current: section,
     commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {}, changed() {}, headsMoved() {},
     followPlacedRecords() {}, drawBlockInspector() {} };
-  for (const name of ["flush", "keptFor", "followLaterNotes", "chapterChanged", "chapterNow", "undoInChapter"]) room[name] = Room.prototype[name].bind(room);
+  for (const name of ["flush", "keptFor", "followLaterNotes", "chapterChanged", "keepStep", "chapterNow", "undoInChapter"]) room[name] = Room.prototype[name].bind(room);
   const kept = room.keptFor(section);
   room.view = { get state() { return kept.state; },
     dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.chapterChanged(section, kept, state, tr, transactions); } };

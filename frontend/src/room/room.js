@@ -28,8 +28,8 @@ import { askText, askYesNo } from "../ui/ask.js";
 import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
-import { freedNoteNumber, insertNumberedNote, numberedNotes, numberedThroughTheBook, numberNotesAs, placePastedNotes,
-  schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, numberBeyondWindow, numberedNotes, numberedThroughTheBook, numberNotesAs,
+  numbersOnFrom, placePastedNotes, schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
 import { callsAmong, notesBeyondWindow } from "./marks/note_cards.js";
@@ -109,6 +109,32 @@ function otherChaptersBlocks(room, section) {
 
 // The records of a document's cards and blocks that carry them (a note's card among them).
 const topRecords = (doc) => { const out = []; doc.forEach((node) => { if (node.attrs.block) out.push(node.attrs.block); }); return out; };
+
+// The meta of a step that also sets a long chapter's records around its window (`{ before, after }`).
+const beyondMeta = "numbersBeyondWindow";
+
+// In `room`'s open chapter when it is long, the notes of `kind` in the records around the window
+// numbered on from the window's as `tr` (a note added or pasted there) leaves them: as print
+// numbers the whole chapter under a chosen "Footnote numbers", else on from the highest number
+// before them. The records go with `tr` (beyondMeta), so that the chapter's undo takes them back
+// with the note.
+function numberBeyond(room, tr, kind) {
+  const kept = room.states.get(room.current);
+  if (!kept || (!kept.before.length && !kept.after.length)) return;
+  const around = tr.getMeta(beyondMeta) ?? kept;  // a paste's other kind numbered already
+  const scheme = activeProfile(room.book)?.noteNumbering?.trim();
+  let numbers;
+  if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
+    const windowed = { section: room.current, before: [...around.before, ...blocksFromDoc(tr.doc), ...around.after] };
+    numbers = schemeNoteNumbers(room.book.sections, kind, scheme, room.notedCitations, windowed);
+  } else {
+    const held = [...numberedNotes([...around.before, ...topRecords(tr.doc)]).values()].filter((n) => n.kind === kind);
+    if (!held.length) return;
+    numbers = numbersOnFrom(around.after, kind, Math.max(...held.map((n) => n.number)) + 1);
+  }
+  const beyond = numberBeyondWindow(tr, kind, around.before, around.after, numbers);
+  if (beyond) tr.setMeta(beyondMeta, beyond);
+}
 
 // Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
 // after that frame. (Not a message channel: this web view carries port messages through
@@ -690,18 +716,7 @@ export class Room {
   // The open chapter's editor took `tr` (and `transactions`, those its plugins added), making
   // `state`; `kept` holds the state it had.
   chapterChanged(section, kept, state, tr, transactions) {
-    // A window's move and the identifiers a flush wrote into the nodes are not edits.
-    const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
-    const own = kept.history && edited && !tr.getMeta(historyMeta);
-    if (own) kept.history.record(this.chapterNow(kept, kept.state), tr.time);
-    const was = kept.state.doc;
-    kept.state = state;
-    // A long chapter: the notes whose calls or cards the step took, beyond the window.
-    if (own) {
-      Object.assign(kept, notesBeyondWindow(was, state.doc, kept));
-      if (section === this.current) this.scroller?.sizeSpacers();
-    }
-    if (edited) this.followLaterNotes(section, kept);
+    const edited = this.keepStep(section, kept, tr, state);
     if (tr.docChanged) this.headsMoved(section, tr);
     this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
     if (edited) {
@@ -710,6 +725,7 @@ export class Room {
     }
     if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
   }
+
 
   // The open section drawn again from its blocks (they were put back from outside the editor).
   showAgain() {
@@ -791,6 +807,27 @@ export class Room {
     return { before: kept.before, doc: state.doc, selection: state.selection, after: kept.after,
       comments: commentsNow(this, state) };
   }
+
+  // Keeps `state`, which `tr` made in `section`'s editor, with a long chapter's undo and its
+  // records around the window (a note's numbers beyond it, see numberBeyond) moved in the same
+  // step; the later chapters follow its notes. Answers whether the step was an edit.
+  keepStep(section, kept, tr, state) {
+    // A window's move and the identifiers a flush wrote into the nodes are not edits.
+    const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
+    const own = kept.history && edited && !tr.getMeta(historyMeta);
+    if (own) kept.history.record(this.chapterNow(kept, kept.state), tr.time);
+    const was = kept.state.doc;
+    kept.state = state;
+    if (tr.getMeta(beyondMeta)) Object.assign(kept, tr.getMeta(beyondMeta));
+    // A long chapter: the notes whose calls or cards the step took, beyond the window.
+    if (own) {
+      Object.assign(kept, notesBeyondWindow(was, state.doc, kept));
+      if (section === this.current) this.scroller?.sizeSpacers();
+    }
+    if (edited) this.followLaterNotes(section, kept);
+    return edited;
+  }
+
 
   // Undo (-1) and redo (1) in a long chapter: the chapter goes back whole to a kept state, with
   // the window where it was then.
@@ -881,8 +918,9 @@ export class Room {
       if (s !== section) this.flush(s);
       return storedNoteNumbers(s.nodes, kind);
     };
+    // A long chapter's count reaches through its blocks after the window too.
     const book = { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
-      through: notesThrough(this, kind) };
+      through: notesThrough(this, kind), beyond: this.states.get(this.current)?.after ?? [] };
     // Under a chosen "Footnote numbers" the chapter counts from where print's count reaches it.
     // The count reaches the window of a long chapter after the chapter's blocks before it, and a
     // call to a note numbered earlier in the book takes no number again.
@@ -1009,6 +1047,7 @@ export class Room {
   placePastedNotes(tr, before, cards, kinds, section = this.current) {
     const books = Object.fromEntries([...kinds].map((kind) => [kind, this.otherChaptersNoteNumbers(kind, section)]));
     const through = placePastedNotes(tr, before, cards, kinds, books);
+    if (section === this.current) for (const kind of kinds) numberBeyond(this, tr, kind);
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
     const had = new Set(numberedNotes(topRecords(before)).keys());
@@ -1049,6 +1088,7 @@ export class Room {
       this.laterNotes.get(this.current).push({ id: block.id, kind, moved: false });
     }
     const tr = insertNumberedNote(state, $at, block, book);
+    numberBeyond(this, tr, kind);
     const at = tr.mapping.map($at.after(1), -1);  // before the card, not after it
     this.view.dispatch(tr.scrollIntoView());
     this.view.nodeDOM(at)?.querySelector("textarea")?.focus();

@@ -85,10 +85,30 @@ function chapterNumbering(doc, kind, key, book) {
   // Under a chosen scheme every call counts, as print counts them.
   const counted = new Set(scheme ? calls.filter((c) => c.cite || !scheme.seen?.has(c.ref)).map((c, i) => (c.cite ? i : c.ref))
     : calls.filter(({ ref }) => digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")).map((c) => c.ref));
-  const last = first + counted.size;
+  // A long chapter's count runs on through its blocks after the editor's window (`book.beyond`).
+  const last = first + counted.size + countedBeyond(book?.beyond, kind, key, scheme, counted);
   const freed = through && later.includes(last) ? last : null;
   const taken = new Set([...earlier, ...later.map((n) => (freed !== null && n >= freed ? n + 1 : n))]);
   return { first, taken, freed, through: Boolean(through) };
+}
+
+// How many numbers the count of `kind` takes in `blocks` (a long chapter's after its window) on
+// from the window's `counted` notes: under a chosen scheme each note first called there and each
+// citation print makes a note of, else each note there whose marker is a plain number.
+function countedBeyond(blocks, kind, key, scheme, counted) {
+  if (!blocks?.length) return 0;
+  if (!scheme) return [...numberedNotes(blocks)].filter(([id, n]) => n.kind === kind && !counted.has(id)).length;
+  const cites = (run) => scheme.noted?.has(run.citationRef) && !run.footnoteRef && !run.endnoteRef;
+  const refs = new Set();
+  let citations = 0;
+  for (const block of blocks) {
+    for (const run of calledRuns(block)) {
+      if (typeof run[key] === "string") {
+        if (!counted.has(run[key]) && !scheme.seen?.has(run[key])) refs.add(run[key]);
+      } else if (cites(run)) citations += 1;
+    }
+  }
+  return refs.size + citations;
 }
 
 // The number a note of `kind` added to this chapter takes from the later chapters (each of their
@@ -287,7 +307,9 @@ function pastCall($pos) {
 // `$at` and its card after the cursor's block, every number of its kind in the chapter set anew.
 // `book`, when given, holds the numbers of its kind in the chapters before the open one and after
 // it (`{ before, after }`, a list of numbers per chapter, from storedNoteNumbers); the number
-// freedNoteNumber names is taken as the later chapters will have given it up. Under a chosen
+// freedNoteNumber names is taken as the later chapters will have given it up; in a long chapter
+// `book.beyond` holds its blocks after the editor's window, whose notes the count runs on
+// through (Room's numberBeyond numbers them in the same step). Under a chosen
 // "Footnote numbers", `book.scheme` holds where the chapter's count starts (`start`, from
 // schemeNoteNumbers, at the window's start in a long chapter), the notes numbered before it
 // (`seen`) and the citations print makes notes of (`noted`).
@@ -363,4 +385,51 @@ export function takeCalls(tr, block) {
     else tr.delete(at, at + node.nodeSize);
   }
   return tr;
+}
+
+// A long chapter's records around the editor's window (`before`, `after`) with its notes of `kind`
+// given `numbers` (id -> number: the whole chapter's, as the window's step set them), and the
+// calls in the window (on `tr`) to a note outside it with them, and the calls outside it to a
+// note the step renumbered in the window. Answers `{ before, after }`, or null when no number
+// changes.
+export function numberBeyondWindow(tr, kind, before, after, numbers) {
+  const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  // The calls outside the window to a note in it that the step renumbered move with it.
+  const was = notesOf(tr.before, kind, key).cards, inWindow = new Map();
+  for (const [id, { node }] of notesOf(tr.doc, kind, key).cards) {
+    const from = was.get(id)?.node.attrs.block.marker?.trim(), to = node.attrs.block.marker?.trim();
+    if (from && to && from !== to) inWindow.set(id, { from, to });
+  }
+  const outside = [...before, ...after];
+  const moved = numberNotesAs(inWindow.size ? renumberCalls(outside, key, inWindow) : outside, kind, numbers);
+  if (moved === outside) return null;
+  const renamed = new Map();
+  outside.forEach((b, i) => {
+    if (moved[i] !== b && b.kind === kind && moved[i].marker !== b.marker) renamed.set(b.id, { from: b.marker.trim(), to: moved[i].marker.trim() });
+  });
+  const calls = [];
+  tr.doc.descendants((node, pos) => {
+    const change = renamed.get(noteRef(node, key));
+    if (change && runText(node).trim() === change.from) calls.push({ node, pos, change });
+  });
+  // From the end back, so that a longer number does not move the places still to change.
+  for (const { node, pos, change } of calls.reverse()) setCallText(tr, pos, node, runText(node).replace(change.from, change.to));
+  return { before: moved.slice(0, before.length), after: moved.slice(before.length) };
+}
+
+// The numbers the notes of `kind` in `blocks` (a long chapter's after its window) take as written:
+// on from `from`, in the order they are first called there; id -> number.
+export function numbersOnFrom(blocks, kind, from) {
+  const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  const numbered = numberedNotes(blocks), numbers = new Map();
+  let next = from;
+  const visit = (value) => {
+    if (Array.isArray(value)) return value.forEach(visit);
+    if (!value || typeof value !== "object") return;
+    const ref = value[key];
+    if (typeof ref === "string" && numbered.get(ref)?.kind === kind && !numbers.has(ref)) numbers.set(ref, next++);
+    for (const [k, v] of Object.entries(value)) if (v && typeof v === "object" && k !== "content") visit(v);
+  };
+  blocks.forEach(visit);
+  return numbers;
 }

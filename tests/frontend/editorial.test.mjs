@@ -381,3 +381,37 @@ test("an accepted suggestion made by its changed words alone gives the suggested
     assert.equal(r.storedWords("t-p3"), "of", name);
   }
 });
+
+test("an accepted suggestion that splits, adds, or formats a paragraph, and its undo and redo, keep comments on their words", async () => {
+  const P = (id, ...texts) => ({ kind: "paragraph", id, runs: texts.map((t) => (typeof t === "string" ? { text: t } : t)) });
+  // [name, p3 as typed first, the comment [block, start, end], the blocks suggested from p3 on, how many they replace, and for a
+  // chapter's new version taken in whole, the paragraph it adds at its end]
+  const rows = [
+    ["a kept word made italic", "Words of the p3 end.", ["p3", 9, 12], [P("p3", "Many ", { text: "Words", italic: true }, " of the p3 end.")], 1],
+    ["a paragraph split, the next reworded", null, ["p4", 6, 8], [P("p3", "Words"), P("pn", "of p3."), P("p4", "So Words of p4.")], 2],
+    ["a paragraph made italic whole", null, ["p4", 6, 8], [P("p3", "Words of p3."), P("p4", { text: "Many Words of p4.", italic: true })], 2],
+    ["a new version with a last paragraph added", null, ["p3", 6, 8], [P("p3", "Many more Words of p3.")], 1, P("pz", "The end.")],
+  ];
+  for (const n of [5, kWindowBlocks + 10]) for (const [name, text, [id, start, end], after, count, whole] of rows) {
+    const r = commentedRoom(n, [commentOn(id, start, end)]);
+    for (const method of ["takeAcceptedEdit", "takeChapterVersion", "takeLongChapterVersion", "applyToChapter", "headsMoved",
+      "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.showAgain = () => {};
+    if (text) r.room.view.dispatch(r.room.view.state.tr.insertText(text, r.blockAt("p3"), r.blockAt("p3") + 12).setTime(0));
+    await r.room.save(false);
+    const words = r.storedWords(`t-${id}`), initial = structuredClone(r.chapter.nodes);
+    const before = r.chapter.nodes.slice(3, 3 + count);
+    const nodes = [...r.chapter.nodes.slice(0, 3), ...after, ...r.chapter.nodes.slice(3 + count)];
+    if (whole) nodes.push(whole);
+    assert.ok(whole ? r.room.takeChapterVersion("c", nodes)
+      : r.room.takeAcceptedEdit({ sectionId: "c", before, precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const said = [r.storedWords(`t-${id}`)];
+    assert.deepEqual(r.chapter.nodes, nodes, `${name} n=${n}: accepted`);
+    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    assert.deepEqual(r.chapter.nodes, initial, `${name} n=${n}: undone`);
+    r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    assert.deepEqual(said, Array(4).fill(words), `${name} n=${n}`);
+  }
+});

@@ -21,12 +21,18 @@ import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 globalThis.document ??= { body: { dataset: {} } };
 
 test("a suggested edit is shown as the words it takes out and puts in", () => {
+  const long = Array.from({ length: 12000 }, (_, i) => `word${i % 97}`).join(" ");
   const cases = [
     ["The mill stood by the river.", "The mill stood on the hill.",
       [["same", "The mill stood "], ["out", "by"], ["in", "on"], ["same", " the "], ["out", "river."], ["in", "hill."]]],
     ["Same.", "Same.", [["same", "Same."]]],
     ["", "New words", [["in", "New words"]]],
     ["Old words", "", [["out", "Old words"]]],
+    // A paragraph of 12,000 words is compared in the words between those both texts begin and end
+    // with; past millions of pairs of words, those are taken as replaced whole.
+    [long, `Many ${long}`, [["in", "Many "], ["same", long]]],
+    [`${long} end.`, `${long} close.`, [["same", `${long} `], ["out", "end."], ["in", "close."]]],
+    [`First ${long} last.`, `Then ${long} now.`, [["out", `First ${long} last.`], ["in", `Then ${long} now.`]]],
   ];
   for (const [before, after, expected] of cases) {
     const pieces = wordDiff(before, after);

@@ -388,13 +388,14 @@ test("an accepted suggestion made by its changed words alone gives the suggested
   }
 });
 
-test("an accepted suggestion that splits, adds, or formats a paragraph, and its undo and redo, keep comments on their words", async () => {
+test("an accepted suggestion that splits, merges, adds, or formats paragraphs, and its undo and redo, keep comments on their words", async () => {
   const P = (id, ...texts) => ({ kind: "paragraph", id, runs: texts.map((t) => (typeof t === "string" ? { text: t } : t)) });
   // [name, p3 as typed first, the comment [block, start, end], the blocks suggested from p3 on, how many they replace, and for a
   // chapter's new version taken in whole, the paragraph it adds at its end]
   const rows = [
     ["a kept word made italic", "Words of the p3 end.", ["p3", 9, 12], [P("p3", "Many ", { text: "Words", italic: true }, " of the p3 end.")], 1],
     ["a paragraph split, the next reworded", null, ["p4", 6, 8], [P("p3", "Words"), P("pn", "of p3."), P("p4", "So Words of p4.")], 2],
+    ["two paragraphs merged", null, ["p4", 6, 8], [P("p3", "Words of p3. Words of p4.")], 2],
     ["a paragraph made italic whole", null, ["p4", 6, 8], [P("p3", "Words of p3."), P("p4", { text: "Many Words of p4.", italic: true })], 2],
     ["a new version with a last paragraph added", null, ["p3", 6, 8], [P("p3", "Many more Words of p3.")], 1, P("pz", "The end.")],
   ];

@@ -2,6 +2,7 @@
 // typing would be: the chapter and the cursor stay where they were, and undo takes an edit back.
 import { Fragment } from "prosemirror-model";
 import { closeHistory } from "prosemirror-history";
+import { canJoin } from "prosemirror-transform";
 import { docFromBlocks } from "../editor/chapter_doc.js";
 import { blockText } from "../editor/block_text.js";
 import { wordDiff } from "../editorial/text_diff.js";
@@ -63,11 +64,21 @@ function rewordedIn(tr, from, to, after) {
       continue;
     }
     const start = i < 0 ? from : olds[paired[i]].at + olds[paired[i]].node.nodeSize;
-    if (start !== end || put.length) tr.replaceWith(start, end, put);
+    // Paragraphs it no longer holds right after one it keeps were merged into that one (their
+    // words, a space between, reworded as the rest), so that their comments' marks go along.
+    const merged = i >= 0 && !put.length && start !== end && olds.every(({ at, node }) => at < start || at >= end ||
+      (node.isTextblock && canJoin(tr.doc, at)));
+    if (merged) {
+      for (let k = olds.length - 1; k > paired[i]; k--) {
+        if (olds[k].at >= end) continue;
+        tr.join(olds[k].at);
+        tr.insertText(" ", olds[k].at - 1);
+      }
+    } else if (start !== end || put.length) tr.replaceWith(start, end, put);
     put = [];
     if (i < 0) break;
-    const { at, node } = olds[paired[i]];
-    rewordOne(tr, at, node, next.child(i));
+    const { at } = olds[paired[i]];
+    rewordOne(tr, at, tr.doc.nodeAt(at), next.child(i));
     if (!tr.doc.nodeAt(at).eq(next.child(i))) return null;
     end = at;
   }

@@ -21,12 +21,18 @@ import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 globalThis.document ??= { body: { dataset: {} } };
 
 test("a suggested edit is shown as the words it takes out and puts in", () => {
+  const long = Array.from({ length: 12000 }, (_, i) => `word${i % 97}`).join(" ");
   const cases = [
     ["The mill stood by the river.", "The mill stood on the hill.",
       [["same", "The mill stood "], ["out", "by"], ["in", "on"], ["same", " the "], ["out", "river."], ["in", "hill."]]],
     ["Same.", "Same.", [["same", "Same."]]],
     ["", "New words", [["in", "New words"]]],
     ["Old words", "", [["out", "Old words"]]],
+    // A paragraph of 12,000 words is compared in the words between those both texts begin and end
+    // with; past millions of pairs of words, those are taken as replaced whole.
+    [long, `Many ${long}`, [["in", "Many "], ["same", long]]],
+    [`${long} end.`, `${long} close.`, [["same", `${long} `], ["out", "end."], ["in", "close."]]],
+    [`First ${long} last.`, `Then ${long} now.`, [["out", `First ${long} last.`], ["in", `Then ${long} now.`]]],
   ];
   for (const [before, after, expected] of cases) {
     const pieces = wordDiff(before, after);
@@ -379,5 +385,40 @@ test("an accepted suggestion made by its changed words alone gives the suggested
     await r.room.save(false);
     assert.deepEqual(r.chapter.nodes.slice(3, 3 + after.length).map((b) => b.runs), after, name);
     assert.equal(r.storedWords("t-p3"), "of", name);
+  }
+});
+
+test("an accepted suggestion that splits, merges, adds, or formats paragraphs, and its undo and redo, keep comments on their words", async () => {
+  const P = (id, ...texts) => ({ kind: "paragraph", id, runs: texts.map((t) => (typeof t === "string" ? { text: t } : t)) });
+  // [name, p3 as typed first, the comment [block, start, end], the blocks suggested from p3 on, how many they replace, and for a
+  // chapter's new version taken in whole, the paragraph it adds at its end]
+  const rows = [
+    ["a kept word made italic", "Words of the p3 end.", ["p3", 9, 12], [P("p3", "Many ", { text: "Words", italic: true }, " of the p3 end.")], 1],
+    ["a paragraph split, the next reworded", null, ["p4", 6, 8], [P("p3", "Words"), P("pn", "of p3."), P("p4", "So Words of p4.")], 2],
+    ["two paragraphs merged", null, ["p4", 6, 8], [P("p3", "Words of p3. Words of p4.")], 2],
+    ["a paragraph made italic whole", null, ["p4", 6, 8], [P("p3", "Words of p3."), P("p4", { text: "Many Words of p4.", italic: true })], 2],
+    ["a new version with a last paragraph added", null, ["p3", 6, 8], [P("p3", "Many more Words of p3.")], 1, P("pz", "The end.")],
+  ];
+  for (const n of [5, kWindowBlocks + 10]) for (const [name, text, [id, start, end], after, count, whole] of rows) {
+    const r = commentedRoom(n, [commentOn(id, start, end)]);
+    for (const method of ["takeAcceptedEdit", "takeChapterVersion", "takeLongChapterVersion", "applyToChapter", "headsMoved",
+      "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.showAgain = () => {};
+    if (text) r.room.view.dispatch(r.room.view.state.tr.insertText(text, r.blockAt("p3"), r.blockAt("p3") + 12).setTime(0));
+    await r.room.save(false);
+    const words = r.storedWords(`t-${id}`), initial = structuredClone(r.chapter.nodes);
+    const before = r.chapter.nodes.slice(3, 3 + count);
+    const nodes = [...r.chapter.nodes.slice(0, 3), ...after, ...r.chapter.nodes.slice(3 + count)];
+    if (whole) nodes.push(whole);
+    assert.ok(whole ? r.room.takeChapterVersion("c", nodes)
+      : r.room.takeAcceptedEdit({ sectionId: "c", before, precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const said = [r.storedWords(`t-${id}`)];
+    assert.deepEqual(r.chapter.nodes, nodes, `${name} n=${n}: accepted`);
+    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    assert.deepEqual(r.chapter.nodes, initial, `${name} n=${n}: undone`);
+    r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    assert.deepEqual(said, Array(4).fill(words), `${name} n=${n}`);
   }
 });

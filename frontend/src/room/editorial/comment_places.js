@@ -32,16 +32,24 @@ export function markCommentsAnew(room, section, kept) {
 }
 
 // An accepted suggestion puts the blocks `after` in place of `before` (as the book holds them) in
-// `section`: the comments on words it keeps, in a paragraph that keeps its identifier, follow
-// them. Answers whether any did: markCommentsAnew then marks them in the chapter's editor, once
-// it holds the suggestion and was flushed.
+// `section`: the comments on words it keeps, in a paragraph that keeps its identifier or merged
+// into the one before it that does (their texts joined by a space), follow them. Answers whether
+// any did: markCommentsAnew then marks them in the chapter's editor, once it holds the suggestion
+// and was flushed.
 export function followAcceptedEdit(room, section, before, after) {
   const next = new Map(after.map((b) => [b.id, b]));
   const was = room.commentThreads;
   for (const t of room.commentThreads ?? []) {
-    const old = t.sectionId === section.id && next.has(t.blockId) && before.find((b) => b.id === t.blockId);
-    const place = old && placeThrough(recordText(old), recordText(next.get(t.blockId)), t);
-    if (place) moveThread(room, t.id, { blockId: t.blockId, ...place });
+    let at = t.sectionId === section.id ? before.findIndex((b) => b.id === t.blockId) : -1;
+    let text = "", shift = 0;
+    for (; at >= 0; at--) {
+      text = text ? `${recordText(before[at])} ${text}` : recordText(before[at]);
+      if (next.has(before[at].id)) break;
+      shift += recordText(before[at - 1] ?? {}).length + 1;
+    }
+    const host = at >= 0 && before[at].id;
+    const place = host && placeThrough(text, recordText(next.get(host)), { start: t.start + shift, end: t.end + shift });
+    if (place) moveThread(room, t.id, { blockId: host, ...place });
   }
   return room.commentThreads !== was;
 }

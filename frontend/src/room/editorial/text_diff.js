@@ -2,29 +2,46 @@
 // in, in reading order, for showing a suggested edit inline.
 const words = (text) => text.match(/\s+|[^\s]+/g) || [];
 
+// Past this many pairs of words, the words between those the two texts begin and end with are
+// taken as replaced whole: no paragraph's size costs more than this to compare.
+const kMostPairs = 4_000_000;
+
 // [{ kind: "same" | "out" | "in", text }]
 export function wordDiff(before, after) {
-  const a = words(before), b = words(after);
-  // Longest common subsequence over words; texts of a paragraph stay small enough for this.
-  const n = a.length, m = b.length;
-  const table = Array.from({ length: n + 1 }, () => new Uint32Array(m + 1));
-  for (let i = n - 1; i >= 0; i--)
-    for (let j = m - 1; j >= 0; j--)
-      table[i][j] = a[i] === b[j] ? table[i + 1][j + 1] + 1 : Math.max(table[i + 1][j], table[i][j + 1]);
+  const all = words(before), other = words(after);
   const out = [];
   const push = (kind, text) => {
     const last = out[out.length - 1];
     if (last && last.kind === kind) last.text += text;
-    else out.push({ kind, text });
+    else if (text) out.push({ kind, text });
   };
-  let i = 0, j = 0;
-  while (i < n && j < m) {
-    if (a[i] === b[j]) { push("same", a[i]); i++; j++; }
-    else if (table[i + 1][j] >= table[i][j + 1]) push("out", a[i++]);
-    else push("in", b[j++]);
+  // The words both begin and end with, set aside.
+  let head = 0, tail = 0;
+  while (head < all.length && head < other.length && all[head] === other[head]) head++;
+  while (tail < all.length - head && tail < other.length - head &&
+    all[all.length - 1 - tail] === other[other.length - 1 - tail]) tail++;
+  push("same", all.slice(0, head).join(""));
+  const a = all.slice(head, all.length - tail), b = other.slice(head, other.length - tail);
+  const n = a.length, m = b.length;
+  if (n * m > kMostPairs) {
+    push("out", a.join(""));
+    push("in", b.join(""));
+  } else {
+    // Longest common subsequence over words.
+    const table = Array.from({ length: n + 1 }, () => new Uint32Array(m + 1));
+    for (let i = n - 1; i >= 0; i--)
+      for (let j = m - 1; j >= 0; j--)
+        table[i][j] = a[i] === b[j] ? table[i + 1][j + 1] + 1 : Math.max(table[i + 1][j], table[i][j + 1]);
+    let i = 0, j = 0;
+    while (i < n && j < m) {
+      if (a[i] === b[j]) { push("same", a[i]); i++; j++; }
+      else if (table[i + 1][j] >= table[i][j + 1]) push("out", a[i++]);
+      else push("in", b[j++]);
+    }
+    while (i < n) push("out", a[i++]);
+    while (j < m) push("in", b[j++]);
   }
-  while (i < n) push("out", a[i++]);
-  while (j < m) push("in", b[j++]);
+  push("same", all.slice(all.length - tail).join(""));
   return out;
 }
 

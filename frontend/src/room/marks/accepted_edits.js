@@ -2,6 +2,7 @@
 // typing would be: the chapter and the cursor stay where they were, and undo takes an edit back.
 import { Fragment } from "prosemirror-model";
 import { closeHistory } from "prosemirror-history";
+import { canJoin } from "prosemirror-transform";
 import { docFromBlocks } from "../editor/chapter_doc.js";
 import { blockText } from "../editor/block_text.js";
 import { wordDiff } from "../editorial/text_diff.js";
@@ -24,44 +25,96 @@ function runOf(nodes, patch) {
   return at < 0 || end > nodes.length ? null : [at, end];
 }
 
-// `tr` making the blocks `after` of the document's blocks from `from` to `to`, when they are the
-// same paragraphs reworded, by changing only the words they change, so that the words kept keep
-// what marks them (a comment's words) through the edit and its undo; null when not so.
+// `tr` making the blocks `after` of the document's blocks from `from` to `to` by changing only what
+// changes: a paragraph that keeps its identifier is reworded in place (its changed words replaced,
+// its formatting changed as a mark is), blocks it no longer holds are taken out and new ones put in
+// between, so that the words kept keep what marks them (a comment's words) through the edit and
+// its undo; null when not so.
 function rewordedIn(tr, from, to, after) {
   const doc = tr.doc, next = docFromBlocks(after);
   const $from = doc.resolve(from);
   if ($from.depth !== 0 || next.childCount !== after.length) return null;
-  const pairs = [];
-  for (let i = 0, at = from; i < after.length; i++) {
-    const old = doc.maybeChild($from.index() + i), now = next.child(i);
-    if (!old || !old.isTextblock || old.type !== now.type || old.attrs.src?.id !== after[i].id) return null;
-    pairs.push({ at, old, now });
-    at += old.nodeSize;
+  const olds = [];
+  for (let at = from, i = $from.index(); at < to; i++) {
+    const node = doc.maybeChild(i);
+    if (!node) return null;
+    olds.push({ at, node });
+    at += node.nodeSize;
   }
-  if (!pairs.length || pairs[pairs.length - 1].at + pairs[pairs.length - 1].old.nodeSize !== to) return null;
-  for (const { at, old, now } of pairs.reverse()) {
-    // The stretches of text changed, each with its place in the old text and in the new.
-    const a = blockText(old), b = blockText(now), changes = [];
-    let i = 0, j = 0, change = null;
-    for (const piece of wordDiff(a.text, b.text)) {
-      const n = piece.text.length;
-      if (piece.kind === "same") {
-        change = null;
-        i += n;
-        j += n;
-        continue;
+  if (olds.length && olds[olds.length - 1].at + olds[olds.length - 1].node.nodeSize !== to) return null;
+  // Each new block's paragraph of old with the same identifier (kept in order), or -1 for a new one.
+  const index = new Map(olds.map((o, k) => [o.node.attrs.src?.id, k]));
+  let last = -1;
+  const paired = [];
+  for (let i = 0; i < after.length; i++) {
+    const k = after[i].id == null ? undefined : index.get(after[i].id);
+    const old = olds[k]?.node, now = next.child(i);
+    if (k == null || k <= last || !old.isTextblock || old.type !== now.type) {
+      paired.push(-1);
+      continue;
+    }
+    paired.push(last = k);
+  }
+  if (!paired.some((k) => k >= 0)) return null;
+  // From the end, so that the places before stay as they were.
+  let end = to, put = [];
+  for (let i = after.length - 1; i >= -1; i--) {
+    if (i >= 0 && paired[i] < 0) {
+      put.unshift(next.child(i));
+      continue;
+    }
+    const start = i < 0 ? from : olds[paired[i]].at + olds[paired[i]].node.nodeSize;
+    // Paragraphs it no longer holds right after one it keeps were merged into that one (their
+    // words, a space between, reworded as the rest), so that their comments' marks go along.
+    const merged = i >= 0 && !put.length && start !== end && olds.every(({ at, node }) => at < start || at >= end ||
+      (node.isTextblock && canJoin(tr.doc, at)));
+    if (merged) {
+      for (let k = olds.length - 1; k > paired[i]; k--) {
+        if (olds[k].at >= end) continue;
+        tr.join(olds[k].at);
+        tr.insertText(" ", olds[k].at - 1);
       }
-      if (!change) changes.push(change = { i, j, ia: i, jb: j });
-      if (piece.kind === "out") change.ia = i += n;
-      else change.jb = j += n;
-    }
-    for (const c of changes.reverse()) {
-      tr.replace(at + 1 + a.from(c.i), at + 1 + a.from(c.ia), now.slice(b.from(c.j), b.from(c.jb)));
-    }
-    tr.setNodeMarkup(at, null, now.attrs);
-    if (!tr.doc.nodeAt(at).eq(now)) return null;
+    } else if (start !== end || put.length) tr.replaceWith(start, end, put);
+    put = [];
+    if (i < 0) break;
+    const { at } = olds[paired[i]];
+    rewordOne(tr, at, tr.doc.nodeAt(at), next.child(i));
+    if (!tr.doc.nodeAt(at).eq(next.child(i))) return null;
+    end = at;
   }
   return tr;
+}
+
+// Paragraph `old` at `at` made `now` in `tr`: its changed words replaced, then its formatting.
+function rewordOne(tr, at, old, now) {
+  if (old.eq(now)) return;
+  // The stretches of text changed, each with its place in the old text and in the new.
+  const a = blockText(old), b = blockText(now), changes = [];
+  let i = 0, j = 0, change = null;
+  for (const piece of wordDiff(a.text, b.text)) {
+    const n = piece.text.length;
+    if (piece.kind === "same") {
+      change = null;
+      i += n;
+      j += n;
+      continue;
+    }
+    if (!change) changes.push(change = { i, j, ia: i, jb: j });
+    if (piece.kind === "out") change.ia = i += n;
+    else change.jb = j += n;
+  }
+  for (const c of changes.reverse()) {
+    tr.replace(at + 1 + a.from(c.i), at + 1 + a.from(c.ia), now.slice(b.from(c.j), b.from(c.jb)));
+  }
+  tr.setNodeMarkup(at, null, now.attrs);
+  // Words kept whose formatting changed (a word made italic) take the new one as marks.
+  if (tr.doc.nodeAt(at).content.size !== now.content.size) return;
+  now.forEach((child, offset) => {
+    if (!child.isText) return;
+    const start = at + 1 + offset, stop = start + child.nodeSize;
+    tr.removeMark(start, stop, null);
+    for (const mark of child.marks) tr.addMark(start, stop, mark);
+  });
 }
 
 export const acceptedEditMethods = {

@@ -1734,7 +1734,7 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
                                    {5000, 0, 50, 0, {"markdown", "rtf"}},
                                    {5000, 0, 0, 50, {"markdown", "rtf"}},
                                    {5000, 0, 0, 50, {"markdown", "rtf"}, true},
-                                   {200, 1, 100, 0, {"markdown", "rtf"}, false, false, true}};
+                                   {240, 1, 120, 0, {"markdown", "rtf"}, false, false, true}};
   auto spread = [](int n, int k) {
     std::vector<int> at;
     for (int j = 0; j < k; ++j) at.push_back(static_cast<int>((j + 0.5) * n / k));

@@ -1350,15 +1350,17 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       std::optional<std::vector<std::pair<std::string, std::size_t>>> book_marked;
       const std::string kBullet = "\xE2\x80\xA2";
       // Whether the copy writes a paragraph with a bullet as a list's item ("\\bullet") or as a
-      // bullet typed in it: none when it sets no "\\bullet" at all (saved again, a word processor
-      // may write both alike) or runs alike stand in both forms. Read once, when first asked.
+      // bullet typed in it: none when a word processor saved it again and it sets no "\\bullet"
+      // (it may write both alike), or runs alike stand in both forms. Read once, when first asked.
       std::optional<std::map<std::string, std::uint8_t>> copy_bullets;
       auto written_as_item = [&](const model::Paragraph& paragraph) -> std::optional<bool> {
         if (!copy_bullets) {
           copy_bullets.emplace();
           for (const auto& block : importers::read_rtf_blocks(**bytes, sizes))
             (*copy_bullets)[j::write_compact(j::to_value(block.runs))] |= block.bullet_word ? 1 : 2;
-          if (std::none_of(copy_bullets->begin(), copy_bullets->end(),
+          const std::string_view copy = **bytes;
+          if (!copy.starts_with(exporting::kRtfDocumentHeader) &&
+              std::none_of(copy_bullets->begin(), copy_bullets->end(),
                            [](const auto& entry) { return (entry.second & 1) != 0; }))
             copy_bullets->clear();
         }
@@ -1426,8 +1428,11 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             lies.emplace(std::min(lay, last), std::max(lay, last));
           }
           // Found away from its place (moved past a block), it is the author's only when it reads
-          // as no item at all, a tie going to the list's.
+          // as no item at all, a tie going to the list's; a bullet the copy does not tell from a
+          // list's own (saved again) is never taken there, as a new item typed last in a list
+          // reads the same as a paragraph moved after it.
           const bool placed = b >= lies->first && b < lies->second;
+          if (!placed && *mark == kBullet && !typed) continue;
           // An item at least as like it reads as the list's own, when the paragraph stands among
           // the list's lines in the copy (else the tie goes to the author's paragraph).
           const auto book_kept = kept_length(unmarked(book, *mark), words);

@@ -1735,7 +1735,7 @@ TEST_F(PortableFolder, AnOrdinaryEditOfALongConversationDoesNotTurnItIntoParagra
                                    {5000, 0, 50, 0, {"markdown", "rtf"}},
                                    {5000, 0, 0, 50, {"markdown", "rtf"}},
                                    {5000, 0, 0, 50, {"markdown", "rtf"}, true},
-                                   {200, 1, 100, 0, {"markdown", "rtf"}, false, false, true}};
+                                   {240, 1, 120, 0, {"markdown", "rtf"}, false, false, true}};
   auto spread = [](int n, int k) {
     std::vector<int> at;
     for (int j = 0; j < k; ++j) at.push_back(static_cast<int>((j + 0.5) * n / k));
@@ -1940,6 +1940,24 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
     rows.push_back({both, {a, mark, b, before, z}, {a, b, edited, before, z}, 2});
     rows.push_back({both, {a, mark, before, z}, {a, before, edited, z}, 2});
   }
+  // A marked paragraph deleted and a new item like it typed into a list (as its first, middle or
+  // last item, the list beside it or three blocks away) is that list's item; one moved and edited
+  // beside a list whose item the author edited to read like it stays the author's paragraph.
+  const auto bread = items("bulleted", {"Bread", "Rope", "Tar"}), c = paragraph("c", "Gamma.");
+  rows.push_back({both,
+                  {a, paragraph("m", "1. Lamp oil."), b, cast_row, z},
+                  {a, b, items("numbered", {"Lamp oil, two cans.", "Cast off", "Row"}), z}});
+  for (const auto& grown : {items("bulleted", {"Lamp oil, two cans.", "Bread", "Rope", "Tar"}),
+                            items("bulleted", {"Bread", "Lamp oil, two cans.", "Rope", "Tar"}),
+                            items("bulleted", {"Bread", "Rope", "Tar", "Lamp oil, two cans."})}) {
+    rows.push_back({both, {a, bullet, b, bread, z}, {a, b, grown, z}});
+    rows.push_back({both, {bullet, a, b, c, bread, z}, {a, b, c, grown, z}});
+  }
+  rows.push_back({both,
+                  {a, bullet, b, bread, z},
+                  {a, b, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."),
+                   items("bulleted", {"Bread", "Lamp oil", "Tar"}), z},
+                  2});
   for (const char* type : {"numbered", "bulleted"}) {
     for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})
       rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, b, list(type, 12, cut), z}});

@@ -354,15 +354,18 @@ test("notes a guest's paste brings are numbered as the host's own paste numbers 
   const called = (id, text, ref, marker) => [{ kind: "paragraph", id, runs: [{ text }, { text: marker, footnoteRef: ref }] },
     { kind: "Footnote", id: ref, marker, content: [{ text: `On ${text}.` }] }];
   const markers = (s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
-  // Each row: the shared chapter's notes before the paste, what the chapters show after it.
-  for (const [how, shared2, after] of [
-    ["into a chapter with a note", called("q1", "Sound", "c", "3"), "1,2|3,4|5"],
-    ["into a chapter with none", [para("q1", "Sound.")], "1,2|3|4"],
+  // Each row: the shared chapter's notes before the paste, the "Footnote numbers" chosen, the
+  // chapter the host has open, what the chapters show after it.
+  for (const [how, shared2, scheme, open, after] of [
+    ["into a chapter with a note", called("q1", "Sound", "c", "3"), "", 0, "1,2|3,4|5"],
+    ["into a chapter with none", [para("q1", "Sound.")], "", 0, "1,2|3|4"],
+    ["counted through, the host in a later chapter", called("q1", "Sound", "c", "3"), "continuous", 2, "1,2|3,4|5"],
   ]) {
     const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [...called("p1", "One", "a", "1"), ...called("p2", "Two", "b", "2")] };
     const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: structuredClone(shared2) };
     const ch3 = { kind: "chapter", id: "ch3", title: "Three", nodes: called("r1", "Tolls", "d", shared2.length > 1 ? "4" : "3") };
-    const room = roomOf([ch1, ch2, ch3], ch1);
+    const room = roomOf([ch1, ch2, ch3], [ch1, ch2, ch3][open]);
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" });
     const kept = room.keptFor(ch2);
     const sent = [];
     const hub = new LiveHub(room, ch2, (payload) => sent.push(payload));

@@ -1108,7 +1108,7 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
   // block 70 on the window's last block calls a note whose card is after the window. "" reads the
   // notes as written, numbered through the book as print's continuous count numbers them.
   for (const [scheme, from, paragraph, how] of [["continuous", 60, "cq61", "added"], ["per_chapter", 60, "cq61", "added"],
-    ["", 60, "cq61", "added"], ["continuous", 60, "cq61", "pasted"], ["continuous", 70, "cq72", "added"], ["per_chapter", 70, "cq72", "added"]]) {
+    ["", 60, "cq61", "added"], ["", 60, "cq61", "pasted"], ["continuous", 60, "cq61", "pasted"], ["continuous", 70, "cq72", "added"], ["per_chapter", 70, "cq72", "added"]]) {
     const through = scheme !== "per_chapter", label = `${scheme || "as written"} from ${from} ${how}`;
     const sections = [chapter("a", 10, 3, 1), chapter("c", 220, 20, through ? 5 : 1), chapter("z", 10, 3, through ? 16 : 1)];
     const long = sections[1];

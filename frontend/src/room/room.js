@@ -909,7 +909,8 @@ export class Room {
   insertEndnote() { return this.insertNote("Endnote"); }
 
   // The numbers of the notes of `kind` in the chapters before `section` (the open one unless told
-  // another) and after it, each chapter as it stands now (one left with unsaved words included).
+  // another) and after it, each chapter as it stands now (one left with unsaved words included),
+  // and, when `section` is shown in a long chapter's window, its blocks before and after it.
   otherChaptersNoteNumbers(kind, section = this.current) {
     const sections = flatten(this.book.sections).map((e) => e.section).filter((s) => s.nodes);
     const at = sections.indexOf(section);
@@ -919,14 +920,15 @@ export class Room {
       return storedNoteNumbers(s.nodes, kind);
     };
     // A long chapter's count reaches through its blocks after the window too.
+    const kept = this.states.get(section);
     const book = { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
-      through: notesThrough(this, kind), beyond: this.states.get(this.current)?.after ?? [] };
+      through: notesThrough(this, kind), ahead: kept?.before ?? [], beyond: kept?.after ?? [] };
     // Under a chosen "Footnote numbers" the chapter counts from where print's count reaches it.
     // The count reaches the window of a long chapter after the chapter's blocks before it, and a
     // call to a note numbered earlier in the book takes no number again.
     const scheme = activeProfile(this.book)?.noteNumbering?.trim();
     if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
-      const windowed = { section: this.current, before: this.states.get(this.current)?.before ?? [] };
+      const windowed = { section, before: kept?.before ?? [] };
       schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, windowed);
       if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations };
     }

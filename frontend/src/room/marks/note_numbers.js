@@ -346,9 +346,10 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
     const counts = chapterNumbering(before, kind, key, book).through;
     if (counts) through.add(kind);
     // Where the count begins: at 1 in a book that counts each chapter anew, after the earlier
-    // chapters' numbers when it runs through them, else at the lowest the chapter's notes and the
-    // pasted ones hold (its first note, cut and pasted back, keeps the count's start).
-    const earlier = counts ? book.before.flat() : [];
+    // chapters' numbers when it runs through them (and, in a long chapter's window, after those
+    // of its blocks before the window, `book.ahead`), else at the lowest the chapter's notes and
+    // the pasted ones hold (its first note, cut and pasted back, keeps the count's start).
+    const earlier = counts ? [...book.before.flat(), ...storedNoteNumbers(book.ahead ?? [], kind)] : [];
     const held = [...notesOf(tr.doc, kind, key).cards.values()].map((c) => c.node.attrs.block.marker?.trim())
       .filter((m) => digits.test(m ?? "")).map(Number);
     const first = book?.scheme ? book.scheme.start : book?.through === false ? 1 : earlier.length ? Math.max(...earlier) + 1 : held.length ? Math.min(...held) : 1;

@@ -27,6 +27,7 @@ import { DOMParser, DOMSerializer } from "prosemirror-model";
 import { parseHTML } from "linkedom";
 import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
 import { shiftKeptNotes, shiftTransaction } from "../../frontend/src/room/marks/note_shift.js";
+import { installDocument } from "./fake_dom.mjs";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
 const fixture = JSON.parse(readFileSync(`${process.env.SORVEL_SOURCE_DIR}/tests/fixtures/book/book.json`, "utf8"));
@@ -1165,6 +1166,71 @@ test("a source removed under the notes style takes its citations out of the note
   for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
   assert.deepEqual(stored.sources.map((s) => s.id), ["s2"]);
   assert.deepEqual([...room.notedCitations], ["c2"]);
+});
+
+test("under \"continuous\" a chapter waiting for the sections ahead of it opens when they come or fail, with the keys asked for", async (t) => {
+  // The binder chooses the first chapter while the Preface before it, holding note 1, is still
+  // being read; the chapter's own notes are stored 2-5.
+  const rows = [
+    { name: "the Preface cannot be read, Enter pressed", fail: true, enter: true, cards: "1,2,3,4", keys: "text" },
+    { name: "the Preface comes, Enter pressed", fail: false, enter: true, cards: "2,3,4,5", keys: "text" },
+    { name: "the Preface comes, the binder kept the keys", fail: false, enter: false, cards: "2,3,4,5", keys: "binder" },
+  ];
+  const saved = globalThis.document;
+  const doc = installDocument();
+  t.after(() => { globalThis.document = saved; });
+  for (const row of rows) {
+    const preface = { kind: "preface", id: "f", title: "Preface", nodes: [] };
+    const arrived = [{ kind: "paragraph", id: "pf", runs: [{ text: "Why" }, { text: "1", footnoteRef: "f1" }] },
+      { kind: "Footnote", id: "f1", marker: "1", content: [{ text: "One." }] }];
+    const chapter = { kind: "chapter", id: "c", title: "The First Tolls", nodes: [
+      { kind: "paragraph", id: "pc", runs: [{ text: "Toll" }, ...["2", "3", "4", "5"].map((m) => ({ text: m, footnoteRef: `c${m}` }))] },
+      ...["2", "3", "4", "5"].map((m) => ({ kind: "Footnote", id: `c${m}`, marker: m, content: [{ text: m }] }))] };
+    const book = { sections: [preface, chapter], styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" };
+    let answer;
+    const read = new Promise((resolve) => { answer = resolve; });
+    const invoke = async (_, args) => {
+      await read;
+      if (row.fail) throw new Error("The disk is not there.");
+      return args.sections.map(() => structuredClone(arrived));
+    };
+    const said = [];
+    const room = Object.assign(Object.create(Room.prototype), {
+      book, states: new Map(), laterNotes: new Map(), current: null, view: null, scroller: null, toolbar: {},
+      editorPlace: document.createElement("div"), pending: new PendingSections(invoke, "/b", book, { unloaded: [0], held: "k" }),
+      status: (words) => said.push(words), chapterReset() {}, tellSectionWords() {}, designChanged() {}, drawHead() {},
+      markBinderItem() {}, drawInspector() {}, showWords() {}, tellDock() {}, markComments() {},
+    });
+    // The chapter's text as the room shows it once it stops waiting (the editor's view stands in).
+    const text = document.createElement("div");
+    let shown = null;
+    let calls = 0;
+    room.select = (section) => {
+      if (calls++ === 0) return Room.prototype.select.call(room, section);
+      room.current = section;
+      const kept = room.keptFor(section);
+      const out = [];
+      kept?.state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); });
+      shown = out.join(",");
+      room.view = kept && { focus: () => text.focus(), hasFocus: () => doc.activeElement === text };
+    };
+    const item = document.createElement("li");
+    document.body.append(item);
+    item.focus();
+    room.select(chapter);
+    assert.equal(room.editorPlace.textContent, "Reading this section…", row.name);
+    if (row.enter) room.binderKey({ key: "Enter", preventDefault() {} }, chapter);
+    answer();
+    for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
+    assert.equal(shown, row.cards, row.name);
+    assert.equal(doc.activeElement === text ? "text" : doc.activeElement === item ? "binder" : "elsewhere", row.keys, row.name);
+    if (row.fail) {
+      assert.deepEqual(said, ["“Preface” could not be read, so the note numbers shown here leave out its notes: The disk is not there."]);
+      // Numbers counted without the Preface are shown, not stored, until the author edits.
+      room.flush(chapter);
+      assert.equal(chapter.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","), "2,3,4,5");
+    }
+  }
 });
 
 test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {

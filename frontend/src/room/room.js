@@ -81,12 +81,12 @@ function shownNotes(room, section) {
 
 // The sections before `section` still on their way whose notes a chosen "Footnote numbers" counts
 // before its own: until they are here its numbers are not known, so the section is neither shown
-// nor stored with numbers counted without them.
+// nor stored with numbers counted without them. One that could not be read does not hold it back.
 function notesComeBefore(room, section) {
   const scheme = activeProfile(room.book)?.noteNumbering?.trim();
   if (scheme !== "continuous" && (scheme !== "per_chapter" || section.kind === "chapter")) return [];
   const entries = flatten(room.book.sections).map((e) => e.section);
-  return entries.slice(0, Math.max(0, entries.indexOf(section))).filter((s) => room.pending.has(s));
+  return entries.slice(0, Math.max(0, entries.indexOf(section))).filter((s) => room.pending.has(s) && !room.pending.unread.has(s));
 }
 
 // Whether an editor state kept for a chapter shows its notes with the numbers of `blocks`.
@@ -195,7 +195,7 @@ export class Room {
     const first = (sectionId && entries.find((e) => e.section.id === sectionId)) ||
       entries.find((e) => e.section.kind === "chapter") || entries.find((e) => hasText(e.section));
     this.select(first ? first.section : this.book.sections[0] || null);
-    this.view?.focus();
+    this.focusText();
     // How long the room and the first chapter took to build (the benchmark shows it).
     this.startPhases = { began, room: built - began, chapter: performance.now() - built };
     this.ready = true;
@@ -240,7 +240,7 @@ export class Room {
     this.statusSaved = el("span", { id: "status-saved", role: "status", "aria-live": "polite" });
     // What the status line offers to do next (open a file just written); hidden otherwise.
     this.statusAction = el("button", { type: "button", id: "status-action", hidden: true });
-    this.bar = new AppBar(roomMenus(this, this.panels), { afterCommand: () => (this.view ? this.view.focus() : this.focusBinderItem()) });
+    this.bar = new AppBar(roomMenus(this, this.panels), { afterCommand: () => this.focusText() || this.focusBinderItem() });
     this.designOffer = designOffer(this);
     const meta = this.book.metadata;
     const byline = [meta.subtitle, meta.authorName ? `by ${meta.authorName}` : ""].filter(Boolean).join(" · ");
@@ -352,7 +352,15 @@ export class Room {
   focus() {
     this.worldNames?.load();
     this.worldBeside?.refresh();
-    if (this.view) this.view.focus(); else this.focusBinderItem();
+    if (!this.focusText()) this.focusBinderItem();
+  }
+
+  // The keys to the chapter's text; while the chapter is being read, to the words that say so,
+  // and to its text when it shows. False when the section has no text to take them.
+  focusText() {
+    const reading = !this.view && this.editorPlace.querySelector(".no-text.reading");
+    (this.view ?? reading)?.focus();
+    return Boolean(this.view || reading);
   }
 
   onKey(e) {
@@ -405,11 +413,11 @@ export class Room {
 
   // F6 and Shift+F6 go round the binder, the chapter text, the inspector and a docked panel.
   nextRegion(step) {
-    const regions = [() => this.focusBinderItem(), () => this.view?.focus(),
+    const regions = [() => this.focusBinderItem(), () => this.focusText(),
       () => this.inspector.querySelector("input, textarea, select, button")?.focus()];
     if (this.dock) regions.push(() => this.dock.box.querySelector("[tabindex], button")?.focus());
     const active = document.activeElement;
-    const at = this.binder.contains(active) ? 0 : this.view?.dom.contains(active) ? 1 : this.inspector.contains(active) ? 2
+    const at = this.binder.contains(active) ? 0 : this.editorPlace.contains(active) ? 1 : this.inspector.contains(active) ? 2
       : this.dock?.box.contains(active) ? 3 : -1;
     regions[(at + step + regions.length) % regions.length]();
   }
@@ -539,7 +547,7 @@ export class Room {
       if (to) { this.select(to.section); this.focusBinderItem(); }
     } else if (e.key === "F2") { e.preventDefault(); this.rename(section); }
     else if (e.key === "Delete") { e.preventDefault(); this.deleteSection(section); }
-    else if (e.key === "Enter") { e.preventDefault(); this.view?.focus(); }
+    else if (e.key === "Enter") { e.preventDefault(); this.focusText(); }
   }
 
   // A section of another kind, in its place: its text goes with it (into a new chapter after it
@@ -658,14 +666,8 @@ export class Room {
       // Its blocks, or those of the sections whose notes its numbers count on from, are on their
       // way: the section shows once they are here (with the keys, when nothing else took them).
       this.toolbar.hidden = true;
-      this.editorPlace.append(el("p", { class: "no-text", role: "status" }, "Reading this section…"));
-      this.pending.load([...before, section]).then(() => {
-        if (this.current !== section) return;
-        const keys = !document.activeElement || document.activeElement === document.body;
-        this.current = null;
-        this.select(section);
-        if (keys) this.view?.focus();
-      }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
+      this.editorPlace.append(el("p", { class: "no-text reading", role: "status", tabindex: "-1" }, "Reading this section…"));
+      this.showWhenRead(section, before);
     } else if (section && hasText(section)) {
       // Shown before and none of its edits stored: its numbers as they stand now (a note added or
       // a chapter moved since may have changed those the scheme gives it).
@@ -726,6 +728,26 @@ export class Room {
     if (tr.docChanged || tr.selectionSet) this.drawBlockInspector();
   }
 
+  // Shows `section`, waiting for its blocks, once they and those of the sections `before` it whose
+  // notes its numbers count on from are here. An earlier section that cannot be read does not hold
+  // it back: its notes are left out of the numbers shown, which are stored with an edit only.
+  showWhenRead(section, before) {
+    const ahead = this.pending.load(before).then(() => null, (error) => error);
+    Promise.all([this.pending.load([section]), ahead]).then(([, aheadError]) => {
+      if (this.current !== section) return;
+      // The keys go to the text when nothing else took them, or they were asked for it meanwhile.
+      const active = document.activeElement;
+      const keys = !active || active === document.body || this.editorPlace.contains(active);
+      this.current = null;
+      this.select(section);
+      if (keys) this.focusText();
+      const unread = before.filter((s) => this.pending.unread.has(s));
+      if (aheadError && unread.length) {
+        this.status(`${unread.map((s) => `“${sectionTitle(s)}”`).join(", ")} could not be read, so the note numbers shown `
+          + `here leave out ${unread.length > 1 ? "their" : "its"} notes: ${aheadError?.message ?? aheadError}`, "bad");
+      }
+    }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
+  }
 
   // The open section drawn again from its blocks (they were put back from outside the editor).
   showAgain() {

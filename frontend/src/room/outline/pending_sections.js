@@ -18,6 +18,7 @@ export class PendingSections {
     this.held = opened.held;
     this.places = new Map();   // section -> its place in reading order when the book was read
     this.loading = new Map();  // section -> the request bringing its blocks
+    this.unread = new Set();   // the sections whose last request failed
     this.error = "";
     this.book = book;
     // The outline's later top-level sections, still to come: their entries' places follow the first ones'.
@@ -60,6 +61,7 @@ export class PendingSections {
     if (wanted.length) {
       const request = this.fetch(wanted).finally(() => wanted.forEach((s) => this.loading.delete(s)));
       wanted.forEach((s) => this.loading.set(s, request));
+      request.catch(() => wanted.forEach((s) => this.places.has(s) && this.unread.add(s)));
     }
     return Promise.all(sections.map((s) => this.loading.get(s))).then(() => {});
   }
@@ -76,6 +78,7 @@ export class PendingSections {
       if (!this.places.has(section)) return;
       section.nodes = lists[i];
       this.places.delete(section);
+      this.unread.delete(section);
     });
   }
 

@@ -10,7 +10,9 @@
 #include <future>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
+#include <semaphore>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +140,9 @@ class PictureSource {
   };
   // The picture's decoding waited for: null when it was not decoded ahead or has been taken.
   Ahead* settled_ahead(const std::string& asset_id);
+  // The drawings drawn ahead at once: each thread of one takes a slot while it draws, the main
+  // thread none, so that composition runs beside them.
+  std::shared_ptr<std::counting_semaphore<>> drawing_slots_;
   std::map<std::string, std::future<Ahead>> ahead_;
   std::map<std::string, Ahead> settled_;
 };

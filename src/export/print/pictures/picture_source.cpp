@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -19,23 +21,44 @@ namespace sorvel::print {
 
 namespace {
 
-// Drawings drawn ahead of their pages at once.
-constexpr std::size_t kDrawingsDrawnAhead = 2;
+// What the drawings drawn at once may hold, by their estimates: a couple of drawings of many text
+// spans, which hold some hundred megabytes each while drawn, and many more small ones.
+constexpr std::uint64_t kDrawnAtOnceMemory = kKeptDrawingMemory / 2;
 
-// A slot of the drawings drawn ahead, held while it lives; none when there are no slots.
-class DrawingSlot {
+}  // namespace
+
+// The drawings being drawn ahead and what they hold; one is always let in, however large.
+struct PictureSource::DrawingRoom {
+  std::mutex lock;
+  std::condition_variable freed;
+  std::uint64_t held = 0;
+};
+
+namespace {
+
+// A drawing's place in the room, held while it lives; none when there is no room to take.
+class DrawingPlace {
  public:
-  explicit DrawingSlot(std::counting_semaphore<>* slots) : slots_(slots) {
-    if (slots_) slots_->acquire();
+  DrawingPlace(PictureSource::DrawingRoom* room, std::uint64_t memory) : room_(room), memory_(memory) {
+    if (!room_) return;
+    std::unique_lock guard(room_->lock);
+    room_->freed.wait(guard, [&] { return room_->held == 0 || room_->held + memory_ <= kDrawnAtOnceMemory; });
+    room_->held += memory_;
   }
-  ~DrawingSlot() {
-    if (slots_) slots_->release();
+  ~DrawingPlace() {
+    if (!room_) return;
+    {
+      const std::lock_guard guard(room_->lock);
+      room_->held -= memory_;
+    }
+    room_->freed.notify_all();
   }
-  DrawingSlot(const DrawingSlot&) = delete;
-  DrawingSlot& operator=(const DrawingSlot&) = delete;
+  DrawingPlace(const DrawingPlace&) = delete;
+  DrawingPlace& operator=(const DrawingPlace&) = delete;
 
  private:
-  std::counting_semaphore<>* slots_;
+  PictureSource::DrawingRoom* room_;
+  std::uint64_t memory_;
 };
 
 }  // namespace
@@ -239,14 +262,14 @@ void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std:
   std::deque<std::pair<const std::future<Ahead>*, std::uint64_t>> drawings;
   std::uint64_t undrawn = 0;
   std::uint64_t largest = 0;
-  if (!drawing_slots_) drawing_slots_ = std::make_shared<std::counting_semaphore<>>(kDrawingsDrawnAhead);
+  if (!drawing_room_) drawing_room_ = std::make_shared<DrawingRoom>();
   for (const auto& id : asset_ids) {
     if (ahead_.count(id) || settled_.count(id)) continue;
     auto bytes = checked_bytes(id);
     if (!bytes || !bytes.value()) continue;
     // What the renderer holds while it draws is counted nowhere, and a drawing of many text spans
-    // holds some hundred megabytes: only a few are drawn at once, each thread waiting for a slot of
-    // its own. Each is prepared here and drawn there from what is kept: only where the drawings
+    // holds some hundred megabytes: only a few such are drawn at once, each thread waiting for room
+    // of its own. Each is prepared here and drawn there from what is kept: only where the drawings
     // not yet drawn, with as many drawn lately, would be more than is kept, is the oldest waited
     // for, so that none is let go before it is drawn, and a book of small drawings waits for none.
     const bool drawing = domain::svg_document_bytes(**bytes);
@@ -274,9 +297,9 @@ void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std:
     try {
       ahead_.emplace(id, std::async(std::launch::async,
                                     [file = std::move(*bytes.value()), make = making ? make : MadeAhead{},
-                                     slots = drawing ? drawing_slots_ : nullptr] {
+                                     room = drawing ? drawing_room_ : nullptr, held = size->held] {
                                       Ahead ahead = [&] {
-                                        const DrawingSlot slot(slots.get());
+                                        const DrawingPlace place(room.get(), held);
                                         return Ahead{decode_picture(file), std::nullopt};
                                       }();
                                       if (make && ahead.decoded) {

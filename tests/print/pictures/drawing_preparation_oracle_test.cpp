@@ -74,5 +74,51 @@ TEST(DrawingPreparation, APrintReadsEachDrawingOnceWhereverItIsPlaced) {
   fs::remove_all(root);
 }
 
+// More drawings than a few, each placed in every way on chapter after chapter: each is still read
+// once, however many others are asked for between two of its placings.
+TEST(DrawingPreparation, ABookOfSeveralDrawingsReadsEachOnce) {
+  const fs::path root = fs::temp_directory_path() / ("sorvel-drawings-once-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "book" / "assets");
+  constexpr int kDrawings = 6;
+  auto book = test_support::short_novel(12, 300);
+  const auto id = [](int d) { return "d" + std::to_string(d % kDrawings); };
+  for (int d = 0; d < kDrawings; ++d) {
+    std::ofstream(root / "book" / "assets" / (id(d) + ".svg"), std::ios::binary)
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60mm\" height=\"40mm\" viewBox=\"0 0 60 40\">"
+           "<rect width=\"60\" height=\"40\" fill=\"rgb(30,"
+        << 40 * d << ",200)\"/></svg>";
+    model::ImageAsset asset;
+    asset.id = id(d);
+    asset.filename = id(d) + ".svg";
+    asset.mime_type = "image/svg+xml";
+    book.assets.push_back(asset);
+  }
+  int c = 0;
+  for (auto& section : book.sections) {
+    auto* chapter = std::get_if<model::Chapter>(&section);
+    if (!chapter) continue;
+    chapter->header_image_asset_id = id(c);
+    for (int j = 0; j < kDrawings; ++j) {
+      model::ImageNode image;
+      image.id = "figure" + std::to_string(j);
+      image.asset_id = id(c + j);
+      chapter->nodes.insert(chapter->nodes.begin(), model::ContentNode{image});
+    }
+    model::MapNode map;
+    map.id = "map";
+    map.asset_id = id(c + 1);
+    chapter->nodes.insert(chapter->nodes.begin(), model::ContentNode{map});
+    ++c;
+  }
+
+  const std::uint64_t before = domain::svg_renderer_loads();
+  auto exported = run_pdf_export({book, root / "book"});
+  const std::uint64_t loads = domain::svg_renderer_loads() - before;
+  ASSERT_TRUE(exported) << exported.error();
+  EXPECT_EQ(loads, std::uint64_t{kDrawings});
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace sorvel::print

@@ -153,7 +153,7 @@ Result<PictureSize> read_picture_size(std::string_view bytes) {
     if (!drawing) return std::move(drawing).take_error();
     return PictureSize{static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->width))),
                        static_cast<std::uint32_t>(std::max(1.0, std::round(drawing->height))),
-                       drawing->unkept_memory};
+                       drawing->unkept_memory, drawing->memory};
   }
   return make_error(kNotAPicture);
 }

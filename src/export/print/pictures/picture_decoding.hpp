@@ -27,6 +27,8 @@ struct PictureSize {
   std::uint32_t width = 0, height = 0;
   // What decoding it holds beyond its pixels: a drawing too large to be kept is prepared afresh.
   std::uint64_t preparing = 0;
+  // What a drawing's preparation holds, kept or not.
+  std::uint64_t held = 0;
 };
 
 // Width and height from the file's header; an error for any other kind of file.

@@ -1,13 +1,19 @@
 #include "src/export/print/pictures/picture_source.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "model/hash/sha256.hpp"
 #include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/export/print/pictures/blank_reasons.hpp"
 #include "src/export/print/pictures/converted_pictures.hpp"
 #include "src/export/print/pictures/picture_decoding.hpp"
+#include "src/export/print/pictures/prepared_drawings.hpp"
 #include "src/persistence/projects/project_paths.hpp"
 #include "src/persistence/projects/project_pictures.hpp"
 
@@ -15,8 +21,45 @@ namespace sorvel::print {
 
 namespace {
 
-// Drawings drawn ahead of their pages at once.
-constexpr std::size_t kDrawingsDrawnAhead = 2;
+// What the drawings drawn at once may hold, by their estimates: a couple of drawings of many text
+// spans, which hold some hundred megabytes each while drawn, and many more small ones.
+constexpr std::uint64_t kDrawnAtOnceMemory = kKeptDrawingMemory / 2;
+
+}  // namespace
+
+// The drawings being drawn ahead and what they hold; one is always let in, however large.
+struct PictureSource::DrawingRoom {
+  std::mutex lock;
+  std::condition_variable freed;
+  std::uint64_t held = 0;
+};
+
+namespace {
+
+// A drawing's place in the room, held while it lives; none when there is no room to take.
+class DrawingPlace {
+ public:
+  DrawingPlace(PictureSource::DrawingRoom* room, std::uint64_t memory) : room_(room), memory_(memory) {
+    if (!room_) return;
+    std::unique_lock guard(room_->lock);
+    room_->freed.wait(guard, [&] { return room_->held == 0 || room_->held + memory_ <= kDrawnAtOnceMemory; });
+    room_->held += memory_;
+  }
+  ~DrawingPlace() {
+    if (!room_) return;
+    {
+      const std::lock_guard guard(room_->lock);
+      room_->held -= memory_;
+    }
+    room_->freed.notify_all();
+  }
+  DrawingPlace(const DrawingPlace&) = delete;
+  DrawingPlace& operator=(const DrawingPlace&) = delete;
+
+ private:
+  PictureSource::DrawingRoom* room_;
+  std::uint64_t memory_;
+};
 
 }  // namespace
 
@@ -215,21 +258,36 @@ std::optional<std::string> PictureSource::content_hash(const std::string& asset_
 void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std::size_t budget_bytes,
                                  const std::set<std::string>& made_too, MadeAhead make) {
   std::size_t waiting = 0;
-  std::deque<const std::future<Ahead>*> drawings;  // the drawings being drawn ahead, oldest first
+  // The drawings drawn ahead and not yet done, oldest first, with what each holds prepared.
+  std::deque<std::pair<const std::future<Ahead>*, std::uint64_t>> drawings;
+  std::uint64_t undrawn = 0;
+  std::uint64_t largest = 0;
+  if (!drawing_room_) drawing_room_ = std::make_shared<DrawingRoom>();
   for (const auto& id : asset_ids) {
     if (ahead_.count(id) || settled_.count(id)) continue;
     auto bytes = checked_bytes(id);
     if (!bytes || !bytes.value()) continue;
     // What the renderer holds while it draws is counted nowhere, and a drawing of many text spans
-    // holds some hundred megabytes: only a few are drawn ahead at once, the next prepared once one
-    // of them is done, so that it is still the one most recently prepared when its thread asks.
+    // holds some hundred megabytes: only a few such are drawn at once, each thread waiting for room
+    // of its own. Each is prepared here and drawn there from what is kept: only where the drawings
+    // not yet drawn, with as many drawn lately, would be more than is kept, is the oldest waited
+    // for, so that none is let go before it is drawn, and a book of small drawings waits for none.
     const bool drawing = domain::svg_document_bytes(**bytes);
-    if (drawing && drawings.size() >= kDrawingsDrawnAhead) {
-      drawings.front()->wait();
-      drawings.pop_front();
+    if (drawing) {
+      std::erase_if(drawings, [&](const auto& ahead) {
+        const bool done = ahead.first->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (done) undrawn -= ahead.second;
+        return done;
+      });
+      while (!drawings.empty() && 2 * (undrawn + largest) > kKeptDrawingMemory) {
+        drawings.front().first->wait();
+        undrawn -= drawings.front().second;
+        drawings.pop_front();
+      }
     }
     auto size = read_picture_size(**bytes);
     if (!size) continue;
+    if (drawing) largest = std::max(largest, size->held);
     const bool making = make && made_too.count(id);
     // Four bytes a pixel decoded, and three more for a picture made from them; a drawing too large
     // to be kept is prepared again on its thread, and several at once would hold each its own.
@@ -238,8 +296,12 @@ void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std:
     if (waiting + decoded > budget_bytes) break;
     try {
       ahead_.emplace(id, std::async(std::launch::async,
-                                    [file = std::move(*bytes.value()), make = making ? make : MadeAhead{}] {
-                                      Ahead ahead{decode_picture(file), std::nullopt};
+                                    [file = std::move(*bytes.value()), make = making ? make : MadeAhead{},
+                                     room = drawing ? drawing_room_ : nullptr, held = size->held] {
+                                      Ahead ahead = [&] {
+                                        const DrawingPlace place(room.get(), held);
+                                        return Ahead{decode_picture(file), std::nullopt};
+                                      }();
                                       if (make && ahead.decoded) {
                                         try {
                                           ahead.made = make(ahead.decoded.value());
@@ -252,7 +314,10 @@ void PictureSource::decode_ahead(const std::vector<std::string>& asset_ids, std:
     } catch (const std::system_error&) {
       break;  // no thread to spare: the rest are decoded when asked for
     }
-    if (drawing) drawings.push_back(&ahead_.at(id));
+    if (drawing) {
+      drawings.emplace_back(&ahead_.at(id), size->held);
+      undrawn += size->held;
+    }
     waiting += decoded;
   }
 }

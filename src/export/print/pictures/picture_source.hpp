@@ -10,6 +10,7 @@
 #include <future>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,6 +51,7 @@ std::string asset_file_blank_reason(const std::filesystem::path& project, const 
 
 class PictureSource {
  public:
+  struct DrawingRoom;
   static constexpr std::size_t kDefaultBudgetBytes = 96u << 20;
 
   PictureSource(std::filesystem::path project, std::vector<model::ImageAsset> assets,
@@ -138,6 +140,9 @@ class PictureSource {
   };
   // The picture's decoding waited for: null when it was not decoded ahead or has been taken.
   Ahead* settled_ahead(const std::string& asset_id);
+  // The drawings drawn ahead at once: each thread of one takes room by what its drawing holds while
+  // it draws, the main thread none, so that composition runs beside them.
+  std::shared_ptr<DrawingRoom> drawing_room_;
   std::map<std::string, std::future<Ahead>> ahead_;
   std::map<std::string, Ahead> settled_;
 };

@@ -19,6 +19,9 @@ namespace {
 // less than about 1.1 KB for each element, however short its text (an empty group is four bytes).
 constexpr std::uint64_t kTreeBytesPerTextByte = 32;
 constexpr std::uint64_t kTreeBytesPerElement = 1536;
+// A style sheet's rule costs the renderer some eighty times its text, however short: 60,000 empty
+// rules are 180 KB of text and some 14 MB once read.
+constexpr std::uint64_t kTreeBytesPerRule = 256;
 
 struct Slot {
   std::mutex making;  // held while it is prepared
@@ -68,13 +71,20 @@ std::uint64_t elements_in(std::string_view text) {
   return elements;
 }
 
+// The rules of the style sheets in the text: each opens a block with '{', which text and
+// attributes outside a sheet seldom hold, and count as one each, which errs towards keeping less.
+std::uint64_t rules_in(std::string_view text) {
+  return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '{'));
+}
+
 // What a made slot holds: a refusal its words only; a drawing the text the renderer reads, its tree
 // of it and, once drawn, the renderer's own decoded copy of each embedded picture.
 std::uint64_t memory_of(const Result<domain::PreparedSvg>& made) {
   if (!made) return sizeof(Slot) + made.error().size();
   const std::string_view text = domain::prepared_svg_text(*made);
   const std::uint64_t tree =
-      std::max(text.size() * kTreeBytesPerTextByte, elements_in(text) * kTreeBytesPerElement);
+      std::max(text.size() * kTreeBytesPerTextByte, elements_in(text) * kTreeBytesPerElement) +
+      rules_in(text) * kTreeBytesPerRule;
   return sizeof(Slot) + text.size() + tree + made->embedded_bytes;
 }
 
@@ -102,12 +112,13 @@ std::shared_ptr<Slot> slot_for(const std::string& digest) {
 Result<DrawingSize> size_of(const Result<domain::PreparedSvg>& made) {
   if (!made) return make_error(made.error());
   const std::uint64_t memory = memory_of(made);
-  return DrawingSize{made->width, made->height, made->scale, memory > kKeptDrawingMemory ? memory : 0};
+  return DrawingSize{made->width, made->height, made->scale, memory > kKeptDrawingMemory ? memory : 0,
+                     memory};
 }
 
 // Counts what the slot now holds, and lets go of the least recently asked for until what is kept
-// is within the bound, and as many as are kept within their number; a drawing larger than the
-// bound alone is not kept at all. The handles let go of are freed by the caller, outside the lock.
+// is within the bound; a drawing larger than the bound alone is not kept at all. The handles let go
+// of are freed by the caller, outside the lock.
 void count_made(const std::string& digest, const std::shared_ptr<Slot>& slot,
                 std::vector<std::shared_ptr<Slot>>& gone) {
   Drawings& all = drawings();
@@ -120,7 +131,7 @@ void count_made(const std::string& digest, const std::shared_ptr<Slot>& slot,
   if (found == all.by_digest.end() || found->second.slot != slot) return;
   found->second.memory = memory_of(*slot->made);
   all.kept_memory += found->second.memory;
-  while (all.kept_memory > kKeptDrawingMemory || all.by_digest.size() > kKeptDrawings) {
+  while (all.kept_memory > kKeptDrawingMemory) {
     const auto oldest = all.by_digest.find(*all.ages.back());
     gone.push_back(oldest->second.slot);
     let_go(all, oldest);

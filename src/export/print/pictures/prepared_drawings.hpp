@@ -6,7 +6,6 @@
 // no more.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,12 +21,6 @@ namespace sorvel::print {
 // pictures they embed: the least recently asked for are let go past it, so that a book of many
 // drawings prints in memory that does not grow with them.
 inline constexpr std::uint64_t kKeptDrawingMemory = std::uint64_t{160} << 20;
-// And however little that count says they hold, no more drawings than these: what the renderer
-// holds of a drawing is only guessed from its text and its elements, and a style sheet of many
-// short rules or a text of many spans holds several times the guess. A figure repeated on many
-// pages, and a drawing's size, placed size and pixels asked one after the other, are what they are
-// kept for, and those ask for the few drawings most recently asked for.
-inline constexpr std::size_t kKeptDrawings = 4;
 
 // Keeps the drawings prepared while it lives; runs nest, and the last to close lets them go.
 class DrawingPreparationRun {
@@ -53,6 +46,8 @@ struct DrawingSize {
   // What preparing it holds, for a drawing too large to be kept and so prepared again wherever it
   // is drawn; nothing for one that is kept.
   std::uint64_t unkept_memory = 0;
+  // What it holds, kept or prepared again.
+  std::uint64_t memory = 0;
 };
 
 using PrepareDrawing = std::function<Result<domain::PreparedSvg>(std::string_view)>;

@@ -22,17 +22,17 @@ globalThis.document ??= { body: { dataset: {} } };
 
 test("a suggested edit is shown as the words it takes out and puts in", () => {
   const long = Array.from({ length: 12000 }, (_, i) => `word${i % 97}`).join(" ");
+  const mid = long.slice(0, long.indexOf(" word0 ", 8000));
   const cases = [
     ["The mill stood by the river.", "The mill stood on the hill.",
       [["same", "The mill stood "], ["out", "by"], ["in", "on"], ["same", " the "], ["out", "river."], ["in", "hill."]]],
     ["Same.", "Same.", [["same", "Same."]]],
     ["", "New words", [["in", "New words"]]],
     ["Old words", "", [["out", "Old words"]]],
-    // A paragraph of 12,000 words is compared in the words between those both texts begin and end
-    // with; past millions of pairs of words, those are taken as replaced whole.
+    // A paragraph of 12,000 words changed at its start, its end, or both: the words between stay.
     [long, `Many ${long}`, [["in", "Many "], ["same", long]]],
     [`${long} end.`, `${long} close.`, [["same", `${long} `], ["out", "end."], ["in", "close."]]],
-    [`First ${long} last.`, `Then ${long} now.`, [["out", `First ${long} last.`], ["in", `Then ${long} now.`]]],
+    [`First ${mid} last.`, `Then ${mid} now.`, [["out", "First"], ["in", "Then"], ["same", ` ${mid} `], ["out", "last."], ["in", "now."]]],
   ];
   for (const [before, after, expected] of cases) {
     const pieces = wordDiff(before, after);
@@ -76,6 +76,14 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
   }
   // Unchanged wording gives back the same runs.
   assert.deepEqual(rewordRuns(runs, "She read Middlemarch by the window."), runs);
+  // A paragraph of 1,100 words changed at its first and last words keeps the italics and the note
+  // call in its middle.
+  const words = Array.from({ length: 1100 }, (_, i) => `word${i % 97}`);
+  const long = [{ text: `${words.slice(0, 550).join(" ")} ` }, { text: "ITAL", italic: true },
+    { text: "1", footnoteRef: "n1" }, { text: ` ${words.slice(550).join(" ")}.` }];
+  const text = long.map((r) => r.text).join("");
+  assert.deepEqual(rewordRuns(long, `Thus${text.slice(5, -2)}X.`), [{ text: `Thus${long[0].text.slice(5)}` }, long[1], long[2],
+    { text: `${long[3].text.slice(0, -2)}X.` }]);
 });
 
 test("a character described two ways makes one note, whatever the order", () => {

@@ -22,17 +22,17 @@ globalThis.document ??= { body: { dataset: {} } };
 
 test("a suggested edit is shown as the words it takes out and puts in", () => {
   const long = Array.from({ length: 12000 }, (_, i) => `word${i % 97}`).join(" ");
+  const mid = long.slice(0, long.indexOf(" word0 ", 8000));
   const cases = [
     ["The mill stood by the river.", "The mill stood on the hill.",
       [["same", "The mill stood "], ["out", "by"], ["in", "on"], ["same", " the "], ["out", "river."], ["in", "hill."]]],
     ["Same.", "Same.", [["same", "Same."]]],
     ["", "New words", [["in", "New words"]]],
     ["Old words", "", [["out", "Old words"]]],
-    // A paragraph of 12,000 words is compared in the words between those both texts begin and end
-    // with; past millions of pairs of words, those are taken as replaced whole.
+    // A paragraph of 12,000 words changed at its start, its end, or both: the words between stay.
     [long, `Many ${long}`, [["in", "Many "], ["same", long]]],
     [`${long} end.`, `${long} close.`, [["same", `${long} `], ["out", "end."], ["in", "close."]]],
-    [`First ${long} last.`, `Then ${long} now.`, [["out", `First ${long} last.`], ["in", `Then ${long} now.`]]],
+    [`First ${mid} last.`, `Then ${mid} now.`, [["out", "First"], ["in", "Then"], ["same", ` ${mid} `], ["out", "last."], ["in", "now."]]],
   ];
   for (const [before, after, expected] of cases) {
     const pieces = wordDiff(before, after);
@@ -76,6 +76,14 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
   }
   // Unchanged wording gives back the same runs.
   assert.deepEqual(rewordRuns(runs, "She read Middlemarch by the window."), runs);
+  // A paragraph of 1,100 words changed at its first and last words keeps the italics and the note
+  // call in its middle.
+  const words = Array.from({ length: 1100 }, (_, i) => `word${i % 97}`);
+  const long = [{ text: `${words.slice(0, 550).join(" ")} ` }, { text: "ITAL", italic: true },
+    { text: "1", footnoteRef: "n1" }, { text: ` ${words.slice(550).join(" ")}.` }];
+  const text = long.map((r) => r.text).join("");
+  assert.deepEqual(rewordRuns(long, `Thus${text.slice(5, -2)}X.`), [{ text: `Thus${long[0].text.slice(5)}` }, long[1], long[2],
+    { text: `${long[3].text.slice(0, -2)}X.` }]);
 });
 
 test("a character described two ways makes one note, whatever the order", () => {
@@ -156,10 +164,11 @@ test("a comment's marked words give the place they moved to, or none once delete
 // One chapter of `n` paragraphs ("Words of p0.", ...) open in a room driven as the window drives
 // it: its comments marked, its edits recorded for a long chapter's undo, and a book file whose
 // comments `comment_threads_move` changes (or refuses, while `store.refuse` holds a reason).
-// `others`: chapters of the book after it, not opened.
-function commentedRoom(n, threads, others = []) {
+// `others`: chapters of the book after it, not opened; `breaks`: the paragraphs a scene break follows.
+function commentedRoom(n, threads, others = [], breaks = []) {
   const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
-  const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => para(`p${i}`, `Words of p${i}.`)) };
+  const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => [para(`p${i}`, `Words of p${i}.`),
+    ...(breaks.includes(i) ? [{ kind: "scene_break", id: `s${i}` }] : [])]).flat() };
   const store = { threads: threads.map((t) => ({ ...t })), refuse: null };
   window.__SORVEL__.invoke = async (name, args) => {
     if (name === "save_book") return null;
@@ -391,16 +400,20 @@ test("an accepted suggestion made by its changed words alone gives the suggested
 test("an accepted suggestion that splits, merges, adds, or formats paragraphs, and its undo and redo, keep comments on their words", async () => {
   const P = (id, ...texts) => ({ kind: "paragraph", id, runs: texts.map((t) => (typeof t === "string" ? { text: t } : t)) });
   // [name, p3 as typed first, the comment [block, start, end], the blocks suggested from p3 on, how many they replace, and for a
-  // chapter's new version taken in whole, the paragraph it adds at its end]
+  // chapter's new version taken in whole, the paragraph it adds at its end; and whether the comment's words are gone while it
+  // is accepted, given back by its undo; the paragraphs a scene break follows]
   const rows = [
     ["a kept word made italic", "Words of the p3 end.", ["p3", 9, 12], [P("p3", "Many ", { text: "Words", italic: true }, " of the p3 end.")], 1],
     ["a paragraph split, the next reworded", null, ["p4", 6, 8], [P("p3", "Words"), P("pn", "of p3."), P("p4", "So Words of p4.")], 2],
     ["two paragraphs merged", null, ["p4", 6, 8], [P("p3", "Words of p3. Words of p4.")], 2],
+    ["two paragraphs merged, a new one after", null, ["p4", 6, 8], [P("p3", "Words of p3. Words of p4."), P("pn", "New one.")], 2,
+      null, true],
+    ["a paragraph merged over a scene break", null, ["p4", 6, 8], [P("p3", "Words of p3. Words of p4.")], 3, null, true, [3]],
     ["a paragraph made italic whole", null, ["p4", 6, 8], [P("p3", "Words of p3."), P("p4", { text: "Many Words of p4.", italic: true })], 2],
     ["a new version with a last paragraph added", null, ["p3", 6, 8], [P("p3", "Many more Words of p3.")], 1, P("pz", "The end.")],
   ];
-  for (const n of [5, kWindowBlocks + 10]) for (const [name, text, [id, start, end], after, count, whole] of rows) {
-    const r = commentedRoom(n, [commentOn(id, start, end)]);
+  for (const n of [5, kWindowBlocks + 10]) for (const [name, text, [id, start, end], after, count, whole, gone, breaks] of rows) {
+    const r = commentedRoom(n, [commentOn(id, start, end)], [], breaks);
     for (const method of ["takeAcceptedEdit", "takeChapterVersion", "takeLongChapterVersion", "applyToChapter", "headsMoved",
       "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
     r.room.showAgain = () => {};
@@ -419,6 +432,6 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     assert.deepEqual(r.chapter.nodes, initial, `${name} n=${n}: undone`);
     r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
     r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
-    assert.deepEqual(said, Array(4).fill(words), `${name} n=${n}`);
+    assert.deepEqual(said, gone ? [undefined, words, undefined, words] : Array(4).fill(words), `${name} n=${n}`);
   }
 });

@@ -6,6 +6,7 @@ import { refusalWords } from "../../ui/refusal-words.js";
 import { commentMarksTransaction, keptMarks, markedPlaces, withRestoredMarks } from "./comment_marks.js";
 import { blockOffset, blockText, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
+import { docFromBlocks } from "../editor/chapter_doc.js";
 
 // `threads` with the places of the comments whose words moved since the last save.
 export function withCommentMoves(room, threads) {
@@ -39,19 +40,49 @@ export function markCommentsAnew(room, section, kept) {
 export function followAcceptedEdit(room, section, before, after) {
   const next = new Map(after.map((b) => [b.id, b]));
   const was = room.commentThreads;
+  const nodes = docFromBlocks(before);
   for (const t of room.commentThreads ?? []) {
     let at = t.sectionId === section.id ? before.findIndex((b) => b.id === t.blockId) : -1;
     let text = "", shift = 0;
+    const own = at;
     for (; at >= 0; at--) {
       text = text ? `${recordText(before[at])} ${text}` : recordText(before[at]);
       if (next.has(before[at].id)) break;
       shift += recordText(before[at - 1] ?? {}).length + 1;
     }
+    // A paragraph dropped follows into the one kept before it only when the edit joins it there.
+    if (at >= 0 && at !== own && !joinedAfter(before, after, nodes, at)) continue;
     const host = at >= 0 && before[at].id;
     const place = host && placeThrough(text, recordText(next.get(host)), { start: t.start + shift, end: t.end + shift });
     if (place) moveThread(room, t.id, { blockId: host, ...place });
   }
   return room.commentThreads !== was;
+}
+
+// Whether the blocks `dropped` that an accepted suggestion no longer holds right after the
+// paragraph `kept` it keeps, with nothing new put between, are joined to it (their words, a space
+// between) rather than replaced whole: each is a paragraph that joins the one before it.
+export function joinsInto(kept, dropped) {
+  let last = kept;
+  return dropped.length > 0 && dropped.every((node) => {
+    const joins = node.isTextblock && last.isTextblock && last.canAppend(node);
+    last = node;
+    return joins;
+  });
+}
+
+// Whether the blocks of `before` (as book blocks, `nodes` as the editor holds them) dropped
+// right after its kept block `k` are joined to it as the suggestion `after` is accepted.
+function joinedAfter(before, after, nodes, k) {
+  if (nodes.childCount !== before.length) return false;
+  const kept = new Set(after.map((b) => b.id));
+  let end = k + 1;
+  while (end < before.length && !kept.has(before[end].id)) end++;
+  const following = after[after.findIndex((b) => b.id === before[k].id) + 1];
+  if (following && !(end < before.length && following.id === before[end].id)) return false;
+  const dropped = [];
+  for (let i = k + 1; i < end; i++) dropped.push(nodes.child(i));
+  return joinsInto(nodes.child(k), dropped);
 }
 
 // Stores the moved places; those that could not be stored wait for the next save, and the

@@ -2,10 +2,6 @@
 // in, in reading order, for showing a suggested edit inline.
 const words = (text) => text.match(/\s+|[^\s]+/g) || [];
 
-// Past this many pairs of words, the words between those the two texts begin and end with are
-// taken as replaced whole: no paragraph's size costs more than this to compare.
-const kMostPairs = 4_000_000;
-
 // [{ kind: "same" | "out" | "in", text }]
 export function wordDiff(before, after) {
   const all = words(before), other = words(after);
@@ -23,24 +19,20 @@ export function wordDiff(before, after) {
   push("same", all.slice(0, head).join(""));
   const a = all.slice(head, all.length - tail), b = other.slice(head, other.length - tail);
   const n = a.length, m = b.length;
-  if (n * m > kMostPairs) {
-    push("out", a.join(""));
-    push("in", b.join(""));
-  } else {
-    // Longest common subsequence over words.
-    const table = Array.from({ length: n + 1 }, () => new Uint32Array(m + 1));
-    for (let i = n - 1; i >= 0; i--)
-      for (let j = m - 1; j >= 0; j--)
-        table[i][j] = a[i] === b[j] ? table[i + 1][j + 1] + 1 : Math.max(table[i + 1][j], table[i][j + 1]);
-    let i = 0, j = 0;
-    while (i < n && j < m) {
-      if (a[i] === b[j]) { push("same", a[i]); i++; j++; }
-      else if (table[i + 1][j] >= table[i][j + 1]) push("out", a[i++]);
-      else push("in", b[j++]);
-    }
-    while (i < n) push("out", a[i++]);
-    while (j < m) push("in", b[j++]);
+  // Longest common subsequence over words, exact whatever their number: words kept are never
+  // taken as replaced, so that they keep their marks and note calls.
+  const table = Array.from({ length: n + 1 }, () => new Uint32Array(m + 1));
+  for (let i = n - 1; i >= 0; i--)
+    for (let j = m - 1; j >= 0; j--)
+      table[i][j] = a[i] === b[j] ? table[i + 1][j + 1] + 1 : Math.max(table[i + 1][j], table[i][j + 1]);
+  let i = 0, j = 0;
+  while (i < n && j < m) {
+    if (a[i] === b[j]) { push("same", a[i]); i++; j++; }
+    else if (table[i + 1][j] >= table[i][j + 1]) push("out", a[i++]);
+    else push("in", b[j++]);
   }
+  while (i < n) push("out", a[i++]);
+  while (j < m) push("in", b[j++]);
   push("same", all.slice(all.length - tail).join(""));
   return out;
 }

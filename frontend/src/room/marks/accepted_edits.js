@@ -2,7 +2,6 @@
 // typing would be: the chapter and the cursor stay where they were, and undo takes an edit back.
 import { Fragment } from "prosemirror-model";
 import { closeHistory } from "prosemirror-history";
-import { canJoin } from "prosemirror-transform";
 import { docFromBlocks } from "../editor/chapter_doc.js";
 import { blockText } from "../editor/block_text.js";
 import { wordDiff } from "../editorial/text_diff.js";
@@ -10,7 +9,7 @@ import { historyMeta } from "../outline/chapter_history.js";
 import { kWindowBlocks, windowMeta } from "../chapter_window.js";
 import { flatten } from "../outline/outline.js";
 import { followHeads, heldHeads, headsWith } from "../outline/chapter_heads.js";
-import { followAcceptedEdit, markCommentsAnew } from "../editorial/comment_places.js";
+import { followAcceptedEdit, joinsInto, markCommentsAnew } from "../editorial/comment_places.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
 function runOf(nodes, patch) {
@@ -66,8 +65,8 @@ function rewordedIn(tr, from, to, after) {
     const start = i < 0 ? from : olds[paired[i]].at + olds[paired[i]].node.nodeSize;
     // Paragraphs it no longer holds right after one it keeps were merged into that one (their
     // words, a space between, reworded as the rest), so that their comments' marks go along.
-    const merged = i >= 0 && !put.length && start !== end && olds.every(({ at, node }) => at < start || at >= end ||
-      (node.isTextblock && canJoin(tr.doc, at)));
+    const merged = i >= 0 && !put.length && joinsInto(olds[paired[i]].node,
+      olds.filter(({ at }) => at >= start && at < end).map(({ node }) => node));
     if (merged) {
       for (let k = olds.length - 1; k > paired[i]; k--) {
         if (olds[k].at >= end) continue;

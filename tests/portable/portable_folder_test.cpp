@@ -2380,8 +2380,7 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     rows.push_back(
         {"a new message in a conversation with reactions, the paragraph before edited", book, copy, true});
   }
-  // A replied message rewritten: its reply is not read as its text (read first, on a folder no other
-  // row's review has been through).
+  // A replied message rewritten: its reply is not read as its text.
   {
     auto book = book_of(6, {}, false);
     book[0].date = "Monday";
@@ -2391,8 +2390,17 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     book[1].reply = book[0].text;
     auto copy = book;
     copy[1].text = "Line 1 about the edited thing. And so it went.";
-    rows.insert(rows.begin(), {"a replied message rewritten", book, copy});
-    rows.insert(rows.begin(), {"a replied message rewritten, the paragraph before edited", book, copy, true});
+    rows.push_back({"a replied message rewritten", book, copy});
+    rows.push_back({"a replied message rewritten, the paragraph before edited", book, copy, true});
+  }
+  // The first message's reactions taken away: its time line after its text is still its time.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "delivered", "", "Monday", "👍 2"},
+                               {1, "Five minutes.", "", ""},
+                               {2, "Bring the map.", "", ""}};
+    auto copy = book;
+    copy[0].reactions = "";
+    rows.push_back({"the first message's reactions taken away", book, copy});
   }
   std::size_t n = 0;
   for (const auto& row : rows)
@@ -2404,8 +2412,11 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
           {paragraph("p0", row.opening_edited ? "The harbour was very quiet." : "The harbour was quiet."),
            talk(row.copy), paragraph("p9", "Night fell.")},
           {paragraph("p0", "The harbour was quiet."), talk(row.book), paragraph("p9", "Night fell.")}, &copy);
-      ASSERT_TRUE(taken);
-      ASSERT_EQ(taken->size(), 3u) << copy;
+      // Every row runs and reports: a review that fails or comes back in another shape ends the row only.
+      if (!taken || taken->size() != 3u) {
+        ADD_FAILURE() << (taken ? std::to_string(taken->size()) + " blocks" : "no review") << "\n" << copy;
+        continue;
+      }
       EXPECT_EQ((*taken)[1], talk(row.copy)) << json::write_compact(json::to_value((*taken)[1])) << "\n"
                                              << copy;
     }

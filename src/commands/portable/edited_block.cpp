@@ -469,9 +469,11 @@ std::optional<model::ContentNode> reread_conversation(
         if (!read) continue;
         const std::size_t next = i + static_cast<std::size_t>(std::popcount(shapes[s]));
         // A book message read without its time line, the line after it or the copy's end holding it,
-        // is its time taken for the next message's line or left out of the stretch.
+        // is its time taken for the next message's line or left out of the stretch; its time line
+        // read as its reactions is its time taken for them.
         const auto& own_meta = b < B ? book_lines[b][kMeta] : std::nullopt;
-        const bool time_left = own_meta && !read->lines[kMeta] && (next >= L || lines[next] == *own_meta);
+        const bool time_left = own_meta && !read->lines[kMeta] &&
+                               (next >= L || lines[next] == *own_meta || read->lines[kReactions] == own_meta);
         if (b < B && !time_left)
           if (const auto score = kept(*read, b)) relax(next, b + 1, here + *score, {0, i, b, s, Step::same});
         // A new message without a time line ends with its text, before a sender's line or the copy's

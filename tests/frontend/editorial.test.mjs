@@ -401,7 +401,8 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
   const P = (id, ...texts) => ({ kind: "paragraph", id, runs: texts.map((t) => (typeof t === "string" ? { text: t } : t)) });
   // [name, p3 as typed first, the comment [block, start, end], the blocks suggested from p3 on, how many they replace, and for a
   // chapter's new version taken in whole, the paragraph it adds at its end; and whether the comment's words are gone while it
-  // is accepted, given back by its undo; the paragraphs a scene break follows]
+  // is accepted, given back by its undo; the paragraphs a scene break follows; a second comment, on words kept throughout]
+  const H = (id, text) => ({ kind: "heading", id, level: 2, runs: [{ text }] });
   const rows = [
     ["a kept word made italic", "Words of the p3 end.", ["p3", 9, 12], [P("p3", "Many ", { text: "Words", italic: true }, " of the p3 end.")], 1],
     ["a paragraph split, the next reworded", null, ["p4", 6, 8], [P("p3", "Words"), P("pn", "of p3."), P("p4", "So Words of p4.")], 2],
@@ -411,9 +412,20 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     ["a paragraph merged over a scene break", null, ["p4", 6, 8], [P("p3", "Words of p3. Words of p4.")], 3, null, true, [3]],
     ["a paragraph made italic whole", null, ["p4", 6, 8], [P("p3", "Words of p3."), P("p4", { text: "Many Words of p4.", italic: true })], 2],
     ["a new version with a last paragraph added", null, ["p3", 6, 8], [P("p3", "Many more Words of p3.")], 1, P("pz", "The end.")],
+    // Blocks not paired in order as text blocks of one type are replaced whole, the paragraph dropped with them.
+    ["two paragraphs merged before a kept scene break", null, ["p4", 6, 8], [P("p3", "Words of p3. Words of p4."),
+      { kind: "scene_break", id: "s4" }], 3, null, true, [4]],
+    ["two paragraphs merged, the next made a heading", null, ["p4", 6, 8], [P("p3", "Words of p3. Words of p4."),
+      H("p5", "Words of p5.")], 3, null, true],
+    ["two paragraphs merged into a heading", null, ["p4", 6, 8], [H("p3", "Words of p3. Words of p4.")], 2, null, true],
+    ["two paragraphs merged after the next", null, ["p4", 6, 8], [P("p5", "Words of p5."), P("p3", "Words of p3. Words of p4.")], 3,
+      null, true],
+    ["two paragraphs merged after the next, commented", null, ["p4", 6, 8], [P("p5", "Words of p5."),
+      P("p3", "Words of p3. Words of p4.")], 3, null, true, [], ["p5", 6, 8]],
   ];
-  for (const n of [5, kWindowBlocks + 10]) for (const [name, text, [id, start, end], after, count, whole, gone, breaks] of rows) {
-    const r = commentedRoom(n, [commentOn(id, start, end)], [], breaks);
+  for (const n of [5, 8, kWindowBlocks + 10]) for (const [name, text, [id, start, end], after, count, whole, gone, breaks, also] of rows) {
+    if (n < 3 + count) continue;
+    const r = commentedRoom(n, [commentOn(id, start, end), ...(also ? [commentOn(...also)] : [])], [], breaks);
     for (const method of ["takeAcceptedEdit", "takeChapterVersion", "takeLongChapterVersion", "applyToChapter", "headsMoved",
       "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
     r.room.showAgain = () => {};
@@ -426,12 +438,13 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     assert.ok(whole ? r.room.takeChapterVersion("c", nodes)
       : r.room.takeAcceptedEdit({ sectionId: "c", before, precedingId: "p2", after }), name);
     await r.room.save(false);
-    const said = [r.storedWords(`t-${id}`)];
+    const said = [r.storedWords(`t-${id}`)], others = [also && r.storedWords(`t-${also[0]}`)];
     assert.deepEqual(r.chapter.nodes, nodes, `${name} n=${n}: accepted`);
-    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
     assert.deepEqual(r.chapter.nodes, initial, `${name} n=${n}: undone`);
-    r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
-    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`));
+    r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
+    r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
     assert.deepEqual(said, gone ? [undefined, words, undefined, words] : Array(4).fill(words), `${name} n=${n}`);
+    if (also) assert.deepEqual(others, Array(4).fill(r.storedWords(`t-${also[0]}`)), `${name} n=${n}: the other comment`);
   }
 });

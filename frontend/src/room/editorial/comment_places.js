@@ -36,11 +36,10 @@ export function markCommentsAnew(room, section, kept) {
 // `section`: the comments on words it keeps, in a paragraph that keeps its identifier or merged
 // into the one before it that does (their texts joined by a space), follow them. Answers whether
 // any did: markCommentsAnew then marks them in the chapter's editor, once it holds the suggestion
-// and was flushed.
-export function followAcceptedEdit(room, section, before, after) {
+// and was flushed. `joins` are the joins the edit made (rewordPlan's), by the indices of `before`.
+export function followAcceptedEdit(room, section, before, after, joins = recordJoins(before, after)) {
   const next = new Map(after.map((b) => [b.id, b]));
   const was = room.commentThreads;
-  const nodes = docFromBlocks(before);
   for (const t of room.commentThreads ?? []) {
     let at = t.sectionId === section.id ? before.findIndex((b) => b.id === t.blockId) : -1;
     let text = "", shift = 0;
@@ -51,12 +50,22 @@ export function followAcceptedEdit(room, section, before, after) {
       shift += recordText(before[at - 1] ?? {}).length + 1;
     }
     // A paragraph dropped follows into the one kept before it only when the edit joins it there.
-    if (at >= 0 && at !== own && !joinedAfter(before, after, nodes, at)) continue;
+    if (at >= 0 && at !== own && !joins.get(at)?.includes(own)) continue;
     const host = at >= 0 && before[at].id;
     const place = host && placeThrough(text, recordText(next.get(host)), { start: t.start + shift, end: t.end + shift });
     if (place) moveThread(room, t.id, { blockId: host, ...place });
   }
   return room.commentThreads !== was;
+}
+
+// The joins of the paragraphs `before` (book blocks) as the suggestion `after` is made of them
+// without an editor's text to reword.
+function recordJoins(before, after) {
+  const nodes = docFromBlocks(before);
+  if (nodes.childCount !== before.length) return new Map();
+  const olds = [];
+  nodes.forEach((node) => olds.push(node));
+  return rewordPlan(olds, after, docFromBlocks(after))?.joins ?? new Map();
 }
 
 // Whether the blocks `dropped` that an accepted suggestion no longer holds right after the
@@ -71,18 +80,40 @@ export function joinsInto(kept, dropped) {
   });
 }
 
-// Whether the blocks of `before` (as book blocks, `nodes` as the editor holds them) dropped
-// right after its kept block `k` are joined to it as the suggestion `after` is accepted.
-function joinedAfter(before, after, nodes, k) {
-  if (nodes.childCount !== before.length) return false;
-  const kept = new Set(after.map((b) => b.id));
-  let end = k + 1;
-  while (end < before.length && !kept.has(before[end].id)) end++;
-  const following = after[after.findIndex((b) => b.id === before[k].id) + 1];
-  if (following && !(end < before.length && following.id === before[end].id)) return false;
-  const dropped = [];
-  for (let i = k + 1; i < end; i++) dropped.push(nodes.child(i));
-  return joinsInto(nodes.child(k), dropped);
+// How the blocks `after` (`next`, as the editor holds them) are made of the blocks `olds` (as the
+// editor holds them) by rewording in place: `paired`, for each new block the index of the old
+// one it rewords (in order, a text block of the same type) or -1 for one put in; and `joins`, for
+// each kept old block the indices of those right after it that are joined into it, with nothing
+// put between (any other block not kept is replaced whole). Null when no block is reworded.
+export function rewordPlan(olds, after, next) {
+  if (next.childCount !== after.length) return null;
+  const index = new Map(olds.map((o, k) => [o.attrs.src?.id, k]));
+  let last = -1;
+  const paired = [];
+  for (let i = 0; i < after.length; i++) {
+    const k = after[i].id == null ? undefined : index.get(after[i].id);
+    const old = olds[k], now = next.child(i);
+    if (k == null || k <= last || !old.isTextblock || old.type !== now.type) {
+      paired.push(-1);
+      continue;
+    }
+    paired.push(last = k);
+  }
+  if (!paired.some((k) => k >= 0)) return null;
+  const joins = new Map();
+  let end = olds.length, put = 0;
+  for (let i = after.length - 1; i >= 0; i--) {
+    if (paired[i] < 0) {
+      put++;
+      continue;
+    }
+    const start = paired[i] + 1, dropped = [];
+    for (let k = start; k < end; k++) dropped.push(k);
+    if (!put && joinsInto(olds[paired[i]], dropped.map((k) => olds[k]))) joins.set(paired[i], dropped);
+    put = 0;
+    end = paired[i];
+  }
+  return { paired, joins };
 }
 
 // Stores the moved places; those that could not be stored wait for the next save, and the

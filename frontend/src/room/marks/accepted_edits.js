@@ -9,7 +9,7 @@ import { historyMeta } from "../outline/chapter_history.js";
 import { kWindowBlocks, windowMeta } from "../chapter_window.js";
 import { flatten } from "../outline/outline.js";
 import { followHeads, heldHeads, headsWith } from "../outline/chapter_heads.js";
-import { followAcceptedEdit, joinsInto, markCommentsAnew } from "../editorial/comment_places.js";
+import { followAcceptedEdit, markCommentsAnew, rewordPlan } from "../editorial/comment_places.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
 function runOf(nodes, patch) {
@@ -41,20 +41,9 @@ function rewordedIn(tr, from, to, after) {
     at += node.nodeSize;
   }
   if (olds.length && olds[olds.length - 1].at + olds[olds.length - 1].node.nodeSize !== to) return null;
-  // Each new block's paragraph of old with the same identifier (kept in order), or -1 for a new one.
-  const index = new Map(olds.map((o, k) => [o.node.attrs.src?.id, k]));
-  let last = -1;
-  const paired = [];
-  for (let i = 0; i < after.length; i++) {
-    const k = after[i].id == null ? undefined : index.get(after[i].id);
-    const old = olds[k]?.node, now = next.child(i);
-    if (k == null || k <= last || !old.isTextblock || old.type !== now.type) {
-      paired.push(-1);
-      continue;
-    }
-    paired.push(last = k);
-  }
-  if (!paired.some((k) => k >= 0)) return null;
+  const plan = rewordPlan(olds.map(({ node }) => node), after, next);
+  if (!plan) return null;
+  const { paired, joins } = plan;
   // From the end, so that the places before stay as they were.
   let end = to, put = [];
   for (let i = after.length - 1; i >= -1; i--) {
@@ -65,11 +54,9 @@ function rewordedIn(tr, from, to, after) {
     const start = i < 0 ? from : olds[paired[i]].at + olds[paired[i]].node.nodeSize;
     // Paragraphs it no longer holds right after one it keeps were merged into that one (their
     // words, a space between, reworded as the rest), so that their comments' marks go along.
-    const merged = i >= 0 && !put.length && joinsInto(olds[paired[i]].node,
-      olds.filter(({ at }) => at >= start && at < end).map(({ node }) => node));
+    const merged = i >= 0 && joins.get(paired[i]);
     if (merged) {
-      for (let k = olds.length - 1; k > paired[i]; k--) {
-        if (olds[k].at >= end) continue;
+      for (const k of [...merged].reverse()) {
         tr.join(olds[k].at);
         tr.insertText(" ", olds[k].at - 1);
       }
@@ -81,7 +68,7 @@ function rewordedIn(tr, from, to, after) {
     if (!tr.doc.nodeAt(at).eq(next.child(i))) return null;
     end = at;
   }
-  return tr;
+  return { tr, joins };
 }
 
 // Paragraph `old` at `at` made `now` in `tr`: its changed words replaced, then its formatting.
@@ -193,10 +180,12 @@ export const acceptedEditMethods = {
     let to = from;
     for (let i = run[0] - first; i < run[1] - first; i++) to += doc.child(i).nodeSize;
     if (nodes.length === 0) to = doc.content.size;  // an empty chapter's editor holds one empty line
-    let tr;
+    let tr, joins = new Map();
     try {
       // Undone on its own, never with what was typed just before.
-      tr = closeHistory(rewordedIn(kept.state.tr, from, to, patch.after) ??
+      const reworded = rewordedIn(kept.state.tr, from, to, patch.after);
+      joins = reworded?.joins ?? joins;
+      tr = closeHistory(reworded?.tr ??
         kept.state.tr.replaceWith(from, to, patch.after.length ? docFromBlocks(patch.after).content : Fragment.empty));
     } catch {
       return false;  // a chapter left with no block at all: read anew
@@ -204,7 +193,7 @@ export const acceptedEditMethods = {
     if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
     kept.history?.record(this.chapterNow(kept), Date.now(), true);
     // Blocks replaced whole take their comments' marks with them: placed anew where the words went.
-    const followed = followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after);
+    const followed = followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after, joins);
     if (!this.applyToChapter(section, kept, tr)) this.changed();
     this.flush(section);
     if (followed) markCommentsAnew(this, section, kept);

@@ -1028,6 +1028,66 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
   }
 });
 
+test("under \"continuous\" a chapter shown while the Preface could not be read counts its note once the Preface comes, edited or not", async (t) => {
+  // The Preface, holding note 1, fails to be read once and comes the next time; the chapter's
+  // notes are stored 2,3 and shown 1,2 meanwhile.
+  const saved = globalThis.document;
+  const doc = installDocument();
+  t.after(() => { globalThis.document = saved; });
+  for (const edited of [false, true]) {
+    const name = edited ? "typed in meanwhile" : "only shown";
+    const preface = { kind: "preface", id: "f", title: "Preface", nodes: [] };
+    const arrived = [{ kind: "paragraph", id: "pf", runs: [{ text: "Why" }, { text: "1", footnoteRef: "f1" }] },
+      { kind: "Footnote", id: "f1", marker: "1", content: [{ text: "One." }] }];
+    const chapter = { kind: "chapter", id: "c", title: "The First Tolls", nodes: [
+      { kind: "paragraph", id: "pc", runs: [{ text: "Toll" }, ...["2", "3"].map((m) => ({ text: m, footnoteRef: `c${m}` }))] },
+      ...["2", "3"].map((m) => ({ kind: "Footnote", id: `c${m}`, marker: m, content: [{ text: m }] }))] };
+    const book = { sections: [preface, chapter], styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" };
+    let tries = 0;
+    const invoke = async (_, args) => {
+      if (tries++ === 0) throw new Error("The disk is not there.");
+      return args.sections.map(() => structuredClone(arrived));
+    };
+    const room = Object.assign(Object.create(Room.prototype), {
+      book, states: new Map(), laterNotes: new Map(), current: null, view: null, scroller: null, toolbar: {},
+      editorPlace: document.createElement("div"), pending: new PendingSections(invoke, "/b", book, { unloaded: [0], held: "k" }),
+      status() {}, chapterReset() {}, tellSectionWords() {}, designChanged() {}, drawHead() {},
+      markBinderItem() {}, drawInspector() {}, showWords() {}, tellDock() {}, markComments() {},
+    });
+    let calls = 0;
+    room.select = (section) => {
+      if (calls++ === 0) return Room.prototype.select.call(room, section);
+      room.current = section;
+      const kept = room.keptFor(section);
+      room.view = { focus() {}, get state() { return kept.state; }, updateState: (state) => { kept.state = state; },
+        dispatch: (tr) => { kept.state = kept.state.apply(tr); } };
+    };
+    const settle = async () => { for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve)); };
+    const cards = () => { const out = []; room.states.get(chapter).state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); }); return out.join(","); };
+    const stored = () => chapter.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
+    room.select(chapter);
+    await settle();
+    assert.equal(cards(), "1,2", name);
+    const kept = room.states.get(chapter);
+    if (edited) {
+      kept.state = kept.state.apply(kept.state.tr.insertText("The ", 1));
+      room.followLaterNotes(chapter, kept);
+    }
+    room.flush(chapter);
+    await room.pending.load([preface]);
+    await settle();
+    assert.equal(cards(), "2,3", name);
+    room.flush(chapter);
+    assert.equal(stored(), "2,3", name);
+    if (edited) {
+      // Taking the typing back leaves the numbers the Preface gave.
+      undo(kept.state, (tr) => { kept.state = kept.state.apply(tr); });
+      assert.equal(kept.state.doc.textContent.startsWith("Toll"), true, name);
+      assert.equal(cards(), "2,3", name);
+    }
+  }
+});
+
 test("a long chapter shown under a chosen scheme keeps its stored numbers while only its window moves", () => {
   const nodes = [{ kind: "paragraph", id: "p", runs: [{ text: "Word" }, { text: "4", footnoteRef: "n4" }] },
     { kind: "Footnote", id: "n4", marker: "4", content: [{ text: "four" }] },

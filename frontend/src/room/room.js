@@ -713,8 +713,36 @@ export class Room {
       if (aheadError && unread.length) {
         this.status(`${unread.map((s) => `“${sectionTitle(s)}”`).join(", ")} could not be read, so the note numbers shown `
           + `here leave out ${unread.length > 1 ? "their" : "its"} notes: ${aheadError?.message ?? aheadError}`, "bad");
+        // Once they are read after all, the section's notes count theirs, edited meanwhile or not.
+        const follow = () => {
+          if (unread.some((s) => this.pending.has(s))) return;
+          this.pending.onRead.delete(follow);
+          this.countNotesAgain(section);
+        };
+        this.pending.onRead.add(follow);
       }
     }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
+  }
+
+  // A section's notes moved, in a step outside its undo, to the numbers the chosen scheme gives
+  // them now that the sections before it are all here. Numbers only shown stay unstored.
+  countNotesAgain(section) {
+    const kept = this.states.get(section);
+    if (!kept) return;
+    this.flush(section);
+    const footnotes = (blocks) => [...numberedNotes(blocks).values()].filter((n) => n.kind === "Footnote").map((n) => n.number);
+    const now = footnotes([...kept.before, ...topRecords(kept.state.doc), ...kept.after]);
+    const blocks = shownNotes(this, section);
+    const want = footnotes(blocks);
+    const by = now.length && want.length ? Math.min(...want) - Math.min(...now) : 0;
+    if (!by) return;
+    const unedited = Boolean(kept.shown);
+    shiftKeptNotes(kept, "Footnote", by);
+    kept.notes = numberedNotes([...kept.before, ...topRecords(kept.state.doc), ...kept.after]);
+    if (section === this.current) this.view?.updateState?.(kept.state);
+    if (unedited) kept.shown = blocks;
+    this.flush(section);
+    this.chapterReset(section);
   }
 
   // The open section drawn again from its blocks (they were put back from outside the editor).

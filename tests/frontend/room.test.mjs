@@ -1174,6 +1174,7 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
   const rows = [
     { name: "the Preface cannot be read, Enter pressed", fail: true, enter: true, cards: "1,2,3,4", keys: "text" },
     { name: "the Preface comes, Enter pressed", fail: false, enter: true, cards: "2,3,4,5", keys: "text" },
+    { name: "the Preface comes, letters typed after Enter", fail: false, enter: true, typed: "The ", cards: "2,3,4,5", keys: "text" },
     { name: "the Preface comes, the binder kept the keys", fail: false, enter: false, cards: "2,3,4,5", keys: "binder" },
   ];
   const saved = globalThis.document;
@@ -1212,7 +1213,8 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
       const out = [];
       kept?.state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); });
       shown = out.join(",");
-      room.view = kept && { focus: () => text.focus(), hasFocus: () => doc.activeElement === text };
+      room.view = kept && { focus: () => text.focus(), hasFocus: () => doc.activeElement === text,
+        get state() { return kept.state; }, dispatch: (tr) => { kept.state = kept.state.apply(tr); } };
     };
     const item = document.createElement("li");
     document.body.append(item);
@@ -1220,15 +1222,80 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
     room.select(chapter);
     assert.equal(room.editorPlace.textContent, "Reading this section…", row.name);
     if (row.enter) room.binderKey({ key: "Enter", preventDefault() {} }, chapter);
+    for (const key of row.typed ?? "") {
+      const event = { key, target: doc.activeElement, preventDefault() {}, stopPropagation() {} };
+      for (const fn of doc.activeElement.listeners?.get("keydown") ?? []) fn(event);
+    }
     answer();
     for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
     assert.equal(shown, row.cards, row.name);
     assert.equal(doc.activeElement === text ? "text" : doc.activeElement === item ? "binder" : "elsewhere", row.keys, row.name);
+    if (row.typed) assert.match(room.keptFor(chapter).state.doc.textContent, /^The Toll/, row.name);
     if (row.fail) {
       assert.deepEqual(said, ["“Preface” could not be read, so the note numbers shown here leave out its notes: The disk is not there."]);
       // Numbers counted without the Preface are shown, not stored, until the author edits.
       room.flush(chapter);
       assert.equal(chapter.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","), "2,3,4,5");
+    }
+  }
+});
+
+test("under \"continuous\" a chapter shown while the Preface could not be read counts its note once the Preface comes, edited or not", async (t) => {
+  // The Preface, holding note 1, fails to be read once and comes the next time; the chapter's
+  // notes are stored 2,3 and shown 1,2 meanwhile.
+  const saved = globalThis.document;
+  const doc = installDocument();
+  t.after(() => { globalThis.document = saved; });
+  for (const edited of [false, true]) {
+    const name = edited ? "typed in meanwhile" : "only shown";
+    const preface = { kind: "preface", id: "f", title: "Preface", nodes: [] };
+    const arrived = [{ kind: "paragraph", id: "pf", runs: [{ text: "Why" }, { text: "1", footnoteRef: "f1" }] },
+      { kind: "Footnote", id: "f1", marker: "1", content: [{ text: "One." }] }];
+    const chapter = { kind: "chapter", id: "c", title: "The First Tolls", nodes: [
+      { kind: "paragraph", id: "pc", runs: [{ text: "Toll" }, ...["2", "3"].map((m) => ({ text: m, footnoteRef: `c${m}` }))] },
+      ...["2", "3"].map((m) => ({ kind: "Footnote", id: `c${m}`, marker: m, content: [{ text: m }] }))] };
+    const book = { sections: [preface, chapter], styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" };
+    let tries = 0;
+    const invoke = async (_, args) => {
+      if (tries++ === 0) throw new Error("The disk is not there.");
+      return args.sections.map(() => structuredClone(arrived));
+    };
+    const room = Object.assign(Object.create(Room.prototype), {
+      book, states: new Map(), laterNotes: new Map(), current: null, view: null, scroller: null, toolbar: {},
+      editorPlace: document.createElement("div"), pending: new PendingSections(invoke, "/b", book, { unloaded: [0], held: "k" }),
+      status() {}, chapterReset() {}, tellSectionWords() {}, designChanged() {}, drawHead() {},
+      markBinderItem() {}, drawInspector() {}, showWords() {}, tellDock() {}, markComments() {},
+    });
+    let calls = 0;
+    room.select = (section) => {
+      if (calls++ === 0) return Room.prototype.select.call(room, section);
+      room.current = section;
+      const kept = room.keptFor(section);
+      room.view = { focus() {}, get state() { return kept.state; }, updateState: (state) => { kept.state = state; },
+        dispatch: (tr) => { kept.state = kept.state.apply(tr); } };
+    };
+    const settle = async () => { for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve)); };
+    const cards = () => { const out = []; room.states.get(chapter).state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); }); return out.join(","); };
+    const stored = () => chapter.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
+    room.select(chapter);
+    await settle();
+    assert.equal(cards(), "1,2", name);
+    const kept = room.states.get(chapter);
+    if (edited) {
+      kept.state = kept.state.apply(kept.state.tr.insertText("The ", 1));
+      room.followLaterNotes(chapter, kept);
+    }
+    room.flush(chapter);
+    await room.pending.load([preface]);
+    await settle();
+    assert.equal(cards(), "2,3", name);
+    room.flush(chapter);
+    assert.equal(stored(), "2,3", name);
+    if (edited) {
+      // Taking the typing back leaves the numbers the Preface gave.
+      undo(kept.state, (tr) => { kept.state = kept.state.apply(tr); });
+      assert.equal(kept.state.doc.textContent.startsWith("Toll"), true, name);
+      assert.equal(cards(), "2,3", name);
     }
   }
 });

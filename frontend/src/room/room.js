@@ -666,7 +666,15 @@ export class Room {
       // Its blocks, or those of the sections whose notes its numbers count on from, are on their
       // way: the section shows once they are here (with the keys, when nothing else took them).
       this.toolbar.hidden = true;
-      this.editorPlace.append(el("p", { class: "no-text reading", role: "status", tabindex: "-1" }, "Reading this section…"));
+      const reading = el("p", { class: "no-text reading", role: "status", tabindex: "-1" }, "Reading this section…");
+      // Letters typed here meanwhile are kept for the text, which takes them when it shows.
+      reading.typed = "";
+      reading.addEventListener("keydown", (e) => {
+        if (e.key.length !== 1 || e.ctrlKey || e.altKey || e.metaKey) return;
+        e.preventDefault();
+        reading.typed += e.key;
+      });
+      this.editorPlace.append(reading);
       this.showWhenRead(section, before);
     } else if (section && hasText(section)) {
       // Shown before and none of its edits stored: its numbers as they stand now (a note added or
@@ -738,15 +746,45 @@ export class Room {
       // The keys go to the text when nothing else took them, or they were asked for it meanwhile.
       const active = document.activeElement;
       const keys = !active || active === document.body || this.editorPlace.contains(active);
+      const typed = this.editorPlace.querySelector(".no-text.reading")?.typed ?? "";
       this.current = null;
       this.select(section);
       if (keys) this.focusText();
+      if (keys && typed && this.view) this.view.dispatch(this.view.state.tr.insertText(typed));
       const unread = before.filter((s) => this.pending.unread.has(s));
       if (aheadError && unread.length) {
         this.status(`${unread.map((s) => `“${sectionTitle(s)}”`).join(", ")} could not be read, so the note numbers shown `
           + `here leave out ${unread.length > 1 ? "their" : "its"} notes: ${aheadError?.message ?? aheadError}`, "bad");
+        // Once they are read after all, the section's notes count theirs, edited meanwhile or not.
+        const follow = () => {
+          if (unread.some((s) => this.pending.has(s))) return;
+          this.pending.onRead.delete(follow);
+          this.countNotesAgain(section);
+        };
+        this.pending.onRead.add(follow);
       }
     }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
+  }
+
+  // A section's notes moved, in a step outside its undo, to the numbers the chosen scheme gives
+  // them now that the sections before it are all here. Numbers only shown stay unstored.
+  countNotesAgain(section) {
+    const kept = this.states.get(section);
+    if (!kept) return;
+    this.flush(section);
+    const footnotes = (blocks) => [...numberedNotes(blocks).values()].filter((n) => n.kind === "Footnote").map((n) => n.number);
+    const now = footnotes([...kept.before, ...topRecords(kept.state.doc), ...kept.after]);
+    const blocks = shownNotes(this, section);
+    const want = footnotes(blocks);
+    const by = now.length && want.length ? Math.min(...want) - Math.min(...now) : 0;
+    if (!by) return;
+    const unedited = Boolean(kept.shown);
+    shiftKeptNotes(kept, "Footnote", by);
+    kept.notes = numberedNotes([...kept.before, ...topRecords(kept.state.doc), ...kept.after]);
+    if (section === this.current) this.view?.updateState?.(kept.state);
+    if (unedited) kept.shown = blocks;
+    this.flush(section);
+    this.chapterReset(section);
   }
 
   // The open section drawn again from its blocks (they were put back from outside the editor).

@@ -19,6 +19,7 @@ export class PendingSections {
     this.places = new Map();   // section -> its place in reading order when the book was read
     this.loading = new Map();  // section -> the request bringing its blocks
     this.unread = new Set();   // the sections whose last request failed
+    this.onRead = new Set();   // told each time sections' blocks arrive
     this.error = "";
     this.book = book;
     // The outline's later top-level sections, still to come: their entries' places follow the first ones'.
@@ -80,6 +81,7 @@ export class PendingSections {
       this.places.delete(section);
       this.unread.delete(section);
     });
+    for (const told of [...this.onRead]) told();
   }
 
   // The book file read whole once more; its sections answer by their places.

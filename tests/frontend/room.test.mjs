@@ -1936,3 +1936,45 @@ test("an undo in a long chapter bringing back a card beyond the window that stan
   }
   assert.equal(footnotesOf(section.nodes).cards.length, 150);
 });
+
+test("a list calling a note cut and pasted in another chapter brings the note's card, cut alone or with its card, in a short chapter or a long one", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `NOTE-TEXT-${id}` }] });
+  // Each row: the chapter long or short, and how many of its first blocks the cut ends after
+  // (from the end of "Intro.": the list alone, or the list and its card).
+  for (const [long, upTo] of [[false, 2], [false, 4], [true, 2], [true, 4]]) {
+    const how = `${long ? "long" : "short"}, ${upTo === 2 ? "the list alone" : "the list and its card"}`;
+    const nodes = [para("p0", "Intro."), { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "1", footnoteRef: "nL" }] }] },
+      para("pm", "Mid."), note("nL", "1"), para("pe", "End.")];
+    if (long) for (let k = 2; k <= 150; k++) nodes.push(para(`p${k}`, "The toll", [String(k), `n${k}`], "."), note(`n${k}`, String(k)));
+    const into = { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Bravo.")] };
+    const { section, room, kept } = longChapterRoom(nodes, [into]);
+    for (const name of ["heldOutside", "placePastedNotes", "otherChaptersNoteNumbers"]) room[name] = Room.prototype[name].bind(room);
+    const doc = kept.state.doc;
+    let to = 1;
+    for (let i = 0; i < upTo; i++) to += doc.child(i).nodeSize;
+    const selected = kept.state.apply(kept.state.tr.setSelection(TextSelection.create(doc, 7, to)));
+    const box = document.createElement("div");
+    box.appendChild(clipboardWriter(() => selected.doc, () => [...kept.before, ...kept.after])
+      .serializeFragment(selected.selection.content().content, { document }));
+    room.view.dispatch(selected.tr.deleteSelection().setMeta("uiEvent", "cut"));
+    room.flush(section);
+    // The paste at the end of "Bravo.".
+    room.current = into;
+    const keptB = room.keptFor(into);
+    const { html, cards } = carriedCards(box.innerHTML, document);
+    const read = document.createElement("div");
+    read.innerHTML = html;
+    const state = keptB.state.apply(keptB.state.tr.setSelection(TextSelection.create(keptB.state.doc, 7)));
+    const pasted = pasteWithNotes(state, DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true }), { carried: cards, outside: room.heldOutside(into) });
+    keptB.state = state.apply(room.placePastedNotes(state.tr.replaceSelection(pasted.slice), state.doc, pasted.placing, pasted.kinds, into));
+    room.flush(into);
+    assert.deepEqual([pasted.dropped, pasted.cards], [0, 0], how);
+    assert.deepEqual(footnotesOf(into.nodes), { cards: ["nL"], calls: ["nL"] }, `${how}: the note comes with its list`);
+    // A card carried goes right after the list calling it; one the passage holds keeps its place.
+    const list = into.nodes.findIndex((b) => b.kind === "List");
+    assert.equal(into.nodes.findIndex((b) => b.kind === "Footnote"), list + (upTo === 2 ? 1 : 2), `${how}: where its card stands`);
+    assert.equal(JSON.stringify(section.nodes).includes("NOTE-TEXT-nL"), false, `${how}: and leaves the chapter cut from`);
+  }
+});

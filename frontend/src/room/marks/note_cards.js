@@ -22,8 +22,9 @@ function cardRef(node) {
 }
 
 // The notes `node` (a call, words carrying one, or a card whose record holds calls, as a List's
-// items do) calls, as cardRef names them.
-function callRefs(node) {
+// items or a Table's cells do) calls, as cardRef names them: what a cut carries and a paste keeps
+// goes by this too (note_carry.js, note_paste.js).
+export function callRefs(node) {
   if (node.type === schema.nodes.card) return [...notesAmong(node.attrs.block).calls];
   const keys = runKeys(node);
   return keys ? Object.values(callKeys).filter((key) => keys[key]).map((key) => `${key}:${keys[key]}`) : [];

@@ -3,21 +3,22 @@
 // words are pasted into). A paste puts each back after the block its call lands in, numbered
 // there. A copy carries none: its calls' notes stay where they are.
 import { DOMSerializer, Fragment, Slice } from "prosemirror-model";
-import { runKeys, schema } from "../editor/schema.js";
+import { schema } from "../editor/schema.js";
 import { pastedCalls } from "./note_paste.js";
+import { callRefs } from "./note_cards.js";
 
 const attr = "data-cut-notes";
 const keyOf = { Footnote: "footnoteRef", Endnote: "endnoteRef" };
 const refOf = (block) => (keyOf[block?.kind] && typeof block.id === "string" ? `${keyOf[block.kind]}:${block.id}` : null);
 
 // The note cards of `doc` and of `beyond` (a long chapter's records outside the editor's window),
-// as records, called in `fragment` that `fragment` does not hold itself.
+// as records, called in `fragment` (by its calls or by its cards' records, a List's items) that
+// `fragment` does not hold itself.
 function cardsCalledIn(doc, fragment, beyond = []) {
   const called = new Set(), inside = new Set();
   fragment.descendants((node) => {
     if (node.type === schema.nodes.card) inside.add(refOf(node.attrs.block));
-    const keys = runKeys(node);
-    for (const key of Object.values(keyOf)) if (keys?.[key]) called.add(`${key}:${keys[key]}`);
+    for (const ref of callRefs(node)) called.add(ref);
   });
   const out = [];
   doc.descendants((node) => {

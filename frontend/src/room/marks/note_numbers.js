@@ -4,6 +4,7 @@
 // numbered through it (as every imported one is), the later chapters' notes move up one with them
 // (see freedNoteNumber), so that the book reads on in one count with no number twice.
 import { runKeys, runText, schema } from "../editor/schema.js";
+import { callRefs } from "./note_cards.js";
 
 const digits = /^\d+$/;
 
@@ -323,8 +324,8 @@ export function insertNumberedNote(state, $cursor, block, book = null) {
   return renumberNotes(tr, block.kind, key, first, taken, book?.scheme);
 }
 
-// Puts, on `tr` (a paste), each note card of `cards` after the block its call landed in, then
-// numbers the chapter's notes of each kind the paste brought (`kinds`) as notes added there, in
+// Puts, on `tr` (a paste), each note card of `cards` after the block its call landed in, or after
+// the card (a List) whose record calls it, then numbers the chapter's notes of each kind the paste brought (`kinds`) as notes added there, in
 // the order the text calls them. `before`: the chapter's document before the paste; `books`: by
 // kind, the other chapters' numbers as for insertNumberedNote. The later chapters move clear of the new numbers as they do for a note
 // added (Room.followLaterNotes). Answers the kinds whose count runs through the book.
@@ -334,10 +335,11 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
     const key = block.kind === "Endnote" ? "endnoteRef" : "footnoteRef";
     let at = null;
     tr.doc.descendants((node, pos) => {
-      if (at === null && noteRef(node, key) === block.id) at = pos;
+      if (at === null && noteRef(node, key) === block.id) at = tr.doc.resolve(pos).after(1);
+      else if (at === null && node.type === schema.nodes.card && callRefs(node).includes(`${key}:${block.id}`)) at = pos + node.nodeSize;
       return at === null;
     });
-    if (at !== null) tr.insert(tr.doc.resolve(at).after(1), schema.nodes.card.create({ block }));
+    if (at !== null) tr.insert(at, schema.nodes.card.create({ block }));
   }
   const through = new Set();
   for (const kind of kinds) {

@@ -8,6 +8,7 @@
 import { Fragment, Slice } from "prosemirror-model";
 import { runKeys, schema } from "../editor/schema.js";
 import { newId } from "../ids.js";
+import { callRefs } from "./note_cards.js";
 
 const noteKinds = new Set(["Footnote", "Endnote"]);
 const noteOf = (node) => {
@@ -53,6 +54,11 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
     if (id && !standing.has(id)) brought.add(id);
   });
   let dropped = 0, cards = 0, changed = false;
+  // The notes the passage's cards call in their records (a List's items): those stay as pasted.
+  const calledInCards = new Set();
+  slice.content.descendants((node) => {
+    if (cardOf(node) && !noteCardOf(node)) for (const ref of callRefs(node)) calledInCards.add(ref.slice(ref.indexOf(":") + 1));
+  });
   // Calls first (wherever they stand in the passage), so that a card can follow its call's fate.
   const keepCalls = (fragment) => {
     const out = [];
@@ -71,7 +77,7 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
     fragment.forEach((node) => {
       const note = noteCardOf(node), id = cardOf(node);
       if (note) {
-        if (brought.has(note) && called.has(note)) { brought.delete(note); out.push(node); }
+        if (brought.has(note) && (called.has(note) || calledInCards.has(note))) { brought.delete(note); out.push(node); }
         else cards++;
       } else if (id && standing.has(id)) {
         changed = true;

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
-import { EditorState, TextSelection } from "prosemirror-state";
+import { EditorState, NodeSelection, TextSelection } from "prosemirror-state";
 import { installDocument } from "./fake_dom.mjs";
 
 const doc = installDocument();
@@ -118,4 +118,34 @@ test("no front-end source opens a browser dialog", () => {
   };
   walk(root);
   assert.deepEqual(found, []);
+});
+
+test("a letter, Enter or a paste over a selected note card goes into the text after it; the note and its call stay", () => {
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Elsinore" }, { text: "2", footnoteRef: "n2" }, { text: "." }] },
+    { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Sound dues." }] },
+    { kind: "paragraph", id: "q", runs: [{ text: "Then." }] }];
+  const shown = (state) => blocksFromDoc(state.doc).map((b) => (b.kind === "Footnote" ? `note:${b.id}`
+    : b.runs.map((r) => (r.footnoteRef ? `[${r.footnoteRef}]` : r.text)).join("")));
+  // Each as the view does it: the editor's props first, then its own default (a letter or a
+  // paste of plain text replaces the selection).
+  const some = (view, take) => view.state.plugins.some((plugin) => take(plugin.props));
+  const rows = [
+    ["a letter", (view) => some(view, (p) => p.handleTextInput?.(view, view.state.selection.from, view.state.selection.to, "y"))
+      || view.dispatch(view.state.tr.insertText("y"))],
+    ["Enter", (view) => assert.ok(some(view, (p) => p.handleKeyDown?.(view, { key: "Enter", code: "Enter", keyCode: 13, preventDefault() {} })))],
+    ["a paste", (view) => some(view, (p) => p.handleDOMEvents?.paste?.(view, {})) || view.dispatch(view.state.tr.insertText("yes"))],
+  ];
+  const cases = [
+    ["a letter", blocks, ["yThen."]], ["a letter", blocks.slice(0, 2), ["y"]],
+    ["Enter", blocks, ["", "Then."]], ["Enter", blocks.slice(0, 2), [""]],
+    ["a paste", blocks, ["yesThen."]], ["a paste", blocks.slice(0, 2), ["yes"]],
+  ];
+  for (const [what, chapter, rest] of cases) {
+    let state = chapterState(docFromBlocks(chapter));
+    state = state.apply(state.tr.setSelection(NodeSelection.create(state.doc, state.doc.firstChild.nodeSize)));
+    const view = { state, dispatch(tr) { view.state = view.state.apply(tr); } };
+    rows.find(([name]) => name === what)[1](view);
+    assert.deepEqual(shown(view.state), ["Elsinore[n2].", "note:n2", ...rest], `${what}, ${chapter.length} blocks`);
+    assert.ok(view.state.selection instanceof TextSelection, `${what}: the cursor stands in the text`);
+  }
 });

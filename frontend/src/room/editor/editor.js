@@ -1,7 +1,7 @@
 // The chapter editor: a ProseMirror view over one chapter's blocks, with undo over the whole
 // chapter, the mark and block shortcuts, cards for story blocks, find and replace and the
 // live spelling marks.
-import { EditorState, NodeSelection, Selection, TextSelection } from "prosemirror-state";
+import { EditorState, NodeSelection, Plugin, Selection, TextSelection } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { history as editorHistory, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
@@ -40,6 +40,50 @@ export function removeSelectedCard(state, dispatch) {
   return true;
 }
 
+// What is typed, pasted or entered over a selected card goes into the text after it (a new
+// paragraph when a card or nothing follows): only Delete and Backspace take a card away.
+function selectedCard(state) {
+  const { selection } = state;
+  return selection instanceof NodeSelection && selection.node.type === schema.nodes.card ? selection : null;
+}
+
+function besideCard(tr, card) {
+  const after = tr.doc.resolve(card.to);
+  if (after.nodeAfter?.isTextblock) return tr.setSelection(TextSelection.create(tr.doc, card.to + 1));
+  tr.insert(card.to, schema.nodes.paragraph.create());
+  return tr.setSelection(TextSelection.create(tr.doc, card.to + 1));
+}
+
+function enterAfterCard(state, dispatch) {
+  const card = selectedCard(state);
+  if (!card) return false;
+  if (dispatch) {
+    const tr = state.tr.insert(card.to, schema.nodes.paragraph.create());
+    dispatch(tr.setSelection(TextSelection.create(tr.doc, card.to + 1)).scrollIntoView());
+  }
+  return true;
+}
+
+const typedBesideCards = new Plugin({
+  props: {
+    handleTextInput(view, from, to, text) {
+      const card = selectedCard(view.state);
+      if (!card || from !== card.from || to !== card.to) return false;
+      const tr = besideCard(view.state.tr, card);
+      view.dispatch(tr.insertText(text).scrollIntoView());
+      return true;
+    },
+    handleDOMEvents: {
+      // Before the paste is read: it then goes where the cursor now stands, beside the card.
+      paste(view) {
+        const card = selectedCard(view.state);
+        if (card) view.dispatch(besideCard(view.state.tr, card));
+        return false;
+      },
+    },
+  },
+});
+
 // Ctrl+Home by the editor's own step. Left to the web view, a Ctrl+Home pressed the moment the
 // text took the keys (a chapter chosen and typed into at once) was taken back by the editor, as a
 // browser's reset of the cursor on focus would be, and the words went where the cursor had been.
@@ -62,8 +106,9 @@ export function chapterState(doc, history = null, elsewhere = () => new Set(), c
   }
   for (const [mark, key] of Object.entries(markKeys)) keys[key] = toggleMark(schema.marks[mark]);
   keys.Delete = keys.Backspace = removeSelectedCard;
+  keys.Enter = enterAfterCard;
   keys["Mod-Home"] = toChapterStart;
-  const plugins = [keymap(keys), keymap(baseKeymap), findPlugin(), spellingPlugin(), commentMarksPlugin()];
+  const plugins = [keymap(keys), keymap(baseKeymap), typedBesideCards, findPlugin(), spellingPlugin(), commentMarksPlugin()];
   if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(null, calledBeyond), notesPutBackPlugin(null, elsewhere)] });
   const own = editorHistory();
   return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere)] });

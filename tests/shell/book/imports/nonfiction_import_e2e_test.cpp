@@ -1061,6 +1061,35 @@ TEST_F(NonFictionImport, ANoteRemovedAfterTheOthersMovedUpLeavesNoNumberTwice) {
             (std::vector<std::vector<std::string>>{{"1"}, {}, {"3", "4", "5", "6"}, {"7"}}));
 }
 
+// A note's card chosen by a click on its head, then a letter typed: the letter goes into the text
+// after the card, and the note and its call stay.
+TEST_F(NonFictionImport, ALetterTypedOverAClickedNoteCardGoesIntoTheTextAfterIt) {
+  if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  const std::string card = "document.querySelector('.card[data-kind=\"Footnote\"]')";
+  const std::string count = "document.querySelectorAll('.card[data-kind=\"Footnote\"]').length + ' ' + "
+                            "document.querySelectorAll('.noted').length";
+  const std::string before = ask_page(count);
+  ask_page("(" + card + ".scrollIntoView({block: 'center'}), '')");
+  std::istringstream at(ask_page("(() => { const r = " + card + ".querySelector('.card-head strong')"
+                                 ".getBoundingClientRect(); return Math.round(r.left + r.width / 2) + ' ' + "
+                                 "Math.round(r.top + r.height / 2); })()"));
+  int x = 0, y = 0;
+  ASSERT_TRUE(at >> x >> y);
+  run(environment() + "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+  for (int i = 0; i < 50 && ask_page("String(" + card + ".classList.contains('selected'))") != "true"; ++i)
+    std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(ask_page("String(" + card + ".classList.contains('selected'))"), "true");
+  const std::string next = "(" + card + ".nextElementSibling?.textContent ?? '')";
+  const std::string after = ask_page(next);
+  type("y");
+  for (int i = 0; i < 50 && ask_page(next) == after; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(ask_page(count), before);
+  EXPECT_EQ(ask_page(next).substr(0, 1), "y") << ask_page(next);
+}
+
 // The imported history's Acknowledgements have no note and stand between the Preface's 1 and The
 // First Tolls' 2-5 (Ships by Flag 6). A footnote added there took 7, a number above all the book
 // holds, printed "as written" among the 2s; it takes 2, the later notes move up one in the same

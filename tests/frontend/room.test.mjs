@@ -1174,7 +1174,6 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
   const rows = [
     { name: "the Preface cannot be read, Enter pressed", fail: true, enter: true, cards: "1,2,3,4", keys: "text" },
     { name: "the Preface comes, Enter pressed", fail: false, enter: true, cards: "2,3,4,5", keys: "text" },
-    { name: "the Preface comes, letters typed after Enter", fail: false, enter: true, typed: "The ", cards: "2,3,4,5", keys: "text" },
     { name: "the Preface comes, the binder kept the keys", fail: false, enter: false, cards: "2,3,4,5", keys: "binder" },
   ];
   const saved = globalThis.document;
@@ -1213,8 +1212,7 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
       const out = [];
       kept?.state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); });
       shown = out.join(",");
-      room.view = kept && { focus: () => text.focus(), hasFocus: () => doc.activeElement === text,
-        get state() { return kept.state; }, dispatch: (tr) => { kept.state = kept.state.apply(tr); } };
+      room.view = kept && { focus: () => text.focus(), hasFocus: () => doc.activeElement === text };
     };
     const item = document.createElement("li");
     document.body.append(item);
@@ -1222,15 +1220,10 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
     room.select(chapter);
     assert.equal(room.editorPlace.textContent, "Reading this section…", row.name);
     if (row.enter) room.binderKey({ key: "Enter", preventDefault() {} }, chapter);
-    for (const key of row.typed ?? "") {
-      const event = { key, target: doc.activeElement, preventDefault() {}, stopPropagation() {} };
-      for (const fn of doc.activeElement.listeners?.get("keydown") ?? []) fn(event);
-    }
     answer();
     for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
     assert.equal(shown, row.cards, row.name);
     assert.equal(doc.activeElement === text ? "text" : doc.activeElement === item ? "binder" : "elsewhere", row.keys, row.name);
-    if (row.typed) assert.match(room.keptFor(chapter).state.doc.textContent, /^The Toll/, row.name);
     if (row.fail) {
       assert.deepEqual(said, ["“Preface” could not be read, so the note numbers shown here leave out its notes: The disk is not there."]);
       // Numbers counted without the Preface are shown, not stored, until the author edits.

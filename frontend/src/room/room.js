@@ -666,15 +666,7 @@ export class Room {
       // Its blocks, or those of the sections whose notes its numbers count on from, are on their
       // way: the section shows once they are here (with the keys, when nothing else took them).
       this.toolbar.hidden = true;
-      const reading = el("p", { class: "no-text reading", role: "status", tabindex: "-1" }, "Reading this section…");
-      // Letters typed here meanwhile are kept for the text, which takes them when it shows.
-      reading.typed = "";
-      reading.addEventListener("keydown", (e) => {
-        if (e.key.length !== 1 || e.ctrlKey || e.altKey || e.metaKey) return;
-        e.preventDefault();
-        reading.typed += e.key;
-      });
-      this.editorPlace.append(reading);
+      this.editorPlace.append(el("p", { class: "no-text reading", role: "status", tabindex: "-1" }, "Reading this section…"));
       this.showWhenRead(section, before);
     } else if (section && hasText(section)) {
       // Shown before and none of its edits stored: its numbers as they stand now (a note added or
@@ -746,11 +738,9 @@ export class Room {
       // The keys go to the text when nothing else took them, or they were asked for it meanwhile.
       const active = document.activeElement;
       const keys = !active || active === document.body || this.editorPlace.contains(active);
-      const typed = this.editorPlace.querySelector(".no-text.reading")?.typed ?? "";
       this.current = null;
       this.select(section);
       if (keys) this.focusText();
-      if (keys && typed && this.view) this.view.dispatch(this.view.state.tr.insertText(typed));
       const unread = before.filter((s) => this.pending.unread.has(s));
       if (aheadError && unread.length) {
         this.status(`${unread.map((s) => `“${sectionTitle(s)}”`).join(", ")} could not be read, so the note numbers shown `

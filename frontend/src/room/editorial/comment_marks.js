@@ -15,6 +15,9 @@ export const commentMarksKey = new PluginKey("comment-marks");
 const markOf = (from, to, t) => Decoration.inline(from, to,
   { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id });
 
+// The comment thread a mark stands for (kept in the options the mark was made with).
+export const threadOf = (mark) => mark.spec.thread;
+
 // The marks of `threads` (those of the open chapter) in `doc`.
 function marksIn(doc, threads) {
   if (!threads.length) return DecorationSet.empty;
@@ -46,7 +49,7 @@ function placed(doc, threads) {
 // those of `threads` that came into it are placed from the comments.
 function movedWith(set, tr, doc, threads) {
   const stayed = set.map(tr.mapping, tr.doc);
-  const marked = new Set(stayed.find().map((mark) => mark.spec.thread));
+  const marked = new Set(stayed.find().map(threadOf));
   return stayed.add(doc, marksIn(doc, threads.filter((t) => !marked.has(t.id))).find());
 }
 
@@ -78,11 +81,11 @@ const restoredMarksMeta = "sorvel-comment-marks-restored";
 // others are placed from the comments.
 function restoredMarks(doc, threads, kept) {
   const byId = new Map(threads.map((t) => [t.id, t]));
-  const again = [...kept.marks.find(), ...kept.resolved.find()].filter((m) => byId.has(m.spec.thread))
-    .map((m) => markOf(m.from, m.to, byId.get(m.spec.thread)));
-  const marked = new Set(again.map((m) => m.spec.thread));
+  const again = [...kept.marks.find(), ...kept.resolved.find()].filter((m) => byId.has(threadOf(m)))
+    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m))));
+  const marked = new Set(again.map(threadOf));
   const rest = placed(doc, threads.filter((t) => !marked.has(t.id)));
-  const of = (resolved) => again.filter((m) => Boolean(byId.get(m.spec.thread).resolved) === resolved);
+  const of = (resolved) => again.filter((m) => Boolean(byId.get(threadOf(m)).resolved) === resolved);
   return { threads, marks: rest.marks.add(doc, of(false)), resolved: rest.resolved.add(doc, of(true)) };
 }
 
@@ -128,7 +131,7 @@ export function markedPlaces(state, blocks) {
     if (!node.attrs.src || !block?.id) continue;
     const inner = $from.start(1);
     const to = Math.min(mark.to, $from.end(1));
-    places.push({ id: mark.spec.thread, blockId: block.id, start: textOffset(node, mark.from - inner),
+    places.push({ id: threadOf(mark), blockId: block.id, start: textOffset(node, mark.from - inner),
       end: textOffset(node, to - inner) });
   }
   return places;

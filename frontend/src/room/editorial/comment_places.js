@@ -3,7 +3,7 @@
 // and that place is stored once the book holding those words is saved, so that reopening the
 // book marks the same words. A comment whose words were deleted has no mark and keeps its place.
 import { refusalWords } from "../../ui/refusal-words.js";
-import { commentMarksTransaction, keptMarks, markedPlaces, withRestoredMarks } from "./comment_marks.js";
+import { commentMarksTransaction, keptMarks, markedPlaces, threadOf, withRestoredMarks } from "./comment_marks.js";
 import { blockOffset, blockText, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
 import { docFromBlocks } from "../editor/chapter_doc.js";
@@ -167,7 +167,7 @@ export function restoreComments(room, section, now, then, tr) {
   const comments = then.comments;
   if (!comments) return tr;
   const marked = new Set([...(comments.marks?.marks.find() ?? []), ...(comments.marks?.resolved.find() ?? [])]
-    .map((m) => m.spec.thread));
+    .map(threadOf));
   restorePlaces(room, comments.places, [section.id], marked);
   for (const t of room.commentThreads) {
     if (t.sectionId !== section.id || comments.places.has(t.id)) continue;

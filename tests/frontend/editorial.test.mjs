@@ -9,7 +9,7 @@ import { schema } from "../../frontend/src/room/editor/schema.js";
 import { rewordRuns, wordDiff } from "../../frontend/src/room/editorial/text_diff.js";
 import { continuityNotes } from "../../frontend/src/room/editorial/continuity_check.js";
 import { revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
-import { commentMarksPlugin, commentMarksTransaction, markedPlaces } from "../../frontend/src/room/editorial/comment_marks.js";
+import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPlaces } from "../../frontend/src/room/editorial/comment_marks.js";
 import { storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
 import { undo, redo } from "prosemirror-history";
 import { Room } from "../../frontend/src/room/room.js";
@@ -225,11 +225,25 @@ function commentedRoom(n, threads, others = [], breaks = []) {
     scroller.showAround(index);
   };
   room.undo = () => key(-1);
-  return { room, kept, chapter, store, blockAt, storedWords, key, scrollTo, show };
+  // The book opened anew: its chapter made again from the blocks stored, its comments as stored.
+  const reopen = () => {
+    room.flush();
+    room.states.clear();
+    room.commentThreads = store.threads.map((t) => ({ ...t }));
+    room.commentMoves = new Map();
+    open = room.keptFor(room.current);
+    room.markComments();
+  };
+  // The words the comments' marks lie on in the chapter shown, shown or not (a resolved comment's).
+  const markedWords = () => {
+    const marks = commentMarksKey.getState(open.state);
+    return [...marks.marks.find(), ...marks.resolved.find()].map((m) => open.state.doc.textBetween(m.from, m.to));
+  };
+  return { room, kept, chapter, store, blockAt, storedWords, key, scrollTo, show, reopen, markedWords };
 }
 
-const commentOn = (blockId, start, end, resolved = false) =>
-  ({ id: `t-${blockId}`, sectionId: "c", blockId, start, end, resolved, quote: "of", messages: [{ text: "Why?" }] });
+const commentOn = (blockId, start, end, resolved = false, quote = "of") =>
+  ({ id: `t-${blockId}`, sectionId: "c", blockId, start, end, resolved, quote, messages: [{ text: "Why?" }] });
 
 test("after an undo or a redo a comment is on its words again, stored so at the next save, in short and long chapters", async () => {
   // `made`: the comment is made after the typing was saved, on "of" where the typing took it.
@@ -296,6 +310,60 @@ test("a resolved comment follows its words as an open one does, and is on them w
     await room.save(false);
     said.push(storedWords("t-p3"));
     assert.deepEqual(said, ["of", "of"], name);
+  }
+});
+
+test("a comment whose first or last words are deleted marks no other words, keeps its place, and is marked again when they come back", async () => {
+  const long = 3 * kWindowBlocks;
+  // The comment is on "of p3" in "Words of p3. More words follow."; [from, to]: the text deleted.
+  const rows = [
+    ["its words deleted, reopened", 5, [6, 11], (r) => r.reopen()],
+    ["its first word deleted, reopened", 5, [6, 9], (r) => r.reopen()],
+    ["its last word deleted, reopened", 5, [8, 11], (r) => r.reopen()],
+    ["its words deleted in a long chapter, reopened", long, [6, 11], (r) => r.reopen()],
+    ["its words deleted in a long chapter, the window moved away and back", long, [6, 11], (r) => {
+      r.scrollTo(2 * kWindowBlocks);
+      r.scrollTo(3);
+    }],
+    ["resolved, its last word deleted, reopened", 5, [8, 11], (r) => r.reopen(), true],
+    ["its words deleted, then a suggestion accepted in its paragraph, reopened", 5, [6, 11], async (r) => {
+      for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+      const block = r.chapter.nodes[3];
+      assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: [block], precedingId: "p2",
+        after: [{ ...block, runs: [{ text: "Many more Words . More words follow." }] }] }));
+      await r.room.save(false);
+      r.reopen();
+    }],
+  ];
+  for (const [name, n, [from, to], then, resolved] of rows) {
+    const r = commentedRoom(n, [commentOn("p3", 6, 11, resolved, "of p3")]);
+    const place = () => { const t = r.store.threads[0]; return [t.blockId, t.start, t.end, t.messages.length]; };
+    r.room.view.dispatch(r.room.view.state.tr.insertText(" More words follow.", r.blockAt("p3") + 12).setTime(0));
+    r.room.view.dispatch(r.room.view.state.tr.delete(r.blockAt("p3") + from, r.blockAt("p3") + to));
+    await r.room.save(false);
+    const said = [r.markedWords(), place()];
+    await then(r);
+    await r.room.save(false);
+    said.push(r.markedWords(), place());
+    assert.deepEqual(said, [[], ["p3", 6, 11, 1], [], ["p3", 6, 11, 1]], name);
+  }
+  // The words deleted and given back by undo, in short and long chapters: marked on them again.
+  for (const [name, n, resolved] of [["a short chapter", 5], ["a long chapter", long], ["a resolved comment", 5, true]]) {
+    const r = commentedRoom(n, [commentOn("p3", 6, 11, resolved, "of p3")]);
+    const said = [];
+    for (const [from, to] of [[6, 11], [8, 11]]) {
+      r.room.view.dispatch(r.room.view.state.tr.delete(r.blockAt("p3") + from, r.blockAt("p3") + to).setTime(Date.now() + 60000 * said.length));
+      await r.room.save(false);
+      r.key(-1);
+      await r.room.save(false);
+      said.push(r.markedWords(), r.storedWords("t-p3"));
+      r.key(1);
+      await r.room.save(false);
+      said.push(r.markedWords());
+      r.key(-1);
+      await r.room.save(false);
+    }
+    assert.deepEqual(said, [["of p3"], "of p3", [], ["of p3"], "of p3", []], name);
   }
 });
 
@@ -399,12 +467,13 @@ test("an accepted suggestion made by its changed words alone gives the suggested
 
 test("an accepted suggestion that splits, merges, adds, or formats paragraphs, and its undo and redo, keep comments on their words", async () => {
   const P = (id, ...texts) => ({ kind: "paragraph", id, runs: texts.map((t) => (typeof t === "string" ? { text: t } : t)) });
-  // [name, p3 as typed first, the comment [block, start, end], the blocks suggested from p3 on, how many they replace, and for a
-  // chapter's new version taken in whole, the paragraph it adds at its end; and whether the comment's words are gone while it
-  // is accepted, given back by its undo; the paragraphs a scene break follows; a second comment, on words kept throughout]
+  // [name, p3 as typed first, the comment [block, start, end, resolved, quote], the blocks suggested from p3 on, how many they
+  // replace, and for a chapter's new version taken in whole, the paragraph it adds at its end; and whether the comment's words
+  // are gone while it is accepted, given back by its undo; the paragraphs a scene break follows; a second comment, on words
+  // kept throughout]
   const H = (id, text) => ({ kind: "heading", id, level: 2, runs: [{ text }] });
   const rows = [
-    ["a kept word made italic", "Words of the p3 end.", ["p3", 9, 12], [P("p3", "Many ", { text: "Words", italic: true }, " of the p3 end.")], 1],
+    ["a kept word made italic", "Words of the p3 end.", ["p3", 9, 12, false, "the"], [P("p3", "Many ", { text: "Words", italic: true }, " of the p3 end.")], 1],
     ["a paragraph split, the next reworded", null, ["p4", 6, 8], [P("p3", "Words"), P("pn", "of p3."), P("p4", "So Words of p4.")], 2],
     ["two paragraphs merged", null, ["p4", 6, 8], [P("p3", "Words of p3. Words of p4.")], 2],
     ["two paragraphs merged, a new one after", null, ["p4", 6, 8], [P("p3", "Words of p3. Words of p4."), P("pn", "New one.")], 2,
@@ -423,9 +492,9 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     ["two paragraphs merged after the next, commented", null, ["p4", 6, 8], [P("p5", "Words of p5."),
       P("p3", "Words of p3. Words of p4.")], 3, null, true, [], ["p5", 6, 8]],
   ];
-  for (const n of [5, 8, kWindowBlocks + 10]) for (const [name, text, [id, start, end], after, count, whole, gone, breaks, also] of rows) {
+  for (const n of [5, 8, kWindowBlocks + 10]) for (const [name, text, [id, ...at], after, count, whole, gone, breaks, also] of rows) {
     if (n < 3 + count) continue;
-    const r = commentedRoom(n, [commentOn(id, start, end), ...(also ? [commentOn(...also)] : [])], [], breaks);
+    const r = commentedRoom(n, [commentOn(id, ...at), ...(also ? [commentOn(...also)] : [])], [], breaks);
     for (const method of ["takeAcceptedEdit", "takeChapterVersion", "takeLongChapterVersion", "applyToChapter", "headsMoved",
       "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
     r.room.showAgain = () => {};

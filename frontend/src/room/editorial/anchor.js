@@ -3,6 +3,8 @@
 // and back from a comment to its words in the editor.
 import { TextSelection } from "prosemirror-state";
 import { blockOffset, textOffset } from "../editor/block_text.js";
+import { onItsWords } from "./comment_marks.js";
+import { blockText } from "./text_diff.js";
 
 // The index, in the chapter's blocks, of the editor's top-level node number `index`.
 function blockIndex(room, index) {
@@ -67,4 +69,14 @@ export function cursorBlockId(room) {
   const index = view.state.selection.$from.index(0);
   room.flush();
   return room.current.nodes?.[blockIndex(room, index)]?.id ?? null;
+}
+
+// Whether comment `thread` of the open chapter is still on its words (its place begins and ends
+// with its quote's first and last words, see onItsWords); true for one of another chapter.
+export function anchorOnItsWords(room, thread) {
+  room.flush();
+  const now = room.commentThreads?.find((t) => t.id === thread.id) ?? thread;
+  if (!room.current || room.current.id !== now.sectionId) return true;
+  const block = room.current.nodes?.find((b) => b.id === now.blockId);
+  return Boolean(block) && onItsWords(blockText(block).slice(now.start, now.end), now.quote);
 }

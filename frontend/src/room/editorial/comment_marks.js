@@ -18,6 +18,19 @@ const markOf = (from, to, t) => Decoration.inline(from, to,
 // The comment thread a mark stands for (kept in the options the mark was made with).
 export const threadOf = (mark) => mark.spec.thread;
 
+// Whether `text`, the words at a comment's place, still begins with the first word of its quote
+// and ends with its last: once those are deleted the place falls on other words, and the comment
+// is marked nowhere (its words and thread kept in the margin). A quote cut short when stored
+// tells its first word only.
+export function onItsWords(text, quote) {
+  const words = (quote ?? "").trim().split(/\s+/).filter(Boolean);
+  if (!words.length) return true;
+  const here = text.trim();
+  const cut = quote.length >= kQuoteCut && text.length > quote.length;
+  return here.startsWith(words[0]) && (cut || here.endsWith(words[words.length - 1]));
+}
+const kQuoteCut = 500;  // the comments file keeps a quote's first 500 characters
+
 // The marks of `threads` (those of the open chapter) in `doc`.
 function marksIn(doc, threads) {
   if (!threads.length) return DecorationSet.empty;
@@ -33,7 +46,7 @@ function marksIn(doc, threads) {
     const size = node.content.size;
     for (const t of here) {
       const from = Math.min(blockOffset(node, t.start), size), to = Math.min(blockOffset(node, Math.max(t.end, t.start)), size);
-      if (to > from) marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
+      if (to > from && onItsWords(node.textBetween(from, to), t.quote)) marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
     }
   });
   return DecorationSet.create(doc, marks);
@@ -53,6 +66,24 @@ function movedWith(set, tr, doc, threads) {
   return stayed.add(doc, marksIn(doc, threads.filter((t) => !marked.has(t.id))).find());
 }
 
+// The marks of `old` after the edit `tr`: a mark whose first or last words it deleted is taken
+// away, and a comment without a mark whose place holds its words again (an undo gave them back)
+// is marked there.
+function followed(old, tr, doc) {
+  const byId = new Map(old.threads.map((t) => [t.id, t]));
+  const kept = (set) => {
+    const mapped = set.map(tr.mapping, doc);
+    const gone = mapped.find().filter((m) => !onItsWords(doc.textBetween(m.from, m.to), byId.get(threadOf(m))?.quote));
+    return gone.length ? mapped.remove(gone) : mapped;
+  };
+  const marks = kept(old.marks), resolved = kept(old.resolved);
+  const marked = new Set([...marks.find(), ...resolved.find()].map(threadOf));
+  const loose = old.threads.filter((t) => !marked.has(t.id));
+  if (!loose.length) return { threads: old.threads, marks, resolved };
+  const again = placed(doc, loose);
+  return { threads: old.threads, marks: marks.add(doc, again.marks.find()), resolved: resolved.add(doc, again.resolved.find()) };
+}
+
 export const commentMarksPlugin = () => new Plugin({
   key: commentMarksKey,
   state: {
@@ -67,7 +98,7 @@ export const commentMarksPlugin = () => new Plugin({
         return { threads: old.threads, marks: movedWith(old.marks, tr, state.doc, old.threads.filter((t) => !t.resolved)),
           resolved: movedWith(old.resolved, tr, state.doc, old.threads.filter((t) => t.resolved)) };
       }
-      return { threads: old.threads, marks: old.marks.map(tr.mapping, tr.doc), resolved: old.resolved.map(tr.mapping, tr.doc) };
+      return followed(old, tr, state.doc);
     },
   },
   props: { decorations: (state) => commentMarksKey.getState(state)?.marks },

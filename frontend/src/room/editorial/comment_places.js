@@ -1,9 +1,10 @@
 // Comments whose marked words the author's edits moved (words typed before them, a split by
 // Return that took them into the next paragraph) take the place the marks show at each flush,
 // and that place is stored once the book holding those words is saved, so that reopening the
-// book marks the same words. A comment whose words were deleted has no mark and keeps its place.
+// book marks the same words. A comment whose words were deleted (its first or last word) has no
+// mark and keeps its place, which no later edit moves.
 import { refusalWords } from "../../ui/refusal-words.js";
-import { commentMarksTransaction, keptMarks, markedPlaces, threadOf, withRestoredMarks } from "./comment_marks.js";
+import { commentMarksTransaction, keptMarks, markedPlaces, onItsWords, threadOf, withRestoredMarks } from "./comment_marks.js";
 import { blockOffset, blockText, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
 import { docFromBlocks } from "../editor/chapter_doc.js";
@@ -44,6 +45,8 @@ export function followAcceptedEdit(room, section, before, after, joins = recordJ
     let at = t.sectionId === section.id ? before.findIndex((b) => b.id === t.blockId) : -1;
     let text = "", shift = 0;
     const own = at;
+    // A comment whose words were deleted keeps the place it had.
+    if (at >= 0 && !onItsWords(recordText(before[at]).slice(t.start, t.end), t.quote)) continue;
     for (; at >= 0; at--) {
       text = text ? `${recordText(before[at])} ${text}` : recordText(before[at]);
       if (next.has(before[at].id)) break;
@@ -172,7 +175,7 @@ export function restoreComments(room, section, now, then, tr) {
   for (const t of room.commentThreads) {
     if (t.sectionId !== section.id || comments.places.has(t.id)) continue;
     const was = chapterBlockText(now, t.blockId), back = chapterBlockText(then, t.blockId);
-    const place = was != null && back != null && placeThrough(was, back, t);
+    const place = was != null && back != null && onItsWords(was.slice(t.start, t.end), t.quote) && placeThrough(was, back, t);
     if (place) moveThread(room, t.id, { blockId: t.blockId, ...place });
   }
   return withRestoredMarks(tr, comments.marks, room.commentThreads.filter((t) => t.sectionId === section.id));
@@ -222,7 +225,7 @@ export function followReplaced(room, sectionId, out) {
   doc.forEach((node, offset) => { if (node.attrs.src?.id) at.set(node.attrs.src.id, { node, offset }); });
   for (const t of room.commentThreads ?? []) {
     const here = t.sectionId === sectionId && at.get(t.blockId);
-    if (!here) continue;
+    if (!here || !onItsWords(blockText(here.node).text.slice(t.start, t.end), t.quote)) continue;
     const inner = here.offset + 1, size = here.node.content.size;
     const from = tr.mapping.map(inner + Math.min(blockOffset(here.node, t.start), size), 1);
     const to = tr.mapping.map(inner + Math.min(blockOffset(here.node, Math.max(t.end, t.start)), size), -1);

@@ -4,7 +4,7 @@
 import { el } from "../form.js";
 import { askYesNo } from "../../ui/ask.js";
 import { bookDateTime } from "../../ui/book-dates.js";
-import { revealAnchor, selectionAnchor } from "./anchor.js";
+import { anchorOnItsWords, revealAnchor, selectionAnchor } from "./anchor.js";
 import { refusalWords } from "../../ui/refusal-words.js";
 
 export const title = "Comments";
@@ -13,6 +13,7 @@ export const key = "KeyM";   // Ctrl+Alt+M
 export const menu = "Tools";
 
 const newId = () => crypto.randomUUID();
+const kGone = "The words this comment is on are no longer in the text.";
 const when = (at, language) => bookDateTime(at, language, { dateStyle: "medium", timeStyle: "short" }, at);
 
 export async function mount(container, context) {
@@ -22,6 +23,8 @@ export async function mount(container, context) {
   const me = () => context.book?.metadata?.authorName?.trim() || "Author";
   let threads = [];
   let showResolved = false;
+  // The cards drawn, each with the line that says its words were deleted (shown only then).
+  let cards = [];
 
   // F6 into the margin lands here (the room gives a docked panel its first control with a tab stop).
   const first = el("textarea", { id: "comment-new", rows: 3, tabindex: "0", "aria-label": "New comment on the selected words",
@@ -89,10 +92,16 @@ export async function mount(container, context) {
         kind: "warning", okLabel: "Delete", cancelLabel: "Keep it" }));
       if (sure) await change("Deleting the comment…", "comment_thread_delete", { threadId: thread.id });
     };
-    const show = () => { if (!revealAnchor(context.room, thread)) say("Those words are not in the part of the chapter shown now.", "info"); };
+    const gone = el("p", { class: "hint comment-gone" }, kGone);
+    cards.push({ thread, gone });
+    const show = () => {
+      if (!gone.hidden) say(kGone, "info");
+      else if (!revealAnchor(context.room, thread)) say("Those words are not in the part of the chapter shown now.", "info");
+    };
     return el("article", { class: `comment-thread${thread.resolved ? " resolved" : ""}`, role: "listitem" },
       el("button", { type: "button", class: "comment-quote", title: "Show these words in the text", onclick: show },
         `“${thread.quote}”`),
+      gone,
       thread.resolved ? el("p", { class: "hint" }, "Resolved") : null,
       el("ul", { class: "comment-remarks" }, ...thread.messages.map(remark)),
       reply,
@@ -106,7 +115,9 @@ export async function mount(container, context) {
     const section = context.currentSection();
     const here = threads.filter((t) => t.sectionId === section?.id);
     const shown = here.filter((t) => showResolved || !t.resolved);
+    cards = [];
     list.replaceChildren(...shown.map(threadCard));
+    markGone();
     if (!shown.length) list.append(el("p", { class: "hint" }, here.length ? "Every comment here is resolved." : "No comments on this chapter yet."));
     const others = threads.filter((t) => t.sectionId !== section?.id && !t.resolved).length;
     elsewhere.textContent = others ? `${others} open comment${others === 1 ? "" : "s"} in other sections.` : "";
@@ -115,10 +126,21 @@ export async function mount(container, context) {
       threads.reduce((n, t) => n + t.messages.length, 0);
   }
 
-  // Drawn anew when another section is shown, not at every keystroke (a reply being written stays).
+  // Which comments' words were deleted (they are marked nowhere in the text), said on their cards.
+  function markGone() {
+    for (const { thread, gone } of cards) gone.hidden = !context.room || anchorOnItsWords(context.room, thread);
+  }
+
+  // Drawn anew when another section is shown, not at every keystroke (a reply being written stays);
+  // the edits of a pause tell which comments lost their words.
   let shownSection = context.currentSection()?.id;
+  let pause = null;
   context.onChange((section) => {
-    if (section?.id === shownSection) return;
+    clearTimeout(pause);
+    if (section?.id === shownSection) {
+      pause = setTimeout(markGone, 300);
+      return;
+    }
     shownSection = section?.id;
     draw();
   });

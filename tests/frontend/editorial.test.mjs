@@ -517,3 +517,22 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     if (also) assert.deepEqual(others, Array(4).fill(r.storedWords(`t-${also[0]}`)), `${name} n=${n}: the other comment`);
   }
 });
+
+test("an accepted suggestion that reorders paragraphs keeps the comment on the paragraph it moves, through undo and redo", async () => {
+  for (const n of [3, kWindowBlocks + 10]) {
+    const r = commentedRoom(n, [commentOn("p1", 6, 8)]);
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const [a, b, c] = r.chapter.nodes;
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: [a, b, c], precedingId: null, after: [a, c, b] }));
+    await r.room.save(false);
+    const said = [r.markedWords(), r.storedWords("t-p1")];
+    for (const step of [-1, 1, -1]) {
+      r.key(step);
+      await r.room.save(false);
+      said.push(r.markedWords(), r.storedWords("t-p1"));
+    }
+    assert.deepEqual(said, Array(4).fill([["of"], "of"]).flat(), `n=${n}`);
+    assert.deepEqual(r.chapter.nodes.slice(0, 3).map((p) => p.id), ["p0", "p1", "p2"], `n=${n}`);
+  }
+});
+

@@ -592,7 +592,7 @@ TEST_F(ImportedBook, AnEpubsColophonAndUncopyrightAfterItsChaptersAreOfferedAsBa
   const std::string offered = ask_page(
       "[...document.querySelectorAll('[id^=import-kind-]')].map((s) => `${s.value} ${"
       "s.closest('li').textContent.replace(/^(Chapter|Front matter|Back matter|Leave out)+/, '')"
-      ".replace(/ \u2014 .*/, '').trim()}`).join('|')");
+      ".replace(/ — .*/, '').trim()}`).join('|')");
   std::vector<std::string> rows;
   std::istringstream split(offered);
   for (std::string row; std::getline(split, row, '|');) rows.push_back(row);
@@ -861,6 +861,72 @@ TEST_F(ImportedBook, ACommentFollowsItsWordsThroughTypingBeforeThemAndASplitAfte
   for (int i = 0; i < 20 && (reopened = comment_marks()) != marked; ++i) std::this_thread::sleep_for(500ms);
   EXPECT_EQ(reopened, marked);
   shot("comment-after-typing-and-a-split.png");
+}
+
+// A comment whose words are deleted marks no other words: not the words typed in their place, not
+// once the book is opened again; Ctrl+Z gives the words back marked, Ctrl+Y takes them again. Its
+// card in the margin keeps its quoted words and says they are gone, and its stored place and
+// thread stay as they were.
+TEST_F(ImportedBook, ACommentWhoseWordsAreDeletedMarksNoOtherWordsAndKeepsItsCard) {
+  const fs::path book = import_novel(dir_ / "books");
+  ASSERT_FALSE(book.empty());
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End shift+ctrl+Left shift+ctrl+Left ctrl+alt+m");
+  ASSERT_TRUE(wait_page("dock", "Comments"));
+  std::this_thread::sleep_for(1s);
+  type("Which butter?");
+  keys("ctrl+Return");
+  ASSERT_TRUE(wait_page("comments", "1/0/1"));
+  const auto thread = [&] { return (*json::parse(slurp(book / "comments.json")))["threads"][0]; };
+  const json::Value made = thread();
+  ASSERT_EQ(made["quote"].as_string(), "butter in.");
+  // The marks once they settle on SHOWN, and the cards that say their words are gone, with their quotes.
+  const auto marks_become = [&](const std::string& shown) {
+    std::string now;
+    for (int i = 0; i < 20 && (now = comment_marks()) != shown; ++i) std::this_thread::sleep_for(500ms);
+    return now;
+  };
+  const auto cards_become = [&](const std::string& shown) {
+    std::string now;
+    for (int i = 0; i < 20; ++i) {
+      now = ask_page("document.querySelectorAll('.comment-gone:not([hidden])').length + ' ' + "
+                     "Array.from(document.querySelectorAll('.comment-quote')).map((e) => e.textContent).join('|')");
+      if (now == shown) break;
+      std::this_thread::sleep_for(500ms);
+    }
+    return now;
+  };
+  const std::string marked = "The cottage had : butter in.";
+  EXPECT_EQ(marks_become(marked), marked);
+  EXPECT_EQ(cards_become("0 “butter in.”"), "0 “butter in.”");
+
+  ASSERT_TRUE(focus_text());
+  std::this_thread::sleep_for(1s);
+  keys("ctrl+End shift+ctrl+Left shift+ctrl+Left BackSpace");
+  EXPECT_EQ(marks_become(""), "");
+  EXPECT_EQ(cards_become("1 “butter in.”"), "1 “butter in.”");
+  keys("ctrl+z");
+  EXPECT_EQ(marks_become(marked), marked) << "the words given back are marked again";
+  EXPECT_EQ(cards_become("0 “butter in.”"), "0 “butter in.”");
+  keys("ctrl+y");
+  EXPECT_EQ(marks_become(""), "");
+  type("salt fish.");  // as long as the words deleted, where they were
+  save_and_wait(book / "book.json");
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(comment_marks(), "");
+  EXPECT_EQ(cards_become("1 “butter in.”"), "1 “butter in.”");
+  shot("comment-words-deleted.png");
+  EXPECT_EQ(thread(), made) << "the comment's place and thread as they were made";
+
+  ASSERT_TRUE(close_window("the-lighthouse-keepers-daughter — Sorvel"));
+  stop();
+  open(book, "the-lighthouse-keepers-daughter");
+  keys("ctrl+alt+m");
+  ASSERT_TRUE(wait_page("comments", "1/0/1"));
+  EXPECT_EQ(cards_become("1 “butter in.”"), "1 “butter in.”");
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(comment_marks(), "") << "reopened, no other words are marked";
+  EXPECT_EQ(thread(), made);
 }
 
 // A paragraph of an imported manuscript long enough to run over pages, the cursor moved into its

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "json/text.hpp"
 // After the model: Xlib defines macros (Bool, None...) that its headers would meet.
@@ -178,6 +179,77 @@ TEST_F(Editorial, AnAcceptedWordingKeepsItalicsAndTheChapterAndIsUndone) {
   EXPECT_EQ(undone["sections"][1]["nodes"][0], original)
       << json::write_compact(undone["sections"][1]["nodes"][0]);
   EXPECT_EQ(undone["sections"][1]["nodes"][1]["id"], json::Value("p3"));
+}
+
+// A suggestion that moves the second paragraph after the third, accepted, undone and redone: the
+// comment on the moved paragraph's words stays marked on them throughout, and the book is stored
+// in each order.
+TEST_F(Editorial, ACommentOnAParagraphASuggestionMovesStaysMarkedThroughUndoAndRedo) {
+  const fs::path book = book_with_chapter();
+  const auto stored = *json::parse(slurp(book / "book.json"));
+  const auto& nodes = stored["sections"][0]["nodes"];
+  json::Object patch{{"sectionId", json::Value("c1")},
+                     {"before", json::Array{nodes[0], nodes[1], nodes[2]}},
+                     {"after", json::Array{nodes[0], nodes[2], nodes[1]}},
+                     {"precedingId", json::Value()},
+                     {"followingId", json::Value()}};
+  json::Object moved{{"id", json::Value("s1")},           {"revision", json::Value(1)},
+                     {"authorKey", json::Value("editor")}, {"authorName", json::Value("Editor Ed")},
+                     {"createdAt", json::Value("")},       {"updatedAt", json::Value("")},
+                     {"status", json::Value("pending")},   {"patch", json::Value(patch)}};
+  invoke("session_suggestions_save", "{\"projectPath\":" + json::write_compact(json::Value(book.string())) +
+                                         ",\"expectedRevision\":0,\"suggestions\":[" +
+                                         json::write_compact(json::Value(moved)) + "]}");
+  open(book, "Mill");
+  // The marked words once they settle on SHOWN.
+  const auto marks_become = [&](const std::string& shown) {
+    std::string now;
+    for (int i = 0; i < 20; ++i) {
+      now = ask_page("Array.from(document.querySelectorAll('.comment-mark')).map((e) => e.textContent).join('|')");
+      if (now == shown) break;
+      std::this_thread::sleep_for(500ms);
+    }
+    return now;
+  };
+  // The stored paragraphs' ids, in order.
+  const auto order = [&] {
+    std::string ids;
+    const auto now = *json::parse(slurp(book / "book.json"));
+    for (const auto& node : now["sections"][0]["nodes"].as_array()) ids += node["id"].as_string() + " ";
+    return ids;
+  };
+
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+Home Down Home shift+End ctrl+alt+m");
+  ASSERT_TRUE(wait_page("dock", "Comments"));
+  ASSERT_TRUE(focus_on("comment-new", "shift+F6", 6));
+  type("Waited for whom?");
+  keys("ctrl+Return");
+  ASSERT_TRUE(wait_page("comments", "1/0/1"));
+  EXPECT_EQ(marks_become("She waited."), "She waited.");
+  keys("ctrl+alt+m ctrl+alt+g");
+  ASSERT_TRUE(wait_page("suggestions", "1/0/0"));
+  ASSERT_TRUE(focus_on("Accept this edit by Editor Ed"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("suggestions", "0/1/0")) << slurp(dir_ / "window.log");
+  keys("Escape");
+  ASSERT_TRUE(wait_page("acceptedEdits", "1"));
+  EXPECT_EQ(marks_become("She waited."), "She waited.") << "accepted";
+  EXPECT_EQ(order(), "p1 p3 p2 ");
+
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+z");
+  EXPECT_EQ(marks_become("She waited."), "She waited.") << "undone";
+  save_and_wait(book / "book.json");
+  EXPECT_EQ(order(), "p1 p2 p3 ");
+  keys("ctrl+y");
+  EXPECT_EQ(marks_become("She waited."), "She waited.") << "redone";
+  save_and_wait(book / "book.json");
+  EXPECT_EQ(order(), "p1 p3 p2 ");
+  stop();
+  const auto comments = *json::parse(slurp(book / "comments.json"));
+  ASSERT_EQ(comments["threads"].size(), 1u);
+  EXPECT_EQ(comments["threads"][0]["blockId"], json::Value("p2"));
 }
 
 // An imported long novel takes an accepted suggestion as a new book does.

@@ -9,7 +9,8 @@ import { schema } from "../../frontend/src/room/editor/schema.js";
 import { rewordRuns, wordDiff } from "../../frontend/src/room/editorial/text_diff.js";
 import { continuityNotes } from "../../frontend/src/room/editorial/continuity_check.js";
 import { revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
-import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPlaces } from "../../frontend/src/room/editorial/comment_marks.js";
+import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPlaces, onItsWords }
+  from "../../frontend/src/room/editorial/comment_marks.js";
 import { storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
 import { undo, redo } from "prosemirror-history";
 import { Room } from "../../frontend/src/room/room.js";
@@ -365,6 +366,26 @@ test("a comment whose first or last words are deleted marks no other words, keep
     }
     assert.deepEqual(said, [["of p3"], "of p3", [], ["of p3"], "of p3", []], name);
   }
+});
+
+test("a comment is on its words while its place begins with its quote's first word and ends with its last", () => {
+  const long = `${"word ".repeat(120)}end`;
+  const cases = [
+    ["explained above", "explained above", true],
+    ["explained very clearly above", "explained above", true],  // words deleted or typed between them
+    [" explained above", "explained above ", true],
+    ["plained abo", "explained above", false],  // the words deleted, the place on the next sentence's
+    ["explained ", "explained above", false],
+    ["above", "explained above", false],
+    ["by the river.12", "by the river.3", true],  // a note call at the words' end numbered anew
+    ["in 1851", "in 1850", false],
+    ["", "explained above", false],
+    ["anything", "  ", true],
+    // A quote the comments file cut to its first 500 characters tells its first word only.
+    [`${long.slice(0, 600)} more`, long.slice(0, 500), true],
+    [`other ${long.slice(0, 600)}`, long.slice(0, 500), false],
+  ];
+  for (const [text, quote, on] of cases) assert.equal(onItsWords(text, quote), on, `${text.slice(0, 30)} | ${quote.slice(0, 30)}`);
 });
 
 test("comments in blocks outside the editor's window keep their words through a window's move and a Replace all", async () => {

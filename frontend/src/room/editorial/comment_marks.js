@@ -20,16 +20,17 @@ export const threadOf = (mark) => mark.spec.thread;
 
 // Whether `text`, the words at a comment's place, still begins with the first word of its quote
 // and ends with its last: once those are deleted the place falls on other words, and the comment
-// is marked nowhere (its words and thread kept in the margin). A quote cut short when stored
-// tells its first word only.
+// is marked nowhere (its words and thread kept in the margin). The number of a note's call at a
+// word's end may change; a quote cut short when stored tells its first word only.
 export function onItsWords(text, quote) {
   const words = (quote ?? "").trim().split(/\s+/).filter(Boolean);
   if (!words.length) return true;
-  const here = text.trim();
+  const here = uncalled(text.trim());
   const cut = quote.length >= kQuoteCut && text.length > quote.length;
-  return here.startsWith(words[0]) && (cut || here.endsWith(words[words.length - 1]));
+  return here.startsWith(uncalled(words[0])) && (cut || here.endsWith(uncalled(words[words.length - 1])));
 }
 const kQuoteCut = 500;  // the comments file keeps a quote's first 500 characters
+const uncalled = (words) => words.replace(/([^\s\d])\d+$/u, "$1");
 
 // The marks of `threads` (those of the open chapter) in `doc`.
 function marksIn(doc, threads) {

@@ -42,6 +42,41 @@ test("a suggested edit is shown as the words it takes out and puts in", () => {
   }
 });
 
+test("two paragraphs compared give the fewest words changed, in memory that grows with their length, not its square", () => {
+  // The comparison by a full table of common subsequences: exact, and quadratic in memory.
+  const tableDiff = (before, after) => {
+    const a = before.match(/\s+|[^\s]+/g) || [], b = after.match(/\s+|[^\s]+/g) || [];
+    const table = Array.from({ length: a.length + 1 }, () => new Uint32Array(b.length + 1));
+    for (let i = a.length - 1; i >= 0; i--)
+      for (let j = b.length - 1; j >= 0; j--)
+        table[i][j] = a[i] === b[j] ? table[i + 1][j + 1] + 1 : Math.max(table[i + 1][j], table[i][j + 1]);
+    return a.length + b.length - 2 * table[0][0];
+  };
+  const changed = (pieces) => pieces.filter((p) => p.kind !== "same").map((p) => p.text.match(/\s+|[^\s]+/g).length)
+    .reduce((x, y) => x + y, 0);
+  // Seeded pairs of texts of few words, some long, some nearly empty, some sharing most words.
+  let seed = 109;
+  const random = (n) => ((seed = (seed * 1103515245 + 12345) >>> 0) % n);
+  for (let row = 0; row < 400; row++) {
+    const letters = "abcdefgh".slice(0, 1 + random(8)), text = (n) => Array.from({ length: n }, () => letters[random(letters.length)])
+      .join(random(5) ? " " : "  ");
+    const before = text(random(60)), after = random(3) ? text(random(60)) : text(random(3));
+    const pieces = wordDiff(before, after);
+    assert.equal(changed(pieces), tableDiff(before, after), JSON.stringify([before, after]));
+    assert.equal(pieces.filter((p) => p.kind !== "in").map((p) => p.text).join(""), before);
+    assert.equal(pieces.filter((p) => p.kind !== "out").map((p) => p.text).join(""), after);
+    assert.ok(pieces.every((p, i) => i === 0 || p.kind !== pieces[i - 1].kind));
+  }
+  // A paragraph of 12,000 words changed at both far ends: the table would take some 2 GB.
+  const long = Array.from({ length: 12000 }, (_, i) => `word${i % 97}`).join(" ");
+  const peak = process.resourceUsage().maxRSS;
+  const pieces = wordDiff(`First ${long} last.`, `Then ${long} now.`);
+  const grown = (process.resourceUsage().maxRSS - peak) / 1024;
+  assert.deepEqual(pieces.map((p) => [p.kind, p.text]),
+    [["out", "First"], ["in", "Then"], ["same", ` ${long} `], ["out", "last."], ["in", "now."]]);
+  assert.ok(grown < 200, `the comparison took ${Math.round(grown)} MB more`);
+});
+
 test("a reworded paragraph keeps the marks of the words it does not change", () => {
   const runs = [{ text: "She read " }, { text: "Middlemarch", italic: true }, { text: " by the " },
     { text: "window", bold: true, href: "https://example.org" }, { text: "." }];

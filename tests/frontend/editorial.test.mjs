@@ -412,6 +412,36 @@ test("a comment on words an accepted suggestion or a new version keeps stays on 
   }
 });
 
+test("in a chapter never opened, an accepted suggestion's splits and joins keep comments on their words", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const H = (id, text) => ({ kind: "heading", id, level: 2, runs: [{ text }] });
+  // [name, the commented paragraph, the blocks suggested from q3 on, how many they replace, the words then]
+  const rows = [
+    ["a paragraph split, the comment on its second half", "q3", [P("q3", "Words"), P("qn", "of q3.")], 1, "of"],
+    ["a paragraph merged into the next", "q3", [P("q4", "Words of q3. Words of q4.")], 2, "of"],
+    ["a paragraph made a heading of other words and moved first, its words joined to the one before", "q5",
+      [H("q5", "Chapter of five"), P("q3", "Words of q3. Words of q4. Words of q5.")], 3, "of"],
+  ];
+  for (const [name, id, after, count, words] of rows) {
+    const other = { kind: "chapter", id: "d", nodes: Array.from({ length: 8 }, (_, i) => P(`q${i}`, `Words of q${i}.`)) };
+    const r = commentedRoom(5, [{ ...commentOn(id, 6, 8), sectionId: "d" }], [other]);
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const section = r.room.book.sections[1];
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "d", before: section.nodes.slice(3, 3 + count), precedingId: "q2", after }), name);
+    await r.room.save(false);
+    const t = r.store.threads[0];
+    assert.equal(r.storedWords(t.id), words, name);
+    assert.ok(section.nodes.some((b) => b.id === t.blockId), `${name}: on a block of the chapter`);
+    assert.deepEqual([t.quote, t.messages], ["of", [{ text: "Why?" }]], name);
+    // Opened, and the suggestion undone and redone.
+    r.show(section);
+    r.key(-1); await r.room.save(false);
+    const back = r.storedWords(t.id);
+    r.key(1); await r.room.save(false);
+    assert.deepEqual([back, r.storedWords(t.id)], ["of", words], name);
+  }
+});
+
 test("an accepted suggestion made by its changed words alone gives the suggested paragraphs exactly", async () => {
   const runs = (...texts) => texts.map((t) => (typeof t === "string" ? { text: t } : t));
   const rows = [
@@ -457,6 +487,10 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
       null, true],
     ["two paragraphs merged after the next, commented", null, ["p4", 6, 8], [P("p5", "Words of p5."),
       P("p3", "Words of p3. Words of p4.")], 3, null, true, [], ["p5", 6, 8]],
+    ["a paragraph split, the comment on its second half", null, ["p3", 6, 8], [P("p3", "Words"), P("pn", "of p3.")], 1],
+    ["a paragraph merged into the next", null, ["p3", 6, 8], [P("p4", "Words of p3. Words of p4.")], 2],
+    ["a paragraph made a heading of other words and moved first, its words joined to the one before", null, ["p5", 6, 8],
+      [H("p5", "Chapter of five"), P("p3", "Words of p3. Words of p4. Words of p5.")], 3],
   ];
   for (const n of [5, 8, kWindowBlocks + 10]) for (const [name, text, [id, start, end], after, count, whole, gone, breaks, also] of rows) {
     if (n < 3 + count) continue;

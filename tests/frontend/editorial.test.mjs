@@ -412,7 +412,7 @@ test("a comment on words an accepted suggestion or a new version keeps stays on 
   }
 });
 
-test("in a chapter never opened, an accepted suggestion's splits and joins keep comments on their words", async () => {
+test("in a chapter never opened, an accepted suggestion's splits and joins keep comments on their words, and a dropped paragraph's comment is kept on no words", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   const H = (id, text) => ({ kind: "heading", id, level: 2, runs: [{ text }] });
   // [name, the commented paragraph, the blocks suggested from q3 on, how many they replace, the words then]
@@ -421,6 +421,7 @@ test("in a chapter never opened, an accepted suggestion's splits and joins keep 
     ["a paragraph merged into the next", "q3", [P("q4", "Words of q3. Words of q4.")], 2, "of"],
     ["a paragraph made a heading of other words and moved first, its words joined to the one before", "q5",
       [H("q5", "Chapter of five"), P("q3", "Words of q3. Words of q4. Words of q5.")], 3, "of"],
+    ["a paragraph dropped, a new one in its place", "q4", [P("q3", "Words of q3."), P("qn", "New one.")], 2, ""],
   ];
   for (const [name, id, after, count, words] of rows) {
     const other = { kind: "chapter", id: "d", nodes: Array.from({ length: 8 }, (_, i) => P(`q${i}`, `Words of q${i}.`)) };
@@ -513,7 +514,8 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     assert.deepEqual(r.chapter.nodes, initial, `${name} n=${n}: undone`);
     r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
     r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
-    assert.deepEqual(said, gone ? [undefined, words, undefined, words] : Array(4).fill(words), `${name} n=${n}`);
+    // Words gone while it is accepted: the comment is on no words, in a block still there.
+    assert.deepEqual(said, gone ? ["", words, "", words] : Array(4).fill(words), `${name} n=${n}`);
     if (also) assert.deepEqual(others, Array(4).fill(r.storedWords(`t-${also[0]}`)), `${name} n=${n}: the other comment`);
   }
 });

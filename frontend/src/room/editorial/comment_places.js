@@ -20,6 +20,7 @@ export function followComments(room, section, kept, blocks) {
   const state = section === room.current && room.view ? room.view.state : kept.state;
   const was = room.commentThreads;
   for (const { id, ...place } of markedPlaces(state, blocks)) moveThread(room, id, place);
+  followParked(room, section, new Set([...kept.before, ...blocks, ...kept.after].map((b) => b.id)));
   // The marks' comments as moved, so that marks placed anew (a long chapter's window) agree.
   if (room.commentThreads !== was) markCommentsAnew(room, section, kept);
 }
@@ -72,6 +73,41 @@ function placeThroughGroup(before, after, group, own, t) {
     start -= news[j].length + 1;
   }
   return null;
+}
+
+// After an accepted suggestion changed `section` (its blocks were `was`): the comments on blocks it
+// took out, their words followed nowhere, are kept with their quotes and threads but on no words,
+// at the end of the nearest block before theirs that is still there (or the start of the first),
+// so that none names a block gone; an undo that brings their block back puts them back on it
+// (see followParked).
+export function parkDroppedComments(room, section, was) {
+  const now = new Set((section.nodes ?? []).map((b) => b.id));
+  const at = new Map(was.map((b, k) => [b.id, k]));
+  for (const t of room.commentThreads ?? []) {
+    if (t.sectionId !== section.id || now.has(t.blockId) || !at.has(t.blockId)) continue;
+    let k = at.get(t.blockId) - 1;
+    while (k >= 0 && !now.has(was[k].id)) k--;
+    const host = k >= 0 ? section.nodes.find((b) => b.id === was[k].id) : section.nodes?.[0];
+    if (!host) continue;
+    const end = k >= 0 ? recordText(host).length : 0;
+    const parked = { blockId: host.id, start: end, end };
+    (room.parkedComments ??= new Map()).set(t.id, { sectionId: section.id, place: { blockId: t.blockId, start: t.start, end: t.end }, parked });
+    moveThread(room, t.id, parked);
+  }
+}
+
+// The comments parked by parkDroppedComments in `section`, whose blocks are now `ids`: back on
+// their block when an undo brought it back, parked again when a redo took it out again; one moved
+// since is no longer followed so.
+function followParked(room, section, ids) {
+  const same = (t, place) => t.blockId === place.blockId && t.start === place.start && t.end === place.end;
+  for (const [id, { sectionId, place, parked }] of room.parkedComments ?? []) {
+    const t = sectionId === section.id && room.commentThreads.find((x) => x.id === id);
+    if (!t) continue;
+    if (same(t, parked) && ids.has(place.blockId)) moveThread(room, id, place);
+    else if (same(t, place) && !ids.has(place.blockId)) moveThread(room, id, parked);
+    else if (!same(t, place) && !same(t, parked)) room.parkedComments.delete(id);
+  }
 }
 
 // The plan of the suggestion `after` made of the blocks `before` (book blocks) without an

@@ -9,7 +9,7 @@ import { historyMeta } from "../outline/chapter_history.js";
 import { kWindowBlocks, windowMeta } from "../chapter_window.js";
 import { flatten } from "../outline/outline.js";
 import { followHeads, heldHeads, headsWith } from "../outline/chapter_heads.js";
-import { followAcceptedEdit, markCommentsAnew } from "../editorial/comment_places.js";
+import { followAcceptedEdit, markCommentsAnew, parkDroppedComments } from "../editorial/comment_places.js";
 import { range, rewordPlan } from "../editorial/reword_plan.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
@@ -175,7 +175,9 @@ export const acceptedEditMethods = {
     kept.after = nodes.slice(start + kWindowBlocks);
     this.scroller?.sizeSpacers();
     this.view.dispatch(tr.setMeta(historyMeta, true));
+    const was = section.nodes || [];
     this.flush(section);
+    parkDroppedComments(this, section, was);
     if (followed) markCommentsAnew(this, section, kept);
     if (!this.scroller && (kept.before.length || kept.after.length)) this.showAgain();
     return true;
@@ -193,6 +195,7 @@ export const acceptedEditMethods = {
     if (!kept) {
       followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after);
       section.nodes = [...nodes.slice(0, run[0]), ...patch.after, ...nodes.slice(run[1])];
+      parkDroppedComments(this, section, nodes);
       this.changed();
       return true;
     }
@@ -225,6 +228,7 @@ export const acceptedEditMethods = {
     const followed = followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after, plan);
     if (!this.applyToChapter(section, kept, tr)) this.changed();
     this.flush(section);
+    parkDroppedComments(this, section, nodes);
     if (followed) markCommentsAnew(this, section, kept);
     return true;
   },

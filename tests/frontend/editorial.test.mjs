@@ -43,6 +43,41 @@ test("a suggested edit is shown as the words it takes out and puts in", () => {
   }
 });
 
+test("two paragraphs compared give the fewest words changed, in memory that grows with their length, not its square", () => {
+  // The comparison by a full table of common subsequences: exact, and quadratic in memory.
+  const tableDiff = (before, after) => {
+    const a = before.match(/\s+|[^\s]+/g) || [], b = after.match(/\s+|[^\s]+/g) || [];
+    const table = Array.from({ length: a.length + 1 }, () => new Uint32Array(b.length + 1));
+    for (let i = a.length - 1; i >= 0; i--)
+      for (let j = b.length - 1; j >= 0; j--)
+        table[i][j] = a[i] === b[j] ? table[i + 1][j + 1] + 1 : Math.max(table[i + 1][j], table[i][j + 1]);
+    return a.length + b.length - 2 * table[0][0];
+  };
+  const changed = (pieces) => pieces.filter((p) => p.kind !== "same").map((p) => p.text.match(/\s+|[^\s]+/g).length)
+    .reduce((x, y) => x + y, 0);
+  // Seeded pairs of texts of few words, some long, some nearly empty, some sharing most words.
+  let seed = 109;
+  const random = (n) => ((seed = (seed * 1103515245 + 12345) >>> 0) % n);
+  for (let row = 0; row < 400; row++) {
+    const letters = "abcdefgh".slice(0, 1 + random(8)), text = (n) => Array.from({ length: n }, () => letters[random(letters.length)])
+      .join(random(5) ? " " : "  ");
+    const before = text(random(60)), after = random(3) ? text(random(60)) : text(random(3));
+    const pieces = wordDiff(before, after);
+    assert.equal(changed(pieces), tableDiff(before, after), JSON.stringify([before, after]));
+    assert.equal(pieces.filter((p) => p.kind !== "in").map((p) => p.text).join(""), before);
+    assert.equal(pieces.filter((p) => p.kind !== "out").map((p) => p.text).join(""), after);
+    assert.ok(pieces.every((p, i) => i === 0 || p.kind !== pieces[i - 1].kind));
+  }
+  // A paragraph of 12,000 words changed at both far ends: the table would take some 2 GB.
+  const long = Array.from({ length: 12000 }, (_, i) => `word${i % 97}`).join(" ");
+  const peak = process.resourceUsage().maxRSS;
+  const pieces = wordDiff(`First ${long} last.`, `Then ${long} now.`);
+  const grown = (process.resourceUsage().maxRSS - peak) / 1024;
+  assert.deepEqual(pieces.map((p) => [p.kind, p.text]),
+    [["out", "First"], ["in", "Then"], ["same", ` ${long} `], ["out", "last."], ["in", "now."]]);
+  assert.ok(grown < 200, `the comparison took ${Math.round(grown)} MB more`);
+});
+
 test("a reworded paragraph keeps the marks of the words it does not change", () => {
   const runs = [{ text: "She read " }, { text: "Middlemarch", italic: true }, { text: " by the " },
     { text: "window", bold: true, href: "https://example.org" }, { text: "." }];
@@ -466,6 +501,37 @@ test("a comment on words an accepted suggestion or a new version keeps stays on 
   }
 });
 
+test("in a chapter never opened, an accepted suggestion's splits and joins keep comments on their words, and a dropped paragraph's comment is kept on no words", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const H = (id, text) => ({ kind: "heading", id, level: 2, runs: [{ text }] });
+  // [name, the commented paragraph, the blocks suggested from q3 on, how many they replace, the words then]
+  const rows = [
+    ["a paragraph split, the comment on its second half", "q3", [P("q3", "Words"), P("qn", "of q3.")], 1, "of"],
+    ["a paragraph merged into the next", "q3", [P("q4", "Words of q3. Words of q4.")], 2, "of"],
+    ["a paragraph made a heading of other words and moved first, its words joined to the one before", "q5",
+      [H("q5", "Chapter of five"), P("q3", "Words of q3. Words of q4. Words of q5.")], 3, "of"],
+    ["a paragraph dropped, a new one in its place", "q4", [P("q3", "Words of q3."), P("qn", "New one.")], 2, ""],
+  ];
+  for (const [name, id, after, count, words] of rows) {
+    const other = { kind: "chapter", id: "d", nodes: Array.from({ length: 8 }, (_, i) => P(`q${i}`, `Words of q${i}.`)) };
+    const r = commentedRoom(5, [{ ...commentOn(id, 6, 8), sectionId: "d" }], [other]);
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const section = r.room.book.sections[1];
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "d", before: section.nodes.slice(3, 3 + count), precedingId: "q2", after }), name);
+    await r.room.save(false);
+    const t = r.store.threads[0];
+    assert.equal(r.storedWords(t.id), words, name);
+    assert.ok(section.nodes.some((b) => b.id === t.blockId), `${name}: on a block of the chapter`);
+    assert.deepEqual([t.quote, t.messages], ["of", [{ text: "Why?" }]], name);
+    // Opened, and the suggestion undone and redone.
+    r.show(section);
+    r.key(-1); await r.room.save(false);
+    const back = r.storedWords(t.id);
+    r.key(1); await r.room.save(false);
+    assert.deepEqual([back, r.storedWords(t.id)], ["of", words], name);
+  }
+});
+
 test("an accepted suggestion made by its changed words alone gives the suggested paragraphs exactly", async () => {
   const runs = (...texts) => texts.map((t) => (typeof t === "string" ? { text: t } : t));
   const rows = [
@@ -512,6 +578,10 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
       null, true],
     ["two paragraphs merged after the next, commented", null, ["p4", 6, 8], [P("p5", "Words of p5."),
       P("p3", "Words of p3. Words of p4.")], 3, null, true, [], ["p5", 6, 8]],
+    ["a paragraph split, the comment on its second half", null, ["p3", 6, 8], [P("p3", "Words"), P("pn", "of p3.")], 1],
+    ["a paragraph merged into the next", null, ["p3", 6, 8], [P("p4", "Words of p3. Words of p4.")], 2],
+    ["a paragraph made a heading of other words and moved first, its words joined to the one before", null, ["p5", 6, 8],
+      [H("p5", "Chapter of five"), P("p3", "Words of p3. Words of p4. Words of p5.")], 3],
   ];
   for (const n of [5, 8, kWindowBlocks + 10]) for (const [name, text, [id, ...at], after, count, whole, gone, breaks, also] of rows) {
     if (n < 3 + count) continue;
@@ -534,7 +604,8 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     assert.deepEqual(r.chapter.nodes, initial, `${name} n=${n}: undone`);
     r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
     r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
-    assert.deepEqual(said, gone ? [undefined, words, undefined, words] : Array(4).fill(words), `${name} n=${n}`);
+    // Words gone while it is accepted: the comment is on no words, in a block still there.
+    assert.deepEqual(said, gone ? ["", words, "", words] : Array(4).fill(words), `${name} n=${n}`);
     if (also) assert.deepEqual(others, Array(4).fill(r.storedWords(`t-${also[0]}`)), `${name} n=${n}: the other comment`);
   }
 });

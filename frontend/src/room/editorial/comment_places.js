@@ -8,6 +8,7 @@ import { commentMarksTransaction, keptMarks, markedPlaces, onItsWords, threadOf,
 import { blockOffset, blockText, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
 import { docFromBlocks } from "../editor/chapter_doc.js";
+import { range, rewordPlan } from "./reword_plan.js";
 
 // `threads` with the places of the comments whose words moved since the last save.
 export function withCommentMoves(room, threads) {
@@ -20,6 +21,7 @@ export function followComments(room, section, kept, blocks) {
   const state = section === room.current && room.view ? room.view.state : kept.state;
   const was = room.commentThreads;
   for (const { id, ...place } of markedPlaces(state, blocks)) moveThread(room, id, place);
+  followParked(room, section, new Set([...kept.before, ...blocks, ...kept.after].map((b) => b.id)));
   // The marks' comments as moved, so that marks placed anew (a long chapter's window) agree.
   if (room.commentThreads !== was) markCommentsAnew(room, section, kept);
 }
@@ -34,89 +36,91 @@ export function markCommentsAnew(room, section, kept) {
 }
 
 // An accepted suggestion puts the blocks `after` in place of `before` (as the book holds them) in
-// `section`: the comments on words it keeps, in a paragraph that keeps its identifier or merged
-// into the one before it that does (their texts joined by a space), follow them. Answers whether
-// any did: markCommentsAnew then marks them in the chapter's editor, once it holds the suggestion
-// and was flushed. `joins` are the joins the edit made (rewordPlan's), by the indices of `before`.
-export function followAcceptedEdit(room, section, before, after, joins = recordJoins(before, after)) {
+// `section`: the comments on words it keeps follow them, through the joins and splits of `plan`
+// (rewordPlan's, by the indices of `before` and `after`), or in a block put in whole that keeps
+// their block's identifier. Answers whether any did: markCommentsAnew then marks them in the
+// chapter's editor, once it holds the suggestion and was flushed.
+export function followAcceptedEdit(room, section, before, after, plan = recordPlan(before, after)) {
   const next = new Map(after.map((b) => [b.id, b]));
   const was = room.commentThreads;
   for (const t of room.commentThreads ?? []) {
-    let at = t.sectionId === section.id ? before.findIndex((b) => b.id === t.blockId) : -1;
-    let text = "", shift = 0;
-    const own = at;
+    const own = t.sectionId === section.id ? before.findIndex((b) => b.id === t.blockId) : -1;
+    if (own < 0) continue;
     // A comment whose words were deleted keeps the place it had.
-    if (at >= 0 && !onItsWords(recordText(before[at]).slice(t.start, t.end), t.quote)) continue;
-    for (; at >= 0; at--) {
-      text = text ? `${recordText(before[at])} ${text}` : recordText(before[at]);
-      if (next.has(before[at].id)) break;
-      shift += recordText(before[at - 1] ?? {}).length + 1;
+    if (!onItsWords(recordText(before[own]).slice(t.start, t.end), t.quote)) continue;
+    const group = plan?.groups.find((g) => g.olds[0] <= own && own <= g.olds[1]);
+    let place = group && placeThroughGroup(before, after, group, own, t);
+    if (!place && next.has(t.blockId)) {
+      const at = placeThrough(recordText(before[own]), recordText(next.get(t.blockId)), t);
+      place = at && { blockId: t.blockId, ...at };
     }
-    // A paragraph dropped follows into the one kept before it only when the edit joins it there.
-    if (at >= 0 && at !== own && !joins.get(at)?.includes(own)) continue;
-    const host = at >= 0 && before[at].id;
-    const place = host && placeThrough(text, recordText(next.get(host)), { start: t.start + shift, end: t.end + shift });
-    if (place) moveThread(room, t.id, { blockId: host, ...place });
+    if (place) moveThread(room, t.id, place);
   }
   return room.commentThreads !== was;
 }
 
-// The joins of the paragraphs `before` (book blocks) as the suggestion `after` is made of them
-// without an editor's text to reword.
-function recordJoins(before, after) {
+// The place `t` (on block `own` of `before`) takes in the blocks of `after` its group is made into.
+function placeThroughGroup(before, after, group, own, t) {
+  const olds = range(group.olds).map((k) => recordText(before[k]));
+  const news = range(group.news).map((j) => recordText(after[j]));
+  const shift = olds.slice(0, own - group.olds[0]).reduce((sum, text) => sum + text.length + 1, 0);
+  const at = placeThrough(olds.join(" "), news.join(" "), { start: t.start + shift, end: t.end + shift });
+  if (!at) return null;
+  // In the new block where its first word is, up to that block's end at most.
+  let start = at.start;
+  for (let j = 0; j < news.length; j++) {
+    if (start < news[j].length || j === news.length - 1) {
+      const end = Math.min(start + at.end - at.start, news[j].length);
+      return end > start ? { blockId: after[group.news[0] + j].id, start, end } : null;
+    }
+    start -= news[j].length + 1;
+  }
+  return null;
+}
+
+// After an accepted suggestion changed `section` (its blocks were `was`): the comments on blocks it
+// took out, their words followed nowhere, are kept with their quotes and threads but on no words,
+// at the end of the nearest block before theirs that is still there (or the start of the first),
+// so that none names a block gone; an undo that brings their block back puts them back on it
+// (see followParked).
+export function parkDroppedComments(room, section, was) {
+  const now = new Set((section.nodes ?? []).map((b) => b.id));
+  const at = new Map(was.map((b, k) => [b.id, k]));
+  for (const t of room.commentThreads ?? []) {
+    if (t.sectionId !== section.id || now.has(t.blockId) || !at.has(t.blockId)) continue;
+    let k = at.get(t.blockId) - 1;
+    while (k >= 0 && !now.has(was[k].id)) k--;
+    const host = k >= 0 ? section.nodes.find((b) => b.id === was[k].id) : section.nodes?.[0];
+    if (!host) continue;
+    const end = k >= 0 ? recordText(host).length : 0;
+    const parked = { blockId: host.id, start: end, end };
+    (room.parkedComments ??= new Map()).set(t.id, { sectionId: section.id, place: { blockId: t.blockId, start: t.start, end: t.end }, parked });
+    moveThread(room, t.id, parked);
+  }
+}
+
+// The comments parked by parkDroppedComments in `section`, whose blocks are now `ids`: back on
+// their block when an undo brought it back, parked again when a redo took it out again; one moved
+// since is no longer followed so.
+function followParked(room, section, ids) {
+  const same = (t, place) => t.blockId === place.blockId && t.start === place.start && t.end === place.end;
+  for (const [id, { sectionId, place, parked }] of room.parkedComments ?? []) {
+    const t = sectionId === section.id && room.commentThreads.find((x) => x.id === id);
+    if (!t) continue;
+    if (same(t, parked) && ids.has(place.blockId)) moveThread(room, id, place);
+    else if (same(t, place) && !ids.has(place.blockId)) moveThread(room, id, parked);
+    else if (!same(t, place) && !same(t, parked)) room.parkedComments.delete(id);
+  }
+}
+
+// The plan of the suggestion `after` made of the blocks `before` (book blocks) without an
+// editor's text to reword.
+function recordPlan(before, after) {
   const nodes = docFromBlocks(before);
-  if (nodes.childCount !== before.length) return new Map();
+  if (nodes.childCount !== before.length) return null;
   const olds = [];
   nodes.forEach((node) => olds.push(node));
-  return rewordPlan(olds, after, docFromBlocks(after))?.joins ?? new Map();
-}
-
-// Whether the blocks `dropped` that an accepted suggestion no longer holds right after the
-// paragraph `kept` it keeps, with nothing new put between, are joined to it (their words, a space
-// between) rather than replaced whole: each is a paragraph that joins the one before it.
-export function joinsInto(kept, dropped) {
-  let last = kept;
-  return dropped.length > 0 && dropped.every((node) => {
-    const joins = node.isTextblock && last.isTextblock && last.canAppend(node);
-    last = node;
-    return joins;
-  });
-}
-
-// How the blocks `after` (`next`, as the editor holds them) are made of the blocks `olds` (as the
-// editor holds them) by rewording in place: `paired`, for each new block the index of the old
-// one it rewords (in order, a text block of the same type) or -1 for one put in; and `joins`, for
-// each kept old block the indices of those right after it that are joined into it, with nothing
-// put between (any other block not kept is replaced whole). Null when no block is reworded.
-export function rewordPlan(olds, after, next) {
-  if (next.childCount !== after.length) return null;
-  const index = new Map(olds.map((o, k) => [o.attrs.src?.id, k]));
-  let last = -1;
-  const paired = [];
-  for (let i = 0; i < after.length; i++) {
-    const k = after[i].id == null ? undefined : index.get(after[i].id);
-    const old = olds[k], now = next.child(i);
-    if (k == null || k <= last || !old.isTextblock || old.type !== now.type) {
-      paired.push(-1);
-      continue;
-    }
-    paired.push(last = k);
-  }
-  if (!paired.some((k) => k >= 0)) return null;
-  const joins = new Map();
-  let end = olds.length, put = 0;
-  for (let i = after.length - 1; i >= 0; i--) {
-    if (paired[i] < 0) {
-      put++;
-      continue;
-    }
-    const start = paired[i] + 1, dropped = [];
-    for (let k = start; k < end; k++) dropped.push(k);
-    if (!put && joinsInto(olds[paired[i]], dropped.map((k) => olds[k]))) joins.set(paired[i], dropped);
-    put = 0;
-    end = paired[i];
-  }
-  return { paired, joins };
+  return rewordPlan(olds, after, docFromBlocks(after));
 }
 
 // Stores the moved places; those that could not be stored wait for the next save, and the

@@ -2,7 +2,9 @@
 // in, in reading order, for showing a suggested edit inline.
 const words = (text) => text.match(/\s+|[^\s]+/g) || [];
 
-// [{ kind: "same" | "out" | "in", text }]
+// [{ kind: "same" | "out" | "in", text }]: the fewest words taken out and put in (every word both
+// share is kept, so that it keeps its marks and note calls), the words taken out of a stretch
+// before those put in.
 export function wordDiff(before, after) {
   const all = words(before), other = words(after);
   const out = [];
@@ -11,30 +13,90 @@ export function wordDiff(before, after) {
     if (last && last.kind === kind) last.text += text;
     else if (text) out.push({ kind, text });
   };
-  // The words both begin and end with, set aside.
-  let head = 0, tail = 0;
-  while (head < all.length && head < other.length && all[head] === other[head]) head++;
-  while (tail < all.length - head && tail < other.length - head &&
-    all[all.length - 1 - tail] === other[other.length - 1 - tail]) tail++;
-  push("same", all.slice(0, head).join(""));
-  const a = all.slice(head, all.length - tail), b = other.slice(head, other.length - tail);
-  const n = a.length, m = b.length;
-  // Longest common subsequence over words, exact whatever their number: words kept are never
-  // taken as replaced, so that they keep their marks and note calls.
-  const table = Array.from({ length: n + 1 }, () => new Uint32Array(m + 1));
-  for (let i = n - 1; i >= 0; i--)
-    for (let j = m - 1; j >= 0; j--)
-      table[i][j] = a[i] === b[j] ? table[i + 1][j + 1] + 1 : Math.max(table[i + 1][j], table[i][j + 1]);
-  let i = 0, j = 0;
-  while (i < n && j < m) {
-    if (a[i] === b[j]) { push("same", a[i]); i++; j++; }
-    else if (table[i + 1][j] >= table[i][j + 1]) push("out", a[i++]);
-    else push("in", b[j++]);
-  }
-  while (i < n) push("out", a[i++]);
-  while (j < m) push("in", b[j++]);
-  push("same", all.slice(all.length - tail).join(""));
+  // Words as numbers, so that comparing two is cheap.
+  const ids = new Map();
+  const numbered = (list) => Int32Array.from(list, (word) => {
+    if (!ids.has(word)) ids.set(word, ids.size);
+    return ids.get(word);
+  });
+  const a = numbered(all), b = numbered(other);
+  let taken = "", put = "";
+  const settle = () => {
+    push("out", taken);
+    push("in", put);
+    taken = put = "";
+  };
+  editScript(a, b, (kind, i, j) => {
+    if (kind === "same") {
+      settle();
+      push("same", all[i]);
+    } else if (kind === "out") taken += all[i];
+    else put += other[j];
+  });
+  settle();
   return out;
+}
+
+// Calls `step(kind, i, j)` for each word of a shortest edit script from `a` to `b`, in order: the
+// words both begin and end with set aside, the rest split at a middle snake of Myers' O(ND)
+// comparison (its furthest paths kept in two arrays the size of the texts), each half compared
+// the same way, so that memory grows with the words' number, not with its square.
+function editScript(a, b, step) {
+  const size = a.length + b.length + 5;
+  const forward = new Int32Array(size), backward = new Int32Array(size);
+  const compare = (aLo, aHi, bLo, bHi) => {
+    while (aLo < aHi && bLo < bHi && a[aLo] === b[bLo]) step("same", aLo++, bLo++);
+    let tail = 0;
+    while (aLo < aHi - tail && bLo < bHi - tail && a[aHi - 1 - tail] === b[bHi - 1 - tail]) tail++;
+    const n = aHi - tail - aLo, m = bHi - tail - bLo;
+    if (n === 0 || m === 0) {
+      for (let i = aLo; i < aLo + n; i++) step("out", i, bLo);
+      for (let j = bLo; j < bLo + m; j++) step("in", aLo, j);
+    } else {
+      const [x, y] = middle(aLo, n, bLo, m);
+      compare(aLo, aLo + x, bLo, bLo + y);
+      compare(aLo + x, aLo + n, bLo + y, bLo + m);
+    }
+    for (let t = tail; t > 0; t--) step("same", aHi - t, bHi - t);
+  };
+  // A point (x, y) on a shortest path through a[aLo..aLo+n) and b[bLo..bLo+m), both not empty and
+  // differing at both ends, with at least one edit on each side of it: where the furthest paths of
+  // d edits from the start and from the end first meet on one diagonal (-1: none yet; diagonals
+  // whose paths ran off the grid are no longer followed).
+  const middle = (aLo, n, bLo, m) => {
+    const delta = n - m, odd = (delta & 1) !== 0, most = Math.ceil((n + m) / 2), at = most + 1;
+    forward.fill(-1, 0, 2 * most + 3);
+    backward.fill(-1, 0, 2 * most + 3);
+    forward[at + 1] = backward[at + 1] = 0;
+    let low = 0, high = 0, lowBack = 0, highBack = 0;
+    const furthest = (v, k, d) => (k === -d || (k !== d && v[at + k - 1] < v[at + k + 1]) ? v[at + k + 1] : v[at + k - 1] + 1);
+    for (let d = 0; d < most; d++) {
+      for (let k = -d + low; k <= d - high; k += 2) {
+        let x = furthest(forward, k, d), y = x - k;
+        while (x < n && y < m && a[aLo + x] === b[bLo + y]) { x++; y++; }
+        forward[at + k] = x;
+        if (x > n) high += 2;
+        else if (y > m) low += 2;
+        else if (odd) {
+          const r = delta - k, back = Math.abs(r) <= most + 1 ? backward[at + r] : -1;
+          if (back >= 0 && back <= n && back - r <= m && x >= n - back) return [x, y];
+        }
+      }
+      for (let r = -d + lowBack; r <= d - highBack; r += 2) {
+        let x = furthest(backward, r, d), y = x - r;
+        while (x < n && y < m && a[aLo + n - 1 - x] === b[bLo + m - 1 - y]) { x++; y++; }
+        backward[at + r] = x;
+        if (x > n) highBack += 2;
+        else if (y > m) lowBack += 2;
+        else if (!odd) {
+          const k = delta - r, ahead = Math.abs(k) <= most + 1 ? forward[at + k] : -1;
+          if (ahead >= 0 && ahead <= n && ahead - k <= m && ahead >= n - x) return [ahead, ahead - k];
+        }
+      }
+    }
+    return [n, 0];  // nothing shared: all taken out, then all put in
+  };
+  compare(0, a.length, 0, b.length);
 }
 
 // The text of a block as a reader sees it: its runs joined, or its own text.

@@ -9,7 +9,8 @@ import { historyMeta } from "../outline/chapter_history.js";
 import { kWindowBlocks, windowMeta } from "../chapter_window.js";
 import { flatten } from "../outline/outline.js";
 import { followHeads, heldHeads, headsWith } from "../outline/chapter_heads.js";
-import { followAcceptedEdit, markCommentsAnew, rewordPlan } from "../editorial/comment_places.js";
+import { followAcceptedEdit, markCommentsAnew, parkDroppedComments } from "../editorial/comment_places.js";
+import { range, rewordPlan } from "../editorial/reword_plan.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
 function runOf(nodes, patch) {
@@ -25,10 +26,11 @@ function runOf(nodes, patch) {
 }
 
 // `tr` making the blocks `after` of the document's blocks from `from` to `to` by changing only what
-// changes: a paragraph that keeps its identifier is reworded in place (its changed words replaced,
-// its formatting changed as a mark is), blocks it no longer holds are taken out and new ones put in
-// between, so that the words kept keep what marks them (a comment's words) through the edit and
-// its undo; null when not so.
+// changes, as rewordPlan decides it: the paragraphs of each of its groups joined into one (their
+// words, a space between), reworded in place (its changed words replaced, its formatting changed
+// as a mark is) and split into its new paragraphs again; blocks between groups taken out and new
+// ones put in whole, so that the words kept keep what marks them (a comment's words) through the
+// edit and its undo; null when not so.
 function rewordedIn(tr, from, to, after) {
   const doc = tr.doc, next = docFromBlocks(after);
   const $from = doc.resolve(from);
@@ -43,32 +45,54 @@ function rewordedIn(tr, from, to, after) {
   if (olds.length && olds[olds.length - 1].at + olds[olds.length - 1].node.nodeSize !== to) return null;
   const plan = rewordPlan(olds.map(({ node }) => node), after, next);
   if (!plan) return null;
-  const { paired, joins } = plan;
+  const { groups } = plan;
   // From the end, so that the places before stay as they were.
-  let end = to, put = [];
-  for (let i = after.length - 1; i >= -1; i--) {
-    if (i >= 0 && paired[i] < 0) {
-      put.unshift(next.child(i));
-      continue;
+  let end = to;
+  for (let g = groups.length - 1; g >= -1; g--) {
+    const group = groups[g], ahead = groups[g + 1];
+    const start = g < 0 ? from : olds[group.olds[1]].at + olds[group.olds[1]].node.nodeSize;
+    const put = range([g < 0 ? 0 : group.news[1] + 1, (ahead ? ahead.news[0] : after.length) - 1]).map((j) => next.child(j));
+    if (start !== end || put.length) tr.replaceWith(start, end, put);
+    if (g < 0) break;
+    const at = olds[group.olds[0]].at;
+    for (let k = group.olds[1]; k > group.olds[0]; k--) {
+      tr.join(olds[k].at);
+      tr.insertText(" ", olds[k].at - 1);
     }
-    const start = i < 0 ? from : olds[paired[i]].at + olds[paired[i]].node.nodeSize;
-    // Paragraphs it no longer holds right after one it keeps were merged into that one (their
-    // words, a space between, reworded as the rest), so that their comments' marks go along.
-    const merged = i >= 0 && joins.get(paired[i]);
-    if (merged) {
-      for (const k of [...merged].reverse()) {
-        tr.join(olds[k].at);
-        tr.insertText(" ", olds[k].at - 1);
-      }
-    } else if (start !== end || put.length) tr.replaceWith(start, end, put);
-    put = [];
-    if (i < 0) break;
-    const { at } = olds[paired[i]];
-    rewordOne(tr, at, tr.doc.nodeAt(at), next.child(i));
-    if (!tr.doc.nodeAt(at).eq(next.child(i))) return null;
+    const parts = range(group.news).map((j) => next.child(j));
+    rewordOne(tr, at, tr.doc.nodeAt(at), joinedBlock(next.child(group.i), parts));
+    if (!splitInto(tr, at, parts)) return null;
     end = at;
   }
-  return { tr, joins };
+  return { tr, plan };
+}
+
+// The paragraphs `parts` as one block of the kind and attributes of `main`, a space between them.
+function joinedBlock(main, parts) {
+  if (parts.length === 1) return parts[0];
+  const space = main.type.schema.text(" ");
+  return main.type.create(main.attrs, parts.reduce((content, part, i) => (i ? content.addToEnd(space) : content).append(part.content),
+    Fragment.empty));
+}
+
+// The block at `at` in `tr`, reworded as `parts` joined, split into them (the space between each
+// two taken out); false when it does not give them exactly.
+function splitInto(tr, at, parts) {
+  let offset = parts.reduce((size, part) => size + part.content.size + 1, -1);
+  for (let j = parts.length - 1; j > 0; j--) {
+    offset -= parts[j].content.size + 1;
+    const pos = at + 1 + offset;
+    tr.split(pos);
+    tr.delete(pos + 2, pos + 3);
+  }
+  for (const part of parts) {
+    const node = tr.doc.nodeAt(at);
+    if (!node) return false;
+    tr.setNodeMarkup(at, part.type, part.attrs);
+    if (!tr.doc.nodeAt(at).eq(part)) return false;
+    at += part.nodeSize;
+  }
+  return true;
 }
 
 // Paragraph `old` at `at` made `now` in `tr`: its changed words replaced, then its formatting.
@@ -92,7 +116,7 @@ function rewordOne(tr, at, old, now) {
   for (const c of changes.reverse()) {
     tr.replace(at + 1 + a.from(c.i), at + 1 + a.from(c.ia), now.slice(b.from(c.j), b.from(c.jb)));
   }
-  tr.setNodeMarkup(at, null, now.attrs);
+  tr.setNodeMarkup(at, now.type, now.attrs);
   // Words kept whose formatting changed (a word made italic) take the new one as marks.
   if (tr.doc.nodeAt(at).content.size !== now.content.size) return;
   now.forEach((child, offset) => {
@@ -151,7 +175,9 @@ export const acceptedEditMethods = {
     kept.after = nodes.slice(start + kWindowBlocks);
     this.scroller?.sizeSpacers();
     this.view.dispatch(tr.setMeta(historyMeta, true));
+    const was = section.nodes || [];
     this.flush(section);
+    parkDroppedComments(this, section, was);
     if (followed) markCommentsAnew(this, section, kept);
     if (!this.scroller && (kept.before.length || kept.after.length)) this.showAgain();
     return true;
@@ -169,6 +195,7 @@ export const acceptedEditMethods = {
     if (!kept) {
       followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after);
       section.nodes = [...nodes.slice(0, run[0]), ...patch.after, ...nodes.slice(run[1])];
+      parkDroppedComments(this, section, nodes);
       this.changed();
       return true;
     }
@@ -180,11 +207,16 @@ export const acceptedEditMethods = {
     let to = from;
     for (let i = run[0] - first; i < run[1] - first; i++) to += doc.child(i).nodeSize;
     if (nodes.length === 0) to = doc.content.size;  // an empty chapter's editor holds one empty line
-    let tr, joins = new Map();
+    let tr, plan = null;
     try {
       // Undone on its own, never with what was typed just before.
-      const reworded = rewordedIn(kept.state.tr, from, to, patch.after);
-      joins = reworded?.joins ?? joins;
+      let reworded = null;
+      try {
+        reworded = rewordedIn(kept.state.tr, from, to, patch.after);
+      } catch {
+        reworded = null;  // a step the editor refuses: the blocks are replaced whole
+      }
+      plan = reworded?.plan ?? null;
       tr = closeHistory(reworded?.tr ??
         kept.state.tr.replaceWith(from, to, patch.after.length ? docFromBlocks(patch.after).content : Fragment.empty));
     } catch {
@@ -193,9 +225,10 @@ export const acceptedEditMethods = {
     if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
     kept.history?.record(this.chapterNow(kept), Date.now(), true);
     // Blocks replaced whole take their comments' marks with them: placed anew where the words went.
-    const followed = followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after, joins);
+    const followed = followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after, plan);
     if (!this.applyToChapter(section, kept, tr)) this.changed();
     this.flush(section);
+    parkDroppedComments(this, section, nodes);
     if (followed) markCommentsAnew(this, section, kept);
     return true;
   },

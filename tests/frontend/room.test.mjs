@@ -1168,6 +1168,29 @@ test("a source removed under the notes style takes its citations out of the note
   assert.deepEqual([...room.notedCitations], ["c2"]);
 });
 
+test("under \"per_chapter\" a chapter calling a note waits for the chapters ahead of it still on their way, one calling none does not", async () => {
+  // The first chapter, still on its way, first calls note n1; the second calls it again, then its
+  // own notes, stored 1,2 as print numbers them (n1 takes no new number there).
+  const one = { kind: "chapter", id: "c1", title: "The Sound", nodes: [] };
+  const arrived = [{ kind: "paragraph", id: "p1", runs: [{ text: "Dues" }, { text: "1", footnoteRef: "n1" }] },
+    { kind: "Footnote", id: "n1", marker: "1", content: [{ text: "Coin." }] }];
+  const two = { kind: "chapter", id: "c2", title: "The Registers", nodes: [
+    { kind: "paragraph", id: "p2", runs: [{ text: "Again" }, { text: "1", footnoteRef: "n1" }, { text: "Clerks" },
+      { text: "1", footnoteRef: "a" }, { text: "Books" }, { text: "2", footnoteRef: "b" }] },
+    { kind: "Footnote", id: "a", marker: "1", content: [{ text: "A." }] }, { kind: "Footnote", id: "b", marker: "2", content: [{ text: "B." }] }] };
+  const three = { kind: "chapter", id: "c3", title: "No Notes", nodes: [{ kind: "paragraph", id: "p3", runs: [{ text: "Plain." }] }] };
+  const book = { sections: [one, two, three], styleProfiles: [{ id: "s", noteNumbering: "per_chapter" }], activeStyleProfileId: "s" };
+  const room = { book, states: new Map(), laterNotes: new Map(), current: two, status() {}, chapterReset() {},
+    pending: new PendingSections(async (_, args) => args.sections.map(() => structuredClone(arrived)), "/b", book, { unloaded: [0], held: "k" }) };
+  for (const name of ["flush", "keptFor"]) room[name] = Room.prototype[name].bind(room);
+  const cards = (kept) => { const out = []; kept.state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); }); return out.join(","); };
+
+  assert.equal(room.keptFor(two), null, "nothing is shown from numbers counted without the first chapter");
+  assert.notEqual(room.keptFor(three), null, "a chapter calling no note has nothing to wait for");
+  await room.pending.load([one]);
+  assert.equal(cards(room.keptFor(two)), "1,2");
+});
+
 test("under \"continuous\" a chapter waiting for the sections ahead of it opens when they come or fail, with the keys asked for", async (t) => {
   // The binder chooses the first chapter while the Preface before it, holding note 1, is still
   // being read; the chapter's own notes are stored 2-5.

@@ -82,9 +82,14 @@ function shownNotes(room, section) {
 // The sections before `section` still on their way whose notes a chosen "Footnote numbers" counts
 // before its own: until they are here its numbers are not known, so the section is neither shown
 // nor stored with numbers counted without them. One that could not be read does not hold it back.
+// From 1 again in each chapter, a chapter's count still passes over the notes an earlier section
+// calls first: a chapter calling a note waits as under "continuous" (one still on its way too,
+// its calls not known yet); one calling none has nothing they could renumber.
 function notesComeBefore(room, section) {
   const scheme = activeProfile(room.book)?.noteNumbering?.trim();
-  if (scheme !== "continuous" && (scheme !== "per_chapter" || section.kind === "chapter")) return [];
+  if (scheme !== "continuous" && scheme !== "per_chapter") return [];
+  if (scheme === "per_chapter" && section.kind === "chapter" && !room.pending.has(section) &&
+    ![...callsAmong(section.nodes ?? [])].some((ref) => ref.startsWith("footnoteRef:"))) return [];
   const entries = flatten(room.book.sections).map((e) => e.section);
   return entries.slice(0, Math.max(0, entries.indexOf(section))).filter((s) => room.pending.has(s) && !room.pending.unread.has(s));
 }

@@ -1256,6 +1256,50 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
   }
 });
 
+test("a chapter whose own read failed with the Preface's opens on a second click, as when the Preface alone fails", async (t) => {
+  // Under "continuous" the Preface (note 1) and the chapter (notes stored 2,3) are both still on
+  // their way; neither can be read at first, and the Preface never.
+  const saved = globalThis.document;
+  installDocument();
+  t.after(() => { globalThis.document = saved; });
+  const preface = { kind: "preface", id: "f", title: "Preface", nodes: [] };
+  const chapter = { kind: "chapter", id: "c", title: "The First Tolls", nodes: [] };
+  const arrived = [{ kind: "paragraph", id: "pc", runs: [{ text: "Toll" }, ...["2", "3"].map((m) => ({ text: m, footnoteRef: `c${m}` }))] },
+    ...["2", "3"].map((m) => ({ kind: "Footnote", id: `c${m}`, marker: m, content: [{ text: m }] }))];
+  const book = { sections: [preface, chapter], styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" };
+  let chapterTries = 0;
+  const invoke = async (_, args) => {
+    if (!args.sections || args.sections.includes(0) || chapterTries++ === 0) throw new Error("The disk is not there.");
+    return args.sections.map(() => structuredClone(arrived));
+  };
+  const said = [];
+  const room = Object.assign(Object.create(Room.prototype), {
+    book, states: new Map(), laterNotes: new Map(), current: null, view: null, scroller: null, toolbar: {},
+    editorPlace: document.createElement("div"), pending: new PendingSections(invoke, "/b", book, { unloaded: [0, 1], held: "k" }),
+    status: (words) => said.push(words), chapterReset() {}, tellSectionWords() {}, designChanged() {}, drawHead() {},
+    markBinderItem() {}, drawInspector() {}, showWords() {}, tellDock() {}, markComments() {}, focusText() {},
+  });
+  // A click goes through the room's own select; the chapter's text, once shown, is stood in for.
+  let shown = null;
+  room.select = (section) => {
+    room.current = section;
+    const kept = room.keptFor(section);
+    const out = [];
+    kept?.state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); });
+    shown = out.join(",");
+  };
+  const click = (section) => Room.prototype.select.call(room, section);
+  const settle = async () => { for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve)); };
+  click(chapter);
+  await settle();
+  assert.equal(room.editorPlace.textContent, "Reading this section…");
+  assert.deepEqual([shown, said.at(-1)], [null, "This section could not be read: The disk is not there."]);
+  click(chapter);
+  await settle();
+  assert.equal(shown, "1,2");
+  assert.equal(said.at(-1), "“Preface” could not be read, so the note numbers shown here leave out its notes: The disk is not there.");
+});
+
 test("under \"continuous\" a chapter shown while the Preface could not be read counts its note once the Preface comes, edited or not", async (t) => {
   // The Preface, holding note 1, fails to be read once and comes the next time; the chapter's
   // notes are stored 2,3 and shown 1,2 meanwhile.

@@ -81,17 +81,18 @@ function shownNotes(room, section) {
 
 // The sections before `section` still on their way whose notes a chosen "Footnote numbers" counts
 // before its own: until they are here its numbers are not known, so the section is neither shown
-// nor stored with numbers counted without them. One that could not be read does not hold it back.
+// nor stored with numbers counted without them. One that could not be read does not hold it back
+// (`failed`: those, which the numbers shown then leave out).
 // From 1 again in each chapter, a chapter's count still passes over the notes an earlier section
 // calls first: a chapter calling a note waits as under "continuous" (one still on its way too,
 // its calls not known yet); one calling none has nothing they could renumber.
-function notesComeBefore(room, section) {
+function notesComeBefore(room, section, failed = false) {
   const scheme = activeProfile(room.book)?.noteNumbering?.trim();
   if (scheme !== "continuous" && scheme !== "per_chapter") return [];
   if (scheme === "per_chapter" && section.kind === "chapter" && !room.pending.has(section) &&
     ![...callsAmong(section.nodes ?? [])].some((ref) => ref.startsWith("footnoteRef:"))) return [];
   const entries = flatten(room.book.sections).map((e) => e.section);
-  return entries.slice(0, Math.max(0, entries.indexOf(section))).filter((s) => room.pending.has(s) && !room.pending.unread.has(s));
+  return entries.slice(0, Math.max(0, entries.indexOf(section))).filter((s) => room.pending.has(s) && room.pending.unread.has(s) === failed);
 }
 
 // Whether an editor state kept for a chapter shows its notes with the numbers of `blocks`.
@@ -656,7 +657,8 @@ export class Room {
   // ---- the chapter ----
 
   select(section) {
-    if (section === this.current && section) return;
+    // A section left on its waiting line by a failed read is asked for again.
+    if (section === this.current && section && (this.view || !this.pending.unread.has(section))) return;
     // The words typed since the last pause count for the section being left.
     this.flush();
     this.tellSectionWords(undefined, false);
@@ -737,6 +739,7 @@ export class Room {
   // notes its numbers count on from are here. An earlier section that cannot be read does not hold
   // it back: its notes are left out of the numbers shown, which are stored with an edit only.
   showWhenRead(section, before) {
+    const failed = notesComeBefore(this, section, true);
     const ahead = this.pending.load(before).then(() => null, (error) => error);
     Promise.all([this.pending.load([section]), ahead]).then(([, aheadError]) => {
       if (this.current !== section) return;
@@ -746,10 +749,12 @@ export class Room {
       this.current = null;
       this.select(section);
       if (keys) this.focusText();
-      const unread = before.filter((s) => this.pending.unread.has(s));
-      if (aheadError && unread.length) {
+      // Those that failed before this wait are left out as those failing in it are.
+      const unread = [...failed, ...before].filter((s) => this.pending.unread.has(s));
+      const reason = aheadError ?? this.pending.why.get(unread[0]);
+      if (unread.length) {
         this.status(`${unread.map((s) => `“${sectionTitle(s)}”`).join(", ")} could not be read, so the note numbers shown `
-          + `here leave out ${unread.length > 1 ? "their" : "its"} notes: ${aheadError?.message ?? aheadError}`, "bad");
+          + `here leave out ${unread.length > 1 ? "their" : "its"} notes: ${reason?.message ?? reason}`, "bad");
         // Once they are read after all, the section's notes count theirs, edited meanwhile or not.
         const follow = () => {
           if (unread.some((s) => this.pending.has(s))) return;

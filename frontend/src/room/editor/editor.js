@@ -73,16 +73,30 @@ const typedBesideCards = new Plugin({
       view.dispatch(tr.insertText(text).scrollIntoView());
       return true;
     },
-    handleDOMEvents: {
-      // Before the paste is read: it then goes where the cursor now stands, beside the card.
-      paste(view) {
-        const card = selectedCard(view.state);
-        if (card) view.dispatch(besideCard(view.state.tr, card));
-        return false;
-      },
+    // The paragraph the paste goes into is made in the paste's own step, and only when the paste
+    // brings something: a paste of nothing leaves the text as it was.
+    handlePaste(view, _event, slice) {
+      const card = selectedCard(view.state);
+      if (!card) return false;
+      let brings = false;
+      slice.content.descendants((node) => { brings ||= node.isLeaf; });
+      if (brings) {
+        // As the view's own paste puts it: one whole block by itself, anything else as a slice.
+        const single = !slice.openStart && !slice.openEnd && slice.content.childCount === 1 ? slice.content.firstChild : null;
+        const beside = besideCard(view.state.tr, card);
+        const tr = single ? beside.replaceSelectionWith(single, false) : beside.replaceSelection(slice);
+        view.dispatch(tr.scrollIntoView().setMeta("paste", true).setMeta("uiEvent", "paste"));
+      }
+      return true;
     },
   },
 });
+
+// What a paste over a selected card replaces: nothing, as it goes into the text after the card.
+function pastedOver(state) {
+  const card = selectedCard(state);
+  return card ? { from: card.to, to: card.to } : state.selection;
+}
 
 // Ctrl+Home by the editor's own step. Left to the web view, a Ctrl+Home pressed the moment the
 // text took the keys (a chapter chosen and typed into at once) was taken back by the editor, as a
@@ -189,7 +203,7 @@ export function notePasteRules({ say = () => {}, outside = () => null, notesPast
       return html;
     },
     transformPasted(slice, v) {
-      const range = dropping ?? v.state.selection;
+      const range = dropping ?? pastedOver(v.state);
       dropping = null;
       const pasted = pasteWithNotes(v.state, slice, { from: range.from, to: range.to, outside: outside(), carried });
       carried = [];

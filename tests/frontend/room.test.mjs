@@ -951,6 +951,15 @@ test("under a chosen scheme the room numbers a chapter's notes among sign-marked
     });
     const at = (id) => String(printed[id]);
     assert.equal(shown.join(" | "), `${at("n1")},*,${at("n2")} | ${at("n3")}`, scheme);
+    // The sign stays stored; on its call and its card the room shows print's number; "As written"
+    // shows the sign.
+    for (const name of ["signsScheme", "otherChaptersNoteNumbers"]) room[name] = Room.prototype[name].bind(room);
+    const state = room.keptFor(sections[0]).state;
+    const signs = () => state.plugins.flatMap((p) => p.props.decorations?.call(p, state)?.find() ?? [])
+      .filter((d) => d.spec.printed !== undefined).sort((a, b) => a.from - b.from).map((d) => [d.from === d.to ? "call" : "card", d.spec.printed]);
+    assert.deepEqual(signs(), [["call", printed.ns], ["card", printed.ns]], scheme);
+    room.book.styleProfiles[0].noteNumbering = undefined;
+    assert.deepEqual(signs(), [], `${scheme}, then as written`);
   }
   // A note added there is numbered among them too: after the table's paragraph's call in the first
   // chapter, and at the start of the second, before its citation.

@@ -685,6 +685,7 @@ export class Room {
         this.chapterReset(section);
       }
       const kept = this.keptFor(section);
+      kept.signs = null;  // the other chapters may have changed while it was not shown
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir, say: (words) => this.status(words), outside: () => this.heldOutside(section),
         beyond: () => [...kept.before, ...kept.after],
@@ -835,11 +836,26 @@ export class Room {
     // The keys are always taken: the web view's own undo would change the text behind the editor's back.
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
     const calledBeyond = () => callsAmong([kept.before, kept.after]);
-    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section), calledBeyond), flushed: doc, opened: doc,
+    const signs = () => this.signsScheme(section);
+    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section), calledBeyond, signs), flushed: doc, opened: doc,
       hadBlocks: blocks.length > 0, before: [], after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks),
       shown: blocks === section.nodes ? null : blocks };
     this.states.set(section, kept);
     return kept;
+  }
+
+  // Where `section`'s count of footnotes stands under a chosen "Footnote numbers" (as
+  // otherChaptersNoteNumbers gives it), for the numbers its sign-marked notes are shown with; null
+  // under "As written". Worked out again when the chapter is shown anew or its window moves.
+  signsScheme(section) {
+    const kept = this.states.get(section);
+    const scheme = activeProfile(this.book)?.noteNumbering?.trim();
+    if (!kept || (scheme !== "continuous" && scheme !== "per_chapter")) return null;
+    if (kept.signs?.before !== kept.before || kept.signs.scheme !== scheme || kept.signs.noted !== this.notedCitations) {
+      kept.signs = { before: kept.before, scheme, noted: this.notedCitations,
+        count: this.otherChaptersNoteNumbers("Footnote", section)?.scheme ?? null };
+    }
+    return kept.signs.count;
   }
 
   // A section's editor was made anew from its blocks (or the section left the book): a chapter
@@ -853,6 +869,8 @@ export class Room {
   // The text set as the book's design sets it (after the design was chosen or changed, too).
   designChanged() {
     applyPageLook(this.editorPlace.closest(".editor-pane") ?? this.editorPlace, this.book, this.current);
+    // A sign-marked note shows the number a newly chosen "Footnote numbers" gives it, or its sign.
+    if (this.view) this.view.updateState(this.view.state);
   }
 
   drawHead() {

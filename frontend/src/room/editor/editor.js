@@ -15,6 +15,7 @@ import { placePastedNotes, removeCard } from "../marks/note_numbers.js";
 import { noteShiftPlugin } from "../marks/note_shift.js";
 import { noteCardsPlugin } from "../marks/note_cards.js";
 import { notesPutBackPlugin } from "../marks/notes_put_back.js";
+import { noteSignsPlugin } from "../marks/note_signs.js";
 import { leftOutWords } from "../marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../marks/note_carry.js";
 
@@ -110,8 +111,9 @@ function toChapterStart(state, dispatch) {
 // `history`: undo and redo commands of the room's own, which then replace the editor's history
 // (a long chapter's, which reach past the editor's window). `elsewhere()`: the identifiers of the
 // blocks the book holds beyond this editor (notesPutBackPlugin). `calledBeyond()`: the notes a
-// long chapter calls outside the window (noteCardsPlugin).
-export function chapterState(doc, history = null, elsewhere = () => new Set(), calledBeyond = undefined) {
+// long chapter calls outside the window (noteCardsPlugin). `signs()`: where the chapter's count
+// stands under a chosen "Footnote numbers", or null (noteSignsPlugin).
+export function chapterState(doc, history = null, elsewhere = () => new Set(), calledBeyond = undefined, signs = () => null) {
   const keys = {
     "Mod-z": history?.undo ?? undo, "Mod-y": history?.redo ?? redo, "Mod-Shift-z": history?.redo ?? redo,
   };
@@ -122,7 +124,8 @@ export function chapterState(doc, history = null, elsewhere = () => new Set(), c
   keys.Delete = keys.Backspace = removeSelectedCard;
   keys.Enter = enterAfterCard;
   keys["Mod-Home"] = toChapterStart;
-  const plugins = [keymap(keys), keymap(baseKeymap), typedBesideCards, findPlugin(), spellingPlugin(), commentMarksPlugin()];
+  const plugins = [keymap(keys), keymap(baseKeymap), typedBesideCards, findPlugin(), spellingPlugin(), commentMarksPlugin(),
+    noteSignsPlugin(signs)];
   if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(null, calledBeyond), notesPutBackPlugin(null, elsewhere)] });
   const own = editorHistory();
   return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere)] });
@@ -156,7 +159,7 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
   const view = new EditorView(place, {
     state,
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
-    nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
+    nodeViews: { card: (node, v, getPos, decorations) => new CardView(node, v, getPos, context, decorations) },
     ...rules.props,
     handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, ...rules.props.handleDOMEvents },
     dispatchTransaction(tr) {

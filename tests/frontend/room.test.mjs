@@ -1303,10 +1303,12 @@ test("a chapter whose own read failed with the Preface's opens on a second click
   await settle();
   assert.equal(room.editorPlace.textContent, "Reading this section…");
   assert.deepEqual([shown, said.at(-1)], [null, "This section could not be read: The disk is not there."]);
+  // Clicked again while it is being read again, it is read once.
+  click(chapter);
   click(chapter);
   await settle();
   assert.equal(shown, "1,2");
-  assert.equal(said.at(-1), "“Preface” could not be read, so the note numbers shown here leave out its notes: The disk is not there.");
+  assert.deepEqual(said.slice(1), ["“Preface” could not be read, so the note numbers shown here leave out its notes: The disk is not there."]);
 });
 
 test("under \"continuous\" a chapter shown while the Preface could not be read counts its note once the Preface comes, edited or not", async (t) => {

@@ -657,8 +657,9 @@ export class Room {
   // ---- the chapter ----
 
   select(section) {
-    // A section left on its waiting line by a failed read is asked for again.
-    if (section === this.current && section && (this.view || !this.pending.unread.has(section))) return;
+    // A section left on its waiting line by a failed read is asked for again (once).
+    const again = section && !this.view && this.pending.unread.has(section) && !this.pending.loading.has(section);
+    if (section === this.current && section && !again) return;
     // The words typed since the last pause count for the section being left.
     this.flush();
     this.tellSectionWords(undefined, false);

@@ -951,6 +951,15 @@ test("under a chosen scheme the room numbers a chapter's notes among sign-marked
     });
     const at = (id) => String(printed[id]);
     assert.equal(shown.join(" | "), `${at("n1")},*,${at("n2")} | ${at("n3")}`, scheme);
+    // The sign stays stored; on its call and its card the room shows print's number; "As written"
+    // shows the sign.
+    for (const name of ["signsScheme", "otherChaptersNoteNumbers"]) room[name] = Room.prototype[name].bind(room);
+    const state = room.keptFor(sections[0]).state;
+    const signs = () => state.plugins.flatMap((p) => p.props.decorations?.call(p, state)?.find() ?? [])
+      .filter((d) => d.spec.printed !== undefined).sort((a, b) => a.from - b.from).map((d) => [d.from === d.to ? "call" : "card", d.spec.printed]);
+    assert.deepEqual(signs(), [["call", printed.ns], ["card", printed.ns]], scheme);
+    room.book.styleProfiles[0].noteNumbering = undefined;
+    assert.deepEqual(signs(), [], `${scheme}, then as written`);
   }
   // A note added there is numbered among them too: after the table's paragraph's call in the first
   // chapter, and at the start of the second, before its citation.
@@ -1168,6 +1177,29 @@ test("a source removed under the notes style takes its citations out of the note
   assert.deepEqual([...room.notedCitations], ["c2"]);
 });
 
+test("under \"per_chapter\" a chapter calling a note waits for the chapters ahead of it still on their way, one calling none does not", async () => {
+  // The first chapter, still on its way, first calls note n1; the second calls it again, then its
+  // own notes, stored 1,2 as print numbers them (n1 takes no new number there).
+  const one = { kind: "chapter", id: "c1", title: "The Sound", nodes: [] };
+  const arrived = [{ kind: "paragraph", id: "p1", runs: [{ text: "Dues" }, { text: "1", footnoteRef: "n1" }] },
+    { kind: "Footnote", id: "n1", marker: "1", content: [{ text: "Coin." }] }];
+  const two = { kind: "chapter", id: "c2", title: "The Registers", nodes: [
+    { kind: "paragraph", id: "p2", runs: [{ text: "Again" }, { text: "1", footnoteRef: "n1" }, { text: "Clerks" },
+      { text: "1", footnoteRef: "a" }, { text: "Books" }, { text: "2", footnoteRef: "b" }] },
+    { kind: "Footnote", id: "a", marker: "1", content: [{ text: "A." }] }, { kind: "Footnote", id: "b", marker: "2", content: [{ text: "B." }] }] };
+  const three = { kind: "chapter", id: "c3", title: "No Notes", nodes: [{ kind: "paragraph", id: "p3", runs: [{ text: "Plain." }] }] };
+  const book = { sections: [one, two, three], styleProfiles: [{ id: "s", noteNumbering: "per_chapter" }], activeStyleProfileId: "s" };
+  const room = { book, states: new Map(), laterNotes: new Map(), current: two, status() {}, chapterReset() {},
+    pending: new PendingSections(async (_, args) => args.sections.map(() => structuredClone(arrived)), "/b", book, { unloaded: [0], held: "k" }) };
+  for (const name of ["flush", "keptFor"]) room[name] = Room.prototype[name].bind(room);
+  const cards = (kept) => { const out = []; kept.state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); }); return out.join(","); };
+
+  assert.equal(room.keptFor(two), null, "nothing is shown from numbers counted without the first chapter");
+  assert.notEqual(room.keptFor(three), null, "a chapter calling no note has nothing to wait for");
+  await room.pending.load([one]);
+  assert.equal(cards(room.keptFor(two)), "1,2");
+});
+
 test("under \"continuous\" a chapter waiting for the sections ahead of it opens when they come or fail, with the keys asked for", async (t) => {
   // The binder chooses the first chapter while the Preface before it, holding note 1, is still
   // being read; the chapter's own notes are stored 2-5.
@@ -1231,6 +1263,52 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
       assert.equal(chapter.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","), "2,3,4,5");
     }
   }
+});
+
+test("a chapter whose own read failed with the Preface's opens on a second click, as when the Preface alone fails", async (t) => {
+  // Under "continuous" the Preface (note 1) and the chapter (notes stored 2,3) are both still on
+  // their way; neither can be read at first, and the Preface never.
+  const saved = globalThis.document;
+  installDocument();
+  t.after(() => { globalThis.document = saved; });
+  const preface = { kind: "preface", id: "f", title: "Preface", nodes: [] };
+  const chapter = { kind: "chapter", id: "c", title: "The First Tolls", nodes: [] };
+  const arrived = [{ kind: "paragraph", id: "pc", runs: [{ text: "Toll" }, ...["2", "3"].map((m) => ({ text: m, footnoteRef: `c${m}` }))] },
+    ...["2", "3"].map((m) => ({ kind: "Footnote", id: `c${m}`, marker: m, content: [{ text: m }] }))];
+  const book = { sections: [preface, chapter], styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" };
+  let chapterTries = 0;
+  const invoke = async (_, args) => {
+    if (!args.sections || args.sections.includes(0) || chapterTries++ === 0) throw new Error("The disk is not there.");
+    return args.sections.map(() => structuredClone(arrived));
+  };
+  const said = [];
+  const room = Object.assign(Object.create(Room.prototype), {
+    book, states: new Map(), laterNotes: new Map(), current: null, view: null, scroller: null, toolbar: {},
+    editorPlace: document.createElement("div"), pending: new PendingSections(invoke, "/b", book, { unloaded: [0, 1], held: "k" }),
+    status: (words) => said.push(words), chapterReset() {}, tellSectionWords() {}, designChanged() {}, drawHead() {},
+    markBinderItem() {}, drawInspector() {}, showWords() {}, tellDock() {}, markComments() {}, focusText() {},
+  });
+  // A click goes through the room's own select; the chapter's text, once shown, is stood in for.
+  let shown = null;
+  room.select = (section) => {
+    room.current = section;
+    const kept = room.keptFor(section);
+    const out = [];
+    kept?.state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); });
+    shown = out.join(",");
+  };
+  const click = (section) => Room.prototype.select.call(room, section);
+  const settle = async () => { for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve)); };
+  click(chapter);
+  await settle();
+  assert.equal(room.editorPlace.textContent, "Reading this section…");
+  assert.deepEqual([shown, said.at(-1)], [null, "This section could not be read: The disk is not there."]);
+  // Clicked again while it is being read again, it is read once.
+  click(chapter);
+  click(chapter);
+  await settle();
+  assert.equal(shown, "1,2");
+  assert.deepEqual(said.slice(1), ["“Preface” could not be read, so the note numbers shown here leave out its notes: The disk is not there."]);
 });
 
 test("under \"continuous\" a chapter shown while the Preface could not be read counts its note once the Preface comes, edited or not", async (t) => {

@@ -120,25 +120,31 @@ test("no front-end source opens a browser dialog", () => {
   assert.deepEqual(found, []);
 });
 
-test("a letter, Enter or a paste over a selected note card goes into the text after it; the note and its call stay", () => {
+test("a letter, Enter or a paste over a selected note card goes into the text after it; the note and its call stay; a paste of nothing changes nothing", async () => {
+  const { Fragment, Slice } = await import("prosemirror-model");
+  const { schema } = await import("../../frontend/src/room/editor/schema.js");
   const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Elsinore" }, { text: "2", footnoteRef: "n2" }, { text: "." }] },
     { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Sound dues." }] },
     { kind: "paragraph", id: "q", runs: [{ text: "Then." }] }];
   const shown = (state) => blocksFromDoc(state.doc).map((b) => (b.kind === "Footnote" ? `note:${b.id}`
     : b.runs.map((r) => (r.footnoteRef ? `[${r.footnoteRef}]` : r.text)).join("")));
   // Each as the view does it: the editor's props first, then its own default (a letter or a
-  // paste of plain text replaces the selection).
+  // paste replaces the selection). A paste is read into a slice after its DOM event.
   const some = (view, take) => view.state.plugins.some((plugin) => take(plugin.props));
+  const paste = (slice) => (view) => some(view, (p) => p.handleDOMEvents?.paste?.(view, {})) | some(view, (p) => p.handlePaste?.(view, {}, slice))
+    || (slice.size && view.dispatch(view.state.tr.replaceSelection(slice)));
   const rows = [
     ["a letter", (view) => some(view, (p) => p.handleTextInput?.(view, view.state.selection.from, view.state.selection.to, "y"))
       || view.dispatch(view.state.tr.insertText("y"))],
     ["Enter", (view) => assert.ok(some(view, (p) => p.handleKeyDown?.(view, { key: "Enter", code: "Enter", keyCode: 13, preventDefault() {} })))],
-    ["a paste", (view) => some(view, (p) => p.handleDOMEvents?.paste?.(view, {})) || view.dispatch(view.state.tr.insertText("yes"))],
+    ["a paste", paste(new Slice(Fragment.from(schema.nodes.paragraph.create(null, schema.text("yes"))), 1, 1))],
+    ["a paste of nothing", paste(Slice.empty)],
   ];
   const cases = [
     ["a letter", blocks, ["yThen."]], ["a letter", blocks.slice(0, 2), ["y"]],
     ["Enter", blocks, ["", "Then."]], ["Enter", blocks.slice(0, 2), [""]],
     ["a paste", blocks, ["yesThen."]], ["a paste", blocks.slice(0, 2), ["yes"]],
+    ["a paste of nothing", blocks, ["Then."]], ["a paste of nothing", blocks.slice(0, 2), []],
   ];
   for (const [what, chapter, rest] of cases) {
     let state = chapterState(docFromBlocks(chapter));
@@ -146,6 +152,7 @@ test("a letter, Enter or a paste over a selected note card goes into the text af
     const view = { state, dispatch(tr) { view.state = view.state.apply(tr); } };
     rows.find(([name]) => name === what)[1](view);
     assert.deepEqual(shown(view.state), ["Elsinore[n2].", "note:n2", ...rest], `${what}, ${chapter.length} blocks`);
-    assert.ok(view.state.selection instanceof TextSelection, `${what}: the cursor stands in the text`);
+    if (what === "a paste of nothing") assert.ok(view.state.selection instanceof NodeSelection, `${what}: the card stays selected`);
+    else assert.ok(view.state.selection instanceof TextSelection, `${what}: the cursor stands in the text`);
   }
 });

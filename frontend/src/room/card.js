@@ -5,11 +5,12 @@ import { buildForm, el } from "./form.js";
 import { removeCard } from "./marks/note_numbers.js";
 
 export class CardView {
-  constructor(node, view, getPos, context) {
+  constructor(node, view, getPos, context, decorations = []) {
     this.node = node;
     this.view = view;
     this.getPos = getPos;
     this.context = context;
+    this.printed = printedNumber(decorations);
     this.dom = el("div", { class: "card", "data-kind": node.attrs.block.kind, contenteditable: "false" });
     this.render();
   }
@@ -21,6 +22,10 @@ export class CardView {
     this.dom.replaceChildren(
       el("div", { class: "card-head", draggable: "true", title: "Drag to move this block" },
         el("strong", {}, kindLabel(block.kind)),
+        // A note marked by a sign, which print numbers under the design's "Footnote numbers".
+        this.printed === null ? "" : el("span", { class: "card-printed",
+          title: `Print numbers this note ${this.printed} under the design's “Footnote numbers”; its mark “${block.marker}” is kept for “As written”.` },
+        `Printed as ${this.printed}`),
         el("button", { type: "button", class: "card-remove", title: "Remove this block (Delete when it is selected)",
           onclick: () => this.remove() }, "Remove")),
       fields ? buildForm(fields, block, (next, redraw) => this.change(next, redraw), this.context)
@@ -40,15 +45,18 @@ export class CardView {
     if (pos !== undefined) this.view.dispatch(removeCard(this.view.state, pos));
   }
 
-  update(node) {
+  update(node, decorations = []) {
     if (node.type !== this.node.type) return false;
+    const printed = printedNumber(decorations);
+    const renumbered = printed !== this.printed;
+    this.printed = printed;
     // The form already shows what it handed over; anything else (undo, redo, find and replace)
     // is drawn again. What was handed over counts once: a redo brings back that same record,
     // which the form, drawn again by the undo before it, no longer shows.
     const shown = node.attrs.block === this.node.attrs.block || node.attrs.block === this.emitted;
     this.emitted = null;
     this.node = node;
-    if (!shown) this.render();
+    if (!shown || renumbered) this.render();
     return true;
   }
 
@@ -58,3 +66,6 @@ export class CardView {
   stopEvent(event) { return event.target !== this.dom && !event.target.closest?.(".card-head") ; }
   ignoreMutation() { return true; }
 }
+
+// The number print gives the card's note when it is marked by a sign (note_signs.js), or null.
+const printedNumber = (decorations) => decorations.find((d) => d.spec?.printed !== undefined)?.spec.printed ?? null;

@@ -81,12 +81,18 @@ function shownNotes(room, section) {
 
 // The sections before `section` still on their way whose notes a chosen "Footnote numbers" counts
 // before its own: until they are here its numbers are not known, so the section is neither shown
-// nor stored with numbers counted without them. One that could not be read does not hold it back.
-function notesComeBefore(room, section) {
+// nor stored with numbers counted without them. One that could not be read does not hold it back
+// (`failed`: those, which the numbers shown then leave out).
+// From 1 again in each chapter, a chapter's count still passes over the notes an earlier section
+// calls first: a chapter calling a note waits as under "continuous" (one still on its way too,
+// its calls not known yet); one calling none has nothing they could renumber.
+function notesComeBefore(room, section, failed = false) {
   const scheme = activeProfile(room.book)?.noteNumbering?.trim();
-  if (scheme !== "continuous" && (scheme !== "per_chapter" || section.kind === "chapter")) return [];
+  if (scheme !== "continuous" && scheme !== "per_chapter") return [];
+  if (scheme === "per_chapter" && section.kind === "chapter" && !room.pending.has(section) &&
+    ![...callsAmong(section.nodes ?? [])].some((ref) => ref.startsWith("footnoteRef:"))) return [];
   const entries = flatten(room.book.sections).map((e) => e.section);
-  return entries.slice(0, Math.max(0, entries.indexOf(section))).filter((s) => room.pending.has(s) && !room.pending.unread.has(s));
+  return entries.slice(0, Math.max(0, entries.indexOf(section))).filter((s) => room.pending.has(s) && room.pending.unread.has(s) === failed);
 }
 
 // Whether an editor state kept for a chapter shows its notes with the numbers of `blocks`.
@@ -651,7 +657,9 @@ export class Room {
   // ---- the chapter ----
 
   select(section) {
-    if (section === this.current && section) return;
+    // A section left on its waiting line by a failed read is asked for again (once).
+    const again = section && !this.view && this.pending.unread.has(section) && !this.pending.loading.has(section);
+    if (section === this.current && section && !again) return;
     // The words typed since the last pause count for the section being left.
     this.flush();
     this.tellSectionWords(undefined, false);
@@ -678,6 +686,7 @@ export class Room {
         this.chapterReset(section);
       }
       const kept = this.keptFor(section);
+      kept.signs = null;  // the other chapters may have changed while it was not shown
       this.view = chapterView(this.editorPlace, kept.state, {
         dir: this.dir, say: (words) => this.status(words), outside: () => this.heldOutside(section),
         beyond: () => [...kept.before, ...kept.after],
@@ -732,6 +741,7 @@ export class Room {
   // notes its numbers count on from are here. An earlier section that cannot be read does not hold
   // it back: its notes are left out of the numbers shown, which are stored with an edit only.
   showWhenRead(section, before) {
+    const failed = notesComeBefore(this, section, true);
     const ahead = this.pending.load(before).then(() => null, (error) => error);
     Promise.all([this.pending.load([section]), ahead]).then(([, aheadError]) => {
       if (this.current !== section) return;
@@ -741,10 +751,12 @@ export class Room {
       this.current = null;
       this.select(section);
       if (keys) this.focusText();
-      const unread = before.filter((s) => this.pending.unread.has(s));
-      if (aheadError && unread.length) {
+      // Those that failed before this wait are left out as those failing in it are.
+      const unread = [...failed, ...before].filter((s) => this.pending.unread.has(s));
+      const reason = aheadError ?? this.pending.why.get(unread[0]);
+      if (unread.length) {
         this.status(`${unread.map((s) => `“${sectionTitle(s)}”`).join(", ")} could not be read, so the note numbers shown `
-          + `here leave out ${unread.length > 1 ? "their" : "its"} notes: ${aheadError?.message ?? aheadError}`, "bad");
+          + `here leave out ${unread.length > 1 ? "their" : "its"} notes: ${reason?.message ?? reason}`, "bad");
         // Once they are read after all, the section's notes count theirs, edited meanwhile or not.
         const follow = () => {
           if (unread.some((s) => this.pending.has(s))) return;
@@ -825,11 +837,26 @@ export class Room {
     // The keys are always taken: the web view's own undo would change the text behind the editor's back.
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
     const calledBeyond = () => callsAmong([kept.before, kept.after]);
-    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section), calledBeyond), flushed: doc, opened: doc,
+    const signs = () => this.signsScheme(section);
+    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section), calledBeyond, signs), flushed: doc, opened: doc,
       hadBlocks: blocks.length > 0, before: [], after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks),
       shown: blocks === section.nodes ? null : blocks };
     this.states.set(section, kept);
     return kept;
+  }
+
+  // Where `section`'s count of footnotes stands under a chosen "Footnote numbers" (as
+  // otherChaptersNoteNumbers gives it), for the numbers its sign-marked notes are shown with; null
+  // under "As written". Worked out again when the chapter is shown anew or its window moves.
+  signsScheme(section) {
+    const kept = this.states.get(section);
+    const scheme = activeProfile(this.book)?.noteNumbering?.trim();
+    if (!kept || (scheme !== "continuous" && scheme !== "per_chapter")) return null;
+    if (kept.signs?.before !== kept.before || kept.signs.scheme !== scheme || kept.signs.noted !== this.notedCitations) {
+      kept.signs = { before: kept.before, scheme, noted: this.notedCitations,
+        count: this.otherChaptersNoteNumbers("Footnote", section)?.scheme ?? null };
+    }
+    return kept.signs.count;
   }
 
   // A section's editor was made anew from its blocks (or the section left the book): a chapter
@@ -843,6 +870,8 @@ export class Room {
   // The text set as the book's design sets it (after the design was chosen or changed, too).
   designChanged() {
     applyPageLook(this.editorPlace.closest(".editor-pane") ?? this.editorPlace, this.book, this.current);
+    // A sign-marked note shows the number a newly chosen "Footnote numbers" gives it, or its sign.
+    if (this.view) this.view.updateState(this.view.state);
   }
 
   drawHead() {

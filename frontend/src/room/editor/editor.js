@@ -15,6 +15,7 @@ import { placePastedNotes, removeCard } from "../marks/note_numbers.js";
 import { noteShiftPlugin } from "../marks/note_shift.js";
 import { noteCardsPlugin } from "../marks/note_cards.js";
 import { notesPutBackPlugin } from "../marks/notes_put_back.js";
+import { noteSignsPlugin } from "../marks/note_signs.js";
 import { leftOutWords } from "../marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../marks/note_carry.js";
 
@@ -73,16 +74,30 @@ const typedBesideCards = new Plugin({
       view.dispatch(tr.insertText(text).scrollIntoView());
       return true;
     },
-    handleDOMEvents: {
-      // Before the paste is read: it then goes where the cursor now stands, beside the card.
-      paste(view) {
-        const card = selectedCard(view.state);
-        if (card) view.dispatch(besideCard(view.state.tr, card));
-        return false;
-      },
+    // The paragraph the paste goes into is made in the paste's own step, and only when the paste
+    // brings something: a paste of nothing leaves the text as it was.
+    handlePaste(view, _event, slice) {
+      const card = selectedCard(view.state);
+      if (!card) return false;
+      let brings = false;
+      slice.content.descendants((node) => { brings ||= node.isLeaf; });
+      if (brings) {
+        // As the view's own paste puts it: one whole block by itself, anything else as a slice.
+        const single = !slice.openStart && !slice.openEnd && slice.content.childCount === 1 ? slice.content.firstChild : null;
+        const beside = besideCard(view.state.tr, card);
+        const tr = single ? beside.replaceSelectionWith(single, false) : beside.replaceSelection(slice);
+        view.dispatch(tr.scrollIntoView().setMeta("paste", true).setMeta("uiEvent", "paste"));
+      }
+      return true;
     },
   },
 });
+
+// What a paste over a selected card replaces: nothing, as it goes into the text after the card.
+function pastedOver(state) {
+  const card = selectedCard(state);
+  return card ? { from: card.to, to: card.to } : state.selection;
+}
 
 // Ctrl+Home by the editor's own step. Left to the web view, a Ctrl+Home pressed the moment the
 // text took the keys (a chapter chosen and typed into at once) was taken back by the editor, as a
@@ -96,8 +111,9 @@ function toChapterStart(state, dispatch) {
 // `history`: undo and redo commands of the room's own, which then replace the editor's history
 // (a long chapter's, which reach past the editor's window). `elsewhere()`: the identifiers of the
 // blocks the book holds beyond this editor (notesPutBackPlugin). `calledBeyond()`: the notes a
-// long chapter calls outside the window (noteCardsPlugin).
-export function chapterState(doc, history = null, elsewhere = () => new Set(), calledBeyond = undefined) {
+// long chapter calls outside the window (noteCardsPlugin). `signs()`: where the chapter's count
+// stands under a chosen "Footnote numbers", or null (noteSignsPlugin).
+export function chapterState(doc, history = null, elsewhere = () => new Set(), calledBeyond = undefined, signs = () => null) {
   const keys = {
     "Mod-z": history?.undo ?? undo, "Mod-y": history?.redo ?? redo, "Mod-Shift-z": history?.redo ?? redo,
   };
@@ -108,7 +124,8 @@ export function chapterState(doc, history = null, elsewhere = () => new Set(), c
   keys.Delete = keys.Backspace = removeSelectedCard;
   keys.Enter = enterAfterCard;
   keys["Mod-Home"] = toChapterStart;
-  const plugins = [keymap(keys), keymap(baseKeymap), typedBesideCards, findPlugin(), spellingPlugin(), commentMarksPlugin()];
+  const plugins = [keymap(keys), keymap(baseKeymap), typedBesideCards, findPlugin(), spellingPlugin(), commentMarksPlugin(),
+    noteSignsPlugin(signs)];
   if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(null, calledBeyond), notesPutBackPlugin(null, elsewhere)] });
   const own = editorHistory();
   return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere)] });
@@ -142,7 +159,7 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
   const view = new EditorView(place, {
     state,
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
-    nodeViews: { card: (node, v, getPos) => new CardView(node, v, getPos, context) },
+    nodeViews: { card: (node, v, getPos, decorations) => new CardView(node, v, getPos, context, decorations) },
     ...rules.props,
     handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, ...rules.props.handleDOMEvents },
     dispatchTransaction(tr) {
@@ -189,7 +206,7 @@ export function notePasteRules({ say = () => {}, outside = () => null, notesPast
       return html;
     },
     transformPasted(slice, v) {
-      const range = dropping ?? v.state.selection;
+      const range = dropping ?? pastedOver(v.state);
       dropping = null;
       const pasted = pasteWithNotes(v.state, slice, { from: range.from, to: range.to, outside: outside(), carried });
       carried = [];

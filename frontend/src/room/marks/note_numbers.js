@@ -120,6 +120,24 @@ export function freedNoteNumber(doc, kind, book) {
   return chapterNumbering(doc, kind, key, book).freed;
 }
 
+// The numbers print gives the notes of `kind` in `doc` that are marked by a sign, under a chosen
+// scheme (`scheme`, as insertNumberedNote's `book.scheme`): id -> number, counted as the chapter's
+// numbered notes are. The sign stays the note's mark (the numbers are "As written" again when the
+// design says so); the room shows these numbers in its place.
+export function signNumbers(doc, kind, scheme) {
+  const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
+  const { cards, calls } = notesOf(doc, kind, key, scheme);
+  const numbers = new Map(), counted = new Set();
+  let next = scheme.start;
+  for (const { ref, cite } of calls) {
+    if (!cite && (counted.has(ref) || scheme.seen?.has(ref))) continue;
+    if (!cite) counted.add(ref);
+    if (!cite && !digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")) numbers.set(ref, next);
+    next += 1;
+  }
+  return numbers;
+}
+
 // A copy of `value` (stored blocks, or anything within them) with each run calling a note of
 // `renamed` (by id) given its new number, when the run's text is the note's old one.
 function renumberCalls(value, key, renamed) {

@@ -19,6 +19,7 @@ export class PendingSections {
     this.places = new Map();   // section -> its place in reading order when the book was read
     this.loading = new Map();  // section -> the request bringing its blocks
     this.unread = new Set();   // the sections whose last request failed
+    this.why = new Map();      // section -> why its last request failed
     this.onRead = new Set();   // told each time sections' blocks arrive
     this.error = "";
     this.book = book;
@@ -62,7 +63,7 @@ export class PendingSections {
     if (wanted.length) {
       const request = this.fetch(wanted).finally(() => wanted.forEach((s) => this.loading.delete(s)));
       wanted.forEach((s) => this.loading.set(s, request));
-      request.catch(() => wanted.forEach((s) => this.places.has(s) && this.unread.add(s)));
+      request.catch((error) => wanted.forEach((s) => this.places.has(s) && this.unread.add(s) && this.why.set(s, error)));
     }
     return Promise.all(sections.map((s) => this.loading.get(s))).then(() => {});
   }
@@ -80,6 +81,7 @@ export class PendingSections {
       section.nodes = lists[i];
       this.places.delete(section);
       this.unread.delete(section);
+      this.why.delete(section);
     });
     for (const told of [...this.onRead]) told();
   }

@@ -1713,3 +1713,73 @@ TEST_F(NonFictionImport, TheCutOfAChaptersOnlyNoteTakenBackAfterItsPasteElsewher
         "[6] The registers are read at", "[7] Counted from the registers"})
     EXPECT_EQ(count_of(printed, note), 1u) << note << "\n" << printed;
 }
+
+// The Elsinore ledger's note in the imported history marked by a sign ("*"), as a book made before
+// every new note was numbered holds it, between the 2 and the 4 of one sentence. Under
+// "continuous" print numbers it 3; the room shows 3 on its call and its card, where it showed the
+// sign, and keeps the sign stored for "As written".
+TEST_F(NonFictionImport, ASignMarkedNoteShowsTheNumberPrintGivesItUnderAChosenScheme) {
+  for (const char* tool : {"pandoc", "pdftotext"})
+    if (run(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " missing";
+  const fs::path book = history_imported();
+  ASSERT_FALSE(book.empty());
+  stop();
+  const fs::path book_json = book / "book.json";
+  auto stored = json::parse(slurp(book_json));
+  ASSERT_TRUE(stored);
+  std::string id;
+  for (auto& section : stored->as_object()["sections"].as_array()) {
+    auto& nodes = section.as_object()["nodes"];
+    if (!nodes.is_array()) continue;
+    for (auto& node : nodes.as_array()) {
+      auto& block = node.as_object();
+      const json::Value* content = block.find("content");
+      if (content && json::write_compact(*content).find("Elsinore ledger") != std::string::npos) {
+        id = block["id"].as_string();
+        block["marker"] = json::Value("*");
+      }
+    }
+    for (auto& node : nodes.as_array()) {
+      json::Value* runs = node.as_object().find("runs");
+      if (!runs || !runs->is_array() || id.empty()) continue;
+      for (auto& r : runs->as_array()) {
+        json::Value* ref = r.as_object().find("footnoteRef");
+        if (ref && ref->is_string() && ref->as_string() == id) r.as_object()["text"] = json::Value("*");
+      }
+    }
+  }
+  ASSERT_FALSE(id.empty());
+  std::ofstream(book_json, std::ios::trunc) << json::write_pretty(*stored);
+
+  open(book, "The Sound and the Crown");
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+alt+d");
+  ASSERT_TRUE(wait_page("panel", "Design"));
+  ASSERT_TRUE(focus_on("design-noteNumbering"));
+  keys("Down");
+  for (int i = 0; i < 100 && slurp(book_json).find("\"noteNumbering\": \"continuous\"") == std::string::npos; ++i) {
+    if (i % 20 == 0) keys("ctrl+s");
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_NE(slurp(book_json).find("\"noteNumbering\": \"continuous\""), std::string::npos);
+  keys("Escape");
+  ASSERT_TRUE(open_chapter("The First Tolls")) << page_value("chapter");
+  const std::string sentence =
+      "[...document.querySelectorAll('.chapter-text p')].map((p) => p.innerText)"
+      ".find((t) => t.includes('three ledgers')) ?? ''";
+  EXPECT_NE(ask_page(sentence).find("three ledgers of it.234 No two"), std::string::npos) << ask_page(sentence);
+  EXPECT_EQ(ask_page("document.querySelector('.card-printed')?.textContent ?? ''"), "Printed as 3");
+  shot("nonfiction-history-sign-marked-note.png");
+  stop();
+
+  const std::string printed = flat(pdf_text(book));
+  EXPECT_NE(printed.find("three ledgers of it.2,3,4 No two"), std::string::npos) << printed;
+  const model::Book made = saved(book);
+  const model::Chapter& tolls = chapter_titled(made, "The First Tolls");
+  const auto sign = std::find_if(tolls.nodes.begin(), tolls.nodes.end(), [&](const auto& node) {
+    const auto* note = std::get_if<model::FootnoteNode>(&node);
+    return note && note->id == id;
+  });
+  ASSERT_NE(sign, tolls.nodes.end());
+  EXPECT_EQ(std::get<model::FootnoteNode>(*sign).marker, "*");
+}

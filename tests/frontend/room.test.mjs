@@ -1097,26 +1097,40 @@ test("under a chosen scheme a note added or pasted counts on from print's count:
 test("a note added or pasted in a long chapter's window numbers on its notes after the window and the later chapters, and one undo takes all back (a redo all again)", () => {
   const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
   const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
-  // A chapter of `length` paragraphs with a note called in every `every`th, numbered from `first`.
-  const chapter = (id, length, every, first) => ({ kind: "chapter", id, title: id, nodes: Array.from({ length }, (_, i) => {
-    const n = i / every + 1, number = String(first + n - 1);
-    return i % every ? [para(`${id}q${i}`, `Line ${i}`)] : [para(`${id}q${i}`, `Line ${i}`, [number, `${id}${n}`]), note(`${id}${n}`, number)];
-  }).flat() });
+  // A chapter of `length` paragraphs with a note called in every `every`th but in the blocks
+  // `bare` ([from, to)), numbered from `first`.
+  const chapter = (id, length, every, first, bare = []) => {
+    let next = first;
+    return { kind: "chapter", id, title: id, nodes: Array.from({ length }, (_, i) => {
+      const n = i / every + 1;
+      if (i % every || (i >= bare[0] && i < bare[1])) return [para(`${id}q${i}`, `Line ${i}`)];
+      const number = String(next++);
+      return [para(`${id}q${i}`, `Line ${i}`, [number, `${id}${n}`]), note(`${id}${n}`, number)];
+    }).flat() };
+  };
+  const count = (s) => s.nodes.filter((b) => b.kind === "Footnote").length;
   // The whole book's numbers as they read: each card's and each call's.
   const reading = (sections) => sections.map((s) => s.nodes.flatMap((b) => [
     ...(b.kind === "Footnote" ? [`${b.id}=${b.marker}`] : []), ...(b.runs ?? []).filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)]).join(" ")).join(" | ");
   // Chapter c (221 paragraphs, 11 notes) between two short ones, shown from block `from` on. From
   // block 70 on the window's last block calls a note whose card is after the window. "" reads the
-  // notes as written, numbered through the book as print's continuous count numbers them.
-  for (const [scheme, from, paragraph, how] of [["continuous", 60, "cq61", "added"], ["per_chapter", 60, "cq61", "added"],
-    ["", 60, "cq61", "added"], ["", 60, "cq61", "pasted"], ["continuous", 60, "cq61", "pasted"], ["continuous", 70, "cq72", "added"], ["per_chapter", 70, "cq72", "added"]]) {
-    const through = scheme !== "per_chapter", label = `${scheme || "as written"} from ${from} ${how}`;
-    const sections = [chapter("a", 10, 3, 1), chapter("c", 220, 20, through ? 5 : 1), chapter("z", 10, 3, through ? 16 : 1)];
+  // notes as written, numbered through the book as print's continuous count numbers them; "from 1"
+  // as written too, each chapter counting from 1. With `bare` the window holds no note: its count
+  // still follows the chapter's notes before it.
+  for (const [scheme, from, paragraph, how, bare] of [["continuous", 60, "cq61", "added"], ["per_chapter", 60, "cq61", "added"],
+    ["", 60, "cq61", "added"], ["", 60, "cq61", "pasted"], ["continuous", 60, "cq61", "pasted"], ["continuous", 70, "cq72", "added"], ["per_chapter", 70, "cq72", "added"],
+    ["", 60, "cq101", "added", [50, 200]], ["", 60, "cq101", "pasted", [50, 200]], ["from 1", 60, "cq101", "added", [50, 200]],
+    ["from 1", 60, "cq101", "pasted", [50, 200]], ["continuous", 60, "cq101", "added", [50, 200]]]) {
+    const through = scheme !== "per_chapter" && scheme !== "from 1", label = `${{ "": "as written", "from 1": "as written each from 1" }[scheme] ?? scheme} from ${from} ${how}${bare ? " into a window of no notes" : ""}`;
+    const sections = [chapter("a", 10, 3, 1)];
+    sections.push(chapter("c", 220, 20, through ? count(sections[0]) + 1 : 1, bare));
+    sections.push(chapter("z", 10, 3, through ? count(sections[0]) + count(sections[1]) + 1 : 1));
     const long = sections[1];
-    // Its last paragraph calls again a note the window holds.
-    long.nodes.push(para("cagain", "Again", [long.nodes.find((b) => b.id === "c5").marker, "c5"]));
+    // Its last paragraph calls again a note the window holds (or, in a window of none, its first).
+    const again = bare ? "c1" : "c5";
+    long.nodes.push(para("cagain", "Again", [long.nodes.find((b) => b.id === again).marker, again]));
     const was = reading(sections);
-    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" }, states: new Map(),
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme === "from 1" ? "" : scheme }], activeStyleProfileId: "s" }, states: new Map(),
       laterNotes: new Map(), current: long, commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
     for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "placePastedNotes", "keepStep",
       "undoInChapter", "chapterNow"]) room[name] = Room.prototype[name].bind(room);
@@ -1135,7 +1149,7 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
       room.view.dispatch(room.placePastedNotes(tr, state.doc, [note("pasted", "99")], new Set(["Footnote"])));
     }
     sections.forEach((s) => room.flush(s));
-    const print = schemeNoteNumbers(sections, "Footnote", scheme || "continuous");
+    const print = schemeNoteNumbers(sections, "Footnote", { "": "continuous", "from 1": "per_chapter" }[scheme] ?? scheme);
     const wrong = reading(sections).split(/ \| | /).filter((r) => r.split(/[=:]/)[1] !== String(print.get(r.split(/[=:]/)[0])));
     assert.deepEqual(wrong, [], `${label}: as print`);
     const added = reading(sections);

@@ -77,11 +77,15 @@ function chapterNumbering(doc, kind, key, book) {
   const scheme = book?.scheme ?? null;
   const { cards, calls } = notesOf(doc, kind, key, scheme);
   const own = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? "")).map(Number);
+  // A long chapter's numbers before the editor's window (`book.ahead`) and after it are its own too.
+  const ahead = storedNoteNumbers(book?.ahead, kind);
+  const whole = [...ahead, ...own, ...storedNoteNumbers(book?.beyond, kind)];
   // `book.through`: the design's choice, or null (as written) for the numbers to tell.
-  const through = book && (book.through ?? numberedThroughTheBook([...book.before, own, ...book.after]));
+  const through = book && (book.through ?? numberedThroughTheBook([...book.before, whole, ...book.after]));
   const earlier = through ? book.before.flat() : [];
   const restart = book?.through === false;
-  const first = scheme ? scheme.start : restart ? 1 : own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
+  const first = scheme ? scheme.start : own.length && !restart ? Math.min(...own) : ahead.length ? Math.max(...ahead) + 1
+    : restart ? 1 : earlier.length ? Math.max(...earlier) + 1 : 1;
   const later = through ? book.after.flat() : [];
   // Under a chosen scheme every call counts, as print counts them.
   const counted = new Set(scheme ? calls.filter((c) => c.cite || !scheme.seen?.has(c.ref)).map((c, i) => (c.cite ? i : c.ref))
@@ -347,14 +351,16 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
     const book = books[kind] ?? null;
     const counts = chapterNumbering(before, kind, key, book).through;
     if (counts) through.add(kind);
-    // Where the count begins: at 1 in a book that counts each chapter anew, after the earlier
-    // chapters' numbers when it runs through them (and, in a long chapter's window, after those
-    // of its blocks before the window, `book.ahead`), else at the lowest the chapter's notes and
-    // the pasted ones hold (its first note, cut and pasted back, keeps the count's start).
-    const earlier = counts ? [...book.before.flat(), ...storedNoteNumbers(book.ahead ?? [], kind)] : [];
+    // Where the count begins: after the earlier chapters' numbers when it runs through them and,
+    // in a long chapter's window, after those of its blocks before the window (`book.ahead`),
+    // however the book counts; else at 1 in a book that counts each chapter anew, else at the
+    // lowest the chapter's notes and the pasted ones hold (its first note, cut and pasted back,
+    // keeps the count's start).
+    const earlier = [...(counts ? book.before.flat() : []), ...storedNoteNumbers(book?.ahead, kind)];
     const held = [...notesOf(tr.doc, kind, key).cards.values()].map((c) => c.node.attrs.block.marker?.trim())
       .filter((m) => digits.test(m ?? "")).map(Number);
-    const first = book?.scheme ? book.scheme.start : book?.through === false ? 1 : earlier.length ? Math.max(...earlier) + 1 : held.length ? Math.min(...held) : 1;
+    const first = book?.scheme ? book.scheme.start : earlier.length ? Math.max(...earlier) + 1
+      : book?.through === false ? 1 : held.length ? Math.min(...held) : 1;
     renumberNotes(tr, kind, key, first, new Set(earlier), book?.scheme);
   }
   return through;

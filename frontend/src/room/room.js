@@ -6,7 +6,7 @@ import { toggleMark } from "prosemirror-commands";
 import { redo, undo } from "prosemirror-history";
 import { blockKinds, kindLabel, newBlock, proseKinds } from "./editor/blocks.js";
 import { blocksFromDoc, docFromBlocks, idsMeta, keepIdentifiers } from "./editor/chapter_doc.js";
-import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
+import { beyondMeta, kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { ChapterHistory, historyMeta, restoreTransaction } from "./outline/chapter_history.js";
 import { chapterState, chapterView, markKeys } from "./editor/editor.js";
 import { spelling } from "./spelling/spelling.js";
@@ -110,22 +110,19 @@ function otherChaptersBlocks(room, section) {
 // The records of a document's cards and blocks that carry them (a note's card among them).
 const topRecords = (doc) => { const out = []; doc.forEach((node) => { if (node.attrs.block) out.push(node.attrs.block); }); return out; };
 
-// The meta of a step that also sets a long chapter's records around its window (`{ before, after }`).
-const beyondMeta = "numbersBeyondWindow";
-
-// In `room`'s open chapter when it is long, the notes of `kind` in the records around the window
-// numbered on from the window's as `tr` (a note added or pasted there) leaves them: as print
-// numbers the whole chapter under a chosen "Footnote numbers", else on from the highest number
-// before them. The records go with `tr` (beyondMeta), so that the chapter's undo takes them back
-// with the note.
-function numberBeyond(room, tr, kind) {
-  const kept = room.states.get(room.current);
+// In `section` (`room`'s open chapter unless told another) when it is long, the notes of `kind`
+// in the records around the window numbered on from the window's as `tr` (a note added or pasted
+// there) leaves them: as print numbers the whole chapter under a chosen "Footnote numbers", else
+// on from the highest number before them. The records go with `tr` (beyondMeta), so that the
+// chapter's undo takes them back with the note.
+function numberBeyond(room, tr, kind, section = room.current) {
+  const kept = room.states.get(section);
   if (!kept || (!kept.before.length && !kept.after.length)) return;
   const around = tr.getMeta(beyondMeta) ?? kept;  // a paste's other kind numbered already
   const scheme = activeProfile(room.book)?.noteNumbering?.trim();
   let numbers;
   if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
-    const windowed = { section: room.current, before: [...around.before, ...blocksFromDoc(tr.doc), ...around.after] };
+    const windowed = { section, before: [...around.before, ...blocksFromDoc(tr.doc), ...around.after] };
     numbers = schemeNoteNumbers(room.book.sections, kind, scheme, room.notedCitations, windowed);
   } else {
     const held = [...numberedNotes([...around.before, ...topRecords(tr.doc)]).values()].filter((n) => n.kind === kind);
@@ -1099,7 +1096,7 @@ export class Room {
   placePastedNotes(tr, before, cards, kinds, section = this.current) {
     const books = Object.fromEntries([...kinds].map((kind) => [kind, this.otherChaptersNoteNumbers(kind, section)]));
     const through = placePastedNotes(tr, before, cards, kinds, books);
-    if (section === this.current) for (const kind of kinds) numberBeyond(this, tr, kind);
+    for (const kind of kinds) numberBeyond(this, tr, kind, section);
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
     const had = new Set(numberedNotes(topRecords(before)).keys());

@@ -1955,7 +1955,8 @@ test("a list calling a note cut and pasted in another chapter brings the note's 
     const nodes = [para("p0", "Intro."), { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "1", footnoteRef: "nL" }] }] },
       para("pm", "Mid."), note("nL", "1"), para("pe", "End.")];
     if (long) for (let k = 2; k <= 150; k++) nodes.push(para(`p${k}`, "The toll", [String(k), `n${k}`], "."), note(`n${k}`, String(k)));
-    const into = { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Bravo.")] };
+    // The chapter pasted into holds a note of its own, after the paste.
+    const into = { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Bravo."), para("pc", "Toll", ["1", "nb"]), note("nb", "1")] };
     const { section, room, kept } = longChapterRoom(nodes, [into]);
     for (const name of ["heldOutside", "placePastedNotes", "otherChaptersNoteNumbers"]) room[name] = Room.prototype[name].bind(room);
     const doc = kept.state.doc;
@@ -1978,7 +1979,16 @@ test("a list calling a note cut and pasted in another chapter brings the note's 
     keptB.state = state.apply(room.placePastedNotes(state.tr.replaceSelection(pasted.slice), state.doc, pasted.placing, pasted.kinds, into));
     room.flush(into);
     assert.deepEqual([pasted.dropped, pasted.cards], [0, 0], how);
-    assert.deepEqual(footnotesOf(into.nodes), { cards: ["nL"], calls: ["nL"] }, `${how}: the note comes with its list`);
+    assert.deepEqual(footnotesOf(into.nodes), { cards: ["nL", "nb"], calls: ["nL", "nb"] }, `${how}: the note comes with its list`);
+    // Numbered where it lands, the list's call first: the chapter's own note moves on. Each note's
+    // card marker, then its calls (a list item's too).
+    const shown = {};
+    JSON.stringify(into.nodes, (k, v) => {
+      if (v?.kind === "Footnote") shown[v.id] = [v.marker, ...(shown[v.id] ?? [])];
+      else if (v?.footnoteRef) (shown[v.footnoteRef] ??= []).push(v.text);
+      return v;
+    });
+    assert.deepEqual(shown, { nL: ["1", "1"], nb: ["2", "2"] }, `${how}: numbered`);
     // A card carried goes right after the list calling it; one the passage holds keeps its place.
     const list = into.nodes.findIndex((b) => b.kind === "List");
     assert.equal(into.nodes.findIndex((b) => b.kind === "Footnote"), list + (upTo === 2 ? 1 : 2), `${how}: where its card stands`);

@@ -7,6 +7,7 @@ import { runKeys, runText, schema } from "../editor/schema.js";
 import { callRefs } from "./note_cards.js";
 
 const digits = /^\d+$/;
+const noteKinds = new Set(["Footnote", "Endnote"]);
 
 const noteRef = (node, key) => runKeys(node)?.[key];
 
@@ -17,10 +18,11 @@ function setCallText(tr, pos, node, text) {
   return tr.replaceWith(pos, pos + node.nodeSize, schema.text(text, node.marks));
 }
 
-// The note cards of `kind` ("Footnote" or "Endnote") by id, and the calls of `key` in reading order.
-// Under a chosen scheme (`scheme`, see insertNumberedNote) the calls are those print counts: none
-// in a heading, those in the runs of a card's block (an epigraph's, a list's; `node` null), and
-// each citation of `scheme.noted` among them (`cite`).
+// The note cards of `kind` ("Footnote" or "Endnote") by id, and the calls of `key` in reading order:
+// those in the text and those in a card's record (a list's items; `node` null). Under a chosen
+// scheme (`scheme`, see insertNumberedNote) the calls are those print counts: none in a heading,
+// those in the runs of a card's block (an epigraph's, a list's), and each citation of
+// `scheme.noted` among them (`cite`).
 function notesOf(doc, kind, key, scheme = null) {
   const cards = new Map(), calls = [];
   const cites = (keys) => scheme?.noted?.has(keys?.citationRef) && !keys.footnoteRef && !keys.endnoteRef;
@@ -29,6 +31,9 @@ function notesOf(doc, kind, key, scheme = null) {
     if (!scheme) {
       const ref = noteRef(node, key);
       if (ref) calls.push({ ref, node, pos });
+      else if (node.type === schema.nodes.card && !noteKinds.has(node.attrs.block?.kind)) {
+        for (const call of callRefs(node)) if (call.startsWith(`${key}:`)) calls.push({ ref: call.slice(key.length + 1), node: null, pos });
+      }
       return;
     }
     if (parent?.type === schema.nodes.heading) return;

@@ -767,7 +767,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
   const sections = ["Alpha", "Bravo", "Charl", "Delta"].map((word, i) => chapter("abcd"[i], word, markers[i]));
   const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
     pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
-  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
   const open = (s) => {
     room.flush(room.current);
     room.current = s;
@@ -822,7 +822,9 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     [["remove c", "add b", "undo c"], "1,2 | 3,4 | 5,6 | 7"],
     [["remove b", "add a", "undo b", "undo a"], "1,2 | 3 | 4,5 | 6"],
     [["remove d", "add c", "undo c", "undo d"], "1,2 | 3 | 4,5 | 6"],
-    [["remove a", "remove c", "undo a", "redo a", "undo c"], "2 | 3 | 4,5 | 6"],
+    [["remove a", "remove c", "undo a", "redo a", "undo c"], "1 | 2 | 3,4 | 5"],
+    // A note's Remove numbers the chapter's notes after it down one, and the later chapters follow.
+    [["remove a"], "1 | 2 | 3,4 | 5"], [["remove c"], "1,2 | 3 | 4 | 5"], [["remove a", "undo a"], "1,2 | 3 | 4,5 | 6"],
   ];
   for (const [steps, ends] of rows) {
     const book = fourNotedChapters();
@@ -1116,11 +1118,13 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
   // block 70 on the window's last block calls a note whose card is after the window. "" reads the
   // notes as written, numbered through the book as print's continuous count numbers them; "from 1"
   // as written too, each chapter counting from 1. With `bare` the window holds no note: its count
-  // still follows the chapter's notes before it.
+  // still follows the chapter's notes before it. "removed": the Remove of the card of the note
+  // `paragraph` calls numbers those after it down.
   for (const [scheme, from, paragraph, how, bare] of [["continuous", 60, "cq61", "added"], ["per_chapter", 60, "cq61", "added"],
     ["", 60, "cq61", "added"], ["", 60, "cq61", "pasted"], ["continuous", 60, "cq61", "pasted"], ["continuous", 70, "cq72", "added"], ["per_chapter", 70, "cq72", "added"],
     ["", 60, "cq101", "added", [50, 200]], ["", 60, "cq101", "pasted", [50, 200]], ["from 1", 60, "cq101", "added", [50, 200]],
-    ["from 1", 60, "cq101", "pasted", [50, 200]], ["continuous", 60, "cq101", "added", [50, 200]]]) {
+    ["from 1", 60, "cq101", "pasted", [50, 200]], ["continuous", 60, "cq101", "added", [50, 200]],
+    ["", 60, "cq60", "removed"], ["continuous", 60, "cq60", "removed"], ["per_chapter", 60, "cq60", "removed"]]) {
     const through = scheme !== "per_chapter" && scheme !== "from 1", label = `${{ "": "as written", "from 1": "as written each from 1" }[scheme] ?? scheme} from ${from} ${how}${bare ? " into a window of no notes" : ""}`;
     const sections = [chapter("a", 10, 3, 1)];
     sections.push(chapter("c", 220, 20, through ? count(sections[0]) + 1 : 1, bare));
@@ -1133,10 +1137,10 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
     const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme === "from 1" ? "" : scheme }], activeStyleProfileId: "s" }, states: new Map(),
       laterNotes: new Map(), current: long, commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
     for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "placePastedNotes", "keepStep",
-      "undoInChapter", "chapterNow"]) room[name] = Room.prototype[name].bind(room);
+      "undoInChapter", "chapterNow", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
     const kept = room.keptFor(long);
     room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
-      dispatch(tr) { room.keepStep(long, kept, tr, kept.state.apply(tr)); } };
+      dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.keepStep(long, kept, tr, state, transactions); } };
     const moved = moveWindow(kept.state, kept.before, kept.after, from, from + kWindowBlocks);
     Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
     let end = 0;
@@ -1144,6 +1148,10 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
     if (how === "added") {
       room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, end)));
       room.insertNote("Footnote");
+    } else if (how === "removed") {  // the Remove of the card of the note `paragraph` calls
+      let card = null;
+      kept.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === long.nodes.find((b) => b.id === paragraph).runs[1].footnoteRef) card = pos; });
+      room.view.dispatch(removeCard(kept.state, card));
     } else {
       const state = kept.state, tr = state.tr.insert(end, schema.nodes.note_call.create({ text: "99", keys: { footnoteRef: "pasted" } }));
       room.view.dispatch(room.placePastedNotes(tr, state.doc, [note("pasted", "99")], new Set(["Footnote"])));

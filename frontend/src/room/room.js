@@ -28,8 +28,8 @@ import { askText, askYesNo } from "../ui/ask.js";
 import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
-import { freedNoteNumber, insertNumberedNote, numberBeyondWindow, numberedNotes, numberedThroughTheBook, numberNotesAs,
-  numbersOnFrom, placePastedNotes, schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, numberAfterRemoval, numberBeyondWindow, numberedNotes, numberedThroughTheBook,
+  numberNotesAs, numbersOnFrom, placePastedNotes, schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
 import { callsAmong, notesBeyondWindow } from "./marks/note_cards.js";
@@ -715,7 +715,7 @@ export class Room {
   // The open chapter's editor took `tr` (and `transactions`, those its plugins added), making
   // `state`; `kept` holds the state it had.
   chapterChanged(section, kept, state, tr, transactions) {
-    const edited = this.keepStep(section, kept, tr, state);
+    const edited = this.keepStep(section, kept, tr, state, transactions);
     if (tr.docChanged) this.headsMoved(section, tr);
     this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
     if (edited) {
@@ -822,7 +822,8 @@ export class Room {
     // The keys are always taken: the web view's own undo would change the text behind the editor's back.
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
     const calledBeyond = () => callsAmong([kept.before, kept.after]);
-    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section), calledBeyond), flushed: doc, opened: doc,
+    const notesRemoved = (tr, before, block) => this.notesRemoved(section, tr, before, block);
+    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section), calledBeyond, notesRemoved), flushed: doc, opened: doc,
       hadBlocks: blocks.length > 0, before: [], after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks),
       shown: blocks === section.nodes ? null : blocks };
     this.states.set(section, kept);
@@ -858,14 +859,16 @@ export class Room {
   // Keeps `state`, which `tr` made in `section`'s editor, with a long chapter's undo and its
   // records around the window (a note's numbers beyond it, see numberBeyond) moved in the same
   // step; the later chapters follow its notes. Answers whether the step was an edit.
-  keepStep(section, kept, tr, state) {
+  keepStep(section, kept, tr, state, transactions = [tr]) {
     // A window's move and the identifiers a flush wrote into the nodes are not edits.
     const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
     const own = kept.history && edited && !tr.getMeta(historyMeta);
     if (own) kept.history.record(this.chapterNow(kept, kept.state), tr.time);
     const was = kept.state.doc;
     kept.state = state;
-    if (tr.getMeta(beyondMeta)) Object.assign(kept, tr.getMeta(beyondMeta));
+    // The records as the last step that set them (`tr`, or one the editor's plugins added) left them.
+    const beyond = transactions.map((t) => t.getMeta(beyondMeta)).filter(Boolean).at(-1);
+    if (beyond) Object.assign(kept, beyond);
     // A long chapter: the notes whose calls or cards the step took, beyond the window.
     if (own) {
       Object.assign(kept, notesBeyondWindow(was, state.doc, kept));
@@ -958,7 +961,7 @@ export class Room {
   // The numbers of the notes of `kind` in the chapters before `section` (the open one unless told
   // another) and after it, each chapter as it stands now (one left with unsaved words included),
   // and, when `section` is shown in a long chapter's window, its blocks before and after it.
-  otherChaptersNoteNumbers(kind, section = this.current) {
+  otherChaptersNoteNumbers(kind, section = this.current, around = this.states.get(section)) {
     const sections = flatten(this.book.sections).map((e) => e.section).filter((s) => s.nodes);
     const at = sections.indexOf(section);
     if (at < 0) return null;
@@ -966,16 +969,16 @@ export class Room {
       if (s !== section) this.flush(s);
       return storedNoteNumbers(s.nodes, kind);
     };
-    // A long chapter's count reaches through its blocks after the window too.
-    const kept = this.states.get(section);
+    // A long chapter's count reaches through its blocks after the window too (`around`: its
+    // records around the window, as a step leaves them).
     const book = { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
-      through: notesThrough(this, kind), ahead: kept?.before ?? [], beyond: kept?.after ?? [] };
+      through: notesThrough(this, kind), ahead: around?.before ?? [], beyond: around?.after ?? [] };
     // Under a chosen "Footnote numbers" the chapter counts from where print's count reaches it.
     // The count reaches the window of a long chapter after the chapter's blocks before it, and a
     // call to a note numbered earlier in the book takes no number again.
     const scheme = activeProfile(this.book)?.noteNumbering?.trim();
     if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
-      const windowed = { section, before: kept?.before ?? [] };
+      const windowed = { section, before: around?.before ?? [] };
       schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, windowed);
       if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations };
     }
@@ -1087,6 +1090,20 @@ export class Room {
       // A note put back moves the later chapters back when gone again only if they run on from it.
       shift.moved = shift.removed ? straight : true;
     }
+  }
+
+  // A note's card removed from `section` (`block`, with its calls, out of the document `before`):
+  // the notes after it numbered down on `tr`, in the window and, in a long chapter, beyond it (its
+  // calls there taken first, so that the count is print's); the later chapters follow it as they
+  // follow a note taken away (followLaterNotes).
+  notesRemoved(section, tr, before, block) {
+    const kept = this.states.get(section);
+    const long = kept && (kept.before.length || kept.after.length);
+    const around = long ? notesBeyondWindow(before, tr.doc, kept) : kept;
+    if (long) tr.setMeta(beyondMeta, around);
+    numberAfterRemoval(tr, before, block, this.otherChaptersNoteNumbers(block.kind, section, around));
+    numberBeyond(this, tr, block.kind, section);
+    return tr;
   }
 
   // A paste that brought notes (a cut passage's calls and cards): numbered as notes added where

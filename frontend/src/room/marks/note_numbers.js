@@ -3,8 +3,10 @@
 // up one, in the step that adds it, so one undo puts every number back. In a book whose notes are
 // numbered through it (as every imported one is), the later chapters' notes move up one with them
 // (see freedNoteNumber), so that the book reads on in one count with no number twice.
+import { Plugin } from "prosemirror-state";
 import { runKeys, runText, schema } from "../editor/schema.js";
 import { callRefs } from "./note_cards.js";
+import { beyondMeta } from "../chapter_window.js";
 
 const digits = /^\d+$/;
 const noteKinds = new Set(["Footnote", "Endnote"]);
@@ -371,11 +373,43 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
   return through;
 }
 
+// The meta of a step that took away a card by its Remove (or Delete on the selected card): the
+// card's record.
+const cardRemovedMeta = "sorvel-card-removed";
+
 // The step that takes away the card at `pos` and, for a footnote or endnote, its calls with it,
 // so that one undo brings back both and the text keeps no number calling a note that is gone.
+// The notes after it are numbered down in the same undo step (removedNotesPlugin).
 export function removeCard(state, pos) {
   const card = state.doc.nodeAt(pos);
-  return takeCalls(state.tr.delete(pos, pos + card.nodeSize), card.attrs.block);
+  return takeCalls(state.tr.delete(pos, pos + card.nodeSize), card.attrs.block).setMeta(cardRemovedMeta, card.attrs.block);
+}
+
+// Numbers, on `tr`, the chapter's notes of the kind of `block` (a note whose card and calls were
+// taken out of `before`, the document as it was) anew from where its count began, so that those
+// after it move down one as they moved up when it was added. `book` as for insertNumberedNote.
+// Under "As written" a note marked by a sign changes no number.
+export function numberAfterRemoval(tr, before, block, book = null) {
+  const key = { Footnote: "footnoteRef", Endnote: "endnoteRef" }[block?.kind];
+  if (!key || (!book?.scheme && !digits.test(block.marker?.trim() ?? ""))) return tr;
+  const { first, taken } = chapterNumbering(before, block.kind, key, book);
+  return renumberNotes(tr, block.kind, key, first, taken, book?.scheme);
+}
+
+// Numbers down the notes after one taken away by its card's Remove, in a step appended to the
+// Remove's, so that one undo takes back both. `notesRemoved(tr, before, block)` numbers them on
+// `tr` (numberAfterRemoval; the room's knows the other chapters' numbers and a long chapter's
+// records beyond the window, which it sets as beyondMeta).
+export function removedNotesPlugin(notesRemoved = numberAfterRemoval) {
+  return new Plugin({
+    appendTransaction(trs, before, state) {
+      const removal = trs.find((t) => t.getMeta(cardRemovedMeta));
+      if (!removal) return null;
+      const tr = state.tr;
+      notesRemoved(tr, before.doc, removal.getMeta(cardRemovedMeta));
+      return tr.docChanged || tr.getMeta(beyondMeta) ? tr : null;
+    },
+  });
 }
 
 // Takes, on `tr`, the calls of the note `block` (a card taken out) from its document. A call

@@ -854,17 +854,19 @@ test("a note card's Remove takes its call with it, in one undo step; words carry
   const blocks = [
     { kind: "paragraph", id: "p", runs: [{ text: "The toll was first taken at Elsinore" }, { text: "2", footnoteRef: "n2" },
       { text: " by " }, { text: "the registers", footnoteRef: "n3" }, { text: "." }] },
+    { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "2", footnoteRef: "n2" }] }] },
     { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Sound dues." }] },
     { kind: "Footnote", id: "n3", marker: "3", content: [{ text: "Rigsarkivet." }] },
   ];
   let state = EditorState.create({ doc: docFromBlocks(blocks), plugins: [history()] });
   const cardAt = (id) => { let at = null; state.doc.forEach((n, pos) => { if (n.attrs.block?.id === id) at = pos; }); return at; };
-  const read = () => blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
+  const read = () => blocksFromDoc(state.doc).map((b) => b.marker ?? (b.runs ?? b.items.flatMap((i) => i.runs)).map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
 
+  // A list item's call goes with the note too.
   state = state.apply(removeCard(state, cardAt("n2")));
-  assert.deepEqual(read(), ["The toll was first taken at Elsinore by [the registers].", "3"]);
+  assert.deepEqual(read(), ["The toll was first taken at Elsinore by [the registers].", "Grain", "3"]);
   state = state.apply(removeCard(state, cardAt("n3")));
-  assert.deepEqual(read(), ["The toll was first taken at Elsinore by the registers."]);
+  assert.deepEqual(read(), ["The toll was first taken at Elsinore by the registers.", "Grain"]);
   undo(state, (tr) => { state = state.apply(tr); });
   undo(state, (tr) => { state = state.apply(tr); });
   assert.deepEqual(blocksFromDoc(state.doc), blocks);

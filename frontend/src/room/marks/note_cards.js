@@ -79,7 +79,7 @@ function notesAmong(records) {
 
 // A copy of `value` (stored blocks) without its calls `ref` names: a run showing the note's
 // `marker` goes, other words keep their words and lose only the call (as takeCalls does).
-function withoutCalls(value, ref, marker) {
+export function withoutCalls(value, ref, marker) {
   const [key, id] = ref.split(/:(.*)/s);
   const visit = (v) => {
     if (Array.isArray(v)) {

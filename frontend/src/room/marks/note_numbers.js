@@ -5,7 +5,7 @@
 // (see freedNoteNumber), so that the book reads on in one count with no number twice.
 import { Plugin } from "prosemirror-state";
 import { runKeys, runText, schema } from "../editor/schema.js";
-import { callRefs } from "./note_cards.js";
+import { callRefs, withoutCalls } from "./note_cards.js";
 import { beyondMeta } from "../chapter_window.js";
 
 const digits = /^\d+$/;
@@ -412,16 +412,20 @@ export function removedNotesPlugin(notesRemoved = numberAfterRemoval) {
   });
 }
 
-// Takes, on `tr`, the calls of the note `block` (a card taken out) from its document. A call
-// whose words are not the note's marker keeps its words and loses only the call.
+// Takes, on `tr`, the calls of the note `block` (a card taken out) from its document, those in a
+// card's record (a list's items) too. A call whose words are not the note's marker keeps its words
+// and loses only the call.
 export function takeCalls(tr, block) {
   const key = { Footnote: "footnoteRef", Endnote: "endnoteRef" }[block?.kind];
   if (!key) return tr;
-  const calls = [];
+  const ref = `${key}:${block.id}`, calls = [];
+  const marker = block.marker?.trim() ?? "";
   tr.doc.descendants((node, at) => {
     if (noteRef(node, key) === block.id) calls.push({ node, at });
+    else if (node.type === schema.nodes.card && callRefs(node).includes(ref)) {
+      tr.setNodeMarkup(at, null, { ...node.attrs, block: withoutCalls(node.attrs.block, ref, marker) });
+    }
   });
-  const marker = block.marker?.trim() ?? "";
   // From the end back, so that the places still to change stay where they are.
   for (const { node, at } of calls.reverse()) {
     const { [key]: _gone, ...keys } = runKeys(node);

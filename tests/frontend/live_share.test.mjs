@@ -354,16 +354,22 @@ test("notes a guest's paste brings are numbered as the host's own paste numbers 
   const called = (id, text, ref, marker) => [{ kind: "paragraph", id, runs: [{ text }, { text: marker, footnoteRef: ref }] },
     { kind: "Footnote", id: ref, marker, content: [{ text: `On ${text}.` }] }];
   const markers = (s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
+  // A chapter longer than the editor's window, a note in it and one after the window.
+  const long = [...called("q1", "Sound", "c", "3"), ...Array.from({ length: kWindowBlocks }, (_, i) => para(`l${i}`, `Line ${i}.`)),
+    ...called("q2", "Beyond", "e", "4")];
   // Each row: the shared chapter's notes before the paste, the "Footnote numbers" chosen, the
   // chapter the host has open, what the chapters show after it.
   for (const [how, shared2, scheme, open, after] of [
     ["into a chapter with a note", called("q1", "Sound", "c", "3"), "", 0, "1,2|3,4|5"],
     ["into a chapter with none", [para("q1", "Sound.")], "", 0, "1,2|3|4"],
     ["counted through, the host in a later chapter", called("q1", "Sound", "c", "3"), "continuous", 2, "1,2|3,4|5"],
+    ["into a long chapter's window, the host in another chapter", long, "", 0, "1,2|3,4,5|6"],
+    ["counted through into a long chapter's window, the host in another chapter", long, "continuous", 2, "1,2|3,4,5|6"],
   ]) {
     const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [...called("p1", "One", "a", "1"), ...called("p2", "Two", "b", "2")] };
     const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: structuredClone(shared2) };
-    const ch3 = { kind: "chapter", id: "ch3", title: "Three", nodes: called("r1", "Tolls", "d", shared2.length > 1 ? "4" : "3") };
+    const notes2 = shared2.filter((b) => b.kind === "Footnote").length;
+    const ch3 = { kind: "chapter", id: "ch3", title: "Three", nodes: called("r1", "Tolls", "d", String(3 + notes2)) };
     const room = roomOf([ch1, ch2, ch3], [ch1, ch2, ch3][open]);
     Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" });
     const kept = room.keptFor(ch2);

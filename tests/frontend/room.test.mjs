@@ -767,7 +767,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
   const sections = ["Alpha", "Bravo", "Charl", "Delta"].map((word, i) => chapter("abcd"[i], word, markers[i]));
   const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
     pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
-  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
   const open = (s) => {
     room.flush(room.current);
     room.current = s;
@@ -822,7 +822,9 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     [["remove c", "add b", "undo c"], "1,2 | 3,4 | 5,6 | 7"],
     [["remove b", "add a", "undo b", "undo a"], "1,2 | 3 | 4,5 | 6"],
     [["remove d", "add c", "undo c", "undo d"], "1,2 | 3 | 4,5 | 6"],
-    [["remove a", "remove c", "undo a", "redo a", "undo c"], "2 | 3 | 4,5 | 6"],
+    [["remove a", "remove c", "undo a", "redo a", "undo c"], "1 | 2 | 3,4 | 5"],
+    // A note's Remove numbers the chapter's notes after it down one, and the later chapters follow.
+    [["remove a"], "1 | 2 | 3,4 | 5"], [["remove c"], "1,2 | 3 | 4 | 5"], [["remove a", "undo a"], "1,2 | 3 | 4,5 | 6"],
   ];
   for (const [steps, ends] of rows) {
     const book = fourNotedChapters();
@@ -852,17 +854,19 @@ test("a note card's Remove takes its call with it, in one undo step; words carry
   const blocks = [
     { kind: "paragraph", id: "p", runs: [{ text: "The toll was first taken at Elsinore" }, { text: "2", footnoteRef: "n2" },
       { text: " by " }, { text: "the registers", footnoteRef: "n3" }, { text: "." }] },
+    { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "2", footnoteRef: "n2" }] }] },
     { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Sound dues." }] },
     { kind: "Footnote", id: "n3", marker: "3", content: [{ text: "Rigsarkivet." }] },
   ];
   let state = EditorState.create({ doc: docFromBlocks(blocks), plugins: [history()] });
   const cardAt = (id) => { let at = null; state.doc.forEach((n, pos) => { if (n.attrs.block?.id === id) at = pos; }); return at; };
-  const read = () => blocksFromDoc(state.doc).map((b) => b.marker ?? b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
+  const read = () => blocksFromDoc(state.doc).map((b) => b.marker ?? (b.runs ?? b.items.flatMap((i) => i.runs)).map((r) => (r.footnoteRef ? `[${r.text}]` : r.text)).join(""));
 
+  // A list item's call goes with the note too.
   state = state.apply(removeCard(state, cardAt("n2")));
-  assert.deepEqual(read(), ["The toll was first taken at Elsinore by [the registers].", "3"]);
+  assert.deepEqual(read(), ["The toll was first taken at Elsinore by [the registers].", "Grain", "3"]);
   state = state.apply(removeCard(state, cardAt("n3")));
-  assert.deepEqual(read(), ["The toll was first taken at Elsinore by the registers."]);
+  assert.deepEqual(read(), ["The toll was first taken at Elsinore by the registers.", "Grain"]);
   undo(state, (tr) => { state = state.apply(tr); });
   undo(state, (tr) => { state = state.apply(tr); });
   assert.deepEqual(blocksFromDoc(state.doc), blocks);
@@ -1106,32 +1110,48 @@ test("under a chosen scheme a note added or pasted counts on from print's count:
 test("a note added or pasted in a long chapter's window numbers on its notes after the window and the later chapters, and one undo takes all back (a redo all again)", () => {
   const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
   const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
-  // A chapter of `length` paragraphs with a note called in every `every`th, numbered from `first`.
-  const chapter = (id, length, every, first) => ({ kind: "chapter", id, title: id, nodes: Array.from({ length }, (_, i) => {
-    const n = i / every + 1, number = String(first + n - 1);
-    return i % every ? [para(`${id}q${i}`, `Line ${i}`)] : [para(`${id}q${i}`, `Line ${i}`, [number, `${id}${n}`]), note(`${id}${n}`, number)];
-  }).flat() });
+  // A chapter of `length` paragraphs with a note called in every `every`th but in the blocks
+  // `bare` ([from, to)), numbered from `first`.
+  const chapter = (id, length, every, first, bare = []) => {
+    let next = first;
+    return { kind: "chapter", id, title: id, nodes: Array.from({ length }, (_, i) => {
+      const n = i / every + 1;
+      if (i % every || (i >= bare[0] && i < bare[1])) return [para(`${id}q${i}`, `Line ${i}`)];
+      const number = String(next++);
+      return [para(`${id}q${i}`, `Line ${i}`, [number, `${id}${n}`]), note(`${id}${n}`, number)];
+    }).flat() };
+  };
+  const count = (s) => s.nodes.filter((b) => b.kind === "Footnote").length;
   // The whole book's numbers as they read: each card's and each call's.
   const reading = (sections) => sections.map((s) => s.nodes.flatMap((b) => [
     ...(b.kind === "Footnote" ? [`${b.id}=${b.marker}`] : []), ...(b.runs ?? []).filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)]).join(" ")).join(" | ");
   // Chapter c (221 paragraphs, 11 notes) between two short ones, shown from block `from` on. From
   // block 70 on the window's last block calls a note whose card is after the window. "" reads the
-  // notes as written, numbered through the book as print's continuous count numbers them.
-  for (const [scheme, from, paragraph, how] of [["continuous", 60, "cq61", "added"], ["per_chapter", 60, "cq61", "added"],
-    ["", 60, "cq61", "added"], ["", 60, "cq61", "pasted"], ["continuous", 60, "cq61", "pasted"], ["continuous", 70, "cq72", "added"], ["per_chapter", 70, "cq72", "added"]]) {
-    const through = scheme !== "per_chapter", label = `${scheme || "as written"} from ${from} ${how}`;
-    const sections = [chapter("a", 10, 3, 1), chapter("c", 220, 20, through ? 5 : 1), chapter("z", 10, 3, through ? 16 : 1)];
+  // notes as written, numbered through the book as print's continuous count numbers them; "from 1"
+  // as written too, each chapter counting from 1. With `bare` the window holds no note: its count
+  // still follows the chapter's notes before it. "removed": the Remove of the card of the note
+  // `paragraph` calls numbers those after it down.
+  for (const [scheme, from, paragraph, how, bare] of [["continuous", 60, "cq61", "added"], ["per_chapter", 60, "cq61", "added"],
+    ["", 60, "cq61", "added"], ["", 60, "cq61", "pasted"], ["continuous", 60, "cq61", "pasted"], ["continuous", 70, "cq72", "added"], ["per_chapter", 70, "cq72", "added"],
+    ["", 60, "cq101", "added", [50, 200]], ["", 60, "cq101", "pasted", [50, 200]], ["from 1", 60, "cq101", "added", [50, 200]],
+    ["from 1", 60, "cq101", "pasted", [50, 200]], ["continuous", 60, "cq101", "added", [50, 200]],
+    ["", 60, "cq60", "removed"], ["continuous", 60, "cq60", "removed"], ["per_chapter", 60, "cq60", "removed"]]) {
+    const through = scheme !== "per_chapter" && scheme !== "from 1", label = `${{ "": "as written", "from 1": "as written each from 1" }[scheme] ?? scheme} from ${from} ${how}${bare ? " into a window of no notes" : ""}`;
+    const sections = [chapter("a", 10, 3, 1)];
+    sections.push(chapter("c", 220, 20, through ? count(sections[0]) + 1 : 1, bare));
+    sections.push(chapter("z", 10, 3, through ? count(sections[0]) + count(sections[1]) + 1 : 1));
     const long = sections[1];
-    // Its last paragraph calls again a note the window holds.
-    long.nodes.push(para("cagain", "Again", [long.nodes.find((b) => b.id === "c5").marker, "c5"]));
+    // Its last paragraph calls again a note the window holds (or, in a window of none, its first).
+    const again = bare ? "c1" : "c5";
+    long.nodes.push(para("cagain", "Again", [long.nodes.find((b) => b.id === again).marker, again]));
     const was = reading(sections);
-    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" }, states: new Map(),
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme === "from 1" ? "" : scheme }], activeStyleProfileId: "s" }, states: new Map(),
       laterNotes: new Map(), current: long, commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
     for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "placePastedNotes", "keepStep",
-      "undoInChapter", "chapterNow"]) room[name] = Room.prototype[name].bind(room);
+      "undoInChapter", "chapterNow", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
     const kept = room.keptFor(long);
     room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
-      dispatch(tr) { room.keepStep(long, kept, tr, kept.state.apply(tr)); } };
+      dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.keepStep(long, kept, tr, state, transactions); } };
     const moved = moveWindow(kept.state, kept.before, kept.after, from, from + kWindowBlocks);
     Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
     let end = 0;
@@ -1139,12 +1159,16 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
     if (how === "added") {
       room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, end)));
       room.insertNote("Footnote");
+    } else if (how === "removed") {  // the Remove of the card of the note `paragraph` calls
+      let card = null;
+      kept.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === long.nodes.find((b) => b.id === paragraph).runs[1].footnoteRef) card = pos; });
+      room.view.dispatch(removeCard(kept.state, card));
     } else {
       const state = kept.state, tr = state.tr.insert(end, schema.nodes.note_call.create({ text: "99", keys: { footnoteRef: "pasted" } }));
       room.view.dispatch(room.placePastedNotes(tr, state.doc, [note("pasted", "99")], new Set(["Footnote"])));
     }
     sections.forEach((s) => room.flush(s));
-    const print = schemeNoteNumbers(sections, "Footnote", scheme || "continuous");
+    const print = schemeNoteNumbers(sections, "Footnote", { "": "continuous", "from 1": "per_chapter" }[scheme] ?? scheme);
     const wrong = reading(sections).split(/ \| | /).filter((r) => r.split(/[=:]/)[1] !== String(print.get(r.split(/[=:]/)[0])));
     assert.deepEqual(wrong, [], `${label}: as print`);
     const added = reading(sections);
@@ -1681,6 +1705,25 @@ test("a selection holding note cards goes through the clipboard: a cut pasted mo
   }
 });
 
+test("a number typed in a note card's marker field is shown by its calls, whatever the order the numbers then read in", () => {
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " dues" },
+    { text: "2", footnoteRef: "b" }, { text: " and tolls" }, { text: "3", footnoteRef: "c" }, { text: ", again" }, { text: "3", footnoteRef: "c" }] },
+  { kind: "Footnote", id: "a", marker: "1" }, { kind: "Footnote", id: "b", marker: "2" }, { kind: "Footnote", id: "c", marker: "3" }];
+  let state = chapterState(docFromBlocks(blocks));
+  // The field's own steps as the author types: each letter a change of the card's record.
+  const type = (id, ...values) => {
+    for (const marker of values) {
+      state.doc.forEach((n, pos) => {
+        if (n.attrs.block?.id === id) state = state.apply(state.tr.setNodeMarkup(pos, null, { block: { ...n.attrs.block, marker } }));
+      });
+    }
+  };
+  type("b", "", "3");
+  type("c", "", "*", "2");
+  const shown = (doc) => blocksFromDoc(doc).flatMap((b) => (b.marker ? [`${b.id}=${b.marker}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)));
+  assert.deepEqual(shown(state.doc), ["a:1", "b:3", "c:2", "c:2", "a=1", "b=3", "c=2"]);
+});
+
 test("Delete on a selected note card takes its call with it, as its Remove does; elsewhere Delete is the editor's own", () => {
   const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Elsinore" }, { text: "2", footnoteRef: "n2" }, { text: "." }] },
     { kind: "Footnote", id: "n2", marker: "2", content: [{ text: "Sound dues." }] }];
@@ -2019,7 +2062,8 @@ test("a list calling a note cut and pasted in another chapter brings the note's 
     const nodes = [para("p0", "Intro."), { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "1", footnoteRef: "nL" }] }] },
       para("pm", "Mid."), note("nL", "1"), para("pe", "End.")];
     if (long) for (let k = 2; k <= 150; k++) nodes.push(para(`p${k}`, "The toll", [String(k), `n${k}`], "."), note(`n${k}`, String(k)));
-    const into = { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Bravo.")] };
+    // The chapter pasted into holds a note of its own, after the paste.
+    const into = { kind: "chapter", id: "b", title: "b", nodes: [para("pb", "Bravo."), para("pc", "Toll", ["1", "nb"]), note("nb", "1")] };
     const { section, room, kept } = longChapterRoom(nodes, [into]);
     for (const name of ["heldOutside", "placePastedNotes", "otherChaptersNoteNumbers"]) room[name] = Room.prototype[name].bind(room);
     const doc = kept.state.doc;
@@ -2042,7 +2086,16 @@ test("a list calling a note cut and pasted in another chapter brings the note's 
     keptB.state = state.apply(room.placePastedNotes(state.tr.replaceSelection(pasted.slice), state.doc, pasted.placing, pasted.kinds, into));
     room.flush(into);
     assert.deepEqual([pasted.dropped, pasted.cards], [0, 0], how);
-    assert.deepEqual(footnotesOf(into.nodes), { cards: ["nL"], calls: ["nL"] }, `${how}: the note comes with its list`);
+    assert.deepEqual(footnotesOf(into.nodes), { cards: ["nL", "nb"], calls: ["nL", "nb"] }, `${how}: the note comes with its list`);
+    // Numbered where it lands, the list's call first: the chapter's own note moves on. Each note's
+    // card marker, then its calls (a list item's too).
+    const shown = {};
+    JSON.stringify(into.nodes, (k, v) => {
+      if (v?.kind === "Footnote") shown[v.id] = [v.marker, ...(shown[v.id] ?? [])];
+      else if (v?.footnoteRef) (shown[v.footnoteRef] ??= []).push(v.text);
+      return v;
+    });
+    assert.deepEqual(shown, { nL: ["1", "1"], nb: ["2", "2"] }, `${how}: numbered`);
     // A card carried goes right after the list calling it; one the passage holds keeps its place.
     const list = into.nodes.findIndex((b) => b.kind === "List");
     assert.equal(into.nodes.findIndex((b) => b.kind === "Footnote"), list + (upTo === 2 ? 1 : 2), `${how}: where its card stands`);

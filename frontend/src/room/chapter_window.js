@@ -11,6 +11,9 @@ import { blocksFromDoc, docFromBlocks } from "./editor/chapter_doc.js";
 export const kWindowBlocks = 120;
 // The meta of a transaction that only moves the window: outside the undo history, not a change.
 export const windowMeta = "sorvel-window";
+// The meta of a step that also sets a long chapter's records around its window (`{ before, after }`):
+// whoever keeps the chapter's state takes them with the step.
+export const beyondMeta = "numbersBeyondWindow";
 
 // The transaction that makes the editor hold the chapter's blocks [start, end), with the blocks
 // before and after that range as records. `before` and `after` are the records outside the

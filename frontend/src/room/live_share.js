@@ -10,7 +10,7 @@ import { EditorState } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { Step } from "prosemirror-transform";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
-import { kWindowBlocks } from "./chapter_window.js";
+import { beyondMeta, kWindowBlocks } from "./chapter_window.js";
 import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState, notePasteRules } from "./editor/editor.js";
 import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
@@ -177,6 +177,8 @@ export class LiveHub {
       // The host has another chapter open: the edit stays in the shared chapter, written into
       // the book at once, since saving writes only the open chapter's editor.
       kept.state = kept.state.apply(tr);
+      // A long chapter's records around its window, numbered on with the notes the step brought.
+      if (tr.getMeta(beyondMeta)) Object.assign(kept, tr.getMeta(beyondMeta));
       this.room.followLaterNotes?.(this.section, kept);
       this.room.flush(this.section);
       this.room.changed();

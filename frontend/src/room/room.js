@@ -6,7 +6,7 @@ import { toggleMark } from "prosemirror-commands";
 import { redo, undo } from "prosemirror-history";
 import { blockKinds, kindLabel, newBlock, proseKinds } from "./editor/blocks.js";
 import { blocksFromDoc, docFromBlocks, idsMeta, keepIdentifiers } from "./editor/chapter_doc.js";
-import { kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
+import { beyondMeta, kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { ChapterHistory, historyMeta, restoreTransaction } from "./outline/chapter_history.js";
 import { chapterState, chapterView, markKeys } from "./editor/editor.js";
 import { spelling } from "./spelling/spelling.js";
@@ -28,8 +28,8 @@ import { askText, askYesNo } from "../ui/ask.js";
 import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
-import { freedNoteNumber, insertNumberedNote, numberBeyondWindow, numberedNotes, numberedThroughTheBook, numberNotesAs,
-  numbersOnFrom, placePastedNotes, schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
+import { freedNoteNumber, insertNumberedNote, numberAfterRemoval, numberBeyondWindow, numberedNotes, numberedThroughTheBook,
+  numberNotesAs, numbersOnFrom, placePastedNotes, schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
 import { callsAmong, notesBeyondWindow } from "./marks/note_cards.js";
@@ -116,22 +116,19 @@ function otherChaptersBlocks(room, section) {
 // The records of a document's cards and blocks that carry them (a note's card among them).
 const topRecords = (doc) => { const out = []; doc.forEach((node) => { if (node.attrs.block) out.push(node.attrs.block); }); return out; };
 
-// The meta of a step that also sets a long chapter's records around its window (`{ before, after }`).
-const beyondMeta = "numbersBeyondWindow";
-
-// In `room`'s open chapter when it is long, the notes of `kind` in the records around the window
-// numbered on from the window's as `tr` (a note added or pasted there) leaves them: as print
-// numbers the whole chapter under a chosen "Footnote numbers", else on from the highest number
-// before them. The records go with `tr` (beyondMeta), so that the chapter's undo takes them back
-// with the note.
-function numberBeyond(room, tr, kind) {
-  const kept = room.states.get(room.current);
+// In `section` (`room`'s open chapter unless told another) when it is long, the notes of `kind`
+// in the records around the window numbered on from the window's as `tr` (a note added or pasted
+// there) leaves them: as print numbers the whole chapter under a chosen "Footnote numbers", else
+// on from the highest number before them. The records go with `tr` (beyondMeta), so that the
+// chapter's undo takes them back with the note.
+function numberBeyond(room, tr, kind, section = room.current) {
+  const kept = room.states.get(section);
   if (!kept || (!kept.before.length && !kept.after.length)) return;
   const around = tr.getMeta(beyondMeta) ?? kept;  // a paste's other kind numbered already
   const scheme = activeProfile(room.book)?.noteNumbering?.trim();
   let numbers;
   if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
-    const windowed = { section: room.current, before: [...around.before, ...blocksFromDoc(tr.doc), ...around.after] };
+    const windowed = { section, before: [...around.before, ...blocksFromDoc(tr.doc), ...around.after] };
     numbers = schemeNoteNumbers(room.book.sections, kind, scheme, room.notedCitations, windowed);
   } else {
     const held = [...numberedNotes([...around.before, ...topRecords(tr.doc)]).values()].filter((n) => n.kind === kind);
@@ -727,7 +724,7 @@ export class Room {
   // The open chapter's editor took `tr` (and `transactions`, those its plugins added), making
   // `state`; `kept` holds the state it had.
   chapterChanged(section, kept, state, tr, transactions) {
-    const edited = this.keepStep(section, kept, tr, state);
+    const edited = this.keepStep(section, kept, tr, state, transactions);
     if (tr.docChanged) this.headsMoved(section, tr);
     this.liveShare?.localChange(section, tr, transactions);  // a chapter shared live passes the edit on
     if (edited) {
@@ -838,7 +835,8 @@ export class Room {
     const commands = history && { undo: () => (this.undoInChapter(-1), true), redo: () => (this.undoInChapter(1), true) };
     const calledBeyond = () => callsAmong([kept.before, kept.after]);
     const signs = () => this.signsScheme(section);
-    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section), calledBeyond, signs), flushed: doc, opened: doc,
+    const notesRemoved = (tr, before, block) => this.notesRemoved(section, tr, before, block);
+    kept = { state: chapterState(doc, commands, () => otherChaptersBlocks(this, section), calledBeyond, signs, notesRemoved), flushed: doc, opened: doc,
       hadBlocks: blocks.length > 0, before: [], after: blocks.slice(kWindowBlocks), history, notes: numberedNotes(blocks),
       shown: blocks === section.nodes ? null : blocks };
     this.states.set(section, kept);
@@ -890,14 +888,16 @@ export class Room {
   // Keeps `state`, which `tr` made in `section`'s editor, with a long chapter's undo and its
   // records around the window (a note's numbers beyond it, see numberBeyond) moved in the same
   // step; the later chapters follow its notes. Answers whether the step was an edit.
-  keepStep(section, kept, tr, state) {
+  keepStep(section, kept, tr, state, transactions = [tr]) {
     // A window's move and the identifiers a flush wrote into the nodes are not edits.
     const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
     const own = kept.history && edited && !tr.getMeta(historyMeta);
     if (own) kept.history.record(this.chapterNow(kept, kept.state), tr.time);
     const was = kept.state.doc;
     kept.state = state;
-    if (tr.getMeta(beyondMeta)) Object.assign(kept, tr.getMeta(beyondMeta));
+    // The records as the last step that set them (`tr`, or one the editor's plugins added) left them.
+    const beyond = transactions.map((t) => t.getMeta(beyondMeta)).filter(Boolean).at(-1);
+    if (beyond) Object.assign(kept, beyond);
     // A long chapter: the notes whose calls or cards the step took, beyond the window.
     if (own) {
       Object.assign(kept, notesBeyondWindow(was, state.doc, kept));
@@ -990,7 +990,7 @@ export class Room {
   // The numbers of the notes of `kind` in the chapters before `section` (the open one unless told
   // another) and after it, each chapter as it stands now (one left with unsaved words included),
   // and, when `section` is shown in a long chapter's window, its blocks before and after it.
-  otherChaptersNoteNumbers(kind, section = this.current) {
+  otherChaptersNoteNumbers(kind, section = this.current, around = this.states.get(section)) {
     const sections = flatten(this.book.sections).map((e) => e.section).filter((s) => s.nodes);
     const at = sections.indexOf(section);
     if (at < 0) return null;
@@ -998,16 +998,16 @@ export class Room {
       if (s !== section) this.flush(s);
       return storedNoteNumbers(s.nodes, kind);
     };
-    // A long chapter's count reaches through its blocks after the window too.
-    const kept = this.states.get(section);
+    // A long chapter's count reaches through its blocks after the window too (`around`: its
+    // records around the window, as a step leaves them).
     const book = { before: sections.slice(0, at).map(numbers), after: sections.slice(at + 1).map(numbers),
-      through: notesThrough(this, kind), ahead: kept?.before ?? [], beyond: kept?.after ?? [] };
+      through: notesThrough(this, kind), ahead: around?.before ?? [], beyond: around?.after ?? [] };
     // Under a chosen "Footnote numbers" the chapter counts from where print's count reaches it.
     // The count reaches the window of a long chapter after the chapter's blocks before it, and a
     // call to a note numbered earlier in the book takes no number again.
     const scheme = activeProfile(this.book)?.noteNumbering?.trim();
     if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
-      const windowed = { section, before: kept?.before ?? [] };
+      const windowed = { section, before: around?.before ?? [] };
       schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, windowed);
       if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations };
     }
@@ -1121,6 +1121,20 @@ export class Room {
     }
   }
 
+  // A note's card removed from `section` (`block`, with its calls, out of the document `before`):
+  // the notes after it numbered down on `tr`, in the window and, in a long chapter, beyond it (its
+  // calls there taken first, so that the count is print's); the later chapters follow it as they
+  // follow a note taken away (followLaterNotes).
+  notesRemoved(section, tr, before, block) {
+    const kept = this.states.get(section);
+    const long = kept && (kept.before.length || kept.after.length);
+    const around = long ? notesBeyondWindow(before, tr.doc, kept) : kept;
+    if (long) tr.setMeta(beyondMeta, around);
+    numberAfterRemoval(tr, before, block, this.otherChaptersNoteNumbers(block.kind, section, around));
+    numberBeyond(this, tr, block.kind, section);
+    return tr;
+  }
+
   // A paste that brought notes (a cut passage's calls and cards): numbered as notes added where
   // they land, in this chapter or another; in a book numbered through, the later chapters move
   // clear of them and back should the paste be undone, as for a note inserted. `section`: the
@@ -1128,7 +1142,7 @@ export class Room {
   placePastedNotes(tr, before, cards, kinds, section = this.current) {
     const books = Object.fromEntries([...kinds].map((kind) => [kind, this.otherChaptersNoteNumbers(kind, section)]));
     const through = placePastedNotes(tr, before, cards, kinds, books);
-    if (section === this.current) for (const kind of kinds) numberBeyond(this, tr, kind);
+    for (const kind of kinds) numberBeyond(this, tr, kind, section);
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
     const had = new Set(numberedNotes(topRecords(before)).keys());

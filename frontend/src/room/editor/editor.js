@@ -11,7 +11,7 @@ import { CardView } from "../card.js";
 import { findPlugin } from "../find/find.js";
 import { spellingPlugin } from "../spelling/spelling.js";
 import { commentMarksPlugin } from "../editorial/comment_marks.js";
-import { placePastedNotes, removeCard } from "../marks/note_numbers.js";
+import { placePastedNotes, removeCard, removedNotesPlugin } from "../marks/note_numbers.js";
 import { noteShiftPlugin } from "../marks/note_shift.js";
 import { noteCardsPlugin } from "../marks/note_cards.js";
 import { notesPutBackPlugin } from "../marks/notes_put_back.js";
@@ -112,8 +112,10 @@ function toChapterStart(state, dispatch) {
 // (a long chapter's, which reach past the editor's window). `elsewhere()`: the identifiers of the
 // blocks the book holds beyond this editor (notesPutBackPlugin). `calledBeyond()`: the notes a
 // long chapter calls outside the window (noteCardsPlugin). `signs()`: where the chapter's count
-// stands under a chosen "Footnote numbers", or null (noteSignsPlugin).
-export function chapterState(doc, history = null, elsewhere = () => new Set(), calledBeyond = undefined, signs = () => null) {
+// stands under a chosen "Footnote numbers", or null (noteSignsPlugin). `notesRemoved`: numbers the
+// notes after one whose card was removed (removedNotesPlugin).
+export function chapterState(doc, history = null, elsewhere = () => new Set(), calledBeyond = undefined, signs = () => null,
+  notesRemoved = undefined) {
   const keys = {
     "Mod-z": history?.undo ?? undo, "Mod-y": history?.redo ?? redo, "Mod-Shift-z": history?.redo ?? redo,
   };
@@ -126,9 +128,10 @@ export function chapterState(doc, history = null, elsewhere = () => new Set(), c
   keys["Mod-Home"] = toChapterStart;
   const plugins = [keymap(keys), keymap(baseKeymap), typedBesideCards, findPlugin(), spellingPlugin(), commentMarksPlugin(),
     noteSignsPlugin(signs)];
-  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(null, calledBeyond), notesPutBackPlugin(null, elsewhere)] });
+  const removed = removedNotesPlugin(notesRemoved);
+  if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(null, calledBeyond), notesPutBackPlugin(null, elsewhere), removed] });
   const own = editorHistory();
-  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere)] });
+  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere), removed] });
 }
 
 // `say`: shows the room's status words (a paste that left note calls out). `outside`: what the

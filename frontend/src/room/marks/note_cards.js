@@ -79,7 +79,7 @@ function notesAmong(records) {
 
 // A copy of `value` (stored blocks) without its calls `ref` names: a run showing the note's
 // `marker` goes, other words keep their words and lose only the call (as takeCalls does).
-function withoutCalls(value, ref, marker) {
+export function withoutCalls(value, ref, marker) {
   const [key, id] = ref.split(/:(.*)/s);
   const visit = (v) => {
     if (Array.isArray(v)) {
@@ -146,6 +146,22 @@ export function noteCardsPlugin(history = null, calledBeyond = () => new Set()) 
         for (const ref of callRefs(node)) shownCalls.add(ref);
       });
       const tr = state.tr;
+      // A number the author gave a note's card (its marker field, typed letter by letter): the
+      // note's calls that show a number show it, so that no call shows another note's number.
+      const typed = new Map();
+      for (const [ref, block] of cards) {
+        const marker = shownCards.get(ref)?.node.attrs.block.marker?.trim() ?? "";
+        if (/^\d+$/.test(marker) && marker !== block.marker?.trim()) typed.set(ref, marker);
+      }
+      if (typed.size) {
+        state.doc.descendants((node, pos) => {
+          const [ref] = node.type === schema.nodes.note_call ? callRefs(node).filter((r) => typed.has(r)) : [];
+          const shown = ref && node.attrs.text.trim();
+          if (/^\d+$/.test(shown ?? "") && shown !== typed.get(ref)) {
+            tr.setNodeMarkup(pos, null, { ...node.attrs, text: node.attrs.text.replace(shown, typed.get(ref)) });
+          }
+        });
+      }
       const beyond = calls.size ? calledBeyond() : new Set();
       const callless = [...calls].filter((ref) => !shownCalls.has(ref) && !beyond.has(ref) && shownCards.has(ref)).map((ref) => shownCards.get(ref));
       // From the end back, so that the places still to change stay where they are.

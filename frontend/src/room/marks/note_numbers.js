@@ -3,10 +3,13 @@
 // up one, in the step that adds it, so one undo puts every number back. In a book whose notes are
 // numbered through it (as every imported one is), the later chapters' notes move up one with them
 // (see freedNoteNumber), so that the book reads on in one count with no number twice.
+import { Plugin } from "prosemirror-state";
 import { runKeys, runText, schema } from "../editor/schema.js";
-import { callRefs } from "./note_cards.js";
+import { callRefs, withoutCalls } from "./note_cards.js";
+import { beyondMeta } from "../chapter_window.js";
 
 const digits = /^\d+$/;
+const noteKinds = new Set(["Footnote", "Endnote"]);
 
 const noteRef = (node, key) => runKeys(node)?.[key];
 
@@ -17,10 +20,11 @@ function setCallText(tr, pos, node, text) {
   return tr.replaceWith(pos, pos + node.nodeSize, schema.text(text, node.marks));
 }
 
-// The note cards of `kind` ("Footnote" or "Endnote") by id, and the calls of `key` in reading order.
-// Under a chosen scheme (`scheme`, see insertNumberedNote) the calls are those print counts: none
-// in a heading, those in the runs of a card's block (an epigraph's, a list's; `node` null), and
-// each citation of `scheme.noted` among them (`cite`).
+// The note cards of `kind` ("Footnote" or "Endnote") by id, and the calls of `key` in reading order:
+// those in the text and those in a card's record (a list's items; `node` null). Under a chosen
+// scheme (`scheme`, see insertNumberedNote) the calls are those print counts: none in a heading,
+// those in the runs of a card's block (an epigraph's, a list's), and each citation of
+// `scheme.noted` among them (`cite`).
 function notesOf(doc, kind, key, scheme = null) {
   const cards = new Map(), calls = [];
   const cites = (keys) => scheme?.noted?.has(keys?.citationRef) && !keys.footnoteRef && !keys.endnoteRef;
@@ -29,6 +33,9 @@ function notesOf(doc, kind, key, scheme = null) {
     if (!scheme) {
       const ref = noteRef(node, key);
       if (ref) calls.push({ ref, node, pos });
+      else if (node.type === schema.nodes.card && !noteKinds.has(node.attrs.block?.kind)) {
+        for (const call of callRefs(node)) if (call.startsWith(`${key}:`)) calls.push({ ref: call.slice(key.length + 1), node: null, pos });
+      }
       return;
     }
     if (parent?.type === schema.nodes.heading) return;
@@ -77,11 +84,15 @@ function chapterNumbering(doc, kind, key, book) {
   const scheme = book?.scheme ?? null;
   const { cards, calls } = notesOf(doc, kind, key, scheme);
   const own = [...cards.values()].map((c) => c.node.attrs.block.marker?.trim()).filter((m) => digits.test(m ?? "")).map(Number);
+  // A long chapter's numbers before the editor's window (`book.ahead`) and after it are its own too.
+  const ahead = storedNoteNumbers(book?.ahead, kind);
+  const whole = [...ahead, ...own, ...storedNoteNumbers(book?.beyond, kind)];
   // `book.through`: the design's choice, or null (as written) for the numbers to tell.
-  const through = book && (book.through ?? numberedThroughTheBook([...book.before, own, ...book.after]));
+  const through = book && (book.through ?? numberedThroughTheBook([...book.before, whole, ...book.after]));
   const earlier = through ? book.before.flat() : [];
   const restart = book?.through === false;
-  const first = scheme ? scheme.start : restart ? 1 : own.length ? Math.min(...own) : earlier.length ? Math.max(...earlier) + 1 : 1;
+  const first = scheme ? scheme.start : own.length && !restart ? Math.min(...own) : ahead.length ? Math.max(...ahead) + 1
+    : restart ? 1 : earlier.length ? Math.max(...earlier) + 1 : 1;
   const later = through ? book.after.flat() : [];
   // Under a chosen scheme every call counts, as print counts them.
   const counted = new Set(scheme ? calls.filter((c) => c.cite || !scheme.seen?.has(c.ref)).map((c, i) => (c.cite ? i : c.ref))
@@ -365,36 +376,74 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
     const book = books[kind] ?? null;
     const counts = chapterNumbering(before, kind, key, book).through;
     if (counts) through.add(kind);
-    // Where the count begins: at 1 in a book that counts each chapter anew, after the earlier
-    // chapters' numbers when it runs through them (and, in a long chapter's window, after those
-    // of its blocks before the window, `book.ahead`), else at the lowest the chapter's notes and
-    // the pasted ones hold (its first note, cut and pasted back, keeps the count's start).
-    const earlier = counts ? [...book.before.flat(), ...storedNoteNumbers(book.ahead ?? [], kind)] : [];
+    // Where the count begins: after the earlier chapters' numbers when it runs through them and,
+    // in a long chapter's window, after those of its blocks before the window (`book.ahead`),
+    // however the book counts; else at 1 in a book that counts each chapter anew, else at the
+    // lowest the chapter's notes and the pasted ones hold (its first note, cut and pasted back,
+    // keeps the count's start).
+    const earlier = [...(counts ? book.before.flat() : []), ...storedNoteNumbers(book?.ahead, kind)];
     const held = [...notesOf(tr.doc, kind, key).cards.values()].map((c) => c.node.attrs.block.marker?.trim())
       .filter((m) => digits.test(m ?? "")).map(Number);
-    const first = book?.scheme ? book.scheme.start : book?.through === false ? 1 : earlier.length ? Math.max(...earlier) + 1 : held.length ? Math.min(...held) : 1;
+    const first = book?.scheme ? book.scheme.start : earlier.length ? Math.max(...earlier) + 1
+      : book?.through === false ? 1 : held.length ? Math.min(...held) : 1;
     renumberNotes(tr, kind, key, first, new Set(earlier), book?.scheme);
   }
   return through;
 }
 
+// The meta of a step that took away a card by its Remove (or Delete on the selected card): the
+// card's record.
+const cardRemovedMeta = "sorvel-card-removed";
+
 // The step that takes away the card at `pos` and, for a footnote or endnote, its calls with it,
 // so that one undo brings back both and the text keeps no number calling a note that is gone.
+// The notes after it are numbered down in the same undo step (removedNotesPlugin).
 export function removeCard(state, pos) {
   const card = state.doc.nodeAt(pos);
-  return takeCalls(state.tr.delete(pos, pos + card.nodeSize), card.attrs.block);
+  return takeCalls(state.tr.delete(pos, pos + card.nodeSize), card.attrs.block).setMeta(cardRemovedMeta, card.attrs.block);
 }
 
-// Takes, on `tr`, the calls of the note `block` (a card taken out) from its document. A call
-// whose words are not the note's marker keeps its words and loses only the call.
+// Numbers, on `tr`, the chapter's notes of the kind of `block` (a note whose card and calls were
+// taken out of `before`, the document as it was) anew from where its count began, so that those
+// after it move down one as they moved up when it was added. `book` as for insertNumberedNote.
+// Under "As written" a note marked by a sign changes no number.
+export function numberAfterRemoval(tr, before, block, book = null) {
+  const key = { Footnote: "footnoteRef", Endnote: "endnoteRef" }[block?.kind];
+  if (!key || (!book?.scheme && !digits.test(block.marker?.trim() ?? ""))) return tr;
+  const { first, taken } = chapterNumbering(before, block.kind, key, book);
+  return renumberNotes(tr, block.kind, key, first, taken, book?.scheme);
+}
+
+// Numbers down the notes after one taken away by its card's Remove, in a step appended to the
+// Remove's, so that one undo takes back both. `notesRemoved(tr, before, block)` numbers them on
+// `tr` (numberAfterRemoval; the room's knows the other chapters' numbers and a long chapter's
+// records beyond the window, which it sets as beyondMeta).
+export function removedNotesPlugin(notesRemoved = numberAfterRemoval) {
+  return new Plugin({
+    appendTransaction(trs, before, state) {
+      const removal = trs.find((t) => t.getMeta(cardRemovedMeta));
+      if (!removal) return null;
+      const tr = state.tr;
+      notesRemoved(tr, before.doc, removal.getMeta(cardRemovedMeta));
+      return tr.docChanged || tr.getMeta(beyondMeta) ? tr : null;
+    },
+  });
+}
+
+// Takes, on `tr`, the calls of the note `block` (a card taken out) from its document, those in a
+// card's record (a list's items) too. A call whose words are not the note's marker keeps its words
+// and loses only the call.
 export function takeCalls(tr, block) {
   const key = { Footnote: "footnoteRef", Endnote: "endnoteRef" }[block?.kind];
   if (!key) return tr;
-  const calls = [];
+  const ref = `${key}:${block.id}`, calls = [];
+  const marker = block.marker?.trim() ?? "";
   tr.doc.descendants((node, at) => {
     if (noteRef(node, key) === block.id) calls.push({ node, at });
+    else if (node.type === schema.nodes.card && callRefs(node).includes(ref)) {
+      tr.setNodeMarkup(at, null, { ...node.attrs, block: withoutCalls(node.attrs.block, ref, marker) });
+    }
   });
-  const marker = block.marker?.trim() ?? "";
   // From the end back, so that the places still to change stay where they are.
   for (const { node, at } of calls.reverse()) {
     const { [key]: _gone, ...keys } = runKeys(node);

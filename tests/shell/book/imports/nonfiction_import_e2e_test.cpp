@@ -1037,8 +1037,8 @@ std::vector<std::vector<std::string>> footnote_markers(const model::Book& book) 
 }  // namespace
 
 // A footnote added at the opening of The First Tolls moves the next chapter's 6 to 7; its card
-// then removed (not undone) leaves the chapter's others at 3-6. Moving the next chapter back to 6
-// would print two notes "6": it stays at 7.
+// then removed (not undone) numbers the chapter's others back down to 2-5 in the same step, and
+// the next chapter's back to 6: no number twice, none left out.
 TEST_F(NonFictionImport, ANoteRemovedAfterTheOthersMovedUpLeavesNoNumberTwice) {
   if (run("command -v pandoc").empty()) GTEST_SKIP() << "pandoc missing";
   const fs::path book = history_imported();
@@ -1053,12 +1053,13 @@ TEST_F(NonFictionImport, ANoteRemovedAfterTheOthersMovedUpLeavesNoNumberTwice) {
   const std::string cards = "document.querySelectorAll('.card[data-kind=\"Footnote\"]').length";
   for (int i = 0; i < 50 && ask_page(cards) != "4"; ++i) std::this_thread::sleep_for(100ms);
   ASSERT_EQ(ask_page(cards), "4");
+  // The notes after the one removed move down one, and the next chapter's with them.
   ASSERT_TRUE(open_chapter("Ships by Flag")) << page_value("chapter");
-  EXPECT_EQ(ask_page(calls), "7");
+  EXPECT_EQ(ask_page(calls), "6");
   save_and_wait(book / "book.json");
   stop();
   EXPECT_EQ(footnote_markers(saved(book)),
-            (std::vector<std::vector<std::string>>{{"1"}, {}, {"3", "4", "5", "6"}, {"7"}}));
+            (std::vector<std::vector<std::string>>{{"1"}, {}, {"2", "3", "4", "5"}, {"6"}}));
 }
 
 // A note's card chosen by a click on its head, then a letter typed: the letter goes into the text

@@ -43,26 +43,52 @@ test("a suggested edit is shown as the words it takes out and puts in", () => {
 });
 
 test("two paragraphs compared give the fewest words changed, in memory that grows with their length, not its square", () => {
-  // The comparison by a full table of common subsequences: exact, and quadratic in memory.
-  const tableDiff = (before, after) => {
-    const a = before.match(/\s+|[^\s]+/g) || [], b = after.match(/\s+|[^\s]+/g) || [];
+  const tokens = (text) => text.match(/\s+|[^\s]+/g) || [];
+  const wordsOf = (text) => text.match(/[^\s]+/g) || [];
+  // The words a comparison keeps, spaces aside.
+  const sharedWords = (pieces) => pieces.filter((p) => p.kind === "same").reduce((sum, p) => sum + wordsOf(p.text).length, 0);
+  // The comparison by a full table of common subsequences of words and spaces, quadratic in memory: the words it kept.
+  const tableWords = (before, after) => {
+    const a = tokens(before), b = tokens(after);
     const table = Array.from({ length: a.length + 1 }, () => new Uint32Array(b.length + 1));
     for (let i = a.length - 1; i >= 0; i--)
       for (let j = b.length - 1; j >= 0; j--)
         table[i][j] = a[i] === b[j] ? table[i + 1][j + 1] + 1 : Math.max(table[i + 1][j], table[i][j + 1]);
-    return a.length + b.length - 2 * table[0][0];
+    let i = 0, j = 0, kept = 0;
+    while (i < a.length && j < b.length) {
+      if (a[i] === b[j]) {
+        kept += /\S/.test(a[i]) ? 1 : 0;
+        i++, j++;
+      } else if (table[i + 1][j] >= table[i][j + 1]) i++;
+      else j++;
+    }
+    return kept;
   };
-  const changed = (pieces) => pieces.filter((p) => p.kind !== "same").map((p) => p.text.match(/\s+|[^\s]+/g).length)
-    .reduce((x, y) => x + y, 0);
-  // Seeded pairs of texts of few words, some long, some nearly empty, some sharing most words.
+  // The most words both texts keep in order.
+  const mostWords = (before, after) => {
+    const a = wordsOf(before), b = wordsOf(after);
+    let row = new Uint32Array(b.length + 1);
+    for (let i = a.length - 1; i >= 0; i--) {
+      const next = new Uint32Array(b.length + 1);
+      for (let j = b.length - 1; j >= 0; j--) next[j] = a[i] === b[j] ? row[j + 1] + 1 : Math.max(row[j], next[j + 1]);
+      row = next;
+    }
+    return row[0];
+  };
+  // A word both share kept in place of a space (the italic "was" stays on "was").
+  assert.deepEqual(wordDiff("she with was", "was that").map((p) => [p.kind, p.text]),
+    [["out", "she with "], ["same", "was"], ["in", " that"]]);
+  // Seeded pairs of texts of few short words repeated, some long, some nearly empty, some sharing most words.
   let seed = 109;
   const random = (n) => ((seed = (seed * 1103515245 + 12345) >>> 0) % n);
-  for (let row = 0; row < 400; row++) {
-    const letters = "abcdefgh".slice(0, 1 + random(8)), text = (n) => Array.from({ length: n }, () => letters[random(letters.length)])
-      .join(random(5) ? " " : "  ");
-    const before = text(random(60)), after = random(3) ? text(random(60)) : text(random(3));
+  for (let row = 0; row < 2000; row++) {
+    const letters = ["a", "b", "he", "was", "to", "of", "in", "it"].slice(0, 1 + random(8));
+    const text = (n) => Array.from({ length: n }, () => letters[random(letters.length)]).join(random(5) ? " " : "  ");
+    const before = text(random(40)), after = random(3) ? text(random(40)) : text(random(3));
     const pieces = wordDiff(before, after);
-    assert.equal(changed(pieces), tableDiff(before, after), JSON.stringify([before, after]));
+    const kept = sharedWords(pieces);
+    assert.ok(kept >= tableWords(before, after), `${JSON.stringify([before, after])} keeps ${kept} words`);
+    assert.equal(kept, mostWords(before, after), JSON.stringify([before, after]));
     assert.equal(pieces.filter((p) => p.kind !== "in").map((p) => p.text).join(""), before);
     assert.equal(pieces.filter((p) => p.kind !== "out").map((p) => p.text).join(""), after);
     assert.ok(pieces.every((p, i) => i === 0 || p.kind !== pieces[i - 1].kind));

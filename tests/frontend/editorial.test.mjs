@@ -518,6 +518,9 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     ["a paragraph merged into the next", null, ["p3", 6, 8], [P("p4", "Words of p3. Words of p4.")], 2],
     ["a paragraph made a heading of other words and moved first, its words joined to the one before", null, ["p5", 6, 8],
       [H("p5", "Chapter of five"), P("p3", "Words of p3. Words of p4. Words of p5.")], 3],
+    // Parked on the paragraph before the scene break, not on the break.
+    ["a paragraph dropped after a scene break", null, ["p3", 6, 8], [{ kind: "scene_break", id: "s2" }, P("p4", "Words of p4.")],
+      3, null, true, [2]],
   ];
   for (const n of [5, 8, kWindowBlocks + 10]) for (const [name, text, [id, start, end], after, count, whole, gone, breaks, also] of rows) {
     if (n < 3 + count) continue;
@@ -534,14 +537,43 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     assert.ok(whole ? r.room.takeChapterVersion("c", nodes)
       : r.room.takeAcceptedEdit({ sectionId: "c", before, precedingId: "p2", after }), name);
     await r.room.save(false);
+    const host = r.chapter.nodes.find((b) => b.id === r.store.threads.find((t) => t.id === `t-${id}`).blockId);
+    assert.ok(Array.isArray(host?.runs), `${name} n=${n}: on a block of text`);
     const said = [r.storedWords(`t-${id}`)], others = [also && r.storedWords(`t-${also[0]}`)];
     assert.deepEqual(r.chapter.nodes, nodes, `${name} n=${n}: accepted`);
     r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
     assert.deepEqual(r.chapter.nodes, initial, `${name} n=${n}: undone`);
     r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
     r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
-    // Words gone while it is accepted: the comment is on no words, in a block still there.
+    // Words gone while it is accepted: the comment is on no words, in a block of text still there.
     assert.deepEqual(said, gone ? ["", words, "", words] : Array(4).fill(words), `${name} n=${n}`);
     if (also) assert.deepEqual(others, Array(4).fill(r.storedWords(`t-${also[0]}`)), `${name} n=${n}: the other comment`);
   }
 });
+
+test("a comment whose paragraph two accepted suggestions drop in turn comes back step by step with their undos and redos", async () => {
+  const P = (id) => ({ kind: "paragraph", id, runs: [{ text: `Words of ${id}.` }] });
+  for (const n of [8, kWindowBlocks + 10]) {
+    const r = commentedRoom(n, [commentOn("p4", 6, 8)]);
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.showAgain = () => {};
+    const place = () => {
+      const t = r.store.threads[0];
+      return [t.blockId, t.start, t.end, r.storedWords(t.id)];
+    };
+    const steps = [];
+    for (const [at, precedingId] of [[3, "p2"], [2, "p1"]]) {
+      assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(at, at + 2), precedingId, after: [P(`p${at}`)] }));
+      await r.room.save(false);
+      steps.push(place());
+    }
+    for (const step of [-1, -1, 1, 1]) {
+      r.key(step);
+      await r.room.save(false);
+      steps.push(place());
+    }
+    assert.deepEqual(steps, [["p3", 12, 12, ""], ["p2", 12, 12, ""], ["p3", 12, 12, ""], ["p4", 6, 8, "of"], ["p3", 12, 12, ""],
+      ["p2", 12, 12, ""]], `n=${n}`);
+  }
+});
+

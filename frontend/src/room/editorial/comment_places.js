@@ -77,36 +77,49 @@ function placeThroughGroup(before, after, group, own, t) {
 
 // After an accepted suggestion changed `section` (its blocks were `was`): the comments on blocks it
 // took out, their words followed nowhere, are kept with their quotes and threads but on no words,
-// at the end of the nearest block before theirs that is still there (or the start of the first),
-// so that none names a block gone; an undo that brings their block back puts them back on it
+// at the end of the nearest block of text before theirs that is still there (or the start of the
+// first), so that none names a block gone; an undo that brings their block back puts them back on
+// it, one park back for each undo when a later suggestion took out the block one was parked on
 // (see followParked).
 export function parkDroppedComments(room, section, was) {
-  const now = new Set((section.nodes ?? []).map((b) => b.id));
+  const now = new Map((section.nodes ?? []).map((b) => [b.id, b]));
+  const holdsText = (id) => kTextKinds.includes(now.get(id)?.kind);
   const at = new Map(was.map((b, k) => [b.id, k]));
   for (const t of room.commentThreads ?? []) {
     if (t.sectionId !== section.id || now.has(t.blockId) || !at.has(t.blockId)) continue;
     let k = at.get(t.blockId) - 1;
-    while (k >= 0 && !now.has(was[k].id)) k--;
-    const host = k >= 0 ? section.nodes.find((b) => b.id === was[k].id) : section.nodes?.[0];
+    while (k >= 0 && !holdsText(was[k].id)) k--;
+    const host = k >= 0 ? now.get(was[k].id) : section.nodes?.find((b) => holdsText(b.id));
     if (!host) continue;
     const end = k >= 0 ? recordText(host).length : 0;
-    const parked = { blockId: host.id, start: end, end };
-    (room.parkedComments ??= new Map()).set(t.id, { sectionId: section.id, place: { blockId: t.blockId, start: t.start, end: t.end }, parked });
+    const place = { blockId: t.blockId, start: t.start, end: t.end }, parked = { blockId: host.id, start: end, end };
+    // Parked again from where an earlier park left it: its parks kept in order, the first its words.
+    const kept = room.parkedComments?.get(t.id);
+    const last = kept?.sectionId === section.id && kept.parks[kept.parks.length - 1];
+    const parks = last && samePlace(last.parked, place) ? [...kept.parks, { place, parked }] : [{ place, parked }];
+    (room.parkedComments ??= new Map()).set(t.id, { sectionId: section.id, parks });
     moveThread(room, t.id, parked);
   }
 }
 
-// The comments parked by parkDroppedComments in `section`, whose blocks are now `ids`: back on
-// their block when an undo brought it back, parked again when a redo took it out again; one moved
-// since is no longer followed so.
+// The kinds of blocks that hold text in the editor, where a parked comment can be.
+const kTextKinds = ["paragraph", "heading", "block_quote"];
+const samePlace = (t, place) => t.blockId === place.blockId && t.start === place.start && t.end === place.end;
+
+// The comments parked by parkDroppedComments in `section`, whose blocks are now `ids`: back where
+// a park took them from when an undo brought its block back (the last park first), parked again
+// when a redo took it out again (the first park first); one moved since is no longer followed so.
 function followParked(room, section, ids) {
-  const same = (t, place) => t.blockId === place.blockId && t.start === place.start && t.end === place.end;
-  for (const [id, { sectionId, place, parked }] of room.parkedComments ?? []) {
-    const t = sectionId === section.id && room.commentThreads.find((x) => x.id === id);
-    if (!t) continue;
-    if (same(t, parked) && ids.has(place.blockId)) moveThread(room, id, place);
-    else if (same(t, place) && !ids.has(place.blockId)) moveThread(room, id, parked);
-    else if (!same(t, place) && !same(t, parked)) room.parkedComments.delete(id);
+  const now = (id) => room.commentThreads.find((x) => x.id === id);
+  for (const [id, { sectionId, parks }] of room.parkedComments ?? []) {
+    if (sectionId !== section.id || !now(id)) continue;
+    for (const { place, parked } of [...parks].reverse()) {
+      if (samePlace(now(id), parked) && ids.has(place.blockId)) moveThread(room, id, place);
+    }
+    for (const { place, parked } of parks) {
+      if (samePlace(now(id), place) && !ids.has(place.blockId)) moveThread(room, id, parked);
+    }
+    if (!parks.some(({ place, parked }) => samePlace(now(id), place) || samePlace(now(id), parked))) room.parkedComments.delete(id);
   }
 }
 

@@ -225,10 +225,11 @@ test("a comment's marked words give the place they moved to, or none once delete
 // One chapter of `n` paragraphs ("Words of p0.", ...) open in a room driven as the window drives
 // it: its comments marked, its edits recorded for a long chapter's undo, and a book file whose
 // comments `comment_threads_move` changes (or refuses, while `store.refuse` holds a reason).
-// `others`: chapters of the book after it, not opened; `breaks`: the paragraphs a scene break follows.
-function commentedRoom(n, threads, others = [], breaks = []) {
+// `others`: chapters of the book after it, not opened; `breaks`: the paragraphs a scene break follows; `texts`: paragraphs'
+// texts other than "Words of pN." by their identifiers.
+function commentedRoom(n, threads, others = [], breaks = [], texts = {}) {
   const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
-  const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => [para(`p${i}`, `Words of p${i}.`),
+  const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => [para(`p${i}`, texts[`p${i}`] ?? `Words of p${i}.`),
     ...(breaks.includes(i) ? [{ kind: "scene_break", id: `s${i}` }] : [])]).flat() };
   const store = { threads: threads.map((t) => ({ ...t })), refuse: null };
   window.__SORVEL__.invoke = async (name, args) => {
@@ -577,3 +578,30 @@ test("a comment whose paragraph two accepted suggestions drop in turn comes back
   }
 });
 
+test("a paragraph an accepted suggestion splits keeps the comments on both halves, and its undo and redo give them back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const text = "Alpha beta gamma. Delta epsilon zeta.";
+  const on = (words) => ({ id: words, sectionId: "c", blockId: "p3", start: text.indexOf(words), end: text.indexOf(words) + words.length,
+    resolved: false, quote: words, messages: [{ text: "Why?" }] });
+  // [name, the blocks p3 is split into, the words of the comments on "epsilon" and "gamma. Delta" while it is accepted]
+  const rows = [
+    ["an empty paragraph put between the halves", [P("p3", "Alpha beta gamma."), P("pn", ""), P("pm", "Delta epsilon zeta.")],
+      ["epsilon", "gamma."]],
+    ["split inside a word", [P("p3", "Alpha beta gam"), P("pn", "ma. Delta epsilon zeta.")], ["epsilon", "gam"]],
+  ];
+  for (const n of [5, 8, kWindowBlocks + 10]) for (const [name, after, accepted] of rows) {
+    const r = commentedRoom(n, [on("epsilon"), on("gamma. Delta")], [], [], { p3: text });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.showAgain = () => {};
+    const words = () => ["epsilon", "gamma. Delta"].map((id) => r.storedWords(id));
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const said = [words()];
+    for (const step of [-1, 1, -1]) {
+      r.key(step);
+      await r.room.save(false);
+      said.push(words());
+    }
+    assert.deepEqual(said, [accepted, ["epsilon", "gamma. Delta"], accepted, ["epsilon", "gamma. Delta"]], `${name} n=${n}`);
+  }
+});

@@ -44,26 +44,52 @@ test("a suggested edit is shown as the words it takes out and puts in", () => {
 });
 
 test("two paragraphs compared give the fewest words changed, in memory that grows with their length, not its square", () => {
-  // The comparison by a full table of common subsequences: exact, and quadratic in memory.
-  const tableDiff = (before, after) => {
-    const a = before.match(/\s+|[^\s]+/g) || [], b = after.match(/\s+|[^\s]+/g) || [];
+  const tokens = (text) => text.match(/\s+|[^\s]+/g) || [];
+  const wordsOf = (text) => text.match(/[^\s]+/g) || [];
+  // The words a comparison keeps, spaces aside.
+  const sharedWords = (pieces) => pieces.filter((p) => p.kind === "same").reduce((sum, p) => sum + wordsOf(p.text).length, 0);
+  // The comparison by a full table of common subsequences of words and spaces, quadratic in memory: the words it kept.
+  const tableWords = (before, after) => {
+    const a = tokens(before), b = tokens(after);
     const table = Array.from({ length: a.length + 1 }, () => new Uint32Array(b.length + 1));
     for (let i = a.length - 1; i >= 0; i--)
       for (let j = b.length - 1; j >= 0; j--)
         table[i][j] = a[i] === b[j] ? table[i + 1][j + 1] + 1 : Math.max(table[i + 1][j], table[i][j + 1]);
-    return a.length + b.length - 2 * table[0][0];
+    let i = 0, j = 0, kept = 0;
+    while (i < a.length && j < b.length) {
+      if (a[i] === b[j]) {
+        kept += /\S/.test(a[i]) ? 1 : 0;
+        i++, j++;
+      } else if (table[i + 1][j] >= table[i][j + 1]) i++;
+      else j++;
+    }
+    return kept;
   };
-  const changed = (pieces) => pieces.filter((p) => p.kind !== "same").map((p) => p.text.match(/\s+|[^\s]+/g).length)
-    .reduce((x, y) => x + y, 0);
-  // Seeded pairs of texts of few words, some long, some nearly empty, some sharing most words.
+  // The most words both texts keep in order.
+  const mostWords = (before, after) => {
+    const a = wordsOf(before), b = wordsOf(after);
+    let row = new Uint32Array(b.length + 1);
+    for (let i = a.length - 1; i >= 0; i--) {
+      const next = new Uint32Array(b.length + 1);
+      for (let j = b.length - 1; j >= 0; j--) next[j] = a[i] === b[j] ? row[j + 1] + 1 : Math.max(row[j], next[j + 1]);
+      row = next;
+    }
+    return row[0];
+  };
+  // A word both share kept in place of a space (the italic "was" stays on "was").
+  assert.deepEqual(wordDiff("she with was", "was that").map((p) => [p.kind, p.text]),
+    [["out", "she with "], ["same", "was"], ["in", " that"]]);
+  // Seeded pairs of texts of few short words repeated, some long, some nearly empty, some sharing most words.
   let seed = 109;
   const random = (n) => ((seed = (seed * 1103515245 + 12345) >>> 0) % n);
-  for (let row = 0; row < 400; row++) {
-    const letters = "abcdefgh".slice(0, 1 + random(8)), text = (n) => Array.from({ length: n }, () => letters[random(letters.length)])
-      .join(random(5) ? " " : "  ");
-    const before = text(random(60)), after = random(3) ? text(random(60)) : text(random(3));
+  for (let row = 0; row < 2000; row++) {
+    const letters = ["a", "b", "he", "was", "to", "of", "in", "it"].slice(0, 1 + random(8));
+    const text = (n) => Array.from({ length: n }, () => letters[random(letters.length)]).join(random(5) ? " " : "  ");
+    const before = text(random(40)), after = random(3) ? text(random(40)) : text(random(3));
     const pieces = wordDiff(before, after);
-    assert.equal(changed(pieces), tableDiff(before, after), JSON.stringify([before, after]));
+    const kept = sharedWords(pieces);
+    assert.ok(kept >= tableWords(before, after), `${JSON.stringify([before, after])} keeps ${kept} words`);
+    assert.equal(kept, mostWords(before, after), JSON.stringify([before, after]));
     assert.equal(pieces.filter((p) => p.kind !== "in").map((p) => p.text).join(""), before);
     assert.equal(pieces.filter((p) => p.kind !== "out").map((p) => p.text).join(""), after);
     assert.ok(pieces.every((p, i) => i === 0 || p.kind !== pieces[i - 1].kind));
@@ -200,10 +226,11 @@ test("a comment's marked words give the place they moved to, or none once delete
 // One chapter of `n` paragraphs ("Words of p0.", ...) open in a room driven as the window drives
 // it: its comments marked, its edits recorded for a long chapter's undo, and a book file whose
 // comments `comment_threads_move` changes (or refuses, while `store.refuse` holds a reason).
-// `others`: chapters of the book after it, not opened; `breaks`: the paragraphs a scene break follows.
-function commentedRoom(n, threads, others = [], breaks = []) {
+// `others`: chapters of the book after it, not opened; `breaks`: the paragraphs a scene break follows; `texts`: paragraphs'
+// texts other than "Words of pN." by their identifiers.
+function commentedRoom(n, threads, others = [], breaks = [], texts = {}) {
   const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
-  const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => [para(`p${i}`, `Words of p${i}.`),
+  const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => [para(`p${i}`, texts[`p${i}`] ?? `Words of p${i}.`),
     ...(breaks.includes(i) ? [{ kind: "scene_break", id: `s${i}` }] : [])]).flat() };
   const store = { threads: threads.map((t) => ({ ...t })), refuse: null };
   window.__SORVEL__.invoke = async (name, args) => {
@@ -582,6 +609,9 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     ["a paragraph merged into the next", null, ["p3", 6, 8], [P("p4", "Words of p3. Words of p4.")], 2],
     ["a paragraph made a heading of other words and moved first, its words joined to the one before", null, ["p5", 6, 8],
       [H("p5", "Chapter of five"), P("p3", "Words of p3. Words of p4. Words of p5.")], 3],
+    // Parked on the paragraph before the scene break, not on the break.
+    ["a paragraph dropped after a scene break", null, ["p3", 6, 8], [{ kind: "scene_break", id: "s2" }, P("p4", "Words of p4.")],
+      3, null, true, [2]],
   ];
   for (const n of [5, 8, kWindowBlocks + 10]) for (const [name, text, [id, ...at], after, count, whole, gone, breaks, also] of rows) {
     if (n < 3 + count) continue;
@@ -598,13 +628,15 @@ test("an accepted suggestion that splits, merges, adds, or formats paragraphs, a
     assert.ok(whole ? r.room.takeChapterVersion("c", nodes)
       : r.room.takeAcceptedEdit({ sectionId: "c", before, precedingId: "p2", after }), name);
     await r.room.save(false);
+    const host = r.chapter.nodes.find((b) => b.id === r.store.threads.find((t) => t.id === `t-${id}`).blockId);
+    assert.ok(Array.isArray(host?.runs), `${name} n=${n}: on a block of text`);
     const said = [r.storedWords(`t-${id}`)], others = [also && r.storedWords(`t-${also[0]}`)];
     assert.deepEqual(r.chapter.nodes, nodes, `${name} n=${n}: accepted`);
     r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
     assert.deepEqual(r.chapter.nodes, initial, `${name} n=${n}: undone`);
     r.key(1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
     r.key(-1); await r.room.save(false); said.push(r.storedWords(`t-${id}`)); others.push(also && r.storedWords(`t-${also[0]}`));
-    // Words gone while it is accepted: the comment is on no words, in a block still there.
+    // Words gone while it is accepted: the comment is on no words, in a block of text still there.
     assert.deepEqual(said, gone ? ["", words, "", words] : Array(4).fill(words), `${name} n=${n}`);
     if (also) assert.deepEqual(others, Array(4).fill(r.storedWords(`t-${also[0]}`)), `${name} n=${n}: the other comment`);
   }
@@ -628,3 +660,56 @@ test("an accepted suggestion that reorders paragraphs keeps the comment on the p
   }
 });
 
+test("a comment whose paragraph two accepted suggestions drop in turn comes back step by step with their undos and redos", async () => {
+  const P = (id) => ({ kind: "paragraph", id, runs: [{ text: `Words of ${id}.` }] });
+  for (const n of [8, kWindowBlocks + 10]) {
+    const r = commentedRoom(n, [commentOn("p4", 6, 8)]);
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.showAgain = () => {};
+    const place = () => {
+      const t = r.store.threads[0];
+      return [t.blockId, t.start, t.end, r.storedWords(t.id)];
+    };
+    const steps = [];
+    for (const [at, precedingId] of [[3, "p2"], [2, "p1"]]) {
+      assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(at, at + 2), precedingId, after: [P(`p${at}`)] }));
+      await r.room.save(false);
+      steps.push(place());
+    }
+    for (const step of [-1, -1, 1, 1]) {
+      r.key(step);
+      await r.room.save(false);
+      steps.push(place());
+    }
+    assert.deepEqual(steps, [["p3", 12, 12, ""], ["p2", 12, 12, ""], ["p3", 12, 12, ""], ["p4", 6, 8, "of"], ["p3", 12, 12, ""],
+      ["p2", 12, 12, ""]], `n=${n}`);
+  }
+});
+
+test("a paragraph an accepted suggestion splits keeps the comments on both halves, and its undo and redo give them back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const text = "Alpha beta gamma. Delta epsilon zeta.";
+  const on = (words) => ({ id: words, sectionId: "c", blockId: "p3", start: text.indexOf(words), end: text.indexOf(words) + words.length,
+    resolved: false, quote: words, messages: [{ text: "Why?" }] });
+  // [name, the blocks p3 is split into, the words of the comments on "epsilon" and "gamma. Delta" while it is accepted]
+  const rows = [
+    ["an empty paragraph put between the halves", [P("p3", "Alpha beta gamma."), P("pn", ""), P("pm", "Delta epsilon zeta.")],
+      ["epsilon", "gamma."]],
+    ["split inside a word", [P("p3", "Alpha beta gam"), P("pn", "ma. Delta epsilon zeta.")], ["epsilon", "gam"]],
+  ];
+  for (const n of [5, 8, kWindowBlocks + 10]) for (const [name, after, accepted] of rows) {
+    const r = commentedRoom(n, [on("epsilon"), on("gamma. Delta")], [], [], { p3: text });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.showAgain = () => {};
+    const words = () => ["epsilon", "gamma. Delta"].map((id) => r.storedWords(id));
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const said = [words()];
+    for (const step of [-1, 1, -1]) {
+      r.key(step);
+      await r.room.save(false);
+      said.push(words());
+    }
+    assert.deepEqual(said, [accepted, ["epsilon", "gamma. Delta"], accepted, ["epsilon", "gamma. Delta"]], `${name} n=${n}`);
+  }
+});

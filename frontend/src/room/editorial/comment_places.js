@@ -80,36 +80,64 @@ function placeThroughGroup(before, after, group, own, t) {
 
 // After an accepted suggestion changed `section` (its blocks were `was`): the comments on blocks it
 // took out, their words followed nowhere, are kept with their quotes and threads but on no words,
-// at the end of the nearest block before theirs that is still there (or the start of the first),
-// so that none names a block gone; an undo that brings their block back puts them back on it
-// (see followParked).
-export function parkDroppedComments(room, section, was) {
-  const now = new Set((section.nodes ?? []).map((b) => b.id));
+// at the end of the nearest block of text before theirs that is still there (or the start of the
+// first), so that none names a block gone; an undo that brings their block back puts them back on
+// it, one park back for each undo when a later suggestion took out the block one was parked on
+// (see followParked). So too a comment of `then` (the comments before the suggestion) that a split
+// left on what its words became before the new block put after theirs: an undo that takes that
+// block out again gives it back all its words, a redo takes it back to those it kept.
+export function parkDroppedComments(room, section, was, then = []) {
+  const now = new Map((section.nodes ?? []).map((b) => [b.id, b]));
+  const holdsText = (id) => kTextKinds.includes(now.get(id)?.kind);
   const at = new Map(was.map((b, k) => [b.id, k]));
   for (const t of room.commentThreads ?? []) {
     if (t.sectionId !== section.id || now.has(t.blockId) || !at.has(t.blockId)) continue;
     let k = at.get(t.blockId) - 1;
-    while (k >= 0 && !now.has(was[k].id)) k--;
-    const host = k >= 0 ? section.nodes.find((b) => b.id === was[k].id) : section.nodes?.[0];
+    while (k >= 0 && !holdsText(was[k].id)) k--;
+    const host = k >= 0 ? now.get(was[k].id) : section.nodes?.find((b) => holdsText(b.id));
     if (!host) continue;
     const end = k >= 0 ? recordText(host).length : 0;
     const parked = { blockId: host.id, start: end, end };
-    (room.parkedComments ??= new Map()).set(t.id, { sectionId: section.id, place: { blockId: t.blockId, start: t.start, end: t.end }, parked });
+    keepPark(room, section, t.id, { place: placeOf(t), parked });
     moveThread(room, t.id, parked);
+  }
+  const nodes = section.nodes ?? [];
+  for (const t of then) {
+    const moved = room.commentThreads.find((x) => x.id === t.id);
+    if (t.sectionId !== section.id || !moved || moved.blockId !== t.blockId || !at.has(t.blockId) ||
+      moved.end - moved.start >= t.end - t.start) continue;
+    const rest = nodes[nodes.findIndex((b) => b.id === t.blockId) + 1];
+    if (rest && !at.has(rest.id)) keepPark(room, section, t.id, { place: placeOf(t), parked: placeOf(moved), rest: rest.id });
   }
 }
 
-// The comments parked by parkDroppedComments in `section`, whose blocks are now `ids`: back on
-// their block when an undo brought it back, parked again when a redo took it out again; one moved
-// since is no longer followed so.
+const placeOf = (t) => ({ blockId: t.blockId, start: t.start, end: t.end });
+
+// `park` of comment `id` kept: after those before it when it starts where the last of them left
+// the comment (parked again by a later suggestion), else alone.
+function keepPark(room, section, id, park) {
+  const kept = room.parkedComments?.get(id);
+  const last = kept?.sectionId === section.id && kept.parks[kept.parks.length - 1];
+  const parks = last && samePlace(last.parked, park.place) ? [...kept.parks, park] : [park];
+  (room.parkedComments ??= new Map()).set(id, { sectionId: section.id, parks });
+}
+
+// The kinds of blocks that hold text in the editor, where a parked comment can be.
+const kTextKinds = ["paragraph", "heading", "block_quote"];
+const samePlace = (t, place) => t.blockId === place.blockId && t.start === place.start && t.end === place.end;
+
+// The comments parked by parkDroppedComments in `section`, whose blocks are now `ids`: back where
+// a park took them from when an undo brought its block back (the last park first), parked again
+// when a redo took it out again (the first park first); one moved since is no longer followed so.
 function followParked(room, section, ids) {
-  const same = (t, place) => t.blockId === place.blockId && t.start === place.start && t.end === place.end;
-  for (const [id, { sectionId, place, parked }] of room.parkedComments ?? []) {
-    const t = sectionId === section.id && room.commentThreads.find((x) => x.id === id);
-    if (!t) continue;
-    if (same(t, parked) && ids.has(place.blockId)) moveThread(room, id, place);
-    else if (same(t, place) && !ids.has(place.blockId)) moveThread(room, id, parked);
-    else if (!same(t, place) && !same(t, parked)) room.parkedComments.delete(id);
+  const now = (id) => room.commentThreads.find((x) => x.id === id);
+  // Undone: the comment's block back, or the block split off after it gone.
+  const undone = ({ place, rest }) => (rest ? !ids.has(rest) : ids.has(place.blockId));
+  for (const [id, { sectionId, parks }] of room.parkedComments ?? []) {
+    if (sectionId !== section.id || !now(id)) continue;
+    for (const park of [...parks].reverse()) if (samePlace(now(id), park.parked) && undone(park)) moveThread(room, id, park.place);
+    for (const park of parks) if (samePlace(now(id), park.place) && !undone(park)) moveThread(room, id, park.parked);
+    if (!parks.some(({ place, parked }) => samePlace(now(id), place) || samePlace(now(id), parked))) room.parkedComments.delete(id);
   }
 }
 

@@ -84,8 +84,8 @@ export function rewordPlan(olds, after, next) {
   }
 
   // New blocks [from, to) put in between the groups `back` and `ahead`: those at its start split off
-  // `back`, one more at a time, while that keeps more of `back`'s words, then those at its end off
-  // `ahead` so.
+  // `back`, as many as keep the most of `back`'s words (past a block that keeps none, an empty
+  // paragraph put between two halves), then those at its end off `ahead` so.
   function splitGap(back, ahead, from, to) {
     const texts = (a, b) => range([a, b - 1]).map((j) => textOf(next.child(j)));
     const splits = (j, g) => next.child(j).isTextblock && next.child(g.i).isTextblock;
@@ -94,8 +94,7 @@ export function rewordPlan(olds, after, next) {
       let most = keptLetters(oldText(back), newText(back));
       for (let j = from; j < to && splits(j, back); j++) {
         const more = keptLetters(oldText(back), joined([newText(back), ...texts(from, j + 1)]));
-        if (more <= most) break;
-        [cut, most] = [j + 1, more];
+        if (more > most) [cut, most] = [j + 1, more];
       }
       if (cut > from) back.news[1] = cut - 1;
     }
@@ -103,8 +102,7 @@ export function rewordPlan(olds, after, next) {
     let start = to, most = keptLetters(oldText(ahead), newText(ahead));
     for (let j = to - 1; j >= cut && splits(j, ahead); j--) {
       const more = keptLetters(oldText(ahead), joined([...texts(j, to), newText(ahead)]));
-      if (more <= most) break;
-      [start, most] = [j, more];
+      if (more > most) [start, most] = [j, more];
     }
     if (start < to) ahead.news[0] = start;
   }

@@ -3,8 +3,8 @@
 const words = (text) => text.match(/\s+|[^\s]+/g) || [];
 
 // [{ kind: "same" | "out" | "in", text }]: the fewest words taken out and put in (every word both
-// share is kept, so that it keeps its marks and note calls), the words taken out of a stretch
-// before those put in.
+// share is kept, so that it keeps its marks and note calls, never a space in place of a word), the
+// words taken out of a stretch before those put in.
 export function wordDiff(before, after) {
   const all = words(before), other = words(after);
   const out = [];
@@ -26,13 +26,29 @@ export function wordDiff(before, after) {
     push("in", put);
     taken = put = "";
   };
-  editScript(a, b, (kind, i, j) => {
+  const step = (kind, i, j) => {
     if (kind === "same") {
       settle();
       push("same", all[i]);
     } else if (kind === "out") taken += all[i];
     else put += other[j];
+  };
+  // The words compared first, spaces aside, so that a space both share never takes the place of a
+  // word; then the spaces and words between two words kept, of which only spaces can be shared.
+  const wordsAt = (list) => Int32Array.from(list.keys()).filter((i) => !/^\s/.test(list[i]));
+  const wordsA = wordsAt(all), wordsB = wordsAt(other);
+  let i = 0, j = 0;
+  const upTo = (x, y) => {
+    const i0 = i, j0 = j;
+    editScript(a.subarray(i0, x), b.subarray(j0, y), (kind, p, q) => step(kind, i0 + p, j0 + q));
+    [i, j] = [x, y];
+  };
+  editScript(wordsA.map((k) => a[k]), wordsB.map((k) => b[k]), (kind, p, q) => {
+    if (kind !== "same") return;
+    upTo(wordsA[p], wordsB[q]);
+    step("same", i++, j++);
   });
+  upTo(all.length, other.length);
   settle();
   return out;
 }

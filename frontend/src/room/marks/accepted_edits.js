@@ -225,10 +225,11 @@ export const acceptedEditMethods = {
     if (heads) tr.setDocAttribute("heads", headsWith(section, heads));
     kept.history?.record(this.chapterNow(kept), Date.now(), true);
     // Blocks replaced whole take their comments' marks with them: placed anew where the words went.
+    const then = this.commentThreads ?? [];
     const followed = followAcceptedEdit(this, section, nodes.slice(run[0], run[1]), patch.after, plan);
     if (!this.applyToChapter(section, kept, tr)) this.changed();
     this.flush(section);
-    parkDroppedComments(this, section, nodes);
+    parkDroppedComments(this, section, nodes, then);
     if (followed) markCommentsAnew(this, section, kept);
     return true;
   },

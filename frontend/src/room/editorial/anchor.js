@@ -3,8 +3,7 @@
 // and back from a comment to its words in the editor.
 import { TextSelection } from "prosemirror-state";
 import { blockOffset, textOffset } from "../editor/block_text.js";
-import { onItsWords } from "./comment_marks.js";
-import { blockText } from "./text_diff.js";
+import { onItsWords, recordWords } from "./comment_marks.js";
 
 // The index, in the chapter's blocks, of the editor's top-level node number `index`.
 function blockIndex(room, index) {
@@ -78,5 +77,5 @@ export function anchorOnItsWords(room, thread) {
   const now = room.commentThreads?.find((t) => t.id === thread.id) ?? thread;
   if (!room.current || room.current.id !== now.sectionId) return true;
   const block = room.current.nodes?.find((b) => b.id === now.blockId);
-  return Boolean(block) && onItsWords(blockText(block).slice(now.start, now.end), now.quote);
+  return Boolean(block) && onItsWords(recordWords(block).slice(now.start, now.end), now.quote);
 }

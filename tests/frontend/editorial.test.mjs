@@ -432,6 +432,7 @@ test("a comment whose first or last words are deleted marks no other words, keep
 
 test("a comment is on its words while its place begins with its quote's first word and ends with its last", () => {
   const long = `${"word ".repeat(120)}end`;
+  const passage = `Alpha ${"lorem ipsum ".repeat(43)}sed omega.`;  // 532 characters
   const cases = [
     ["explained above", "explained above", true],
     ["explained very clearly above", "explained above", true],  // words deleted or typed between them
@@ -439,15 +440,55 @@ test("a comment is on its words while its place begins with its quote's first wo
     ["plained abo", "explained above", false],  // the words deleted, the place on the next sentence's
     ["explained ", "explained above", false],
     ["above", "explained above", false],
-    ["by the river.12", "by the river.3", true],  // a note call at the words' end numbered anew
     ["in 1851", "in 1850", false],
     ["", "explained above", false],
     ["anything", "  ", true],
-    // A quote the comments file cut to its first 500 characters tells its first word only.
+    // Whole words at both ends: a word ends at a space, a sign or the place's end.
+    ["there is an end", "the end", false],
+    ["and b", "a b", false],
+    ["the, end", "the end", true],
+    ["“The end”", "The end", true],
+    ["the ending", "the end", false],
+    // Digits that are not a note's call (one is a node of its own in the text, see the next test) are words.
+    ["by the river.12", "by the river.3", false],
+    ["p4 of", "p3 of", false],
+    ["p3 x mp3", "p3 x p3", false],
+    // A quote the comments file cut to its first 500 characters tells its first word only, however
+    // long the passage is now.
     [`${long.slice(0, 600)} more`, long.slice(0, 500), true],
     [`other ${long.slice(0, 600)}`, long.slice(0, 500), false],
+    [passage.slice(0, 200) + passage.slice(290), passage.slice(0, 500), true],
+    [`Alphabet ${passage}`, passage.slice(0, 500), false],
   ];
   for (const [text, quote, on] of cases) assert.equal(onItsWords(text, quote), on, `${text.slice(0, 30)} | ${quote.slice(0, 30)}`);
+});
+
+test("a comment whose words end at a note's call is marked whatever the call's number, digits typed in the text are words", () => {
+  const call = (text) => ({ text, footnoteRef: "n" });
+  // [the paragraph's runs, the comment's quote (on the words from "by" to the end, or to `end`), marked]
+  const cases = [
+    [[{ text: "Down by the river." }, call("12")], "by the river.3", true],
+    [[{ text: "Down by the river." }, call("12")], "by the river.3", true, 19],  // stored while the call was "3"
+    [[{ text: "Down by the p" }, call("4")], "by the p3", true],
+    [[{ text: "Down by the river." }, call("3")], "by the river.", true],
+    [[{ text: "Down by the river.12" }], "by the river.3", false],
+    [[{ text: "Down by the p4" }], "by the p3", false],
+  ];
+  const markedIn = (state) => commentMarksKey.getState(state).marks.find().map((m) => state.doc.textBetween(m.from, m.to));
+  for (const [runs, quote, on, end = runs.map((r) => r.text).join("").length] of cases) {
+    const blocks = [{ kind: "paragraph", id: "p", runs }, { kind: "Footnote", id: "n", marker: "1" }];
+    const thread = { id: "t", sectionId: "c1", blockId: "p", start: 5, end, quote, messages: [] };
+    const state = EditorState.create({ schema, doc: docFromBlocks(blocks), plugins: [commentMarksPlugin()] });
+    assert.deepEqual(markedIn(state.apply(commentMarksTransaction(state, [thread], "c1"))), on ? [`by${runs[0].text.slice(7)}${runs[1]?.text ?? ""}`] : [],
+      `${quote} to ${end}`);
+  }
+  // The call numbered anew in the editor (a note added before it): the mark stays on the words.
+  const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Down by the river." }, call("3")] }, { kind: "Footnote", id: "n", marker: "3" }];
+  let state = EditorState.create({ schema, doc: docFromBlocks(blocks), plugins: [commentMarksPlugin()] });
+  state = state.apply(commentMarksTransaction(state, [{ id: "t", sectionId: "c1", blockId: "p", start: 5, end: 19, quote: "by the river.3", messages: [] }], "c1"));
+  const at = 1 + "Down by the river.".length;
+  state = state.apply(state.tr.setNodeMarkup(at, null, { ...state.doc.nodeAt(at).attrs, text: "12" }));
+  assert.deepEqual(markedIn(state), ["by the river.12"]);
 });
 
 test("comments in blocks outside the editor's window keep their words through a window's move and a Replace all", async () => {

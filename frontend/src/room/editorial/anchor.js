@@ -3,8 +3,7 @@
 // and back from a comment to its words in the editor.
 import { TextSelection } from "prosemirror-state";
 import { blockOffset, textOffset } from "../editor/block_text.js";
-import { onItsWords } from "./comment_marks.js";
-import { blockText } from "./text_diff.js";
+import { onItsWords, recordWords } from "./comment_marks.js";
 
 // The index, in the chapter's blocks, of the editor's top-level node number `index`.
 function blockIndex(room, index) {
@@ -71,12 +70,16 @@ export function cursorBlockId(room) {
   return room.current.nodes?.[blockIndex(room, index)]?.id ?? null;
 }
 
-// Whether comment `thread` of the open chapter is still on its words (its place begins and ends
-// with its quote's first and last words, see onItsWords); true for one of another chapter.
-export function anchorOnItsWords(room, thread) {
+// What comment `thread` of the open chapter is on now: "words" while its place holds its words
+// (it begins and ends with its quote's first and last words, see onItsWords), "gone" once they
+// were deleted, "none" when its place holds no words at all (an imported comment its importer
+// could not place on words of the text, whose words were never there to delete); "words" for a
+// comment of another chapter.
+export function anchorWords(room, thread) {
   room.flush();
   const now = room.commentThreads?.find((t) => t.id === thread.id) ?? thread;
-  if (!room.current || room.current.id !== now.sectionId) return true;
+  if (!room.current || room.current.id !== now.sectionId) return "words";
+  if (!(now.end > now.start)) return "none";
   const block = room.current.nodes?.find((b) => b.id === now.blockId);
-  return Boolean(block) && onItsWords(blockText(block).slice(now.start, now.end), now.quote);
+  return block && onItsWords(recordWords(block).slice(now.start, now.end), now.quote) ? "words" : "gone";
 }

@@ -8,7 +8,9 @@
 import { Plugin, PluginKey } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { windowMeta } from "../chapter_window.js";
-import { blockOffset, textOffset } from "../editor/block_text.js";
+import { blockOffset, blockText, textOffset } from "../editor/block_text.js";
+import { numberCall } from "../editor/schema.js";
+import { blockText as recordText } from "./text_diff.js";
 
 export const commentMarksKey = new PluginKey("comment-marks");
 
@@ -20,17 +22,75 @@ export const threadOf = (mark) => mark.spec.thread;
 
 // Whether `text`, the words at a comment's place, still begins with the first word of its quote
 // and ends with its last: once those are deleted the place falls on other words, and the comment
-// is marked nowhere (its words and thread kept in the margin). The number of a note's call at a
-// word's end may change; a quote cut short when stored tells its first word only.
+// is marked nowhere (its words and thread kept in the margin). Words are whole: one ends at a
+// space, a sign or the place's end. A note's call in `text` is written as its digits' kCall (see
+// wordsBetween, recordWords) and stands for any number in the quote, as its number may change;
+// digits of the text itself are words like any other. A quote the comments file cut short tells
+// its first word only, however long its passage is now.
 export function onItsWords(text, quote) {
-  const words = (quote ?? "").trim().split(/\s+/).filter(Boolean);
-  if (!words.length) return true;
-  const here = uncalled(text.trim());
-  const cut = quote.length >= kQuoteCut && text.length > quote.length;
-  return here.startsWith(uncalled(words[0])) && (cut || here.endsWith(uncalled(words[words.length - 1])));
+  const said = wordsOf(quote ?? "");
+  if (!said.length) return true;
+  const here = wordsOf(text);
+  if (!here.length) return false;
+  const cut = [...quote].length >= kQuoteCut;
+  return sameWord(here[0], said[0], 1) && (cut || sameWord(here[here.length - 1], said[said.length - 1], -1));
 }
-const kQuoteCut = 500;  // the comments file keeps a quote's first 500 characters
-const uncalled = (words) => words.replace(/([^\s\d])\d+$/u, "$1");
+const kQuoteCut = 500;  // the comments file keeps a quote's first 500 characters (Unicode scalar values)
+
+// A digit of a note's call in the words onItsWords is given (a character no author types).
+const kCall = "\uE000";
+const isWordChar = (c) => /[\p{L}\p{N}\p{M}]/u.test(c);
+const isSign = (c) => c !== kCall && !isWordChar(c);
+
+// The words of `text` split at spaces: those with a letter, a digit or a call (all of them when none has).
+function wordsOf(text) {
+  const all = text.split(/\s+/).filter(Boolean);
+  const words = all.filter((w) => [...w].some((c) => !isSign(c)));
+  return words.length ? words : all;
+}
+
+// Whether `here`, the first (`dir` 1) or the last (-1) word of a comment's place, is `word` of its
+// quote read from that end: the same characters, signs before them aside, and no letter or digit
+// after them (a sign, or a call, may follow). A call in `here` takes the place of any digits there
+// in `word`, or of none.
+function sameWord(here, word, dir) {
+  const h = [...here], w = [...word];
+  if (dir < 0) {
+    h.reverse();
+    w.reverse();
+  }
+  let i = 0, j = 0;
+  const signs = () => {
+    while (i < h.length && isSign(h[i])) i++;
+    while (j < w.length && isSign(w[j])) j++;
+  };
+  signs();
+  for (;;) {
+    if (h[i] === kCall) {
+      while (h[i] === kCall) i++;
+      while (j < w.length && /\d/u.test(w[j])) j++;
+      signs();
+    } else if (i < h.length && h[i] === w[j]) {
+      i++;
+      j++;
+    } else {
+      break;
+    }
+  }
+  return w.slice(j).every(isSign) && (i === h.length || !isWordChar(h[i]));
+}
+
+const called = (digits) => digits.replace(/\d/gu, kCall);
+
+// The words of `node` (a block of the editor, or its document) from `from` to `to`, for onItsWords:
+// a note's call as its digits' kCall, another inline node as one character, as blockText counts them.
+export const wordsBetween = (node, from, to) => node.textBetween(from, to, "",
+  (leaf) => (leaf.type.name === "note_call" ? called(leaf.attrs.text) : "\ufffc"));
+
+// The text of the block record `block` as a comment's place counts it, for onItsWords: the digits
+// of a call that shows its note's number as kCall.
+export const recordWords = (block) => (Array.isArray(block?.runs)
+  ? block.runs.map((run) => (numberCall(run) ? called(run.text) : run.text || "")).join("") : recordText(block));
 
 // The marks of `threads` (those of the open chapter) in `doc`.
 function marksIn(doc, threads) {
@@ -44,10 +104,12 @@ function marksIn(doc, threads) {
   doc.forEach((node, offset) => {
     const here = node.isTextblock ? byBlock.get(node.attrs.src?.id) : null;
     if (!here) return;
-    const size = node.content.size;
+    const size = node.content.size, text = blockText(node);
+    // A place that ends within a call (its number has more digits now) takes the whole call.
+    const upTo = (end) => (end > text.text.length ? size : Math.min(text.to(end), size));
     for (const t of here) {
-      const from = Math.min(blockOffset(node, t.start), size), to = Math.min(blockOffset(node, Math.max(t.end, t.start)), size);
-      if (to > from && onItsWords(node.textBetween(from, to), t.quote)) marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
+      const from = Math.min(blockOffset(node, t.start), size), to = upTo(Math.max(t.end, t.start));
+      if (to > from && onItsWords(wordsBetween(node, from, to), t.quote)) marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
     }
   });
   return DecorationSet.create(doc, marks);
@@ -74,7 +136,7 @@ function followed(old, tr, doc) {
   const byId = new Map(old.threads.map((t) => [t.id, t]));
   const kept = (set) => {
     const mapped = set.map(tr.mapping, doc);
-    const gone = mapped.find().filter((m) => !onItsWords(doc.textBetween(m.from, m.to), byId.get(threadOf(m))?.quote));
+    const gone = mapped.find().filter((m) => !onItsWords(wordsBetween(doc, m.from, m.to), byId.get(threadOf(m))?.quote));
     return gone.length ? mapped.remove(gone) : mapped;
   };
   const marks = kept(old.marks), resolved = kept(old.resolved);

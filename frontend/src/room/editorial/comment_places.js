@@ -4,7 +4,8 @@
 // book marks the same words. A comment whose words were deleted (its first or last word) has no
 // mark and keeps its place, which no later edit moves.
 import { refusalWords } from "../../ui/refusal-words.js";
-import { commentMarksTransaction, keptMarks, markedPlaces, onItsWords, threadOf, withRestoredMarks } from "./comment_marks.js";
+import { commentMarksTransaction, keptMarks, markedPlaces, onItsWords, threadOf, withRestoredMarks, wordsBetween }
+  from "./comment_marks.js";
 import { blockOffset, blockText, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
 import { docFromBlocks } from "../editor/chapter_doc.js";
@@ -257,7 +258,7 @@ export function followReplaced(room, sectionId, out) {
   doc.forEach((node, offset) => { if (node.attrs.src?.id) at.set(node.attrs.src.id, { node, offset }); });
   for (const t of room.commentThreads ?? []) {
     const here = t.sectionId === sectionId && at.get(t.blockId);
-    if (!here || !onItsWords(blockText(here.node).text.slice(t.start, t.end), t.quote)) continue;
+    if (!here || !onItsWords(wordsBetween(here.node, 0, here.node.content.size).slice(t.start, t.end), t.quote)) continue;
     const inner = here.offset + 1, size = here.node.content.size;
     const from = tr.mapping.map(inner + Math.min(blockOffset(here.node, t.start), size), 1);
     const to = tr.mapping.map(inner + Math.min(blockOffset(here.node, Math.max(t.end, t.start)), size), -1);

@@ -4,7 +4,7 @@
 import { el } from "../form.js";
 import { askYesNo } from "../../ui/ask.js";
 import { bookDateTime } from "../../ui/book-dates.js";
-import { anchorOnItsWords, revealAnchor, selectionAnchor } from "./anchor.js";
+import { anchorWords, revealAnchor, selectionAnchor } from "./anchor.js";
 import { refusalWords } from "../../ui/refusal-words.js";
 
 export const title = "Comments";
@@ -14,6 +14,7 @@ export const menu = "Tools";
 
 const newId = () => crypto.randomUUID();
 const kGone = "The words this comment is on are no longer in the text.";
+const kNoWords = "This comment is not on words of the text.";
 const when = (at, language) => bookDateTime(at, language, { dateStyle: "medium", timeStyle: "short" }, at);
 
 export async function mount(container, context) {
@@ -23,7 +24,8 @@ export async function mount(container, context) {
   const me = () => context.book?.metadata?.authorName?.trim() || "Author";
   let threads = [];
   let showResolved = false;
-  // The cards drawn, each with the line that says its words were deleted (shown only then).
+  // The cards drawn, each with the line that says its words were deleted and the one that says it
+  // is on no words (each shown only then).
   let cards = [];
 
   // F6 into the margin lands here (the room gives a docked panel its first control with a tab stop).
@@ -92,8 +94,8 @@ export async function mount(container, context) {
         kind: "warning", okLabel: "Delete", cancelLabel: "Keep it" }));
       if (sure) await change("Deleting the comment…", "comment_thread_delete", { threadId: thread.id });
     };
-    const gone = el("p", { class: "hint comment-gone" }, kGone);
-    cards.push({ thread, gone });
+    const gone = el("p", { class: "hint comment-gone" }, kGone), none = el("p", { class: "hint comment-no-words" }, kNoWords);
+    cards.push({ thread, gone, none });
     const show = () => {
       if (!gone.hidden) say(kGone, "info");
       else if (!revealAnchor(context.room, thread)) say("Those words are not in the part of the chapter shown now.", "info");
@@ -102,6 +104,7 @@ export async function mount(container, context) {
       el("button", { type: "button", class: "comment-quote", title: "Show these words in the text", onclick: show },
         `“${thread.quote}”`),
       gone,
+      none,
       thread.resolved ? el("p", { class: "hint" }, "Resolved") : null,
       el("ul", { class: "comment-remarks" }, ...thread.messages.map(remark)),
       reply,
@@ -126,9 +129,14 @@ export async function mount(container, context) {
       threads.reduce((n, t) => n + t.messages.length, 0);
   }
 
-  // Which comments' words were deleted (they are marked nowhere in the text), said on their cards.
+  // Which comments' words were deleted, and which are on no words (neither is marked in the text),
+  // said on their cards.
   function markGone() {
-    for (const { thread, gone } of cards) gone.hidden = !context.room || anchorOnItsWords(context.room, thread);
+    for (const { thread, gone, none } of cards) {
+      const words = context.room ? anchorWords(context.room, thread) : "words";
+      gone.hidden = words !== "gone";
+      none.hidden = words !== "none";
+    }
   }
 
   // Drawn anew when another section is shown, not at every keystroke (a reply being written stays);

@@ -929,6 +929,68 @@ TEST_F(ImportedBook, ACommentWhoseWordsAreDeletedMarksNoOtherWordsAndKeepsItsCar
   EXPECT_EQ(thread(), made);
 }
 
+// A comment its manuscript's import could not place on words (one on a heading that became its
+// chapter's title is filed at the start of the chapter's first paragraph, on no words): its card
+// keeps its quote and says it is on no words of the text, never that its words were deleted, and
+// nothing is marked for it; the comment made in the window beside it stays marked on its words.
+TEST_F(ImportedBook, ACommentImportedOnNoWordsIsNotSaidToHaveLostThem) {
+  const fs::path book = import_novel(dir_ / "books");
+  ASSERT_FALSE(book.empty());
+  ASSERT_TRUE(focus_text());
+  keys("ctrl+End shift+ctrl+Left shift+ctrl+Left ctrl+alt+m");
+  ASSERT_TRUE(wait_page("dock", "Comments"));
+  std::this_thread::sleep_for(1s);
+  type("Which butter?");
+  keys("ctrl+Return");
+  ASSERT_TRUE(wait_page("comments", "1/0/1"));
+  const std::string marked = "The cottage had : butter in.";
+  std::string now;
+  for (int i = 0; i < 20 && (now = comment_marks()) != marked; ++i) std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(now, marked);
+  const std::string section =
+      (*json::parse(slurp(book / "comments.json")))["threads"][0]["sectionId"].as_string();
+  std::string title, first;
+  const auto stored = *json::parse(slurp(book / "book.json"));
+  for (const auto& s : stored["sections"].as_array()) {
+    if (s["id"].as_string() != section) continue;
+    title = s["title"].is_string() && !s["title"].as_string().empty() ? s["title"].as_string() : "Chapter";
+    first = s["nodes"][0]["id"].as_string();
+  }
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(close_window("the-lighthouse-keepers-daughter — Sorvel"));
+  stop();
+  json::Object imported{
+      {"sectionId", json::Value(section)},
+      {"blockId", json::Value(first)},
+      {"quote", json::Value(title)},
+      {"start", json::Value(0)},
+      {"end", json::Value(0)},
+      {"resolved", json::Value(false)},
+      {"messages", json::Array{json::Value(json::Object{{"author", json::Value("Editor Ed")},
+                                                        {"text", json::Value("A better title?")},
+                                                        {"at", json::Value()}})}}};
+  invoke("comment_threads_import", "{\"projectPath\":" + json::write_compact(json::Value(book.string())) +
+                                       ",\"comments\":[" + json::write_compact(json::Value(imported)) + "]}");
+
+  open(book, "the-lighthouse-keepers-daughter");
+  keys("ctrl+alt+m");
+  ASSERT_TRUE(wait_page("comments", "2/0/2"));
+  // Each card's quote and the lines it shows about its words.
+  const auto cards = [&] {
+    return ask_page(
+        "Array.from(document.querySelectorAll('.comment-thread')).map((c) => "
+        "[c.querySelector('.comment-quote')"
+        ".textContent, ...Array.from(c.querySelectorAll('.comment-gone, .comment-no-words'))"
+        ".filter((p) => !p.hidden).map((p) => p.textContent)].join(' ')).sort().join(' | ')");
+  };
+  const std::string shown = "“" + title + "” This comment is not on words of the text. | “butter in.”";
+  for (int i = 0; i < 20 && (now = cards()) != shown; ++i) std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(now, shown);
+  for (int i = 0; i < 20 && (now = comment_marks()) != marked; ++i) std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(now, marked) << "only the comment made in the window is marked";
+  shot("comment-imported-on-no-words.png");
+}
+
 // A paragraph of an imported manuscript long enough to run over pages, the cursor moved into its
 // later part by the arrows alone: the docked page turns to the page that holds the cursor there.
 TEST_F(ImportedBook, TheDockedPageTurnsWithTheCursorMovedIntoALongParagraphsLaterPage) {

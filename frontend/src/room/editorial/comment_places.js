@@ -4,7 +4,7 @@
 // book marks the same words. A comment whose words were deleted (its first or last word) has no
 // mark and keeps its place, which no later edit moves.
 import { refusalWords } from "../../ui/refusal-words.js";
-import { commentMarksTransaction, keptMarks, markedPlaces, onItsWords, threadOf, withRestoredMarks, wordsBetween }
+import { commentMarksTransaction, keptMarks, markedPlaces, onItsWords, recordWords, threadOf, withRestoredMarks, wordsBetween }
   from "./comment_marks.js";
 import { blockOffset, blockText, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
@@ -48,7 +48,7 @@ export function followAcceptedEdit(room, section, before, after, plan = recordPl
     const own = t.sectionId === section.id ? before.findIndex((b) => b.id === t.blockId) : -1;
     if (own < 0) continue;
     // A comment whose words were deleted keeps the place it had.
-    if (!onItsWords(recordText(before[own]).slice(t.start, t.end), t.quote)) continue;
+    if (!onItsWords(recordWords(before[own]).slice(t.start, t.end), t.quote)) continue;
     const group = plan?.groups.find((g) => g.olds[0] <= own && own <= g.olds[1]);
     let place = group && placeThroughGroup(before, after, group, own, t);
     if (!place && next.has(t.blockId)) {

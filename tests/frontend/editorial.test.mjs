@@ -11,6 +11,7 @@ import { continuityNotes } from "../../frontend/src/room/editorial/continuity_ch
 import { revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
 import { commentMarksPlugin, commentMarksTransaction, markedPlaces } from "../../frontend/src/room/editorial/comment_marks.js";
 import { storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
+import { rewordPlan } from "../../frontend/src/room/editorial/reword_plan.js";
 import { undo, redo } from "prosemirror-history";
 import { Room } from "../../frontend/src/room/room.js";
 import { WindowScroller, kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
@@ -604,4 +605,30 @@ test("a paragraph an accepted suggestion splits keeps the comments on both halve
     }
     assert.deepEqual(said, [accepted, ["epsilon", "gamma. Delta"], accepted, ["epsilon", "gamma. Delta"]], `${name} n=${n}`);
   }
+});
+
+test("the plan of a suggestion putting many paragraphs after a reworded one compares text in proportion to theirs, and still splits past an empty one", () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const sentence = (k) => Array.from({ length: 12 }, (_, i) => `w${(i * 7 + k) % 50}`).join(" ") + ".";
+  // The plan of `after` made of `before`, and the letters the comparisons it made were given.
+  const planOf = (before, after) => {
+    let compared = 0;
+    const counting = (a, b) => ((compared += a.length + b.length), wordDiff(a, b));
+    const olds = [];
+    docFromBlocks(before).forEach((node) => olds.push(node));
+    return { plan: rewordPlan(olds, after, docFromBlocks(after), counting), compared };
+  };
+  const before = [P("p3", `Alpha beta gamma. ${sentence(1)}`), P("p4", "Words of p4.")];
+  for (const reword of [false, true]) {
+    const after = (n) => [P("p3", `Alpha ${reword ? "BETA " : ""}beta gamma. ${sentence(1)}`),
+      ...Array.from({ length: n }, (_, i) => P(`n${i}`, i % 3 ? sentence(i) : "")), P("p4", reword ? "Words of p4 now." : "Words of p4.")];
+    const { plan, compared } = planOf(before, after(1000));
+    const length = after(1000).reduce((sum, b) => sum + b.runs[0].text.length + 1, 0);
+    assert.ok(compared < 4 * length, `reword=${reword}: ${compared} letters compared for ${length} letters of text`);
+    assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), [[[0, 0], [0, 0]], [[1, 1], [1001, 1001]]], `reword=${reword}`);
+  }
+  // Split in two with an empty paragraph between: both halves and the empty one are made of the one paragraph.
+  const { plan } = planOf([P("p3", "Alpha beta gamma. Delta epsilon zeta.")],
+    [P("p3", "Alpha beta gamma."), P("pn", ""), P("pm", "Delta epsilon zeta.")]);
+  assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), [[[0, 0], [0, 2]]]);
 });

@@ -629,6 +629,8 @@ test("a comment an accepted suggestion cut short gets its words back with the un
       "beta delta"],
     ["split, its second half deleted by hand", split, "gamma. Delta", [P("p3", "Alpha beta gamma."), P("n2", "Delta epsilon zeta.")],
       deleted("n2"), "gamma."],
+    ["split inside a word, words typed at its start", split, "gamma. Delta", [P("p3", "Alpha beta gam"), P("n2", "ma. Delta epsilon zeta.")],
+      later((tr) => tr.insertText("So ", position(tr.doc, "p3") + 1)), "gam"],
   ];
   for (const n of [8, kWindowBlocks + 10]) for (const [name, text, words, after, next, cut] of rows) {
     const r = commentedRoom(n, [{ ...commentOn("p3", text.indexOf(words), text.indexOf(words) + words.length), id: "t" }], [], [], { p3: text });

@@ -130,7 +130,7 @@ const samePlace = (t, place) => t.blockId === place.blockId && t.start === place
 // The comments parked by parkDroppedComments in `section`, whose blocks are now `blocks` (by their
 // identifiers): back where a park took them from when an undo brought its block back (the last
 // park first), parked again when a redo took it out again (the first park first); one moved since
-// is no longer followed so.
+// is no longer followed so, but one cut short by a split that words typed in its paragraph moved.
 function followParked(room, section, blocks) {
   const now = (id) => room.commentThreads.find((x) => x.id === id);
   const textIs = (id, text) => blocks.has(id) && recordText(blocks.get(id)) === text;
@@ -142,7 +142,9 @@ function followParked(room, section, blocks) {
     if (sectionId !== section.id || !now(id)) continue;
     for (const park of [...parks].reverse()) if (samePlace(now(id), park.parked) && undone(park)) moveThread(room, id, park.place);
     for (const park of parks) if (samePlace(now(id), park.place) && redone(park)) moveThread(room, id, park.parked);
-    if (!parks.some(({ place, parked }) => samePlace(now(id), place) || samePlace(now(id), parked))) room.parkedComments.delete(id);
+    const followed = ({ place, parked, rest }) => samePlace(now(id), place) || samePlace(now(id), parked) ||
+      (rest && now(id).blockId === place.blockId);
+    if (!parks.some(followed)) room.parkedComments.delete(id);
   }
 }
 

@@ -12,6 +12,7 @@ import { revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial
 import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPlaces, onItsWords }
   from "../../frontend/src/room/editorial/comment_marks.js";
 import { storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
+import { rewordPlan } from "../../frontend/src/room/editorial/reword_plan.js";
 import { undo, redo } from "prosemirror-history";
 import { Room } from "../../frontend/src/room/room.js";
 import { WindowScroller, kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
@@ -753,4 +754,78 @@ test("a paragraph an accepted suggestion splits keeps the comments on both halve
     }
     assert.deepEqual(said, [accepted, ["epsilon", "gamma. Delta"], accepted, ["epsilon", "gamma. Delta"]], `${name} n=${n}`);
   }
+});
+
+test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  // The edit `change` makes, typed a minute later: an undo step of its own.
+  const later = (change) => (r) => r.room.view.dispatch(change(r.room.view.state.tr).setTime(Date.now() + 60000));
+  const deleted = (id) => later((tr) => tr.delete(position(tr.doc, id), position(tr.doc, id) + tr.doc.nodeAt(position(tr.doc, id)).nodeSize));
+  // Where block `id` starts in `doc`.
+  const position = (doc, id) => {
+    let at = null;
+    doc.forEach((node, offset) => { if (node.attrs.src?.id === id) at = offset; });
+    return at;
+  };
+  const reworded = "Alpha beta gamma delta epsilon zeta.", split = "Alpha beta gamma. Delta epsilon zeta.";
+  // [name, p3's text, the commented words, the blocks p3 is made into, what is done next, the words while it is accepted]
+  const rows = [
+    ["reworded, the paragraph put after it deleted by hand", reworded, "beta gamma delta",
+      [P("p3", "Alpha beta delta epsilon zeta."), P("n1", "A new paragraph.")], deleted("n1"), "beta delta"],
+    ["reworded, the paragraph put after it dropped by a second suggestion", reworded, "beta gamma delta",
+      [P("p3", "Alpha beta delta epsilon zeta."), P("n1", "A new paragraph.")],
+      (r) => assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(4, 6), precedingId: "p3", after: [P("p4", "Words of p4.")] })),
+      "beta delta"],
+    ["split, its second half deleted by hand", split, "gamma. Delta", [P("p3", "Alpha beta gamma."), P("n2", "Delta epsilon zeta.")],
+      deleted("n2"), "gamma."],
+    ["split inside a word, words typed at its start", split, "gamma. Delta", [P("p3", "Alpha beta gam"), P("n2", "ma. Delta epsilon zeta.")],
+      later((tr) => tr.insertText("So ", position(tr.doc, "p3") + 1)), "gam"],
+  ];
+  for (const n of [8, kWindowBlocks + 10]) for (const [name, text, words, after, next, cut] of rows) {
+    const r = commentedRoom(n, [{ ...commentOn("p3", text.indexOf(words), text.indexOf(words) + words.length), id: "t" }], [], [], { p3: text });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.showAgain = () => {};
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    next(r);
+    await r.room.save(false);
+    // The stored place's words, or where it is when it runs past its paragraph's end.
+    const place = () => {
+      const t = r.store.threads[0], text = r.chapter.nodes.find((b) => b.id === t.blockId).runs.map((x) => x.text).join("");
+      return t.end <= text.length ? text.slice(t.start, t.end) : `${t.start}-${t.end} of ${text.length}`;
+    };
+    const said = [place()];
+    for (const step of [-1, -1, 1, 1]) {
+      r.key(step);
+      await r.room.save(false);
+      said.push(place());
+    }
+    assert.deepEqual(said, [cut, cut, words, cut, cut], `${name} n=${n}`);
+  }
+});
+
+test("the plan of a suggestion putting many paragraphs after a reworded one compares text in proportion to theirs, and still splits past an empty one", () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const sentence = (k) => Array.from({ length: 12 }, (_, i) => `w${(i * 7 + k) % 50}`).join(" ") + ".";
+  // The plan of `after` made of `before`, and the letters the comparisons it made were given.
+  const planOf = (before, after) => {
+    let compared = 0;
+    const counting = (a, b) => ((compared += a.length + b.length), wordDiff(a, b));
+    const olds = [];
+    docFromBlocks(before).forEach((node) => olds.push(node));
+    return { plan: rewordPlan(olds, after, docFromBlocks(after), counting), compared };
+  };
+  const before = [P("p3", `Alpha beta gamma. ${sentence(1)}`), P("p4", "Words of p4.")];
+  for (const reword of [false, true]) {
+    const after = (n) => [P("p3", `Alpha ${reword ? "BETA " : ""}beta gamma. ${sentence(1)}`),
+      ...Array.from({ length: n }, (_, i) => P(`n${i}`, i % 3 ? sentence(i) : "")), P("p4", reword ? "Words of p4 now." : "Words of p4.")];
+    const { plan, compared } = planOf(before, after(1000));
+    const length = after(1000).reduce((sum, b) => sum + b.runs[0].text.length + 1, 0);
+    assert.ok(compared < 4 * length, `reword=${reword}: ${compared} letters compared for ${length} letters of text`);
+    assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), [[[0, 0], [0, 0]], [[1, 1], [1001, 1001]]], `reword=${reword}`);
+  }
+  // Split in two with an empty paragraph between: both halves and the empty one are made of the one paragraph.
+  const { plan } = planOf([P("p3", "Alpha beta gamma. Delta epsilon zeta.")],
+    [P("p3", "Alpha beta gamma."), P("pn", ""), P("pm", "Delta epsilon zeta.")]);
+  assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), [[[0, 0], [0, 2]]]);
 });

@@ -22,7 +22,7 @@ export function followComments(room, section, kept, blocks) {
   const state = section === room.current && room.view ? room.view.state : kept.state;
   const was = room.commentThreads;
   for (const { id, ...place } of markedPlaces(state, blocks)) moveThread(room, id, place);
-  followParked(room, section, new Set([...kept.before, ...blocks, ...kept.after].map((b) => b.id)));
+  followParked(room, section, new Map([...kept.before, ...blocks, ...kept.after].map((b) => [b.id, b])));
   // The marks' comments as moved, so that marks placed anew (a long chapter's window) agree.
   if (room.commentThreads !== was) markCommentsAnew(room, section, kept);
 }
@@ -86,7 +86,8 @@ function placeThroughGroup(before, after, group, own, t) {
 // it, one park back for each undo when a later suggestion took out the block one was parked on
 // (see followParked). So too a comment of `then` (the comments before the suggestion) that a split
 // left on what its words became before the new block put after theirs: an undo that takes that
-// block out again gives it back all its words, a redo takes it back to those it kept.
+// block out again and gives its paragraph back the text it was cut from gives it back all its
+// words, a redo takes it back to those it kept; that block taken out otherwise leaves it where it is.
 export function parkDroppedComments(room, section, was, then = []) {
   const now = new Map((section.nodes ?? []).map((b) => [b.id, b]));
   const holdsText = (id) => kTextKinds.includes(now.get(id)?.kind);
@@ -107,8 +108,11 @@ export function parkDroppedComments(room, section, was, then = []) {
     const moved = room.commentThreads.find((x) => x.id === t.id);
     if (t.sectionId !== section.id || !moved || moved.blockId !== t.blockId || !at.has(t.blockId) ||
       moved.end - moved.start >= t.end - t.start) continue;
-    const rest = nodes[nodes.findIndex((b) => b.id === t.blockId) + 1];
-    if (rest && !at.has(rest.id)) keepPark(room, section, t.id, { place: placeOf(t), parked: placeOf(moved), rest: rest.id });
+    const own = nodes.findIndex((b) => b.id === t.blockId), rest = nodes[own + 1];
+    if (rest && !at.has(rest.id)) {
+      keepPark(room, section, t.id, { place: placeOf(t), parked: placeOf(moved), rest: rest.id,
+        from: recordText(was[at.get(t.blockId)]), into: recordText(nodes[own]) });
+    }
   }
 }
 
@@ -127,18 +131,24 @@ function keepPark(room, section, id, park) {
 const kTextKinds = ["paragraph", "heading", "block_quote"];
 const samePlace = (t, place) => t.blockId === place.blockId && t.start === place.start && t.end === place.end;
 
-// The comments parked by parkDroppedComments in `section`, whose blocks are now `ids`: back where
-// a park took them from when an undo brought its block back (the last park first), parked again
-// when a redo took it out again (the first park first); one moved since is no longer followed so.
-function followParked(room, section, ids) {
+// The comments parked by parkDroppedComments in `section`, whose blocks are now `blocks` (by their
+// identifiers): back where a park took them from when an undo brought its block back (the last
+// park first), parked again when a redo took it out again (the first park first); one moved since
+// is no longer followed so, but one cut short by a split that words typed in its paragraph moved.
+function followParked(room, section, blocks) {
   const now = (id) => room.commentThreads.find((x) => x.id === id);
-  // Undone: the comment's block back, or the block split off after it gone.
-  const undone = ({ place, rest }) => (rest ? !ids.has(rest) : ids.has(place.blockId));
+  const textIs = (id, text) => blocks.has(id) && recordText(blocks.get(id)) === text;
+  // Undone: the comment's block back, or the block split off after it gone and its own text what
+  // it was cut from; redone: its block gone, or the block split off back and its text what it was cut to.
+  const undone = ({ place, rest, from }) => (rest ? !blocks.has(rest) && textIs(place.blockId, from) : blocks.has(place.blockId));
+  const redone = ({ place, rest, into }) => (rest ? blocks.has(rest) && textIs(place.blockId, into) : !blocks.has(place.blockId));
   for (const [id, { sectionId, parks }] of room.parkedComments ?? []) {
     if (sectionId !== section.id || !now(id)) continue;
     for (const park of [...parks].reverse()) if (samePlace(now(id), park.parked) && undone(park)) moveThread(room, id, park.place);
-    for (const park of parks) if (samePlace(now(id), park.place) && !undone(park)) moveThread(room, id, park.parked);
-    if (!parks.some(({ place, parked }) => samePlace(now(id), place) || samePlace(now(id), parked))) room.parkedComments.delete(id);
+    for (const park of parks) if (samePlace(now(id), park.place) && redone(park)) moveThread(room, id, park.parked);
+    const followed = ({ place, parked, rest }) => samePlace(now(id), place) || samePlace(now(id), parked) ||
+      (rest && now(id).blockId === place.blockId);
+    if (!parks.some(followed)) room.parkedComments.delete(id);
   }
 }
 

@@ -21,7 +21,7 @@ export function joinsInto(kept, dropped) {
 
 const textOf = (node) => blockText(node).text;
 // How many letters (spaces aside) of `before` the word comparison keeps in `after`.
-const keptLetters = (before, after) => wordDiff(before, after)
+const keptLetters = (before, after, compare) => compare(before, after)
   .reduce((sum, piece) => sum + (piece.kind === "same" ? piece.text.replace(/\s+/g, "").length : 0), 0);
 const joined = (texts) => texts.join(" ");
 
@@ -34,8 +34,9 @@ const joined = (texts) => texts.join(" ");
 // or taken out whole. Old blocks no longer held right after a kept one, with nothing new put
 // between, are joined to it, unless joining some of them to the kept one after keeps more of
 // their words; new blocks put right after or before a kept one, with nothing taken out between,
-// are split off it when that keeps more of its words. Null when no block is reworded.
-export function rewordPlan(olds, after, next) {
+// are split off it when that keeps more of its words. Null when no block is reworded. `compare`:
+// the word comparison, wordDiff's way.
+export function rewordPlan(olds, after, next, compare = wordDiff) {
   if (next.childCount !== after.length) return null;
   const index = new Map(olds.map((o, k) => [o.attrs.src?.id, k]));
   let last = -1;
@@ -71,8 +72,8 @@ export function rewordPlan(olds, after, next) {
     const blocks = (a, b) => range([a, b - 1]).map((k) => olds[k]);
     const texts = (a, b) => blocks(a, b).map(textOf);
     const backs = (c) => Boolean(back) && c > from && joinable([olds[back.old], ...blocks(from, c)]);
-    const kept = (c, forward) => (back ? keptLetters(backs(c) ? joined([oldText(back), ...texts(from, c)]) : oldText(back), newText(back)) : 0)
-      + (ahead ? keptLetters(forward ? joined([...texts(c, to), oldText(ahead)]) : oldText(ahead), newText(ahead)) : 0);
+    const kept = (c, forward) => (back ? keptLetters(backs(c) ? joined([oldText(back), ...texts(from, c)]) : oldText(back), newText(back), compare) : 0)
+      + (ahead ? keptLetters(forward ? joined([...texts(c, to), oldText(ahead)]) : oldText(ahead), newText(ahead), compare) : 0);
     let cut = to, forward = false, most = kept(to, false);
     for (let c = to - 1; ahead && c >= from && joinable([...blocks(c, to), olds[ahead.old]]); c--) {
       const more = kept(c, true);
@@ -84,25 +85,31 @@ export function rewordPlan(olds, after, next) {
   }
 
   // New blocks [from, to) put in between the groups `back` and `ahead`: those at its start split off
-  // `back`, as many as keep the most of `back`'s words (past a block that keeps none, an empty
-  // paragraph put between two halves), then those at its end off `ahead` so.
+  // `back`, one more at a time while that keeps more of `back`'s words (past a block of no words,
+  // an empty paragraph put between two halves), then those at its end off `ahead` so.
   function splitGap(back, ahead, from, to) {
     const texts = (a, b) => range([a, b - 1]).map((j) => textOf(next.child(j)));
     const splits = (j, g) => next.child(j).isTextblock && next.child(g.i).isTextblock;
+    // A block of no words keeps none: passed over without comparing.
+    const empty = (j) => !/\S/.test(textOf(next.child(j)));
     let cut = from;
     if (back) {
-      let most = keptLetters(oldText(back), newText(back));
+      let most = keptLetters(oldText(back), newText(back), compare);
       for (let j = from; j < to && splits(j, back); j++) {
-        const more = keptLetters(oldText(back), joined([newText(back), ...texts(from, j + 1)]));
-        if (more > most) [cut, most] = [j + 1, more];
+        if (empty(j)) continue;
+        const more = keptLetters(oldText(back), joined([newText(back), ...texts(from, j + 1)]), compare);
+        if (more <= most) break;
+        [cut, most] = [j + 1, more];
       }
       if (cut > from) back.news[1] = cut - 1;
     }
     if (!ahead) return;
-    let start = to, most = keptLetters(oldText(ahead), newText(ahead));
+    let start = to, most = keptLetters(oldText(ahead), newText(ahead), compare);
     for (let j = to - 1; j >= cut && splits(j, ahead); j--) {
-      const more = keptLetters(oldText(ahead), joined([...texts(j, to), newText(ahead)]));
-      if (more > most) [start, most] = [j, more];
+      if (empty(j)) continue;
+      const more = keptLetters(oldText(ahead), joined([...texts(j, to), newText(ahead)]), compare);
+      if (more <= most) break;
+      [start, most] = [j, more];
     }
     if (start < to) ahead.news[0] = start;
   }

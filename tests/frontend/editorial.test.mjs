@@ -779,10 +779,13 @@ test("a comment an accepted suggestion cut short gets its words back with the un
     ["split, its second half deleted by hand", split, "gamma. Delta", [P("p3", "Alpha beta gamma."), P("n2", "Delta epsilon zeta.")],
       deleted("n2"), "gamma."],
     ["split inside a word, words typed at its start", split, "gamma. Delta", [P("p3", "Alpha beta gam"), P("n2", "ma. Delta epsilon zeta.")],
-      later((tr) => tr.insertText("So ", position(tr.doc, "p3") + 1)), "gam"],
+      later((tr) => tr.insertText("So ", position(tr.doc, "p3") + 1)), null],
   ];
+  // null: the words the split leaves are not the comment's first and last, so while it is accepted
+  // the comment is marked nowhere (where its place then stands does not matter); its undo gives
+  // them all back.
   for (const n of [8, kWindowBlocks + 10]) for (const [name, text, words, after, next, cut] of rows) {
-    const r = commentedRoom(n, [{ ...commentOn("p3", text.indexOf(words), text.indexOf(words) + words.length), id: "t" }], [], [], { p3: text });
+    const r = commentedRoom(n, [{ ...commentOn("p3", text.indexOf(words), text.indexOf(words) + words.length, false, words), id: "t" }], [], [], { p3: text });
     for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
     r.room.showAgain = () => {};
     assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
@@ -795,12 +798,17 @@ test("a comment an accepted suggestion cut short gets its words back with the un
       return t.end <= text.length ? text.slice(t.start, t.end) : `${t.start}-${t.end} of ${text.length}`;
     };
     const said = [place()];
+    const marked = [r.markedWords()];
     for (const step of [-1, -1, 1, 1]) {
       r.key(step);
       await r.room.save(false);
       said.push(place());
+      marked.push(r.markedWords());
     }
-    assert.deepEqual(said, [cut, cut, words, cut, cut], `${name} n=${n}`);
+    if (cut === null) {
+      assert.equal(said[2], words, `${name} n=${n}`);
+      assert.deepEqual(marked.filter((_, k) => k !== 2), Array(4).fill([]), `${name} n=${n}`);
+    } else assert.deepEqual(said, [cut, cut, words, cut, cut], `${name} n=${n}`);
   }
 });
 

@@ -1009,7 +1009,9 @@ export class Room {
     if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
       const windowed = { section, before: kept?.before ?? [] };
       schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, windowed);
-      if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations };
+      // The marks of the notes beyond a long chapter's window are known to print as the others'.
+      const markers = new Map([...windowed.markers, ...(kept?.after ?? []).filter((b) => b.kind === kind).map((b) => [b.id, b.marker ?? ""])]);
+      if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations, markers };
     }
     return book;
   }

@@ -1369,6 +1369,30 @@ test("a chapter whose own read failed with the Preface's opens on a second click
   assert.deepEqual(said.slice(1), ["“Preface” could not be read, so the note numbers shown here leave out its notes: The disk is not there."]);
 });
 
+test("a chapter whose read fails once the author has opened another says nothing over that one", async (t) => {
+  const saved = globalThis.document;
+  installDocument();
+  t.after(() => { globalThis.document = saved; });
+  const chapter = { kind: "chapter", id: "c", title: "The First Tolls", nodes: [] };
+  const other = { kind: "chapter", id: "d", title: "The Registers", nodes: [{ kind: "paragraph", id: "pd", runs: [{ text: "Clerks." }] }] };
+  const book = { sections: [chapter, other] };
+  let fail;
+  const read = new Promise((_, reject) => { fail = reject; });
+  const said = [];
+  const room = Object.assign(Object.create(Room.prototype), {
+    book, states: new Map(), laterNotes: new Map(), current: null, view: null, scroller: null, toolbar: {},
+    editorPlace: document.createElement("div"), pending: new PendingSections(() => read, "/b", book, { unloaded: [0], held: "k" }),
+    status: (words) => said.push(words), chapterReset() {}, tellSectionWords() {}, designChanged() {}, drawHead() {},
+    markBinderItem() {}, drawInspector() {}, showWords() {}, tellDock() {}, markComments() {}, focusText() {},
+  });
+  Room.prototype.select.call(room, chapter);
+  assert.equal(room.editorPlace.textContent, "Reading this section…");
+  room.current = other;  // opened meanwhile (its text stood in for)
+  fail(new Error("The disk is not there."));
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(said, []);
+});
+
 test("under \"continuous\" a chapter shown while the Preface could not be read counts its note once the Preface comes, edited or not", async (t) => {
   // The Preface, holding note 1, fails to be read once and comes the next time; the chapter's
   // notes are stored 2,3 and shown 1,2 meanwhile.

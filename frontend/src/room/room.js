@@ -765,7 +765,10 @@ export class Room {
         };
         this.pending.onRead.add(follow);
       }
-    }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
+    }, (error) => {
+      // Said only while the section is the one chosen: the author may have opened another meanwhile.
+      if (this.current === section) this.status(`This section could not be read: ${error?.message ?? error}`, "bad");
+    });
   }
 
   // A section's notes moved, in a step outside its undo, to the numbers the chosen scheme gives

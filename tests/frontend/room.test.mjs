@@ -1032,6 +1032,64 @@ test("under a chosen scheme the room numbers a chapter's notes among sign-marked
   assert.deepEqual([list.text, listNote.marker, blocks.find((b) => b.id === "q").runs.map((r) => r.text).join(",")], ["2", "2", "3,4"]);
 });
 
+test("under a chosen scheme a call shows its sign-marked note's printed number only where print renumbers it: a run that is the note's mark", (t) => {
+  const saved = globalThis.document;
+  installDocument();
+  t.after(() => { globalThis.document = saved; });
+  // Print renumbers a run whose trimmed text is its note's stored marker, in running text (not a
+  // heading); words carrying the reference stay, and a second call to a note numbered in an earlier
+  // chapter shows that number. `text`: each chapter's text as the room shows it; `cards`: "Printed as".
+  const p = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
+  const fn = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
+  const chapter = (id, ...nodes) => ({ kind: "chapter", id, title: id, nodes });
+  const rows = [
+    ["words carrying the reference", "continuous", [chapter("c1", p("p", "a", ["1", "n1"], "b ", ["the ledgers", "s1"], " c", [" * ", "s1"]), fn("n1", "1"), fn("s1", "*"))],
+      ["a1b the ledgers c 2 "], ["s1=2"]],
+    ["a note with no mark", "continuous", [chapter("c1", p("p", "x", ["1", "n1"], "b", ["a", "s1"]), fn("n1", "1"), fn("s1", ""))],
+      ["x1ba"], ["s1=2"]],
+    ["a mark changed on the card only", "per_chapter", [chapter("c1", p("p", "Dues", ["*", "s1"]), fn("s1", "†"))], ["Dues*"], ["s1=1"]],
+    ["a heading's call", "continuous", [chapter("c1", { kind: "heading", id: "h", level: 2, text: "Tolls*", runs: [{ text: "Tolls" }, { text: "*", footnoteRef: "s1" }] },
+      p("p", "Dues", ["*", "s1"]), fn("s1", "*"))], ["Tolls*", "Dues1"], ["s1=1"]],
+    ...["continuous", "per_chapter"].map((scheme) => [`an earlier chapter's sign note called again, ${scheme}`, scheme,
+      [chapter("c1", p("p1", "a", ["*", "s1"], "b", ["2", "n1"]), fn("s1", "*"), fn("n1", "2")),
+        chapter("c2", p("p2", "again", ["*", "s1"], "c", [scheme === "continuous" ? "3" : "1", "n2"]), fn("n2", scheme === "continuous" ? "3" : "1"))],
+      ["a1b2", scheme === "continuous" ? "again1c3" : "again1c1"], ["s1=1", ""]]),
+  ];
+  const got = {}, want = {};
+  for (const [name, scheme, sections, text, cards] of rows) {
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" },
+      states: new Map(), pending: { size: 0, has: () => false }, notedCitations: new Set() };
+    for (const method of ["flush", "keptFor", "signsScheme", "otherChaptersNoteNumbers"]) room[method] = Room.prototype[method].bind(room);
+    const shownText = [], shownCards = [];
+    for (const section of sections) {
+      const state = room.keptFor(section).state;
+      const decorations = state.plugins.flatMap((pl) => pl.props.decorations?.call(pl, state)?.find() ?? []);
+      const hidden = (pos) => decorations.some((d) => d.type.attrs?.class === "sign-as-written" && d.from <= pos && pos < d.to);
+      const cardsHere = [];
+      state.doc.descendants((node, pos) => {
+        if (node.type === schema.nodes.card) {
+          const printed = decorations.find((d) => d.from === pos && d.spec.printed !== undefined)?.spec.printed;
+          if (printed !== undefined) cardsHere.push(`${node.attrs.block.id}=${printed}`);
+          return false;
+        }
+        if (!node.isTextblock) return true;
+        let out = "";
+        node.forEach((child, offset) => {
+          const at = pos + 1 + offset;
+          out += decorations.filter((d) => d.from === at && d.to === at && d.spec.printed !== undefined).map((d) => d.type.toDOM().textContent).join("");
+          if (!hidden(at)) out += child.isText ? child.text : child.attrs.text;
+        });
+        shownText.push(out);
+        return false;
+      });
+      shownCards.push(cardsHere.join(","));
+    }
+    got[name] = [shownText.join(" | "), shownCards.join(" | ")];
+    want[name] = [text.join(" | "), cards.join(" | ")];
+  }
+  assert.deepEqual(got, want);
+});
+
 test("under \"continuous\" a chapter opened before the sections ahead of it arrive counts their notes first, shown and stored", async () => {
   // The room opens on the first chapter; the Preface before it, holding note 1, comes a moment
   // later. The chapter's notes are stored 2-5, as an imported book has them.
@@ -1333,6 +1391,30 @@ test("a chapter whose own read failed with the Preface's opens on a second click
   await settle();
   assert.equal(shown, "1,2");
   assert.deepEqual(said.slice(1), ["“Preface” could not be read, so the note numbers shown here leave out its notes: The disk is not there."]);
+});
+
+test("a chapter whose read fails once the author has opened another says nothing over that one", async (t) => {
+  const saved = globalThis.document;
+  installDocument();
+  t.after(() => { globalThis.document = saved; });
+  const chapter = { kind: "chapter", id: "c", title: "The First Tolls", nodes: [] };
+  const other = { kind: "chapter", id: "d", title: "The Registers", nodes: [{ kind: "paragraph", id: "pd", runs: [{ text: "Clerks." }] }] };
+  const book = { sections: [chapter, other] };
+  let fail;
+  const read = new Promise((_, reject) => { fail = reject; });
+  const said = [];
+  const room = Object.assign(Object.create(Room.prototype), {
+    book, states: new Map(), laterNotes: new Map(), current: null, view: null, scroller: null, toolbar: {},
+    editorPlace: document.createElement("div"), pending: new PendingSections(() => read, "/b", book, { unloaded: [0], held: "k" }),
+    status: (words) => said.push(words), chapterReset() {}, tellSectionWords() {}, designChanged() {}, drawHead() {},
+    markBinderItem() {}, drawInspector() {}, showWords() {}, tellDock() {}, markComments() {}, focusText() {},
+  });
+  Room.prototype.select.call(room, chapter);
+  assert.equal(room.editorPlace.textContent, "Reading this section…");
+  room.current = other;  // opened meanwhile (its text stood in for)
+  fail(new Error("The disk is not there."));
+  for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(said, []);
 });
 
 test("under \"continuous\" a chapter shown while the Preface could not be read counts its note once the Preface comes, edited or not", async (t) => {

@@ -762,7 +762,10 @@ export class Room {
         };
         this.pending.onRead.add(follow);
       }
-    }, (error) => this.status(`This section could not be read: ${error?.message ?? error}`, "bad"));
+    }, (error) => {
+      // Said only while the section is the one chosen: the author may have opened another meanwhile.
+      if (this.current === section) this.status(`This section could not be read: ${error?.message ?? error}`, "bad");
+    });
   }
 
   // A section's notes moved, in a step outside its undo, to the numbers the chosen scheme gives
@@ -1009,7 +1012,9 @@ export class Room {
     if (kind === "Footnote" && (scheme === "continuous" || scheme === "per_chapter")) {
       const windowed = { section, before: around?.before ?? [] };
       schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, windowed);
-      if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations };
+      // The marks of the notes beyond a long chapter's window are known to print as the others'.
+      const markers = new Map([...windowed.markers, ...(kept?.after ?? []).filter((b) => b.kind === kind).map((b) => [b.id, b.marker ?? ""])]);
+      if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations, markers };
     }
     return book;
   }

@@ -132,18 +132,27 @@ export function freedNoteNumber(doc, kind, book) {
 }
 
 // The numbers print gives the notes of `kind` in `doc` that are marked by a sign, under a chosen
-// scheme (`scheme`, as insertNumberedNote's `book.scheme`): id -> number, counted as the chapter's
-// numbered notes are. The sign stays the note's mark (the numbers are "As written" again when the
-// design says so); the room shows these numbers in its place.
+// scheme (`scheme`, as insertNumberedNote's `book.scheme`): id -> { number, marker }, counted as the
+// chapter's numbered notes are; a note numbered before the chapter (`scheme.seen`) keeps the number
+// it took there. `marker`: the note's stored mark, its card's here or else `scheme.markers`'. The
+// sign stays the note's mark (the numbers are "As written" again when the design says so); the room
+// shows these numbers in its place.
 export function signNumbers(doc, kind, scheme) {
   const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
   const { cards, calls } = notesOf(doc, kind, key, scheme);
   const numbers = new Map(), counted = new Set();
+  const markerOf = (ref) => (cards.has(ref) ? cards.get(ref).node.attrs.block.marker : scheme.markers?.get(ref)) ?? "";
   let next = scheme.start;
   for (const { ref, cite } of calls) {
-    if (!cite && (counted.has(ref) || scheme.seen?.has(ref))) continue;
+    const signed = !cite && !digits.test(markerOf(ref).trim());
+    if (!cite && scheme.seen?.has(ref)) {
+      const number = scheme.seen.get?.(ref);
+      if (signed && number !== undefined) numbers.set(ref, { number, marker: markerOf(ref) });
+      continue;
+    }
+    if (!cite && counted.has(ref)) continue;
     if (!cite) counted.add(ref);
-    if (!cite && !digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")) numbers.set(ref, next);
+    if (signed) numbers.set(ref, { number: next, marker: markerOf(ref) });
     next += 1;
   }
   return numbers;
@@ -199,19 +208,21 @@ function* numberedSections(sections, intoVolumes) {
 // print numbers them, else they are left as they stand. `sections`: the book's own. `windowed`,
 // when given, names a long chapter shown through a window (`section`) and its blocks before the
 // window (`before`): of that chapter only those are counted, and `windowed.start` takes the number
-// the count reaches at the window's start, `windowed.seen` the notes numbered before it, whose
-// calls take no number again.
+// the count reaches at the window's start, `windowed.seen` the notes numbered before it (id ->
+// number), whose calls take no number again, and `windowed.markers` the stored marks of the notes
+// counted through (id -> marker, print's own before it numbers them).
 export function schemeNoteNumbers(sections, kind, scheme, noted = null, windowed = null) {
   const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
   const cites = kind === "Footnote" && noted?.size ? noted : null;
   const citing = (run) => cites && !run.footnoteRef && !run.endnoteRef && cites.has(run.citationRef);
   const cited = Boolean(cites) && [...numberedSections(sections, true)].some((s) => s.nodes.some((b) => calledRuns(b).some(citing)));
-  const numbers = new Map(), citeIds = new Set();
+  const numbers = new Map(), citeIds = new Set(), markers = new Map();
   let next = 1;
   for (const section of numberedSections(sections, cited)) {
     if (scheme === "per_chapter" && section.kind === "chapter") next = 1;
     const held = section === windowed?.section;
     for (const block of held ? windowed.before : section.nodes) {
+      if (block.kind === kind) markers.set(block.id, block.marker ?? "");
       for (const run of calledRuns(block)) {
         const ref = run[key];
         if (typeof ref === "string") {
@@ -224,8 +235,9 @@ export function schemeNoteNumbers(sections, kind, scheme, noted = null, windowed
         }
       }
     }
-    if (held) Object.assign(windowed, { start: next, seen: new Set(numbers.keys()) });
+    if (held) Object.assign(windowed, { start: next, seen: new Map(numbers) });
   }
+  if (windowed) windowed.markers = markers;
   return numbers;
 }
 

@@ -6,30 +6,36 @@ import { Decoration, DecorationSet } from "prosemirror-view";
 import { runKeys, runText, schema } from "../editor/schema.js";
 import { signNumbers } from "./note_numbers.js";
 
-const digits = /^\s*\d+\s*$/;
+// The white space print trims from a call's text and a note's mark before it compares them.
+const white = "[\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]*";
+const edges = new RegExp(`^(${white})(.*?)(${white})$`, "su");
 
-// The decorations of `doc` under `scheme` (as signNumbers takes it): each call of a sign-marked
-// footnote shows the number in place of its sign, and the note's card names it (`printed` in the
-// card's decoration).
+// The decorations of `doc` under `scheme` (as signNumbers takes it): a call of a sign-marked
+// footnote shows the number in place of its sign where print renumbers it (a run of running text
+// whose text, white space aside, is the note's mark: words carrying the reference stay), and the
+// note's card names it (`printed` in the card's decoration).
 function signDecorations(doc, scheme) {
   const numbers = signNumbers(doc, "Footnote", scheme);
   if (!numbers.size) return DecorationSet.empty;
   const decorations = [];
   doc.descendants((node, pos) => {
+    if (node.type === schema.nodes.heading) return false;
     if (node.type === schema.nodes.card) {
       const block = node.attrs.block;
-      if (block?.kind === "Footnote" && numbers.has(block.id)) decorations.push(Decoration.node(pos, pos + node.nodeSize, {}, { printed: numbers.get(block.id) }));
+      if (block?.kind === "Footnote" && numbers.has(block.id)) decorations.push(Decoration.node(pos, pos + node.nodeSize, {}, { printed: numbers.get(block.id).number }));
       return false;
     }
-    const ref = runKeys(node)?.footnoteRef;
-    if (!numbers.has(ref) || digits.test(runText(node))) return true;
-    const number = String(numbers.get(ref));
+    const sign = numbers.get(runKeys(node)?.footnoteRef);
+    const [, lead, text, trail] = sign ? runText(node).match(edges) : [];
+    const marker = sign?.marker.match(edges)[2];
+    if (!marker || text !== marker) return true;
+    const shown = `${lead}${sign.number}${trail}`;
     decorations.push(Decoration.widget(pos, () => {
-      const shown = document.createElement("span");
-      shown.className = "run-extra noted sign-number";
-      shown.textContent = number;
-      return shown;
-    }, { side: -1, key: `sign-${ref}-${number}`, printed: Number(number) }));
+      const place = document.createElement("span");
+      place.className = "run-extra noted sign-number";
+      place.textContent = shown;
+      return place;
+    }, { side: -1, key: `sign-${runKeys(node).footnoteRef}-${shown}`, printed: sign.number }));
     decorations.push(Decoration.inline(pos, pos + node.nodeSize, { class: "sign-as-written" }));
     return true;
   });

@@ -29,7 +29,7 @@ import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
 import { freedNoteNumber, insertNumberedNote, numberAfterRemoval, numberBeyondWindow, numberedNotes, numberedThroughTheBook,
-  numberNotesAs, numbersOnFrom, placePastedNotes, schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
+  numberNotesAs, numbersGivenBeyond, numbersOnFrom, placePastedNotes, schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
 import { callsAmong, notesBeyondWindow } from "./marks/note_cards.js";
@@ -125,9 +125,12 @@ function numberBeyond(room, tr, kind, section = room.current) {
     const windowed = { section, before: [...around.before, ...blocksFromDoc(tr.doc), ...around.after] };
     numbers = schemeNoteNumbers(room.book.sections, kind, scheme, room.notedCitations, windowed);
   } else {
-    const held = [...numberedNotes([...around.before, ...topRecords(tr.doc)]).values()].filter((n) => n.kind === kind);
+    // The notes after the window the window's count numbered (called there) hold their numbers.
+    const given = numbersGivenBeyond(tr, kind);
+    const held = [...[...numberedNotes([...around.before, ...topRecords(tr.doc)]).values()].filter((n) => n.kind === kind)
+      .map((n) => n.number), ...[...given.values()].map(Number)];
     if (!held.length) return;
-    numbers = numbersOnFrom(around.after, kind, Math.max(...held.map((n) => n.number)) + 1);
+    numbers = numbersOnFrom(around.after, kind, Math.max(...held) + 1, given);
   }
   const beyond = numberBeyondWindow(tr, kind, around.before, around.after, numbers);
   if (beyond) tr.setMeta(beyondMeta, beyond);

@@ -758,15 +758,16 @@ test("a long chapter's kept states move with its note numbers, in the editor's w
   assert.equal(blocksFromDoc(back.doc)[0].runs[0].text, "Toll", "the state from before the typing");
 });
 
-// Four chapters numbered through the book (by default 1,2 | 3 | 4,5 | 6), driven as the room drives them.
-function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
+// Four chapters numbered through the book (by default 1,2 | 3 | 4,5 | 6), driven as the room drives
+// them, under the "Footnote numbers" `noteNumbering` ("As written" unless told).
+function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], noteNumbering = "") {
   const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
   const chapter = (id, word, markers) => ({ kind: "chapter", id, title: id, nodes: [
     { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }]), { text: "." }] },
     ...markers.map((m) => note(`${id}${m}`, m))] });
   const sections = ["Alpha", "Bravo", "Charl", "Delta"].map((word, i) => chapter("abcd"[i], word, markers[i]));
-  const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
-    pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+  const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
+    laterNotes: new Map(), current: null, pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
   for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
   const open = (s) => {
     room.flush(room.current);
@@ -797,9 +798,10 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
   const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
   const step = (verb, id) => act[verb](open(byId[id]));
   const numbers = () => sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","); }).join(" | ");
-  // No number twice, the book in one rising count, and each call showing its own note's number.
+  // No number twice, the book in one rising count (signs left out), and each call showing its own
+  // note's number.
   const sound = () => {
-    const read = numbers().split(/[ |,]+/).filter(Boolean).map(Number);
+    const read = numbers().split(/[ |,]+/).filter((m) => /^\d+$/.test(m)).map(Number);
     if (!read.every((n, k) => k === 0 || n > read[k - 1])) return `numbers ${numbers()}`;
     for (const s of sections) {
       const marker = new Map(s.nodes.filter((b) => b.kind === "Footnote").map((b) => [b.id, b.marker]));
@@ -815,7 +817,9 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
 }
 
 test("notes removed and put back across chapters, among adds, undos and redos, leave no number twice", () => {
-  // Each row: the steps (in the chapter named), and the numbers the book ends with.
+  const signed = [["1", "2"], ["*", "4"], ["5"], ["6"]];
+  // Each row: the steps (in the chapter named), and the numbers the book ends with; the chapters'
+  // notes and the "Footnote numbers" when not the default ones.
   const rows = [
     [["remove d", "add c", "undo d"], "1,2 | 3 | 4,5,6 | 7"],
     [["remove c", "undo c"], "1,2 | 3 | 4,5 | 6"],
@@ -825,9 +829,13 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     [["remove a", "remove c", "undo a", "redo a", "undo c"], "1 | 2 | 3,4 | 5"],
     // A note's Remove numbers the chapter's notes after it down one, and the later chapters follow.
     [["remove a"], "1 | 2 | 3,4 | 5"], [["remove c"], "1,2 | 3 | 4 | 5"], [["remove a", "undo a"], "1,2 | 3 | 4,5 | 6"],
+    // Under "continuous" print counts a note marked by a sign: its Remove moves the later chapters
+    // back as a numbered note's does, and its undo on again.
+    [["remove b"], "1,2 | 3 | 4 | 5", signed, "continuous"], [["add c", "remove b"], "1,2 | 3 | 4,5 | 6", signed, "continuous"],
+    [["add c", "remove b", "undo b"], "1,2 | *,4 | 5,6 | 7", signed, "continuous"],
   ];
-  for (const [steps, ends] of rows) {
-    const book = fourNotedChapters();
+  for (const [steps, ends, markers, scheme] of rows) {
+    const book = fourNotedChapters(markers, scheme);
     for (const [i, s] of steps.entries()) {
       book.step(...s.split(" "));
       assert.equal(book.sound(), null, steps.slice(0, i + 1).join(", "));

@@ -136,6 +136,29 @@ function numberBeyond(room, tr, kind, section = room.current) {
   if (beyond) tr.setMeta(beyondMeta, beyond);
 }
 
+// The footnotes among records (a chapter's) marked by a sign, which print's "continuous" count
+// numbers too: id -> { kind, number }, the number the count gives its place (one below the next
+// numbered note's, or one above the last before it), so that one taken away is followed as a
+// numbered note is (Room.followLaterNotes).
+function signedNotes(blocks) {
+  const out = new Map(), waiting = [];
+  let last = 0;
+  for (const b of blocks ?? []) {
+    if (b.kind !== "Footnote") continue;
+    const marker = b.marker?.trim() ?? "";
+    if (!/^\d+$/.test(marker)) {
+      waiting.push(b.id);
+      continue;
+    }
+    // Each sign before this numbered note holds a number of the count below it.
+    waiting.forEach((id, i) => out.set(id, { kind: b.kind, number: Number(marker) - waiting.length + i }));
+    waiting.length = 0;
+    last = Number(marker);
+  }
+  waiting.forEach((id, i) => out.set(id, { kind: "Footnote", number: last + 1 + i }));
+  return out;
+}
+
 // Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
 // after that frame. (Not a message channel: this web view carries port messages through
 // another process, which on a busy machine took seconds.) Work done in slices waits for it,
@@ -1005,6 +1028,11 @@ export class Room {
     // and clear it again should an undo put it back.
     const had = kept.notes ?? numberedNotes(section.nodes);
     kept.notes = numberedNotes(blocks);
+    // Under "continuous" a note marked by a sign takes a number in print's count: one taken away
+    // is followed as a numbered one is.
+    const signs = activeProfile(this.book)?.noteNumbering?.trim() === "continuous";
+    const hadSigns = kept.signs ?? (signs ? signedNotes(section.nodes) : new Map());
+    kept.signs = signs ? signedNotes(blocks) : new Map();
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
     // A note an undo or redo put back under a new identifier (its passage pasted into another
@@ -1014,11 +1042,11 @@ export class Room {
       const shift = shifts.find((s) => s.id === old) ?? shifts.find((s) => s.was?.includes(old));
       if (shift) [shift.was, shift.id] = [[...(shift.was ?? []), shift.id], id];
     }
-    for (const [id, { kind }] of had) {
+    for (const [id, { kind, number }] of [...had, ...hadSigns]) {
       if (ids.has(id)) continue;
       const known = shifts.find((s) => s.id === id);
       if (known) {
-        known.number = had.get(id).number;  // taken out again: the number it left on
+        known.number = number;  // taken out again: the number it left on
         continue;
       }
       const own = [...had.values()].filter((n) => n.kind === kind).map((n) => n.number);
@@ -1029,7 +1057,7 @@ export class Room {
       notesThrough(this, kind, true);
       const next = chapters.slice(at + 1).flat();
       const straight = !next.length || Math.min(...next) === Math.max(...chapters.slice(0, at + 1).flat()) + 1;
-      shifts.push({ id, kind, moved: straight, removed: true, number: had.get(id).number });
+      shifts.push({ id, kind, moved: straight, removed: true, number });
     }
     const later = sections.slice(at + 1);
     // The notes of `kind` taken out of chapter `s` that its undo may put back, with the numbers
@@ -1037,7 +1065,7 @@ export class Room {
     // its undo would put them back on numbers the book has moved away from.
     const gone = (s, kind) => {
       const kept = this.states.get(s);
-      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id)) : [];
+      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id) && !kept.signs?.has(n.id)) : [];
     };
     const move = (list, kind, by) => {
       for (const s of list) {

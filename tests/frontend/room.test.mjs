@@ -778,6 +778,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
     return kept;
   };
   const act = {
+    open: () => {},
     add: (kept) => {
       room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
       room.insertNote("Footnote");
@@ -813,7 +814,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
   };
   // The author's words, the calls left out.
   const words = () => sections.map((s) => { room.flush(s); return s.nodes.flatMap((b) => b.runs ?? []).filter((r) => !r.footnoteRef).map((r) => r.text).join(""); }).join(" | ");
-  return { step, numbers, sound, words };
+  return { step, numbers, sound, words, sections };
 }
 
 test("notes removed and put back across chapters, among adds, undos and redos, leave no number twice", () => {
@@ -855,6 +856,21 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
       book.step(...steps.at(-1).split(" "));
       assert.equal(book.sound(), null, steps.join(", "));
     }
+  }
+});
+
+test("a later chapter's list calls move with their notes when an earlier chapter's note moves the numbers, its editor kept or not", () => {
+  for (const opened of [false, true]) {
+    const book = fourNotedChapters();
+    // Chapter c calls its first note from a list item.
+    const c = book.sections[2], [para] = c.nodes;
+    c.nodes.splice(0, 1, { ...para, runs: para.runs.filter((r) => r.footnoteRef !== "c4") },
+      { kind: "List", id: "lc", items: [{ runs: [{ text: "Grain" }, { text: "4", footnoteRef: "c4" }] }] });
+    if (opened) book.step("open", "c");
+    book.step("add", "a");
+    const calls = [];
+    JSON.stringify(book.sections.map((s) => s.nodes), (k, v) => { if (["c4", "c5"].includes(v?.footnoteRef)) calls.push(`${v.footnoteRef}:${v.text}`); return v; });
+    assert.deepEqual([book.numbers(), calls], ["1,2,3 | 4 | 5,6 | 7", ["c5:6", "c4:5"]], opened ? "opened before" : "never opened");
   }
 });
 

@@ -1656,6 +1656,7 @@ test("a selection holding note cards goes through the clipboard: a cut pasted mo
 test("a number typed in a note card's marker field is shown by its calls, whatever the order the numbers then read in", () => {
   const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " dues" },
     { text: "2", footnoteRef: "b" }, { text: " and tolls" }, { text: "3", footnoteRef: "c" }, { text: ", again" }, { text: "3", footnoteRef: "c" }] },
+  { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "2", footnoteRef: "b" }] }] },
   { kind: "Footnote", id: "a", marker: "1" }, { kind: "Footnote", id: "b", marker: "2" }, { kind: "Footnote", id: "c", marker: "3" }];
   let state = chapterState(docFromBlocks(blocks));
   // The field's own steps as the author types: each letter a change of the card's record.
@@ -1668,8 +1669,10 @@ test("a number typed in a note card's marker field is shown by its calls, whatev
   };
   type("b", "", "3");
   type("c", "", "*", "2");
-  const shown = (doc) => blocksFromDoc(doc).flatMap((b) => (b.marker ? [`${b.id}=${b.marker}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)));
-  assert.deepEqual(shown(state.doc), ["a:1", "b:3", "c:2", "c:2", "a=1", "b=3", "c=2"]);
+  const shown = (doc) => blocksFromDoc(doc).flatMap((b) => (b.marker ? [`${b.id}=${b.marker}`]
+    : (b.runs ?? b.items.flatMap((i) => i.runs)).filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)));
+  // A list item's call too.
+  assert.deepEqual(shown(state.doc), ["a:1", "b:3", "c:2", "c:2", "b:3", "a=1", "b=3", "c=2"]);
 });
 
 test("Delete on a selected note card takes its call with it, as its Remove does; elsewhere Delete is the editor's own", () => {

@@ -1958,6 +1958,29 @@ function footnotesOf(nodes) {
   return { cards, calls: [...calls].sort() };
 }
 
+test("a number typed in a note card's marker field in a long chapter's window is shown by its calls on both sides of the window", () => {
+  // The note's call is the last block before the window, its card the window's first; the
+  // chapter's last paragraph, after the window, calls it again.
+  const call = (id) => ({ kind: "paragraph", id, runs: [{ text: "Toll" }, { text: "1", footnoteRef: "n1" }] });
+  const blocks = [call("p0"), { kind: "Footnote", id: "n1", marker: "1", content: [{ text: "Sound dues." }] },
+    ...Array.from({ length: kWindowBlocks + 5 }, (_, i) => ({ kind: "paragraph", id: `q${i}`, runs: [{ text: `Line ${i}.` }] })), call("pz")];
+  const { section, room, kept } = longChapterRoom(blocks);
+  const moved = moveWindow(kept.state, kept.before, kept.after, 1, 1 + kWindowBlocks);
+  Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
+  for (const marker of ["", "7"]) {
+    kept.state.doc.forEach((n, pos) => {
+      if (n.attrs.block?.id === "n1") room.view.dispatch(kept.state.tr.setNodeMarkup(pos, null, { block: { ...n.attrs.block, marker } }));
+    });
+  }
+  const shown = () => {
+    room.flush(section);
+    return section.nodes.flatMap((b) => (b.marker ? [b.marker] : b.runs.filter((r) => r.footnoteRef).map((r) => r.text)));
+  };
+  assert.deepEqual(shown(), ["7", "7", "7"]);
+  room.undoInChapter(-1);
+  assert.deepEqual(shown(), ["1", "1", "1"], "undone");
+});
+
 test("a call taken while a list in the long chapter still calls its note leaves the note's card, in the window or beyond it", () => {
   // A list calling notes 5 and 60 opens the chapter; then 150 paragraphs, each followed by the
   // card of the note it calls: note 5's card is in the window, note 60's the first block after it.

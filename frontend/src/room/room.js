@@ -32,7 +32,7 @@ import { freedNoteNumber, insertNumberedNote, numberAfterRemoval, numberBeyondWi
   numberNotesAs, numbersGivenBeyond, numbersOnFrom, placePastedNotes, schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
-import { callsAmong, notesBeyondWindow } from "./marks/note_cards.js";
+import { callsAmong, notesBeyondWindow, typedBeyondWindow } from "./marks/note_cards.js";
 import { notesPutBackAs, putBackUnderNewIds } from "./marks/notes_put_back.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
@@ -898,6 +898,7 @@ export class Room {
     // A long chapter: the notes whose calls or cards the step took, beyond the window.
     if (own) {
       Object.assign(kept, notesBeyondWindow(was, state.doc, kept));
+      Object.assign(kept, typedBeyondWindow(was, state.doc, kept));
       if (section === this.current) this.scroller?.sizeSpacers();
     }
     if (edited) this.followLaterNotes(section, kept);

@@ -148,6 +148,16 @@ export function notesBeyondWindow(was, doc, { before, after }) {
   return { before: side(before), after: side(after) };
 }
 
+// A long chapter's records beyond the editor's window (`before`, `after`) with their calls to a
+// note whose card in the window the step from `was` to `doc` gave a new number (its marker field
+// typed) showing it, as the window's calls do (noteCardsPlugin). The same lists when none changes.
+export function typedBeyondWindow(was, doc, { before, after }) {
+  const markers = (d) => { const out = new Map(); d.forEach((node) => { const ref = cardRef(node); if (ref) out.set(ref, node.attrs.block.marker?.trim() ?? ""); }); return out; };
+  const then = markers(was), typed = new Map();
+  for (const [ref, marker] of markers(doc)) if (/^\d+$/.test(marker) && then.has(ref) && then.get(ref) !== marker) typed.set(ref, marker);
+  return typed.size ? { before: withTypedCalls(before, typed), after: withTypedCalls(after, typed) } : { before, after };
+}
+
 // The notes called among stored blocks (a long chapter's records beyond the window), as refs.
 export const callsAmong = (records) => notesAmong(records).calls;
 

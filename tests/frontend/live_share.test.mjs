@@ -13,6 +13,7 @@ import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/cha
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
 import { undo } from "prosemirror-history";
+import { removeCard } from "../../frontend/src/room/marks/note_numbers.js";
 import { parseHTML } from "linkedom";
 
 function hostRoom(text) {
@@ -136,7 +137,7 @@ function roomOf(sections, current) {
   const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current, view: null, edits: 0, pending: { has: () => false },
     changed() { this.edits += 1; }, status() {} };
   for (const name of ["flush", "keptFor", "chapterReset", "replaceAllInChapter", "heldOutside", "placePastedNotes",
-    "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
   return room;
 }
 
@@ -404,4 +405,35 @@ test("under a chosen scheme a guest shows a sign-marked note with the number the
   const g = sharedGuest(JSON.parse(JSON.stringify(hub.snapshot())), "g1", []);
   assert.deepEqual(printed(kept.state), ["call 2", "card 2"]);
   assert.deepEqual(printed(g.view.state), printed(kept.state));
+});
+
+test("a guest's Remove of a note card under \"continuous\" numbers the shared chapter and the later ones as print counts them", () => {
+  const called = (id, text, ref, marker) => [{ kind: "paragraph", id, runs: [{ text }, { text: marker, footnoteRef: ref }] },
+    { kind: "Footnote", id: ref, marker, content: [{ text: `On ${text}.` }] }];
+  const markers = (s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
+  // Each row: the marker of the shared chapter's first note (whose card the guest removes), the
+  // chapter the host has open. Print reads 1,2 | 3 | 4 after either.
+  for (const [first, open] of [["*", 2], ["*", 1], ["3", 2]]) {
+    const how = `${first} removed, the host in chapter ${open + 1}`;
+    const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [...called("p1", "One", "a", "1"), ...called("p2", "Two", "b", "2")] };
+    const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: [...called("q1", "Sound", "c", first), ...called("q2", "Dues", "d", "4")] };
+    const ch3 = { kind: "chapter", id: "ch3", title: "Three", nodes: called("r1", "Tolls", "e", "5") };
+    const room = roomOf([ch1, ch2, ch3], [ch1, ch2, ch3][open]);
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
+    const kept = room.keptFor(ch2);
+    if (open === 1) {
+      room.view = { get state() { return kept.state; }, dispatch(tr) { kept.state = kept.state.apply(tr); room.followLaterNotes(ch2, kept); } };
+    }
+    const sent = [], outbox = [];
+    const hub = new LiveHub(room, ch2, (payload) => sent.push(payload));
+    const g = sharedGuest(hub.snapshot(), "g1", outbox);
+    let at = null;
+    g.view.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === "c") at = pos; });
+    g.view.dispatch(removeCard(g.view.state, at));
+    for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+    for (const payload of sent.splice(0)) g.receive(payload);
+    room.flush(ch2);
+    assert.equal([ch1, ch2, ch3].map(markers).join("|"), "1,2|3|4", how);
+    assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("")), ["Sound", "Dues3", "3"], `${how}: the guest follows`);
+  }
 });

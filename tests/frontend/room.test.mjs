@@ -758,15 +758,16 @@ test("a long chapter's kept states move with its note numbers, in the editor's w
   assert.equal(blocksFromDoc(back.doc)[0].runs[0].text, "Toll", "the state from before the typing");
 });
 
-// Four chapters numbered through the book (by default 1,2 | 3 | 4,5 | 6), driven as the room drives them.
-function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
+// Four chapters numbered through the book (by default 1,2 | 3 | 4,5 | 6), driven as the room drives
+// them, under the "Footnote numbers" `noteNumbering` ("As written" unless told).
+function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], noteNumbering = "") {
   const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `note ${id}` }] });
   const chapter = (id, word, markers) => ({ kind: "chapter", id, title: id, nodes: [
     { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, ...markers.flatMap((m) => [{ text: m, footnoteRef: `${id}${m}` }, { text: " w" }]), { text: "." }] },
     ...markers.map((m) => note(`${id}${m}`, m))] });
   const sections = ["Alpha", "Bravo", "Charl", "Delta"].map((word, i) => chapter("abcd"[i], word, markers[i]));
-  const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
-    pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+  const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
+    laterNotes: new Map(), current: null, pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
   for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
   const open = (s) => {
     room.flush(room.current);
@@ -777,6 +778,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
     return kept;
   };
   const act = {
+    open: () => {},
     add: (kept) => {
       room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3)));
       room.insertNote("Footnote");
@@ -797,9 +799,10 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
   const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
   const step = (verb, id) => act[verb](open(byId[id]));
   const numbers = () => sections.map((s) => { room.flush(s); return s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","); }).join(" | ");
-  // No number twice, the book in one rising count, and each call showing its own note's number.
+  // No number twice, the book in one rising count (signs left out), and each call showing its own
+  // note's number.
   const sound = () => {
-    const read = numbers().split(/[ |,]+/).filter(Boolean).map(Number);
+    const read = numbers().split(/[ |,]+/).filter((m) => /^\d+$/.test(m)).map(Number);
     if (!read.every((n, k) => k === 0 || n > read[k - 1])) return `numbers ${numbers()}`;
     for (const s of sections) {
       const marker = new Map(s.nodes.filter((b) => b.kind === "Footnote").map((b) => [b.id, b.marker]));
@@ -811,11 +814,13 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]]) {
   };
   // The author's words, the calls left out.
   const words = () => sections.map((s) => { room.flush(s); return s.nodes.flatMap((b) => b.runs ?? []).filter((r) => !r.footnoteRef).map((r) => r.text).join(""); }).join(" | ");
-  return { step, numbers, sound, words };
+  return { step, numbers, sound, words, sections };
 }
 
 test("notes removed and put back across chapters, among adds, undos and redos, leave no number twice", () => {
-  // Each row: the steps (in the chapter named), and the numbers the book ends with.
+  const signed = [["1", "2"], ["*", "4"], ["5"], ["6"]];
+  // Each row: the steps (in the chapter named), and the numbers the book ends with; the chapters'
+  // notes and the "Footnote numbers" when not the default ones.
   const rows = [
     [["remove d", "add c", "undo d"], "1,2 | 3 | 4,5,6 | 7"],
     [["remove c", "undo c"], "1,2 | 3 | 4,5 | 6"],
@@ -825,9 +830,13 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     [["remove a", "remove c", "undo a", "redo a", "undo c"], "1 | 2 | 3,4 | 5"],
     // A note's Remove numbers the chapter's notes after it down one, and the later chapters follow.
     [["remove a"], "1 | 2 | 3,4 | 5"], [["remove c"], "1,2 | 3 | 4 | 5"], [["remove a", "undo a"], "1,2 | 3 | 4,5 | 6"],
+    // Under "continuous" print counts a note marked by a sign: its Remove moves the later chapters
+    // back as a numbered note's does, and its undo on again.
+    [["remove b"], "1,2 | 3 | 4 | 5", signed, "continuous"], [["add c", "remove b"], "1,2 | 3 | 4,5 | 6", signed, "continuous"],
+    [["add c", "remove b", "undo b"], "1,2 | *,4 | 5,6 | 7", signed, "continuous"],
   ];
-  for (const [steps, ends] of rows) {
-    const book = fourNotedChapters();
+  for (const [steps, ends, markers, scheme] of rows) {
+    const book = fourNotedChapters(markers, scheme);
     for (const [i, s] of steps.entries()) {
       book.step(...s.split(" "));
       assert.equal(book.sound(), null, steps.slice(0, i + 1).join(", "));
@@ -847,6 +856,21 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
       book.step(...steps.at(-1).split(" "));
       assert.equal(book.sound(), null, steps.join(", "));
     }
+  }
+});
+
+test("a later chapter's list calls move with their notes when an earlier chapter's note moves the numbers, its editor kept or not", () => {
+  for (const opened of [false, true]) {
+    const book = fourNotedChapters();
+    // Chapter c calls its first note from a list item.
+    const c = book.sections[2], [para] = c.nodes;
+    c.nodes.splice(0, 1, { ...para, runs: para.runs.filter((r) => r.footnoteRef !== "c4") },
+      { kind: "List", id: "lc", items: [{ runs: [{ text: "Grain" }, { text: "4", footnoteRef: "c4" }] }] });
+    if (opened) book.step("open", "c");
+    book.step("add", "a");
+    const calls = [];
+    JSON.stringify(book.sections.map((s) => s.nodes), (k, v) => { if (["c4", "c5"].includes(v?.footnoteRef)) calls.push(`${v.footnoteRef}:${v.text}`); return v; });
+    assert.deepEqual([book.numbers(), calls], ["1,2,3 | 4 | 5,6 | 7", ["c5:6", "c4:5"]], opened ? "opened before" : "never opened");
   }
 });
 
@@ -1193,7 +1217,9 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
     ["", 60, "cq61", "added"], ["", 60, "cq61", "pasted"], ["continuous", 60, "cq61", "pasted"], ["continuous", 70, "cq72", "added"], ["per_chapter", 70, "cq72", "added"],
     ["", 60, "cq101", "added", [50, 200]], ["", 60, "cq101", "pasted", [50, 200]], ["from 1", 60, "cq101", "added", [50, 200]],
     ["from 1", 60, "cq101", "pasted", [50, 200]], ["continuous", 60, "cq101", "added", [50, 200]],
-    ["", 60, "cq60", "removed"], ["continuous", 60, "cq60", "removed"], ["per_chapter", 60, "cq60", "removed"]]) {
+    ["", 60, "cq60", "removed"], ["continuous", 60, "cq60", "removed"], ["per_chapter", 60, "cq60", "removed"],
+    ["", 70, "cq80", "removed"], ["from 1", 70, "cq80", "removed"], ["", 70, "cq72", "added"], ["", 70, "cq72", "pasted"],
+    ["from 1", 70, "cq72", "added"], ["from 1", 70, "cq72", "pasted"]]) {
     const through = scheme !== "per_chapter" && scheme !== "from 1", label = `${{ "": "as written", "from 1": "as written each from 1" }[scheme] ?? scheme} from ${from} ${how}${bare ? " into a window of no notes" : ""}`;
     const sections = [chapter("a", 10, 3, 1)];
     sections.push(chapter("c", 220, 20, through ? count(sections[0]) + 1 : 1, bare));
@@ -1790,6 +1816,7 @@ test("a selection holding note cards goes through the clipboard: a cut pasted mo
 test("a number typed in a note card's marker field is shown by its calls, whatever the order the numbers then read in", () => {
   const blocks = [{ kind: "paragraph", id: "p", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " dues" },
     { text: "2", footnoteRef: "b" }, { text: " and tolls" }, { text: "3", footnoteRef: "c" }, { text: ", again" }, { text: "3", footnoteRef: "c" }] },
+  { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "2", footnoteRef: "b" }] }] },
   { kind: "Footnote", id: "a", marker: "1" }, { kind: "Footnote", id: "b", marker: "2" }, { kind: "Footnote", id: "c", marker: "3" }];
   let state = chapterState(docFromBlocks(blocks));
   // The field's own steps as the author types: each letter a change of the card's record.
@@ -1802,8 +1829,10 @@ test("a number typed in a note card's marker field is shown by its calls, whatev
   };
   type("b", "", "3");
   type("c", "", "*", "2");
-  const shown = (doc) => blocksFromDoc(doc).flatMap((b) => (b.marker ? [`${b.id}=${b.marker}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)));
-  assert.deepEqual(shown(state.doc), ["a:1", "b:3", "c:2", "c:2", "a=1", "b=3", "c=2"]);
+  const shown = (doc) => blocksFromDoc(doc).flatMap((b) => (b.marker ? [`${b.id}=${b.marker}`]
+    : (b.runs ?? b.items.flatMap((i) => i.runs)).filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)));
+  // A list item's call too.
+  assert.deepEqual(shown(state.doc), ["a:1", "b:3", "c:2", "c:2", "b:3", "a=1", "b=3", "c=2"]);
 });
 
 test("Delete on a selected note card takes its call with it, as its Remove does; elsewhere Delete is the editor's own", () => {
@@ -2088,6 +2117,29 @@ function footnotesOf(nodes) {
   const calls = new Set(JSON.stringify(nodes).match(/"footnoteRef":"[^"]*"/g)?.map((m) => m.slice(15, -1)));
   return { cards, calls: [...calls].sort() };
 }
+
+test("a number typed in a note card's marker field in a long chapter's window is shown by its calls on both sides of the window", () => {
+  // The note's call is the last block before the window, its card the window's first; the
+  // chapter's last paragraph, after the window, calls it again.
+  const call = (id) => ({ kind: "paragraph", id, runs: [{ text: "Toll" }, { text: "1", footnoteRef: "n1" }] });
+  const blocks = [call("p0"), { kind: "Footnote", id: "n1", marker: "1", content: [{ text: "Sound dues." }] },
+    ...Array.from({ length: kWindowBlocks + 5 }, (_, i) => ({ kind: "paragraph", id: `q${i}`, runs: [{ text: `Line ${i}.` }] })), call("pz")];
+  const { section, room, kept } = longChapterRoom(blocks);
+  const moved = moveWindow(kept.state, kept.before, kept.after, 1, 1 + kWindowBlocks);
+  Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
+  for (const marker of ["", "7"]) {
+    kept.state.doc.forEach((n, pos) => {
+      if (n.attrs.block?.id === "n1") room.view.dispatch(kept.state.tr.setNodeMarkup(pos, null, { block: { ...n.attrs.block, marker } }));
+    });
+  }
+  const shown = () => {
+    room.flush(section);
+    return section.nodes.flatMap((b) => (b.marker ? [b.marker] : b.runs.filter((r) => r.footnoteRef).map((r) => r.text)));
+  };
+  assert.deepEqual(shown(), ["7", "7", "7"]);
+  room.undoInChapter(-1);
+  assert.deepEqual(shown(), ["1", "1", "1"], "undone");
+});
 
 test("a call taken while a list in the long chapter still calls its note leaves the note's card, in the window or beyond it", () => {
   // A list calling notes 5 and 60 opens the chapter; then 150 paragraphs, each followed by the

@@ -17,6 +17,7 @@ import { callRefs } from "./marks/note_cards.js";
 import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
+import { activeProfile } from "../design/design_model.js";
 
 const remoteMeta = "sorvelLiveShareRemote";
 
@@ -41,10 +42,17 @@ function readSteps(list) {
 }
 
 // The kinds of the notes whose cards `doc` holds and `was` did not.
+const noteCards = (d) => { const out = new Map(); d.descendants((node) => { const block = node.attrs.block; if (node.type === schema.nodes.card && (block?.kind === "Footnote" || block?.kind === "Endnote")) out.set(block.id, block); }); return out; };
 function pastedKinds(was, doc) {
-  const cards = (d) => { const out = new Map(); d.descendants((node) => { const block = node.attrs.block; if (node.type === schema.nodes.card && (block?.kind === "Footnote" || block?.kind === "Endnote")) out.set(block.id, block.kind); }); return out; };
-  const had = cards(was);
-  return new Set([...cards(doc)].filter(([id]) => !had.has(id)).map(([, kind]) => kind));
+  const had = noteCards(was);
+  return new Set([...noteCards(doc)].filter(([id]) => !had.has(id)).map(([, block]) => block.kind));
+}
+
+// The note cards `doc` no longer holds of those `was` held, one of each kind.
+function takenNotes(was, doc) {
+  const now = noteCards(doc), kinds = new Map();
+  for (const [id, block] of noteCards(was)) if (!now.has(id) && !kinds.has(block.kind)) kinds.set(block.kind, block);
+  return [...kinds.values()];
 }
 
 // Where the shared chapter's count of footnotes stands under a chosen "Footnote numbers" (the
@@ -160,10 +168,18 @@ export class LiveHub {
     } catch {
       return false;  // a step that reaches outside the chapter
     }
+    // A note the batch took away (a guest's Remove of its card) under a chosen "Footnote numbers":
+    // the host numbers the chapter's others in the same change as its own Remove numbers them, as
+    // print counts them (a note marked by a sign among them); the guest holds the chapter alone.
+    const chosen = activeProfile(this.room.book)?.noteNumbering?.trim();
+    if ((chosen === "continuous" || chosen === "per_chapter") && this.room.notesRemoved) {
+      for (const block of takenNotes(kept.state.doc, tr.doc)) this.room.notesRemoved(this.section, tr, kept.state.doc, block);
+    }
     tr.setMeta(remoteMeta, true).setMeta("addToHistory", false);
     const was = kept.state.doc;
     this.apply(tr);
     this.record(steps, String(op.clientID ?? guestId));
+    if (tr.steps.length > steps.length) this.record(tr.steps.slice(steps.length), "host");
     // A note the batch put back (the guest's undo of a cut) that stands by now in another chapter
     // (pasted there meanwhile) comes back as a note of its own, as the host's own undo makes it:
     // the host knows the book, and gives it a new identifier in a step of its own.

@@ -29,10 +29,10 @@ import { activeProfile } from "../design/design_model.js";
 import { designOffer } from "../design/design_offer.js";
 import { schema } from "./editor/schema.js";
 import { freedNoteNumber, insertNumberedNote, numberAfterRemoval, numberBeyondWindow, numberedNotes, numberedThroughTheBook,
-  numberNotesAs, numbersOnFrom, placePastedNotes, schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
+  numberNotesAs, numbersGivenBeyond, numbersOnFrom, placePastedNotes, schemeNoteNumbers, shiftNoteNumbers, storedNoteNumbers } from "./marks/note_numbers.js";
 import { shiftKeptNotes } from "./marks/note_shift.js";
 import { recordsHeld } from "./marks/note_paste.js";
-import { callsAmong, notesBeyondWindow } from "./marks/note_cards.js";
+import { callsAmong, notesBeyondWindow, typedBeyondWindow } from "./marks/note_cards.js";
 import { notesPutBackAs, putBackUnderNewIds } from "./marks/notes_put_back.js";
 import { changeKind, flatten, hasText, moveSection, newSection, numberChapters, placeBefore,
   knownByNumber, removeSection, sectionHeading, sectionLabel, sectionTitle } from "./outline/outline.js";
@@ -131,12 +131,38 @@ function numberBeyond(room, tr, kind, section = room.current) {
     const windowed = { section, before: [...around.before, ...blocksFromDoc(tr.doc), ...around.after] };
     numbers = schemeNoteNumbers(room.book.sections, kind, scheme, room.notedCitations, windowed);
   } else {
-    const held = [...numberedNotes([...around.before, ...topRecords(tr.doc)]).values()].filter((n) => n.kind === kind);
+    // The notes after the window the window's count numbered (called there) hold their numbers.
+    const given = numbersGivenBeyond(tr, kind);
+    const held = [...[...numberedNotes([...around.before, ...topRecords(tr.doc)]).values()].filter((n) => n.kind === kind)
+      .map((n) => n.number), ...[...given.values()].map(Number)];
     if (!held.length) return;
-    numbers = numbersOnFrom(around.after, kind, Math.max(...held.map((n) => n.number)) + 1);
+    numbers = numbersOnFrom(around.after, kind, Math.max(...held) + 1, given);
   }
   const beyond = numberBeyondWindow(tr, kind, around.before, around.after, numbers);
   if (beyond) tr.setMeta(beyondMeta, beyond);
+}
+
+// The footnotes among records (a chapter's) marked by a sign, which print's "continuous" count
+// numbers too: id -> { kind, number }, the number the count gives its place (one below the next
+// numbered note's, or one above the last before it), so that one taken away is followed as a
+// numbered note is (Room.followLaterNotes).
+function signedNotes(blocks) {
+  const out = new Map(), waiting = [];
+  let last = 0;
+  for (const b of blocks ?? []) {
+    if (b.kind !== "Footnote") continue;
+    const marker = b.marker?.trim() ?? "";
+    if (!/^\d+$/.test(marker)) {
+      waiting.push(b.id);
+      continue;
+    }
+    // Each sign before this numbered note holds a number of the count below it.
+    waiting.forEach((id, i) => out.set(id, { kind: b.kind, number: Number(marker) - waiting.length + i }));
+    waiting.length = 0;
+    last = Number(marker);
+  }
+  waiting.forEach((id, i) => out.set(id, { kind: "Footnote", number: last + 1 + i }));
+  return out;
 }
 
 // Runs `fn` once the next frame has been painted: a task queued from an animation frame runs
@@ -904,6 +930,7 @@ export class Room {
     // A long chapter: the notes whose calls or cards the step took, beyond the window.
     if (own) {
       Object.assign(kept, notesBeyondWindow(was, state.doc, kept));
+      Object.assign(kept, typedBeyondWindow(was, state.doc, kept));
       if (section === this.current) this.scroller?.sizeSpacers();
     }
     if (edited) this.followLaterNotes(section, kept);
@@ -1036,6 +1063,11 @@ export class Room {
     // and clear it again should an undo put it back.
     const had = kept.notes ?? numberedNotes(section.nodes);
     kept.notes = numberedNotes(blocks);
+    // Under "continuous" a note marked by a sign takes a number in print's count: one taken away
+    // is followed as a numbered one is.
+    const signs = activeProfile(this.book)?.noteNumbering?.trim() === "continuous";
+    const hadSigns = kept.signs ?? (signs ? signedNotes(section.nodes) : new Map());
+    kept.signs = signs ? signedNotes(blocks) : new Map();
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
     // A note an undo or redo put back under a new identifier (its passage pasted into another
@@ -1045,11 +1077,11 @@ export class Room {
       const shift = shifts.find((s) => s.id === old) ?? shifts.find((s) => s.was?.includes(old));
       if (shift) [shift.was, shift.id] = [[...(shift.was ?? []), shift.id], id];
     }
-    for (const [id, { kind }] of had) {
+    for (const [id, { kind, number }] of [...had, ...hadSigns]) {
       if (ids.has(id)) continue;
       const known = shifts.find((s) => s.id === id);
       if (known) {
-        known.number = had.get(id).number;  // taken out again: the number it left on
+        known.number = number;  // taken out again: the number it left on
         continue;
       }
       const own = [...had.values()].filter((n) => n.kind === kind).map((n) => n.number);
@@ -1060,7 +1092,7 @@ export class Room {
       notesThrough(this, kind, true);
       const next = chapters.slice(at + 1).flat();
       const straight = !next.length || Math.min(...next) === Math.max(...chapters.slice(0, at + 1).flat()) + 1;
-      shifts.push({ id, kind, moved: straight, removed: true, number: had.get(id).number });
+      shifts.push({ id, kind, moved: straight, removed: true, number });
     }
     const later = sections.slice(at + 1);
     // The notes of `kind` taken out of chapter `s` that its undo may put back, with the numbers
@@ -1068,7 +1100,7 @@ export class Room {
     // its undo would put them back on numbers the book has moved away from.
     const gone = (s, kind) => {
       const kept = this.states.get(s);
-      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id)) : [];
+      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id) && !kept.signs?.has(n.id)) : [];
     };
     const move = (list, kind, by) => {
       for (const s of list) {

@@ -104,6 +104,27 @@ export function withoutCalls(value, ref, marker) {
   return visit(value);
 }
 
+// A copy of `value` (a card's record, or anything within it) with each call to a note of `typed`
+// (ref -> the number typed in its card) that shows a number showing that one; `value` itself when
+// none changes.
+function withTypedCalls(value, typed) {
+  if (Array.isArray(value)) {
+    const out = value.map((v) => withTypedCalls(v, typed));
+    return out.some((v, i) => v !== value[i]) ? out : value;
+  }
+  if (!value || typeof value !== "object") return value;
+  let out = value;
+  const ref = typeof value.text === "string" && ["footnoteRef", "endnoteRef"].map((k) => `${k}:${value[k]}`).find((r) => typed.has(r));
+  const shown = ref ? value.text.trim() : "";
+  if (/^\d+$/.test(shown) && shown !== typed.get(ref)) out = { ...value, text: value.text.replace(shown, typed.get(ref)) };
+  for (const [k, v] of Object.entries(value)) {
+    if (k === "text" || !v || typeof v !== "object") continue;
+    const w = withTypedCalls(v, typed);
+    if (w !== v) out = out === value ? { ...value, [k]: w } : Object.assign(out, { [k]: w });
+  }
+  return out;
+}
+
 // A long chapter's records beyond the editor's window (`before`, `after`) as the author's step
 // from `was` to `doc` leaves them: a call the step took takes its card there, and a card it took
 // takes its calls there, unless another call to that note is left in the chapter. (The plugin
@@ -125,6 +146,16 @@ export function notesBeyondWindow(was, doc, { before, after }) {
     return out.length === records.length && out.every((b, i) => b === records[i]) ? records : out;
   };
   return { before: side(before), after: side(after) };
+}
+
+// A long chapter's records beyond the editor's window (`before`, `after`) with their calls to a
+// note whose card in the window the step from `was` to `doc` gave a new number (its marker field
+// typed) showing it, as the window's calls do (noteCardsPlugin). The same lists when none changes.
+export function typedBeyondWindow(was, doc, { before, after }) {
+  const markers = (d) => { const out = new Map(); d.forEach((node) => { const ref = cardRef(node); if (ref) out.set(ref, node.attrs.block.marker?.trim() ?? ""); }); return out; };
+  const then = markers(was), typed = new Map();
+  for (const [ref, marker] of markers(doc)) if (/^\d+$/.test(marker) && then.has(ref) && then.get(ref) !== marker) typed.set(ref, marker);
+  return typed.size ? { before: withTypedCalls(before, typed), after: withTypedCalls(after, typed) } : { before, after };
 }
 
 // The notes called among stored blocks (a long chapter's records beyond the window), as refs.
@@ -155,6 +186,11 @@ export function noteCardsPlugin(history = null, calledBeyond = () => new Set()) 
       }
       if (typed.size) {
         state.doc.descendants((node, pos) => {
+          // The calls a card's record holds (a list's items) too.
+          if (node.type === schema.nodes.card && !cardRef(node)) {
+            const block = withTypedCalls(node.attrs.block, typed);
+            if (block !== node.attrs.block) tr.setNodeMarkup(pos, null, { ...node.attrs, block });
+          }
           const [ref] = node.type === schema.nodes.note_call ? callRefs(node).filter((r) => typed.has(r)) : [];
           const shown = ref && node.attrs.text.trim();
           if (/^\d+$/.test(shown ?? "") && shown !== typed.get(ref)) {

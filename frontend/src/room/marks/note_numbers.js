@@ -278,21 +278,34 @@ export function shiftNoteNumbers(blocks, kind, from, by, elsewhere = []) {
   return renamed.size ? renumberCalls(moved, key, renamed) : blocks;
 }
 
+// The meta of a step whose count gave numbers to notes called in a long chapter's window whose
+// cards lie after it: by kind, id -> number (see numbersGivenBeyond).
+const givenBeyondMeta = "sorvel-numbers-given-beyond";
+
+// The numbers `tr`'s count gave, of `kind`, to the notes a long chapter's window calls whose cards
+// lie after the window (renumberNotes), which the records there take (Room's numberBeyond).
+export function numbersGivenBeyond(tr, kind) {
+  return tr.getMeta(givenBeyondMeta)?.[kind] ?? new Map();
+}
+
 // Numbers, on `tr`, the chapter's notes of `kind` whose markers are plain numbers from `first` on,
 // passing over the `taken` ones, in the order the text first calls them; a call whose text is not
 // its note's marker keeps it, as do notes marked by a sign. Under a chosen scheme (`scheme`) a
 // note marked by a sign and a citation print makes a note of take their numbers in the count too.
-function renumberNotes(tr, kind, key, first, taken, scheme = null) {
+// `beyond`: a long chapter's records after the editor's window, whose notes the window calls take
+// their place in the count (numbersGivenBeyond), so that the window's notes after them move on.
+function renumberNotes(tr, kind, key, first, taken, scheme = null, beyond = null) {
   const { cards, calls } = notesOf(tr.doc, kind, key, scheme);
   // The scheme's count alone gives the numbers: the other chapters' stored ones may be stale.
   if (scheme) taken = new Set();
-  const numbers = new Map(), signs = new Set();
+  const outside = scheme ? new Map() : new Map((beyond ?? []).filter((b) => b.kind === kind).map((b) => [b.id, b.marker?.trim()]));
+  const numbers = new Map(), signs = new Set(), given = new Map();
   let next = first;
   for (const { ref, cite } of calls) {
-    const marker = cite ? "" : cards.get(ref)?.node.attrs.block.marker?.trim();
+    const marker = cite ? "" : cards.get(ref)?.node.attrs.block.marker?.trim() ?? outside.get(ref);
     // A note an earlier call numbered (in an earlier chapter, or before a long chapter's window)
     // keeps that number: its call here takes none and does not move the count on.
-    if (numbers.has(ref) || signs.has(ref) || (!cite && scheme?.seen?.has(ref))) continue;
+    if (numbers.has(ref) || given.has(ref) || signs.has(ref) || (!cite && scheme?.seen?.has(ref))) continue;
     if (!digits.test(marker ?? "")) {
       if (!scheme) continue;
       if (!cite) signs.add(ref);
@@ -300,8 +313,9 @@ function renumberNotes(tr, kind, key, first, taken, scheme = null) {
       continue;
     }
     while (taken.has(next)) next += 1;
-    numbers.set(ref, String(next++));
+    (cards.has(ref) ? numbers : given).set(ref, String(next++));
   }
+  if (given.size) tr.setMeta(givenBeyondMeta, { ...tr.getMeta(givenBeyondMeta), [kind]: given });
   const changes = [];
   // The calls inside a card's record (an epigraph's, a list's) change with their notes' numbers too.
   const renamed = new Map();
@@ -362,7 +376,7 @@ export function insertNumberedNote(state, $cursor, block, book = null) {
   const marker = String(first);
   const tr = state.tr.insert($at.pos, schema.nodes.note_call.create({ text: marker, keys: { [key]: block.id } }));
   tr.insert(tr.mapping.map($at.after(1)), schema.nodes.card.create({ block: { ...block, marker } }));
-  return renumberNotes(tr, block.kind, key, first, taken, book?.scheme);
+  return renumberNotes(tr, block.kind, key, first, taken, book?.scheme, book?.beyond);
 }
 
 // Puts, on `tr` (a paste), each note card of `cards` after the block its call landed in, or after
@@ -398,7 +412,7 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
       .filter((m) => digits.test(m ?? "")).map(Number);
     const first = book?.scheme ? book.scheme.start : earlier.length ? Math.max(...earlier) + 1
       : book?.through === false ? 1 : held.length ? Math.min(...held) : 1;
-    renumberNotes(tr, kind, key, first, new Set(earlier), book?.scheme);
+    renumberNotes(tr, kind, key, first, new Set(earlier), book?.scheme, book?.beyond);
   }
   return through;
 }
@@ -423,7 +437,7 @@ export function numberAfterRemoval(tr, before, block, book = null) {
   const key = { Footnote: "footnoteRef", Endnote: "endnoteRef" }[block?.kind];
   if (!key || (!book?.scheme && !digits.test(block.marker?.trim() ?? ""))) return tr;
   const { first, taken } = chapterNumbering(before, block.kind, key, book);
-  return renumberNotes(tr, block.kind, key, first, taken, book?.scheme);
+  return renumberNotes(tr, block.kind, key, first, taken, book?.scheme, book?.beyond);
 }
 
 // Numbers down the notes after one taken away by its card's Remove, in a step appended to the
@@ -500,10 +514,11 @@ export function numberBeyondWindow(tr, kind, before, after, numbers) {
 }
 
 // The numbers the notes of `kind` in `blocks` (a long chapter's after its window) take as written:
-// on from `from`, in the order they are first called there; id -> number.
-export function numbersOnFrom(blocks, kind, from) {
+// on from `from`, in the order they are first called there; id -> number. `given`: those the
+// window's count numbered already (numbersGivenBeyond), which keep their numbers.
+export function numbersOnFrom(blocks, kind, from, given = new Map()) {
   const key = kind === "Endnote" ? "endnoteRef" : "footnoteRef";
-  const numbered = numberedNotes(blocks), numbers = new Map();
+  const numbered = numberedNotes(blocks), numbers = new Map([...given].map(([id, n]) => [id, Number(n)]));
   let next = from;
   const visit = (value) => {
     if (Array.isArray(value)) return value.forEach(visit);

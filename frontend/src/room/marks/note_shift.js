@@ -24,7 +24,7 @@ const none = Object.freeze({ Footnote: 0, Endnote: 0 });
 export function moveNoteNumbers(tr, kind, by, within = null, outside = []) {
   const callKey = keyOf[kind];
   const markers = new Map(outside.filter((b) => b.kind === kind).map((b) => [b.id, b.marker?.trim() ?? ""]));
-  const calls = [];
+  const calls = [], holders = [];
   tr.doc.descendants((node, pos) => {
     if (node.type === schema.nodes.card && node.attrs.block?.kind === kind) {
       const marker = node.attrs.block.marker?.trim() ?? "";
@@ -33,19 +33,47 @@ export function moveNoteNumbers(tr, kind, by, within = null, outside = []) {
         const moved = node.attrs.block.marker.replace(marker, String(Number(marker) + by));
         tr.setNodeAttribute(pos, "block", { ...node.attrs.block, marker: moved });
       }
-    }
+    } else if (node.type === schema.nodes.card && !keyOf[node.attrs.block?.kind]) holders.push({ node, pos });
     const ref = node.type === schema.nodes.note_call && node.attrs.keys[callKey];
     if (ref) calls.push({ ref, node, pos });
   });
+  const moves = (ref, shown, pos, size) => digits.test(shown) && (within ? within(pos, pos + size) : markers.get(ref) === shown);
   for (const { ref, node, pos } of calls) {
     const shown = node.attrs.text.trim();
-    if (!digits.test(shown) || (within ? !within(pos, pos + node.nodeSize) : markers.get(ref) !== shown)) continue;
+    if (!moves(ref, shown, pos, node.nodeSize)) continue;
     const text = node.attrs.text.replace(shown, String(Number(shown) + by));
     // What an undo put back is moved on in a step of the history's own, so that a redo sees it written.
     if (within) tr.setNodeMarkup(pos, null, { ...node.attrs, text });
     else tr.setNodeAttribute(pos, "text", text);
   }
+  // The calls a card's record holds (a list's items) move as the calls in the text do.
+  for (const { node, pos } of holders) {
+    const block = movedCalls(node.attrs.block, callKey, by, (ref, shown) => moves(ref, shown, pos, node.nodeSize));
+    if (block === node.attrs.block) continue;
+    if (within) tr.setNodeMarkup(pos, null, { ...node.attrs, block });
+    else tr.setNodeAttribute(pos, "block", block);
+  }
   return tr;
+}
+
+// A copy of `value` (a card's record, or anything within it) with each run calling a note by
+// `callKey` whose text `moves(ref, shown)` picks given its number moved by `by`; `value` itself
+// when none moves.
+function movedCalls(value, callKey, by, moves) {
+  if (Array.isArray(value)) {
+    const out = value.map((v) => movedCalls(v, callKey, by, moves));
+    return out.some((v, i) => v !== value[i]) ? out : value;
+  }
+  if (!value || typeof value !== "object") return value;
+  let out = value;
+  const shown = typeof value.text === "string" && typeof value[callKey] === "string" ? value.text.trim() : "";
+  if (shown && moves(value[callKey], shown)) out = { ...value, text: value.text.replace(shown, String(Number(shown) + by)) };
+  for (const [k, v] of Object.entries(value)) {
+    if (k === "text" || !v || typeof v !== "object") continue;
+    const w = movedCalls(v, callKey, by, moves);
+    if (w !== v) out = out === value ? { ...value, [k]: w } : Object.assign(out, { [k]: w });
+  }
+  return out;
 }
 
 // The step, on a kept chapter's state, that moves its notes of `kind` by `by` outside its undo.

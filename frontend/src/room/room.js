@@ -1040,7 +1040,7 @@ export class Room {
       const windowed = { section, before: around?.before ?? [] };
       schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, windowed);
       // The marks of the notes beyond a long chapter's window are known to print as the others'.
-      const markers = new Map([...windowed.markers, ...(kept?.after ?? []).filter((b) => b.kind === kind).map((b) => [b.id, b.marker ?? ""])]);
+      const markers = new Map([...windowed.markers, ...(around?.after ?? []).filter((b) => b.kind === kind).map((b) => [b.id, b.marker ?? ""])]);
       if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations, markers };
     }
     return book;

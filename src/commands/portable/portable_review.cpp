@@ -1328,9 +1328,10 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       };
       // A paragraph of the copy's own that opens with a list's mark and stands for an unread book
       // paragraph with that mark: the author typed the mark, and it is never read into a list. It
-      // stands for one lying between the book blocks around it (a list moved past it aside) that it
-      // keeps most of, unless it reads as an item of `list`, the list being tried (any unread one
-      // when none is), as a list's own item may read like a marked paragraph the author changed.
+      // stands for one lying between the book blocks around it (a list moved past it aside), or
+      // moved past a block, that it keeps most of, unless it reads as an item of `list`, the list
+      // being tried (any unread one when none is), as a list's own item may read like a marked
+      // paragraph the author changed.
       auto mark_of = [](const model::Paragraph& paragraph) -> std::optional<std::string> {
         if (item_mark(paragraph, std::nullopt)) return std::string("\xE2\x80\xA2");
         if (paragraph.runs.empty()) return std::nullopt;
@@ -1348,10 +1349,61 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       };
       std::optional<std::vector<std::pair<std::string, std::size_t>>> book_marked;
       const std::string kBullet = "\xE2\x80\xA2";
+      // Whether the copy writes a paragraph with a bullet as a list's item ("\\bullet") or as a
+      // bullet typed in it: none when a word processor saved it again and it sets no "\\bullet"
+      // (it may write both alike), or runs alike stand in both forms. Read once, when first asked.
+      std::optional<std::map<std::string, std::uint8_t>> copy_bullets;
+      auto written_as_item = [&](const model::Paragraph& paragraph) -> std::optional<bool> {
+        if (!copy_bullets) {
+          copy_bullets.emplace();
+          for (const auto& block : importers::read_rtf_blocks(**bytes, sizes))
+            (*copy_bullets)[j::write_compact(j::to_value(block.runs))] |= block.bullet_word ? 1 : 2;
+          const std::string_view copy = **bytes;
+          if (!copy.starts_with(exporting::kRtfDocumentHeader) &&
+              std::none_of(copy_bullets->begin(), copy_bullets->end(),
+                           [](const auto& entry) { return (entry.second & 1) != 0; }))
+            copy_bullets->clear();
+        }
+        const auto found = copy_bullets->find(j::write_compact(j::to_value(paragraph.runs)));
+        if (found == copy_bullets->end() || found->second == 3) return std::nullopt;
+        return found->second == 1;
+      };
       auto authors_mark = [&](std::size_t k, const model::ListBlock* list) {
         const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
         const auto mark = paragraph && !kept_from[k] ? mark_of(*paragraph) : std::nullopt;
         if (!mark) return false;
+        // The line's own form, where the copy gives it: a line written as a list's item is one, a
+        // bullet written as typed text is the author's; a number the next or last line's number
+        // follows in turn, that line a list's item, is the writer's numbering.
+        bool typed = false;
+        if (const auto as_item = *mark == kBullet ? written_as_item(*paragraph) : std::nullopt) {
+          if (*as_item) return false;
+          typed = true;
+        }
+        if (*mark != kBullet) {
+          const auto number = std::stoul(*mark);
+          auto numbered_item = [&](std::size_t c, std::size_t of) {
+            const auto* line = kept_from[c] ? nullptr : std::get_if<model::Paragraph>(&kept[c]);
+            if (line == nullptr || !item_mark(*line, of)) return false;
+            const auto words = unmarked(*line, std::to_string(of) + ".");
+            auto holds = [&](const model::ListBlock& tried) {
+              return std::any_of(tried.items.begin(), tried.items.end(), [&](const auto& item) {
+                std::string item_text;
+                for (const auto& run : item.runs) item_text += run.text;
+                return item_text == words;
+              });
+            };
+            if (list != nullptr) return holds(*list);
+            for (std::size_t i = 0; i < nodes->size(); ++i)
+              if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]);
+                  other && !used[i] && holds(*other))
+                return true;
+            return false;
+          };
+          if ((k + 1 < kept.size() && numbered_item(k + 1, number + 1)) ||
+              (k > 0 && number > 1 && numbered_item(k - 1, number - 1)))
+            return false;
+        }
         if (!book_marked) {
           book_marked.emplace();
           for (std::size_t b = 0; b < nodes->size(); ++b)
@@ -1375,7 +1427,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             const std::size_t lay = before ? *before + 1 : 0, last = after ? *after : nodes->size();
             lies.emplace(std::min(lay, last), std::max(lay, last));
           }
-          if (b < lies->first || b >= lies->second) continue;
+          // Found away from its place (moved past a block), it is the author's only when it reads
+          // as no item at all, a tie going to the list's; a bullet the copy does not tell from a
+          // list's own (saved again) is never taken there, as a new item typed last in a list
+          // reads the same as a paragraph moved after it.
+          const bool placed = b >= lies->first && b < lies->second;
+          if (!placed && *mark == kBullet && !typed) continue;
           // An item at least as like it reads as the list's own, when the paragraph stands among
           // the list's lines in the copy (else the tie goes to the author's paragraph).
           const auto book_kept = kept_length(unmarked(book, *mark), words);
@@ -1393,12 +1450,13 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             const auto other = line != nullptr && !kept_from[c] ? mark_of(*line) : std::nullopt;
             return other && (*other == kBullet) == (*mark == kBullet);
           };
-          const bool among = k > 0 && k + 1 < kept.size() && line_of_list(k - 1) && line_of_list(k + 1);
+          const bool among =
+              !placed || (k > 0 && k + 1 < kept.size() && line_of_list(k - 1) && line_of_list(k + 1));
           bool item = list != nullptr && reads_as_item(*list, among);
           for (std::size_t i = 0; list == nullptr && !item && i < nodes->size(); ++i)
             if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]); other && !used[i])
-              item = reads_as_item(*other, false);
-          if (!item) return true;
+              item = reads_as_item(*other, !placed);
+          if (!item || typed) return true;
         }
         return false;
       };

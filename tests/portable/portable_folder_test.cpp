@@ -1946,6 +1946,15 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
   rows.push_back({both,
                   {a, paragraph("m", "1. Lamp oil."), b, cast_row, z},
                   {a, b, items("numbered", {"Lamp oil, two cans.", "Cast off", "Row"}), z}});
+  // A one-item numbered list whose item the author rewrote to read like such a paragraph, deleted
+  // or edited where it stands, is still that list: the RTF copy writes its "1." as a typed one.
+  const auto lamp = items("numbered", {"Lamp oil, two cans."});
+  rows.push_back(
+      {both, {a, paragraph("m", "1. Lamp oil."), b, items("numbered", {"Cast off"}), z}, {a, b, lamp, z}});
+  rows.push_back({both,
+                  {paragraph("m", "1. Lamp oil."), a, items("numbered", {"Lamp oil"}), z},
+                  {paragraph("m", "1. Lamp oil, two cans."), a, lamp, z},
+                  0});
   for (const auto& grown : {items("bulleted", {"Lamp oil, two cans.", "Bread", "Rope", "Tar"}),
                             items("bulleted", {"Bread", "Lamp oil, two cans.", "Rope", "Tar"}),
                             items("bulleted", {"Bread", "Rope", "Tar", "Lamp oil, two cans."})}) {

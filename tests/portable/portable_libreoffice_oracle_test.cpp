@@ -102,7 +102,7 @@ TEST_F(PortableFolder, AChapterSavedAgainByLibreOfficeWithANewTitleAddsNoParagra
 // ("pier 6", "pier 60") with five of its 80 items taken out, numbered and bulleted, and one moved
 // after the paragraph that followed it with three of its ten taken out. Each stays the book's list,
 // its kind and id kept and no number or bullet in a text; so does one given a new item like a
-// marked paragraph the author deleted.
+// marked paragraph the author deleted, or a one-item list its item rewritten so.
 TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists) {
   if (test_support::run("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is needed";
   auto list = [](const char* id, const char* type, int items, const char* text, const std::set<int>& out) {
@@ -138,7 +138,11 @@ TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists
       {{a, paragraph("m", "1. Lamp oil."), b, items("ln", "numbered", {"Cast off", "Row"}), z},
        {a, b, items("ln", "numbered", {"Lamp oil, two cans.", "Cast off", "Row"}), z}},
       {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, items("lb", "bulleted", {"Bread", "Rope"}), z},
-       {a, b, items("lb", "bulleted", {"Bread", "Rope", "Lamp oil, two cans."}), z}}};
+       {a, b, items("lb", "bulleted", {"Bread", "Rope", "Lamp oil, two cans."}), z}},
+      // A one-item numbered list whose item the author rewrote to read like such a paragraph,
+      // deleted: still that list.
+      {{a, paragraph("m", "1. Lamp oil."), b, items("l1", "numbered", {"Cast off"}), z},
+       {a, b, items("l1", "numbered", {"Lamp oil, two cans."}), z}}};
   auto chapters = [&](bool copy) {
     book.sections.clear();
     for (std::size_t c = 0; c < cases.size(); ++c)

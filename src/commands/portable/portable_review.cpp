@@ -1328,10 +1328,10 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       };
       // A paragraph of the copy's own that opens with a list's mark and stands for an unread book
       // paragraph with that mark: the author typed the mark, and it is never read into a list. It
-      // stands for one lying between the book blocks around it (a list moved past it aside), or
-      // moved past a block, that it keeps most of, unless it reads as an item of `list`, the list
-      // being tried (any unread one when none is), as a list's own item may read like a marked
-      // paragraph the author changed.
+      // stands for one lying between the book blocks around it (a list moved past it aside), or,
+      // its bullet typed, moved past a block, that it keeps most of, unless it reads as an item of
+      // `list`, the list being tried (any unread one when none is), as a list's own item may read
+      // like a marked paragraph the author changed.
       auto mark_of = [](const model::Paragraph& paragraph) -> std::optional<std::string> {
         if (item_mark(paragraph, std::nullopt)) return std::string("\xE2\x80\xA2");
         if (paragraph.runs.empty()) return std::nullopt;
@@ -1427,12 +1427,13 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             const std::size_t lay = before ? *before + 1 : 0, last = after ? *after : nodes->size();
             lies.emplace(std::min(lay, last), std::max(lay, last));
           }
-          // Found away from its place (moved past a block), it is the author's only when it reads
-          // as no item at all, a tie going to the list's; a bullet the copy does not tell from a
-          // list's own (saved again) is never taken there, as a new item typed last in a list
-          // reads the same as a paragraph moved after it.
-          const bool placed = b >= lies->first && b < lies->second;
-          if (!placed && *mark == kBullet && !typed) continue;
+          // Found away from its place (moved past a block), it is the author's only when the copy
+          // writes its bullet as typed text. A number is written alike for a list's item and a
+          // typed one, and a list's item the author rewrote reads as no item of the book's (a
+          // one-item list's has no number after it); nor is a bullet the copy does not tell from a
+          // list's own (saved again), as a new item typed last in a list reads the same as a
+          // paragraph moved after it.
+          if ((b < lies->first || b >= lies->second) && !typed) continue;
           // An item at least as like it reads as the list's own, when the paragraph stands among
           // the list's lines in the copy (else the tie goes to the author's paragraph).
           const auto book_kept = kept_length(unmarked(book, *mark), words);
@@ -1450,12 +1451,11 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             const auto other = line != nullptr && !kept_from[c] ? mark_of(*line) : std::nullopt;
             return other && (*other == kBullet) == (*mark == kBullet);
           };
-          const bool among =
-              !placed || (k > 0 && k + 1 < kept.size() && line_of_list(k - 1) && line_of_list(k + 1));
+          const bool among = k > 0 && k + 1 < kept.size() && line_of_list(k - 1) && line_of_list(k + 1);
           bool item = list != nullptr && reads_as_item(*list, among);
           for (std::size_t i = 0; list == nullptr && !item && i < nodes->size(); ++i)
             if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]); other && !used[i])
-              item = reads_as_item(*other, !placed);
+              item = reads_as_item(*other, false);
           if (!item || typed) return true;
         }
         return false;

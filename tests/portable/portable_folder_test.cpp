@@ -2058,6 +2058,13 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
       {numbers, {{"north.", "north. Quickly."}, {"dawn.", "dawn. Slowly."}}},
       // Beside a bulleted list of the book's that stays where it is: not that list's first item.
       {{bullets[0]}, {{"and rope.", "and new rope."}}, salt_tar},
+      // So in a copy from another writer that sets every bullet, typed or a list's, with
+      // "\bullet": its form tells nothing there.
+      {{bullets[0]},
+       {{"{\\rtf1\\ansi\\deff0 ", "{\\rtf1\\ansi\\ansicpg1252\\deff0 "},
+        {"\\u8226?", "\\bullet "},
+        {"and rope.", "and new rope."}},
+       salt_tar},
       // A paragraph with no mark retyped as two bulleted lines is a list of two: only a book
       // paragraph with the same mark keeps a paragraph of the copy out of a list.
       {{"Bread, milk and rope for the boat."},

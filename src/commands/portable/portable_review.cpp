@@ -1350,18 +1350,22 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       std::optional<std::vector<std::pair<std::string, std::size_t>>> book_marked;
       const std::string kBullet = "\xE2\x80\xA2";
       // Whether the copy writes a paragraph with a bullet as a list's item ("\\bullet") or as a
-      // bullet typed in it: none when a word processor saved it again and it sets no "\\bullet"
-      // (it may write both alike), or runs alike stand in both forms. Read once, when first asked.
+      // bullet typed in it: none when another writer saved it and does not show both forms in the
+      // copy (it may write both alike, with "\\bullet" or without), or runs alike stand in both
+      // forms. Read once, when first asked.
       std::optional<std::map<std::string, std::uint8_t>> copy_bullets;
       auto written_as_item = [&](const model::Paragraph& paragraph) -> std::optional<bool> {
         if (!copy_bullets) {
           copy_bullets.emplace();
-          for (const auto& block : importers::read_rtf_blocks(**bytes, sizes))
+          bool as_word = false, as_text = false;
+          for (const auto& block : importers::read_rtf_blocks(**bytes, sizes)) {
             (*copy_bullets)[j::write_compact(j::to_value(block.runs))] |= block.bullet_word ? 1 : 2;
+            as_word = as_word || block.bullet_word;
+            as_text = as_text || (!block.bullet_word && !block.runs.empty() &&
+                                  block.runs.front().text.starts_with(kBullet));
+          }
           const std::string_view copy = **bytes;
-          if (!copy.starts_with(exporting::kRtfDocumentHeader) &&
-              std::none_of(copy_bullets->begin(), copy_bullets->end(),
-                           [](const auto& entry) { return (entry.second & 1) != 0; }))
+          if (!copy.starts_with(exporting::kRtfDocumentHeader) && !(as_word && as_text))
             copy_bullets->clear();
         }
         const auto found = copy_bullets->find(j::write_compact(j::to_value(paragraph.runs)));

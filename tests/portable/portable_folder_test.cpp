@@ -1923,6 +1923,49 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
         items("bulleted", {"Bread", "Lamp oil", "Rope"})},
        0},
   };
+  // A marked paragraph between two lists the copy leaves as they are (an edit elsewhere, or in
+  // that paragraph), or moved past a block and edited beside an untouched list: still the
+  // author's paragraph, with its mark, and both lists the book's.
+  const auto go = paragraph("m", "1. Go."), dawn = paragraph("a", "Alpha, at dawn.");
+  const auto rope_tar = items("bulleted", {"Rope", "Tar"}), cast_row = items("numbered", {"Cast off", "Row"});
+  for (const auto& [mark, edited, before, after] :
+       {std::tuple{bullet, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), rope_tar,
+                   list("bulleted", 3, {})},
+        std::tuple{go, paragraph("m", "1. Go, she said."), cast_row, list("numbered", 3, {})},
+        std::tuple{bullet, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), rope_tar,
+                   list("numbered", 3, {})}}) {
+    rows.push_back({both, {a, before, mark, after, z}, {dawn, before, mark, after, z}, 0});
+    rows.push_back({both, {a, before, mark, after, z}, {a, before, edited, after, z}, 2});
+    rows.push_back({both, {a, mark, b, before, z}, {a, b, edited, before, z}, 2});
+    rows.push_back({both, {a, mark, before, z}, {a, before, edited, z}, 2});
+  }
+  // A marked paragraph deleted and a new item like it typed into a list (as its first, middle or
+  // last item, the list beside it or three blocks away) is that list's item; one moved and edited
+  // beside a list whose item the author edited to read like it stays the author's paragraph.
+  const auto bread = items("bulleted", {"Bread", "Rope", "Tar"}), c = paragraph("c", "Gamma.");
+  rows.push_back({both,
+                  {a, paragraph("m", "1. Lamp oil."), b, cast_row, z},
+                  {a, b, items("numbered", {"Lamp oil, two cans.", "Cast off", "Row"}), z}});
+  // A one-item numbered list whose item the author rewrote to read like such a paragraph, deleted
+  // or edited where it stands, is still that list: the RTF copy writes its "1." as a typed one.
+  const auto lamp = items("numbered", {"Lamp oil, two cans."});
+  rows.push_back(
+      {both, {a, paragraph("m", "1. Lamp oil."), b, items("numbered", {"Cast off"}), z}, {a, b, lamp, z}});
+  rows.push_back({both,
+                  {paragraph("m", "1. Lamp oil."), a, items("numbered", {"Lamp oil"}), z},
+                  {paragraph("m", "1. Lamp oil, two cans."), a, lamp, z},
+                  0});
+  for (const auto& grown : {items("bulleted", {"Lamp oil, two cans.", "Bread", "Rope", "Tar"}),
+                            items("bulleted", {"Bread", "Lamp oil, two cans.", "Rope", "Tar"}),
+                            items("bulleted", {"Bread", "Rope", "Tar", "Lamp oil, two cans."})}) {
+    rows.push_back({both, {a, bullet, b, bread, z}, {a, b, grown, z}});
+    rows.push_back({both, {bullet, a, b, c, bread, z}, {a, b, c, grown, z}});
+  }
+  rows.push_back({both,
+                  {a, bullet, b, bread, z},
+                  {a, b, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."),
+                   items("bulleted", {"Bread", "Lamp oil", "Tar"}), z},
+                  2});
   for (const char* type : {"numbered", "bulleted"}) {
     for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})
       rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, b, list(type, 12, cut), z}});
@@ -2015,6 +2058,13 @@ TEST_F(PortableFolder, BookParagraphsOpeningWithListMarksEditedInTheRtfCopyStayP
       {numbers, {{"north.", "north. Quickly."}, {"dawn.", "dawn. Slowly."}}},
       // Beside a bulleted list of the book's that stays where it is: not that list's first item.
       {{bullets[0]}, {{"and rope.", "and new rope."}}, salt_tar},
+      // So in a copy from another writer that sets every bullet, typed or a list's, with
+      // "\bullet": its form tells nothing there.
+      {{bullets[0]},
+       {{"{\\rtf1\\ansi\\deff0 ", "{\\rtf1\\ansi\\ansicpg1252\\deff0 "},
+        {"\\u8226?", "\\bullet "},
+        {"and rope.", "and new rope."}},
+       salt_tar},
       // A paragraph with no mark retyped as two bulleted lines is a list of two: only a book
       // paragraph with the same mark keeps a paragraph of the copy out of a list.
       {{"Bread, milk and rope for the boat."},

@@ -101,7 +101,8 @@ TEST_F(PortableFolder, AChapterSavedAgainByLibreOfficeWithANewTitleAddsNoParagra
 // Lists the author shortened, saved again by LibreOffice: one whose item texts begin later items'
 // ("pier 6", "pier 60") with five of its 80 items taken out, numbered and bulleted, and one moved
 // after the paragraph that followed it with three of its ten taken out. Each stays the book's list,
-// its kind and id kept and no number or bullet in a text.
+// its kind and id kept and no number or bullet in a text; so does one given a new item like a
+// marked paragraph the author deleted, or a one-item list its item rewritten so.
 TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists) {
   if (test_support::run("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is needed";
   auto list = [](const char* id, const char* type, int items, const char* text, const std::set<int>& out) {
@@ -115,6 +116,13 @@ TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists
     }
     return json::read_text<model::ContentNode>(json + "]}").value();
   };
+  auto items = [](const char* id, const char* type, const std::vector<const char*>& texts) {
+    std::string json =
+        std::string(R"({"kind":"List","id":")") + id + R"(","listType":")" + type + R"(","items":[)";
+    for (const char* text : texts)
+      json += std::string(json.back() == '[' ? "" : ",") + R"({"runs":[{"text":")" + text + R"("}]})";
+    return json::read_text<model::ContentNode>(json + "]}").value();
+  };
   const std::set<int> piers = {6, 20, 33, 46, 60}, points = {2, 5, 8};
   const auto a = paragraph("a", "Alpha."), b = paragraph("b", "Beta."), z = paragraph("z", "Zed.");
   // The book's chapters, then the copy's.
@@ -124,7 +132,17 @@ TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists
       {{a, list("lp", "bulleted", 80, "Call at pier ", {}), z},
        {a, list("lp", "bulleted", 80, "Call at pier ", piers), z}},
       {{a, list("lm", "bulleted", 10, "Point ", {}), b, z},
-       {a, b, list("lm", "bulleted", 10, "Point ", points), z}}};
+       {a, b, list("lm", "bulleted", 10, "Point ", points), z}},
+      // A paragraph opening with a number or a bullet deleted, and a new item like it typed first
+      // or last into a list: that list's item, the list keeping its id.
+      {{a, paragraph("m", "1. Lamp oil."), b, items("ln", "numbered", {"Cast off", "Row"}), z},
+       {a, b, items("ln", "numbered", {"Lamp oil, two cans.", "Cast off", "Row"}), z}},
+      {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, items("lb", "bulleted", {"Bread", "Rope"}), z},
+       {a, b, items("lb", "bulleted", {"Bread", "Rope", "Lamp oil, two cans."}), z}},
+      // A one-item numbered list whose item the author rewrote to read like such a paragraph,
+      // deleted: still that list.
+      {{a, paragraph("m", "1. Lamp oil."), b, items("l1", "numbered", {"Cast off"}), z},
+       {a, b, items("l1", "numbered", {"Lamp oil, two cans."}), z}}};
   auto chapters = [&](bool copy) {
     book.sections.clear();
     for (std::size_t c = 0; c < cases.size(); ++c)

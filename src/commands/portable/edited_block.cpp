@@ -568,6 +568,31 @@ std::optional<std::vector<std::optional<std::string>>> read_shape(std::string_vi
   return read;
 }
 
+// The texts the copy shows of a block in the shape of `value`, as the copy holds them before any
+// check (none for a text the copy does not show); none when the shape does not read. `shaped` is
+// left the block with a placeholder for each text but the fixed ones, `originals` its texts as the
+// book has them.
+std::optional<std::vector<std::optional<std::string>>> shown_texts(
+    const j::Value& value, std::string_view copy,
+    const std::function<std::string(const model::ContentNode&)>& write, const std::set<std::string>& fixed,
+    j::Value& shaped, std::vector<std::string>& originals) {
+  shaped = value;
+  std::vector<std::string*> texts;
+  std::vector<std::string_view> keys;
+  texts_of(shaped, texts, &keys);
+  originals.clear();
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    originals.push_back(*texts[k]);
+    if (!fixed.contains(std::string(keys[k])))
+      *texts[k] = std::string(kOpen) + std::to_string(k) + std::string(kClose);
+  }
+  const auto shaped_node = j::read_value<model::ContentNode>(shaped);
+  if (!shaped_node) return std::nullopt;
+  return read_shape(write(*shaped_node), copy, originals,
+                    std::holds_alternative<model::CodeBlockNode>(*shaped_node),
+                    std::holds_alternative<model::TableBlock>(*shaped_node));
+}
+
 // The block read from the copy in the shape of `value`: every text it shows as the copy holds it
 // (as written, or with a backslash escape taken as its character), the rest as the book has it.
 std::optional<model::ContentNode> read_in_shape(
@@ -577,21 +602,9 @@ std::optional<model::ContentNode> read_in_shape(
     const std::vector<std::pair<std::size_t, std::size_t>>& fresh = {},
     std::vector<std::optional<std::string>>* read_texts = nullptr, bool same_shape = false,
     std::size_t rewrites = 0) {
-  j::Value shaped = value;
-  std::vector<std::string*> texts;
-  std::vector<std::string_view> keys;
-  texts_of(shaped, texts, &keys);
+  j::Value shaped;
   std::vector<std::string> originals;
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    originals.push_back(*texts[k]);
-    if (!fixed.contains(std::string(keys[k])))
-      *texts[k] = std::string(kOpen) + std::to_string(k) + std::string(kClose);
-  }
-  auto shaped_node = j::read_value<model::ContentNode>(shaped);
-  if (!shaped_node) return std::nullopt;
-  const auto read = read_shape(write(*shaped_node), copy, originals,
-                               std::holds_alternative<model::CodeBlockNode>(*shaped_node),
-                               std::holds_alternative<model::TableBlock>(*shaped_node));
+  const auto read = shown_texts(value, copy, write, fixed, shaped, originals);
   if (!read) return std::nullopt;
   auto unescaped = [](const std::string& text) {
     std::string out;
@@ -652,28 +665,6 @@ std::optional<model::ContentNode> read_in_shape(
     }
   }
   return std::nullopt;
-}
-
-// The texts the copy shows of a block in the shape of `value`, as the copy holds them before any
-// check (none for a text the copy does not show); none when the shape does not read.
-std::optional<std::vector<std::optional<std::string>>> shown_texts(
-    const j::Value& value, std::string_view copy,
-    const std::function<std::string(const model::ContentNode&)>& write, const std::set<std::string>& fixed) {
-  j::Value shaped = value;
-  std::vector<std::string*> texts;
-  std::vector<std::string_view> keys;
-  texts_of(shaped, texts, &keys);
-  std::vector<std::string> originals;
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    originals.push_back(*texts[k]);
-    if (!fixed.contains(std::string(keys[k])))
-      *texts[k] = std::string(kOpen) + std::to_string(k) + std::string(kClose);
-  }
-  const auto shaped_node = j::read_value<model::ContentNode>(shaped);
-  if (!shaped_node) return std::nullopt;
-  return read_shape(write(*shaped_node), copy, originals,
-                    std::holds_alternative<model::CodeBlockNode>(*shaped_node),
-                    std::holds_alternative<model::TableBlock>(*shaped_node));
 }
 
 // A table the copy shows with rows or columns added or taken away, its cells edited anywhere
@@ -1299,7 +1290,9 @@ std::optional<model::ContentNode> reshaped(const model::ContentNode& block, std:
         if (!all_alike(last)) return std::nullopt;
         auto first = all_alike(0);
         if (!first) return std::nullopt;
-        const auto read = shown_texts(*first, copy, write, fixed);
+        j::Value shaped;
+        std::vector<std::string> originals;
+        const auto read = shown_texts(*first, copy, write, fixed, shaped, originals);
         if (!read) return std::nullopt;
         std::vector<std::size_t> kept(last + 1, 0);
         for (std::size_t lead = 0; lead <= last; ++lead) {

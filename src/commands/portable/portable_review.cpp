@@ -1328,9 +1328,10 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       };
       // A paragraph of the copy's own that opens with a list's mark and stands for an unread book
       // paragraph with that mark: the author typed the mark, and it is never read into a list. It
-      // stands for one lying between the book blocks around it (a list moved past it aside) that it
-      // keeps most of, unless it reads as an item of `list`, the list being tried (any unread one
-      // when none is), as a list's own item may read like a marked paragraph the author changed.
+      // stands for one lying between the book blocks around it (a list moved past it aside), or,
+      // its bullet typed, moved past a block, that it keeps most of, unless it reads as an item of
+      // `list`, the list being tried (any unread one when none is), as a list's own item may read
+      // like a marked paragraph the author changed.
       auto mark_of = [](const model::Paragraph& paragraph) -> std::optional<std::string> {
         if (item_mark(paragraph, std::nullopt)) return std::string("\xE2\x80\xA2");
         if (paragraph.runs.empty()) return std::nullopt;
@@ -1348,10 +1349,65 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       };
       std::optional<std::vector<std::pair<std::string, std::size_t>>> book_marked;
       const std::string kBullet = "\xE2\x80\xA2";
+      // Whether the copy writes a paragraph with a bullet as a list's item ("\\bullet") or as a
+      // bullet typed in it: none when another writer saved it and does not show both forms in the
+      // copy (it may write both alike, with "\\bullet" or without), or runs alike stand in both
+      // forms. Read once, when first asked.
+      std::optional<std::map<std::string, std::uint8_t>> copy_bullets;
+      auto written_as_item = [&](const model::Paragraph& paragraph) -> std::optional<bool> {
+        if (!copy_bullets) {
+          copy_bullets.emplace();
+          bool as_word = false, as_text = false;
+          for (const auto& block : importers::read_rtf_blocks(**bytes, sizes)) {
+            (*copy_bullets)[j::write_compact(j::to_value(block.runs))] |= block.bullet_word ? 1 : 2;
+            as_word = as_word || block.bullet_word;
+            as_text = as_text || (!block.bullet_word && !block.runs.empty() &&
+                                  block.runs.front().text.starts_with(kBullet));
+          }
+          const std::string_view copy = **bytes;
+          if (!copy.starts_with(exporting::kRtfDocumentHeader) && !(as_word && as_text))
+            copy_bullets->clear();
+        }
+        const auto found = copy_bullets->find(j::write_compact(j::to_value(paragraph.runs)));
+        if (found == copy_bullets->end() || found->second == 3) return std::nullopt;
+        return found->second == 1;
+      };
       auto authors_mark = [&](std::size_t k, const model::ListBlock* list) {
         const auto* paragraph = std::get_if<model::Paragraph>(&kept[k]);
         const auto mark = paragraph && !kept_from[k] ? mark_of(*paragraph) : std::nullopt;
         if (!mark) return false;
+        // The line's own form, where the copy gives it: a line written as a list's item is one, a
+        // bullet written as typed text is the author's; a number the next or last line's number
+        // follows in turn, that line a list's item, is the writer's numbering.
+        bool typed = false;
+        if (const auto as_item = *mark == kBullet ? written_as_item(*paragraph) : std::nullopt) {
+          if (*as_item) return false;
+          typed = true;
+        }
+        if (*mark != kBullet) {
+          const auto number = std::stoul(*mark);
+          auto numbered_item = [&](std::size_t c, std::size_t of) {
+            const auto* line = kept_from[c] ? nullptr : std::get_if<model::Paragraph>(&kept[c]);
+            if (line == nullptr || !item_mark(*line, of)) return false;
+            const auto words = unmarked(*line, std::to_string(of) + ".");
+            auto holds = [&](const model::ListBlock& tried) {
+              return std::any_of(tried.items.begin(), tried.items.end(), [&](const auto& item) {
+                std::string item_text;
+                for (const auto& run : item.runs) item_text += run.text;
+                return item_text == words;
+              });
+            };
+            if (list != nullptr) return holds(*list);
+            for (std::size_t i = 0; i < nodes->size(); ++i)
+              if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]);
+                  other && !used[i] && holds(*other))
+                return true;
+            return false;
+          };
+          if ((k + 1 < kept.size() && numbered_item(k + 1, number + 1)) ||
+              (k > 0 && number > 1 && numbered_item(k - 1, number - 1)))
+            return false;
+        }
         if (!book_marked) {
           book_marked.emplace();
           for (std::size_t b = 0; b < nodes->size(); ++b)
@@ -1375,7 +1431,13 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             const std::size_t lay = before ? *before + 1 : 0, last = after ? *after : nodes->size();
             lies.emplace(std::min(lay, last), std::max(lay, last));
           }
-          if (b < lies->first || b >= lies->second) continue;
+          // Found away from its place (moved past a block), it is the author's only when the copy
+          // writes its bullet as typed text. A number is written alike for a list's item and a
+          // typed one, and a list's item the author rewrote reads as no item of the book's (a
+          // one-item list's has no number after it); nor is a bullet the copy does not tell from a
+          // list's own (saved again), as a new item typed last in a list reads the same as a
+          // paragraph moved after it.
+          if ((b < lies->first || b >= lies->second) && !typed) continue;
           // An item at least as like it reads as the list's own, when the paragraph stands among
           // the list's lines in the copy (else the tie goes to the author's paragraph).
           const auto book_kept = kept_length(unmarked(book, *mark), words);
@@ -1398,7 +1460,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           for (std::size_t i = 0; list == nullptr && !item && i < nodes->size(); ++i)
             if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]); other && !used[i])
               item = reads_as_item(*other, false);
-          if (!item) return true;
+          if (!item || typed) return true;
         }
         return false;
       };

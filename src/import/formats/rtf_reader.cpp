@@ -207,6 +207,7 @@ class RtfScanner {
     paragraph_.clear();
     marks_.clear();
     sizes_.clear();
+    bullet_word_ = false;
   }
   void append_visible(char32_t c) {
     put(c);
@@ -250,6 +251,7 @@ class RtfScanner {
     block.runs = paragraph_runs();
     block.first_line_indented = first_line_indented_;
     block.left_indented = left_indented_;
+    block.bullet_word = bullet_word_;
     blocks_.push_back(std::move(block));
   }
 
@@ -366,6 +368,7 @@ class RtfScanner {
     } else if (name == U"tab" && against_.exact) {
       add_visible(U'\t');
     } else if (name == U"bullet" && against_.exact) {
+      bullet_word_ = bullet_word_ || trimmed_utf8(paragraph_).empty();
       add_visible(U'\u2022');  // the copy's list mark, as a word processor saves it again
     } else if (name == U"par" || name == U"line") {
       end_paragraph();
@@ -531,6 +534,7 @@ class RtfScanner {
   bool bold_ = false, italic_ = false, underline_ = false, heading_ = false;
   bool first_line_indented_ = false;
   bool left_indented_ = false;
+  bool bullet_word_ = false;
   static constexpr std::int32_t kDefaultSize = 24;  // half-points, RTF's default
   RtfSizes against_;
   std::int32_t size_ = kDefaultSize;

@@ -41,6 +41,9 @@ struct RtfBlock {
   bool first_line_indented = false;
   // Set in on the left ("\\li"): how our copy writes a verse's or a quotation's lines.
   bool left_indented = false;
+  // Opens with "\\bullet" in a copy read back exactly: the mark our copy sets before a list's item,
+  // where a bullet typed in a paragraph is written as its character.
+  bool bullet_word = false;
   // The text in runs of its own bold, italic, underline and size (as `RtfSizes` measures it).
   std::vector<model::TextRun> runs;
 };

@@ -641,6 +641,56 @@ std::size_t next_block(std::string_view text, std::size_t at) {
   return end;
 }
 
+// A stretch's blocks paired in order (`pair_edited_blocks`), a block read short going on over the
+// units after it that are its own exactly and not yet counted (messages pasted or added before its
+// last ones, a later one then read as a new one's words) when it still reads so, as it does with
+// no edited block beside it; only when every block paired without that is paired with it.
+// `book_units` are a block's units as the copy writes it, `unit` the copy's unit at a place.
+template <typename Key>
+std::vector<PairedBlock> pair_reading_on(
+    std::size_t units, std::size_t first_block, std::size_t end_block,
+    const std::function<std::size_t(std::size_t)>& units_of,
+    const std::function<std::optional<model::ContentNode>(std::size_t, std::size_t, std::size_t, bool)>&
+        edited,
+    const std::function<std::size_t(std::size_t, std::size_t, std::size_t)>& own_units,
+    const std::function<std::vector<Key>(std::size_t)>& book_units,
+    const std::function<Key(std::size_t)>& unit) {
+  bool read_on = false;
+  auto longer = [&](std::size_t i, std::size_t at,
+                    std::size_t count) -> std::optional<std::pair<std::size_t, model::ContentNode>> {
+    std::map<Key, std::size_t> uncounted;
+    for (auto& key : book_units(i)) ++uncounted[std::move(key)];
+    auto count_own = [&](std::size_t u) {
+      const auto found = uncounted.find(unit(u));
+      if (found == uncounted.end() || found->second == 0) return false;
+      --found->second;
+      return true;
+    };
+    for (std::size_t u = at; u < at + count; ++u) count_own(u);
+    std::size_t end = 0;
+    for (std::size_t u = at + count; u < units; ++u)
+      if (count_own(u)) end = u + 1;
+    if (end == 0 || own_units(i, at, end - at) < own_units(i, at, count)) return std::nullopt;
+    // The last of them may be a message's words, its time line (which a new one took) after.
+    for (std::size_t last = end; last < std::min(end + kTimedMessageLines, units + 1); ++last)
+      if (auto node = edited(i, at, last - at, true)) {
+        read_on = true;
+        return std::pair{last - at, std::move(*node)};
+      }
+    return std::nullopt;
+  };
+  auto placed = pair_edited_blocks(units, first_block, end_block, units_of, edited, own_units, longer);
+  if (!read_on) return placed;
+  auto plain = pair_edited_blocks(units, first_block, end_block, units_of, edited, own_units);
+  auto blocks_of = [](const std::vector<PairedBlock>& pairs) {
+    std::set<std::size_t> out;
+    for (const auto& pair : pairs) out.insert(pair.block);
+    return out;
+  };
+  const auto with = blocks_of(placed), without = blocks_of(plain);
+  return std::includes(with.begin(), with.end(), without.begin(), without.end()) ? placed : plain;
+}
+
 // The Markdown copy's body read block by block: a stretch whose text is exactly what a book block
 // writes is that block, whatever kind a reader would take its text for (a table, a note, a
 // letter read back as paragraphs or quotes); only the stretches between them are read as text.
@@ -824,7 +874,16 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
             }
             return own;
           };
-          placed = pair_edited_blocks(starts.size(), lay, after, units_of, edited, own_units);
+          placed = pair_reading_on<std::string_view>(
+              starts.size(), lay, after, units_of, edited, own_units,
+              [&](std::size_t i) {
+                const auto text = without_line_ends(written[i]);
+                std::vector<std::string_view> book_units;
+                for (std::size_t w = 0; w < text.size(); w = next_block(text, w))
+                  book_units.push_back(without_line_ends(text.substr(w, next_block(text, w) - w)));
+                return book_units;
+              },
+              [&](std::size_t u) { return without_line_ends(text_of(u, 1)); });
         } else {
           for (std::size_t i = 0; i < book.size() && moved_trials < kMovedTrials; ++i) {
             const auto count = units_of(i);
@@ -1491,7 +1550,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           }
         }
         if (now.empty() && after > lay) {
-          auto placed = pair_edited_blocks(
+          auto placed = pair_reading_on<std::string>(
               end - start, lay, after,
               [&](std::size_t i) -> std::size_t { return pairs(i) ? shown[i].paragraphs.size() : 0; },
               [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
@@ -1499,6 +1558,15 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
               },
               [&](std::size_t i, std::size_t at, std::size_t count) {
                 return own_paragraphs(i, start + at, count);
+              },
+              [&](std::size_t i) {
+                std::vector<std::string> book_units;
+                for (const auto& runs : shown[i].paragraphs) book_units.push_back(j::write_compact(runs));
+                return book_units;
+              },
+              [&](std::size_t u) {
+                const auto* paragraph = std::get_if<model::Paragraph>(&kept[start + u]);
+                return paragraph ? j::write_compact(j::to_value(paragraph->runs)) : std::string();
               });
           std::size_t from = 0;
           auto keep_up_to = [&](std::size_t to) {

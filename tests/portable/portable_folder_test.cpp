@@ -2249,6 +2249,35 @@ TEST_F(PortableFolder, AListGainingAnItemBesideAConversationWithManyMessagesPast
     }
 }
 
+// A bulleted paragraph of the book left where it stands while an item with its very words is
+// added inside a list: the RTF copy writes both as one line, and the item's line taken for the
+// paragraph cut the list in two and read the paragraph's own line as a list of one item.
+TEST_F(PortableFolder, ABulletedParagraphLeftInPlaceBesideANewItemOfItsWordsStaysTheParagraph) {
+  auto list = [](const std::vector<std::string>& items) {
+    std::string out = R"({"kind":"List","id":"li","listType":"bulleted","items":[)";
+    for (std::size_t k = 0; k < items.size(); ++k)
+      out += (k ? "," : "") + (R"({"runs":[{"text":)" + js(items[k]) + "}]}");
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  const auto marked = paragraph("pm", "\xE2\x80\xA2 Rope and tar.");
+  std::size_t n = 0;
+  for (const bool right_after : {true, false}) {
+    SCOPED_TRACE(right_after ? "right after the list" : "further on");
+    auto chapter_with = [&](model::ContentNode of_list) {
+      std::vector<model::ContentNode> nodes = {paragraph("p0", "Before."), std::move(of_list),
+                                               paragraph("p8", "Between.")};
+      nodes.insert(nodes.begin() + (right_after ? 2 : 3), marked);
+      return nodes;
+    };
+    const auto copy_nodes = chapter_with(list({"A lantern.", "Rope and tar.", "Bread."}));
+    std::string copy;
+    const auto taken = taken_back("rtf", "marked-" + std::to_string(n++), copy_nodes,
+                                  chapter_with(list({"A lantern.", "Bread."})), &copy);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, copy_nodes) << json::write_compact(json::to_value(*taken)) << "\n" << copy;
+  }
+}
+
 // A message shown with a reply, edited (its text or its reply), with a new message typed just
 // before it and others elsewhere: each keeps its own fields, none filled one line off.
 TEST_F(PortableFolder, AnEditedRepliedMessageWithANewOneTypedJustBeforeItKeepsItsOwnFields) {

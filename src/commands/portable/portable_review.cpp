@@ -553,6 +553,18 @@ std::optional<std::size_t> item_mark(const model::Paragraph& paragraph, std::opt
   return words == std::string_view::npos ? std::nullopt : std::optional<std::size_t>(words);
 }
 
+// The kind of list mark the RTF copy's writer sets that a block opens with: 1 a bullet, 2 a
+// number with its full stop, 0 none (or no paragraph).
+int list_mark_kind(const model::ContentNode& node) {
+  const auto* paragraph = std::get_if<model::Paragraph>(&node);
+  if (paragraph == nullptr || paragraph->runs.empty()) return 0;
+  if (item_mark(*paragraph, std::nullopt)) return 1;
+  const auto& text = paragraph->runs.front().text;
+  const auto digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string::npos || digits > 9 || text[digits] != '.') return 0;
+  return item_mark(*paragraph, std::stoul(text.substr(0, digits))) ? 2 : 0;
+}
+
 // Paragraphs of the RTF copy left as its own text that open with the writer's list marks, a
 // bullet each or the numbers 1., 2., ... in turn (two or more), are a list of those items: the
 // mark is no word of theirs. `from` tells which of `nodes` are the book's blocks, and `authors`
@@ -1331,6 +1343,38 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     std::vector<std::optional<std::size_t>> kept_from;  // the book block each kept one is
     std::vector<std::size_t> fresh;                     // the blocks of the copy's own
     UnusedBlocks unused(shown, used);
+    // A line of the RTF copy written as a book paragraph that opens with a list's mark, standing
+    // between two lines of the copy's own with that kind of mark while a list of that kind is
+    // unread, and the paragraph's own line still standing further on: an item the author added
+    // with those words, not the paragraph, which would cut the list in two and leave the
+    // paragraph, at its own place, an item.
+    std::optional<std::set<std::string>> book_paragraph_runs;
+    auto among_list_lines = [&](std::size_t at, std::size_t i) {
+      const int kind = list_mark_kind((*nodes)[i]);
+      if (kind == 0 || at == 0 || at + 1 >= review.nodes.size() || kept_from.empty() || kept_from.back() ||
+          book_of[at + 1] || list_mark_kind(kept.back()) != kind ||
+          list_mark_kind(review.nodes[at + 1]) != kind)
+        return false;
+      if (!book_paragraph_runs) {
+        book_paragraph_runs.emplace();
+        for (std::size_t b = 0; b < nodes->size(); ++b)
+          if (std::holds_alternative<model::Paragraph>((*nodes)[b]) && !shown[b].paragraphs.empty())
+            book_paragraph_runs->insert(j::write_compact(shown[b].paragraphs.front()));
+      }
+      if (!outside[at + 1].runs || book_paragraph_runs->count(j::write_compact(*outside[at + 1].runs)) > 0)
+        return false;
+      bool stands_further = false;
+      for (std::size_t k = at + 2; k < outside.size() && !stands_further; ++k)
+        stands_further = !book_of[k] && shown_length(shown[i], outside, k) > 0;
+      if (!stands_further) return false;
+      for (std::size_t b = 0; b < nodes->size(); ++b) {
+        const auto* list = std::get_if<model::ListBlock>(&(*nodes)[b]);
+        if (list != nullptr && !used[b] &&
+            (list->list_type == "numbered" || list->list_type == "ordered") == (kind == 2))
+          return true;
+      }
+      return false;
+    };
     for (std::size_t at = 0; at < review.nodes.size();) {
       if (book_of[at]) {
         kept_from.push_back(book_of[at]);
@@ -1338,11 +1382,13 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         continue;
       }
       std::size_t length = 0;
-      if (auto found = unused.longest_at(shown, outside, at, [&] {
-            std::size_t k = kept_from.size();
-            while (k > 0 && !kept_from[k - 1]) --k;
-            return (k == 0 ? 0 : *kept_from[k - 1] + 1) + (kept_from.size() - k);
-          })) {
+      auto found = unused.longest_at(shown, outside, at, [&] {
+        std::size_t k = kept_from.size();
+        while (k > 0 && !kept_from[k - 1]) --k;
+        return (k == 0 ? 0 : *kept_from[k - 1] + 1) + (kept_from.size() - k);
+      });
+      if (found && format == PortableFormat::rtf && among_list_lines(at, found->first)) found.reset();
+      if (found) {
         length = found->second;
         used[found->first] = true;
         unused.take(found->first);

@@ -2195,11 +2195,14 @@ TEST_F(PortableFolder, ThreeTimedMessagesAddedInsideAShortConversationLeaveNoneO
 // messages are more lines than a reading of the conversation counts near its own, which read
 // short and left the rest as paragraphs.
 TEST_F(PortableFolder, AListGainingAnItemBesideAConversationWithManyMessagesPastedKeepsBoth) {
-  auto message = [](std::size_t i, const std::string& text) {
+  // The book's messages with statuses and a reply, as a chat is written.
+  auto message = [](std::size_t i, const std::string& text, bool read = false,
+                    const std::string& reply = "") {
     const bool ada = i % 2 == 0;
     return std::string(R"({"sender":")") + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
            R"(","isProtagonist":)" + (ada ? "true" : "false") + R"(,"timestamp":"9:)" + (i < 10 ? "0" : "") +
-           std::to_string(i) + "\"}";
+           std::to_string(i) + "\"" + (read ? R"(,"status":"read")" : "") +
+           (reply.empty() ? "" : R"(,"replyTo":")" + reply + "\"") + "}";
   };
   auto talk = [](const std::vector<std::string>& messages) {
     std::string out = R"({"kind":"TextConversation","id":"tc","messages":[)";
@@ -2214,11 +2217,12 @@ TEST_F(PortableFolder, AListGainingAnItemBesideAConversationWithManyMessagesPast
   };
   std::vector<std::string> own, grown;
   for (std::size_t i = 0; i < 6; ++i) {
-    own.push_back(message(i, "Line " + std::to_string(i) + " on the quay."));
+    own.push_back(message(i, "Line " + std::to_string(i) + " on the quay.", i % 2 == 0,
+                          i == 3 ? "Line 2 on the quay." : ""));
     if (i == 2)
       for (std::size_t k = 0; k < 15; ++k)
         grown.push_back(message(10 + k, "Pasted " + std::to_string(k) + "."));
-    grown.push_back(i == 2 ? message(i, "Line 2 on the old quay.") : own.back());
+    grown.push_back(i == 2 ? message(i, "Line 2 on the old quay.", true) : own.back());
   }
   const std::vector<std::string> items = {"Rope.", "A lantern."};
   const auto new_list = list({"A map.", "Rope.", "A lantern."});

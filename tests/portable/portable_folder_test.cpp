@@ -2215,10 +2215,6 @@ TEST_F(PortableFolder, ThreeTimedMessagesAddedInsideAShortConversationLeaveNoneO
                                  : ""));
           const auto& own = conversations[c];
           if (at.back() >= own.size()) continue;  // past the last message is at an end
-          // Not yet in Markdown (a fault left open): the last message cut, its time line read as
-          // like a new one's, passes for the conversation with one message deleted beside the
-          // edited paragraph.
-          if (c == 2 && neighbour_edited && at[0] == 4 && std::string_view(format) == "markdown") continue;
           auto grown = own;
           for (std::size_t k = 0; k < at.size(); ++k) {
             const std::string sender = k % 2 == 0 ? "Ada" : "Ben";
@@ -2242,6 +2238,98 @@ TEST_F(PortableFolder, ThreeTimedMessagesAddedInsideAShortConversationLeaveNoneO
           }
           EXPECT_EQ(back[1], copy_talk) << json::write_compact(json::to_value(back[1])) << "\n" << copy;
         }
+}
+
+// A list gaining a first item beside a conversation that got many messages pasted before an
+// edited one: both come back whole, the conversation before the list or after it. The pasted
+// messages are more lines than a reading of the conversation counts near its own, which read
+// short and left the rest as paragraphs.
+TEST_F(PortableFolder, AListGainingAnItemBesideAConversationWithManyMessagesPastedKeepsBoth) {
+  // The book's messages with statuses and a reply, as a chat is written.
+  auto message = [](std::size_t i, const std::string& text, bool read = false,
+                    const std::string& reply = "") {
+    const bool ada = i % 2 == 0;
+    return std::string(R"({"sender":")") + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
+           R"(","isProtagonist":)" + (ada ? "true" : "false") + R"(,"timestamp":"9:)" + (i < 10 ? "0" : "") +
+           std::to_string(i) + "\"" + (read ? R"(,"status":"read")" : "") +
+           (reply.empty() ? "" : R"(,"replyTo":")" + reply + "\"") + "}";
+  };
+  auto talk = [](const std::vector<std::string>& messages) {
+    std::string out = R"({"kind":"TextConversation","id":"tc","messages":[)";
+    for (std::size_t m = 0; m < messages.size(); ++m) out += (m ? "," : "") + messages[m];
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  auto list = [](const std::vector<std::string>& items) {
+    std::string out = R"({"kind":"List","id":"li","listType":"bulleted","items":[)";
+    for (std::size_t k = 0; k < items.size(); ++k)
+      out += (k ? "," : "") + (R"({"runs":[{"text":)" + js(items[k]) + "}]}");
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  std::vector<std::string> own, grown;
+  for (std::size_t i = 0; i < 6; ++i) {
+    own.push_back(message(i, "Line " + std::to_string(i) + " on the quay.", i % 2 == 0,
+                          i == 3 ? "Line 2 on the quay." : ""));
+    if (i == 2)
+      for (std::size_t k = 0; k < 15; ++k)
+        grown.push_back(message(10 + k, "Pasted " + std::to_string(k) + "."));
+    grown.push_back(i == 2 ? message(i, "Line 2 on the old quay.", true) : own.back());
+  }
+  const std::vector<std::string> items = {"Rope.", "A lantern."};
+  const auto new_list = list({"A map.", "Rope.", "A lantern."});
+  // Where the list (L) and the conversation (T) stand among paragraphs (P).
+  std::size_t n = 0;
+  for (const std::string layout : {"PLTP", "PTLP", "TLP"})
+    for (const char* format : {"markdown", "rtf"}) {
+      SCOPED_TRACE(layout + ", " + format);
+      auto laid_out = [&](model::ContentNode of_list, model::ContentNode of_talk) {
+        std::vector<model::ContentNode> nodes;
+        for (const char c : layout)
+          nodes.push_back(c == 'L'   ? of_list
+                          : c == 'T' ? of_talk
+                                     : paragraph("p" + std::to_string(nodes.size()),
+                                                 "Harbour line " + std::to_string(nodes.size()) + "."));
+        return nodes;
+      };
+      const auto copy_nodes = laid_out(new_list, talk(grown));
+      std::string copy;
+      const auto taken = taken_back(format, "pasted-" + std::to_string(n++), copy_nodes,
+                                    laid_out(list(items), talk(own)), &copy);
+      ASSERT_TRUE(taken);
+      if (taken->size() != copy_nodes.size()) {
+        ADD_FAILURE() << "read as " << taken->size() << " blocks:\n" << copy;
+        continue;
+      }
+      EXPECT_EQ(*taken, copy_nodes) << json::write_compact(json::to_value(*taken)) << "\n" << copy;
+    }
+}
+
+// A bulleted paragraph of the book left where it stands while an item with its very words is
+// added inside a list: the RTF copy writes both as one line, and the item's line taken for the
+// paragraph cut the list in two and read the paragraph's own line as a list of one item.
+TEST_F(PortableFolder, ABulletedParagraphLeftInPlaceBesideANewItemOfItsWordsStaysTheParagraph) {
+  auto list = [](const std::vector<std::string>& items) {
+    std::string out = R"({"kind":"List","id":"li","listType":"bulleted","items":[)";
+    for (std::size_t k = 0; k < items.size(); ++k)
+      out += (k ? "," : "") + (R"({"runs":[{"text":)" + js(items[k]) + "}]}");
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  const auto marked = paragraph("pm", "\xE2\x80\xA2 Rope and tar.");
+  std::size_t n = 0;
+  for (const bool right_after : {true, false}) {
+    SCOPED_TRACE(right_after ? "right after the list" : "further on");
+    auto chapter_with = [&](model::ContentNode of_list) {
+      std::vector<model::ContentNode> nodes = {paragraph("p0", "Before."), std::move(of_list),
+                                               paragraph("p8", "Between.")};
+      nodes.insert(nodes.begin() + (right_after ? 2 : 3), marked);
+      return nodes;
+    };
+    const auto copy_nodes = chapter_with(list({"A lantern.", "Rope and tar.", "Bread."}));
+    std::string copy;
+    const auto taken = taken_back("rtf", "marked-" + std::to_string(n++), copy_nodes,
+                                  chapter_with(list({"A lantern.", "Bread."})), &copy);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, copy_nodes) << json::write_compact(json::to_value(*taken)) << "\n" << copy;
+  }
 }
 
 // A message shown with a reply, edited (its text or its reply), with a new message typed just

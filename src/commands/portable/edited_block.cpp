@@ -379,7 +379,9 @@ std::vector<PairedBlock> pair_edited_blocks(
     const std::function<std::size_t(std::size_t)>& units_of,
     const std::function<std::optional<model::ContentNode>(std::size_t block, std::size_t at,
                                                           std::size_t count, bool in_place)>& edited,
-    const std::function<std::size_t(std::size_t block, std::size_t at, std::size_t count)>& own_units) {
+    const std::function<std::size_t(std::size_t block, std::size_t at, std::size_t count)>& own_units,
+    const std::function<std::optional<std::pair<std::size_t, model::ContentNode>>(
+        std::size_t block, std::size_t at, std::size_t count)>& longer) {
   std::vector<PairedBlock> out;
   std::size_t far_readings = 0;
   std::size_t from = 0;      // the first unit not yet paired
@@ -439,6 +441,11 @@ std::vector<PairedBlock> pair_edited_blocks(
             b = r;
         best = std::move(readings[b]);
       }
+      if (best && longer)
+        if (auto more = longer(block, at, best->count)) {
+          best->count = more->first;
+          best->node = std::move(more->second);
+        }
       if (best) {
         from = expected = at + best->count;
         out.push_back(std::move(*best));

@@ -62,7 +62,8 @@ bool keeps_most_of(std::string_view written, std::string_view copy);
 // block shows as (none: not paired, as a paragraph is read anew); `edited` the block edited when
 // `count` units from `at` are it, `in_place` when they stand where the blocks before would leave it;
 // a block may show as one unit more or fewer (a row added or taken away), the reading holding
-// most units exactly as the block writes them (`own_units`) winning.
+// most units exactly as the block writes them (`own_units`) winning. `longer`, when given, may
+// read the block chosen at a place over more units (its count and the block so read).
 struct PairedBlock {
   std::size_t at = 0, count = 0, block = 0;
   model::ContentNode node;
@@ -72,6 +73,8 @@ std::vector<PairedBlock> pair_edited_blocks(
     const std::function<std::size_t(std::size_t)>& units_of,
     const std::function<std::optional<model::ContentNode>(std::size_t block, std::size_t at,
                                                           std::size_t count, bool in_place)>& edited,
-    const std::function<std::size_t(std::size_t block, std::size_t at, std::size_t count)>& own_units);
+    const std::function<std::size_t(std::size_t block, std::size_t at, std::size_t count)>& own_units,
+    const std::function<std::optional<std::pair<std::size_t, model::ContentNode>>(
+        std::size_t block, std::size_t at, std::size_t count)>& longer = {});
 
 }  // namespace sorvel::commands::portable

@@ -553,6 +553,18 @@ std::optional<std::size_t> item_mark(const model::Paragraph& paragraph, std::opt
   return words == std::string_view::npos ? std::nullopt : std::optional<std::size_t>(words);
 }
 
+// The kind of list mark the RTF copy's writer sets that a block opens with: 1 a bullet, 2 a
+// number with its full stop, 0 none (or no paragraph).
+int list_mark_kind(const model::ContentNode& node) {
+  const auto* paragraph = std::get_if<model::Paragraph>(&node);
+  if (paragraph == nullptr || paragraph->runs.empty()) return 0;
+  if (item_mark(*paragraph, std::nullopt)) return 1;
+  const auto& text = paragraph->runs.front().text;
+  const auto digits = text.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string::npos || digits > 9 || text[digits] != '.') return 0;
+  return item_mark(*paragraph, std::stoul(text.substr(0, digits))) ? 2 : 0;
+}
+
 // Paragraphs of the RTF copy left as its own text that open with the writer's list marks, a
 // bullet each or the numbers 1., 2., ... in turn (two or more), are a list of those items: the
 // mark is no word of theirs. `from` tells which of `nodes` are the book's blocks, and `authors`
@@ -639,6 +651,56 @@ std::size_t next_block(std::string_view text, std::size_t at) {
   if (end == std::string_view::npos) return text.size();
   for (end += 2; end < text.size() && text[end] == '\n';) ++end;
   return end;
+}
+
+// A stretch's blocks paired in order (`pair_edited_blocks`), a block read short going on over the
+// units after it that are its own exactly and not yet counted (messages pasted or added before its
+// last ones, a later one then read as a new one's words) when it still reads so, as it does with
+// no edited block beside it; only when every block paired without that is paired with it.
+// `book_units` are a block's units as the copy writes it, `unit` the copy's unit at a place.
+template <typename Key>
+std::vector<PairedBlock> pair_reading_on(
+    std::size_t units, std::size_t first_block, std::size_t end_block,
+    const std::function<std::size_t(std::size_t)>& units_of,
+    const std::function<std::optional<model::ContentNode>(std::size_t, std::size_t, std::size_t, bool)>&
+        edited,
+    const std::function<std::size_t(std::size_t, std::size_t, std::size_t)>& own_units,
+    const std::function<std::vector<Key>(std::size_t)>& book_units,
+    const std::function<Key(std::size_t)>& unit) {
+  bool read_on = false;
+  auto longer = [&](std::size_t i, std::size_t at,
+                    std::size_t count) -> std::optional<std::pair<std::size_t, model::ContentNode>> {
+    std::map<Key, std::size_t> uncounted;
+    for (auto& key : book_units(i)) ++uncounted[std::move(key)];
+    auto count_own = [&](std::size_t u) {
+      const auto found = uncounted.find(unit(u));
+      if (found == uncounted.end() || found->second == 0) return false;
+      --found->second;
+      return true;
+    };
+    for (std::size_t u = at; u < at + count; ++u) count_own(u);
+    std::size_t end = 0;
+    for (std::size_t u = at + count; u < units; ++u)
+      if (count_own(u)) end = u + 1;
+    if (end == 0 || own_units(i, at, end - at) < own_units(i, at, count)) return std::nullopt;
+    // The last of them may be a message's words, its time line (which a new one took) after.
+    for (std::size_t last = end; last < std::min(end + kTimedMessageLines, units + 1); ++last)
+      if (auto node = edited(i, at, last - at, true)) {
+        read_on = true;
+        return std::pair{last - at, std::move(*node)};
+      }
+    return std::nullopt;
+  };
+  auto placed = pair_edited_blocks(units, first_block, end_block, units_of, edited, own_units, longer);
+  if (!read_on) return placed;
+  auto plain = pair_edited_blocks(units, first_block, end_block, units_of, edited, own_units);
+  auto blocks_of = [](const std::vector<PairedBlock>& pairs) {
+    std::set<std::size_t> out;
+    for (const auto& pair : pairs) out.insert(pair.block);
+    return out;
+  };
+  const auto with = blocks_of(placed), without = blocks_of(plain);
+  return std::includes(with.begin(), with.end(), without.begin(), without.end()) ? placed : plain;
 }
 
 // The Markdown copy's body read block by block: a stretch whose text is exactly what a book block
@@ -824,7 +886,16 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
             }
             return own;
           };
-          placed = pair_edited_blocks(starts.size(), lay, after, units_of, edited, own_units);
+          placed = pair_reading_on<std::string_view>(
+              starts.size(), lay, after, units_of, edited, own_units,
+              [&](std::size_t i) {
+                const auto text = without_line_ends(written[i]);
+                std::vector<std::string_view> book_units;
+                for (std::size_t w = 0; w < text.size(); w = next_block(text, w))
+                  book_units.push_back(without_line_ends(text.substr(w, next_block(text, w) - w)));
+                return book_units;
+              },
+              [&](std::size_t u) { return without_line_ends(text_of(u, 1)); });
         } else {
           for (std::size_t i = 0; i < book.size() && moved_trials < kMovedTrials; ++i) {
             const auto count = units_of(i);
@@ -1272,6 +1343,38 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     std::vector<std::optional<std::size_t>> kept_from;  // the book block each kept one is
     std::vector<std::size_t> fresh;                     // the blocks of the copy's own
     UnusedBlocks unused(shown, used);
+    // A line of the RTF copy written as a book paragraph that opens with a list's mark, standing
+    // between two lines of the copy's own with that kind of mark while a list of that kind is
+    // unread, and the paragraph's own line still standing further on: an item the author added
+    // with those words, not the paragraph, which would cut the list in two and leave the
+    // paragraph, at its own place, an item.
+    std::optional<std::set<std::string>> book_paragraph_runs;
+    auto among_list_lines = [&](std::size_t at, std::size_t i) {
+      const int kind = list_mark_kind((*nodes)[i]);
+      if (kind == 0 || at == 0 || at + 1 >= review.nodes.size() || kept_from.empty() || kept_from.back() ||
+          book_of[at + 1] || list_mark_kind(kept.back()) != kind ||
+          list_mark_kind(review.nodes[at + 1]) != kind)
+        return false;
+      if (!book_paragraph_runs) {
+        book_paragraph_runs.emplace();
+        for (std::size_t b = 0; b < nodes->size(); ++b)
+          if (std::holds_alternative<model::Paragraph>((*nodes)[b]) && !shown[b].paragraphs.empty())
+            book_paragraph_runs->insert(j::write_compact(shown[b].paragraphs.front()));
+      }
+      if (!outside[at + 1].runs || book_paragraph_runs->count(j::write_compact(*outside[at + 1].runs)) > 0)
+        return false;
+      bool stands_further = false;
+      for (std::size_t k = at + 2; k < outside.size() && !stands_further; ++k)
+        stands_further = !book_of[k] && shown_length(shown[i], outside, k) > 0;
+      if (!stands_further) return false;
+      for (std::size_t b = 0; b < nodes->size(); ++b) {
+        const auto* list = std::get_if<model::ListBlock>(&(*nodes)[b]);
+        if (list != nullptr && !used[b] &&
+            (list->list_type == "numbered" || list->list_type == "ordered") == (kind == 2))
+          return true;
+      }
+      return false;
+    };
     for (std::size_t at = 0; at < review.nodes.size();) {
       if (book_of[at]) {
         kept_from.push_back(book_of[at]);
@@ -1279,11 +1382,13 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         continue;
       }
       std::size_t length = 0;
-      if (auto found = unused.longest_at(shown, outside, at, [&] {
-            std::size_t k = kept_from.size();
-            while (k > 0 && !kept_from[k - 1]) --k;
-            return (k == 0 ? 0 : *kept_from[k - 1] + 1) + (kept_from.size() - k);
-          })) {
+      auto found = unused.longest_at(shown, outside, at, [&] {
+        std::size_t k = kept_from.size();
+        while (k > 0 && !kept_from[k - 1]) --k;
+        return (k == 0 ? 0 : *kept_from[k - 1] + 1) + (kept_from.size() - k);
+      });
+      if (found && format == PortableFormat::rtf && among_list_lines(at, found->first)) found.reset();
+      if (found) {
         length = found->second;
         used[found->first] = true;
         unused.take(found->first);
@@ -1553,7 +1658,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           }
         }
         if (now.empty() && after > lay) {
-          auto placed = pair_edited_blocks(
+          auto placed = pair_reading_on<std::string>(
               end - start, lay, after,
               [&](std::size_t i) -> std::size_t { return pairs(i) ? shown[i].paragraphs.size() : 0; },
               [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
@@ -1561,6 +1666,15 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
               },
               [&](std::size_t i, std::size_t at, std::size_t count) {
                 return own_paragraphs(i, start + at, count);
+              },
+              [&](std::size_t i) {
+                std::vector<std::string> book_units;
+                for (const auto& runs : shown[i].paragraphs) book_units.push_back(j::write_compact(runs));
+                return book_units;
+              },
+              [&](std::size_t u) {
+                const auto* paragraph = std::get_if<model::Paragraph>(&kept[start + u]);
+                return paragraph ? j::write_compact(j::to_value(paragraph->runs)) : std::string();
               });
           std::size_t from = 0;
           auto keep_up_to = [&](std::size_t to) {

@@ -2367,6 +2367,51 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     auto copy = book;
     copy[0].reactions = "";
     rows.push_back({"the first message's reactions taken away", book, copy});
+    // The same with its time or its status edited: the edited time line is not read as reactions.
+    copy[0].time = "9:05";
+    rows.push_back({"the first message's reactions taken away, its time edited", book, copy});
+    copy[0].time = "";
+    copy[0].status = "read";
+    rows.push_back({"the first message's reactions taken away, its status edited", book, copy});
+  }
+  // Reactions taken off a message before a dated one, its time edited: the edited time line is the
+  // message's time, the next message keeps its date.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "Monday"},
+                               {1, "Five minutes.", "", "delivered", "", "", "👍 2"},
+                               {2, "Bring the map.", "", "", "", "Tuesday"},
+                               {3, "On my way.", "", "", "", "", "❤️"}};
+    auto copy = book;
+    copy[1].reactions = "";
+    copy[1].time = "9:55";
+    rows.push_back({"a middle message's reactions taken away, its time edited", book, copy});
+  }
+  // New messages pasted at each place of a dated conversation with reactions: the last message's
+  // reactions stay in it, the first message's date stays its own.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "Tuesday"},
+                               {1, "Five minutes.", "", "", "", "Tuesday", "🔥"},
+                               {2, "Bring the map.", "", "", "", "", "😂 3"},
+                               {3, "On my way.", "", "", "", "Yesterday"}};
+    for (const std::size_t at : {0, 2, 3, 4}) {
+      auto copy = book;
+      copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                  {1, "A pasted new message.", "", "", "9:33"});
+      rows.push_back({at == 0   ? "a new message pasted first"
+                      : at == 4 ? "a new message pasted last"
+                                : "a new message pasted near the end",
+                      book, copy});
+    }
+  }
+  // Reactions put on a message are its reactions, not the next one's date.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "Tuesday", "❤️"},
+                               {1, "Five minutes.", "", ""},
+                               {2, "Bring the map.", "", ""},
+                               {3, "On my way.", "", "", "", "", "🔥"}};
+    auto copy = book;
+    copy[2].reactions = "🎉";
+    rows.push_back({"reactions put on a message before one with reactions", book, copy});
   }
   std::size_t n = 0;
   for (const auto& row : rows)

@@ -316,20 +316,25 @@ std::optional<model::ContentNode> reread_conversation(
   }
   if (expected != written(book)) return std::nullopt;
   // A message is read in the shape of one of the book's, with or without a reply, with or
-  // without its time line.
+  // without its time line, its date or reactions perhaps taken away.
   std::vector<unsigned> shapes;
   for (const unsigned shape : book_shapes)
     for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
-      if (const unsigned s = shape ^ toggled; (s & (1u << kSender)) && (s & (1u << kText)) &&
-                                              std::find(shapes.begin(), shapes.end(), s) == shapes.end())
-        shapes.push_back(s);
-  // A new message is read in a shape of the book's messages without a reply, its time line perhaps
-  // left out: a reply line read on it would be its text, and its text the line after it. A replied
-  // message moved shows the book's lines whole.
+      for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
+        if (const unsigned s = (shape ^ toggled) & ~taken;
+            (s & (1u << kSender)) && (s & (1u << kText)) &&
+            std::find(shapes.begin(), shapes.end(), s) == shapes.end())
+          shapes.push_back(s);
+  // A new message is read in a shape of the book's messages without a reply, its time line, date
+  // or reactions perhaps left out: a reply line read on it would be its text, and its text the line
+  // after it; the next message's date read as its reactions. A replied message moved shows the
+  // book's lines whole.
   std::vector<bool> new_shape(shapes.size());
   for (std::size_t s = 0; s < shapes.size(); ++s)
     for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
-      if (!(shapes[s] & (1u << kReply)) && book_shapes.contains(shapes[s] | toggled)) new_shape[s] = true;
+      for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
+        if (!(shapes[s] & (1u << kReply)) && book_shapes.contains(shapes[s] | toggled | taken))
+          new_shape[s] = true;
   std::vector<std::string_view> lines;
   for (std::size_t at = 0;;) {
     const auto next = copy.find(between, at);
@@ -398,6 +403,8 @@ std::optional<model::ContentNode> reread_conversation(
                                                       std::vector<std::optional<Read>>(shapes.size()));
   for (std::size_t i = 0; i < lines.size(); ++i)
     for (std::size_t s = 0; s < shapes.size(); ++s) reads[i][s] = read_at(i, shapes[s]);
+  std::set<std::string> senders;
+  for (const auto& m : book) senders.insert(m.sender);
   // How much of the book's message `b` a read message keeps: each line the same, a text or reply
   // kept for the most part, less for a line one shows and the other not; none when neither its
   // sender and most of its text nor its whole text is the book's.
@@ -414,6 +421,21 @@ std::optional<model::ContentNode> reread_conversation(
       most = own[kText] && read.lines[kText] && keeps_most_of(*own[kText], *read.lines[kText]) ? 1 : 0;
     const bool most_text = same_text || (same_sender && most == 1);
     if (!same_sender || !most_text) return std::nullopt;
+    // A clock time ("9:33") before a message is the time line of the one before it, not a date put
+    // on it.
+    if (const auto& date = read.lines[kDate]; date && !own[kDate]) {
+      const auto colon = date->find(':');
+      auto digit = [&](std::size_t at) {
+        return at < date->size() && std::isdigit(static_cast<unsigned char>((*date)[at]));
+      };
+      if (colon != std::string::npos && colon >= 1 && colon <= 2 && digit(0) && digit(colon - 1) &&
+          digit(colon + 1) && digit(colon + 2))
+        return std::nullopt;
+    }
+    // A sender's name after a message is the next message's first line, not a time or reactions put
+    // on it.
+    for (const Field f : {kMeta, kReactions})
+      if (read.lines[f] && read.lines[f] != own[f] && senders.contains(*read.lines[f])) return std::nullopt;
     int score = 0;
     auto weigh = [&](const std::optional<std::string>& was, const std::optional<std::string>& now,
                      bool wordy) {
@@ -427,13 +449,18 @@ std::optional<model::ContentNode> reread_conversation(
     if (own[kText] && read.lines[kText] && !same_text) score += most_text ? 2 : 0;
     weigh(shown_of(book[b].timestamp), read.timestamp, false);
     weigh(shown_of(book[b].status), read.status, false);
+    // A date or time line the book's message lacks, holding no letter or digit, is likelier reactions
+    // added to the message before it.
+    for (const Field f : {kDate, kMeta})
+      if (!own[f] && read.lines[f] && std::none_of(read.lines[f]->begin(), read.lines[f]->end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c));
+          }))
+        score -= 1;
     return score;
   };
   std::set<std::array<std::optional<std::string>, kFields>> replied_lines;
   for (const auto& own : book_lines)
     if (own[kReply]) replied_lines.insert(own);
-  std::set<std::string> senders;
-  for (const auto& m : book) senders.insert(m.sender);
   // A new message is one of the book's senders', its time line holding a number or a status: lines
   // after the conversation are no new message of it for a sender's name or a sentence alone.
   auto is_new = [&](const Read& read) {

@@ -2242,7 +2242,8 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
   struct Shown {
     std::size_t who;  // the sender's number in the book's messages
     std::string text, reply, status;
-    std::string time = "", date = "", reactions = "";  // no time: the sender's number's minute
+    // No time: the sender's number's minute; "none": none.
+    std::string time = "", date = "", reactions = "";
   };
   auto talk = [](const std::vector<Shown>& messages) {
     std::string out = R"({"kind":"TextConversation","id":"tc","messages":[)";
@@ -2254,7 +2255,9 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
       };
       out += std::string(m ? "," : "") + R"({"sender":")" + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
              R"(","isProtagonist":)" + (ada ? "true" : "false") +
-             field("timestamp", time.empty() ? (who < 10 ? "9:0" : "9:") + std::to_string(who) : time) +
+             field("timestamp", time.empty()     ? (who < 10 ? "9:0" : "9:") + std::to_string(who)
+                                : time == "none" ? ""
+                                                 : time) +
              field("status", status) + field("replyTo", reply) + field("dateLabel", date) +
              field("reactions", reactions) + "}";
     }
@@ -2402,6 +2405,36 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
                                 : "a new message pasted near the end",
                       book, copy});
     }
+  }
+  // Reactions taken off the first message, its time line edited: a clock time alone, a status
+  // alone, each the message's time line, not its reactions.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "", "👍 2"},
+                               {1, "Five minutes.", "", "", "", "", "😂 3"},
+                               {2, "Bring the map.", "", "", "", "", "🔥"},
+                               {3, "On my way.", "", "", "none", "", "🔥"}};
+    auto copy = book;
+    copy[0].reactions = "";
+    copy[0].time = "9:55";
+    rows.push_back({"the first message's reactions taken away, its time edited, no status", book, copy});
+    book[0].time = "none";
+    book[0].status = "sent";
+    copy = book;
+    copy[0].reactions = "";
+    copy[0].status = "read";
+    rows.push_back({"the first message's reactions taken away, its status alone edited", book, copy});
+  }
+  // The dated first message moved last, the paragraph before edited: the paragraph is not read as
+  // the new first message's date.
+  {
+    std::vector<Shown> book;
+    for (std::size_t m = 0; m < 10; ++m) book.push_back({m, line(m), "", "", "none"});
+    book[0].date = "March 3";
+    book[2].date = "Tuesday";
+    book[9].date = "Yesterday";
+    auto copy = book;
+    std::rotate(copy.begin(), copy.begin() + 1, copy.end());
+    rows.push_back({"the dated first message moved last, the paragraph before edited", book, copy, true});
   }
   // Reactions put on a message are its reactions, not the next one's date.
   {

@@ -347,6 +347,22 @@ std::optional<model::ContentNode> reread_conversation(
     std::array<std::optional<std::string>, kFields> lines;
     std::optional<std::string> timestamp, status;
     std::size_t text_line = 0;
+    bool time_as_reactions = false;  // its reactions line reads as a time line
+  };
+  // Whether a line starts with a clock time ("9:33").
+  auto clock_time = [](std::string_view line) {
+    const auto colon = line.find(':');
+    auto digit = [&](std::size_t at) {
+      return at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]));
+    };
+    return colon != std::string_view::npos && colon >= 1 && colon <= 2 && digit(0) && digit(colon - 1) &&
+           digit(colon + 1) && digit(colon + 2);
+  };
+  auto same_but_case = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
   };
   // The message the lines from `at` show in `shape`, when each is a line such a message shows.
   auto read_at = [&](std::size_t at, unsigned shape) -> std::optional<Read> {
@@ -357,13 +373,15 @@ std::optional<model::ContentNode> reread_conversation(
       if (f == kText) out.text_line = at;
       out.lines[f] = std::string(lines[at++]);
     }
+    if (const auto& reactions = out.lines[kReactions]) {
+      out.time_as_reactions = clock_time(*reactions);
+      for (const auto& [after, alone] : labels)
+        if (same_but_case(*reactions, alone) ||
+            (reactions->size() > after.size() &&
+             same_but_case(std::string_view(*reactions).substr(reactions->size() - after.size()), after)))
+          out.time_as_reactions = true;
+    }
     if (const auto& meta = out.lines[kMeta]) {
-      auto same_but_case = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                 return std::tolower(static_cast<unsigned char>(x)) ==
-                        std::tolower(static_cast<unsigned char>(y));
-               });
-      };
       out.timestamp = *meta;
       for (std::size_t s = 0; s < labels.size(); ++s) {
         const auto& [after, alone] = labels[s];
@@ -423,15 +441,9 @@ std::optional<model::ContentNode> reread_conversation(
     if (!same_sender || !most_text) return std::nullopt;
     // A clock time ("9:33") before a message is the time line of the one before it, not a date put
     // on it.
-    if (const auto& date = read.lines[kDate]; date && !own[kDate]) {
-      const auto colon = date->find(':');
-      auto digit = [&](std::size_t at) {
-        return at < date->size() && std::isdigit(static_cast<unsigned char>((*date)[at]));
-      };
-      if (colon != std::string::npos && colon >= 1 && colon <= 2 && digit(0) && digit(colon - 1) &&
-          digit(colon + 1) && digit(colon + 2))
-        return std::nullopt;
-    }
+    if (read.lines[kDate] && !own[kDate] && clock_time(*read.lines[kDate])) return std::nullopt;
+    // A time line ("9:05", "Read", "9:05 · Delivered") is the message's time, not reactions.
+    if (read.time_as_reactions && read.lines[kReactions] != own[kReactions]) return std::nullopt;
     // A sender's name after a message is the next message's first line, not a time or reactions put
     // on it.
     for (const Field f : {kMeta, kReactions})
@@ -494,6 +506,9 @@ std::optional<model::ContentNode> reread_conversation(
       for (std::size_t s = 0; s < shapes.size() && i < L; ++s) {
         const auto& read = reads[i][s];
         if (!read) continue;
+        // With the stretch's start open, a date a message lacked read on its first line may be the
+        // edited paragraph before the conversation: that reading is left to the block's other ones.
+        if (open_ends && i == 0 && read->lines[kDate] && !(b < B && book_lines[b][kDate])) continue;
         const std::size_t next = i + static_cast<std::size_t>(std::popcount(shapes[s]));
         // A book message read without its time line, the line after it or the copy's end holding it,
         // is its time taken for the next message's line or left out of the stretch; its time line

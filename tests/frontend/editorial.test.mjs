@@ -832,6 +832,13 @@ test("the plan of a suggestion putting many paragraphs after a reworded one comp
     assert.ok(compared < 4 * length, `reword=${reword}: ${compared} letters compared for ${length} letters of text`);
     assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), [[[0, 0], [0, 0]], [[1, 1], [1001, 1001]]], `reword=${reword}`);
   }
+  // One paragraph of 1,000 sentences cut into 1,000 paragraphs: each piece keeps more words, so
+  // only a bound on the pieces tried keeps the comparisons from growing with their square.
+  const sentences = Array.from({ length: 1000 }, (_, i) => `S${i} ${sentence(i)}`);
+  const cut = planOf([P("p3", sentences.join(" "))], sentences.map((text, i) => P(i ? `n${i}` : "p3", text)));
+  const whole = sentences.join(" ").length;
+  assert.ok(cut.compared < 100 * whole, `cut into 1,000: ${cut.compared} letters compared for ${whole} letters of text`);
+  assert.deepEqual(cut.plan.groups.map((g) => g.news[1] > 0), [true], "the first pieces are still split off");
   // Split in two with an empty paragraph between: both halves and the empty one are made of the one paragraph.
   const { plan } = planOf([P("p3", "Alpha beta gamma. Delta epsilon zeta.")],
     [P("p3", "Alpha beta gamma."), P("pn", ""), P("pm", "Delta epsilon zeta.")]);

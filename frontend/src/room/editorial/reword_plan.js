@@ -95,8 +95,9 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
     let cut = from;
     if (back) {
       let most = keptLetters(oldText(back), newText(back), compare);
-      for (let j = from; j < to && splits(j, back); j++) {
+      for (let j = from, tried = 0; j < to && tried < kSplitScan && splits(j, back); j++) {
         if (empty(j)) continue;
+        tried++;
         const more = keptLetters(oldText(back), joined([newText(back), ...texts(from, j + 1)]), compare);
         if (more <= most) break;
         [cut, most] = [j + 1, more];
@@ -105,8 +106,9 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
     }
     if (!ahead) return;
     let start = to, most = keptLetters(oldText(ahead), newText(ahead), compare);
-    for (let j = to - 1; j >= cut && splits(j, ahead); j--) {
+    for (let j = to - 1, tried = 0; j >= cut && tried < kSplitScan && splits(j, ahead); j--) {
       if (empty(j)) continue;
+      tried++;
       const more = keptLetters(oldText(ahead), joined([...texts(j, to), newText(ahead)]), compare);
       if (more <= most) break;
       [start, most] = [j, more];
@@ -114,6 +116,11 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
     if (start < to) ahead.news[0] = start;
   }
 }
+
+// How many new blocks of words a split is tried through, from each side: each try compares the
+// kept block's words with all the new ones so far, so a paragraph cut into hundreds would cost
+// their square; those further on are put in whole, as a new block no split reaches is.
+const kSplitScan = 32;
 
 // The indices first..last of [first, last].
 export const range = ([first, last]) => Array.from({ length: Math.max(0, last - first + 1) }, (_, x) => first + x);

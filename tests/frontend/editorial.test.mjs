@@ -11,7 +11,7 @@ import { continuityNotes } from "../../frontend/src/room/editorial/continuity_ch
 import { revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
 import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPlaces, onItsWords }
   from "../../frontend/src/room/editorial/comment_marks.js";
-import { storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
+import { restoreComments, storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
 import { rewordPlan } from "../../frontend/src/room/editorial/reword_plan.js";
 import { undo, redo } from "prosemirror-history";
 import { Room } from "../../frontend/src/room/room.js";
@@ -500,6 +500,19 @@ test("a comment whose words end at a note's call is marked whatever the call's n
   const at = 1 + "Down by the river.".length;
   state = state.apply(state.tr.setNodeMarkup(at, null, { ...state.doc.nodeAt(at).attrs, text: "12" }));
   assert.deepEqual(markedIn(state), ["by the river.12"]);
+});
+
+test("an undo in a long chapter takes a comment made since back to its words when a note call was renumbered", () => {
+  const call = (text) => ({ text, footnoteRef: "n" });
+  const record = (runs) => ({ kind: "paragraph", id: "p", runs });
+  const chapter = (runs, comments) => ({ doc: docFromBlocks([]), before: [record(runs)], after: [], comments });
+  // Made on "by the river.4" after "Slowly " was typed and the call numbered anew; the undo takes the typing back.
+  const t = { id: "t", sectionId: "c", blockId: "p", start: 12, end: 26, quote: "by the river.3", messages: [] };
+  const room = { commentThreads: [t], commentMoves: new Map() };
+  const now = chapter([{ text: "Slowly Down by the river." }, call("4"), { text: " More." }]);
+  const then = chapter([{ text: "Down by the river." }, call("3"), { text: " More." }], { places: new Map() });
+  restoreComments(room, { id: "c" }, now, then, {});
+  assert.deepEqual([room.commentThreads[0].start, room.commentThreads[0].end], [5, 19]);
 });
 
 test("comments in blocks outside the editor's window keep their words through a window's move and a Replace all", async () => {

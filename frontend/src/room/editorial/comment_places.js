@@ -6,7 +6,7 @@
 import { refusalWords } from "../../ui/refusal-words.js";
 import { commentMarksTransaction, keptMarks, markedPlaces, onItsWords, recordWords, threadOf, withRestoredMarks, wordsBetween }
   from "./comment_marks.js";
-import { blockOffset, blockText, textOffset } from "../editor/block_text.js";
+import { blockOffset, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
 import { docFromBlocks } from "../editor/chapter_doc.js";
 import { range, rewordPlan } from "./reword_plan.js";
@@ -225,12 +225,13 @@ export function restoreComments(room, section, now, then, tr) {
 }
 
 // The text of block `id` in a long chapter's state (the editor's document and the records around
-// it), counted as a comment counts it; null when the chapter has no such block.
+// it), counted as a comment counts it, a note's call as onItsWords reads it (whatever its number);
+// null when the chapter has no such block.
 function chapterBlockText(chapter, id) {
   let text = null;
-  chapter.doc.forEach((node) => { if (node.isTextblock && node.attrs.src?.id === id) text = blockText(node).text; });
+  chapter.doc.forEach((node) => { if (node.isTextblock && node.attrs.src?.id === id) text = wordsBetween(node, 0, node.content.size); });
   const record = text == null && [...chapter.before, ...chapter.after].find((b) => b.id === id);
-  return record ? recordText(record) : text;
+  return record ? recordWords(record) : text;
 }
 
 // Where the words at `start`..`end` of the text `before` are in the text `after`, the two

@@ -8,7 +8,7 @@ import { docFromBlocks, blocksFromDoc } from "../../frontend/src/room/editor/cha
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { rewordRuns, wordDiff } from "../../frontend/src/room/editorial/text_diff.js";
 import { continuityNotes } from "../../frontend/src/room/editorial/continuity_check.js";
-import { revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
+import { anchorWords, revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
 import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPlaces, onItsWords }
   from "../../frontend/src/room/editorial/comment_marks.js";
 import { restoreComments, storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
@@ -513,6 +513,13 @@ test("an undo in a long chapter takes a comment made since back to its words whe
   const then = chapter([{ text: "Down by the river." }, call("3"), { text: " More." }], { places: new Map() });
   restoreComments(room, { id: "c" }, now, then, {});
   assert.deepEqual([room.commentThreads[0].start, room.commentThreads[0].end], [5, 19]);
+});
+
+test("a comment an accepted suggestion parked on no words says its words are gone while the room knows it parked it", () => {
+  const t = { id: "t", sectionId: "c", blockId: "p", start: 4, end: 4, quote: "dropped words", messages: [] };
+  const room = (parked) => ({ flush() {}, commentThreads: [t], current: { id: "c", nodes: [{ kind: "paragraph", id: "p", runs: [{ text: "Kept" }] }] },
+    parkedComments: parked ? new Map([["t", { sectionId: "c", parks: [] }]]) : new Map() });
+  assert.deepEqual([anchorWords(room(true), t), anchorWords(room(false), t)], ["gone", "none"]);
 });
 
 test("comments in blocks outside the editor's window keep their words through a window's move and a Replace all", async () => {

@@ -73,13 +73,14 @@ export function cursorBlockId(room) {
 // What comment `thread` of the open chapter is on now: "words" while its place holds its words
 // (it begins and ends with its quote's first and last words, see onItsWords), "gone" once they
 // were deleted, "none" when its place holds no words at all (an imported comment its importer
-// could not place on words of the text, whose words were never there to delete); "words" for a
-// comment of another chapter.
+// could not place on words of the text, whose words were never there to delete; "gone" for one
+// an accepted suggestion parked on no words, see parkDroppedComments, while the room knows it);
+// "words" for a comment of another chapter.
 export function anchorWords(room, thread) {
   room.flush();
   const now = room.commentThreads?.find((t) => t.id === thread.id) ?? thread;
   if (!room.current || room.current.id !== now.sectionId) return "words";
-  if (!(now.end > now.start)) return "none";
+  if (!(now.end > now.start)) return room.parkedComments?.has(now.id) ? "gone" : "none";
   const block = room.current.nodes?.find((b) => b.id === now.blockId);
   return block && onItsWords(recordWords(block).slice(now.start, now.end), now.quote) ? "words" : "gone";
 }

@@ -96,3 +96,45 @@ TEST_F(WritingRoom, TwoClicksOnAMenuWhileTheWindowIsBusyLeaveItOpen) {
   EXPECT_EQ(ask_page("String(document.querySelector('[data-menu=Export]').getAttribute('aria-expanded'))"),
             "false");
 }
+
+// The page docked by its keys, and the Export menu clicked at once, then again half a second later
+// by an author who saw nothing come: the menu is shown before the second click, or open after it.
+// (The window once held the first click after Ctrl+Alt+ a key for a second, waiting for the page to
+// see the Ctrl and Alt that WebKit hands back unused; the two clicks then reached the page
+// together, and the second closed what the first had opened.)
+TEST_F(WritingRoom, TheExportMenuClickedTwiceRightAfterDockingThePageByKeysIsSeen) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(
+      invoke("create_project", "{\"name\":\"Lantern\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  open(book, "Lantern");
+  keys("ctrl+shift+n F6");
+  type("The lamp was lit at dusk.");
+  Box exports;
+  std::sscanf(
+      ask_page("(() => { const r = document.querySelector('[data-menu=Export]').getBoundingClientRect(); "
+               "return [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()")
+          .c_str(),
+      "%d,%d,%d,%d", &exports.left, &exports.top, &exports.right, &exports.bottom);
+  ASSERT_GT(exports.right, exports.left);
+  run(environment() + "xdotool mousemove --sync " + std::to_string(exports.x(0.5)) + " " +
+      std::to_string(exports.y(0.5)));
+  // When the menu was first drawn on screen, and when each press on its button was made.
+  ask_page(
+      "(() => { const b = document.querySelector('[data-menu=Export]'); window.__menu = { presses: [] };"
+      " b.addEventListener('pointerdown', (e) => window.__menu.presses.push(e.timeStamp), true);"
+      " new MutationObserver(() => { if (b.getAttribute('aria-expanded') === 'true') "
+      "requestAnimationFrame(() =>"
+      " { window.__menu.shown ??= performance.now(); }); }).observe(b, { attributes: true }); return ''; "
+      "})()");
+  keys("ctrl+alt+i");
+  run(environment() + "xdotool click 1 sleep 0.5 click 1");
+  ASSERT_TRUE(wait_page("dock", "Typeset page"));
+  std::this_thread::sleep_for(3s);
+  ASSERT_EQ(ask_page("String(window.__menu.presses.length)"), "2");
+  const std::string open =
+      ask_page("document.querySelector('[data-menu=Export]').getAttribute('aria-expanded')");
+  const std::string seen = ask_page("String(window.__menu.shown < window.__menu.presses[1])");
+  EXPECT_TRUE(seen == "true" || open == "true")
+      << "the menu was not shown before the second click (" << ask_page("JSON.stringify(window.__menu)")
+      << ") and is " << (open == "true" ? "open" : "closed") << " after it";
+}

@@ -145,11 +145,23 @@ TEST_F(ShareGuests, RowsStayInPlaceAndSendingAGuestAwayIsAskedFirst) {
 
 // The invitation code typed at once after the click into its field, in one stream of events with
 // nothing waited for between them, on the join screen from an empty home and in the share dialog
-// of the imported novel: the first letter is not lost ("bennet2027" once read "ENNET2027").
+// of the imported novel: the first letter is not lost ("bennet2027" once read "ENNET2027"). Both
+// are reached by the mouse, as an author who came by the menus: no key comes between the last
+// click and this one. The page is busy with the pointer's move onto the field (as it is while it
+// reads the rest of a book): WebKit keeps the click behind that move while it gives the page the
+// first key at once, which then reaches the control that had the keyboard before the click.
 TEST_F(ShareGuests, AnInvitationCodeTypedAtOnceAfterItsClickKeepsItsFirstLetter) {
+  const auto click = [&](const Box& at) {
+    ASSERT_GT(at.right, at.left);
+    click_at(at.x(0.5), at.y(0.5));
+  };
   const auto click_and_type = [&](const std::string& field, const std::string& text) {
     const Box at = box_of(field);
     ASSERT_GT(at.right, at.left) << field;
+    ask_page(
+        "(document.addEventListener('pointermove', function busy() { document.removeEventListener("
+        "'pointermove', busy, true); const t = performance.now(); while (performance.now() - t < 400); }, "
+        "true), '')");
     run(environment() + "xdotool mousemove --sync " + std::to_string(at.x(0.5)) + " " +
         std::to_string(at.y(0.5)) + " click 1 type --delay 40 " + quoted(text));
   };
@@ -166,8 +178,7 @@ TEST_F(ShareGuests, AnInvitationCodeTypedAtOnceAfterItsClickKeepsItsFirstLetter)
   const fs::path books = dir_ / "books";
   fs::create_directories(books);
   start_on_shelf();
-  ASSERT_TRUE(focus_on("join-shared"));
-  keys("Return");
+  ASSERT_NO_FATAL_FAILURE(click(box_of("#join-shared")));
   for (int i = 0; i < 100 && box_of("#join-code").right == 0; ++i) std::this_thread::sleep_for(100ms);
   click_and_type("#join-code", "bennet2027");
   EXPECT_EQ(typed_into("join-code", 10), "bennet2027");
@@ -185,7 +196,19 @@ TEST_F(ShareGuests, AnInvitationCodeTypedAtOnceAfterItsClickKeepsItsFirstLetter)
   ASSERT_TRUE(focus_on("import-make"));
   keys("Return");
   ASSERT_TRUE(wait_page("room", "open", 180s));
-  keys("ctrl+alt+v");
+  ASSERT_NO_FATAL_FAILURE(click(box_of("[data-menu=Book]")));
+  // The menu's entry once the menu is shown (a busy page takes the click late).
+  Box share;
+  for (int i = 0; i < 100 && share.right == 0; ++i) {
+    std::sscanf(ask_page("(() => { const e = [...document.querySelectorAll('.menu:not([hidden]) button')]"
+                         ".find((b) => b.textContent.startsWith('Share this book')); const r = "
+                         "e?.getBoundingClientRect(); return r ? [r.left, r.top, r.right, r.bottom]"
+                         ".map(Math.round).join(',') : ''; })()")
+                    .c_str(),
+                "%d,%d,%d,%d", &share.left, &share.top, &share.right, &share.bottom);
+    if (share.right == 0) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_NO_FATAL_FAILURE(click(share));
   ASSERT_TRUE(wait_page("panel", "Share this book"));
   click_and_type("#share-code", "bennet2027");
   EXPECT_EQ(typed_into("share-code", 10), "bennet2027") << page_value("focus");

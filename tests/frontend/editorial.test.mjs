@@ -812,8 +812,8 @@ test("a comment an accepted suggestion cut short gets its words back with the un
       later((tr) => tr.insertText("So ", position(tr.doc, "p3") + 1)), null],
   ];
   // null: the words the split leaves are not the comment's first and last, so while it is accepted
-  // the comment is marked nowhere (where its place then stands does not matter); its undo gives
-  // them all back.
+  // the comment is marked nowhere, its place kept at its offsets as any comment's whose words are
+  // gone; its undo gives them all back.
   for (const n of [8, kWindowBlocks + 10]) for (const [name, text, words, after, next, cut] of rows) {
     const r = commentedRoom(n, [{ ...commentOn("p3", text.indexOf(words), text.indexOf(words) + words.length, false, words), id: "t" }], [], [], { p3: text });
     for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);

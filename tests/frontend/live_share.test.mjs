@@ -389,24 +389,6 @@ test("notes a guest's paste brings are numbered as the host's own paste numbers 
   }
 });
 
-test("under a chosen scheme a guest shows a sign-marked note with the number the host shows, the chapter sent as the session sends it", () => {
-  const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [{ kind: "paragraph", id: "p1", runs: [{ text: "Dues" }, { text: "1", footnoteRef: "a" }] },
-    { kind: "Footnote", id: "a", marker: "1", content: [{ text: "A." }] }] };
-  const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: [{ kind: "paragraph", id: "p2", runs: [{ text: "Again" }, { text: "1", footnoteRef: "a" },
-    { text: "Tolls" }, { text: "*", footnoteRef: "s" }, { text: "Clerks" }, { text: "3", footnoteRef: "b" }] },
-  { kind: "Footnote", id: "s", marker: "*", content: [{ text: "S." }] }, { kind: "Footnote", id: "b", marker: "3", content: [{ text: "B." }] }] };
-  const room = roomOf([ch1, ch2], ch2);
-  Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
-  for (const name of ["signsScheme", "otherChaptersNoteNumbers"]) room[name] = Room.prototype[name].bind(room);
-  const printed = (state) => state.plugins.flatMap((p) => p.props.decorations?.call(p, state)?.find() ?? [])
-    .filter((d) => d.spec.printed !== undefined).map((d) => `${d.from === d.to ? "call" : "card"} ${d.spec.printed}`).sort();
-  const kept = room.keptFor(ch2);
-  const hub = new LiveHub(room, ch2, () => {});
-  const g = sharedGuest(JSON.parse(JSON.stringify(hub.snapshot())), "g1", []);
-  assert.deepEqual(printed(kept.state), ["call 2", "card 2"]);
-  assert.deepEqual(printed(g.view.state), printed(kept.state));
-});
-
 test("a guest's Remove of a note card under \"continuous\" numbers the shared chapter and the later ones as print counts them", () => {
   const called = (id, text, ref, marker) => [{ kind: "paragraph", id, runs: [{ text }, { text: marker, footnoteRef: ref }] },
     { kind: "Footnote", id: ref, marker, content: [{ text: `On ${text}.` }] }];

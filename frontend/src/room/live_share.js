@@ -13,7 +13,6 @@ import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirr
 import { beyondMeta, kWindowBlocks } from "./chapter_window.js";
 import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState, notePasteRules } from "./editor/editor.js";
-import { callRefs } from "./marks/note_cards.js";
 import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
@@ -55,24 +54,6 @@ function takenNotes(was, doc) {
   return [...kinds.values()];
 }
 
-// Where the shared chapter's count of footnotes stands under a chosen "Footnote numbers" (the
-// room's signsScheme, or null), as a payload carries it, and back: of the notes numbered before it
-// and the marks of those outside it, only the ones the chapter `doc` calls.
-function signsToSend(scheme, doc) {
-  if (!scheme) return null;
-  const called = new Set();
-  doc.descendants((node) => { for (const ref of callRefs(node)) if (ref.startsWith("footnoteRef:")) called.add(ref.slice("footnoteRef:".length)); });
-  const ofCalled = (map) => [...(map ?? [])].filter(([id]) => called.has(id));
-  return { start: scheme.start, seen: ofCalled(scheme.seen), markers: ofCalled(scheme.markers), noted: [...(scheme.noted ?? [])] };
-}
-
-function signsReceived(sent) {
-  if (!Number.isInteger(sent?.start)) return null;
-  const pairs = (list) => (Array.isArray(list) ? list.filter((p) => Array.isArray(p) && p.length === 2) : []);
-  return { start: sent.start, seen: new Map(pairs(sent.seen)), markers: new Map(pairs(sent.markers)),
-    noted: new Set(Array.isArray(sent.noted) ? sent.noted : []) };
-}
-
 // The host's side: one section of the open room, its history of steps, and the payloads that
 // go out through `send(payload, to)` (to one guest, or to all when `to` is undefined).
 export class LiveHub {
@@ -108,7 +89,7 @@ export class LiveHub {
     const doc = kept ? kept.state.doc : schema.nodes.doc.createAndFill();
     // The chapter named as the room names it, so a guest's heading calls a numbered one by its number.
     return { kind: "chapter", sectionId: this.section?.id ?? null, title: this.section ? sectionTitle(this.section) : "",
-      version: this.version, doc: doc.toJSON(), signs: signsToSend(this.room.signsScheme?.(this.section), doc) };
+      version: this.version, doc: doc.toJSON() };
   }
 
   // An edit of the host's own, told by the room after it was applied. `transactions`: `tr` and
@@ -248,9 +229,7 @@ export class SharedChapter {
   }
 
   startingState(chapter) {
-    // Under a chosen "Footnote numbers" a sign-marked note shows the number the host shows it with.
-    const signs = signsReceived(chapter.signs);
-    const base = chapterState(schema.nodeFromJSON(chapter.doc), null, undefined, undefined, () => signs);
+    const base = chapterState(schema.nodeFromJSON(chapter.doc));
     return EditorState.create({ doc: base.doc,
       plugins: [...base.plugins, collab({ version: chapter.version, clientID: this.clientID })] });
   }

@@ -91,7 +91,7 @@ class Element extends Node {
   set outerHTML(_) { throw new Error(`outerHTML set on <${this.tagName.toLowerCase()}>`); }
   insertAdjacentHTML() { throw new Error("insertAdjacentHTML used"); }
   addEventListener(type, fn) { if (!this.listeners.has(type)) this.listeners.set(type, []); this.listeners.get(type).push(fn); }
-  removeEventListener(type, fn) { const l = this.listeners.get(type); if (l) l.splice(l.indexOf(fn), 1); }
+  removeEventListener(type, fn) { const l = this.listeners.get(type), at = l ? l.indexOf(fn) : -1; if (at >= 0) l.splice(at, 1); }
   dispatch(type, props = {}) {
     const event = { type, target: this, defaultPrevented: false, preventDefault() { this.defaultPrevented = true; }, stopPropagation() {}, ...props };
     for (let n = this; n; n = n.parentNode) for (const fn of [...(n.listeners?.get(type) ?? [])]) fn(event);
@@ -128,7 +128,7 @@ export function installDocument() {
     createElement: (tag) => new Element(doc, tag),
     createTextNode: (text) => new Text(doc, String(text)),
     addEventListener(type, fn) { if (!this.listeners.has(type)) this.listeners.set(type, []); this.listeners.get(type).push(fn); },
-    removeEventListener(type, fn) { const l = this.listeners.get(type); if (l) l.splice(l.indexOf(fn), 1); },
+    removeEventListener(type, fn) { const l = this.listeners.get(type), at = l ? l.indexOf(fn) : -1; if (at >= 0) l.splice(at, 1); },
     getElementById(id) { return this.root.querySelector(`#${id}`); },
     querySelector(s) { return this.root.querySelector(s); },
     querySelectorAll(s) { return this.root.querySelectorAll(s); },

@@ -2236,3 +2236,36 @@ test("a list calling a note cut and pasted in another chapter brings the note's 
     assert.equal(JSON.stringify(section.nodes).includes("NOTE-TEXT-nL"), false, `${how}: and leaves the chapter cut from`);
   }
 });
+
+test("a book opened from a panel leaves the old room as the shelf's button does: its bar's listener, sharing and sessions end", async () => {
+  const doc = installDocument();
+  const { AppBar } = await import("../../frontend/src/room/bar/app_bar.js");
+  const ended = [];
+  doc.dispatchEvent = (e) => { ended.push(e.type); };
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const records = [];
+  bridge.invoke = async (command, args) => { if (command === "provenance_record") records.push(...args.events); return null; };
+  try {
+    const opened = [];
+    const room = Object.assign(Object.create(Room.prototype), {
+      host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, pending: { size: 0 }, whole: Promise.resolve(true),
+      current: null, writingSession: true, keys: () => {}, view: { destroy() {} },
+      liveShare: { roomClosing: async () => ended.push("sharing") }, worldBeside: { leave: async () => ended.push("world") },
+      openOther: (other) => opened.push(other), save: async () => true,
+      panels: [{ title: "Branches", mount: (box, context) => context.openProject("/books/b") }],
+    });
+    doc.body.dataset.room = "a";
+    room.bar = new AppBar([{ name: "File", items: [{ label: "Save", run() {} }] }]);
+    doc.addEventListener("keydown", room.keys, true);
+    room.showPanel(room.panels[0]);
+    for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
+    assert.deepEqual(opened, ["/books/b"]);
+    assert.equal(doc.listeners.get("pointerdown")?.length ?? 0, 0);
+    assert.equal(doc.listeners.get("keydown")?.length ?? 0, 0);
+    assert.deepEqual(records, [{ kind: "session_end" }]);
+    assert.deepEqual(ended, ["sharing", "sorvel-writing-session-end", "world"]);
+    assert.equal(doc.body.dataset.room, undefined);
+  } finally {
+    bridge.invoke = invoke;
+  }
+});

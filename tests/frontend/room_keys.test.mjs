@@ -156,3 +156,35 @@ test("a letter, Enter or a paste over a selected note card goes into the text af
     else assert.ok(view.state.selection instanceof TextSelection, `${what}: the cursor stands in the text`);
   }
 });
+
+test("letters a dialog keeps for the field clicked next are those that reached no control: a list chosen in by letter keeps none", async () => {
+  const { parseHTML } = await import("linkedom");
+  const { keepEarlyKeys } = await import("../../frontend/src/ui/early_keys.js");
+  const cases = [
+    ["button", "e", "Mariae"],   // lost on a button: the field takes it
+    ["select", "e", "Maria"],    // the list's own choosing by letter
+    ["button", " ", "Maria"],    // a button's own Space
+  ];
+  for (const [on, key, expected] of cases) {
+    const { document: page } = parseHTML(`<dialog><select><option>EPUB</option><option>PDF</option></select>
+      <button type="button">Go</button><input value="Maria"></dialog>`);
+    const dialog = page.querySelector("dialog"), field = page.querySelector("input");
+    field.selectionStart = field.selectionEnd = field.value.length;
+    field.setRangeText = (text, from, to) => { field.value = field.value.slice(0, from) + text + field.value.slice(to); };
+    keepEarlyKeys(dialog);
+    const fire = (target, type, props = {}) => target.dispatchEvent(Object.assign(new page.defaultView.Event(type, { bubbles: true }), props));
+    const inputs = [];
+    field.addEventListener("input", () => inputs.push(field.value));
+    const nodeEvent = globalThis.Event;
+    globalThis.Event = page.defaultView.Event;  // the field tells of its new text with the page's own events
+    try {
+      fire(page.querySelector(on), "keydown", { key });
+      fire(field, "pointerdown");
+      fire(field, "focusin");
+    } finally {
+      globalThis.Event = nodeEvent;
+    }
+    assert.deepEqual(inputs, expected === "Maria" ? [] : [expected], `${JSON.stringify(key)} on a ${on}: input`);
+    assert.equal(field.value, expected, `${JSON.stringify(key)} on a ${on}`);
+  }
+});

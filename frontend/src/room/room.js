@@ -1533,15 +1533,22 @@ export class Room {
 
   async close() {
     if (!(await this.save(false))) return;
+    await this.leaveBook();
+    this.onClose();
+  }
+
+  // The book is left, saved (back to the shelf, or another book opened from a panel): its sharing,
+  // sessions and the room's listeners end with it.
+  async leaveBook() {
     await this.liveShare?.roomClosing?.();  // a book shared live stops being shared when it closes
     this.endWritingSession();
     this.endDeskSession();
     await this.worldBeside?.leave();
     delete document.body.dataset.room;
+    clearTimeout(this.timer);
     document.removeEventListener("keydown", this.keys, true);
     this.bar?.destroy();
     this.view?.destroy();
-    this.onClose();
   }
 }
 

@@ -59,8 +59,7 @@ export const panelMethods = {
       openProject: async (other) => {           // saves, closes this book and opens another
         dialog.close();
         if (!this.openOther || !(await this.save(false))) return;
-        document.removeEventListener("keydown", this.keys, true);
-        this.view?.destroy();
+        await this.leaveBook();
         this.openOther(other);
       },
     };

@@ -1066,8 +1066,8 @@ export class Room {
     // Under "continuous" a note marked by a sign takes a number in print's count: one taken away
     // is followed as a numbered one is.
     const signs = activeProfile(this.book)?.noteNumbering?.trim() === "continuous";
-    const hadSigns = kept.signs ?? (signs ? signedNotes(section.nodes) : new Map());
-    kept.signs = signs ? signedNotes(blocks) : new Map();
+    const hadSigns = kept.signedNotes ?? (signs ? signedNotes(section.nodes) : new Map());
+    kept.signedNotes = signs ? signedNotes(blocks) : new Map();
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
     // A note an undo or redo put back under a new identifier (its passage pasted into another
@@ -1100,7 +1100,7 @@ export class Room {
     // its undo would put them back on numbers the book has moved away from.
     const gone = (s, kind) => {
       const kept = this.states.get(s);
-      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id) && !kept.signs?.has(n.id)) : [];
+      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id) && !kept.signedNotes?.has(n.id)) : [];
     };
     const move = (list, kind, by) => {
       for (const s of list) {

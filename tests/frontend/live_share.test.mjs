@@ -12,7 +12,7 @@ import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
-import { undo } from "prosemirror-history";
+import { redo, undo } from "prosemirror-history";
 import { removeCard } from "../../frontend/src/room/marks/note_numbers.js";
 import { parseHTML } from "linkedom";
 
@@ -395,7 +395,7 @@ test("a guest's Remove of a note card under \"continuous\" numbers the shared ch
   const markers = (s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
   // Each row: the marker of the shared chapter's first note (whose card the guest removes), the
   // chapter the host has open. Print reads 1,2 | 3 | 4 after either.
-  for (const [first, open] of [["*", 2], ["*", 1], ["3", 2]]) {
+  for (const [first, open] of [["*", 2], ["*", 1], ["*", 0], ["3", 2], ["3", 1], ["3", 0]]) {
     const how = `${first} removed, the host in chapter ${open + 1}`;
     const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [...called("p1", "One", "a", "1"), ...called("p2", "Two", "b", "2")] };
     const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: [...called("q1", "Sound", "c", first), ...called("q2", "Dues", "d", "4")] };
@@ -412,10 +412,20 @@ test("a guest's Remove of a note card under \"continuous\" numbers the shared ch
     let at = null;
     g.view.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === "c") at = pos; });
     g.view.dispatch(removeCard(g.view.state, at));
-    for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
-    for (const payload of sent.splice(0)) g.receive(payload);
-    room.flush(ch2);
+    const pass = () => {
+      for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+      for (const payload of sent.splice(0)) g.receive(payload);
+      room.flush(ch2);
+    };
+    pass();
     assert.equal([ch1, ch2, ch3].map(markers).join("|"), "1,2|3|4", how);
     assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("")), ["Sound", "Dues3", "3"], `${how}: the guest follows`);
+    // The guest's undo gives back what the Remove changed, the later chapters with it; a redo takes it again.
+    for (const [name, command, after] of [["undo", undo, `1,2|${first},4|5`], ["redo", redo, "1,2|3|4"]]) {
+      assert.ok(command(g.view.state, (tr) => g.view.dispatch(tr)));
+      pass();
+      assert.equal([ch1, ch2, ch3].map(markers).join("|"), after, `${how}, then ${name}`);
+      assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? ""), blocksFromDoc(kept.state.doc).map((b) => b.marker ?? ""), `${how}, then ${name}: the guest follows`);
+    }
   }
 });

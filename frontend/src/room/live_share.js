@@ -156,6 +156,13 @@ export class LiveHub {
     if ((chosen === "continuous" || chosen === "per_chapter") && this.room.notesRemoved) {
       for (const block of takenNotes(kept.state.doc, tr.doc)) this.room.notesRemoved(this.section, tr, kept.state.doc, block);
     }
+    // Notes the batch brought (a guest's paste, or its undo of a Remove) are numbered as the host's
+    // own paste numbers them, in the same change: the guest numbered them from what it holds, the
+    // chapter alone; the host knows the book. The later chapters then follow the chapter as it
+    // ends, the numbers the host gave back with the notes among it (a Remove's undo takes back all
+    // it changed, though the host's numbering of it is no step of the guest's history).
+    const kinds = pastedKinds(kept.state.doc, tr.doc);
+    if (kinds.size) this.room.placePastedNotes(tr, kept.state.doc, [], kinds, this.section);
     tr.setMeta(remoteMeta, true).setMeta("addToHistory", false);
     const was = kept.state.doc;
     this.apply(tr);
@@ -169,17 +176,6 @@ export class LiveHub {
       const renamed = renameNotes(kept.state.tr, ids).setMeta("addToHistory", false);
       this.apply(renamed.setMeta(remoteMeta, true));
       this.record(renamed.steps, "host");
-    }
-    // Notes the batch brought (a guest's paste) are numbered as the host's own paste numbers them:
-    // the guest numbered them from what it holds, the chapter alone; the host knows the book. The
-    // later chapters move clear of them as the chapter changes.
-    const kinds = pastedKinds(was, kept.state.doc);
-    if (kinds.size) {
-      const numbered = this.room.placePastedNotes(kept.state.tr, was, [], kinds, this.section);
-      if (numbered.docChanged) {
-        this.apply(numbered.setMeta(remoteMeta, true).setMeta("addToHistory", false));
-        this.record(numbered.steps, "host");
-      } else this.room.followLaterNotes(this.section, kept);
     }
     return true;
   }

@@ -343,6 +343,35 @@ std::optional<model::ContentNode> reread_conversation(
     at = next + between.size();
   }
   if (lines.size() > 8 * book.size() + 64) return std::nullopt;
+  // The copy differing from the book only in one message's text line, kept for the most part, is
+  // that message edited: read so at once when it writes the copy, with no alignment.
+  {
+    std::optional<std::size_t> edited;  // the message whose text line differs
+    bool one_text = true;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < book.size() && one_text; ++b)
+      for (std::size_t f = 0; f < kFields && one_text; ++f) {
+        if (!book_lines[b][f]) continue;
+        if (at >= lines.size())
+          one_text = false;
+        else if (lines[at] != *book_lines[b][f]) {
+          one_text = f == kText && !edited && !model::utf::is_blank(lines[at]) &&
+                     keeps_most_of(*book_lines[b][f], lines[at]);
+          edited = b;
+        }
+        ++at;
+      }
+    if (one_text && edited && at == lines.size()) {
+      model::TextConversation out = talk;
+      std::size_t text_at = 0;
+      for (std::size_t b = 0; b <= *edited; ++b)
+        for (std::size_t f = 0; f < kFields; ++f)
+          if (book_lines[b][f] && (b < *edited || f < kText)) ++text_at;
+      out.messages[*edited].text = std::string(lines[text_at]);
+      model::ContentNode node{std::move(out)};
+      if (writes_copy(node)) return node;
+    }
+  }
   struct Read {
     std::array<std::optional<std::string>, kFields> lines;
     std::optional<std::string> timestamp, status;

@@ -2584,6 +2584,29 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy[2].reactions = "🎉";
     rows.push_back({"reactions put on a message before one with reactions", book, copy});
   }
+  // Reactions with a count put on a message are its reactions, not the next one's date.
+  {
+    std::vector<Shown> book;
+    for (std::size_t m = 0; m < 7; ++m) book.push_back({m, line(m), "", ""});
+    book[0].date = "Monday";
+    book[5].date = "Tuesday";
+    book[1].reactions = book[5].reactions = "❤️";
+    for (const char* reactions : {"👍 2", "❤️ 5", "+1", "x2"}) {
+      auto copy = book;
+      copy[2].reactions = reactions;
+      rows.push_back({"reactions with a count put on a message", book, copy});
+    }
+  }
+  // A new message without a time pasted before a dated, replied message: the date stays that
+  // message's, not the new one's time.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "Monday"},
+                               {1, "Five minutes.", "", "delivered", "", "", "🔥"},
+                               {2, "Bring the map.", "Five minutes.", "read", "", "March 3"}};
+    auto copy = book;
+    copy.insert(copy.begin() + 2, {1, "New message here.", "", "", "none"});
+    rows.push_back({"a new untimed message pasted before a dated, replied message", book, copy});
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {

@@ -343,6 +343,35 @@ std::optional<model::ContentNode> reread_conversation(
     at = next + between.size();
   }
   if (lines.size() > 8 * book.size() + 64) return std::nullopt;
+  // The copy differing from the book only in one message's text line, kept for the most part, is
+  // that message edited: read so at once when it writes the copy, with no alignment.
+  {
+    std::optional<std::size_t> edited;  // the message whose text line differs
+    bool one_text = true;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < book.size() && one_text; ++b)
+      for (std::size_t f = 0; f < kFields && one_text; ++f) {
+        if (!book_lines[b][f]) continue;
+        if (at >= lines.size())
+          one_text = false;
+        else if (lines[at] != *book_lines[b][f]) {
+          one_text = f == kText && !edited && !model::utf::is_blank(lines[at]) &&
+                     keeps_most_of(*book_lines[b][f], lines[at]);
+          edited = b;
+        }
+        ++at;
+      }
+    if (one_text && edited && at == lines.size()) {
+      model::TextConversation out = talk;
+      std::size_t text_at = 0;
+      for (std::size_t b = 0; b <= *edited; ++b)
+        for (std::size_t f = 0; f < kFields; ++f)
+          if (book_lines[b][f] && (b < *edited || f < kText)) ++text_at;
+      out.messages[*edited].text = std::string(lines[text_at]);
+      model::ContentNode node{std::move(out)};
+      if (writes_copy(node)) return node;
+    }
+  }
   struct Read {
     std::array<std::optional<std::string>, kFields> lines;
     std::optional<std::string> timestamp, status;
@@ -357,6 +386,28 @@ std::optional<model::ContentNode> reread_conversation(
     };
     return colon != std::string_view::npos && colon >= 1 && colon <= 2 && digit(0) && digit(colon - 1) &&
            digit(colon + 1) && digit(colon + 2);
+  };
+  // Whether a line reads as reactions: emoji, each perhaps with a count ("👍 2", "❤️ 5", "+1", "x2").
+  auto reactions_form = [](std::string_view line) {
+    bool emoji = false, any = false;
+    for (std::size_t at = 0; at < line.size();) {
+      const auto end = std::min(line.find(' ', at), line.size());
+      const auto word = line.substr(at, end - at);
+      at = end + 1;
+      if (word.empty()) continue;
+      any = true;
+      if (std::none_of(word.begin(), word.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+        emoji = true;
+        continue;
+      }
+      const bool marked = word.size() > 1 && (word[0] == '+' || word[0] == 'x' || word[0] == 'X');
+      if (!std::all_of(word.begin() + (marked ? 1 : 0), word.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return false;
+      emoji = emoji || marked;
+    }
+    return any && emoji;
   };
   auto same_but_case = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -408,6 +459,13 @@ std::optional<model::ContentNode> reread_conversation(
     if (own[kText]) ++unshown[*own[kText]];
   for (const auto line : lines)
     if (const auto found = unshown.find(line); found != unshown.end()) --found->second;
+  // A date is taken away only when fewer lines show it than messages have it: else the line is that
+  // message's date, not a new message's time.
+  std::map<std::string_view, std::ptrdiff_t> dates_unshown;  // by date, the messages having it less the lines
+  for (const auto& own : book_lines)
+    if (own[kDate]) ++dates_unshown[*own[kDate]];
+  for (const auto line : lines)
+    if (const auto found = dates_unshown.find(line); found != dates_unshown.end()) --found->second;
   std::vector<bool> text_shown(book.size());
   for (std::size_t b = 0; b < book.size(); ++b) {
     const auto& text = book_lines[b][kText];
@@ -439,9 +497,12 @@ std::optional<model::ContentNode> reread_conversation(
       most = own[kText] && read.lines[kText] && keeps_most_of(*own[kText], *read.lines[kText]) ? 1 : 0;
     const bool most_text = same_text || (same_sender && most == 1);
     if (!same_sender || !most_text) return std::nullopt;
+    if (own[kDate] && !read.lines[kDate] && dates_unshown[*own[kDate]] <= 0) return std::nullopt;
     // A clock time ("9:33") before a message is the time line of the one before it, not a date put
     // on it.
     if (read.lines[kDate] && !own[kDate] && clock_time(*read.lines[kDate])) return std::nullopt;
+    // Reactions ("👍 2") before a message are reactions put on the one before it, not a date put on it.
+    if (read.lines[kDate] && !own[kDate] && reactions_form(*read.lines[kDate])) return std::nullopt;
     // A time line ("9:05", "Read", "9:05 · Delivered") is the message's time, not reactions.
     if (read.time_as_reactions && read.lines[kReactions] != own[kReactions]) return std::nullopt;
     // A sender's name after a message is the next message's first line, not a time or reactions put

@@ -454,16 +454,6 @@ test("a comment is on its words while its place begins with its quote's first wo
     ["by the river.12", "by the river.3", false],
     ["p4 of", "p3 of", false],
     ["p3 x mp3", "p3 x p3", false],
-    // A note's call at either end of the quote or of the place does not decide (one deleted leaves
-    // the words), but a comment on a call alone needs its call.
-    ["by the river.", "by the river.3", true],
-    ["Down by the river\uE000", "Down by the river", true],
-    [" More.", "3 More.", true],
-    ["\uE000 More.", "More.", true],
-    ["", "3", false],
-    ["More.", "3", false],
-    ["the end \uE000", "the end 3", true],
-    ["the end", "the end 3", false],
     // A quote the comments file cut to its first 500 characters tells its first word only, however
     // long the passage is now.
     [`${long.slice(0, 600)} more`, long.slice(0, 500), true],

@@ -25,18 +25,15 @@ export const threadOf = (mark) => mark.spec.thread;
 // is marked nowhere (its words and thread kept in the margin). Words are whole: one ends at a
 // space, a sign or the place's end. A note's call in `text` is written as its digits' kCall (see
 // wordsBetween, recordWords) and stands for any number in the quote, as its number may change;
-// digits of the text itself are words like any other. A call at either end of the quote or of the
-// place does not decide (one deleted there leaves the words), but a comment on a call alone needs
-// its call. A quote the comments file cut short tells its first word only, however long its
-// passage is now.
+// digits of the text itself are words like any other. A quote the comments file cut short tells
+// its first word only, however long its passage is now.
 export function onItsWords(text, quote) {
   const said = wordsOf(quote ?? "");
   if (!said.length) return true;
   const here = wordsOf(text);
   if (!here.length) return false;
   const cut = [...quote].length >= kQuoteCut;
-  const ends = (h, w) => sameWord(h[0], w[0], 1) && (cut || sameWord(h[h.length - 1], w[w.length - 1], -1));
-  return ends(here, said) || ends(withoutEndCalls(here), withoutCallDigits(said));
+  return sameWord(here[0], said[0], 1) && (cut || sameWord(here[here.length - 1], said[said.length - 1], -1));
 }
 const kQuoteCut = 500;  // the comments file keeps a quote's first 500 characters (Unicode scalar values)
 
@@ -50,25 +47,6 @@ function wordsOf(text) {
   const all = text.split(/\s+/).filter(Boolean);
   const words = all.filter((w) => [...w].some((c) => !isSign(c)));
   return words.length ? words : all;
-}
-
-// `words` of a place without the words at its ends that are calls alone (one word at least kept).
-function withoutEndCalls(words) {
-  const call = (w) => [...w].every((c) => c === kCall || isSign(c)) && w.includes(kCall);
-  let a = 0, b = words.length;
-  while (b - a > 1 && call(words[a])) a++;
-  while (b - a > 1 && call(words[b - 1])) b--;
-  return words.slice(a, b);
-}
-
-// `words` of a quote without the digits at its ends that may have been a call: a first word of
-// digits alone (one word at least kept) and the digits the last word ends with after a letter or
-// a sign ("river.3").
-function withoutCallDigits(words) {
-  const rest = words.length > 1 && /^\d+$/u.test(words[0]) ? words.slice(1) : [...words];
-  const last = rest[rest.length - 1].replace(/(?<=\D)\d+$/u, "");
-  rest[rest.length - 1] = last;
-  return last ? rest : words;
 }
 
 // Whether `here`, the first (`dir` 1) or the last (-1) word of a comment's place, is `word` of its

@@ -2269,3 +2269,57 @@ test("a book opened from a panel leaves the old room as the shelf's button does:
     bridge.invoke = invoke;
   }
 });
+
+test("a book left twice at once is left once: the shelf's button while a panel opens another book, or two quick closes", async () => {
+  const doc = installDocument();
+  const rows = [
+    { name: "← Shelf while a panel's book waits for the save", panel: true, gone: ["open /books/b"] },
+    { name: "two quick closes", panel: false, gone: ["shelf"] },
+  ];
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  try {
+    for (const row of rows) {
+      const ended = [], records = [], gone = [];
+      doc.dispatchEvent = (e) => { ended.push(e.type); };
+      bridge.invoke = async (command, args) => { if (command === "provenance_record") records.push(...args.events); return null; };
+      let saved;
+      const saving = new Promise((resolve) => { saved = resolve; });
+      let destroyed = 0;
+      const room = Object.assign(Object.create(Room.prototype), {
+        host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, pending: { size: 0 }, whole: Promise.resolve(true),
+        current: null, writingSession: true, keys: () => {}, view: { destroy() { destroyed++; } }, bar: { destroy() {} },
+        liveShare: { roomClosing: async () => ended.push("sharing") }, worldBeside: { leave: async () => ended.push("world") },
+        openOther: (other) => gone.push(`open ${other}`), onClose: () => gone.push("shelf"), save: () => saving,
+        panels: [{ title: "Branches", mount: (box, context) => context.openProject("/books/b") }],
+      });
+      if (row.panel) {
+        room.showPanel(room.panels[0]);
+        for (let i = 0; i < 5; i++) await new Promise((resolve) => setImmediate(resolve));
+      } else room.close();
+      room.close();
+      saved(true);
+      for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
+      assert.deepEqual(gone, row.gone, row.name);
+      assert.deepEqual(records, [{ kind: "session_end" }], row.name);
+      assert.deepEqual(ended, ["sharing", "sorvel-writing-session-end", "world"], row.name);
+      assert.equal(destroyed, 1, row.name);
+    }
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+test("a close whose save failed leaves the room open, and the next close leaves it", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  const gone = [];
+  const answers = [false, true];
+  const room = Object.assign(Object.create(Room.prototype), {
+    host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, current: null, writingSession: false, keys: () => {},
+    onClose: () => gone.push("shelf"), save: async () => answers.shift(),
+  });
+  await room.close();
+  assert.deepEqual(gone, []);
+  await room.close();
+  assert.deepEqual(gone, ["shelf"]);
+});

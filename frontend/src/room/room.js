@@ -1531,10 +1531,20 @@ export class Room {
     this.start(opened, sectionId);
   }
 
-  async close() {
-    if (!(await this.save(false))) return;
+  close() { return this.leave(() => this.onClose()); }
+
+  // The book is saved and left, then `then` runs (the shelf shown, another book opened), once
+  // however often it is asked for meanwhile: "← Shelf" while a panel's book waits for the save,
+  // or a second close, does nothing more. A failed save keeps the room, to be left again later.
+  async leave(then) {
+    if (this.leaving) return;
+    this.leaving = true;
+    if (!(await this.save(false))) {
+      this.leaving = false;
+      return;
+    }
     await this.leaveBook();
-    this.onClose();
+    then();
   }
 
   // The book is left, saved (back to the shelf, or another book opened from a panel): its sharing,

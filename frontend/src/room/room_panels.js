@@ -58,9 +58,7 @@ export const panelMethods = {
       designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
       openProject: async (other) => {           // saves, closes this book and opens another
         dialog.close();
-        if (!this.openOther || !(await this.save(false))) return;
-        await this.leaveBook();
-        this.openOther(other);
+        if (this.openOther) await this.leave(() => this.openOther(other));
       },
     };
     // `data-panel` names the panel once it has drawn itself and can take keys. Panels read the

@@ -188,3 +188,50 @@ test("letters a dialog keeps for the field clicked next are those that reached n
     assert.equal(field.value, expected, `${JSON.stringify(key)} on a ${on}`);
   }
 });
+
+test("letters kept for a field without a cursor go in by the field's own rules: appended where it takes them, else the field left as it was", async () => {
+  const { parseHTML } = await import("linkedom");
+  const { keepEarlyKeys } = await import("../../frontend/src/ui/early_keys.js");
+  // As the web engine has these fields: no cursor (selectionStart null), setRangeText refused, and a
+  // value they cannot hold set empty (a number, a date) or to a default (a range's middle).
+  const number = (v) => /^-?(\d+(\.\d*)?|\.\d+)([eE][-+]?\d+)?$/.test(v);
+  const rules = {
+    number: (v) => (number(v) ? v : ""),
+    range: (v) => (number(v) ? String(Math.min(100, Math.max(0, Number(v)))) : "50"),
+    date: (v) => (/^\d{4}-\d{2}-\d{2}$/.test(v) ? v : ""),
+    email: (v) => v.replace(/[\r\n]/g, "").trim(),
+  };
+  const cases = [
+    ["number", "12", "3", "123"],
+    ["number", "12", "x", "12"],
+    ["email", "ann", "@", "ann@"],
+    ["range", "40", "7", "40"],
+    ["date", "2024-01-02", "5", "2024-01-02"],
+  ];
+  for (const [type, value, key, expected] of cases) {
+    const { document: page } = parseHTML(`<dialog><button type="button">Go</button><input type="${type}"></dialog>`);
+    const dialog = page.querySelector("dialog"), field = page.querySelector("input");
+    let held = value;
+    Object.defineProperties(field, {
+      value: { get: () => held, set: (v) => { held = rules[type](String(v)); } },
+      selectionStart: { get: () => null }, selectionEnd: { get: () => null },
+      setRangeText: { value: () => { throw new DOMException("The input element's type does not support selection.", "InvalidStateError"); } },
+    });
+    keepEarlyKeys(dialog);
+    const fire = (target, type, props = {}) => target.dispatchEvent(Object.assign(new page.defaultView.Event(type, { bubbles: true }), props));
+    const inputs = [];
+    field.addEventListener("input", () => inputs.push(field.value));
+    const nodeEvent = globalThis.Event;
+    globalThis.Event = page.defaultView.Event;
+    try {
+      fire(page.querySelector("button"), "keydown", { key });
+      fire(field, "pointerdown");
+      fire(field, "focusin");
+    } finally {
+      globalThis.Event = nodeEvent;
+    }
+    const what = `${JSON.stringify(key)} kept for a ${type} field holding ${value}`;
+    assert.equal(field.value, expected, what);
+    assert.deepEqual(inputs, expected === value ? [] : [expected], `${what}: input`);
+  }
+});

@@ -27,8 +27,26 @@ export function keepEarlyKeys(place) {
     kept = "";
     if (!given) return;
     // At once, before the letters typed after them.
-    const field = e.target;
-    field.setRangeText(given, field.selectionStart ?? field.value.length, field.selectionEnd ?? field.value.length, "end");
-    field.dispatchEvent(new Event("input", { bubbles: true }));
+    if (putIn(e.target, given)) e.target.dispatchEvent(new Event("input", { bubbles: true }));
   }, true);
+}
+
+// Puts `given` into `field` as typing would: at its cursor; a field with none (a number, an e-mail
+// address, a date, a range) refuses setRangeText, and empties itself (or takes a default) when given
+// a value it cannot hold, so it takes them at its end only when it holds them as written. False
+// when the field took nothing.
+function putIn(field, given) {
+  if (field.selectionStart != null) {
+    field.setRangeText(given, field.selectionStart, field.selectionEnd ?? field.selectionStart, "end");
+    return true;
+  }
+  const was = field.value, wanted = was + given;
+  try {
+    field.value = wanted;
+  } catch {
+    return false;  // a file field takes no text
+  }
+  if (field.value === wanted) return true;
+  field.value = was;
+  return false;
 }

@@ -1314,6 +1314,10 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
   const rows = [
     { name: "the Preface cannot be read, Enter pressed", fail: true, enter: true, cards: "1,2,3,4", keys: "text" },
     { name: "the Preface comes, Enter pressed", fail: false, enter: true, cards: "2,3,4,5", keys: "text" },
+    // Typed blind on words that take no composition: kept, they would come in as the author did not
+    // mean them. The line says they are not kept.
+    { name: "the Preface comes, letters and a Backspace typed after Enter", fail: false, enter: true, typed: ["T", "w", "Backspace", "h"],
+      cards: "2,3,4,5", keys: "text" },
     { name: "the Preface comes, the binder kept the keys", fail: false, enter: false, cards: "2,3,4,5", keys: "binder" },
   ];
   const saved = globalThis.document;
@@ -1360,9 +1364,14 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
     room.select(chapter);
     assert.equal(room.editorPlace.textContent, "Reading this section…", row.name);
     if (row.enter) room.binderKey({ key: "Enter", preventDefault() {} }, chapter);
+    for (const key of row.typed ?? []) doc.activeElement.dispatch("keydown", { key });
+    if (row.typed) {
+      assert.equal(room.editorPlace.textContent, "Reading this section… It is not ready for typing yet: what you type here is not kept.", row.name);
+    }
     answer();
     for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
     assert.equal(shown, row.cards, row.name);
+    assert.match(room.keptFor(chapter).state.doc.textContent, /^Toll/, row.name);
     assert.equal(doc.activeElement === text ? "text" : doc.activeElement === item ? "binder" : "elsewhere", row.keys, row.name);
     if (row.fail) {
       assert.deepEqual(said, ["“Preface” could not be read, so the note numbers shown here leave out its notes: The disk is not there."]);

@@ -697,7 +697,17 @@ export class Room {
       // Its blocks, or those of the sections whose notes its numbers count on from, are on their
       // way: the section shows once they are here (with the keys, when nothing else took them).
       this.toolbar.hidden = true;
-      this.editorPlace.append(el("p", { class: "no-text reading", role: "status", tabindex: "-1" }, "Reading this section…"));
+      const reading = el("p", { class: "no-text reading", role: "status", tabindex: "-1" }, "Reading this section…");
+      // What is typed here is not kept for the text: typed blind, on words that take no composition,
+      // it would come in as the author did not mean it. The words say so, rather than losing it unseen.
+      const notKept = () => this.setText(reading, "Reading this section… It is not ready for typing yet: what you type here is not kept.");
+      reading.addEventListener("keydown", (e) => {
+        const typing = (e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey)
+          || ["Enter", "Backspace", "Delete", "Dead", "Process"].includes(e.key);
+        if (typing) notKept();
+      });
+      reading.addEventListener("paste", notKept);
+      this.editorPlace.append(reading);
       this.showWhenRead(section, before);
     } else if (section && hasText(section)) {
       // Shown before and none of its edits stored: its numbers as they stand now (a note added or

@@ -2318,16 +2318,17 @@ test("a book left twice at once is left once: the shelf's button while a panel o
   }
 });
 
-test("a close whose save failed leaves the room open, and the next close leaves it", async () => {
+test("a close whose save failed or threw leaves the room open, and the next close leaves it", async () => {
   const doc = installDocument();
   doc.dispatchEvent = () => {};
   const gone = [];
-  const answers = [false, true];
+  const answers = [() => false, () => { throw new Error("The disk is full."); }, () => true];
   const room = Object.assign(Object.create(Room.prototype), {
     host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, current: null, writingSession: false, keys: () => {},
-    onClose: () => gone.push("shelf"), save: async () => answers.shift(),
+    onClose: () => gone.push("shelf"), save: async () => answers.shift()(),
   });
   await room.close();
+  await assert.rejects(room.close(), /The disk is full/);
   assert.deepEqual(gone, []);
   await room.close();
   assert.deepEqual(gone, ["shelf"]);

@@ -1549,10 +1549,13 @@ export class Room {
   async leave(then) {
     if (this.leaving) return;
     this.leaving = true;
-    if (!(await this.save(false))) {
-      this.leaving = false;
-      return;
+    let saved = false;
+    try {
+      saved = await this.save(false);
+    } finally {
+      this.leaving = saved;
     }
+    if (!saved) return;
     await this.leaveBook();
     then();
   }

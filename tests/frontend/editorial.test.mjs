@@ -228,9 +228,9 @@ test("a comment's marked words give the place they moved to, or none once delete
 // it: its comments marked, its edits recorded for a long chapter's undo, and a book file whose
 // comments `comment_threads_move` changes (or refuses, while `store.refuse` holds a reason).
 // `others`: chapters of the book after it, not opened; `breaks`: the paragraphs a scene break follows; `texts`: paragraphs'
-// texts other than "Words of pN." by their identifiers.
+// texts (or runs) other than "Words of pN." by their identifiers.
 function commentedRoom(n, threads, others = [], breaks = [], texts = {}) {
-  const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const para = (id, text) => ({ kind: "paragraph", id, runs: Array.isArray(text) ? text : [{ text }] });
   const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => [para(`p${i}`, texts[`p${i}`] ?? `Words of p${i}.`),
     ...(breaks.includes(i) ? [{ kind: "scene_break", id: `s${i}` }] : [])]).flat() };
   const store = { threads: threads.map((t) => ({ ...t })), refuse: null };
@@ -490,6 +490,42 @@ test("a comment whose words end at a note's call is marked whatever the call's n
   const at = 1 + "Down by the river.".length;
   state = state.apply(state.tr.setNodeMarkup(at, null, { ...state.doc.nodeAt(at).attrs, text: "12" }));
   assert.deepEqual(markedIn(state), ["by the river.12"]);
+});
+
+test("a note's call deleted at either end of a comment's words leaves it on them, and its undo gives back the place stored", async () => {
+  const call = { text: "3", footnoteRef: "n" };
+  const river = [{ text: "Down by the river." }, call, { text: " More." }];
+  // [name, the paragraph, the comment's quote and place, the text deleted, marked once deleted, its
+  // card then, words typed at the paragraph's start then (the place moved, the marks placed anew)]
+  const rows = [
+    ["the call at its end", 5, river, "by the river.3", 5, 19, [18, 19], ["by the river."], "words"],
+    ["the call at its end, words typed before them then", 5, river, "by the river.3", 5, 19, [18, 19], ["by the river."], "words", "Now. "],
+    ["the call at its end, a long chapter", 3 * kWindowBlocks, river, "by the river.3", 5, 19, [18, 19], ["by the river."], "words"],
+    ["the call at its start", 5, river, "3 More.", 18, 25, [18, 19], [" More."], "words"],
+    ["digits typed as words at its end", 5, [{ text: "Born in 1815 and more." }], "in 1815", 5, 12, [8, 12], [], "gone"],
+    ["digits typed after a sign at its end", 5, [{ text: "Down by the river.1815 More." }], "by the river.1815", 5, 22, [18, 22], [], "gone"],
+    ["a comment on the call alone", 5, river, "3", 18, 19, [18, 19], [], "gone"],
+  ];
+  for (const [name, n, runs, quote, start, end, [from, to], marked, card, typed = ""] of rows) {
+    const r = commentedRoom(n, [commentOn("p3", start, end, false, quote)], [], [], { p3: runs });
+    const said = () => [r.markedWords(), anchorWords(r.room, r.store.threads[0]), r.storedWords("t-p3")];
+    r.room.view.dispatch(r.room.view.state.tr.delete(r.blockAt("p3") + from, r.blockAt("p3") + to).setTime(0));
+    if (typed) r.room.view.dispatch(r.room.view.state.tr.insertText(typed, r.blockAt("p3")).setTime(0));
+    await r.room.save(false);
+    const deleted = said();
+    assert.deepEqual([deleted[0], deleted[1]], [marked, card], `${name}: deleted`);
+    // Each step undone and redone (the typing is a step of its own), the comments stored after each.
+    const keys = async (step) => {
+      for (let k = typed ? 2 : 1; k > 0; k--) r.key(step);
+      await r.room.save(false);
+    };
+    await keys(-1);
+    assert.deepEqual(said(), [[quote], "words", quote], `${name}: undone`);
+    await keys(1);
+    assert.deepEqual(said(), deleted, `${name}: redone`);
+    await keys(-1);
+    assert.deepEqual(said(), [[quote], "words", quote], `${name}: undone again`);
+  }
 });
 
 test("an undo in a long chapter takes a comment made since back to its words when a note call was renumbered", () => {

@@ -14,8 +14,10 @@ import { blockText as recordText } from "./text_diff.js";
 
 export const commentMarksKey = new PluginKey("comment-marks");
 
-const markOf = (from, to, t) => Decoration.inline(from, to,
-  { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id });
+// `lost`: the note's calls (as wordsBetween reads them) that stood at the mark's `start` and `end`
+// and were deleted since; the mark keeps their words and takes a call put back there again.
+const markOf = (from, to, t, lost) => Decoration.inline(from, to,
+  { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id, lost });
 
 // The comment thread a mark stands for (kept in the options the mark was made with).
 export const threadOf = (mark) => mark.spec.thread;
@@ -116,9 +118,19 @@ function marksIn(doc, threads) {
 }
 
 // The plugin's state for `threads` in `doc`: the open ones' marks shown, the resolved ones' kept apart.
-function placed(doc, threads) {
-  return { threads, marks: marksIn(doc, threads.filter((t) => !t.resolved)),
-    resolved: marksIn(doc, threads.filter((t) => t.resolved)) };
+// A mark of `old` (the marks of the same document) that lost a note's call at an end is kept while
+// its comment's place is still the one it gives, as its words no longer tell the call.
+function placed(doc, threads, old) {
+  const byId = new Map(threads.map((t) => [t.id, t]));
+  const kept = [...(old?.marks.find() ?? []), ...(old?.resolved.find() ?? [])].filter((m) => {
+    const t = byId.get(threadOf(m)), at = t && m.spec.lost && placeOfMark(doc, m);
+    return at && at.node.attrs.src.id === t.blockId && at.start === t.start && at.end === t.end;
+  }).map((m) => markOf(m.from, m.to, byId.get(threadOf(m)), m.spec.lost));
+  const done = new Set(kept.map(threadOf));
+  const rest = threads.filter((t) => !done.has(t.id));
+  const of = (resolved) => kept.filter((m) => Boolean(byId.get(threadOf(m)).resolved) === resolved);
+  return { threads, marks: marksIn(doc, rest.filter((t) => !t.resolved)).add(doc, of(false)),
+    resolved: marksIn(doc, rest.filter((t) => t.resolved)).add(doc, of(true)) };
 }
 
 // `set` after a window's move: the words still in the window carry their marks as edited; only
@@ -131,13 +143,26 @@ function movedWith(set, tr, doc, threads) {
 
 // The marks of `old` after the edit `tr`: a mark whose first or last words it deleted is taken
 // away, and a comment without a mark whose place holds its words again (an undo gave them back)
-// is marked there.
+// is marked there. A note's call that stood at a mark's start or end may be deleted (its digits
+// no longer decide, see lostCalls); one put back there is in the mark again.
 function followed(old, tr, doc) {
   const byId = new Map(old.threads.map((t) => [t.id, t]));
   const kept = (set) => {
+    const before = new Map(set.find().map((m) => [threadOf(m), m]));
     const mapped = set.map(tr.mapping, doc);
-    const gone = mapped.find().filter((m) => !onItsWords(wordsBetween(doc, m.from, m.to), byId.get(threadOf(m))?.quote));
-    return gone.length ? mapped.remove(gone) : mapped;
+    const gone = [], remade = [];
+    for (const m of mapped.find()) {
+      const t = byId.get(threadOf(m)), was = before.get(threadOf(m));
+      const { from, to, lost } = was ? lostCalls(tr.before, was, doc, m) : { from: m.from, to: m.to, lost: m.spec.lost };
+      const words = (lost?.start ?? "") + wordsBetween(doc, from, to) + (lost?.end ?? "");
+      if (!t || !onItsWords(words, t.quote)) gone.push(m);
+      else if (from !== m.from || to !== m.to || lost !== m.spec.lost) {
+        gone.push(m);
+        remade.push(markOf(from, to, t, lost));
+      }
+    }
+    const out = gone.length ? mapped.remove(gone) : mapped;
+    return remade.length ? out.add(doc, remade) : out;
   };
   const marks = kept(old.marks), resolved = kept(old.resolved);
   const marked = new Set([...marks.find(), ...resolved.find()].map(threadOf));
@@ -147,13 +172,35 @@ function followed(old, tr, doc) {
   return { threads: old.threads, marks: marks.add(doc, again.marks.find()), resolved: resolved.add(doc, again.resolved.find()) };
 }
 
+// The mark `was` (in `before`) as `m` after an edit to `doc`: the calls it began or ended with that
+// the edit deleted kept in its `lost` (as wordsBetween reads them), and a call lost at an end that
+// stands there again taken back into it (an undo put it back). { from, to, lost }
+function lostCalls(before, was, doc, m) {
+  const call = (node) => (node?.type.name === "note_call" ? node : null);
+  const firstWas = call(before.nodeAt(was.from)), lastWas = was.to - was.from > 1 ? call(before.nodeAt(was.to - 1)) : null;
+  let from = m.from, to = m.to;
+  let start = m.spec.lost?.start ?? "", end = m.spec.lost?.end ?? "";
+  if (firstWas && !call(doc.nodeAt(from))) start += called(firstWas.attrs.text);
+  if (lastWas && !call(doc.resolve(to).nodeBefore)) end = called(lastWas.attrs.text) + end;
+  if (start && call(doc.resolve(from).nodeBefore)) {
+    from -= 1;
+    start = "";
+  }
+  if (end && call(doc.resolve(to).nodeAfter)) {
+    to += 1;
+    end = "";
+  }
+  const lost = start || end ? { start, end } : undefined;
+  return { from, to, lost: lost && m.spec.lost?.start === start && m.spec.lost?.end === end ? m.spec.lost : lost };
+}
+
 export const commentMarksPlugin = () => new Plugin({
   key: commentMarksKey,
   state: {
     init: () => ({ threads: [], marks: DecorationSet.empty, resolved: DecorationSet.empty }),
     apply(tr, old, _oldState, state) {
       const threads = tr.getMeta(commentMarksKey);
-      if (threads) return placed(state.doc, threads);
+      if (threads) return placed(state.doc, threads, tr.docChanged ? null : old);
       const restored = tr.getMeta(restoredMarksMeta);
       if (restored) return restoredMarks(state.doc, restored.threads, restored.kept);
       if (!tr.docChanged || !old.threads.length) return old;
@@ -176,7 +223,7 @@ const restoredMarksMeta = "sorvel-comment-marks-restored";
 function restoredMarks(doc, threads, kept) {
   const byId = new Map(threads.map((t) => [t.id, t]));
   const again = [...kept.marks.find(), ...kept.resolved.find()].filter((m) => byId.has(threadOf(m)))
-    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m))));
+    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m)), m.spec.lost));
   const marked = new Set(again.map(threadOf));
   const rest = placed(doc, threads.filter((t) => !marked.has(t.id)));
   const of = (resolved) => again.filter((m) => Boolean(byId.get(threadOf(m)).resolved) === resolved);
@@ -218,15 +265,20 @@ export function markedPlaces(state, blocks) {
   if (!marks) return [];
   const places = [];
   for (const mark of [...marks.marks.find(), ...marks.resolved.find()]) {
-    const $from = state.doc.resolve(mark.from);
-    if ($from.depth !== 1 || !$from.parent.isTextblock) continue;
-    const node = $from.parent, block = blocks[$from.index(0)];
+    const at = placeOfMark(state.doc, mark), block = at && blocks[at.index];
     // A paragraph not yet saved is given a new identifier at each save: nothing to name it by.
-    if (!node.attrs.src || !block?.id) continue;
-    const inner = $from.start(1);
-    const to = Math.min(mark.to, $from.end(1));
-    places.push({ id: threadOf(mark), blockId: block.id, start: textOffset(node, mark.from - inner),
-      end: textOffset(node, to - inner) });
+    if (at && block?.id) places.push({ id: threadOf(mark), blockId: block.id, start: at.start, end: at.end });
   }
   return places;
+}
+
+// The place of `mark` in its block of `doc`: { node, index, start, end } (the block, its index in
+// the document and the place counted as a comment counts it), the calls it lost counted as still
+// at its end, so that the place stays the one stored until they are back; null out of a text block.
+function placeOfMark(doc, mark) {
+  const $from = doc.resolve(mark.from);
+  if ($from.depth !== 1 || !$from.parent.isTextblock || !$from.parent.attrs.src) return null;
+  const node = $from.parent, inner = $from.start(1), to = Math.min(mark.to, $from.end(1));
+  const lost = (mark.spec.lost?.start.length ?? 0) + (mark.spec.lost?.end.length ?? 0);
+  return { node, index: $from.index(0), start: textOffset(node, mark.from - inner), end: textOffset(node, to - inner) + lost };
 }

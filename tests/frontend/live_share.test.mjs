@@ -389,19 +389,23 @@ test("notes a guest's paste brings are numbered as the host's own paste numbers 
   }
 });
 
-test("a guest's Remove of a note card under \"continuous\" numbers the shared chapter and the later ones as print counts them", () => {
+test("a guest's Remove of a note card numbers the shared chapter and the later ones as the host's own Remove does, under \"continuous\" as print counts them", () => {
   const called = (id, text, ref, marker) => [{ kind: "paragraph", id, runs: [{ text }, { text: marker, footnoteRef: ref }] },
     { kind: "Footnote", id: ref, marker, content: [{ text: `On ${text}.` }] }];
   const markers = (s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
   // Each row: the marker of the shared chapter's first note (whose card the guest removes), the
-  // chapter the host has open. Print reads 1,2 | 3 | 4 after either.
-  for (const [first, open] of [["*", 2], ["*", 1], ["*", 0], ["3", 2], ["3", 1], ["3", 0]]) {
-    const how = `${first} removed, the host in chapter ${open + 1}`;
+  // chapter the host has open, the "Footnote numbers" chosen. Under "continuous" print reads
+  // 1,2 | 3 | 4 after either; under "As written" ("") a sign changes no number, and an undo gives
+  // back the numbers as they were.
+  for (const [first, open, scheme = "continuous"] of [["*", 2], ["*", 1], ["*", 0], ["3", 2], ["3", 1], ["3", 0],
+    ["3", 2, ""], ["3", 1, ""], ["3", 0, ""], ["*", 2, ""], ["*", 1, ""], ["*", 0, ""]]) {
+    const how = `${first} removed under "${scheme}", the host in chapter ${open + 1}`;
+    const left = scheme || first !== "*" ? "3" : "4";
     const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [...called("p1", "One", "a", "1"), ...called("p2", "Two", "b", "2")] };
     const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: [...called("q1", "Sound", "c", first), ...called("q2", "Dues", "d", "4")] };
     const ch3 = { kind: "chapter", id: "ch3", title: "Three", nodes: called("r1", "Tolls", "e", "5") };
     const room = roomOf([ch1, ch2, ch3], [ch1, ch2, ch3][open]);
-    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" });
     const kept = room.keptFor(ch2);
     if (open === 1) {
       room.view = { get state() { return kept.state; }, dispatch(tr) { kept.state = kept.state.apply(tr); room.followLaterNotes(ch2, kept); } };
@@ -418,10 +422,11 @@ test("a guest's Remove of a note card under \"continuous\" numbers the shared ch
       room.flush(ch2);
     };
     pass();
-    assert.equal([ch1, ch2, ch3].map(markers).join("|"), "1,2|3|4", how);
-    assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("")), ["Sound", "Dues3", "3"], `${how}: the guest follows`);
+    const removed = `1,2|${left}|${Number(left) + 1}`;
+    assert.equal([ch1, ch2, ch3].map(markers).join("|"), removed, how);
+    assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("")), ["Sound", `Dues${left}`, left], `${how}: the guest follows`);
     // The guest's undo gives back what the Remove changed, the later chapters with it; a redo takes it again.
-    for (const [name, command, after] of [["undo", undo, `1,2|${first},4|5`], ["redo", redo, "1,2|3|4"]]) {
+    for (const [name, command, after] of [["undo", undo, `1,2|${first},4|5`], ["redo", redo, removed]]) {
       assert.ok(command(g.view.state, (tr) => g.view.dispatch(tr)));
       pass();
       assert.equal([ch1, ch2, ch3].map(markers).join("|"), after, `${how}, then ${name}`);

@@ -161,8 +161,12 @@ export class LiveHub {
     // chapter alone; the host knows the book. The later chapters then follow the chapter as it
     // ends, the numbers the host gave back with the notes among it (a Remove's undo takes back all
     // it changed, though the host's numbering of it is no step of the guest's history).
+    // Under "As written" a batch of the guest's undo or redo alone gives back the notes it brings
+    // as they stood when they were taken, as the host's own undo does: the guest's history holds
+    // every number its Remove or cut changed, and no number of the host's was made for them.
     const kinds = pastedKinds(kept.state.doc, tr.doc);
-    if (kinds.size) this.room.placePastedNotes(tr, kept.state.doc, [], kinds, this.section);
+    const asTaken = op.history === true && chosen !== "continuous" && chosen !== "per_chapter";
+    if (kinds.size && !asTaken) this.room.placePastedNotes(tr, kept.state.doc, [], kinds, this.section);
     tr.setMeta(remoteMeta, true).setMeta("addToHistory", false);
     const was = kept.state.doc;
     this.apply(tr);
@@ -259,8 +263,11 @@ export class SharedChapter {
     const sendable = sendableSteps(this.view.state);
     if (!sendable || this.inflight === sendable.version) return;
     this.inflight = sendable.version;
+    // A batch made by undo and redo alone is told so: the host cannot tell the notes it brings
+    // back from a paste's. (The history plugin's meta key, as prosemirror-history names it.)
+    const history = sendable.origins.every((tr) => tr.getMeta("history$"));
     this.send({ kind: "steps", version: sendable.version, clientID: this.clientID,
-      steps: sendable.steps.map((s) => s.toJSON()) });
+      steps: sendable.steps.map((s) => s.toJSON()), ...(history ? { history } : {}) });
   }
 
   // A broadcast of the host: the batch that follows this editor's version is taken in (the

@@ -434,3 +434,49 @@ test("a guest's Remove of a note card numbers the shared chapter and the later o
     }
   }
 });
+
+test("under a chosen scheme a guest shows a sign-marked note with the number the host shows, at its join and after an earlier chapter's edit", async () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `On ${id}.` }] });
+  // Chapter One's "x" is not called in Two, and the citation "far" is not in Two: neither goes to the guest.
+  const ch1 = () => ({ kind: "chapter", id: "ch1", title: "One", nodes: [{ kind: "paragraph", id: "p1", runs: [{ text: "Dues" },
+    { text: "1", footnoteRef: "a" }, { text: " tolls" }, { text: "2", footnoteRef: "x" }, { text: " far", citationRef: "far" }] },
+  note("a", "1"), note("x", "2")] });
+  // Two calls One's "a" again (no number of its own), a citation made a note of, then the "*".
+  const ch2 = () => ({ kind: "chapter", id: "ch2", title: "Two", nodes: [{ kind: "paragraph", id: "p2", runs: [{ text: "Again" },
+    { text: "1", footnoteRef: "a" }, { text: " near", citationRef: "near" }, { text: "Tolls" }, { text: "*", footnoteRef: "s" },
+    { text: "Clerks" }, { text: "5", footnoteRef: "b" }] }, note("s", "*"), note("b", "5")] });
+  const printed = (state) => state.plugins.flatMap((p) => p.props.decorations?.call(p, state)?.find() ?? [])
+    .filter((d) => d.spec.printed !== undefined).map((d) => `${d.from === d.to ? "call" : "card"} ${d.spec.printed}`).sort();
+  // Each row: when the guest joins (before or after the host adds a note in chapter One), the
+  // number print gives the "*" then.
+  for (const [how, joins] of [["joins fresh", "first"], ["joins after the host added a note in One", "after"],
+    ["is in while the host adds a note in One", "before"]]) {
+    const [one, two] = [ch1(), ch2()];
+    const room = roomOf([one, two], one);
+    room.notedCitations = new Set(["near", "far"]);
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
+    for (const name of ["signsScheme", "insertNote"]) room[name] = Room.prototype[name].bind(room);
+    const kept2 = room.keptFor(two);
+    room.signsScheme(two);  // the host showed Two before
+    const kept1 = room.keptFor(one);
+    const sent = [];
+    let hub = null;
+    room.view = { get state() { return kept1.state; }, nodeDOM: () => null, focus() {},
+      dispatch(tr) { kept1.state = kept1.state.apply(tr); room.followLaterNotes(one, kept1); hub?.localChange(one, tr); } };
+    const addNote = () => {
+      room.view.dispatch(kept1.state.tr.setSelection(TextSelection.create(kept1.state.doc, 3)));
+      room.insertNote("Footnote");
+    };
+    if (joins === "after") addNote();
+    hub = new LiveHub(room, two, (payload) => sent.push(payload));
+    const g = sharedGuest(JSON.parse(JSON.stringify(hub.snapshot())), "g1", []);
+    if (joins === "before") addNote();
+    await Promise.resolve();
+    for (const payload of sent) g.receive(JSON.parse(JSON.stringify(payload)));
+    const number = joins === "first" ? 5 : 6;  // a, x, the citation far, near, then the "*"
+    kept2.signs = null;  // as the host shows Two anew
+    assert.deepEqual(printed(kept2.state), [`call ${number}`, `card ${number}`], `${how}: the host`);
+    assert.deepEqual(printed(g.view.state), printed(kept2.state), `${how}: the guest`);
+    assert.doesNotMatch(JSON.stringify([hub.snapshot(), sent]), /"(x|far)"/, `${how}: only what the chapter calls goes out`);
+  }
+});

@@ -480,3 +480,33 @@ test("under a chosen scheme a guest shows a sign-marked note with the number the
     assert.doesNotMatch(JSON.stringify([hub.snapshot(), sent]), /"(x|far)"/, `${how}: only what the chapter calls goes out`);
   }
 });
+
+test("a guest's paste of the host's copy of a passage brings no second note, as the host's own paste brings none", () => {
+  const { document, Event } = viewPage();
+  const one = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
+    { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " ships." }] },
+    { kind: "Footnote", id: "a", marker: "1", content: [{ text: "Dues." }] }, para("p3", "Tolls.")] };
+  const two = { kind: "chapter", id: "ch2", title: "Hills", nodes: [para("p2", "After.")] };
+  const room = roomOf([one, two], null);
+  room.keptFor(one);
+  const kept = room.keptFor(two);
+  const sent = [];
+  const hub = new LiveHub(room, two, (payload) => sent.push(payload));
+  const place = (id) => { const div = document.createElement("div"); div.id = id; document.body.append(div); return div; };
+  // The host's copy of chapter One's passage and its note's card, as its editor writes the clipboard.
+  const host = new SharedChapter(place("host"), new LiveHub(room, one, () => {}).snapshot(), "h", { send() {} });
+  host.view.dispatch(host.view.state.tr.setSelection(TextSelection.create(host.view.state.doc, 1, 17)));
+  const data = new Map();
+  const copy = new Event("copy");
+  copy.clipboardData = { clearData: () => data.clear(), setData: (type, value) => data.set(type, value) };
+  host.view.dom.dispatchEvent(copy);
+  const g = new SharedChapter(place("guest"), hub.snapshot(), "g1", {
+    send: (o) => { assert.ok(hub.guestOp("g1", o)); for (const payload of sent.splice(0)) g.receive(payload); } });
+  const end = g.view.state.doc.content.size - 1;
+  g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, end)));
+  g.view.pasteHTML(data.get("text/html"));
+  const notes = (doc) => blocksFromDoc(doc).flatMap((b) => (b.kind === "Footnote" ? [`card ${b.id}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `call ${r.footnoteRef}`)));
+  assert.equal(kept.state.doc.textContent.replace(/\s+/g, " "), "After.Sound ships.", "the words come");
+  assert.deepEqual(notes(kept.state.doc), [], "the note stands once in the book, in its own chapter");
+  assert.deepEqual(notes(g.view.state.doc), notes(kept.state.doc));
+});

@@ -13,6 +13,8 @@ import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirr
 import { beyondMeta, kWindowBlocks } from "./chapter_window.js";
 import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState, notePasteRules } from "./editor/editor.js";
+import { callRefs } from "./marks/note_cards.js";
+import { takeCalls } from "./marks/note_numbers.js";
 import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
@@ -52,6 +54,27 @@ function takenNotes(was, doc) {
   const now = noteCards(doc), kinds = new Map();
   for (const [id, block] of noteCards(was)) if (!now.has(id) && !kinds.has(block.kind)) kinds.set(block.kind, block);
   return [...kinds.values()];
+}
+
+// Takes out, on `tr` (a guest's paste into the chapter `was`), each note card the paste brought
+// whose note stands in another chapter by now (`held()`: the identifiers the others hold), with the
+// calls the paste brought it: a copy pasted (the host's own, through one clipboard) as the host's
+// paste leaves it out. The guest weighed its paste against the shared chapter alone.
+function leaveOutCopies(tr, was, held) {
+  const had = noteCards(was), came = [...noteCards(tr.doc).values()].filter((block) => !had.has(block.id));
+  const elsewhere = came.length ? held() : null;
+  const called = new Set();
+  was.descendants((node) => { for (const ref of callRefs(node)) called.add(ref.slice(ref.indexOf(":") + 1)); });
+  for (const block of came) {
+    if (!elsewhere.has(block.id)) continue;
+    let at = null;
+    tr.doc.descendants((node, pos) => {
+      if (at === null && node.type === schema.nodes.card && node.attrs.block?.id === block.id) at = { pos, size: node.nodeSize };
+      return at === null;
+    });
+    tr.delete(at.pos, at.pos + at.size);
+    if (!called.has(block.id)) takeCalls(tr, block);
+  }
 }
 
 // The footnotes and the citations the chapter `doc` calls, in its text and in its cards' records.
@@ -215,6 +238,7 @@ export class LiveHub {
     } catch {
       return false;  // a step that reaches outside the chapter
     }
+    if (op.pasted === true) leaveOutCopies(tr, kept.state.doc, () => this.room.heldOutside(this.section).blocks);
     // A note the batch took away (a guest's Remove of its card) under a chosen "Footnote numbers":
     // the host numbers the chapter's others in the same change as its own Remove numbers them, as
     // print counts them (a note marked by a sign among them); the guest holds the chapter alone.
@@ -334,11 +358,15 @@ export class SharedChapter {
     const sendable = sendableSteps(this.view.state);
     if (!sendable || this.inflight === sendable.version) return;
     this.inflight = sendable.version;
-    // A batch made by undo and redo alone is told so: the host cannot tell the notes it brings
-    // back from a paste's. (The history plugin's meta key, as prosemirror-history names it.)
-    const history = sendable.origins.every((tr) => tr.getMeta("history$"));
+    // A batch made by undo and redo alone is told so, and one holding a paste or a drop and no undo:
+    // the host cannot tell the notes an undo brings back from those a paste brings. (The history
+    // plugin's meta key, as prosemirror-history names it.)
+    const made = sendable.origins.map((tr) => tr.getMeta("appendedTransaction") ?? tr);
+    const undone = made.map((tr) => Boolean(tr.getMeta("history$")));
+    const told = undone.every(Boolean) ? { history: true }
+      : !undone.some(Boolean) && made.some((tr) => ["paste", "drop"].includes(tr.getMeta("uiEvent"))) ? { pasted: true } : {};
     this.send({ kind: "steps", version: sendable.version, clientID: this.clientID,
-      steps: sendable.steps.map((s) => s.toJSON()), ...(history ? { history } : {}) });
+      steps: sendable.steps.map((s) => s.toJSON()), ...told });
   }
 
   // A broadcast of the host: the batch that follows this editor's version is taken in (the

@@ -389,19 +389,23 @@ test("notes a guest's paste brings are numbered as the host's own paste numbers 
   }
 });
 
-test("a guest's Remove of a note card under \"continuous\" numbers the shared chapter and the later ones as print counts them", () => {
+test("a guest's Remove of a note card numbers the shared chapter and the later ones as the host's own Remove does, under \"continuous\" as print counts them", () => {
   const called = (id, text, ref, marker) => [{ kind: "paragraph", id, runs: [{ text }, { text: marker, footnoteRef: ref }] },
     { kind: "Footnote", id: ref, marker, content: [{ text: `On ${text}.` }] }];
   const markers = (s) => s.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
   // Each row: the marker of the shared chapter's first note (whose card the guest removes), the
-  // chapter the host has open. Print reads 1,2 | 3 | 4 after either.
-  for (const [first, open] of [["*", 2], ["*", 1], ["*", 0], ["3", 2], ["3", 1], ["3", 0]]) {
-    const how = `${first} removed, the host in chapter ${open + 1}`;
+  // chapter the host has open, the "Footnote numbers" chosen. Under "continuous" print reads
+  // 1,2 | 3 | 4 after either; under "As written" ("") a sign changes no number, and an undo gives
+  // back the numbers as they were.
+  for (const [first, open, scheme = "continuous"] of [["*", 2], ["*", 1], ["*", 0], ["3", 2], ["3", 1], ["3", 0],
+    ["3", 2, ""], ["3", 1, ""], ["3", 0, ""], ["*", 2, ""], ["*", 1, ""], ["*", 0, ""]]) {
+    const how = `${first} removed under "${scheme}", the host in chapter ${open + 1}`;
+    const left = scheme || first !== "*" ? "3" : "4";
     const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [...called("p1", "One", "a", "1"), ...called("p2", "Two", "b", "2")] };
     const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: [...called("q1", "Sound", "c", first), ...called("q2", "Dues", "d", "4")] };
     const ch3 = { kind: "chapter", id: "ch3", title: "Three", nodes: called("r1", "Tolls", "e", "5") };
     const room = roomOf([ch1, ch2, ch3], [ch1, ch2, ch3][open]);
-    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" });
     const kept = room.keptFor(ch2);
     if (open === 1) {
       room.view = { get state() { return kept.state; }, dispatch(tr) { kept.state = kept.state.apply(tr); room.followLaterNotes(ch2, kept); } };
@@ -418,14 +422,91 @@ test("a guest's Remove of a note card under \"continuous\" numbers the shared ch
       room.flush(ch2);
     };
     pass();
-    assert.equal([ch1, ch2, ch3].map(markers).join("|"), "1,2|3|4", how);
-    assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("")), ["Sound", "Dues3", "3"], `${how}: the guest follows`);
+    const removed = `1,2|${left}|${Number(left) + 1}`;
+    assert.equal([ch1, ch2, ch3].map(markers).join("|"), removed, how);
+    assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? b.runs.map((r) => r.text).join("")), ["Sound", `Dues${left}`, left], `${how}: the guest follows`);
     // The guest's undo gives back what the Remove changed, the later chapters with it; a redo takes it again.
-    for (const [name, command, after] of [["undo", undo, `1,2|${first},4|5`], ["redo", redo, "1,2|3|4"]]) {
+    for (const [name, command, after] of [["undo", undo, `1,2|${first},4|5`], ["redo", redo, removed]]) {
       assert.ok(command(g.view.state, (tr) => g.view.dispatch(tr)));
       pass();
       assert.equal([ch1, ch2, ch3].map(markers).join("|"), after, `${how}, then ${name}`);
       assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? ""), blocksFromDoc(kept.state.doc).map((b) => b.marker ?? ""), `${how}, then ${name}: the guest follows`);
     }
   }
+});
+
+test("under a chosen scheme a guest shows a sign-marked note with the number the host shows, at its join and after an earlier chapter's edit", async () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `On ${id}.` }] });
+  // Chapter One's "x" is not called in Two, and the citation "far" is not in Two: neither goes to the guest.
+  const ch1 = () => ({ kind: "chapter", id: "ch1", title: "One", nodes: [{ kind: "paragraph", id: "p1", runs: [{ text: "Dues" },
+    { text: "1", footnoteRef: "a" }, { text: " tolls" }, { text: "2", footnoteRef: "x" }, { text: " far", citationRef: "far" }] },
+  note("a", "1"), note("x", "2")] });
+  // Two calls One's "a" again (no number of its own), a citation made a note of, then the "*".
+  const ch2 = () => ({ kind: "chapter", id: "ch2", title: "Two", nodes: [{ kind: "paragraph", id: "p2", runs: [{ text: "Again" },
+    { text: "1", footnoteRef: "a" }, { text: " near", citationRef: "near" }, { text: "Tolls" }, { text: "*", footnoteRef: "s" },
+    { text: "Clerks" }, { text: "5", footnoteRef: "b" }] }, note("s", "*"), note("b", "5")] });
+  const printed = (state) => state.plugins.flatMap((p) => p.props.decorations?.call(p, state)?.find() ?? [])
+    .filter((d) => d.spec.printed !== undefined).map((d) => `${d.from === d.to ? "call" : "card"} ${d.spec.printed}`).sort();
+  // Each row: when the guest joins (before or after the host adds a note in chapter One), the
+  // number print gives the "*" then.
+  for (const [how, joins] of [["joins fresh", "first"], ["joins after the host added a note in One", "after"],
+    ["is in while the host adds a note in One", "before"]]) {
+    const [one, two] = [ch1(), ch2()];
+    const room = roomOf([one, two], one);
+    room.notedCitations = new Set(["near", "far"]);
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
+    for (const name of ["signsScheme", "insertNote"]) room[name] = Room.prototype[name].bind(room);
+    const kept2 = room.keptFor(two);
+    room.signsScheme(two);  // the host showed Two before
+    const kept1 = room.keptFor(one);
+    const sent = [];
+    let hub = null;
+    room.view = { get state() { return kept1.state; }, nodeDOM: () => null, focus() {},
+      dispatch(tr) { kept1.state = kept1.state.apply(tr); room.followLaterNotes(one, kept1); hub?.localChange(one, tr); } };
+    const addNote = () => {
+      room.view.dispatch(kept1.state.tr.setSelection(TextSelection.create(kept1.state.doc, 3)));
+      room.insertNote("Footnote");
+    };
+    if (joins === "after") addNote();
+    hub = new LiveHub(room, two, (payload) => sent.push(payload));
+    const g = sharedGuest(JSON.parse(JSON.stringify(hub.snapshot())), "g1", []);
+    if (joins === "before") addNote();
+    await Promise.resolve();
+    for (const payload of sent) g.receive(JSON.parse(JSON.stringify(payload)));
+    const number = joins === "first" ? 5 : 6;  // a, x, the citation far, near, then the "*"
+    kept2.signs = null;  // as the host shows Two anew
+    assert.deepEqual(printed(kept2.state), [`call ${number}`, `card ${number}`], `${how}: the host`);
+    assert.deepEqual(printed(g.view.state), printed(kept2.state), `${how}: the guest`);
+    assert.doesNotMatch(JSON.stringify([hub.snapshot(), sent]), /"(x|far)"/, `${how}: only what the chapter calls goes out`);
+  }
+});
+
+test("a guest's paste of the host's copy of a passage brings no second note, as the host's own paste brings none", () => {
+  const { document, Event } = viewPage();
+  const one = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
+    { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " ships." }] },
+    { kind: "Footnote", id: "a", marker: "1", content: [{ text: "Dues." }] }, para("p3", "Tolls.")] };
+  const two = { kind: "chapter", id: "ch2", title: "Hills", nodes: [para("p2", "After.")] };
+  const room = roomOf([one, two], null);
+  room.keptFor(one);
+  const kept = room.keptFor(two);
+  const sent = [];
+  const hub = new LiveHub(room, two, (payload) => sent.push(payload));
+  const place = (id) => { const div = document.createElement("div"); div.id = id; document.body.append(div); return div; };
+  // The host's copy of chapter One's passage and its note's card, as its editor writes the clipboard.
+  const host = new SharedChapter(place("host"), new LiveHub(room, one, () => {}).snapshot(), "h", { send() {} });
+  host.view.dispatch(host.view.state.tr.setSelection(TextSelection.create(host.view.state.doc, 1, 17)));
+  const data = new Map();
+  const copy = new Event("copy");
+  copy.clipboardData = { clearData: () => data.clear(), setData: (type, value) => data.set(type, value) };
+  host.view.dom.dispatchEvent(copy);
+  const g = new SharedChapter(place("guest"), hub.snapshot(), "g1", {
+    send: (o) => { assert.ok(hub.guestOp("g1", o)); for (const payload of sent.splice(0)) g.receive(payload); } });
+  const end = g.view.state.doc.content.size - 1;
+  g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, end)));
+  g.view.pasteHTML(data.get("text/html"));
+  const notes = (doc) => blocksFromDoc(doc).flatMap((b) => (b.kind === "Footnote" ? [`card ${b.id}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `call ${r.footnoteRef}`)));
+  assert.equal(kept.state.doc.textContent.replace(/\s+/g, " "), "After.Sound ships.", "the words come");
+  assert.deepEqual(notes(kept.state.doc), [], "the note stands once in the book, in its own chapter");
+  assert.deepEqual(notes(g.view.state.doc), notes(kept.state.doc));
 });

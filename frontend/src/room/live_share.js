@@ -13,6 +13,8 @@ import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirr
 import { beyondMeta, kWindowBlocks } from "./chapter_window.js";
 import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState, notePasteRules } from "./editor/editor.js";
+import { callRefs } from "./marks/note_cards.js";
+import { takeCalls } from "./marks/note_numbers.js";
 import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
@@ -54,6 +56,63 @@ function takenNotes(was, doc) {
   return [...kinds.values()];
 }
 
+// Takes out, on `tr` (a guest's paste into the chapter `was`), each note card the paste brought
+// whose note stands in another chapter by now (`held()`: the identifiers the others hold), with the
+// calls the paste brought it: a copy pasted (the host's own, through one clipboard) as the host's
+// paste leaves it out. The guest weighed its paste against the shared chapter alone.
+function leaveOutCopies(tr, was, held) {
+  const had = noteCards(was), came = [...noteCards(tr.doc).values()].filter((block) => !had.has(block.id));
+  const elsewhere = came.length ? held() : null;
+  const called = new Set();
+  was.descendants((node) => { for (const ref of callRefs(node)) called.add(ref.slice(ref.indexOf(":") + 1)); });
+  for (const block of came) {
+    if (!elsewhere.has(block.id)) continue;
+    let at = null;
+    tr.doc.descendants((node, pos) => {
+      if (at === null && node.type === schema.nodes.card && node.attrs.block?.id === block.id) at = { pos, size: node.nodeSize };
+      return at === null;
+    });
+    tr.delete(at.pos, at.pos + at.size);
+    if (!called.has(block.id)) takeCalls(tr, block);
+  }
+}
+
+// The footnotes and the citations the chapter `doc` calls, in its text and in its cards' records.
+function calledInChapter(doc) {
+  const notes = new Set(), cites = new Set();
+  const walk = (value) => {
+    if (Array.isArray(value)) return value.forEach(walk);
+    if (!value || typeof value !== "object") return;
+    if (typeof value.footnoteRef === "string") notes.add(value.footnoteRef);
+    if (typeof value.citationRef === "string") cites.add(value.citationRef);
+    Object.values(value).forEach(walk);
+  };
+  walk(doc.toJSON());
+  return { notes, cites };
+}
+
+// Where the shared chapter's count of footnotes stands under a chosen "Footnote numbers"
+// (`scheme`, as the room's otherChaptersNoteNumbers gives it; null under "As written"), as a guest
+// is sent it: of the notes numbered before the chapter and the marks print reads, those of the
+// notes the chapter `doc` calls, and of the citations print makes notes of, those it holds. The
+// guest learns no note, citation or word the chapter does not carry already.
+function noteCountOf(scheme, doc) {
+  if (!scheme) return null;
+  const { notes, cites } = calledInChapter(doc);
+  const ofCalled = (map) => [...(map ?? [])].filter(([id]) => notes.has(id));
+  return { start: scheme.start, seen: ofCalled(scheme.seen), markers: ofCalled(scheme.markers),
+    noted: [...(scheme.noted ?? [])].filter((id) => cites.has(id)) };
+}
+
+// A count as noteCountOf gives it, read back for the guest's editor (noteSignsPlugin); null when
+// there is none or it cannot be read.
+function noteCountRead(sent) {
+  if (!Number.isInteger(sent?.start)) return null;
+  const pairs = (list) => (Array.isArray(list) ? list.filter((p) => Array.isArray(p) && p.length === 2 && typeof p[0] === "string") : []);
+  return { start: sent.start, seen: new Map(pairs(sent.seen)), markers: new Map(pairs(sent.markers)),
+    noted: new Set(Array.isArray(sent.noted) ? sent.noted.filter((id) => typeof id === "string") : []) };
+}
+
 // The host's side: one section of the open room, its history of steps, and the payloads that
 // go out through `send(payload, to)` (to one guest, or to all when `to` is undefined).
 export class LiveHub {
@@ -67,6 +126,8 @@ export class LiveHub {
     this.onVersion = null;  // told the new version after each accepted batch
     this.roomClosing = null;  // awaited when the room closes or reads the book anew
     this.onGone = null;  // told, in words, why the chapter can be shared no longer
+    this.counted = "null";  // the count of footnotes last sent to every guest, as text
+    this.recounting = false;
   }
 
   // Why a section cannot be shared live, in words; null when it can.
@@ -89,12 +150,38 @@ export class LiveHub {
     const doc = kept ? kept.state.doc : schema.nodes.doc.createAndFill();
     // The chapter named as the room names it, so a guest's heading calls a numbered one by its number.
     return { kind: "chapter", sectionId: this.section?.id ?? null, title: this.section ? sectionTitle(this.section) : "",
-      version: this.version, doc: doc.toJSON() };
+      version: this.version, doc: doc.toJSON(), noteCount: this.noteCount(doc) };
+  }
+
+  // Where the shared chapter's count of footnotes stands now under a chosen "Footnote numbers", for
+  // the numbers its sign-marked notes show (noteCountOf): worked out from the book as it stands, the
+  // host's unsaved words in another chapter included.
+  noteCount(doc = this.kept()?.state.doc) {
+    const chosen = activeProfile(this.room.book)?.noteNumbering?.trim();
+    if (!doc || (chosen !== "continuous" && chosen !== "per_chapter") || !this.room.otherChaptersNoteNumbers) return null;
+    return noteCountOf(this.room.otherChaptersNoteNumbers("Footnote", this.section)?.scheme ?? null, doc);
+  }
+
+  // The count sent to every guest when it moved: after an edit of the host's in any chapter (a note
+  // or a citation added or taken before the shared one), a guest's batch, another "Footnote
+  // numbers" chosen. Once the change is done (a citation's record is taken in after its step).
+  recount() {
+    if (this.recounting) return;
+    this.recounting = true;
+    queueMicrotask(() => {
+      this.recounting = false;
+      if (!this.kept()) return;
+      const count = this.noteCount(), text = JSON.stringify(count);
+      if (text === this.counted) return;
+      this.counted = text;
+      this.send({ kind: "noteCount", noteCount: count });
+    });
   }
 
   // An edit of the host's own, told by the room after it was applied. `transactions`: `tr` and
   // those the editor's plugins added to it, whose steps the guests need as much.
   localChange(section, tr, transactions = [tr]) {
+    if (tr.docChanged && !tr.getMeta(idsMeta)) this.recount();
     if (section !== this.section || tr.getMeta(remoteMeta) || tr.getMeta(idsMeta)) return;
     const steps = transactions.flatMap((t) => t.steps);
     if (steps.length) this.record(steps, "host");
@@ -113,7 +200,9 @@ export class LiveHub {
     this.base = this.version + 1;
     this.steps = [];
     this.clientIDs = [];
-    this.send(this.snapshot());
+    const snapshot = this.snapshot();
+    this.counted = JSON.stringify(snapshot.noteCount);
+    this.send(snapshot);
     this.onVersion?.(this.version);
   }
 
@@ -149,6 +238,7 @@ export class LiveHub {
     } catch {
       return false;  // a step that reaches outside the chapter
     }
+    if (op.pasted === true) leaveOutCopies(tr, kept.state.doc, () => this.room.heldOutside(this.section).blocks);
     // A note the batch took away (a guest's Remove of its card) under a chosen "Footnote numbers":
     // the host numbers the chapter's others in the same change as its own Remove numbers them, as
     // print counts them (a note marked by a sign among them); the guest holds the chapter alone.
@@ -161,8 +251,12 @@ export class LiveHub {
     // chapter alone; the host knows the book. The later chapters then follow the chapter as it
     // ends, the numbers the host gave back with the notes among it (a Remove's undo takes back all
     // it changed, though the host's numbering of it is no step of the guest's history).
+    // Under "As written" a batch of the guest's undo or redo alone gives back the notes it brings
+    // as they stood when they were taken, as the host's own undo does: the guest's history holds
+    // every number its Remove or cut changed, and no number of the host's was made for them.
     const kinds = pastedKinds(kept.state.doc, tr.doc);
-    if (kinds.size) this.room.placePastedNotes(tr, kept.state.doc, [], kinds, this.section);
+    const asTaken = op.history === true && chosen !== "continuous" && chosen !== "per_chapter";
+    if (kinds.size && !asTaken) this.room.placePastedNotes(tr, kept.state.doc, [], kinds, this.section);
     tr.setMeta(remoteMeta, true).setMeta("addToHistory", false);
     const was = kept.state.doc;
     this.apply(tr);
@@ -177,6 +271,7 @@ export class LiveHub {
       this.apply(renamed.setMeta(remoteMeta, true));
       this.record(renamed.steps, "host");
     }
+    this.recount();
     return true;
   }
 
@@ -208,6 +303,7 @@ export class SharedChapter {
     this.onNotice = onNotice;
     this.clientID = clientID;
     this.inflight = null;  // the version a batch was last sent against
+    this.count = null;  // where the chapter's count of footnotes stands, as the host last sent it
     // A paste goes through the room's rules for note calls and cards, as the host's does: the
     // chapter is what the guest holds of the book.
     const rules = notePasteRules({ say: (words) => this.onNotice(words, "info") });
@@ -225,7 +321,10 @@ export class SharedChapter {
   }
 
   startingState(chapter) {
-    const base = chapterState(schema.nodeFromJSON(chapter.doc));
+    // Under a chosen "Footnote numbers" a sign-marked note shows the number the host shows it with.
+    const count = noteCountRead(chapter.noteCount);
+    const base = chapterState(schema.nodeFromJSON(chapter.doc), null, undefined, undefined, () => this.count);
+    this.count = count;
     return EditorState.create({ doc: base.doc,
       plugins: [...base.plugins, collab({ version: chapter.version, clientID: this.clientID })] });
   }
@@ -259,15 +358,27 @@ export class SharedChapter {
     const sendable = sendableSteps(this.view.state);
     if (!sendable || this.inflight === sendable.version) return;
     this.inflight = sendable.version;
+    // A batch made by undo and redo alone is told so, and one holding a paste or a drop and no undo:
+    // the host cannot tell the notes an undo brings back from those a paste brings. (The history
+    // plugin's meta key, as prosemirror-history names it.)
+    const made = sendable.origins.map((tr) => tr.getMeta("appendedTransaction") ?? tr);
+    const undone = made.map((tr) => Boolean(tr.getMeta("history$")));
+    const told = undone.every(Boolean) ? { history: true }
+      : !undone.some(Boolean) && made.some((tr) => ["paste", "drop"].includes(tr.getMeta("uiEvent"))) ? { pasted: true } : {};
     this.send({ kind: "steps", version: sendable.version, clientID: this.clientID,
-      steps: sendable.steps.map((s) => s.toJSON()) });
+      steps: sendable.steps.map((s) => s.toJSON()), ...told });
   }
 
   // A broadcast of the host: the batch that follows this editor's version is taken in (the
-  // guest's own steps in it are confirmed), the whole chapter anew replaces the text; any other
-  // is not for this text.
+  // guest's own steps in it are confirmed), the whole chapter anew replaces the text, a count of
+  // footnotes moved on is shown; any other is not for this text.
   receive(payload) {
     if (payload?.kind === "chapter") return this.restart(payload);
+    if (payload?.kind === "noteCount") {
+      this.count = noteCountRead(payload.noteCount);
+      this.view.updateState(this.view.state);  // the numbers shown again
+      return true;
+    }
     if (!payload || payload.kind !== "steps" || payload.version !== this.version) return false;
     const steps = readSteps(payload.steps);
     if (!steps || !Array.isArray(payload.clientIDs)) return false;

@@ -909,6 +909,7 @@ export class Room {
     applyPageLook(this.editorPlace.closest(".editor-pane") ?? this.editorPlace, this.book, this.current);
     // A sign-marked note shows the number a newly chosen "Footnote numbers" gives it, or its sign.
     if (this.view) this.view.updateState(this.view.state);
+    this.liveShare?.recount?.();  // and a guest's, in the chapter shared live
   }
 
   drawHead() {

@@ -834,6 +834,8 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     // back as a numbered note's does, and its undo on again.
     [["remove b"], "1,2 | 3 | 4 | 5", signed, "continuous"], [["add c", "remove b"], "1,2 | 3 | 4,5 | 6", signed, "continuous"],
     [["add c", "remove b", "undo b"], "1,2 | *,4 | 5,6 | 7", signed, "continuous"],
+    // A later chapter's editor kept while an earlier note moved its numbers follows its own Remove from them.
+    [["open c", "add b", "remove c"], "1,2 | 3,4 | 5 | 6"],
   ];
   for (const [steps, ends, markers, scheme] of rows) {
     const book = fourNotedChapters(markers, scheme);

@@ -1112,7 +1112,11 @@ export class Room {
         const kept = this.states.get(s);
         if (kept) {
           shiftKeptNotes(kept, kind, by);
-          if (s === section) kept.notes = numberedNotes([...kept.before, ...topRecords(kept.state.doc), ...kept.after]);
+          // The numbers it holds now, which its own next step starts from: kept from before the
+          // move, a note it then took away would be followed from a number no longer its.
+          const blocks = [...kept.before, ...topRecords(kept.state.doc), ...kept.after];
+          kept.notes = numberedNotes(blocks);
+          if (kept.signedNotes?.size) kept.signedNotes = signedNotes(blocks);
           if (s === this.current) this.view?.updateState?.(kept.state);
           this.flush(s);
         } else {

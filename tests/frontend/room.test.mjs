@@ -834,6 +834,9 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     // back as a numbered note's does, and its undo on again.
     [["remove b"], "1,2 | 3 | 4 | 5", signed, "continuous"], [["add c", "remove b"], "1,2 | 3 | 4,5 | 6", signed, "continuous"],
     [["add c", "remove b", "undo b"], "1,2 | *,4 | 5,6 | 7", signed, "continuous"],
+    // Print's count holds the sign-marked notes: the later chapters follow it, not the numbers alone.
+    [["remove b"], "1,2 |  | 3 | 4", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
+    [["add a"], "1,2,3 | *,5 | 6 | 7", signed, "continuous"],
     // A later chapter's editor kept while an earlier note moved its numbers follows its own Remove from them.
     [["open c", "add b", "remove c"], "1,2 | 3,4 | 5 | 6"],
   ];

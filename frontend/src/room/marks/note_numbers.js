@@ -99,7 +99,8 @@ function chapterNumbering(doc, kind, key, book) {
     : calls.filter(({ ref }) => digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")).map((c) => c.ref));
   // A long chapter's count runs on through its blocks after the editor's window (`book.beyond`).
   const last = first + counted.size + countedBeyond(book?.beyond, kind, key, scheme, counted);
-  const freed = through && later.includes(last) ? last : null;
+  // Under a chosen scheme a later sign-marked note may hold it (`scheme.signsAfter`): print counts it.
+  const freed = through && (later.includes(last) || scheme?.signsAfter) ? last : null;
   const taken = new Set([...earlier, ...later.map((n) => (freed !== null && n >= freed ? n + 1 : n))]);
   return { first, taken, freed, through: Boolean(through) };
 }

@@ -243,7 +243,7 @@ test("a note card the host cuts takes its call on every guest too, and a call a 
   kept.state = state;
   hub.localChange(shared, cut, transactions);
   for (const payload of sent.splice(0)) assert.ok(g.receive(payload));
-  assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After[2].", "2"]);
+  assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After[1].", "1"]);
   assert.deepEqual(read(g.view.state.doc), read(kept.state.doc));
 
   // The guest's Backspace just after the other call.

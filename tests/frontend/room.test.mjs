@@ -594,7 +594,7 @@ test("notes added, undone, redone and removed across chapters in any order leave
     { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, { text: marker, footnoteRef: `n${id}` }, { text: "." }] }, note(`n${id}`, marker)] });
   // Each row: the steps, and (when given) the numbers the book ends with, chapter by chapter.
   const rows = [
-    [["add a", "add b", "add c", "undo a", "remove b"], "1 | 3 | 4,5"],
+    [["add a", "add b", "add c", "undo a", "remove b"], "1 | 2 | 3,4"],
     [["add a", "add b", "undo b", "undo a"], "1 | 2 | 3"],
     [["add a", "add b", "add c", "undo b", "undo a", "redo a", "redo b"]],
     [["add a", "add b", "undo a", "add c", "remove b", "redo a"]],
@@ -606,7 +606,7 @@ test("notes added, undone, redone and removed across chapters in any order leave
     const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
     const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
       pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
-    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
     const open = (s) => {
       room.flush(room.current);
       room.current = s;
@@ -768,7 +768,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
   const sections = ["Alpha", "Bravo", "Charl", "Delta"].map((word, i) => chapter("abcd"[i], word, markers[i]));
   const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
     laterNotes: new Map(), current: null, pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
-  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved", "placePastedNotes"]) room[name] = Room.prototype[name].bind(room);
   const open = (s) => {
     room.flush(room.current);
     room.current = s;
@@ -789,6 +789,17 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
       let at = null;
       kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
       if (at !== null) room.view.dispatch(removeCard(room.view.state, at));
+    },
+    cut1: (kept) => {  // the chapter's first note card, as a selection the view's own cut takes
+      let at = null;
+      kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
+      if (at !== null) room.view.dispatch(room.view.state.tr.delete(at, at + kept.state.doc.nodeAt(at).nodeSize));
+    },
+    paste: (kept) => {  // a note marked "98" from elsewhere, pasted with its call into the chapter's first words
+      const block = { kind: "Footnote", id: "x98", marker: "98", content: [{ text: "note x98" }] };
+      const state = kept.state;
+      const tr = state.tr.insert(3, schema.nodes.note_call.create({ text: "98", keys: { footnoteRef: "x98" } }));
+      room.view.dispatch(room.placePastedNotes(tr, state.doc, [block], new Set(["Footnote"])));
     },
     cut: (kept) => {  // the chapter's note cards alone, as the view's own cut takes a selection of them
       let from = null, to = null;
@@ -834,6 +845,11 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     // back as a numbered note's does, and its undo on again.
     [["remove b"], "1,2 | 3 | 4 | 5", signed, "continuous"], [["add c", "remove b"], "1,2 | 3 | 4,5 | 6", signed, "continuous"],
     [["add c", "remove b", "undo b"], "1,2 | *,4 | 5,6 | 7", signed, "continuous"],
+    // Print's count holds the sign-marked notes: the later chapters follow it, not the numbers alone.
+    [["remove b"], "1,2 |  | 3 | 4", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
+    [["add a"], "1,2,3 | *,5 | 6 | 7", signed, "continuous"],
+    // A later chapter's editor kept while an earlier note moved its numbers follows its own Remove from them.
+    [["open c", "add b", "remove c"], "1,2 | 3,4 | 5 | 6"],
   ];
   for (const [steps, ends, markers, scheme] of rows) {
     const book = fourNotedChapters(markers, scheme);
@@ -856,6 +872,16 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
       book.step(...steps.at(-1).split(" "));
       assert.equal(book.sound(), null, steps.join(", "));
     }
+  }
+});
+
+test("under \"As written\" a note pasted into a chapter with no notes keeps its written number, and only a note numbered into place moves the later chapters", () => {
+  for (const [into, ends] of [["a", "98 | 1,2 | 3 | 4"], ["b", " | 1,2,3 | 4 | 5"]]) {
+    const book = fourNotedChapters([[], ["1", "2"], ["3"], ["4"]]);
+    book.step("paste", into);
+    assert.equal(book.numbers(), ends, into);
+    book.step("undo", into);
+    assert.equal(book.numbers(), " | 1,2 | 3 | 4", `${into}, undone`);
   }
 });
 
@@ -1959,6 +1985,8 @@ test("note cards cut out alone take their calls, and one undo brings both back",
     [["cut c"], "1,2 | 3 |  | 4"],
     [["cut c", "add a", "undo c"], "1,2,3 | 4 | 5,6 | 7"],
     [["cut b", "add a", "undo a", "undo b"], "1,2 | 3 | 4,5 | 6"],
+    // A card cut out of a selection numbers the notes after it down as its Remove does, in one undo step.
+    [["cut1 c"], "1,2 | 3 | 4 | 5"], [["cut1 a", "undo a"], "1,2 | 3 | 4,5 | 6"], [["open c", "cut1 a"], "1 | 2 | 3,4 | 5"],
   ];
   for (const [steps, ends] of rows) {
     const book = fourNotedChapters();

@@ -1052,7 +1052,9 @@ export class Room {
       schemeNoteNumbers(this.book.sections, kind, scheme, this.notedCitations, windowed);
       // The marks of the notes beyond a long chapter's window are known to print as the others'.
       const markers = new Map([...windowed.markers, ...(around?.after ?? []).filter((b) => b.kind === kind).map((b) => [b.id, b.marker ?? ""])]);
-      if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations, markers };
+      // A sign-marked note in a later chapter holds a number of print's count the stored numbers do not show.
+      const signsAfter = sections.slice(at + 1).some((s) => s.nodes.some((b) => b.kind === kind && !/^\d+$/.test(b.marker?.trim() ?? "")));
+      if ("start" in windowed) book.scheme = { start: windowed.start, seen: windowed.seen, noted: this.notedCitations, markers, signsAfter };
     }
     return book;
   }
@@ -1081,6 +1083,23 @@ export class Room {
     kept.signedNotes = signs ? signedNotes(blocks) : new Map();
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
+    const later = sections.slice(at + 1);
+    // Under "continuous" the count print has reached before the later chapters' note numbered
+    // `low` (their lowest), its sign-marked notes and citation notes counted too; where that note
+    // is not in the book (cut, to come back with an undo), the count at this chapter's end. Null
+    // for a count of the numbers alone.
+    const printedBefore = (kind, low) => {
+      if (!signs || kind !== "Footnote") return null;
+      this.flush(section);
+      const count = schemeNoteNumbers(sections, kind, "continuous", this.notedCitations);
+      for (const s of later) {
+        const note = s.nodes.find((b) => b.kind === kind && b.marker?.trim() === String(low));
+        if (note && count.has(note.id)) return count.get(note.id) - 1;
+      }
+      return schemeNoteNumbers(sections.slice(0, at + 1), kind, "continuous", this.notedCitations).size;
+    };
+    // The notes of print's count this step took out of the chapter.
+    const goneNow = [...had, ...hadSigns].filter(([id, n]) => n.kind === "Footnote" && !ids.has(id)).length;
     // A note an undo or redo put back under a new identifier (its passage pasted into another
     // chapter meanwhile) is still the note this chapter followed, under whichever identifier the
     // put-back state held it: the later chapters clear it again.
@@ -1102,10 +1121,12 @@ export class Room {
       if (!through && !numberedThroughTheBook(chapters)) continue;
       notesThrough(this, kind, true);
       const next = chapters.slice(at + 1).flat();
-      const straight = !next.length || Math.min(...next) === Math.max(...chapters.slice(0, at + 1).flat()) + 1;
-      shifts.push({ id, kind, moved: straight, removed: true, number });
+      // Under "continuous" they ran straight on when their lowest stood where print's count, with
+      // the notes just taken out still in it, put it.
+      const printed = next.length ? printedBefore(kind, Math.min(...next)) : null;
+      const straight = !next.length || Math.min(...next) === (printed === null ? Math.max(...chapters.slice(0, at + 1).flat()) : printed + goneNow) + 1;
+      shifts.push({ id, kind, moved: straight, removed: true, number, sign: hadSigns.has(id) });
     }
-    const later = sections.slice(at + 1);
     // The notes of `kind` taken out of chapter `s` that its undo may put back, with the numbers
     // they would hold now: a chapter whose notes are all cut still moves with the others, or
     // its undo would put them back on numbers the book has moved away from.
@@ -1123,7 +1144,11 @@ export class Room {
         const kept = this.states.get(s);
         if (kept) {
           shiftKeptNotes(kept, kind, by);
-          if (s === section) kept.notes = numberedNotes([...kept.before, ...topRecords(kept.state.doc), ...kept.after]);
+          // The numbers it holds now, which its own next step starts from: kept from before the
+          // move, a note it then took away would be followed from a number no longer its.
+          const blocks = [...kept.before, ...topRecords(kept.state.doc), ...kept.after];
+          kept.notes = numberedNotes(blocks);
+          if (kept.signedNotes?.size) kept.signedNotes = signedNotes(blocks);
           if (s === this.current) this.view?.updateState?.(kept.state);
           this.flush(s);
         } else {
@@ -1133,7 +1158,8 @@ export class Room {
       }
     };
     const numbers = (list, kind) => list.flatMap((s) => storedNoteNumbers(s.nodes, kind));
-    const withCut = (list, kind) => [...numbers(list, kind), ...list.flatMap((s) => gone(s, kind).map((n) => n.number))];
+    // A sign-marked note cut holds no stored number: put back, it moves none.
+    const withCut = (list, kind) => [...numbers(list, kind), ...list.flatMap((s) => gone(s, kind).filter((n) => !n.sign).map((n) => n.number))];
     // The later chapters' numbers of `kind` all moved by the gap (from the highest held here and
     // before to the lowest after) made `want`: 1 when they run straight on. Whether they then do.
     const follow = (kind, want) => {
@@ -1141,7 +1167,8 @@ export class Room {
       for (const s of later) this.flush(s);
       const held = numbers(sections.slice(0, at + 1), kind), after = withCut(later, kind);
       if (!after.length) return true;
-      const gap = Math.min(...after) - (held.length ? Math.max(...held) : 0);
+      const printed = printedBefore(kind, Math.min(...after));
+      const gap = Math.min(...after) - (printed ?? (held.length ? Math.max(...held) : 0));
       const by = want(gap);
       if (by) move(later, kind, by);
       return gap + by === 1;

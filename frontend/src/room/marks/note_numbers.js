@@ -99,7 +99,8 @@ function chapterNumbering(doc, kind, key, book) {
     : calls.filter(({ ref }) => digits.test(cards.get(ref)?.node.attrs.block.marker?.trim() ?? "")).map((c) => c.ref));
   // A long chapter's count runs on through its blocks after the editor's window (`book.beyond`).
   const last = first + counted.size + countedBeyond(book?.beyond, kind, key, scheme, counted);
-  const freed = through && later.includes(last) ? last : null;
+  // Under a chosen scheme a later sign-marked note may hold it (`scheme.signsAfter`): print counts it.
+  const freed = through && (later.includes(last) || scheme?.signsAfter) ? last : null;
   const taken = new Set([...earlier, ...later.map((n) => (freed !== null && n >= freed ? n + 1 : n))]);
   return { first, taken, freed, through: Boolean(through) };
 }
@@ -413,20 +414,35 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
     const first = book?.scheme ? book.scheme.start : earlier.length ? Math.max(...earlier) + 1
       : book?.through === false ? 1 : held.length ? Math.min(...held) : 1;
     renumberNotes(tr, kind, key, first, new Set(earlier), book?.scheme, book?.beyond);
+    // "As written" the later chapters make room only for numbers the chapter now shares with
+    // them: a pasted note that keeps its own number (a "98" from elsewhere) moves none of theirs.
+    // (A long chapter's count runs on beyond its window, where these numbers do not reach.)
+    const after = book?.after?.flat() ?? [];
+    const own = [...notesOf(tr.doc, kind, key).cards.values()].map((c) => c.node.attrs.block.marker?.trim())
+      .filter((m) => digits.test(m ?? "")).map(Number);
+    const meets = book?.scheme || book?.ahead?.length || book?.beyond?.length || !after.length || !own.length ||
+      (Math.min(...own) <= Math.max(...after) && Math.max(...own) >= Math.min(...after));
+    if (counts && !meets) through.delete(kind);
   }
   return through;
 }
 
-// The meta of a step that took away a card by its Remove (or Delete on the selected card): the
-// card's record.
+// The meta of a step that took away note cards by a card's Remove (or Delete on the selected
+// card), or out of a selection cut or deleted: the cards' records.
 const cardRemovedMeta = "sorvel-card-removed";
+
+// Marks `tr` as the step that took away the note cards `blocks` (records), whose later notes are
+// then numbered down in the same undo step (removedNotesPlugin).
+export function cardsRemoved(tr, blocks) {
+  return tr.setMeta(cardRemovedMeta, [...(tr.getMeta(cardRemovedMeta) ?? []), ...blocks]);
+}
 
 // The step that takes away the card at `pos` and, for a footnote or endnote, its calls with it,
 // so that one undo brings back both and the text keeps no number calling a note that is gone.
 // The notes after it are numbered down in the same undo step (removedNotesPlugin).
 export function removeCard(state, pos) {
   const card = state.doc.nodeAt(pos);
-  return takeCalls(state.tr.delete(pos, pos + card.nodeSize), card.attrs.block).setMeta(cardRemovedMeta, card.attrs.block);
+  return cardsRemoved(takeCalls(state.tr.delete(pos, pos + card.nodeSize), card.attrs.block), [card.attrs.block]);
 }
 
 // Numbers, on `tr`, the chapter's notes of the kind of `block` (a note whose card and calls were
@@ -447,10 +463,14 @@ export function numberAfterRemoval(tr, before, block, book = null) {
 export function removedNotesPlugin(notesRemoved = numberAfterRemoval) {
   return new Plugin({
     appendTransaction(trs, before, state) {
-      const removal = trs.find((t) => t.getMeta(cardRemovedMeta));
-      if (!removal) return null;
+      const blocks = trs.flatMap((t) => t.getMeta(cardRemovedMeta) ?? []);
+      if (!blocks.length) return null;
       const tr = state.tr;
-      notesRemoved(tr, before.doc, removal.getMeta(cardRemovedMeta));
+      // One count per kind: a numbered note stands for its kind when one went (a sign alone
+      // changes no number "As written").
+      const kinds = new Map();
+      for (const block of blocks) if (!kinds.has(block.kind) || digits.test(block.marker?.trim() ?? "")) kinds.set(block.kind, block);
+      for (const block of kinds.values()) notesRemoved(tr, before.doc, block);
       return tr.docChanged || tr.getMeta(beyondMeta) ? tr : null;
     },
   });

@@ -1319,6 +1319,13 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
     { name: "the Preface comes, letters and a Backspace typed after Enter", fail: false, enter: true, typed: ["T", "w", "Backspace", "h"],
       cards: "2,3,4,5", keys: "text" },
     { name: "the Preface comes, the binder kept the keys", fail: false, enter: false, cards: "2,3,4,5", keys: "binder" },
+    // A dead or Compose key, as the window's web engine names it.
+    { name: "the Preface comes, a dead key typed after Enter", fail: false, enter: true, typed: ["Unidentified"], cards: "2,3,4,5", keys: "text" },
+    // The page around the line takes the keys on a click, and says so as the line does.
+    { name: "the Preface comes, the page below the line clicked and letters typed", fail: false, click: true, typed: ["a", "b", "c"],
+      cards: "2,3,4,5", keys: "text" },
+    // The page's own fields keep their keys, and the line says nothing of them.
+    { name: "the Preface comes, letters typed in the find field", fail: false, find: true, typed: ["a"], quiet: true, cards: "2,3,4,5", keys: "elsewhere" },
   ];
   const saved = globalThis.document;
   const doc = installDocument();
@@ -1339,9 +1346,15 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
       return args.sections.map(() => structuredClone(arrived));
     };
     const said = [];
+    // The page as the room draws it: a find field above the place of the text.
+    const pane = document.createElement("main"), find = document.createElement("input"), place = document.createElement("div");
+    pane.className = "editor-pane";
+    place.className = "editor-place";
+    pane.append(find, place);
+    document.body.append(pane);
     const room = Object.assign(Object.create(Room.prototype), {
       book, states: new Map(), laterNotes: new Map(), current: null, view: null, scroller: null, toolbar: {},
-      editorPlace: document.createElement("div"), pending: new PendingSections(invoke, "/b", book, { unloaded: [0], held: "k" }),
+      editorPlace: place, pending: new PendingSections(invoke, "/b", book, { unloaded: [0], held: "k" }),
       status: (words) => said.push(words), chapterReset() {}, tellSectionWords() {}, designChanged() {}, drawHead() {},
       markBinderItem() {}, drawInspector() {}, showWords() {}, tellDock() {}, markComments() {},
     });
@@ -1364,9 +1377,12 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
     room.select(chapter);
     assert.equal(room.editorPlace.textContent, "Reading this section…", row.name);
     if (row.enter) room.binderKey({ key: "Enter", preventDefault() {} }, chapter);
+    if (row.click) pane.dispatch("mousedown");
+    if (row.find) find.focus();
     for (const key of row.typed ?? []) doc.activeElement.dispatch("keydown", { key });
     if (row.typed) {
-      assert.equal(room.editorPlace.textContent, "Reading this section… It is not ready for typing yet: what you type here is not kept.", row.name);
+      assert.equal(room.editorPlace.textContent, row.quiet ? "Reading this section…"
+        : "Reading this section… It is not ready for typing yet: what you type here is not kept.", row.name);
     }
     answer();
     for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));

@@ -692,6 +692,7 @@ export class Room {
     this.view?.destroy();
     this.view = null;
     this.editorPlace.replaceChildren();
+    this.endWaiting?.();
     const before = section ? notesComeBefore(this, section) : [];
     if (section && (this.pending.has(section) || before.length)) {
       // Its blocks, or those of the sections whose notes its numbers count on from, are on their
@@ -700,13 +701,33 @@ export class Room {
       const reading = el("p", { class: "no-text reading", role: "status", tabindex: "-1" }, "Reading this section…");
       // What is typed here is not kept for the text: typed blind, on words that take no composition,
       // it would come in as the author did not mean it. The words say so, rather than losing it unseen.
+      // The whole page around the line is the text's place: a click there gives the keys to the line
+      // (not to the page's body, where they would be lost unseen), and keys typed there say so as
+      // on the line. The page's own fields and buttons (the find bar) keep their keys.
       const notKept = () => this.setText(reading, "Reading this section… It is not ready for typing yet: what you type here is not kept.");
-      reading.addEventListener("keydown", (e) => {
+      const own = (node) => node?.closest?.("input, textarea, select, button, a, [contenteditable]");
+      const keyDown = (e) => {
         const typing = (e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey)
-          || ["Enter", "Backspace", "Delete", "Dead", "Process"].includes(e.key);
-        if (typing) notKept();
-      });
-      reading.addEventListener("paste", notKept);
+          // A dead or Compose key: WebKitGTK names it "Unidentified".
+          || ["Enter", "Backspace", "Delete", "Dead", "Process", "Unidentified"].includes(e.key);
+        if (typing && !own(e.target)) notKept();
+      };
+      const paste = (e) => { if (!own(e.target)) notKept(); };
+      const press = (e) => {
+        if (own(e.target)) return;
+        e.preventDefault();  // the press would give the keys to the page's body
+        reading.focus();
+      };
+      const page = this.editorPlace.closest(".editor-pane") ?? this.editorPlace;
+      page.addEventListener("keydown", keyDown);
+      page.addEventListener("paste", paste);
+      page.addEventListener("mousedown", press);
+      this.endWaiting = () => {
+        page.removeEventListener("keydown", keyDown);
+        page.removeEventListener("paste", paste);
+        page.removeEventListener("mousedown", press);
+        this.endWaiting = null;
+      };
       this.editorPlace.append(reading);
       this.showWhenRead(section, before);
     } else if (section && hasText(section)) {

@@ -2334,18 +2334,54 @@ test("a book left twice at once is left once: the shelf's button while a panel o
   }
 });
 
-test("a close whose save failed or threw leaves the room open, and the next close leaves it", async () => {
+test("a close whose save failed or threw, or whose leaving threw, leaves the room open, and the next close leaves it", async () => {
   const doc = installDocument();
   doc.dispatchEvent = () => {};
   const gone = [];
-  const answers = [() => false, () => { throw new Error("The disk is full."); }, () => true];
+  const answers = [() => false, () => { throw new Error("The disk is full."); }, () => true, () => true];
+  let closings = 0;
   const room = Object.assign(Object.create(Room.prototype), {
     host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, current: null, writingSession: false, keys: () => {},
     onClose: () => gone.push("shelf"), save: async () => answers.shift()(),
+    liveShare: { roomClosing: async () => { if (closings++ === 0) throw new Error("The sharing server did not answer."); } },
   });
   await room.close();
   await assert.rejects(room.close(), /The disk is full/);
+  await assert.rejects(room.close(), /The sharing server did not answer/);
   assert.deepEqual(gone, []);
   await room.close();
   assert.deepEqual(gone, ["shelf"]);
+});
+
+test("what is typed while the book is saved for leaving is saved before the room goes, and the text takes no more", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const books = [], gone = [];
+  let room;
+  bridge.invoke = async (command, args) => {
+    if (command !== "save_book") return null;
+    books.push(JSON.stringify(args.book));
+    if (books.length === 1) { room.book.metadata.title = "Tolls, typed while Saving…"; room.changes++; }
+    return null;
+  };
+  try {
+    let editable = true;
+    room = Object.assign(Object.create(Room.prototype), {
+      host: doc.body, path: "/books/a", book: { id: "a", sections: [], metadata: { title: "Tolls" } }, manifest: { name: "a" },
+      pending: { size: 0 }, states: new Map(), current: null, changes: 1, writingSession: true, keys: () => {},
+      statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"),
+      view: { setProps: (props) => { editable = props.editable(); }, destroy() {} },
+      // Shared live, the book stops being shared as it goes: the text takes no keys meanwhile.
+      liveShare: { roomClosing: async () => gone.push(editable ? "editable while leaving" : "sharing ended") },
+      onClose: () => gone.push("shelf"),
+    });
+    await room.close();
+    assert.equal(books.length, 2);
+    assert.match(books[1], /typed while Saving/);
+    assert.equal(room.changes, 0);
+    assert.deepEqual(gone, ["sharing ended", "shelf"]);
+  } finally {
+    bridge.invoke = invoke;
+  }
 });

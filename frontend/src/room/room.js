@@ -1570,14 +1570,28 @@ export class Room {
   async leave(then) {
     if (this.leaving) return;
     this.leaving = true;
-    let saved = false;
+    let left = false;
     try {
-      saved = await this.save(false);
+      // What is typed while "Saving…" shows is saved too, by the next save, until a save holds it
+      // all; from then on the text takes no edits (sharing and the World beside still end first),
+      // so none is lost with the room.
+      let saved;
+      do saved = await this.save(false); while (saved && this.changes);
+      if (!saved) return;
+      this.view?.setProps?.({ editable: () => false });
+      this.left = true;
+      try {
+        await this.leaveBook();
+      } catch (error) {
+        // Not left after all: the room takes edits again, and can be left later.
+        this.left = false;
+        this.view?.setProps?.({ editable: () => true });
+        throw error;
+      }
+      left = true;
     } finally {
-      this.leaving = saved;
+      this.leaving = left;
     }
-    if (!saved) return;
-    await this.leaveBook();
     then();
   }
 

@@ -2385,3 +2385,28 @@ test("what is typed while the book is saved for leaving is saved before the room
     bridge.invoke = invoke;
   }
 });
+
+test("a reopen that finds the book left meanwhile does nothing: the room left is not drawn again", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  let read;
+  const reading = new Promise((resolve) => { read = resolve; });
+  bridge.invoke = (command) => (command === "open_project" ? reading : Promise.resolve(null));
+  try {
+    const gone = [];
+    const room = Object.assign(Object.create(Room.prototype), {
+      host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, current: null, writingSession: false,
+      keys: () => {}, save: async () => true, onClose: () => gone.push("shelf"),
+      start: () => { gone.push("drawn again"); doc.addEventListener("keydown", room.keys, true); },
+    });
+    const reopened = room.reopen();  // another draft opened: the book is read anew
+    await room.close();              // "← Shelf" meanwhile
+    read({ book: room.book });
+    await reopened;
+    assert.deepEqual(gone, ["shelf"]);
+    assert.equal(doc.listeners.get("keydown")?.length ?? 0, 0);
+  } finally {
+    bridge.invoke = invoke;
+  }
+});

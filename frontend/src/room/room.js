@@ -1554,6 +1554,7 @@ export class Room {
     const sectionId = stay ? this.current?.id : null;
     await this.liveShare?.roomClosing?.();  // the shared chapter is read anew: its sharing ends
     const opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
+    if (this.left) return;  // the book was left meanwhile ("← Shelf"): the room is not drawn again
     clearTimeout(this.timer);
     document.removeEventListener("keydown", this.keys, true);
     this.bar?.destroy();

@@ -1345,6 +1345,13 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
     { name: "the Preface comes, letters and a Backspace typed after Enter", fail: false, enter: true, typed: ["T", "w", "Backspace", "h"],
       cards: "2,3,4,5", keys: "text" },
     { name: "the Preface comes, the binder kept the keys", fail: false, enter: false, cards: "2,3,4,5", keys: "binder" },
+    // A dead or Compose key, as the window's web engine names it.
+    { name: "the Preface comes, a dead key typed after Enter", fail: false, enter: true, typed: ["Unidentified"], cards: "2,3,4,5", keys: "text" },
+    // The page around the line takes the keys on a click, and says so as the line does.
+    { name: "the Preface comes, the page below the line clicked and letters typed", fail: false, click: true, typed: ["a", "b", "c"],
+      cards: "2,3,4,5", keys: "text" },
+    // The page's own fields keep their keys, and the line says nothing of them.
+    { name: "the Preface comes, letters typed in the find field", fail: false, find: true, typed: ["a"], quiet: true, cards: "2,3,4,5", keys: "elsewhere" },
   ];
   const saved = globalThis.document;
   const doc = installDocument();
@@ -1365,9 +1372,15 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
       return args.sections.map(() => structuredClone(arrived));
     };
     const said = [];
+    // The page as the room draws it: a find field above the place of the text.
+    const pane = document.createElement("main"), find = document.createElement("input"), place = document.createElement("div");
+    pane.className = "editor-pane";
+    place.className = "editor-place";
+    pane.append(find, place);
+    document.body.append(pane);
     const room = Object.assign(Object.create(Room.prototype), {
       book, states: new Map(), laterNotes: new Map(), current: null, view: null, scroller: null, toolbar: {},
-      editorPlace: document.createElement("div"), pending: new PendingSections(invoke, "/b", book, { unloaded: [0], held: "k" }),
+      editorPlace: place, pending: new PendingSections(invoke, "/b", book, { unloaded: [0], held: "k" }),
       status: (words) => said.push(words), chapterReset() {}, tellSectionWords() {}, designChanged() {}, drawHead() {},
       markBinderItem() {}, drawInspector() {}, showWords() {}, tellDock() {}, markComments() {},
     });
@@ -1390,9 +1403,12 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
     room.select(chapter);
     assert.equal(room.editorPlace.textContent, "Reading this section…", row.name);
     if (row.enter) room.binderKey({ key: "Enter", preventDefault() {} }, chapter);
+    if (row.click) pane.dispatch("mousedown");
+    if (row.find) find.focus();
     for (const key of row.typed ?? []) doc.activeElement.dispatch("keydown", { key });
     if (row.typed) {
-      assert.equal(room.editorPlace.textContent, "Reading this section… It is not ready for typing yet: what you type here is not kept.", row.name);
+      assert.equal(room.editorPlace.textContent, row.quiet ? "Reading this section…"
+        : "Reading this section… It is not ready for typing yet: what you type here is not kept.", row.name);
     }
     answer();
     for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
@@ -2346,18 +2362,79 @@ test("a book left twice at once is left once: the shelf's button while a panel o
   }
 });
 
-test("a close whose save failed or threw leaves the room open, and the next close leaves it", async () => {
+test("a close whose save failed or threw, or whose leaving threw, leaves the room open, and the next close leaves it", async () => {
   const doc = installDocument();
   doc.dispatchEvent = () => {};
   const gone = [];
-  const answers = [() => false, () => { throw new Error("The disk is full."); }, () => true];
+  const answers = [() => false, () => { throw new Error("The disk is full."); }, () => true, () => true];
+  let closings = 0;
   const room = Object.assign(Object.create(Room.prototype), {
     host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, current: null, writingSession: false, keys: () => {},
     onClose: () => gone.push("shelf"), save: async () => answers.shift()(),
+    liveShare: { roomClosing: async () => { if (closings++ === 0) throw new Error("The sharing server did not answer."); } },
   });
   await room.close();
   await assert.rejects(room.close(), /The disk is full/);
+  await assert.rejects(room.close(), /The sharing server did not answer/);
   assert.deepEqual(gone, []);
   await room.close();
   assert.deepEqual(gone, ["shelf"]);
+});
+
+test("what is typed while the book is saved for leaving is saved before the room goes, and the text takes no more", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const books = [], gone = [];
+  let room;
+  bridge.invoke = async (command, args) => {
+    if (command !== "save_book") return null;
+    books.push(JSON.stringify(args.book));
+    if (books.length === 1) { room.book.metadata.title = "Tolls, typed while Saving…"; room.changes++; }
+    return null;
+  };
+  try {
+    let editable = true;
+    room = Object.assign(Object.create(Room.prototype), {
+      host: doc.body, path: "/books/a", book: { id: "a", sections: [], metadata: { title: "Tolls" } }, manifest: { name: "a" },
+      pending: { size: 0 }, states: new Map(), current: null, changes: 1, writingSession: true, keys: () => {},
+      statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"),
+      view: { setProps: (props) => { editable = props.editable(); }, destroy() {} },
+      // Shared live, the book stops being shared as it goes: the text takes no keys meanwhile.
+      liveShare: { roomClosing: async () => gone.push(editable ? "editable while leaving" : "sharing ended") },
+      onClose: () => gone.push("shelf"),
+    });
+    await room.close();
+    assert.equal(books.length, 2);
+    assert.match(books[1], /typed while Saving/);
+    assert.equal(room.changes, 0);
+    assert.deepEqual(gone, ["sharing ended", "shelf"]);
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+test("a reopen that finds the book left meanwhile does nothing: the room left is not drawn again", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  let read;
+  const reading = new Promise((resolve) => { read = resolve; });
+  bridge.invoke = (command) => (command === "open_project" ? reading : Promise.resolve(null));
+  try {
+    const gone = [];
+    const room = Object.assign(Object.create(Room.prototype), {
+      host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, current: null, writingSession: false,
+      keys: () => {}, save: async () => true, onClose: () => gone.push("shelf"),
+      start: () => { gone.push("drawn again"); doc.addEventListener("keydown", room.keys, true); },
+    });
+    const reopened = room.reopen();  // another draft opened: the book is read anew
+    await room.close();              // "← Shelf" meanwhile
+    read({ book: room.book });
+    await reopened;
+    assert.deepEqual(gone, ["shelf"]);
+    assert.equal(doc.listeners.get("keydown")?.length ?? 0, 0);
+  } finally {
+    bridge.invoke = invoke;
+  }
 });

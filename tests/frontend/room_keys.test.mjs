@@ -235,3 +235,35 @@ test("letters kept for a field without a cursor go in by the field's own rules: 
     assert.deepEqual(inputs, expected === value ? [] : [expected], `${what}: input`);
   }
 });
+
+test("letters kept in a dialog go only to a field that takes text: a button, a box to tick or a colour keeps its own", async () => {
+  const { parseHTML } = await import("linkedom");
+  const { keepEarlyKeys } = await import("../../frontend/src/ui/early_keys.js");
+  const cases = [
+    ["submit", "Save", "Save"],
+    ["reset", "Clear", "Clear"],
+    ["button", "Go", "Go"],
+    ["image", "Send", "Send"],
+    ["checkbox", "on", "on"],
+    ["color", "#000000", "#000000"],
+    ["search", "Save", "Savex"],  // a field of words takes them
+  ];
+  for (const [type, value, expected] of cases) {
+    const { document: page } = parseHTML(`<dialog><button type="button">Go</button><input type="${type}" value="${value}"></dialog>`);
+    const dialog = page.querySelector("dialog"), field = page.querySelector("input");
+    // As the web engine has them: none of these fields has a cursor.
+    Object.defineProperties(field, { selectionStart: { get: () => null }, selectionEnd: { get: () => null } });
+    keepEarlyKeys(dialog);
+    const fire = (target, type, props = {}) => target.dispatchEvent(Object.assign(new page.defaultView.Event(type, { bubbles: true }), props));
+    const nodeEvent = globalThis.Event;
+    globalThis.Event = page.defaultView.Event;
+    try {
+      fire(page.querySelector("button"), "keydown", { key: "x" });
+      fire(field, "pointerdown");
+      fire(field, "focusin");
+    } finally {
+      globalThis.Event = nodeEvent;
+    }
+    assert.equal(field.value, expected, `"x" kept for an input of type ${type}`);
+  }
+});

@@ -692,6 +692,7 @@ export class Room {
     this.view?.destroy();
     this.view = null;
     this.editorPlace.replaceChildren();
+    this.endWaiting?.();
     const before = section ? notesComeBefore(this, section) : [];
     if (section && (this.pending.has(section) || before.length)) {
       // Its blocks, or those of the sections whose notes its numbers count on from, are on their
@@ -700,13 +701,33 @@ export class Room {
       const reading = el("p", { class: "no-text reading", role: "status", tabindex: "-1" }, "Reading this section…");
       // What is typed here is not kept for the text: typed blind, on words that take no composition,
       // it would come in as the author did not mean it. The words say so, rather than losing it unseen.
+      // The whole page around the line is the text's place: a click there gives the keys to the line
+      // (not to the page's body, where they would be lost unseen), and keys typed there say so as
+      // on the line. The page's own fields and buttons (the find bar) keep their keys.
       const notKept = () => this.setText(reading, "Reading this section… It is not ready for typing yet: what you type here is not kept.");
-      reading.addEventListener("keydown", (e) => {
+      const own = (node) => node?.closest?.("input, textarea, select, button, a, [contenteditable]");
+      const keyDown = (e) => {
         const typing = (e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey)
-          || ["Enter", "Backspace", "Delete", "Dead", "Process"].includes(e.key);
-        if (typing) notKept();
-      });
-      reading.addEventListener("paste", notKept);
+          // A dead or Compose key: WebKitGTK names it "Unidentified".
+          || ["Enter", "Backspace", "Delete", "Dead", "Process", "Unidentified"].includes(e.key);
+        if (typing && !own(e.target)) notKept();
+      };
+      const paste = (e) => { if (!own(e.target)) notKept(); };
+      const press = (e) => {
+        if (own(e.target)) return;
+        e.preventDefault();  // the press would give the keys to the page's body
+        reading.focus();
+      };
+      const page = this.editorPlace.closest(".editor-pane") ?? this.editorPlace;
+      page.addEventListener("keydown", keyDown);
+      page.addEventListener("paste", paste);
+      page.addEventListener("mousedown", press);
+      this.endWaiting = () => {
+        page.removeEventListener("keydown", keyDown);
+        page.removeEventListener("paste", paste);
+        page.removeEventListener("mousedown", press);
+        this.endWaiting = null;
+      };
       this.editorPlace.append(reading);
       this.showWhenRead(section, before);
     } else if (section && hasText(section)) {
@@ -1561,6 +1582,7 @@ export class Room {
     const sectionId = stay ? this.current?.id : null;
     await this.liveShare?.roomClosing?.();  // the shared chapter is read anew: its sharing ends
     const opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
+    if (this.left) return;  // the book was left meanwhile ("← Shelf"): the room is not drawn again
     clearTimeout(this.timer);
     document.removeEventListener("keydown", this.keys, true);
     this.bar?.destroy();
@@ -1577,14 +1599,28 @@ export class Room {
   async leave(then) {
     if (this.leaving) return;
     this.leaving = true;
-    let saved = false;
+    let left = false;
     try {
-      saved = await this.save(false);
+      // What is typed while "Saving…" shows is saved too, by the next save, until a save holds it
+      // all; from then on the text takes no edits (sharing and the World beside still end first),
+      // so none is lost with the room.
+      let saved;
+      do saved = await this.save(false); while (saved && this.changes);
+      if (!saved) return;
+      this.view?.setProps?.({ editable: () => false });
+      this.left = true;
+      try {
+        await this.leaveBook();
+      } catch (error) {
+        // Not left after all: the room takes edits again, and can be left later.
+        this.left = false;
+        this.view?.setProps?.({ editable: () => true });
+        throw error;
+      }
+      left = true;
     } finally {
-      this.leaving = saved;
+      this.leaving = left;
     }
-    if (!saved) return;
-    await this.leaveBook();
     then();
   }
 

@@ -5,7 +5,11 @@
 // click then gives the keyboard to takes them first.
 const kKeptFor = 2000;  // ms: a busy machine can hold a click that long
 
-const editable = (node) => node?.matches?.("input:not([type=radio]):not([type=checkbox]):not([type=button]), textarea")
+// Inputs that take no text: letters given to them would rename a button ("Save" to "Savex") or
+// change a box's value unseen.
+const kTakesNoText = new Set(["button", "submit", "reset", "image", "checkbox", "radio", "file", "color", "range", "hidden"]);
+const editable = (node) => (node?.matches?.("textarea")
+  || (node?.matches?.("input") && !kTakesNoText.has(String(node.type || "text").toLowerCase())))
   && !node.readOnly && !node.disabled;
 // A list chosen in by letter takes the letters itself: they were not lost. (A button's own Space
 // and Enter are no letters.)
@@ -32,7 +36,7 @@ export function keepEarlyKeys(place) {
 }
 
 // Puts `given` into `field` as typing would: at its cursor; a field with none (a number, an e-mail
-// address, a date, a range) refuses setRangeText, and empties itself (or takes a default) when given
+// address, a date) refuses setRangeText, and empties itself when given
 // a value it cannot hold, so it takes them at its end only when it holds them as written. False
 // when the field took nothing.
 function putIn(field, given) {

@@ -495,28 +495,48 @@ test("a comment whose words end at a note's call is marked whatever the call's n
 test("a note's call deleted at either end of a comment's words leaves it on them, and its undo gives back the place stored", async () => {
   const call = { text: "3", footnoteRef: "n" };
   const river = [{ text: "Down by the river." }, call, { text: " More." }];
-  // [name, the paragraph, the comment's quote and place, the text deleted, marked once deleted, its
-  // card then, words typed at the paragraph's start then (the place moved, the marks placed anew)]
+  const calls = [{ text: "Down by the river." }, call, { text: "4", footnoteRef: "m" }, { text: " More." }];
+  // [name, the paragraph, the comment's quote and place, the edits (each undone on its own: [from, to]
+  // deleted, or { runs } a suggestion accepted), marked then, its card then, words typed at the
+  // paragraph's start then (the place moved, the marks placed anew)]
   const rows = [
-    ["the call at its end", 5, river, "by the river.3", 5, 19, [18, 19], ["by the river."], "words"],
-    ["the call at its end, words typed before them then", 5, river, "by the river.3", 5, 19, [18, 19], ["by the river."], "words", "Now. "],
-    ["the call at its end, a long chapter", 3 * kWindowBlocks, river, "by the river.3", 5, 19, [18, 19], ["by the river."], "words"],
-    ["the call at its start", 5, river, "3 More.", 18, 25, [18, 19], [" More."], "words"],
-    ["digits typed as words at its end", 5, [{ text: "Born in 1815 and more." }], "in 1815", 5, 12, [8, 12], [], "gone"],
-    ["digits typed after a sign at its end", 5, [{ text: "Down by the river.1815 More." }], "by the river.1815", 5, 22, [18, 22], [], "gone"],
-    ["a comment on the call alone", 5, river, "3", 18, 19, [18, 19], [], "gone"],
+    ["the call at its end", 5, river, "by the river.3", 5, 19, [[18, 19]], ["by the river."], "words"],
+    ["the call at its end, words typed before them then", 5, river, "by the river.3", 5, 19, [[18, 19]], ["by the river."], "words", "Now. "],
+    ["the call at its end, a long chapter", 3 * kWindowBlocks, river, "by the river.3", 5, 19, [[18, 19]], ["by the river."], "words"],
+    ["the call and the sign before it at its end", 5, river, "by the river.3", 5, 19, [[17, 19]], ["by the river"], "words"],
+    ["the call, then the sign before it, at its end", 5, river, "by the river.3", 5, 19, [[18, 19], [17, 18]], ["by the river"], "words"],
+    ["the call and the sign before it at the paragraph's end", 5, river.slice(0, 2), "by the river.3", 5, 19, [[17, 19]], ["by the river"], "words"],
+    ["both calls at its end", 5, calls, "by the river.34", 5, 20, [[18, 20]], ["by the river."], "words"],
+    ["the last of two calls at its end", 5, calls, "by the river.34", 5, 20, [[19, 20]], ["by the river.3"], "words"],
+    ["the call at its end, by a suggestion", 5, river, "by the river.3", 5, 19, [{ runs: [{ text: "Down by the river. More." }] }], ["by the river."], "words"],
+    ["the call and the sign before it, by a suggestion", 5, river, "by the river.3", 5, 19, [{ runs: [{ text: "Down by the river More." }] }], ["by the river"], "words"],
+    ["the call at its start", 5, river, "3 More.", 18, 25, [[18, 19]], [" More."], "words"],
+    ["the call, then the sign after it, at its start", 5, [...river.slice(0, 2), { text: ", more." }], "3, more.", 18, 26, [[18, 19], [18, 19]], [" more."], "words"],
+    ["digits typed as words at its end", 5, [{ text: "Born in 1815 and more." }], "in 1815", 5, 12, [[8, 12]], [], "gone"],
+    ["digits typed after a sign at its end", 5, [{ text: "Down by the river.1815 More." }], "by the river.1815", 5, 22, [[18, 22]], [], "gone"],
+    ["a comment on the call alone", 5, river, "3", 18, 19, [[18, 19]], [], "gone"],
   ];
-  for (const [name, n, runs, quote, start, end, [from, to], marked, card, typed = ""] of rows) {
+  for (const [name, n, runs, quote, start, end, edits, marked, card, typed = ""] of rows) {
     const r = commentedRoom(n, [commentOn("p3", start, end, false, quote)], [], [], { p3: runs });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
     const said = () => [r.markedWords(), anchorWords(r.room, r.store.threads[0]), r.storedWords("t-p3")];
-    r.room.view.dispatch(r.room.view.state.tr.delete(r.blockAt("p3") + from, r.blockAt("p3") + to).setTime(0));
-    if (typed) r.room.view.dispatch(r.room.view.state.tr.insertText(typed, r.blockAt("p3")).setTime(0));
+    let time = 0;
+    for (const edit of edits) {
+      time += 60000;
+      if (Array.isArray(edit)) r.room.view.dispatch(r.room.view.state.tr.delete(r.blockAt("p3") + edit[0], r.blockAt("p3") + edit[1]).setTime(time));
+      else {
+        r.room.flush();
+        const block = r.chapter.nodes.find((b) => b.id === "p3");
+        assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: [block], precedingId: "p2", after: [{ ...block, runs: edit.runs }] }), name);
+      }
+    }
+    if (typed) r.room.view.dispatch(r.room.view.state.tr.insertText(typed, r.blockAt("p3")).setTime(time + 60000));
     await r.room.save(false);
     const deleted = said();
     assert.deepEqual([deleted[0], deleted[1]], [marked, card], `${name}: deleted`);
-    // Each step undone and redone (the typing is a step of its own), the comments stored after each.
+    // Each step undone and redone, the comments stored after each.
     const keys = async (step) => {
-      for (let k = typed ? 2 : 1; k > 0; k--) r.key(step);
+      for (let k = edits.length + (typed ? 1 : 0); k > 0; k--) r.key(step);
       await r.room.save(false);
     };
     await keys(-1);
@@ -525,6 +545,8 @@ test("a note's call deleted at either end of a comment's words leaves it on them
     assert.deepEqual(said(), deleted, `${name}: redone`);
     await keys(-1);
     assert.deepEqual(said(), [[quote], "words", quote], `${name}: undone again`);
+    r.reopen();
+    assert.deepEqual(said(), [[quote], "words", quote], `${name}: reopened`);
   }
 });
 

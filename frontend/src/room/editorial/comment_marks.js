@@ -14,8 +14,9 @@ import { blockText as recordText } from "./text_diff.js";
 
 export const commentMarksKey = new PluginKey("comment-marks");
 
-// `lost`: the note's calls (as wordsBetween reads them) that stood at the mark's `start` and `end`
-// and were deleted since; the mark keeps their words and takes a call put back there again.
+// `lost`: the note's calls that stood at the mark's start or end and were deleted since, each
+// { end, gap, call }: at its end or start, where it stood (`gap` places past the mark's end, or
+// before its start) and its attributes; the mark keeps their words, and takes a call put back there.
 const markOf = (from, to, t, lost) => Decoration.inline(from, to,
   { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id, lost });
 
@@ -153,8 +154,9 @@ function followed(old, tr, doc) {
     const gone = [], remade = [];
     for (const m of mapped.find()) {
       const t = byId.get(threadOf(m)), was = before.get(threadOf(m));
-      const { from, to, lost } = was ? lostCalls(tr.before, was, doc, m) : { from: m.from, to: m.to, lost: m.spec.lost };
-      const words = (lost?.start ?? "") + wordsBetween(doc, from, to) + (lost?.end ?? "");
+      const { from, to, lost } = was ? lostCalls(tr, was, doc, m) : { from: m.from, to: m.to, lost: m.spec.lost };
+      const lostWords = (end) => (lost ?? []).filter((l) => l.end === end).map((l) => called(l.call.text)).join("");
+      const words = lostWords(false) + wordsBetween(doc, from, to) + lostWords(true);
       if (!t || !onItsWords(words, t.quote)) gone.push(m);
       else if (from !== m.from || to !== m.to || lost !== m.spec.lost) {
         gone.push(m);
@@ -172,26 +174,58 @@ function followed(old, tr, doc) {
   return { threads: old.threads, marks: marks.add(doc, again.marks.find()), resolved: resolved.add(doc, again.resolved.find()) };
 }
 
-// The mark `was` (in `before`) as `m` after an edit to `doc`: the calls it began or ended with that
-// the edit deleted kept in its `lost` (as wordsBetween reads them), and a call lost at an end that
-// stands there again taken back into it (an undo put it back). { from, to, lost }
-function lostCalls(before, was, doc, m) {
-  const call = (node) => (node?.type.name === "note_call" ? node : null);
-  const firstWas = call(before.nodeAt(was.from)), lastWas = was.to - was.from > 1 ? call(before.nodeAt(was.to - 1)) : null;
+// The mark `was` (in `tr.before`) as `m` after the edit `tr` made `doc`: the calls it began or ended
+// with that the edit deleted kept in its `lost`, with the place each stood mapped through the edit,
+// and a lost call that the mark holds again, or that the edit put back where it stood, taken back
+// into it with whatever came back before it there (an undo may give back the words in steps of its
+// own, in any order). { from, to, lost }
+function lostCalls(tr, was, doc, m) {
+  const isCall = (node) => node?.type.name === "note_call";
+  // A call still where it stood may show another number; one put back is the call as it was.
+  const sameNote = (node, call) => isCall(node) && JSON.stringify(node.attrs.keys) === JSON.stringify(call.keys);
+  const sameCall = (node, call) => sameNote(node, call) && node.attrs.text === call.text;
+  const { before, mapping } = tr;
+  // Each call lost, before the edit or by it: { end, at, call }, `at` where it stood in `before`.
+  const lost = (was.spec.lost ?? []).map((l) => ({ end: l.end, at: l.end ? was.to + l.gap : was.from - l.gap, call: l.call }));
+  const held = (at, end) => {
+    const node = before.nodeAt(at);
+    if (!isCall(node)) return false;
+    if (!sameNote(doc.nodeAt(mapping.map(at, 1)), node.attrs)) lost.push({ end, at, call: node.attrs });
+    return true;
+  };
+  let first = was.from;
+  while (first < was.to && held(first, false)) first++;
+  for (let last = was.to - 1; last >= first && held(last, true); last--);
   let from = m.from, to = m.to;
-  let start = m.spec.lost?.start ?? "", end = m.spec.lost?.end ?? "";
-  if (firstWas && !call(doc.nodeAt(from))) start += called(firstWas.attrs.text);
-  if (lastWas && !call(doc.resolve(to).nodeBefore)) end = called(lastWas.attrs.text) + end;
-  if (start && call(doc.resolve(from).nodeBefore)) {
-    from -= 1;
-    start = "";
+  const $from = doc.resolve(from), left = [];
+  // Whether the mark holds the call `l` again among the calls at its end (or start).
+  const holds = (l) => {
+    for (let at = l.end ? to - 1 : from; at >= from && at < to && isCall(doc.nodeAt(at)); at += l.end ? -1 : 1) {
+      if (sameCall(doc.nodeAt(at), l.call)) return true;
+    }
+    return false;
+  };
+  // Where the call `l` stands between `lo` and `hi` in the mark's block (the last one for an end); -1 if not.
+  const found = (l, lo, hi) => {
+    let at = -1;
+    doc.nodesBetween(lo, hi, (node, pos) => {
+      if (sameCall(node, l.call) && doc.resolve(pos).sameParent($from) && (at < 0 || l.end)) at = pos;
+    });
+    return at;
+  };
+  for (const l of lost) {
+    if (holds(l)) continue;
+    // Where the call stood, now: on either side of what the edit put there, if anything. It stays
+    // past what came back there at an end (before it at a start), where the call comes back after it.
+    const lo = mapping.map(l.at, -1), hi = mapping.map(l.at, 1);
+    const back = found(l, lo, hi);
+    if (back < 0) left.push({ ...l, at: l.end ? hi : lo });
+    else if (l.end) to = Math.max(to, back + 1);
+    else from = Math.min(from, back);
   }
-  if (end && call(doc.resolve(to).nodeAfter)) {
-    to += 1;
-    end = "";
-  }
-  const lost = start || end ? { start, end } : undefined;
-  return { from, to, lost: lost && m.spec.lost?.start === start && m.spec.lost?.end === end ? m.spec.lost : lost };
+  if (!left.length) return { from, to, lost: undefined };
+  const now = left.sort((a, b) => a.at - b.at).map((l) => ({ end: l.end, gap: l.end ? l.at - to : from - l.at, call: l.call }));
+  return { from, to, lost: JSON.stringify(now) === JSON.stringify(m.spec.lost) ? m.spec.lost : now };
 }
 
 export const commentMarksPlugin = () => new Plugin({
@@ -279,6 +313,6 @@ function placeOfMark(doc, mark) {
   const $from = doc.resolve(mark.from);
   if ($from.depth !== 1 || !$from.parent.isTextblock || !$from.parent.attrs.src) return null;
   const node = $from.parent, inner = $from.start(1), to = Math.min(mark.to, $from.end(1));
-  const lost = (mark.spec.lost?.start.length ?? 0) + (mark.spec.lost?.end.length ?? 0);
+  const lost = (mark.spec.lost ?? []).reduce((n, l) => n + l.call.text.length, 0);
   return { node, index: $from.index(0), start: textOffset(node, mark.from - inner), end: textOffset(node, to - inner) + lost };
 }

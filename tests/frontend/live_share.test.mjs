@@ -481,6 +481,56 @@ test("under a chosen scheme a guest shows a sign-marked note with the number the
   }
 });
 
+test("a guest's count of footnotes follows a change it was not sent at once: \"As written\" chosen, its link down, another citation style", async () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `On ${id}.` }] });
+  const printed = (state) => state.plugins.flatMap((p) => p.props.decorations?.call(p, state)?.find() ?? [])
+    .filter((d) => d.spec.printed !== undefined).map((d) => `${d.from === d.to ? "call" : "card"} ${d.spec.printed}`).sort();
+  // Each row: what the host does once the guest has joined under "continuous", the number the
+  // "*" of the shared chapter Two then prints with (null: its sign).
+  for (const [how, change, number] of [
+    ["the host chooses \"As written\" before the count ever moved", ({ room }) => {
+      room.book.styleProfiles[0].noteNumbering = "";
+      room.liveShare.recount();  // as the room's design change tells it
+    }, null],
+    ["the host adds a note in One while the guest's link is down, then sends it the chapter again", async ({ room, kept1, sent, hub, g }) => {
+      room.view.dispatch(kept1.state.tr.setSelection(TextSelection.create(kept1.state.doc, 3)));
+      room.insertNote("Footnote");
+      await Promise.resolve();
+      sent.splice(0);  // never delivered
+      g.restart(JSON.parse(JSON.stringify(hub.snapshot())));  // as the join screen takes it, at the same version
+    }, 3],
+    ["the host in Three makes the citation in One a note in the Sources panel", ({ room }) => {
+      room.current = room.book.sections[2];
+      room.takeNotedCitations({ style: "chicago-note", sources: [{ id: "src" }], citations: [{ id: "far", sourceId: "src" }] });
+    }, 3],
+  ]) {
+    const one = { kind: "chapter", id: "ch1", title: "One", nodes: [{ kind: "paragraph", id: "p1", runs: [{ text: "Dues" },
+      { text: "1", footnoteRef: "a" }, { text: " far", citationRef: "far" }] }, note("a", "1")] };
+    const two = { kind: "chapter", id: "ch2", title: "Two", nodes: [{ kind: "paragraph", id: "p2", runs: [{ text: "Tolls" },
+      { text: "*", footnoteRef: "s" }] }, note("s", "*")] };
+    const three = { kind: "chapter", id: "ch3", title: "Three", nodes: [para("p3", "Ebb.")] };
+    const room = roomOf([one, two, three], one);
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
+    for (const name of ["signsScheme", "insertNote", "takeNotedCitations", "showSchemeNumbers"]) room[name] = Room.prototype[name].bind(room);
+    const kept2 = room.keptFor(two), kept1 = room.keptFor(one);
+    const sent = [];
+    const hub = new LiveHub(room, two, (payload) => sent.push(payload));
+    room.liveShare = hub;
+    room.view = { get state() { return kept1.state; }, nodeDOM: () => null, focus() {},
+      dispatch(tr) { kept1.state = kept1.state.apply(tr); room.followLaterNotes(one, kept1); hub.localChange(one, tr); } };
+    const g = sharedGuest(JSON.parse(JSON.stringify(hub.snapshot())), "g1", []);  // as the share panel sends it on a join
+    await Promise.resolve();
+    for (const payload of sent.splice(0)) g.receive(JSON.parse(JSON.stringify(payload)));
+    assert.deepEqual(printed(g.view.state), ["call 2", "card 2"], `${how}: at the join`);
+    await change({ room, kept1, sent, hub, g });
+    await Promise.resolve();
+    for (const payload of sent.splice(0)) g.receive(JSON.parse(JSON.stringify(payload)));
+    kept2.signs = null;  // as the host shows Two anew
+    assert.deepEqual(printed(kept2.state), number ? [`call ${number}`, `card ${number}`] : [], `${how}: the host`);
+    assert.deepEqual(printed(g.view.state), printed(kept2.state), `${how}: the guest`);
+  }
+});
+
 test("a guest's paste of the host's copy of a passage brings no second note, as the host's own paste brings none", () => {
   const { document, Event } = viewPage();
   const one = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [

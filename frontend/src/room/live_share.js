@@ -126,7 +126,7 @@ export class LiveHub {
     this.onVersion = null;  // told the new version after each accepted batch
     this.roomClosing = null;  // awaited when the room closes or reads the book anew
     this.onGone = null;  // told, in words, why the chapter can be shared no longer
-    this.counted = "null";  // the count of footnotes last sent to every guest, as text
+    this.counted = "null";  // the count of footnotes every guest was last sent, as text (null: not one for all)
     this.recounting = false;
   }
 
@@ -148,9 +148,16 @@ export class LiveHub {
   snapshot() {
     const kept = this.kept();
     const doc = kept ? kept.state.doc : schema.nodes.doc.createAndFill();
+    const noteCount = this.noteCount(doc);
+    // A guest started from another count than the others were sent: the guests no longer hold one
+    // count, so the count as it stands goes to every guest, and any later move of it is sent.
+    if (JSON.stringify(noteCount) !== this.counted) {
+      this.counted = null;
+      this.recount();
+    }
     // The chapter named as the room names it, so a guest's heading calls a numbered one by its number.
     return { kind: "chapter", sectionId: this.section?.id ?? null, title: this.section ? sectionTitle(this.section) : "",
-      version: this.version, doc: doc.toJSON(), noteCount: this.noteCount(doc) };
+      version: this.version, doc: doc.toJSON(), noteCount };
   }
 
   // Where the shared chapter's count of footnotes stands now under a chosen "Footnote numbers", for
@@ -335,10 +342,14 @@ export class SharedChapter {
 
   // The whole chapter from the host as a new starting point, when it is not the version this
   // editor is at already. Edits of this guest's own the host had not confirmed cannot follow it:
-  // the guest is told so. Answers whether the text was replaced.
+  // the guest is told so. Answers whether the text was replaced. At the version this editor is at
+  // the chapter's count of footnotes is still taken (one sent while this guest's link was down).
   restart(chapter) {
-    if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version) ||
-        chapter.version === this.version) return false;
+    if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version)) return false;
+    if (chapter.version === this.version) {
+      this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
+      return false;
+    }
     let state;
     try {
       state = this.startingState(chapter);

@@ -531,7 +531,7 @@ test("a guest's count of footnotes follows a change it was not sent at once: \"A
   }
 });
 
-test("a guest's paste of the host's copy of a passage brings no second note, as the host's own paste brings none", () => {
+test("a guest's paste of the host's copy of a passage brings no second note, as the host's own paste brings none, and says so", async () => {
   const { document, Event } = viewPage();
   const one = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
     { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " ships." }] },
@@ -550,11 +550,17 @@ test("a guest's paste of the host's copy of a passage brings no second note, as 
   const copy = new Event("copy");
   copy.clipboardData = { clearData: () => data.clear(), setData: (type, value) => data.set(type, value) };
   host.view.dom.dispatchEvent(copy);
+  const notices = [];
   const g = new SharedChapter(place("guest"), hub.snapshot(), "g1", {
-    send: (o) => { assert.ok(hub.guestOp("g1", o)); for (const payload of sent.splice(0)) g.receive(payload); } });
+    send: (o) => { assert.ok(hub.guestOp("g1", o)); for (const payload of sent.splice(0)) g.receive(payload); },
+    onNotice: (words, kind) => notices.push(`${kind}: ${words}`) });
   const end = g.view.state.doc.content.size - 1;
   g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, end)));
   g.view.pasteHTML(data.get("text/html"));
+  await Promise.resolve();
+  assert.deepEqual(notices, ["info: A note call was left out of the paste: a note is called once, in its own chapter. "
+    + "A note card was left out of the paste: a note stands once in the book, with its call. "
+    + "Insert a footnote where a note of its own is wanted."], "the guest is told as the host's own paste tells the host");
   const notes = (doc) => blocksFromDoc(doc).flatMap((b) => (b.kind === "Footnote" ? [`card ${b.id}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `call ${r.footnoteRef}`)));
   assert.equal(kept.state.doc.textContent.replace(/\s+/g, " "), "After.Sound ships.", "the words come");
   assert.deepEqual(notes(kept.state.doc), [], "the note stands once in the book, in its own chapter");

@@ -15,6 +15,7 @@ import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState, notePasteRules } from "./editor/editor.js";
 import { callRefs } from "./marks/note_cards.js";
 import { takeCalls } from "./marks/note_numbers.js";
+import { leftOutWords } from "./marks/note_paste.js";
 import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
@@ -59,12 +60,14 @@ function takenNotes(was, doc) {
 // Takes out, on `tr` (a guest's paste into the chapter `was`), each note card the paste brought
 // whose note stands in another chapter by now (`held()`: the identifiers the others hold), with the
 // calls the paste brought it: a copy pasted (the host's own, through one clipboard) as the host's
-// paste leaves it out. The guest weighed its paste against the shared chapter alone.
+// paste leaves it out. The guest weighed its paste against the shared chapter alone. Answers how
+// many calls and cards were taken out.
 function leaveOutCopies(tr, was, held) {
   const had = noteCards(was), came = [...noteCards(tr.doc).values()].filter((block) => !had.has(block.id));
   const elsewhere = came.length ? held() : null;
   const called = new Set();
   was.descendants((node) => { for (const ref of callRefs(node)) called.add(ref.slice(ref.indexOf(":") + 1)); });
+  let calls = 0, cards = 0;
   for (const block of came) {
     if (!elsewhere.has(block.id)) continue;
     let at = null;
@@ -73,8 +76,14 @@ function leaveOutCopies(tr, was, held) {
       return at === null;
     });
     tr.delete(at.pos, at.pos + at.size);
-    if (!called.has(block.id)) takeCalls(tr, block);
+    cards += 1;
+    if (called.has(block.id)) continue;
+    tr.doc.descendants((node) => {
+      if (node.type !== schema.nodes.card && callRefs(node).some((ref) => ref.slice(ref.indexOf(":") + 1) === block.id)) calls += 1;
+    });
+    takeCalls(tr, block);
   }
+  return { calls, cards };
 }
 
 // The footnotes and the citations the chapter `doc` calls, in its text and in its cards' records.
@@ -245,7 +254,7 @@ export class LiveHub {
     } catch {
       return false;  // a step that reaches outside the chapter
     }
-    if (op.pasted === true) leaveOutCopies(tr, kept.state.doc, () => this.room.heldOutside(this.section).blocks);
+    const leftOut = op.pasted === true ? leaveOutCopies(tr, kept.state.doc, () => this.room.heldOutside(this.section).blocks) : null;
     // A note the batch took away (a guest's Remove of its card) under a chosen "Footnote numbers":
     // the host numbers the chapter's others in the same change as its own Remove numbers them, as
     // print counts them (a note marked by a sign among them); the guest holds the chapter alone.
@@ -278,6 +287,8 @@ export class LiveHub {
       this.apply(renamed.setMeta(remoteMeta, true));
       this.record(renamed.steps, "host");
     }
+    // The guest is told what its paste lost, in the words the host's own paste says it in.
+    if (leftOut?.cards) this.send({ kind: "leftOut", calls: leftOut.calls, cards: leftOut.cards }, guestId);
     this.recount();
     return true;
   }
@@ -382,9 +393,16 @@ export class SharedChapter {
 
   // A broadcast of the host: the batch that follows this editor's version is taken in (the
   // guest's own steps in it are confirmed), the whole chapter anew replaces the text, a count of
-  // footnotes moved on is shown; any other is not for this text.
+  // footnotes moved on is shown; the host's word of what it left out of this guest's paste is
+  // told; any other is not for this text.
   receive(payload) {
     if (payload?.kind === "chapter") return this.restart(payload);
+    if (payload?.kind === "leftOut") {
+      const many = (n) => (Number.isInteger(n) && n > 0 ? n : 0);
+      if (!many(payload.cards)) return false;
+      this.onNotice(leftOutWords(many(payload.calls), many(payload.cards)), "info");
+      return true;
+    }
     if (payload?.kind === "noteCount") {
       this.count = noteCountRead(payload.noteCount);
       this.view.updateState(this.view.state);  // the numbers shown again

@@ -435,6 +435,39 @@ test("a guest's Remove of a note card numbers the shared chapter and the later o
   }
 });
 
+test("a guest's undo after another \"Footnote numbers\" was chosen leaves the guest with the host's text", () => {
+  const called = (id, text, ref, marker) => [{ kind: "paragraph", id, runs: [{ text }, { text: marker, footnoteRef: ref }] },
+    { kind: "Footnote", id: ref, marker, content: [{ text: `On ${text}.` }] }];
+  const markers = (doc) => blocksFromDoc(doc).filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
+  // The guest removes the "*" card under "continuous", the host chooses "From 1 again in each
+  // chapter", the guest undoes: the host numbers the note put back and moves the chapter on past
+  // One's notes, making the chapter anew for its guests.
+  for (const open of [0, 1]) {
+    const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [...called("p1", "One", "a", "1"), ...called("p2", "Two", "b", "2")] };
+    const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: [...called("q1", "Sound", "c", "*"), ...called("q2", "Dues", "d", "4"),
+      ...called("q3", "Ebb", "s", "*")] };
+    const room = roomOf([ch1, ch2], [ch1, ch2][open]);
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
+    const kept = room.keptFor(ch2);
+    if (open === 1) room.view = { get state() { return kept.state; }, dispatch(tr) { kept.state = kept.state.apply(tr); room.followLaterNotes(ch2, kept); } };
+    const sent = [], outbox = [];
+    const hub = new LiveHub(room, ch2, (payload) => sent.push(payload));
+    room.liveShare = hub;
+    const g = sharedGuest(hub.snapshot(), "g1", outbox);
+    const pass = () => {
+      for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+      for (const payload of sent.splice(0)) g.receive(payload);
+    };
+    g.view.dispatch(removeCard(g.view.state, g.view.state.doc.child(0).nodeSize));
+    pass();
+    room.book.styleProfiles[0].noteNumbering = "per_chapter";
+    assert.ok(undo(g.view.state, (tr) => g.view.dispatch(tr)));
+    pass();
+    assert.equal(markers(g.view.state.doc), markers(kept.state.doc), `the host in chapter ${open + 1}`);
+    assert.ok(g.view.state.doc.eq(kept.state.doc), `the host in chapter ${open + 1}: one text`);
+  }
+});
+
 test("under a chosen scheme a guest shows a sign-marked note with the number the host shows, at its join and after an earlier chapter's edit", async () => {
   const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `On ${id}.` }] });
   // Chapter One's "x" is not called in Two, and the citation "far" is not in Two: neither goes to the guest.

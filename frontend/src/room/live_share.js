@@ -135,6 +135,7 @@ export class LiveHub {
     this.onVersion = null;  // told the new version after each accepted batch
     this.roomClosing = null;  // awaited when the room closes or reads the book anew
     this.onGone = null;  // told, in words, why the chapter can be shared no longer
+    this.taking = null;  // while a guest's batch is taken: a making anew of the chapter it caused
     this.counted = "null";  // the count of footnotes every guest was last sent, as text (null: not one for all)
     this.recounting = false;
   }
@@ -208,6 +209,13 @@ export class LiveHub {
   // each starts again from the whole chapter, at a version none of their batches was made against.
   chapterReset(section, kept) {
     if (section !== this.section) return;
+    // Made anew while a guest's batch was taken (the room moved the chapter's numbers past an
+    // earlier chapter's): the guests are started again once the batch's steps went out, or the
+    // steps would come after a chapter that holds them already.
+    if (this.taking) {
+      this.taking.reset = { kept };
+      return;
+    }
     if (!kept || tooLong(section, kept)) {
       this.onGone?.(!kept ? "The shared chapter is no longer a chapter with text, so sharing it ended."
         : "The shared chapter became too long to share live, so sharing it ended; split it first.");
@@ -275,18 +283,24 @@ export class LiveHub {
     if (kinds.size && !asTaken) this.room.placePastedNotes(tr, kept.state.doc, [], kinds, this.section);
     tr.setMeta(remoteMeta, true).setMeta("addToHistory", false);
     const was = kept.state.doc;
-    this.apply(tr);
-    this.record(steps, String(op.clientID ?? guestId));
-    if (tr.steps.length > steps.length) this.record(tr.steps.slice(steps.length), "host");
-    // A note the batch put back (the guest's undo of a cut) that stands by now in another chapter
-    // (pasted there meanwhile) comes back as a note of its own, as the host's own undo makes it:
-    // the host knows the book, and gives it a new identifier in a step of its own.
-    const ids = notesBackFromElsewhere(was, kept.state.doc, () => this.room.heldOutside(this.section).blocks);
-    if (ids.size) {
-      const renamed = renameNotes(kept.state.tr, ids).setMeta("addToHistory", false);
-      this.apply(renamed.setMeta(remoteMeta, true));
-      this.record(renamed.steps, "host");
+    const taking = this.taking = { reset: null };
+    try {
+      this.apply(tr);
+      this.record(steps, String(op.clientID ?? guestId));
+      if (tr.steps.length > steps.length) this.record(tr.steps.slice(steps.length), "host");
+      // A note the batch put back (the guest's undo of a cut) that stands by now in another chapter
+      // (pasted there meanwhile) comes back as a note of its own, as the host's own undo makes it:
+      // the host knows the book, and gives it a new identifier in a step of its own.
+      const ids = notesBackFromElsewhere(was, kept.state.doc, () => this.room.heldOutside(this.section).blocks);
+      if (ids.size) {
+        const renamed = renameNotes(kept.state.tr, ids).setMeta("addToHistory", false);
+        this.apply(renamed.setMeta(remoteMeta, true));
+        this.record(renamed.steps, "host");
+      }
+    } finally {
+      this.taking = null;
     }
+    if (taking.reset) this.chapterReset(this.section, taking.reset.kept);
     // The guest is told what its paste lost, in the words the host's own paste says it in.
     if (leftOut?.cards) this.send({ kind: "leftOut", calls: leftOut.calls, cards: leftOut.cards }, guestId);
     this.recount();

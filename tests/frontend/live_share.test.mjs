@@ -435,6 +435,39 @@ test("a guest's Remove of a note card numbers the shared chapter and the later o
   }
 });
 
+test("a guest's undo after another \"Footnote numbers\" was chosen leaves the guest with the host's text", () => {
+  const called = (id, text, ref, marker) => [{ kind: "paragraph", id, runs: [{ text }, { text: marker, footnoteRef: ref }] },
+    { kind: "Footnote", id: ref, marker, content: [{ text: `On ${text}.` }] }];
+  const markers = (doc) => blocksFromDoc(doc).filter((b) => b.kind === "Footnote").map((b) => b.marker).join(",");
+  // The guest removes the "*" card under "continuous", the host chooses "From 1 again in each
+  // chapter", the guest undoes: the host numbers the note put back and moves the chapter on past
+  // One's notes, making the chapter anew for its guests.
+  for (const open of [0, 1]) {
+    const ch1 = { kind: "chapter", id: "ch1", title: "One", nodes: [...called("p1", "One", "a", "1"), ...called("p2", "Two", "b", "2")] };
+    const ch2 = { kind: "chapter", id: "ch2", title: "Two", nodes: [...called("q1", "Sound", "c", "*"), ...called("q2", "Dues", "d", "4"),
+      ...called("q3", "Ebb", "s", "*")] };
+    const room = roomOf([ch1, ch2], [ch1, ch2][open]);
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
+    const kept = room.keptFor(ch2);
+    if (open === 1) room.view = { get state() { return kept.state; }, dispatch(tr) { kept.state = kept.state.apply(tr); room.followLaterNotes(ch2, kept); } };
+    const sent = [], outbox = [];
+    const hub = new LiveHub(room, ch2, (payload) => sent.push(payload));
+    room.liveShare = hub;
+    const g = sharedGuest(hub.snapshot(), "g1", outbox);
+    const pass = () => {
+      for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+      for (const payload of sent.splice(0)) g.receive(payload);
+    };
+    g.view.dispatch(removeCard(g.view.state, g.view.state.doc.child(0).nodeSize));
+    pass();
+    room.book.styleProfiles[0].noteNumbering = "per_chapter";
+    assert.ok(undo(g.view.state, (tr) => g.view.dispatch(tr)));
+    pass();
+    assert.equal(markers(g.view.state.doc), markers(kept.state.doc), `the host in chapter ${open + 1}`);
+    assert.ok(g.view.state.doc.eq(kept.state.doc), `the host in chapter ${open + 1}: one text`);
+  }
+});
+
 test("under a chosen scheme a guest shows a sign-marked note with the number the host shows, at its join and after an earlier chapter's edit", async () => {
   const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `On ${id}.` }] });
   // Chapter One's "x" is not called in Two, and the citation "far" is not in Two: neither goes to the guest.
@@ -481,7 +514,57 @@ test("under a chosen scheme a guest shows a sign-marked note with the number the
   }
 });
 
-test("a guest's paste of the host's copy of a passage brings no second note, as the host's own paste brings none", () => {
+test("a guest's count of footnotes follows a change it was not sent at once: \"As written\" chosen, its link down, another citation style", async () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `On ${id}.` }] });
+  const printed = (state) => state.plugins.flatMap((p) => p.props.decorations?.call(p, state)?.find() ?? [])
+    .filter((d) => d.spec.printed !== undefined).map((d) => `${d.from === d.to ? "call" : "card"} ${d.spec.printed}`).sort();
+  // Each row: what the host does once the guest has joined under "continuous", the number the
+  // "*" of the shared chapter Two then prints with (null: its sign).
+  for (const [how, change, number] of [
+    ["the host chooses \"As written\" before the count ever moved", ({ room }) => {
+      room.book.styleProfiles[0].noteNumbering = "";
+      room.liveShare.recount();  // as the room's design change tells it
+    }, null],
+    ["the host adds a note in One while the guest's link is down, then sends it the chapter again", async ({ room, kept1, sent, hub, g }) => {
+      room.view.dispatch(kept1.state.tr.setSelection(TextSelection.create(kept1.state.doc, 3)));
+      room.insertNote("Footnote");
+      await Promise.resolve();
+      sent.splice(0);  // never delivered
+      g.restart(JSON.parse(JSON.stringify(hub.snapshot())));  // as the join screen takes it, at the same version
+    }, 3],
+    ["the host in Three makes the citation in One a note in the Sources panel", ({ room }) => {
+      room.current = room.book.sections[2];
+      room.takeNotedCitations({ style: "chicago-note", sources: [{ id: "src" }], citations: [{ id: "far", sourceId: "src" }] });
+    }, 3],
+  ]) {
+    const one = { kind: "chapter", id: "ch1", title: "One", nodes: [{ kind: "paragraph", id: "p1", runs: [{ text: "Dues" },
+      { text: "1", footnoteRef: "a" }, { text: " far", citationRef: "far" }] }, note("a", "1")] };
+    const two = { kind: "chapter", id: "ch2", title: "Two", nodes: [{ kind: "paragraph", id: "p2", runs: [{ text: "Tolls" },
+      { text: "*", footnoteRef: "s" }] }, note("s", "*")] };
+    const three = { kind: "chapter", id: "ch3", title: "Three", nodes: [para("p3", "Ebb.")] };
+    const room = roomOf([one, two, three], one);
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
+    for (const name of ["signsScheme", "insertNote", "takeNotedCitations", "showSchemeNumbers"]) room[name] = Room.prototype[name].bind(room);
+    const kept2 = room.keptFor(two), kept1 = room.keptFor(one);
+    const sent = [];
+    const hub = new LiveHub(room, two, (payload) => sent.push(payload));
+    room.liveShare = hub;
+    room.view = { get state() { return kept1.state; }, nodeDOM: () => null, focus() {},
+      dispatch(tr) { kept1.state = kept1.state.apply(tr); room.followLaterNotes(one, kept1); hub.localChange(one, tr); } };
+    const g = sharedGuest(JSON.parse(JSON.stringify(hub.snapshot())), "g1", []);  // as the share panel sends it on a join
+    await Promise.resolve();
+    for (const payload of sent.splice(0)) g.receive(JSON.parse(JSON.stringify(payload)));
+    assert.deepEqual(printed(g.view.state), ["call 2", "card 2"], `${how}: at the join`);
+    await change({ room, kept1, sent, hub, g });
+    await Promise.resolve();
+    for (const payload of sent.splice(0)) g.receive(JSON.parse(JSON.stringify(payload)));
+    kept2.signs = null;  // as the host shows Two anew
+    assert.deepEqual(printed(kept2.state), number ? [`call ${number}`, `card ${number}`] : [], `${how}: the host`);
+    assert.deepEqual(printed(g.view.state), printed(kept2.state), `${how}: the guest`);
+  }
+});
+
+test("a guest's paste of the host's copy of a passage brings no second note, as the host's own paste brings none, and says so", async () => {
   const { document, Event } = viewPage();
   const one = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
     { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " ships." }] },
@@ -500,11 +583,17 @@ test("a guest's paste of the host's copy of a passage brings no second note, as 
   const copy = new Event("copy");
   copy.clipboardData = { clearData: () => data.clear(), setData: (type, value) => data.set(type, value) };
   host.view.dom.dispatchEvent(copy);
+  const notices = [];
   const g = new SharedChapter(place("guest"), hub.snapshot(), "g1", {
-    send: (o) => { assert.ok(hub.guestOp("g1", o)); for (const payload of sent.splice(0)) g.receive(payload); } });
+    send: (o) => { assert.ok(hub.guestOp("g1", o)); for (const payload of sent.splice(0)) g.receive(payload); },
+    onNotice: (words, kind) => notices.push(`${kind}: ${words}`) });
   const end = g.view.state.doc.content.size - 1;
   g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, end)));
   g.view.pasteHTML(data.get("text/html"));
+  await Promise.resolve();
+  assert.deepEqual(notices, ["info: A note call was left out of the paste: a note is called once, in its own chapter. "
+    + "A note card was left out of the paste: a note stands once in the book, with its call. "
+    + "Insert a footnote where a note of its own is wanted."], "the guest is told as the host's own paste tells the host");
   const notes = (doc) => blocksFromDoc(doc).flatMap((b) => (b.kind === "Footnote" ? [`card ${b.id}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `call ${r.footnoteRef}`)));
   assert.equal(kept.state.doc.textContent.replace(/\s+/g, " "), "After.Sound ships.", "the words come");
   assert.deepEqual(notes(kept.state.doc), [], "the note stands once in the book, in its own chapter");

@@ -15,6 +15,7 @@ import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState, notePasteRules } from "./editor/editor.js";
 import { callRefs } from "./marks/note_cards.js";
 import { takeCalls } from "./marks/note_numbers.js";
+import { leftOutWords } from "./marks/note_paste.js";
 import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
@@ -59,12 +60,14 @@ function takenNotes(was, doc) {
 // Takes out, on `tr` (a guest's paste into the chapter `was`), each note card the paste brought
 // whose note stands in another chapter by now (`held()`: the identifiers the others hold), with the
 // calls the paste brought it: a copy pasted (the host's own, through one clipboard) as the host's
-// paste leaves it out. The guest weighed its paste against the shared chapter alone.
+// paste leaves it out. The guest weighed its paste against the shared chapter alone. Answers how
+// many calls and cards were taken out.
 function leaveOutCopies(tr, was, held) {
   const had = noteCards(was), came = [...noteCards(tr.doc).values()].filter((block) => !had.has(block.id));
   const elsewhere = came.length ? held() : null;
   const called = new Set();
   was.descendants((node) => { for (const ref of callRefs(node)) called.add(ref.slice(ref.indexOf(":") + 1)); });
+  let calls = 0, cards = 0;
   for (const block of came) {
     if (!elsewhere.has(block.id)) continue;
     let at = null;
@@ -73,8 +76,14 @@ function leaveOutCopies(tr, was, held) {
       return at === null;
     });
     tr.delete(at.pos, at.pos + at.size);
-    if (!called.has(block.id)) takeCalls(tr, block);
+    cards += 1;
+    if (called.has(block.id)) continue;
+    tr.doc.descendants((node) => {
+      if (node.type !== schema.nodes.card && callRefs(node).some((ref) => ref.slice(ref.indexOf(":") + 1) === block.id)) calls += 1;
+    });
+    takeCalls(tr, block);
   }
+  return { calls, cards };
 }
 
 // The footnotes and the citations the chapter `doc` calls, in its text and in its cards' records.
@@ -126,7 +135,8 @@ export class LiveHub {
     this.onVersion = null;  // told the new version after each accepted batch
     this.roomClosing = null;  // awaited when the room closes or reads the book anew
     this.onGone = null;  // told, in words, why the chapter can be shared no longer
-    this.counted = "null";  // the count of footnotes last sent to every guest, as text
+    this.taking = null;  // while a guest's batch is taken: a making anew of the chapter it caused
+    this.counted = "null";  // the count of footnotes every guest was last sent, as text (null: not one for all)
     this.recounting = false;
   }
 
@@ -148,9 +158,16 @@ export class LiveHub {
   snapshot() {
     const kept = this.kept();
     const doc = kept ? kept.state.doc : schema.nodes.doc.createAndFill();
+    const noteCount = this.noteCount(doc);
+    // A guest started from another count than the others were sent: the guests no longer hold one
+    // count, so the count as it stands goes to every guest, and any later move of it is sent.
+    if (JSON.stringify(noteCount) !== this.counted) {
+      this.counted = null;
+      this.recount();
+    }
     // The chapter named as the room names it, so a guest's heading calls a numbered one by its number.
     return { kind: "chapter", sectionId: this.section?.id ?? null, title: this.section ? sectionTitle(this.section) : "",
-      version: this.version, doc: doc.toJSON(), noteCount: this.noteCount(doc) };
+      version: this.version, doc: doc.toJSON(), noteCount };
   }
 
   // Where the shared chapter's count of footnotes stands now under a chosen "Footnote numbers", for
@@ -192,6 +209,13 @@ export class LiveHub {
   // each starts again from the whole chapter, at a version none of their batches was made against.
   chapterReset(section, kept) {
     if (section !== this.section) return;
+    // Made anew while a guest's batch was taken (the room moved the chapter's numbers past an
+    // earlier chapter's): the guests are started again once the batch's steps went out, or the
+    // steps would come after a chapter that holds them already.
+    if (this.taking) {
+      this.taking.reset = { kept };
+      return;
+    }
     if (!kept || tooLong(section, kept)) {
       this.onGone?.(!kept ? "The shared chapter is no longer a chapter with text, so sharing it ended."
         : "The shared chapter became too long to share live, so sharing it ended; split it first.");
@@ -238,7 +262,7 @@ export class LiveHub {
     } catch {
       return false;  // a step that reaches outside the chapter
     }
-    if (op.pasted === true) leaveOutCopies(tr, kept.state.doc, () => this.room.heldOutside(this.section).blocks);
+    const leftOut = op.pasted === true ? leaveOutCopies(tr, kept.state.doc, () => this.room.heldOutside(this.section).blocks) : null;
     // A note the batch took away (a guest's Remove of its card) under a chosen "Footnote numbers":
     // the host numbers the chapter's others in the same change as its own Remove numbers them, as
     // print counts them (a note marked by a sign among them); the guest holds the chapter alone.
@@ -259,18 +283,26 @@ export class LiveHub {
     if (kinds.size && !asTaken) this.room.placePastedNotes(tr, kept.state.doc, [], kinds, this.section);
     tr.setMeta(remoteMeta, true).setMeta("addToHistory", false);
     const was = kept.state.doc;
-    this.apply(tr);
-    this.record(steps, String(op.clientID ?? guestId));
-    if (tr.steps.length > steps.length) this.record(tr.steps.slice(steps.length), "host");
-    // A note the batch put back (the guest's undo of a cut) that stands by now in another chapter
-    // (pasted there meanwhile) comes back as a note of its own, as the host's own undo makes it:
-    // the host knows the book, and gives it a new identifier in a step of its own.
-    const ids = notesBackFromElsewhere(was, kept.state.doc, () => this.room.heldOutside(this.section).blocks);
-    if (ids.size) {
-      const renamed = renameNotes(kept.state.tr, ids).setMeta("addToHistory", false);
-      this.apply(renamed.setMeta(remoteMeta, true));
-      this.record(renamed.steps, "host");
+    const taking = this.taking = { reset: null };
+    try {
+      this.apply(tr);
+      this.record(steps, String(op.clientID ?? guestId));
+      if (tr.steps.length > steps.length) this.record(tr.steps.slice(steps.length), "host");
+      // A note the batch put back (the guest's undo of a cut) that stands by now in another chapter
+      // (pasted there meanwhile) comes back as a note of its own, as the host's own undo makes it:
+      // the host knows the book, and gives it a new identifier in a step of its own.
+      const ids = notesBackFromElsewhere(was, kept.state.doc, () => this.room.heldOutside(this.section).blocks);
+      if (ids.size) {
+        const renamed = renameNotes(kept.state.tr, ids).setMeta("addToHistory", false);
+        this.apply(renamed.setMeta(remoteMeta, true));
+        this.record(renamed.steps, "host");
+      }
+    } finally {
+      this.taking = null;
     }
+    if (taking.reset) this.chapterReset(this.section, taking.reset.kept);
+    // The guest is told what its paste lost, in the words the host's own paste says it in.
+    if (leftOut?.cards) this.send({ kind: "leftOut", calls: leftOut.calls, cards: leftOut.cards }, guestId);
     this.recount();
     return true;
   }
@@ -335,10 +367,14 @@ export class SharedChapter {
 
   // The whole chapter from the host as a new starting point, when it is not the version this
   // editor is at already. Edits of this guest's own the host had not confirmed cannot follow it:
-  // the guest is told so. Answers whether the text was replaced.
+  // the guest is told so. Answers whether the text was replaced. At the version this editor is at
+  // the chapter's count of footnotes is still taken (one sent while this guest's link was down).
   restart(chapter) {
-    if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version) ||
-        chapter.version === this.version) return false;
+    if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version)) return false;
+    if (chapter.version === this.version) {
+      this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
+      return false;
+    }
     let state;
     try {
       state = this.startingState(chapter);
@@ -371,9 +407,16 @@ export class SharedChapter {
 
   // A broadcast of the host: the batch that follows this editor's version is taken in (the
   // guest's own steps in it are confirmed), the whole chapter anew replaces the text, a count of
-  // footnotes moved on is shown; any other is not for this text.
+  // footnotes moved on is shown; the host's word of what it left out of this guest's paste is
+  // told; any other is not for this text.
   receive(payload) {
     if (payload?.kind === "chapter") return this.restart(payload);
+    if (payload?.kind === "leftOut") {
+      const many = (n) => (Number.isInteger(n) && n > 0 ? n : 0);
+      if (!many(payload.cards)) return false;
+      this.onNotice(leftOutWords(many(payload.calls), many(payload.cards)), "info");
+      return true;
+    }
     if (payload?.kind === "noteCount") {
       this.count = noteCountRead(payload.noteCount);
       this.view.updateState(this.view.state);  // the numbers shown again

@@ -154,12 +154,15 @@ export const panelMethods = {
   },
 
   // The citations `apparatus` makes notes of taken in; the open chapter, shown before they were
-  // known and not edited since, is shown again should they change the numbers it shows.
+  // known and not edited since, is shown again should they change the numbers it shows, and a
+  // chapter shared live is sent where its count of footnotes stands now.
   takeNotedCitations(apparatus) {
     const noted = notedCitations(apparatus), was = this.notedCitations;
     this.notedCitations = noted;
     const same = (was?.size ?? 0) === (noted?.size ?? 0) && [...(noted ?? [])].every((id) => was.has(id));
-    if (!same) this.showSchemeNumbers();
+    if (same) return;
+    this.showSchemeNumbers();
+    this.liveShare?.recount?.();
   },
 
   // Every citation of the book shown as the book's style now sets them (`textFor`: citation id →

@@ -123,8 +123,8 @@ export function showJoin(place, onClose) {
         showText(chapter.view.state.doc);
         tell("editing");
         chapter.focus();
-      } else if (msg.t === "broadcast") {
-        chapter?.receive(msg.payload);
+      } else if (msg.t === "broadcast" || msg.t === "state") {
+        chapter?.receive(msg.payload);  // to every guest, or to this one alone (what its paste lost)
       }
     },
     resumed(payload) {

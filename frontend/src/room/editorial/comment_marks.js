@@ -219,9 +219,16 @@ function lostCalls(tr, was, doc, m) {
     // past what came back there at an end (before it at a start), where the call comes back after it.
     const lo = mapping.map(l.at, -1), hi = mapping.map(l.at, 1);
     const back = found(l, lo, hi);
-    if (back < 0) left.push({ ...l, at: l.end ? hi : lo });
-    else if (l.end) to = Math.max(to, back + 1);
-    else from = Math.min(from, back);
+    // A call the edit put right at the mark's edge where the lost one stood (another note's, or the
+    // same note numbered anew) takes its place, as the comment's place counts it there.
+    if (back < 0 && l.end && lo <= to && to < hi && isCall(doc.nodeAt(to)) && doc.resolve(to).sameParent($from)) to += 1;
+    else if (back < 0 && !l.end && lo < from && from <= hi && isCall(doc.resolve(from).nodeBefore)) from -= 1;
+    else if (back < 0) left.push({ ...l, at: l.end ? hi : lo });
+    else {
+      // A call lost at the start may have stood at the mark's end too (a mark on calls alone).
+      from = Math.min(from, back);
+      to = Math.max(to, back + 1);
+    }
   }
   if (!left.length) return { from, to, lost: undefined };
   const now = left.sort((a, b) => a.at - b.at).map((l) => ({ end: l.end, gap: l.end ? l.at - to : from - l.at, call: l.call }));
@@ -307,12 +314,16 @@ export function markedPlaces(state, blocks) {
 }
 
 // The place of `mark` in its block of `doc`: { node, index, start, end } (the block, its index in
-// the document and the place counted as a comment counts it), the calls it lost counted as still
-// at its end, so that the place stays the one stored until they are back; null out of a text block.
+// the document and the place counted as a comment counts it), the calls it lost at an end it no
+// longer begins or ends with a call at counted as still at its end, so that the place stays the
+// one stored until they are back (a mark that still ends with a call is on its words as it is);
+// null out of a text block.
 function placeOfMark(doc, mark) {
   const $from = doc.resolve(mark.from);
   if ($from.depth !== 1 || !$from.parent.isTextblock || !$from.parent.attrs.src) return null;
   const node = $from.parent, inner = $from.start(1), to = Math.min(mark.to, $from.end(1));
-  const lost = (mark.spec.lost ?? []).reduce((n, l) => n + l.call.text.length, 0);
+  const isCall = (n) => n?.type.name === "note_call";
+  const bare = (end) => !isCall(end ? doc.resolve(to).nodeBefore : doc.nodeAt(mark.from));
+  const lost = (mark.spec.lost ?? []).reduce((n, l) => n + (bare(l.end) ? l.call.text.length : 0), 0);
   return { node, index: $from.index(0), start: textOffset(node, mark.from - inner), end: textOffset(node, to - inner) + lost };
 }

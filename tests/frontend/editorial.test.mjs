@@ -556,7 +556,7 @@ test("a comment whose note's call is deleted at an end stores a place on its wor
   const river = [{ text: "Down by the river." }, fn("3"), { text: " More." }];
   const far = 2 * kWindowBlocks;
   // [name, paragraphs, the paragraph, the comment's quote and place, steps: [from, to] deleted, ["call", at, text, note]
-  // a call put in, -1 undo, 1 redo, "away" the window moved far and back, "reopen"; after each: [marked, card,
+  // a call put in, -1 undo, 1 redo, a block the window moved to (from 3 on), "reopen"; after each: [marked, card,
   // stored words, start, end]]
   const byRiver = (marked, stored, end) => [[marked], "words", stored, 5, end];
   const rows = [
@@ -579,6 +579,9 @@ test("a comment whose note's call is deleted at an end stores a place on its wor
         ["reopen", byRiver("by the river.7", "by the river.7", 19)]]],
     ["the last of two calls a comment is on alone", 5, two(), "34", 18, 20,
       [[[19, 20], [["3"], "words", "3", 18, 19]], [-1, [["34"], "words", "34", 18, 20]], ["reopen", [["34"], "words", "34", 18, 20]]]],
+    ["the call at its end, a long chapter's window moved away and back", 3 * kWindowBlocks, river, "by the river.3", 5, 19,
+      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [far, [[], "words", "by the river. ", 5, 19]],
+        [3, byRiver("by the river.", "by the river. ", 19)], [-1, byRiver("by the river.3", "by the river.3", 19)]]],
   ];
   for (const [name, n, runs, quote, start, end, steps] of rows) {
     const r = commentedRoom(n, [commentOn("p3", start, end, false, quote)], [], [], { p3: runs });
@@ -591,11 +594,7 @@ test("a comment whose note's call is deleted at an end stores a place on its wor
       time += 60000;
       const at = (k) => r.blockAt("p3") + k, tr = r.room.view.state.tr;
       if (step === "reopen") r.reopen();
-      else if (step === "away") {
-        r.scrollTo(far);
-        await r.room.save(false);
-        r.scrollTo(3);
-      } else if (typeof step === "number") r.key(step);
+      else if (typeof step === "number") step < 3 ? r.key(step) : r.scrollTo(step);
       else if (step[0] === "call") {
         const node = schema.nodes.note_call.create({ text: step[2], keys: { footnoteRef: step[3] } });
         r.room.view.dispatch(tr.insert(at(step[1]), node).setTime(time));

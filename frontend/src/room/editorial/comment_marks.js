@@ -249,9 +249,11 @@ function lostCalls(tr, was, doc, m) {
     const lo = mapping.map(l.at, -1), hi = mapping.map(l.at, 1);
     const back = found(l, lo, hi);
     // A call the edit put right at the mark's edge where the lost one stood (another note's, or the
-    // same note numbered anew) takes its place, as the comment's place counts it there.
-    if (back < 0 && l.end && lo <= to && to < hi && isCall(doc.nodeAt(to)) && doc.resolve(to).sameParent($from)) to += 1;
-    else if (back < 0 && !l.end && lo < from && from <= hi && isCall(doc.resolve(from).nodeBefore)) from -= 1;
+    // same note numbered anew; not another call it lost) takes its place, as the comment's place
+    // counts it there.
+    const other = (node) => isCall(node) && !lost.some((x) => sameCall(node, x.call));
+    if (back < 0 && l.end && lo <= to && to < hi && other(doc.nodeAt(to)) && doc.resolve(to).sameParent($from)) to += 1;
+    else if (back < 0 && !l.end && lo < from && from <= hi && other(doc.resolve(from).nodeBefore)) from -= 1;
     else if (back < 0) left.push({ ...l, at: l.end ? hi : lo });
     else {
       // A call lost at the start may have stood at the mark's end too (a mark on calls alone).

@@ -550,6 +550,64 @@ test("a note's call deleted at either end of a comment's words leaves it on them
   }
 });
 
+test("a comment whose note's call is deleted at an end stores a place on its words at each step, and after a reopen", async () => {
+  const fn = (text, ref = "n") => ({ text, footnoteRef: ref });
+  const two = (after = [{ text: " More." }]) => [{ text: "Down by the river." }, fn("3"), fn("4", "m"), ...after];
+  const river = [{ text: "Down by the river." }, fn("3"), { text: " More." }];
+  const far = 2 * kWindowBlocks;
+  // [name, paragraphs, the paragraph, the comment's quote and place, steps: [from, to] deleted, ["call", at, text, note]
+  // a call put in, -1 undo, 1 redo, a block the window moved to (from 3 on), "reopen"; after each: [marked, card,
+  // stored words, start, end]]
+  const byRiver = (marked, stored, end) => [[marked], "words", stored, 5, end];
+  const rows = [
+    ["the last of two calls at its end", 5, two(), "by the river.34", 5, 20,
+      [[[19, 20], byRiver("by the river.3", "by the river.3", 19)], [-1, byRiver("by the river.34", "by the river.34", 20)],
+        [1, byRiver("by the river.3", "by the river.3", 19)], ["reopen", byRiver("by the river.3", "by the river.3", 19)]]],
+    ["the first of two calls at its end", 5, two(), "by the river.34", 5, 20,
+      [[[18, 19], byRiver("by the river.4", "by the river.4", 19)], ["reopen", byRiver("by the river.4", "by the river.4", 19)]]],
+    ["the first of two calls at its end, then the other, the last undone and redone", 5, two(), "by the river.34", 5, 20,
+      [[[18, 19], byRiver("by the river.4", "by the river.4", 19)], [[18, 19], byRiver("by the river.", "by the river. M", 20)],
+        [-1, byRiver("by the river.4", "by the river.4", 19)], [1, byRiver("by the river.", "by the river. M", 20)]]],
+    ["the last of two calls before a closing quote", 5, two([{ text: "\u201d More." }]), "by the river.34", 5, 20,
+      [[[19, 20], byRiver("by the river.3", "by the river.3", 19)], ["reopen", byRiver("by the river.3", "by the river.3", 19)]]],
+    ["the last of two calls at the paragraph's end", 5, two([]), "by the river.34", 5, 20,
+      [[[19, 20], byRiver("by the river.3", "by the river.3", 19)], ["reopen", byRiver("by the river.3", "by the river.3", 19)]]],
+    ["the first of two calls at its start", 5, two(), "34 More", 18, 25,
+      [[[18, 19], [["4 More"], "words", "4 More", 18, 24]], ["reopen", [["4 More"], "words", "4 More", 18, 24]]]],
+    ["the call, then another note's call put where it stood", 5, river, "by the river.3", 5, 19,
+      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["call", 18, "3", "o"], byRiver("by the river.3", "by the river.3", 19)],
+        ["reopen", byRiver("by the river.3", "by the river.3", 19)]]],
+    ["the call, then its note's call numbered anew put where it stood", 5, river, "by the river.3", 5, 19,
+      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["call", 18, "7", "n"], byRiver("by the river.7", "by the river.7", 19)],
+        ["reopen", byRiver("by the river.7", "by the river.7", 19)]]],
+    ["the last of two calls a comment is on alone", 5, two(), "34", 18, 20,
+      [[[19, 20], [["3"], "words", "3", 18, 19]], [-1, [["34"], "words", "34", 18, 20]], ["reopen", [["34"], "words", "34", 18, 20]]]],
+    ["the call at its end, a long chapter's window moved away and back", 3 * kWindowBlocks, river, "by the river.3", 5, 19,
+      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [far, [[], "words", "by the river. ", 5, 19]],
+        [3, byRiver("by the river.", "by the river. ", 19)], [-1, byRiver("by the river.3", "by the river.3", 19)]]],
+  ];
+  for (const [name, n, runs, quote, start, end, steps] of rows) {
+    const r = commentedRoom(n, [commentOn("p3", start, end, false, quote)], [], [], { p3: runs });
+    const said = () => {
+      const t = r.store.threads[0];
+      return [r.markedWords(), anchorWords(r.room, t), r.storedWords(t.id), t.start, t.end];
+    };
+    let time = 0;
+    for (const [step, expected] of steps) {
+      time += 60000;
+      const at = (k) => r.blockAt("p3") + k, tr = r.room.view.state.tr;
+      if (step === "reopen") r.reopen();
+      else if (typeof step === "number") step < 3 ? r.key(step) : r.scrollTo(step);
+      else if (step[0] === "call") {
+        const node = schema.nodes.note_call.create({ text: step[2], keys: { footnoteRef: step[3] } });
+        r.room.view.dispatch(tr.insert(at(step[1]), node).setTime(time));
+      } else r.room.view.dispatch(tr.delete(at(step[0]), at(step[1])).setTime(time));
+      await r.room.save(false);
+      assert.deepEqual(said(), expected, `${name}: ${JSON.stringify(step)}`);
+    }
+  }
+});
+
 test("an undo in a long chapter takes a comment made since back to its words when a note call was renumbered", () => {
   const call = (text) => ({ text, footnoteRef: "n" });
   const record = (runs) => ({ kind: "paragraph", id: "p", runs });

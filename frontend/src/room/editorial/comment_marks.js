@@ -84,6 +84,8 @@ function sameWord(here, word, dir) {
 }
 
 const called = (digits) => digits.replace(/\d/gu, kCall);
+// The words of the calls of `lost` (a mark's) lost at its end, or at its start.
+const lostWords = (lost, end) => (lost ?? []).filter((l) => l.end === end).map((l) => called(l.call.text)).join("");
 
 // The words of `node` (a block of the editor, or its document) from `from` to `to`, for onItsWords:
 // a note's call as its digits' kCall, another inline node as one character, as blockText counts them.
@@ -95,8 +97,9 @@ export const wordsBetween = (node, from, to) => node.textBetween(from, to, "",
 export const recordWords = (block) => (Array.isArray(block?.runs)
   ? block.runs.map((run) => (numberCall(run) ? called(run.text) : run.text || "")).join("") : recordText(block));
 
-// The marks of `threads` (those of the open chapter) in `doc`.
-function marksIn(doc, threads) {
+// The marks of `threads` (those of the open chapter) in `doc`; one of `away` (see movedWith) whose
+// comment is still at the place it gave is placed where it lay, with the calls it had lost.
+function marksIn(doc, threads, away) {
   if (!threads.length) return DecorationSet.empty;
   const byBlock = new Map();
   for (const t of threads) {
@@ -111,6 +114,14 @@ function marksIn(doc, threads) {
     // A place that ends within a call (its number has more digits now) takes the whole call.
     const upTo = (end) => (end > text.text.length ? size : Math.min(text.to(end), size));
     for (const t of here) {
+      const was = awayAt(away, t);
+      if (was) {
+        const from = Math.min(blockOffset(node, was.from), size), to = Math.min(blockOffset(node, was.to), size);
+        if (to > from && onItsWords(lostWords(was.lost, false) + wordsBetween(node, from, to) + lostWords(was.lost, true), t.quote)) {
+          marks.push(markOf(offset + 1 + from, offset + 1 + to, t, was.lost));
+          continue;
+        }
+      }
       const from = Math.min(blockOffset(node, t.start), size), to = upTo(Math.max(t.end, t.start));
       if (to > from && onItsWords(wordsBetween(node, from, to), t.quote)) marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
     }
@@ -135,12 +146,31 @@ function placed(doc, threads, old) {
 }
 
 // `set` after a window's move: the words still in the window carry their marks as edited; only
-// those of `threads` that came into it are placed from the comments.
-function movedWith(set, tr, doc, threads) {
+// those of `threads` that came into it are placed from the comments. A mark that lost a note's
+// call and left the window is kept in `away` (by its comment: its block, the place it gave, where
+// it lay and its `lost`), as its words no longer tell the call; `away` is the map to use after.
+function movedWith(set, tr, doc, threads, away) {
   const stayed = set.map(tr.mapping, tr.doc);
   const marked = new Set(stayed.find().map(threadOf));
-  return stayed.add(doc, marksIn(doc, threads.filter((t) => !marked.has(t.id))).find());
+  const out = new Map([...(away ?? [])].filter(([id]) => !marked.has(id)));
+  for (const m of set.find()) {
+    const at = !marked.has(threadOf(m)) && m.spec.lost && placeOfMark(tr.before, m);
+    if (!at) continue;
+    const $from = tr.before.resolve(m.from), inner = $from.start(1);
+    out.set(threadOf(m), { blockId: at.node.attrs.src.id, start: at.start, end: at.end, lost: m.spec.lost,
+      from: textOffset(at.node, m.from - inner), to: textOffset(at.node, Math.min(m.to, $from.end(1)) - inner) });
+  }
+  return { set: stayed.add(doc, marksIn(doc, threads.filter((t) => !marked.has(t.id)), out).find()), away: out };
 }
+
+// The mark of `away` (see movedWith) of the comment `t`, while `t` is still at the place it gave.
+function awayAt(away, t) {
+  const was = away?.get(t.id);
+  return was && was.blockId === t.blockId && was.start === t.start && was.end === t.end ? was : null;
+}
+
+// Whether the comment `thread` has a mark in `state` that left the editor's window (see movedWith).
+export const markedAway = (state, thread) => Boolean(awayAt(commentMarksKey.getState(state)?.away, thread));
 
 // The marks of `old` after the edit `tr`: a mark whose first or last words it deleted is taken
 // away, and a comment without a mark whose place holds its words again (an undo gave them back)
@@ -155,8 +185,7 @@ function followed(old, tr, doc) {
     for (const m of mapped.find()) {
       const t = byId.get(threadOf(m)), was = before.get(threadOf(m));
       const { from, to, lost } = was ? lostCalls(tr, was, doc, m) : { from: m.from, to: m.to, lost: m.spec.lost };
-      const lostWords = (end) => (lost ?? []).filter((l) => l.end === end).map((l) => called(l.call.text)).join("");
-      const words = lostWords(false) + wordsBetween(doc, from, to) + lostWords(true);
+      const words = lostWords(lost, false) + wordsBetween(doc, from, to) + lostWords(lost, true);
       if (!t || !onItsWords(words, t.quote)) gone.push(m);
       else if (from !== m.from || to !== m.to || lost !== m.spec.lost) {
         gone.push(m);
@@ -219,34 +248,56 @@ function lostCalls(tr, was, doc, m) {
     // past what came back there at an end (before it at a start), where the call comes back after it.
     const lo = mapping.map(l.at, -1), hi = mapping.map(l.at, 1);
     const back = found(l, lo, hi);
-    if (back < 0) left.push({ ...l, at: l.end ? hi : lo });
-    else if (l.end) to = Math.max(to, back + 1);
-    else from = Math.min(from, back);
+    // A call the edit put right at the mark's edge where the lost one stood (another note's, or the
+    // same note numbered anew; not another call it lost) takes its place, as the comment's place
+    // counts it there.
+    const other = (node) => isCall(node) && !lost.some((x) => sameCall(node, x.call));
+    if (back < 0 && l.end && lo <= to && to < hi && other(doc.nodeAt(to)) && doc.resolve(to).sameParent($from)) to += 1;
+    else if (back < 0 && !l.end && lo < from && from <= hi && other(doc.resolve(from).nodeBefore)) from -= 1;
+    else if (back < 0) left.push({ ...l, at: l.end ? hi : lo });
+    else {
+      // A call lost at the start may have stood at the mark's end too (a mark on calls alone).
+      from = Math.min(from, back);
+      to = Math.max(to, back + 1);
+    }
   }
   if (!left.length) return { from, to, lost: undefined };
   const now = left.sort((a, b) => a.at - b.at).map((l) => ({ end: l.end, gap: l.end ? l.at - to : from - l.at, call: l.call }));
   return { from, to, lost: JSON.stringify(now) === JSON.stringify(m.spec.lost) ? m.spec.lost : now };
 }
 
+// `next`, the plugin's state, keeping of `away` (see movedWith) the marks still out of the window.
+function withAway(next, away) {
+  if (!away?.size) return next;
+  const marked = new Set([...next.marks.find(), ...next.resolved.find()].map(threadOf));
+  const still = [...away].filter(([id]) => !marked.has(id));
+  if (next.away === away && still.length === away.size) return next;
+  return { ...next, away: still.length ? new Map(still) : undefined };
+}
+
 export const commentMarksPlugin = () => new Plugin({
   key: commentMarksKey,
   state: {
     init: () => ({ threads: [], marks: DecorationSet.empty, resolved: DecorationSet.empty }),
-    apply(tr, old, _oldState, state) {
-      const threads = tr.getMeta(commentMarksKey);
-      if (threads) return placed(state.doc, threads, tr.docChanged ? null : old);
-      const restored = tr.getMeta(restoredMarksMeta);
-      if (restored) return restoredMarks(state.doc, restored.threads, restored.kept);
-      if (!tr.docChanged || !old.threads.length) return old;
-      if (tr.getMeta(windowMeta)) {
-        return { threads: old.threads, marks: movedWith(old.marks, tr, state.doc, old.threads.filter((t) => !t.resolved)),
-          resolved: movedWith(old.resolved, tr, state.doc, old.threads.filter((t) => t.resolved)) };
-      }
-      return followed(old, tr, state.doc);
-    },
+    apply: (tr, old, _oldState, state) => withAway(nextMarks(tr, old, state), tr.getMeta(windowMeta) ? null : old.away),
   },
   props: { decorations: (state) => commentMarksKey.getState(state)?.marks },
 });
+
+// The plugin's state after `tr` made `state` of `old` (the marks that left the window kept by a move).
+function nextMarks(tr, old, state) {
+  const threads = tr.getMeta(commentMarksKey);
+  if (threads) return placed(state.doc, threads, tr.docChanged ? null : old);
+  const restored = tr.getMeta(restoredMarksMeta);
+  if (restored) return restoredMarks(state.doc, restored.threads, restored.kept);
+  if (!tr.docChanged || !old.threads.length) return old;
+  if (tr.getMeta(windowMeta)) {
+    const open = movedWith(old.marks, tr, state.doc, old.threads.filter((t) => !t.resolved), old.away);
+    const resolved = movedWith(old.resolved, tr, state.doc, old.threads.filter((t) => t.resolved), open.away);
+    return withAway({ threads: old.threads, marks: open.set, resolved: resolved.set }, resolved.away);
+  }
+  return followed(old, tr, state.doc);
+}
 
 // The meta of a transaction that puts back a long chapter's kept state: the marks it had then.
 const restoredMarksMeta = "sorvel-comment-marks-restored";
@@ -307,12 +358,16 @@ export function markedPlaces(state, blocks) {
 }
 
 // The place of `mark` in its block of `doc`: { node, index, start, end } (the block, its index in
-// the document and the place counted as a comment counts it), the calls it lost counted as still
-// at its end, so that the place stays the one stored until they are back; null out of a text block.
+// the document and the place counted as a comment counts it), the calls it lost at an end it no
+// longer begins or ends with a call at counted as still at its end, so that the place stays the
+// one stored until they are back (a mark that still ends with a call is on its words as it is);
+// null out of a text block.
 function placeOfMark(doc, mark) {
   const $from = doc.resolve(mark.from);
   if ($from.depth !== 1 || !$from.parent.isTextblock || !$from.parent.attrs.src) return null;
   const node = $from.parent, inner = $from.start(1), to = Math.min(mark.to, $from.end(1));
-  const lost = (mark.spec.lost ?? []).reduce((n, l) => n + l.call.text.length, 0);
+  const isCall = (n) => n?.type.name === "note_call";
+  const bare = (end) => !isCall(end ? doc.resolve(to).nodeBefore : doc.nodeAt(mark.from));
+  const lost = (mark.spec.lost ?? []).reduce((n, l) => n + (bare(l.end) ? l.call.text.length : 0), 0);
   return { node, index: $from.index(0), start: textOffset(node, mark.from - inner), end: textOffset(node, to - inner) + lost };
 }

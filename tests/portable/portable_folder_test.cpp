@@ -1966,6 +1966,12 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
                   {a, b, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."),
                    items("bulleted", {"Bread", "Lamp oil", "Tar"}), z},
                   2});
+  // A paragraph opening with the number a list's next item would have, moved after that list and
+  // edited, stays the author's paragraph.
+  rows.push_back({both,
+                  {a, paragraph("m", "3. Go now."), b, cast_row, z},
+                  {a, b, cast_row, paragraph("m", "3. Go now, she said."), z},
+                  3});
   for (const char* type : {"numbered", "bulleted"}) {
     for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})
       rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, b, list(type, 12, cut), z}});

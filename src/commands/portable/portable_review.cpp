@@ -1484,7 +1484,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         // The line's own form, where the copy gives it: a line written as a list's item is one, a
         // bullet written as typed text is the author's; a number the next or last line's number
         // follows in turn, that line a list's item, is the writer's numbering.
-        bool typed = false;
+        bool typed = false, in_turn = false, continues = false;
         if (const auto as_item = *mark == kBullet ? written_as_item(*paragraph) : std::nullopt) {
           if (*as_item) return false;
           typed = true;
@@ -1509,9 +1509,11 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
                 return true;
             return false;
           };
-          if ((k + 1 < kept.size() && numbered_item(k + 1, number + 1)) ||
-              (k > 0 && number > 1 && numbered_item(k - 1, number - 1)))
-            return false;
+          if (k + 1 < kept.size() && numbered_item(k + 1, number + 1)) return false;
+          const auto* before = k > 0 ? std::get_if<model::ListBlock>(&kept[k - 1]) : nullptr;
+          in_turn = k > 0 && number > 1 && numbered_item(k - 1, number - 1);
+          continues = in_turn || (before != nullptr && number > 1 && before->items.size() == number - 1 &&
+                                  (before->list_type == "numbered" || before->list_type == "ordered"));
         }
         if (!book_marked) {
           book_marked.emplace();
@@ -1519,6 +1521,22 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             if (const auto* book = std::get_if<model::Paragraph>(&(*nodes)[b]))
               if (auto of = mark_of(*book)) book_marked->emplace_back(std::move(*of), b);
         }
+        // Whether the copy's block at `c` is a list or a line of one (one of the copy's own marked
+        // as a list's item of the paragraph's kind).
+        auto beside_list = [&](std::size_t c) {
+          if (c >= kept.size()) return false;
+          if (std::holds_alternative<model::ListBlock>(kept[c])) return true;
+          const auto* line = std::get_if<model::Paragraph>(&kept[c]);
+          const auto other = line != nullptr && !kept_from[c] ? mark_of(*line) : std::nullopt;
+          return other && (*other == kBullet) == (*mark == kBullet);
+        };
+        auto unread_bulleted_list = [&] {
+          for (std::size_t i = 0; i < nodes->size(); ++i)
+            if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]);
+                other && !used[i] && other->list_type != "numbered" && other->list_type != "ordered")
+              return true;
+          return false;
+        };
         auto paired_beside = [&](std::size_t at, bool after) -> std::optional<std::size_t> {
           for (std::size_t c = at; after ? c + 1 < kept.size() : c > 0;) {
             c = after ? c + 1 : c - 1;
@@ -1542,7 +1560,17 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           // one-item list's has no number after it); nor is a bullet the copy does not tell from a
           // list's own (saved again), as a new item typed last in a list reads the same as a
           // paragraph moved after it.
-          if ((b < lies->first || b >= lies->second) && !typed) continue;
+          //
+          // A number following the last line's in turn, that line a list's item, is the writer's
+          // numbering, unless a paragraph with that very number, moved there, stands for it: a
+          // paragraph moved after a list reads as the list's next item otherwise. A bullet the copy
+          // does not tell is the author's when no line of a list stands beside it and no bulleted
+          // list of the book's is unread (its one item rewritten so): it can be no list's item.
+          const bool away = b < lies->first || b >= lies->second;
+          if (in_turn && !away) continue;
+          if (away && !typed && !continues &&
+              (*mark != kBullet || beside_list(k - 1) || beside_list(k + 1) || unread_bulleted_list()))
+            continue;
           // An item at least as like it reads as the list's own, when the paragraph stands among
           // the list's lines in the copy (else the tie goes to the author's paragraph).
           const auto book_kept = kept_length(unmarked(book, *mark), words);

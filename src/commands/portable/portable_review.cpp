@@ -854,10 +854,27 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
           for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++count;
           return count;
         };
+        // Whether `copy` keeps most of the book block `i` once the words of the book paragraphs
+        // unread where the stretch lies are taken out of it: a list gaining a deleted paragraph's
+        // words as an item is still the book's list.
+        auto keeps_most_besides_unread_paragraphs = [&](std::size_t i, std::string copy) {
+          if (moved) return false;
+          bool taken = false;
+          for (std::size_t p = lay; p < after; ++p) {
+            if (used[p] || !std::holds_alternative<model::Paragraph>(book[p])) continue;
+            const auto words = without_line_ends(written[p]);
+            if (const auto found = copy.find(words); !words.empty() && found != std::string::npos) {
+              copy.erase(found, words.size());
+              taken = true;
+            }
+          }
+          return taken && keeps_most_of(without_line_ends(written[i]), copy);
+        };
         auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
           if (reading_left[i] == 0) return std::optional<model::ContentNode>{};
           const auto copy = without_line_ends(text_of(at, count));
-          if (!in_place && !keeps_most_of(without_line_ends(written[i]), read_as(i, copy)))
+          if (!in_place && !keeps_most_of(without_line_ends(written[i]), read_as(i, copy)) &&
+              !keeps_most_besides_unread_paragraphs(i, std::string(read_as(i, copy))))
             return std::optional<model::ContentNode>{};
           return edited_block(i, copy);
         };

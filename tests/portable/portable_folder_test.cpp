@@ -1973,11 +1973,18 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
                   {a, paragraph("m", "3. Go now."), b, cast_row, z},
                   {a, b, cast_row, paragraph("m", "3. Go now, she said."), z},
                   3});
-  const auto night = paragraph("m", "Lamp oil for the night and the long road home.");
+  // A numbered paragraph deleted and its words typed as a list's new middle item, the list's
+  // later items numbered on after it: the list's items, none of them a paragraph.
   rows.push_back({both,
-                  {a, night, bread, z},
-                  {a, items("bulleted", {"Bread", "Rope", "Tar", "Lamp oil for the night and the long road home."}),
-                   z}});
+                  {paragraph("m", "3. Rain fell."), a, items("numbered", {"Cast off", "Row"}),
+                   paragraph("n", "\xE2\x80\xA2 Salt."), z},
+                  {a, items("numbered", {"Salt.", "Cast off", "Rain fell, at dawn.", "Row"}), z}});
+  const auto night = paragraph("m", "Lamp oil for the night and the long road home.");
+  rows.push_back(
+      {both,
+       {a, night, bread, z},
+       {a, items("bulleted", {"Bread", "Rope", "Tar", "Lamp oil for the night and the long road home."}),
+        z}});
   rows.push_back({both,
                   {a, paragraph("m", "Lamp oil."), items("bulleted", {"Bread"}), z},
                   {a, items("bulleted", {"Lamp oil.", "Bread"}), z}});

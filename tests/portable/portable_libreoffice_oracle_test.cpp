@@ -183,15 +183,17 @@ TEST_F(PortableFolder, MarkedParagraphsMovedAndSavedAgainByLibreOfficeStayParagr
   if (test_support::run("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is needed";
   const auto a = paragraph("a", "Alpha."), b = paragraph("b", "Beta."), c = paragraph("c", "Gamma."),
              z = paragraph("z", "Zed.");
-  const auto rows = json::read_text<model::ContentNode>(
-                        R"({"kind":"List","id":"ln","listType":"numbered","items":[{"runs":[{"text":"Cast off"}]},)"
-                        R"({"runs":[{"text":"Row"}]}]})")
-                        .value();
+  const auto rows =
+      json::read_text<model::ContentNode>(
+          R"({"kind":"List","id":"ln","listType":"numbered","items":[{"runs":[{"text":"Cast off"}]},)"
+          R"({"runs":[{"text":"Row"}]}]})")
+          .value();
   // The book's chapters, then the copy's; the moved paragraph is the copy's fourth block.
   const std::vector<std::pair<std::vector<model::ContentNode>, std::vector<model::ContentNode>>> cases = {
       {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, c, z},
        {a, b, c, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), z}},
-      {{a, paragraph("m", "3. Go now."), b, rows, z}, {a, b, rows, paragraph("m", "3. Go now, she said."), z}}};
+      {{a, paragraph("m", "3. Go now."), b, rows, z},
+       {a, b, rows, paragraph("m", "3. Go now, she said."), z}}};
   auto chapters = [&](bool copy) {
     book.sections.clear();
     for (std::size_t k = 0; k < cases.size(); ++k)
@@ -219,8 +221,8 @@ TEST_F(PortableFolder, MarkedParagraphsMovedAndSavedAgainByLibreOfficeStayParagr
     write_text(file_of(("00" + std::to_string(k + 1)).c_str()), saved);
     auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(k + 1) + R"("])");
     ASSERT_TRUE(reviewed) << reviewed.error();
-    auto back = json::to_value(
-        json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value());
+    auto back =
+        json::to_value(json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value());
     auto want = json::to_value(cases[k].second);
     ASSERT_EQ(back.as_array().size(), want.as_array().size()) << json::write_compact(back);
     back.as_array()[3].as_object().erase("id");

@@ -1529,8 +1529,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           if (k + 1 < kept.size() && numbered_item(k + 1, number + 1)) return false;
           const auto* before = k > 0 ? std::get_if<model::ListBlock>(&kept[k - 1]) : nullptr;
           in_turn = k > 0 && number > 1 && numbered_item(k - 1, number - 1);
-          continues = in_turn || (before != nullptr && number > 1 && before->items.size() == number - 1 &&
-                                  (before->list_type == "numbered" || before->list_type == "ordered"));
+          const auto* next = k + 1 < kept.size() && !kept_from[k + 1]
+                                 ? std::get_if<model::Paragraph>(&kept[k + 1])
+                                 : nullptr;
+          continues = (next == nullptr || !item_mark(*next, number + 1)) &&
+                      (in_turn || (before != nullptr && number > 1 && before->items.size() == number - 1 &&
+                                   (before->list_type == "numbered" || before->list_type == "ordered")));
         }
         if (!book_marked) {
           book_marked.emplace();

@@ -178,7 +178,8 @@ TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists
 
 // A bullet or a number the author typed at a paragraph's start, the paragraph moved and edited,
 // in the copy LibreOffice saved again: still that paragraph with its mark, not a one-item list of
-// its own nor the next item of the numbered list it was moved after.
+// its own (a numbered list beside it or none) nor the next item of the numbered list it was moved
+// after.
 TEST_F(PortableFolder, MarkedParagraphsMovedAndSavedAgainByLibreOfficeStayParagraphs) {
   if (test_support::run("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is needed";
   const auto a = paragraph("a", "Alpha."), b = paragraph("b", "Beta."), c = paragraph("c", "Gamma."),
@@ -193,7 +194,9 @@ TEST_F(PortableFolder, MarkedParagraphsMovedAndSavedAgainByLibreOfficeStayParagr
       {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, c, z},
        {a, b, c, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), z}},
       {{a, paragraph("m", "3. Go now."), b, rows, z},
-       {a, b, rows, paragraph("m", "3. Go now, she said."), z}}};
+       {a, b, rows, paragraph("m", "3. Go now, she said."), z}},
+      {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, rows, z},
+       {a, b, rows, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), z}}};
   auto chapters = [&](bool copy) {
     book.sections.clear();
     for (std::size_t k = 0; k < cases.size(); ++k)

@@ -1542,11 +1542,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             if (const auto* book = std::get_if<model::Paragraph>(&(*nodes)[b]))
               if (auto of = mark_of(*book)) book_marked->emplace_back(std::move(*of), b);
         }
-        // Whether the copy's block at `c` is a list or a line of one (one of the copy's own marked
-        // as a list's item of the paragraph's kind).
+        // Whether the copy's block at `c` is a list of the paragraph's kind or a line of one (one of
+        // the copy's own marked as such a list's item).
         auto beside_list = [&](std::size_t c) {
           if (c >= kept.size()) return false;
-          if (std::holds_alternative<model::ListBlock>(kept[c])) return true;
+          if (const auto* list = std::get_if<model::ListBlock>(&kept[c]))
+            return (list->list_type == "numbered" || list->list_type == "ordered") == (*mark != kBullet);
           const auto* line = std::get_if<model::Paragraph>(&kept[c]);
           const auto other = line != nullptr && !kept_from[c] ? mark_of(*line) : std::nullopt;
           return other && (*other == kBullet) == (*mark == kBullet);

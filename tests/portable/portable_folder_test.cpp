@@ -1966,6 +1966,28 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
                   {a, b, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."),
                    items("bulleted", {"Bread", "Lamp oil", "Tar"}), z},
                   2});
+  // A paragraph opening with the number a list's next item would have, moved after that list and
+  // edited, stays the author's paragraph; a list gaining a deleted paragraph's words as an item,
+  // even words longer than the list's own, stays the book's list (its id kept).
+  rows.push_back({both,
+                  {a, paragraph("m", "3. Go now."), b, cast_row, z},
+                  {a, b, cast_row, paragraph("m", "3. Go now, she said."), z},
+                  3});
+  // A numbered paragraph deleted and its words typed as a list's new middle item, the list's
+  // later items numbered on after it: the list's items, none of them a paragraph.
+  rows.push_back({both,
+                  {paragraph("m", "3. Rain fell."), a, items("numbered", {"Cast off", "Row"}),
+                   paragraph("n", "\xE2\x80\xA2 Salt."), z},
+                  {a, items("numbered", {"Salt.", "Cast off", "Rain fell, at dawn.", "Row"}), z}});
+  const auto night = paragraph("m", "Lamp oil for the night and the long road home.");
+  rows.push_back(
+      {both,
+       {a, night, bread, z},
+       {a, items("bulleted", {"Bread", "Rope", "Tar", "Lamp oil for the night and the long road home."}),
+        z}});
+  rows.push_back({both,
+                  {a, paragraph("m", "Lamp oil."), items("bulleted", {"Bread"}), z},
+                  {a, items("bulleted", {"Lamp oil.", "Bread"}), z}});
   for (const char* type : {"numbered", "bulleted"}) {
     for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})
       rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, b, list(type, 12, cut), z}});

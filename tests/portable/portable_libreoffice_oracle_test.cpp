@@ -176,6 +176,64 @@ TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists
   }
 }
 
+// A bullet or a number the author typed at a paragraph's start, the paragraph moved and edited,
+// in the copy LibreOffice saved again: still that paragraph with its mark, not a one-item list of
+// its own (a numbered list beside it or none) nor the next item of the numbered list it was moved
+// after.
+TEST_F(PortableFolder, MarkedParagraphsMovedAndSavedAgainByLibreOfficeStayParagraphs) {
+  if (test_support::run("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is needed";
+  const auto a = paragraph("a", "Alpha."), b = paragraph("b", "Beta."), c = paragraph("c", "Gamma."),
+             z = paragraph("z", "Zed.");
+  const auto rows =
+      json::read_text<model::ContentNode>(
+          R"({"kind":"List","id":"ln","listType":"numbered","items":[{"runs":[{"text":"Cast off"}]},)"
+          R"({"runs":[{"text":"Row"}]}]})")
+          .value();
+  // The book's chapters, then the copy's; the moved paragraph is the copy's fourth block.
+  const std::vector<std::pair<std::vector<model::ContentNode>, std::vector<model::ContentNode>>> cases = {
+      {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, c, z},
+       {a, b, c, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), z}},
+      {{a, paragraph("m", "3. Go now."), b, rows, z},
+       {a, b, rows, paragraph("m", "3. Go now, she said."), z}},
+      {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, rows, z},
+       {a, b, rows, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), z}}};
+  auto chapters = [&](bool copy) {
+    book.sections.clear();
+    for (std::size_t k = 0; k < cases.size(); ++k)
+      book.sections.push_back(chapter("ch-" + std::to_string(k + 1), "Ch " + std::to_string(k + 1),
+                                      copy ? cases[k].second : cases[k].first));
+    save();
+  };
+  chapters(true);
+  ASSERT_TRUE(connect("rtf", root / "sync"));
+  const fs::path work = root / "lo";
+  fs::create_directories(work);
+  std::string names;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const std::string name = "ch" + std::to_string(k + 1) + ".rtf";
+    fs::copy_file(file_of(("00" + std::to_string(k + 1)).c_str()), work / name);
+    names += " " + name;
+  }
+  test_support::run("cd '" + work.string() + "' && HOME='" + (work / "home").string() +
+                    "' timeout 120 soffice --headless --convert-to rtf --outdir out" + names);
+  chapters(false);
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE(k);
+    const std::string saved = slurp(work / "out" / ("ch" + std::to_string(k + 1) + ".rtf"));
+    ASSERT_NE(saved.find("LibreOffice"), std::string::npos) << saved;
+    write_text(file_of(("00" + std::to_string(k + 1)).c_str()), saved);
+    auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(k + 1) + R"("])");
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back =
+        json::to_value(json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value());
+    auto want = json::to_value(cases[k].second);
+    ASSERT_EQ(back.as_array().size(), want.as_array().size()) << json::write_compact(back);
+    back.as_array()[3].as_object().erase("id");
+    want.as_array()[3].as_object().erase("id");
+    EXPECT_EQ(json::write_compact(back), json::write_compact(want));
+  }
+}
+
 // Hand-numbered paragraphs, one deleted and the rest renumbered in the copy LibreOffice saved
 // again: they stay paragraphs with the numbers the author typed, not a list with them cut.
 TEST_F(PortableFolder, RenumberedHandNumberedParagraphsSavedAgainByLibreOfficeStayParagraphs) {

@@ -854,10 +854,27 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
           for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++count;
           return count;
         };
+        // Whether `copy` keeps most of the book block `i` once the words of the book paragraphs
+        // unread where the stretch lies are taken out of it: a list gaining a deleted paragraph's
+        // words as an item is still the book's list.
+        auto keeps_most_besides_unread_paragraphs = [&](std::size_t i, std::string copy) {
+          if (moved) return false;
+          bool taken = false;
+          for (std::size_t p = lay; p < after; ++p) {
+            if (used[p] || !std::holds_alternative<model::Paragraph>(book[p])) continue;
+            const auto words = without_line_ends(written[p]);
+            if (const auto found = copy.find(words); !words.empty() && found != std::string::npos) {
+              copy.erase(found, words.size());
+              taken = true;
+            }
+          }
+          return taken && keeps_most_of(without_line_ends(written[i]), copy);
+        };
         auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
           if (reading_left[i] == 0) return std::optional<model::ContentNode>{};
           const auto copy = without_line_ends(text_of(at, count));
-          if (!in_place && !keeps_most_of(without_line_ends(written[i]), read_as(i, copy)))
+          if (!in_place && !keeps_most_of(without_line_ends(written[i]), read_as(i, copy)) &&
+              !keeps_most_besides_unread_paragraphs(i, std::string(read_as(i, copy))))
             return std::optional<model::ContentNode>{};
           return edited_block(i, copy);
         };
@@ -1484,7 +1501,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
         // The line's own form, where the copy gives it: a line written as a list's item is one, a
         // bullet written as typed text is the author's; a number the next or last line's number
         // follows in turn, that line a list's item, is the writer's numbering.
-        bool typed = false;
+        bool typed = false, in_turn = false, continues = false;
         if (const auto as_item = *mark == kBullet ? written_as_item(*paragraph) : std::nullopt) {
           if (*as_item) return false;
           typed = true;
@@ -1509,9 +1526,15 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
                 return true;
             return false;
           };
-          if ((k + 1 < kept.size() && numbered_item(k + 1, number + 1)) ||
-              (k > 0 && number > 1 && numbered_item(k - 1, number - 1)))
-            return false;
+          if (k + 1 < kept.size() && numbered_item(k + 1, number + 1)) return false;
+          const auto* before = k > 0 ? std::get_if<model::ListBlock>(&kept[k - 1]) : nullptr;
+          in_turn = k > 0 && number > 1 && numbered_item(k - 1, number - 1);
+          const auto* next = k + 1 < kept.size() && !kept_from[k + 1]
+                                 ? std::get_if<model::Paragraph>(&kept[k + 1])
+                                 : nullptr;
+          continues = (next == nullptr || !item_mark(*next, number + 1)) &&
+                      (in_turn || (before != nullptr && number > 1 && before->items.size() == number - 1 &&
+                                   (before->list_type == "numbered" || before->list_type == "ordered")));
         }
         if (!book_marked) {
           book_marked.emplace();
@@ -1519,6 +1542,23 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             if (const auto* book = std::get_if<model::Paragraph>(&(*nodes)[b]))
               if (auto of = mark_of(*book)) book_marked->emplace_back(std::move(*of), b);
         }
+        // Whether the copy's block at `c` is a list of the paragraph's kind or a line of one (one of
+        // the copy's own marked as such a list's item).
+        auto beside_list = [&](std::size_t c) {
+          if (c >= kept.size()) return false;
+          if (const auto* list = std::get_if<model::ListBlock>(&kept[c]))
+            return (list->list_type == "numbered" || list->list_type == "ordered") == (*mark != kBullet);
+          const auto* line = std::get_if<model::Paragraph>(&kept[c]);
+          const auto other = line != nullptr && !kept_from[c] ? mark_of(*line) : std::nullopt;
+          return other && (*other == kBullet) == (*mark == kBullet);
+        };
+        auto unread_bulleted_list = [&] {
+          for (std::size_t i = 0; i < nodes->size(); ++i)
+            if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]);
+                other && !used[i] && other->list_type != "numbered" && other->list_type != "ordered")
+              return true;
+          return false;
+        };
         auto paired_beside = [&](std::size_t at, bool after) -> std::optional<std::size_t> {
           for (std::size_t c = at; after ? c + 1 < kept.size() : c > 0;) {
             c = after ? c + 1 : c - 1;
@@ -1542,7 +1582,17 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           // one-item list's has no number after it); nor is a bullet the copy does not tell from a
           // list's own (saved again), as a new item typed last in a list reads the same as a
           // paragraph moved after it.
-          if ((b < lies->first || b >= lies->second) && !typed) continue;
+          //
+          // A number following the last line's in turn, that line a list's item, is the writer's
+          // numbering, unless a paragraph with that very number, moved there, stands for it: a
+          // paragraph moved after a list reads as the list's next item otherwise. A bullet the copy
+          // does not tell is the author's when no line of a list stands beside it and no bulleted
+          // list of the book's is unread (its one item rewritten so): it can be no list's item.
+          const bool away = b < lies->first || b >= lies->second;
+          if (in_turn && !away) continue;
+          if (away && !typed && !continues &&
+              (*mark != kBullet || beside_list(k - 1) || beside_list(k + 1) || unread_bulleted_list()))
+            continue;
           // An item at least as like it reads as the list's own, when the paragraph stands among
           // the list's lines in the copy (else the tie goes to the author's paragraph).
           const auto book_kept = kept_length(unmarked(book, *mark), words);

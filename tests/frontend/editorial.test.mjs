@@ -931,6 +931,34 @@ test("a paragraph an accepted suggestion cuts into many, or many it merges into 
   }
 });
 
+test("an accepted suggestion that puts a new paragraph into one it cuts apart, or drops one between those it merges, or puts in a long one, keeps every comment on its words", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const mill = "He went to the mill.", winter = "It was the winter.", house = "She stayed in the house.";
+  // Words no other paragraph holds, beyond what a comparison of the kept paragraph alone would reach.
+  const long = Array.from({ length: 2000 }, (_, k) => `new${k}`).join(" ");
+  // [name, the paragraphs from p3 on, the blocks suggested in their place, the comments' words, the blocks they are on after]
+  const rows = [
+    ["cut apart, the first kept", { p3: `${mill} ${house}` }, [P("p3", mill), P("n1", winter), P("n2", house)], ["stayed"], ["n2"]],
+    ["cut apart, the last kept", { p3: `${mill} ${house}` }, [P("n0", mill), P("n1", winter), P("p3", house)], ["went"], ["n0"]],
+    ["merged into the last, one dropped between", { p3: mill, p4: winter, p5: house }, [P("p5", `${mill} ${house}`)], ["went"], ["p5"]],
+    ["cut apart, a long paragraph put in", { p3: `${mill} ${winter} ${house}` }, [P("p3", mill), P("n1", `${winter} ${long}`), P("n2", house)],
+      ["winter", "stayed"], ["n1", "n2"]],
+  ];
+  for (const [name, texts, after, quotes, blocks] of rows) {
+    const ids = Object.keys(texts);
+    const threads = quotes.map((quote, k) => {
+      const blockId = ids.find((id) => texts[id].includes(quote)), start = texts[blockId].indexOf(quote);
+      return { id: `t${k}`, sectionId: "c", blockId, start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+    });
+    const r = commentedRoom(3 + ids.length + 2, threads, [], [], texts);
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 3 + ids.length), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    assert.deepEqual(threads.map((t) => [r.store.threads.find((x) => x.id === t.id).blockId, r.storedWords(t.id)]),
+      blocks.map((b, k) => [b, quotes[k]]), name);
+  }
+});
+
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   // The edit `change` makes, typed a minute later: an undo step of its own.

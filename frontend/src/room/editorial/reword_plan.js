@@ -76,9 +76,11 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
     let last = from, first = to;
     const into = ahead && newText(ahead);
     while (back && last < to && olds[last].isTextblock && olds[last - 1].canAppend(olds[last])) last++;
-    for (let size = -1; ahead && first > from && olds[first - 1].isTextblock && olds[first - 1].canAppend(olds[first]); first--) {
-      size += textOf(olds[first - 1]).length + 1;
-      if (!reaches(size, into)) break;
+    for (let size = -1, worded = 0; ahead && first > from && olds[first - 1].isTextblock && olds[first - 1].canAppend(olds[first]); first--) {
+      const text = textOf(olds[first - 1]);
+      size += text.length + 1;
+      if (!reaches(size, worded, into)) break;
+      if (/\S/.test(text)) worded++;
     }
     const backs = (c) => Boolean(back) && c > from && c <= last;
     const alone = (g) => (g ? keptLetters(oldText(g), newText(g), compare) : 0);
@@ -89,55 +91,50 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
     const aheadSums = sums(aheadEach.slice(0, -1));
     const kept = (c, forward) => (backs(c) ? backSums[c - from + 1] : backAlone) +
       (forward ? aheadEach[aheadEach.length - 1] + aheadSums[to - first] - aheadSums[c - first] : aheadAlone);
+    // The point that keeps the most, of those that keep as many the one joining fewest to `ahead`: in one
+    // comparison a block's common words ("the") may be kept in the blocks around it instead, so a
+    // block that adds nothing is passed over, not taken for the end.
     let cut = to, forward = false, most = kept(to, false);
     for (let c = to - 1; c >= first; c--) {
       const more = kept(c, true);
-      if (more <= most) break;
-      [cut, forward, most] = [c, true, more];
+      if (more > most) [cut, forward, most] = [c, true, more];
     }
     if (backs(cut)) back.olds[1] = cut - 1;
     if (forward) ahead.olds[0] = cut;
   }
 
   // New blocks [from, to) put in between the groups `back` and `ahead`: those at its start split off
-  // `back`, one more at a time while that keeps more of `back`'s words (past a block of no words,
-  // an empty paragraph put between two halves), then those at its end off `ahead` so. The words
+  // `back`, through the last that keeps any of `back`'s words (past blocks that keep none, an empty
+  // paragraph or a new one put between two of those), then those at its end off `ahead` so. The words
   // each keeps are counted in one comparison a side (see keptEach), so that a paragraph cut into
   // a thousand costs in proportion to its length, not to its square.
   function splitGap(back, ahead, from, to) {
     const texts = (a, b) => range([a, b - 1]).map((j) => textOf(next.child(j)));
     const splits = (j, g) => next.child(j).isTextblock && next.child(g.i).isTextblock;
-    // A block of no words keeps none: passed over.
-    const empty = (j) => !/\S/.test(textOf(next.child(j)));
+    const worded = (j) => /\S/.test(textOf(next.child(j)));
     let cut = from;
     if (back) {
       const old = oldText(back);
       let end = from;
-      for (let size = -1; end < to && splits(end, back); end++) {
+      for (let size = -1, tried = 0; end < to && splits(end, back); end++) {
         size += textOf(next.child(end)).length + 1;
-        if (!reaches(size, old)) break;
+        if (!reaches(size, tried, old)) break;
+        if (worded(end)) tried++;
       }
       const kept = keptEach([old], [newText(back), ...texts(from, end)], compare).after;
-      for (let j = from; j < end; j++) {
-        if (empty(j)) continue;
-        if (!kept[j - from + 1]) break;
-        cut = j + 1;
-      }
+      for (let j = from; j < end; j++) if (kept[j - from + 1]) cut = j + 1;
       if (cut > from) back.news[1] = cut - 1;
     }
     if (!ahead) return;
     const old = oldText(ahead);
     let begin = to, start = to;
-    for (let size = -1; begin > cut && splits(begin - 1, ahead); begin--) {
+    for (let size = -1, tried = 0; begin > cut && splits(begin - 1, ahead); begin--) {
       size += textOf(next.child(begin - 1)).length + 1;
-      if (!reaches(size, old)) break;
+      if (!reaches(size, tried, old)) break;
+      if (worded(begin - 1)) tried++;
     }
     const kept = keptEach([old], [...texts(begin, to), newText(ahead)], compare).after;
-    for (let j = to - 1; j >= begin; j--) {
-      if (empty(j)) continue;
-      if (!kept[j - begin]) break;
-      start = j;
-    }
+    for (let j = to - 1; j >= begin; j--) if (kept[j - begin]) start = j;
     if (start < to) ahead.news[0] = start;
   }
 }
@@ -173,11 +170,13 @@ function keptEach(befores, afters, compare) {
   return { before: before.counts, after: after.counts };
 }
 
-// Whether blocks of `size` letters in all are within twice the letters of the kept block's `text`
-// and kPutIn more (words a suggestion put in): those further on are not compared with it, so that
-// many new paragraphs put after a reworded one cost no more than its own words.
-const reaches = (size, text) => size <= 2 * text.length + kPutIn;
-const kPutIn = 10000;
+// Whether a block next to the kept block of `text`, with `tried` blocks of words between, all of
+// `size` letters with it, is compared with it: the first kSplitScan blocks of words always are,
+// whatever their length (as many as a split always tried), and those past them while within twice
+// the letters of `text` and kPutIn more (words a suggestion put in), so that many new paragraphs
+// put after a reworded one cost no more than its own words.
+const reaches = (size, tried, text) => tried < kSplitScan || size <= 2 * text.length + kPutIn;
+const kSplitScan = 32, kPutIn = 10000;
 
 // [0, x0, x0 + x1, ...]: the sums of the first 0, 1, 2... of `list`.
 function sums(list) {

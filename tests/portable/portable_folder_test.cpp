@@ -2607,6 +2607,17 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy.insert(copy.begin() + 2, {1, "New message here.", "", "", "none"});
     rows.push_back({"a new untimed message pasted before a dated, replied message", book, copy});
   }
+  // Reactions with a count put on the last messages are their reactions, not their time.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "Monday"},
+                               {1, "Five minutes.", "", "", "none", "", "🔥"},
+                               {2, "Bring the map.", "", "", "none"},
+                               {3, "On my way.", "", "", "none"}};
+    auto copy = book;
+    copy[2].reactions = "👍 2";
+    copy[3].reactions = "😂 3";
+    rows.push_back({"reactions with a count put on the last two messages", book, copy});
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {

@@ -505,6 +505,10 @@ std::optional<model::ContentNode> reread_conversation(
     if (read.lines[kDate] && !own[kDate] && reactions_form(*read.lines[kDate])) return std::nullopt;
     // A time line ("9:05", "Read", "9:05 · Delivered") is the message's time, not reactions.
     if (read.time_as_reactions && read.lines[kReactions] != own[kReactions]) return std::nullopt;
+    // Reactions ("😂 3") after the text of a message that had no time line are reactions put on it,
+    // not its time.
+    if (read.lines[kMeta] && !own[kMeta] && !read.status && reactions_form(*read.lines[kMeta]))
+      return std::nullopt;
     // A sender's name after a message is the next message's first line, not a time or reactions put
     // on it.
     for (const Field f : {kMeta, kReactions})
@@ -540,7 +544,8 @@ std::optional<model::ContentNode> reread_conversation(
     if (!read.lines[kSender] || !senders.contains(*read.lines[kSender])) return false;
     const auto& meta = read.lines[kMeta];
     return !meta || read.status ||
-           std::any_of(meta->begin(), meta->end(), [](char c) { return c >= '0' && c <= '9'; });
+           (std::any_of(meta->begin(), meta->end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            !reactions_form(*meta));
   };
   // Every reading of the lines at once: `best[i][b]` the most kept with `i` lines read as the
   // book's first `b` messages, some taken away, and new ones between.

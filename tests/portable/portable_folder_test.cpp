@@ -2618,6 +2618,20 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy[3].reactions = "😂 3";
     rows.push_back({"reactions with a count put on the last two messages", book, copy});
   }
+  // A new timed message with reactions put in beside the edited paragraph before: the last
+  // message's reactions, the same, stay its own.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "", "👍 2"},
+                               {1, "Five minutes.", "", ""},
+                               {2, "Bring the map.", "", "", "", "", "👍 2"}};
+    for (const std::size_t at : {1, 2}) {
+      auto copy = book;
+      copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                  {1, "A new message.", "", "sent", "10:29", "", "👍 2"});
+      rows.push_back(
+          {"a new timed message with the same reactions, the paragraph before edited", book, copy, true});
+    }
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {

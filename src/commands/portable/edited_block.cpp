@@ -459,13 +459,18 @@ std::optional<model::ContentNode> reread_conversation(
     if (own[kText]) ++unshown[*own[kText]];
   for (const auto line : lines)
     if (const auto found = unshown.find(line); found != unshown.end()) --found->second;
-  // A date is taken away only when fewer lines show it than messages have it: else the line is that
-  // message's date, not a new message's time.
-  std::map<std::string_view, std::ptrdiff_t> dates_unshown;  // by date, the messages having it less the lines
-  for (const auto& own : book_lines)
+  // A date or reactions are taken away only when fewer lines show them than messages have them:
+  // else the line is that message's date, not a new message's time, and its reactions, not a
+  // paragraph after the conversation.
+  // By date and by reactions, the messages having it less the lines showing it.
+  std::map<std::string_view, std::ptrdiff_t> dates_unshown, reactions_unshown;
+  for (const auto& own : book_lines) {
     if (own[kDate]) ++dates_unshown[*own[kDate]];
+    if (own[kReactions]) ++reactions_unshown[*own[kReactions]];
+  }
   for (const auto line : lines)
-    if (const auto found = dates_unshown.find(line); found != dates_unshown.end()) --found->second;
+    for (auto* unshown_lines : {&dates_unshown, &reactions_unshown})
+      if (const auto found = unshown_lines->find(line); found != unshown_lines->end()) --found->second;
   std::vector<bool> text_shown(book.size());
   for (std::size_t b = 0; b < book.size(); ++b) {
     const auto& text = book_lines[b][kText];
@@ -498,6 +503,8 @@ std::optional<model::ContentNode> reread_conversation(
     const bool most_text = same_text || (same_sender && most == 1);
     if (!same_sender || !most_text) return std::nullopt;
     if (own[kDate] && !read.lines[kDate] && dates_unshown[*own[kDate]] <= 0) return std::nullopt;
+    if (own[kReactions] && !read.lines[kReactions] && reactions_unshown[*own[kReactions]] <= 0)
+      return std::nullopt;
     // A clock time ("9:33") before a message is the time line of the one before it, not a date put
     // on it.
     if (read.lines[kDate] && !own[kDate] && clock_time(*read.lines[kDate])) return std::nullopt;

@@ -2632,6 +2632,18 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
           {"a new timed message with the same reactions, the paragraph before edited", book, copy, true});
     }
   }
+  // A worded time typed on an untimed message is its time, not the next message's date.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "none", "Monday"},
+                               {1, "Five minutes.", "", "", "none"},
+                               {2, "Bring the map.", "", "", "none"},
+                               {3, "On my way.", "", "", "none", "Tuesday"}};
+    for (const std::size_t at : {0, 1, 2}) {
+      auto copy = book;
+      copy[at].time = "soon";
+      rows.push_back({"a worded time typed on an untimed message", book, copy});
+    }
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {

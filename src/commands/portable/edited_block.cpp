@@ -589,8 +589,18 @@ std::optional<model::ContentNode> reread_conversation(
         const auto& own_meta = b < B ? book_lines[b][kMeta] : std::nullopt;
         const bool time_left = own_meta && !read->lines[kMeta] &&
                                (next >= L || lines[next] == *own_meta || read->lines[kReactions] == own_meta);
+        // A line the book has nowhere, between a message ending with its text and one that had no
+        // date, is likelier a worded time ("soon") typed on the first than a date put on the second.
+        const Step& came = at(i, b);
+        const bool ended_on_text = (came.kind == Step::same || came.kind == Step::added) &&
+                                   !(shapes[came.shape] & ((1u << kMeta) | (1u << kReactions)));
+        const int date_put = ended_on_text && b < B && read->lines[kDate] && !book_lines[b][kDate] &&
+                                     !dates_unshown.contains(*read->lines[kDate])
+                                 ? 1
+                                 : 0;
         if (b < B && !time_left)
-          if (const auto score = kept(*read, b)) relax(next, b + 1, here + *score, {0, i, b, s, Step::same});
+          if (const auto score = kept(*read, b))
+            relax(next, b + 1, here + *score - date_put, {0, i, b, s, Step::same});
         // A new message without a time line ends with its text, before a sender's line or the copy's
         // end: a line after its text that is none is its time, not a reaction or the next one's date.
         const bool time_after =

@@ -2423,7 +2423,7 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
   struct Row {
     const char* name;
     std::vector<Shown> book, copy;
-    bool opening_edited = false;
+    bool opening_edited = false, closing_edited = false;
   };
   std::vector<Row> rows;
   // Every message with a status, the paragraph before edited, the new ones without.
@@ -2644,6 +2644,16 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
       rows.push_back({"a worded time typed on an untimed message", book, copy});
     }
   }
+  // The paragraph after the conversation edited, a date taken away: the paragraph is not read as
+  // reactions put on the last message.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "", "❤️ 5"},
+                               {1, "Five minutes.", "", "", "none", "Yesterday"},
+                               {2, "Bring the map.", "", ""}};
+    auto copy = book;
+    copy[1].date = "";
+    rows.push_back({"a date taken away, the paragraph after edited", book, copy, false, true});
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {
@@ -2652,7 +2662,7 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
       const auto taken = taken_back(
           format, "fields-" + std::to_string(n++),
           {paragraph("p0", row.opening_edited ? "The harbour was very quiet." : "The harbour was quiet."),
-           talk(row.copy), paragraph("p9", "Night fell.")},
+           talk(row.copy), paragraph("p9", row.closing_edited ? "Night fell. It was late." : "Night fell.")},
           {paragraph("p0", "The harbour was quiet."), talk(row.book), paragraph("p9", "Night fell.")}, &copy);
       // Every row runs and reports: a review that fails or comes back in another shape ends the row only.
       if (!taken || taken->size() != 3u) {

@@ -516,6 +516,10 @@ std::optional<model::ContentNode> reread_conversation(
     // not its time.
     if (read.lines[kMeta] && !own[kMeta] && !read.status && reactions_form(*read.lines[kMeta]))
       return std::nullopt;
+    // Reactions put on a message read as reactions: a sentence after the conversation is the paragraph
+    // there, edited, not reactions put on its last message.
+    if (read.lines[kReactions] && !own[kReactions] && !reactions_form(*read.lines[kReactions]))
+      return std::nullopt;
     // A sender's name after a message is the next message's first line, not a time or reactions put
     // on it.
     for (const Field f : {kMeta, kReactions})

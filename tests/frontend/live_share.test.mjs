@@ -620,3 +620,22 @@ test("a guest's paste of the host's copy of a passage brings no second note, as 
     assert.deepEqual(notes(g.view.state.doc), notes(kept.state.doc));
   }
 });
+
+test("a guest whose link dropped and who joins again as a new guest at the same version sends what it typed meanwhile", () => {
+  const { document } = viewPage();
+  const { section, kept, room } = hostRoom("Sound ships.");
+  const sent = [], notices = [];
+  const hub = new LiveHub(room, section, (payload) => sent.push(payload));
+  let down = false;
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot(), "g1", {
+    send: (o) => { if (down) return; hub.guestOp("g1", o); for (const payload of sent.splice(0)) g.receive(payload); },
+    onNotice: (words) => notices.push(words) });
+  down = true;
+  g.view.dispatch(typed(g.view.state, "w", 1));  // the batch is lost with the link
+  down = false;
+  g.restart(JSON.parse(JSON.stringify(hub.snapshot())));  // the chapter, as the join screen takes it for the new guest
+  assert.equal(kept.state.doc.textContent, "wSound ships.", "the host gets what the guest typed while down");
+  assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
+  assert.equal(sendableSteps(g.view.state), null, "confirmed");
+  assert.deepEqual(notices, []);
+});

@@ -376,6 +376,9 @@ export class SharedChapter {
     if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version)) return false;
     if (chapter.version === this.version) {
       this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
+      // Joined again as a new guest at the version this editor is at: what it typed while its link
+      // was down follows the host's text, and goes to the host (the batch in flight went with the link).
+      this.resend();
       return false;
     }
     let state;

@@ -564,38 +564,78 @@ test("a guest's count of footnotes follows a change it was not sent at once: \"A
   }
 });
 
-test("a guest's paste of the host's copy of a passage brings no second note, as the host's own paste brings none, and says so", async () => {
+test("a guest's paste of the host's copy of a passage brings no second note, as the host's own paste brings none, and says so once", async () => {
   const { document, Event } = viewPage();
-  const one = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
-    { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " ships." }] },
-    { kind: "Footnote", id: "a", marker: "1", content: [{ text: "Dues." }] }, para("p3", "Tolls.")] };
-  const two = { kind: "chapter", id: "ch2", title: "Hills", nodes: [para("p2", "After.")] };
-  const room = roomOf([one, two], null);
-  room.keptFor(one);
-  const kept = room.keptFor(two);
-  const sent = [];
-  const hub = new LiveHub(room, two, (payload) => sent.push(payload));
-  const place = (id) => { const div = document.createElement("div"); div.id = id; document.body.append(div); return div; };
-  // The host's copy of chapter One's passage and its note's card, as its editor writes the clipboard.
-  const host = new SharedChapter(place("host"), new LiveHub(room, one, () => {}).snapshot(), "h", { send() {} });
-  host.view.dispatch(host.view.state.tr.setSelection(TextSelection.create(host.view.state.doc, 1, 17)));
-  const data = new Map();
-  const copy = new Event("copy");
-  copy.clipboardData = { clearData: () => data.clear(), setData: (type, value) => data.set(type, value) };
-  host.view.dom.dispatchEvent(copy);
-  const notices = [];
-  const g = new SharedChapter(place("guest"), hub.snapshot(), "g1", {
-    send: (o) => { assert.ok(hub.guestOp("g1", o)); for (const payload of sent.splice(0)) g.receive(payload); },
-    onNotice: (words, kind) => notices.push(`${kind}: ${words}`) });
-  const end = g.view.state.doc.content.size - 1;
-  g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, end)));
-  g.view.pasteHTML(data.get("text/html"));
-  await Promise.resolve();
-  assert.deepEqual(notices, ["info: A note call was left out of the paste: a note is called once, in its own chapter. "
-    + "A note card was left out of the paste: a note stands once in the book, with its call. "
-    + "Insert a footnote where a note of its own is wanted."], "the guest is told as the host's own paste tells the host");
-  const notes = (doc) => blocksFromDoc(doc).flatMap((b) => (b.kind === "Footnote" ? [`card ${b.id}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `call ${r.footnoteRef}`)));
-  assert.equal(kept.state.doc.textContent.replace(/\s+/g, " "), "After.Sound ships.", "the words come");
-  assert.deepEqual(notes(kept.state.doc), [], "the note stands once in the book, in its own chapter");
-  assert.deepEqual(notes(g.view.state.doc), notes(kept.state.doc));
+  const kCall = "A note call was left out of the paste: a note is called once, in its own chapter. ";
+  const kCard = "A note card was left out of the paste: a note stands once in the book, with its call. ";
+  const kInsert = "Insert a footnote where a note of its own is wanted.";
+  // Each row: chapter One's first paragraph and what follows it, the end of the copy in it, and
+  // the one notice the guest is given (the host's own paste of the same copy says the same).
+  for (const [how, first, rest, to, said] of [
+    ["a note copied with its card", [{ text: " ships." }], [], 17, kCall + kCard + kInsert],
+    ["a note with its card and one whose card stands later", [{ text: " ships" }, { text: "2", footnoteRef: "b" }, { text: "." }],
+      [{ kind: "Footnote", id: "b", marker: "2", content: [{ text: "Fees." }] }], 18,
+      "2 note calls were left out of the paste: a note is called once, in its own chapter. " + kCard + kInsert],
+  ]) for (const late of [false, true]) {
+    const one = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
+      { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, ...first] },
+      { kind: "Footnote", id: "a", marker: "1", content: [{ text: "Dues." }] }, para("p3", "Tolls."), ...rest] };
+    const two = { kind: "chapter", id: "ch2", title: "Hills", nodes: [para("p2", "After.")] };
+    const room = roomOf([one, two], null);
+    room.keptFor(one);
+    const kept = room.keptFor(two);
+    const sent = [];
+    const hub = new LiveHub(room, two, (payload) => sent.push(payload));
+    const place = () => document.body.appendChild(document.createElement("div"));
+    // The host's copy of chapter One's passage and its note's card, as its editor writes the clipboard.
+    const host = new SharedChapter(place(), new LiveHub(room, one, () => {}).snapshot(), "h", { send() {} });
+    host.view.dispatch(host.view.state.tr.setSelection(TextSelection.create(host.view.state.doc, 1, to)));
+    const data = new Map();
+    const copy = new Event("copy");
+    copy.clipboardData = { clearData: () => data.clear(), setData: (type, value) => data.set(type, value) };
+    host.view.dom.dispatchEvent(copy);
+    const notices = [];
+    // Late: each message an event of its own, as the session carries them.
+    const events = [];
+    const later = (deliver) => (late ? events.push(deliver) : deliver());
+    const g = new SharedChapter(place(), hub.snapshot(), "g1", {
+      send: (o) => later(() => {
+        assert.ok(hub.guestOp("g1", o));
+        for (const payload of sent.splice(0)) later(() => g.receive(JSON.parse(JSON.stringify(payload))));
+      }),
+      onNotice: (words, kind) => notices.push(`${kind}: ${words}`) });
+    const end = g.view.state.doc.content.size - 1;
+    g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, end)));
+    g.view.pasteHTML(data.get("text/html"));
+    const settle = () => new Promise((resolve) => setImmediate(resolve));
+    await settle();  // the paste in, and what it left out said
+    while (events.length) {
+      events.shift()();
+      await settle();
+    }
+    assert.deepEqual(notices, [`info: ${said}`], `${how}${late ? ", the host's word late" : ""}: one notice, in the host's own paste's words`);
+    const notes = (doc) => blocksFromDoc(doc).flatMap((b) => (b.kind === "Footnote" ? [`card ${b.id}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `call ${r.footnoteRef}`)));
+    assert.equal(kept.state.doc.textContent.replace(/\s+/g, " "), "After.Sound ships.", `${how}: the words come`);
+    assert.deepEqual(notes(kept.state.doc), [], `${how}: the note stands once in the book, in its own chapter`);
+    assert.deepEqual(notes(g.view.state.doc), notes(kept.state.doc));
+  }
+});
+
+test("a guest whose link dropped and who joins again as a new guest at the same version sends what it typed meanwhile", () => {
+  const { document } = viewPage();
+  const { section, kept, room } = hostRoom("Sound ships.");
+  const sent = [], notices = [];
+  const hub = new LiveHub(room, section, (payload) => sent.push(payload));
+  let down = false;
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot(), "g1", {
+    send: (o) => { if (down) return; hub.guestOp("g1", o); for (const payload of sent.splice(0)) g.receive(payload); },
+    onNotice: (words) => notices.push(words) });
+  down = true;
+  g.view.dispatch(typed(g.view.state, "w", 1));  // the batch is lost with the link
+  down = false;
+  g.restart(JSON.parse(JSON.stringify(hub.snapshot())));  // the chapter, as the join screen takes it for the new guest
+  assert.equal(kept.state.doc.textContent, "wSound ships.", "the host gets what the guest typed while down");
+  assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
+  assert.equal(sendableSteps(g.view.state), null, "confirmed");
+  assert.deepEqual(notices, []);
 });

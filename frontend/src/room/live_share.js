@@ -282,6 +282,9 @@ export class LiveHub {
     const asTaken = op.history === true && chosen !== "continuous" && chosen !== "per_chapter";
     if (kinds.size && !asTaken) this.room.placePastedNotes(tr, kept.state.doc, [], kinds, this.section);
     tr.setMeta(remoteMeta, true).setMeta("addToHistory", false);
+    // The guest is told what its paste lost, in the words the host's own paste says it in: before
+    // the batch's steps, so the guest has it once its batch is confirmed and says it with its own.
+    if (leftOut?.cards) this.send({ kind: "leftOut", calls: leftOut.calls, cards: leftOut.cards }, guestId);
     const was = kept.state.doc;
     const taking = this.taking = { reset: null };
     try {
@@ -301,8 +304,6 @@ export class LiveHub {
       this.taking = null;
     }
     if (taking.reset) this.chapterReset(this.section, taking.reset.kept);
-    // The guest is told what its paste lost, in the words the host's own paste says it in.
-    if (leftOut?.cards) this.send({ kind: "leftOut", calls: leftOut.calls, cards: leftOut.cards }, guestId);
     this.recount();
     return true;
   }
@@ -336,9 +337,11 @@ export class SharedChapter {
     this.clientID = clientID;
     this.inflight = null;  // the version a batch was last sent against
     this.count = null;  // where the chapter's count of footnotes stands, as the host last sent it
+    this.pastedAt = null;  // the version a batch holding a paste was last sent against, until confirmed
+    this.leftOut = null;  // what pastes left out, not yet said, and whether it is to be said
     // A paste goes through the room's rules for note calls and cards, as the host's does: the
-    // chapter is what the guest holds of the book.
-    const rules = notePasteRules({ say: (words) => this.onNotice(words, "info") });
+    // chapter is what the guest holds of the book. What it left out is said with what the host left out.
+    const rules = notePasteRules({ say: (words, calls, cards) => this.tellLeftOut(calls, cards) });
     this.view = new EditorView(place, {
       state: this.startingState(chapter),
       attributes: { class: "chapter-text", "aria-label": "Shared chapter text", spellcheck: "false" },
@@ -373,6 +376,9 @@ export class SharedChapter {
     if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version)) return false;
     if (chapter.version === this.version) {
       this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
+      // Joined again as a new guest at the version this editor is at: what it typed while its link
+      // was down follows the host's text, and goes to the host (the batch in flight went with the link).
+      this.resend();
       return false;
     }
     let state;
@@ -383,6 +389,8 @@ export class SharedChapter {
     }
     const unconfirmed = sendableSteps(this.view.state) !== null;
     this.inflight = null;
+    this.pastedAt = null;
+    this.leftOut = null;  // the pastes were not kept
     this.view.updateState(state);
     this.onChange(state.doc);
     if (unconfirmed) this.onNotice(kRestartedWords, "bad");
@@ -401,8 +409,31 @@ export class SharedChapter {
     const undone = made.map((tr) => Boolean(tr.getMeta("history$")));
     const told = undone.every(Boolean) ? { history: true }
       : !undone.some(Boolean) && made.some((tr) => ["paste", "drop"].includes(tr.getMeta("uiEvent"))) ? { pasted: true } : {};
+    if (told.pasted) this.pastedAt = sendable.version;
     this.send({ kind: "steps", version: sendable.version, clientID: this.clientID,
       steps: sendable.steps.map((s) => s.toJSON()), ...told });
+  }
+
+  // Whether a paste of this guest's awaits the host's word: unconfirmed, or sent and not confirmed.
+  pasteAwaits() {
+    const made = sendableSteps(this.view.state)?.origins.map((tr) => tr.getMeta("appendedTransaction") ?? tr) ?? [];
+    return Number.isInteger(this.pastedAt) || made.some((tr) => ["paste", "drop"].includes(tr.getMeta("uiEvent")));
+  }
+
+  // What a paste left out, by this editor's rules or the host's (`calls`, `cards`): said in one
+  // notice, as the host's own paste says it, once no paste awaits the host's word.
+  tellLeftOut(calls = 0, cards = 0) {
+    const held = (this.leftOut ??= { calls: 0, cards: 0, telling: false });
+    held.calls += calls;
+    held.cards += cards;
+    if (held.telling) return;
+    held.telling = true;
+    queueMicrotask(() => {
+      held.telling = false;
+      if (held !== this.leftOut || this.pasteAwaits() || (!held.calls && !held.cards)) return;
+      this.leftOut = null;
+      this.onNotice(leftOutWords(held.calls, held.cards), "info");
+    });
   }
 
   // A broadcast of the host: the batch that follows this editor's version is taken in (the
@@ -414,7 +445,7 @@ export class SharedChapter {
     if (payload?.kind === "leftOut") {
       const many = (n) => (Number.isInteger(n) && n > 0 ? n : 0);
       if (!many(payload.cards)) return false;
-      this.onNotice(leftOutWords(many(payload.calls), many(payload.cards)), "info");
+      this.tellLeftOut(many(payload.calls), many(payload.cards));
       return true;
     }
     if (payload?.kind === "noteCount") {
@@ -432,6 +463,11 @@ export class SharedChapter {
       return false;  // steps that do not fit this text
     }
     this.view.dispatch(tr);
+    // A batch of this guest's confirmed: what its paste left out can be said (the host's word came before it).
+    if (payload.clientIDs.map(String).includes(String(this.clientID))) {
+      if (this.pastedAt === payload.version) this.pastedAt = null;
+      this.tellLeftOut();
+    }
     return true;
   }
 

@@ -184,7 +184,8 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
 // alike: a cut writes the cards its calls' notes lose beside the passage, a paste or a drop is
 // weighed against what the chapter (and `outside()`, the rest of the book) holds, and
 // `placeNotes(tr)`, in the view's dispatch, places and numbers the notes a paste brought, in its
-// own step (one undo takes them out). `say(words)`: what a paste left out.
+// own step (one undo takes them out). `say(words, calls, cards)`: what a paste left out, and how many
+// calls and cards.
 export function notePasteRules({ say = () => {}, outside = () => null, notesPasted = placePastedNotes, beyond = () => [] } = {}) {
   // What a drop replaces: what a drag moves goes out as the drop comes in; a drag that copies,
   // or one from elsewhere, takes nothing out.
@@ -217,7 +218,7 @@ export function notePasteRules({ say = () => {}, outside = () => null, notesPast
       // Said once the paste is in: the change's own status ("Unsaved changes") would replace them.
       if (pasted.dropped || pasted.cards) {
         const words = leftOutWords(pasted.dropped, pasted.cards);
-        queueMicrotask(() => say(words));
+        queueMicrotask(() => say(words, pasted.dropped, pasted.cards));
       }
       return pasted.slice;
     },

@@ -1370,7 +1370,7 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
       const out = [];
       kept?.state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); });
       shown = out.join(",");
-      room.view = kept && { focus: () => text.focus(), hasFocus: () => doc.activeElement === text };
+      room.view = kept && { focus: () => text.focus(), hasFocus: () => doc.activeElement === text, destroy() {} };
     };
     const item = document.createElement("li");
     document.body.append(item);
@@ -1396,6 +1396,9 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
       room.flush(chapter);
       assert.equal(chapter.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","), "2,3,4,5");
     }
+    // Another section chosen: the page listens for the waiting line no more.
+    Room.prototype.select.call(room, null);
+    assert.deepEqual(["keydown", "paste", "mousedown"].map((type) => pane.listeners.get(type)?.length ?? 0), [0, 0, 0], row.name);
   }
 });
 
@@ -2340,15 +2343,20 @@ test("a close whose save failed or threw, or whose leaving threw, leaves the roo
   doc.dispatchEvent = () => {};
   const gone = [];
   const answers = [() => false, () => { throw new Error("The disk is full."); }, () => true, () => true];
-  let closings = 0;
+  let closings = 0, editable = true;
   const room = Object.assign(Object.create(Room.prototype), {
     host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, current: null, writingSession: false, keys: () => {},
+    view: { setProps: (props) => { editable = props.editable(); }, destroy() {} },
     onClose: () => gone.push("shelf"), save: async () => answers.shift()(),
     liveShare: { roomClosing: async () => { if (closings++ === 0) throw new Error("The sharing server did not answer."); } },
   });
+  // Each close not made leaves the text taking edits again.
   await room.close();
+  assert.equal(editable, true, "after a failed save");
   await assert.rejects(room.close(), /The disk is full/);
+  assert.equal(editable, true, "after a save that threw");
   await assert.rejects(room.close(), /The sharing server did not answer/);
+  assert.equal(editable, true, "after a leaving that threw");
   assert.deepEqual(gone, []);
   await room.close();
   assert.deepEqual(gone, ["shelf"]);

@@ -14,6 +14,7 @@ import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
 import { redo, undo } from "prosemirror-history";
 import { removeCard } from "../../frontend/src/room/marks/note_numbers.js";
+import { chapterState, chapterView } from "../../frontend/src/room/editor/editor.js";
 import { parseHTML } from "linkedom";
 
 function hostRoom(text) {
@@ -428,4 +429,31 @@ test("a guest's Remove of a note card under \"continuous\" numbers the shared ch
       assert.deepEqual(blocksFromDoc(g.view.state.doc).map((b) => b.marker ?? ""), blocksFromDoc(kept.state.doc).map((b) => b.marker ?? ""), `${how}, then ${name}: the guest follows`);
     }
   }
+});
+
+test("a chapter's text that takes no edits (its book being left or read anew) turns down typing and a note card's change, and says so", () => {
+  const { document, Event } = viewPage();
+  const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "1", footnoteRef: "n" }] },
+    { kind: "Footnote", id: "n", marker: "1", content: [{ text: "Dues." }] }]);
+  let takes = false;
+  const said = [], changes = [];
+  const view = chapterView(document.getElementById("place"), chapterState(doc), {
+    onChange: (state) => changes.push(state.doc.textContent), takes: () => takes, refused: () => said.push("not kept") });
+  const card = () => { let at = -1; view.state.doc.descendants((n, pos) => { if (n.type === schema.nodes.card) at = pos; }); return at; };
+  const edits = [
+    () => view.dispatch(view.state.tr.insertText("x", 1)),
+    () => view.dispatch(view.state.tr.setNodeMarkup(card(), null,
+      { block: { ...view.state.doc.nodeAt(card()).attrs.block, content: [{ text: "Tolls." }] } })),
+  ];
+  const key = new Event("keydown");
+  Object.assign(key, { key: "a" });
+  view.dom.dispatchEvent(key);
+  for (const edit of edits) edit();
+  assert.deepEqual({ said, changes, editable: view.dom.getAttribute("contenteditable") },
+    { said: ["not kept", "not kept", "not kept"], changes: [], editable: "false" });
+  takes = true;
+  for (const edit of edits) edit();
+  assert.equal(changes.length, 2);
+  assert.equal(said.length, 3);
+  view.destroy();
 });

@@ -8,7 +8,7 @@ import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirr
 import { LiveHub, SharedChapter } from "../../frontend/src/room/live_share.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { FindBar } from "../../frontend/src/room/find/find_bar.js";
-import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
+import { kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
@@ -451,9 +451,12 @@ test("a chapter's text that takes no edits (its book being left or read anew) tu
   for (const edit of edits) edit();
   assert.deepEqual({ said, changes, editable: view.dom.getAttribute("contenteditable") },
     { said: ["not kept", "not kept", "not kept"], changes: [], editable: "false" });
+  // A long chapter's window moving is no edit: it goes on (the blocks it holds beside are moved with it).
+  view.dispatch(view.state.tr.insertText("w", 1).setMeta(windowMeta, true));
+  assert.deepEqual({ said: said.length, changes }, { said: 3, changes: ["wToll1"] });
   takes = true;
   for (const edit of edits) edit();
-  assert.equal(changes.length, 2);
+  assert.equal(changes.length, 3);
   assert.equal(said.length, 3);
   view.destroy();
 });

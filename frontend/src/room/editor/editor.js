@@ -7,6 +7,7 @@ import { history as editorHistory, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
 import { baseKeymap, setBlockType, toggleMark } from "prosemirror-commands";
 import { schema } from "./schema.js";
+import { windowMeta } from "../chapter_window.js";
 import { CardView } from "../card.js";
 import { findPlugin } from "../find/find.js";
 import { spellingPlugin } from "../spelling/spelling.js";
@@ -170,7 +171,8 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
     editable: () => takes(),
     handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, ...rules.props.handleDOMEvents },
     dispatchTransaction(tr) {
-      if (tr.docChanged && !takes()) return refused();
+      // The window of a long chapter moving is no edit: the blocks it holds are kept beside it.
+      if (tr.docChanged && !takes() && !tr.getMeta(windowMeta)) return refused();
       const began = performance.now();
       rules.placeNotes(tr);
       if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);

@@ -8,12 +8,13 @@ import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirr
 import { LiveHub, SharedChapter } from "../../frontend/src/room/live_share.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { FindBar } from "../../frontend/src/room/find/find_bar.js";
-import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
+import { kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
 import { redo, undo } from "prosemirror-history";
 import { removeCard } from "../../frontend/src/room/marks/note_numbers.js";
+import { chapterState, chapterView } from "../../frontend/src/room/editor/editor.js";
 import { parseHTML } from "linkedom";
 
 function hostRoom(text) {
@@ -638,4 +639,34 @@ test("a guest whose link dropped and who joins again as a new guest at the same 
   assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
   assert.equal(sendableSteps(g.view.state), null, "confirmed");
   assert.deepEqual(notices, []);
+});
+
+test("a chapter's text that takes no edits (its book being left or read anew) turns down typing and a note card's change, and says so", () => {
+  const { document, Event } = viewPage();
+  const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "1", footnoteRef: "n" }] },
+    { kind: "Footnote", id: "n", marker: "1", content: [{ text: "Dues." }] }]);
+  let takes = false;
+  const said = [], changes = [];
+  const view = chapterView(document.getElementById("place"), chapterState(doc), {
+    onChange: (state) => changes.push(state.doc.textContent), takes: () => takes, refused: () => said.push("not kept") });
+  const card = () => { let at = -1; view.state.doc.descendants((n, pos) => { if (n.type === schema.nodes.card) at = pos; }); return at; };
+  const edits = [
+    () => view.dispatch(view.state.tr.insertText("x", 1)),
+    () => view.dispatch(view.state.tr.setNodeMarkup(card(), null,
+      { block: { ...view.state.doc.nodeAt(card()).attrs.block, content: [{ text: "Tolls." }] } })),
+  ];
+  const key = new Event("keydown");
+  Object.assign(key, { key: "a" });
+  view.dom.dispatchEvent(key);
+  for (const edit of edits) edit();
+  assert.deepEqual({ said, changes, editable: view.dom.getAttribute("contenteditable") },
+    { said: ["not kept", "not kept", "not kept"], changes: [], editable: "false" });
+  // A long chapter's window moving is no edit: it goes on (the blocks it holds beside are moved with it).
+  view.dispatch(view.state.tr.insertText("w", 1).setMeta(windowMeta, true));
+  assert.deepEqual({ said: said.length, changes }, { said: 3, changes: ["wToll1"] });
+  takes = true;
+  for (const edit of edits) edit();
+  assert.equal(changes.length, 3);
+  assert.equal(said.length, 3);
+  view.destroy();
 });

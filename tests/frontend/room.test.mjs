@@ -21,6 +21,7 @@ import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, schemeNoteNumbers, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { notedCitations } from "../../frontend/src/room/marks/citation_marks.js";
 import { Room } from "../../frontend/src/room/room.js";
+import { LiveHub } from "../../frontend/src/room/live_share.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
 import { DOMParser, DOMSerializer } from "prosemirror-model";
@@ -1395,7 +1396,7 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
       const out = [];
       kept?.state.doc.descendants((n) => { if (n.type === schema.nodes.card) out.push(n.attrs.block.marker); });
       shown = out.join(",");
-      room.view = kept && { focus: () => text.focus(), hasFocus: () => doc.activeElement === text };
+      room.view = kept && { focus: () => text.focus(), hasFocus: () => doc.activeElement === text, destroy() {} };
     };
     const item = document.createElement("li");
     document.body.append(item);
@@ -1421,6 +1422,9 @@ test("under \"continuous\" a chapter waiting for the sections ahead of it opens 
       room.flush(chapter);
       assert.equal(chapter.nodes.filter((b) => b.kind === "Footnote").map((b) => b.marker).join(","), "2,3,4,5");
     }
+    // Another section chosen: the page listens for the waiting line no more.
+    Room.prototype.select.call(room, null);
+    assert.deepEqual(["keydown", "paste", "mousedown"].map((type) => pane.listeners.get(type)?.length ?? 0), [0, 0, 0], row.name);
   }
 });
 
@@ -2367,15 +2371,20 @@ test("a close whose save failed or threw, or whose leaving threw, leaves the roo
   doc.dispatchEvent = () => {};
   const gone = [];
   const answers = [() => false, () => { throw new Error("The disk is full."); }, () => true, () => true];
-  let closings = 0;
+  let closings = 0, editable = true;
   const room = Object.assign(Object.create(Room.prototype), {
     host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, current: null, writingSession: false, keys: () => {},
+    view: { setProps: (props) => { editable = props.editable(); }, destroy() {} },
     onClose: () => gone.push("shelf"), save: async () => answers.shift()(),
     liveShare: { roomClosing: async () => { if (closings++ === 0) throw new Error("The sharing server did not answer."); } },
   });
+  // Each close not made leaves the text taking edits again.
   await room.close();
+  assert.equal(editable, true, "after a failed save");
   await assert.rejects(room.close(), /The disk is full/);
+  assert.equal(editable, true, "after a save that threw");
   await assert.rejects(room.close(), /The sharing server did not answer/);
+  assert.equal(editable, true, "after a leaving that threw");
   assert.deepEqual(gone, []);
   await room.close();
   assert.deepEqual(gone, ["shelf"]);
@@ -2434,6 +2443,104 @@ test("a reopen that finds the book left meanwhile does nothing: the room left is
     await reopened;
     assert.deepEqual(gone, ["shelf"]);
     assert.equal(doc.listeners.get("keydown")?.length ?? 0, 0);
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+// A room of one chapter shared live, saving through the window's bridge (a stand-in view).
+function sharedRoom(doc, extra = {}) {
+  const section = { kind: "chapter", id: "c", title: "Tolls", nodes: [] };
+  const kept = { state: EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }] }]) }) };
+  const room = Object.assign(Object.create(Room.prototype), {
+    host: doc.body, path: "/books/a", book: { id: "a", sections: [section], metadata: { title: "T" } }, manifest: { name: "a" },
+    pending: { size: 0 }, states: new Map([[section, kept]]), current: null, changes: 0, writingSession: false, keys: () => {},
+    statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"), view: { setProps() {}, destroy() {} },
+    flush() {}, changed() { this.changes++; }, followLaterNotes() {},
+  }, extra);
+  const hub = new LiveHub(room, section, () => {});
+  room.liveShare = hub;
+  // A guest's batch typing "x" at the chapter's start, against the hub's version.
+  const guestTypes = () => hub.guestOp("g", { kind: "steps", version: hub.version, clientID: "g",
+    steps: [kept.state.tr.insertText("x", 1).steps[0].toJSON()] });
+  return { room, kept, hub, guestTypes };
+}
+
+test("a book being left takes no guest's batch during its save or while sharing ends: one save holds all it kept, and the room goes", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const saves = [], gone = [], taken = [];
+  let guest, room;
+  bridge.invoke = async (command, args) => {
+    if (command !== "save_book") return null;
+    saves.push(room.states.get(room.book.sections[0]).state.doc.textContent);
+    // A guest typing every 25 ms over a 40 ms save (a while: the room should not wait for it to stop).
+    if (taken.length < 8) taken.push(guest());
+    await new Promise((resolve) => setTimeout(resolve, 40));
+    if (taken.length < 8) taken.push(guest());
+    return null;
+  };
+  try {
+    let hub, guestTypes;
+    ({ room, hub, guestTypes } = sharedRoom(doc, { onClose: () => gone.push("shelf") }));
+    guest = guestTypes;
+    taken.push(guest());  // before "← Shelf": kept, and saved
+    hub.roomClosing = async () => { taken.push(guest()); };
+    await room.close();
+    assert.deepEqual({ saves, taken, changes: room.changes, gone },
+      { saves: ["xToll"], taken: [true, false, false, false], changes: 0, gone: ["shelf"] });
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+test("a book read anew from disk saves nothing of the room's old content: a close, the autosave, a save whose count the reopen reset", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const rows = [
+    // Another draft opened (the book file now holds it): keys got in meanwhile, then "← Shelf" or the autosave.
+    { name: "← Shelf while the other draft is read", then: (room) => room.close(), writes: [], gone: ["shelf"],
+      changes: 1 },
+    { name: "the autosave while the other draft is read", then: (room) => room.save(false), writes: [], gone: ["drawn again"],
+      changes: 0, said: /not kept/ },
+    // "← Shelf" whose save is running when a reopen's read returns: the save's count is of the old book.
+    { name: "a reopen's read returning during the close's save", closeFirst: true, writes: ["old"], gone: ["drawn again", "shelf"],
+      changes: 0 },
+  ];
+  try {
+    for (const row of rows) {
+      let read;
+      const reading = new Promise((resolve) => { read = resolve; });
+      const writes = [], gone = [], said = [];
+      bridge.invoke = async (command, args) => {
+        if (command === "open_project") return reading;
+        if (command === "save_book") {
+          writes.push(args.book.metadata.title);
+          read({ book: { id: "a", sections: [], metadata: { title: "new draft" } } });
+          await new Promise((resolve) => setTimeout(resolve, 10));
+        }
+        return null;
+      };
+      const room = Object.assign(Object.create(Room.prototype), {
+        host: doc.body, path: "/books/a", book: { id: "a", sections: [], metadata: { title: "old" } }, manifest: { name: "a" },
+        pending: { size: 0 }, states: new Map(), current: null, changes: row.closeFirst ? 1 : 0, writingSession: false,
+        keys: () => {}, statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"),
+        view: { setProps() {}, destroy() {} }, onClose: () => gone.push("shelf"), status: (words) => said.push(words),
+        start(opened) { this.book = opened.book; this.changes = 0; gone.push("drawn again"); },
+      });
+      const closing = row.closeFirst ? room.close() : null;
+      const reopened = room.reopen();
+      if (!row.closeFirst) {
+        room.changes++;  // letters that came in as the switch began
+        await row.then(room);
+        read({ book: { id: "a", sections: [], metadata: { title: "new draft" } } });
+      }
+      await Promise.all([closing, reopened]);
+      assert.deepEqual({ writes, gone, changes: room.changes }, { writes: row.writes, gone: row.gone, changes: row.changes }, row.name);
+      if (row.said) assert.match(said.join(" "), row.said, row.name);
+    }
   } finally {
     bridge.invoke = invoke;
   }

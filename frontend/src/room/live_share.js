@@ -248,6 +248,7 @@ export class LiveHub {
   // Answers whether the batch was taken.
   guestOp(guestId, op) {
     if (!op || op.kind !== "steps") return false;
+    if (this.room.takesEdits?.() === false) return false;  // the book is being left or read anew: kept by the guest
     if (Number.isInteger(op.version) && op.version < this.base && this.kept()) {
       this.send(this.snapshot(), guestId);
       return false;

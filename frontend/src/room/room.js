@@ -748,6 +748,7 @@ export class Room {
         context: { choosePicture: () => this.choosePicture(), pictureUrl: (assetId) => this.pictureUrl(assetId),
           pictureName: (assetId) => this.pictureName(assetId) },
         onChange: (state, tr, transactions) => this.chapterChanged(section, kept, state, tr, transactions),
+        takes: () => this.takesEdits(), refused: () => this.editsRefused(),
       });
       // Before the window moves, the comments follow the words that leave it.
       this.scroller = kept.before.length || kept.after.length
@@ -1451,10 +1452,27 @@ export class Room {
     this.timer = setTimeout(() => this.save(false), kAutosaveMs);
   }
 
+  // Whether the book takes edits: not once it is being left, nor while the book on disk is being
+  // replaced (another draft, a snapshot put back) until it is drawn again.
+  takesEdits() { return !this.leaving && !this.replacing; }
+
+  editsRefused() {
+    this.status(this.replacing ? "The book is being read anew from disk: what you type now is not kept."
+      : "The book is being closed: what you type now is not kept.", "bad");
+  }
+
+  // From `replacingBook(true)` until `replacingBook(false)` or the book drawn again, the book on disk is being replaced:
+  // the room takes no edits and saves nothing of what it shows, which is no longer the book.
+  replacingBook(yes) {
+    this.replacing = yes;
+    this.view?.setProps?.({ editable: () => this.takesEdits() });
+  }
+
   // Saves the book; `always` saves even with nothing changed (Ctrl+S). Resolves true when the
   // book on disk holds everything written so far.
   async save(always) {
     clearTimeout(this.timer);
+    if (this.replacing) return true;  // what the room shows is no longer the book: nothing of it is written
     // One save at a time: a second waits for the first, then saves what is left.
     while (this.saving) await this.saving;
     this.saving = this.saveNow(always);
@@ -1484,11 +1502,13 @@ export class Room {
       }
       this.flush();
     }
-    const pending = this.changes;
+    const pending = this.changes, book = this.book;
     if (pending) this.book.updatedAt = new Date().toISOString().replace(/\.\d+Z$/, "Z");
     this.status("Saving…");
     const ok = await sorvel.invoke("save_book", { path: this.path, book: this.book }).then(() => {
-      this.changes -= pending;
+      // The count is taken off only while the room holds the book saved: one drawn anew meanwhile
+      // (a reopen) counts its own edits from none.
+      if (this.book === book) this.changes -= pending;
       this.lastError = "";
       return true;
     }, (error) => {
@@ -1580,15 +1600,21 @@ export class Room {
   // left to save. `stay`: on the section it showed.
   async reopen(stay = false) {
     const sectionId = stay ? this.current?.id : null;
+    // Nothing of the old content is saved over the book now on disk; a read that fails keeps it so
+    // (the room is left, or the book opened again, to go on).
+    this.replacingBook(true);
     await this.liveShare?.roomClosing?.();  // the shared chapter is read anew: its sharing ends
     const opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
     if (this.left) return;  // the book was left meanwhile ("← Shelf"): the room is not drawn again
+    const lost = this.changes > 0;  // edits made since the book on disk was replaced
     clearTimeout(this.timer);
     document.removeEventListener("keydown", this.keys, true);
     this.bar?.destroy();
     this.view?.destroy();
     this.view = null;
+    this.replacing = false;
     this.start(opened, sectionId);
+    if (lost) this.status("What was typed while the book was read anew from disk is not kept: the room shows the book as it now is.", "bad");
   }
 
   close() { return this.leave(() => this.onClose()); }
@@ -1598,28 +1624,30 @@ export class Room {
   // or a second close, does nothing more. A failed save keeps the room, to be left again later.
   async leave(then) {
     if (this.leaving) return;
+    // From here the book takes no edits: the text, its cards, a chapter chosen meanwhile and a
+    // guest's batches all turn them down (saying so), so the save holds all the room will have.
     this.leaving = true;
+    this.view?.setProps?.({ editable: () => false });
     let left = false;
     try {
-      // What is typed while "Saving…" shows is saved too, by the next save, until a save holds it
-      // all; from then on the text takes no edits (sharing and the World beside still end first),
-      // so none is lost with the room.
-      let saved;
-      do saved = await this.save(false); while (saved && this.changes);
-      if (!saved) return;
-      this.view?.setProps?.({ editable: () => false });
+      // An edit that came in before the text stopped taking them is saved by a save again, a few
+      // at most: nothing more can come, so the room never waits on a guest who keeps typing.
+      // While the book on disk is being replaced, the room's edits are not the book's: none is saved.
+      const unsaved = () => this.changes && !this.replacing;
+      let saved, saves = 0;
+      do saved = await this.save(false); while (saved && unsaved() && ++saves < 3);
+      if (!saved || unsaved()) return;
       this.left = true;
       try {
         await this.leaveBook();
       } catch (error) {
-        // Not left after all: the room takes edits again, and can be left later.
-        this.left = false;
-        this.view?.setProps?.({ editable: () => true });
+        this.left = false;  // not left after all: the room takes edits again, and can be left later
         throw error;
       }
       left = true;
     } finally {
       this.leaving = left;
+      if (!left) this.view?.setProps?.({ editable: () => this.takesEdits() });
     }
     then();
   }

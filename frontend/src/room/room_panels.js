@@ -37,6 +37,7 @@ export const panelMethods = {
       insertSection: (section) => { dialog.close(); this.insertSection(section); },
       insertCitation: (citationId, text, how) => { dialog.close(); this.insertCitation(citationId, text, how); },
       reopen: () => this.reopen(),               // shows the book as it now is on disk
+      replacing: (yes) => this.replacingBook(yes),  // the book on disk is being replaced: nothing of the room's is saved
       takeAcceptedEdits: (patches) => this.takeAcceptedEdits(patches),  // edits the book on disk took, made in the text
       // An undoable edit, with the chapter's new title or subtitle (`heads`) when they changed; false: not made.
       takeChapterVersion: (sectionId, nodes, heads) => this.takeChapterVersion(sectionId, nodes, heads),

@@ -125,6 +125,7 @@ export async function mount(container, context) {
     // A version a cloud update kept is a whole book folder: it goes back through the cloud's
     // safe replacement, which refuses when the book changed since it was last looked at.
     const whole = snapshot.file.startsWith("cloud-recovery:");
+    context.replacing?.(true);  // from the restore on, nothing the room still shows is saved over the book
     const book = await step("Restoring the snapshot…", async () => {
       if (!whole) return invoke("restore_snapshot", { projectPath, file: snapshot.file });
       const expectedFingerprint = await invoke("cloud_local_fingerprint", { projectPath });
@@ -134,7 +135,7 @@ export async function mount(container, context) {
         throw detail;  // shown as it stands
       });
     });
-    if (!book) return;
+    if (!book) return context.replacing?.(false);
     await context.reopen();
     context.status(`The book is back as it was on ${when(snapshot.createdAt, context.book?.metadata?.language)}. The version before is kept as a snapshot.`);
   }

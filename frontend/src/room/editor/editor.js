@@ -7,6 +7,7 @@ import { history as editorHistory, redo, undo } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
 import { baseKeymap, setBlockType, toggleMark } from "prosemirror-commands";
 import { schema } from "./schema.js";
+import { windowMeta } from "../chapter_window.js";
 import { CardView } from "../card.js";
 import { findPlugin } from "../find/find.js";
 import { spellingPlugin } from "../spelling/spelling.js";
@@ -140,7 +141,7 @@ export function chapterState(doc, history = null, elsewhere = () => new Set(), c
 // cards, kinds)`: places and numbers the notes a paste brought, as note_numbers.js's
 // placePastedNotes (the room's knows the other chapters' numbers).
 export function chapterView(place, state, { onChange, context, dir, say = () => {}, outside = () => null,
-  notesPasted = placePastedNotes, beyond = () => [] }) {
+  notesPasted = placePastedNotes, beyond = () => [], takes = () => true, refused = () => {} }) {
   // When the key behind the coming change was pressed. A busy page takes keys late, in a burst:
   // the undo history groups changes by their time, which is the author's own pause only when it
   // is the key's (the event's time stamp is when the key was pressed, not when it came).
@@ -150,7 +151,10 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
   // reset on focus and puts the old one back: Home, Up or Page Up pressed the moment a chapter was
   // chosen (or a field of a card left) was taken back, and the next words went where the cursor
   // had been. A key ends that moment.
+  // `takes()` false: the text takes no edits (the book is being left or read anew); `refused()`
+  // says so when a key or a change (a card's field, a command) is turned down.
   const keyDown = (v, event) => {
+    if (!takes() && ((event.key.length === 1 && !event.ctrlKey && !event.metaKey) || ["Enter", "Backspace", "Delete"].includes(event.key))) refused();
     keyTime = performance.timeOrigin + event.timeStamp;
     v.input.lastFocus = 0;
     return false;
@@ -164,8 +168,11 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
     nodeViews: { card: (node, v, getPos, decorations) => new CardView(node, v, getPos, context, decorations) },
     ...rules.props,
+    editable: () => takes(),
     handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, ...rules.props.handleDOMEvents },
     dispatchTransaction(tr) {
+      // The window of a long chapter moving is no edit: the blocks it holds are kept beside it.
+      if (tr.docChanged && !takes() && !tr.getMeta(windowMeta)) return refused();
       const began = performance.now();
       rules.placeNotes(tr);
       if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);

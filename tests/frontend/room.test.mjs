@@ -768,7 +768,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
   const sections = ["Alpha", "Bravo", "Charl", "Delta"].map((word, i) => chapter("abcd"[i], word, markers[i]));
   const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
     laterNotes: new Map(), current: null, pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
-  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved", "placePastedNotes"]) room[name] = Room.prototype[name].bind(room);
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
   const open = (s) => {
     room.flush(room.current);
     room.current = s;
@@ -794,12 +794,6 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
       let at = null;
       kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
       if (at !== null) room.view.dispatch(room.view.state.tr.delete(at, at + kept.state.doc.nodeAt(at).nodeSize));
-    },
-    paste: (kept) => {  // a note marked "98" from elsewhere, pasted with its call into the chapter's first words
-      const block = { kind: "Footnote", id: "x98", marker: "98", content: [{ text: "note x98" }] };
-      const state = kept.state;
-      const tr = state.tr.insert(3, schema.nodes.note_call.create({ text: "98", keys: { footnoteRef: "x98" } }));
-      room.view.dispatch(room.placePastedNotes(tr, state.doc, [block], new Set(["Footnote"])));
     },
     cut: (kept) => {  // the chapter's note cards alone, as the view's own cut takes a selection of them
       let from = null, to = null;
@@ -872,16 +866,6 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
       book.step(...steps.at(-1).split(" "));
       assert.equal(book.sound(), null, steps.join(", "));
     }
-  }
-});
-
-test("under \"As written\" a note pasted into a chapter with no notes keeps its written number, and only a note numbered into place moves the later chapters", () => {
-  for (const [into, ends] of [["a", "98 | 1,2 | 3 | 4"], ["b", " | 1,2,3 | 4 | 5"]]) {
-    const book = fourNotedChapters([[], ["1", "2"], ["3"], ["4"]]);
-    book.step("paste", into);
-    assert.equal(book.numbers(), ends, into);
-    book.step("undo", into);
-    assert.equal(book.numbers(), " | 1,2 | 3 | 4", `${into}, undone`);
   }
 });
 

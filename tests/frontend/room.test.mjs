@@ -844,6 +844,10 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     [["add a"], "1,2,3 | *,5 | 6 | 7", signed, "continuous"],
     // A later chapter's editor kept while an earlier note moved its numbers follows its own Remove from them.
     [["open c", "add b", "remove c"], "1,2 | 3,4 | 5 | 6"],
+    // Notes cut and kept for their undo hold no number the later chapters are measured from: not
+    // in print's count, nor once an earlier chapter's added note has passed their numbers.
+    [["cut d", "cut c", "add a", "add c", "add b"], "1,2,3 | 4,* | 6 | ", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
+    [["open c", "cut1 d", "remove a", "cut c", "add b", "undo d", "remove b"], "1 | 2 |  | 3"],
   ];
   for (const [steps, ends, markers, scheme] of rows) {
     const book = fourNotedChapters(markers, scheme);

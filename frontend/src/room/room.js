@@ -1156,8 +1156,13 @@ export class Room {
       for (const s of later) this.flush(s);
       const held = numbers(sections.slice(0, at + 1), kind), after = withCut(later, kind);
       if (!after.length) return true;
-      const printed = printedBefore(kind, Math.min(...after));
-      const gap = Math.min(...after) - (printed ?? (held.length ? Math.max(...held) : 0));
+      // Measured from the later chapters' lowest number in the book when they hold one: a note cut
+      // and kept for its undo holds no number print counts, and one an earlier chapter's step has
+      // since passed (an added note moving no stored number) would make the gap look closed.
+      const inBook = numbers(later, kind);
+      const low = Math.min(...(inBook.length ? inBook : after));
+      const printed = printedBefore(kind, low);
+      const gap = low - (printed ?? (held.length ? Math.max(...held) : 0));
       const by = want(gap);
       if (by) move(later, kind, by);
       return gap + by === 1;

@@ -768,7 +768,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
   const sections = ["Alpha", "Bravo", "Charl", "Delta"].map((word, i) => chapter("abcd"[i], word, markers[i]));
   const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering }], activeStyleProfileId: "s" }, states: new Map(),
     laterNotes: new Map(), current: null, pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
-  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
+  for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved", "placePastedNotes"]) room[name] = Room.prototype[name].bind(room);
   const open = (s) => {
     room.flush(room.current);
     room.current = s;
@@ -777,6 +777,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
       dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
     return kept;
   };
+  let pasted = 0;
   const act = {
     open: () => {},
     add: (kept) => {
@@ -789,6 +790,12 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
       let at = null;
       kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
       if (at !== null) room.view.dispatch(removeCard(room.view.state, at));
+    },
+    paste: (kept) => {  // a note marked "98" from elsewhere, pasted with its call into the chapter's first words
+      const id = `x${pasted++}`, block = { kind: "Footnote", id, marker: "98", content: [{ text: `note ${id}` }] };
+      const state = kept.state;
+      const tr = state.tr.insert(3, schema.nodes.note_call.create({ text: "98", keys: { footnoteRef: id } }));
+      room.view.dispatch(room.placePastedNotes(tr, state.doc, [block], new Set(["Footnote"])));
     },
     cut1: (kept) => {  // the chapter's first note card, as a selection the view's own cut takes
       let at = null;
@@ -848,6 +855,10 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     // in print's count, nor once an earlier chapter's added note has passed their numbers.
     [["cut d", "cut c", "add a", "add c", "add b"], "1,2,3 | 4,* | 6 | ", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
     [["open c", "cut1 d", "remove a", "cut c", "add b", "undo d", "remove b"], "1 | 2 |  | 3"],
+    // A pasted note keeping its own number: the later chapters move on past it, and every count
+    // after it (an add, a second paste, a Remove) goes on from there.
+    ...[[["paste a", "add c"], "98 | 99,100 | 101,102 | 103"], [["paste a", "paste b"], "98 | 99,100,101 | 102 | 103"],
+      [["paste a", "remove b"], "98 | 99 | 100 | 101"]].map((row) => [...row, [[], ["1", "2"], ["3"], ["4"]]]),
   ];
   for (const [steps, ends, markers, scheme] of rows) {
     const book = fourNotedChapters(markers, scheme);

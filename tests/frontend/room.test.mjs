@@ -855,6 +855,8 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     // in print's count, nor once an earlier chapter's added note has passed their numbers.
     [["cut d", "cut c", "add a", "add c", "add b"], "1,2,3 | 4,* | 6 | ", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
     [["open c", "cut1 d", "remove a", "cut c", "add b", "undo d", "remove b"], "1 | 2 |  | 3"],
+    // A note cut from a chapter after a sign-marked note comes back where print counts it.
+    [["cut1 d", "cut c", "add a", "undo c"], "1,2,3 | * | 5 | ", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
     // A pasted note keeping its own number: the later chapters move on past it, and every count
     // after it (an add, a second paste, a Remove) goes on from there.
     ...[[["paste a", "add c"], "98 | 99,100 | 101,102 | 103"], [["paste a", "paste b"], "98 | 99,100,101 | 102 | 103"],

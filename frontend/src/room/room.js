@@ -1073,10 +1073,17 @@ export class Room {
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
     const later = sections.slice(at + 1);
+    // The notes of `kind` taken out of chapter `s` that its undo may put back, with the numbers
+    // they would hold now: a chapter whose notes are all cut still moves with the others, or
+    // its undo would put them back on numbers the book has moved away from.
+    const gone = (s, kind) => {
+      const kept = this.states.get(s);
+      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id) && !kept.signedNotes?.has(n.id)) : [];
+    };
     // Under "continuous" the count print has reached before the later chapters' note numbered
     // `low` (their lowest), its sign-marked notes and citation notes counted too; where that note
-    // is not in the book (cut, to come back with an undo), the count at this chapter's end. Null
-    // for a count of the numbers alone.
+    // is not in the book (cut, to come back with an undo), the count before the chapter it was cut
+    // from. Null for a count of the numbers alone.
     const printedBefore = (kind, low) => {
       if (!signs || kind !== "Footnote") return null;
       this.flush(section);
@@ -1085,7 +1092,8 @@ export class Room {
         const note = s.nodes.find((b) => b.kind === kind && b.marker?.trim() === String(low));
         if (note && count.has(note.id)) return count.get(note.id) - 1;
       }
-      return schemeNoteNumbers(sections.slice(0, at + 1), kind, "continuous", this.notedCitations).size;
+      const from = later.find((s) => gone(s, kind).some((n) => n.number === low));
+      return schemeNoteNumbers(sections.slice(0, from ? sections.indexOf(from) : at + 1), kind, "continuous", this.notedCitations).size;
     };
     // The notes of print's count this step took out of the chapter.
     const goneNow = [...had, ...hadSigns].filter(([id, n]) => n.kind === "Footnote" && !ids.has(id)).length;
@@ -1116,13 +1124,6 @@ export class Room {
       const straight = !next.length || Math.min(...next) === (printed === null ? Math.max(...chapters.slice(0, at + 1).flat()) : printed + goneNow) + 1;
       shifts.push({ id, kind, moved: straight, removed: true, number, sign: hadSigns.has(id) });
     }
-    // The notes of `kind` taken out of chapter `s` that its undo may put back, with the numbers
-    // they would hold now: a chapter whose notes are all cut still moves with the others, or
-    // its undo would put them back on numbers the book has moved away from.
-    const gone = (s, kind) => {
-      const kept = this.states.get(s);
-      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id) && !kept.signedNotes?.has(n.id)) : [];
-    };
     const move = (list, kind, by) => {
       for (const s of list) {
         const nodes = shiftNoteNumbers(s.nodes, kind, 0, by);

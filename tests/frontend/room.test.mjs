@@ -831,6 +831,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
 
 test("notes removed and put back across chapters, among adds, undos and redos, leave no number twice", () => {
   const signed = [["1", "2"], ["*", "4"], ["5"], ["6"]];
+  const signOnly = [["1", "2"], ["*"], ["4"], ["5"]];
   // Each row: the steps (in the chapter named), and the numbers the book ends with; the chapters'
   // notes and the "Footnote numbers" when not the default ones.
   const rows = [
@@ -853,10 +854,11 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     [["open c", "add b", "remove c"], "1,2 | 3,4 | 5 | 6"],
     // Notes cut and kept for their undo hold no number the later chapters are measured from: not
     // in print's count, nor once an earlier chapter's added note has passed their numbers.
-    [["cut d", "cut c", "add a", "add c", "add b"], "1,2,3 | 4,* | 6 | ", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
+    [["cut d", "cut c", "add a", "add c", "add b"], "1,2,3 | 4,* | 6 | ", signOnly, "continuous"],
     [["open c", "cut1 d", "remove a", "cut c", "add b", "undo d", "remove b"], "1 | 2 |  | 3"],
     // A note cut from a chapter after a sign-marked note comes back where print counts it.
-    [["cut1 d", "cut c", "add a", "undo c"], "1,2,3 | * | 5 | ", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
+    [["cut1 d", "cut c", "add a", "undo c"], "1,2,3 | * | 5 | ", signOnly, "continuous"],
+    [["cut c", "cut d", "add b", "undo c"], "1,2 | 3,* | 5 | ", signOnly, "continuous"],
     // A pasted note keeping its own number: the later chapters move on past it, and every count
     // after it (an add, a second paste, a Remove) goes on from there.
     ...[[["paste a", "add c"], "98 | 99,100 | 101,102 | 103"], [["paste a", "paste b"], "98 | 99,100,101 | 102 | 103"],

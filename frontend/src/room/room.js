@@ -1174,7 +1174,9 @@ export class Room {
       this.flush(section);
       const earlier = numbers(sections.slice(0, at), kind), own = numbers([section], kind);
       if (!earlier.length || !own.length) return;
-      const by = Math.max(...earlier) + 1 - Math.min(...own);
+      // Under "continuous" on past print's count of the earlier chapters, their sign-marked notes in it.
+      const printed = signs && kind === "Footnote" ? schemeNoteNumbers(sections.slice(0, at), kind, "continuous", this.notedCitations).size : null;
+      const by = (printed ?? Math.max(...earlier)) + 1 - Math.min(...own);
       if (by > 0) move(sections.slice(at), kind, by);
     };
     for (const shift of [...shifts].reverse()) {

@@ -778,6 +778,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
       dispatch(tr) { kept.state = kept.state.apply(tr); if (tr.docChanged) room.followLaterNotes(s, kept); } };
     return kept;
   };
+  let pasted = 0;
   const act = {
     open: () => {},
     add: (kept) => {
@@ -791,16 +792,16 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
       kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
       if (at !== null) room.view.dispatch(removeCard(room.view.state, at));
     },
+    paste: (kept) => {  // a note marked "98" from elsewhere, pasted with its call into the chapter's first words
+      const id = `x${pasted++}`, block = { kind: "Footnote", id, marker: "98", content: [{ text: `note ${id}` }] };
+      const state = kept.state;
+      const tr = state.tr.insert(3, schema.nodes.note_call.create({ text: "98", keys: { footnoteRef: id } }));
+      room.view.dispatch(room.placePastedNotes(tr, state.doc, [block], new Set(["Footnote"])));
+    },
     cut1: (kept) => {  // the chapter's first note card, as a selection the view's own cut takes
       let at = null;
       kept.state.doc.forEach((node, pos) => { if (node.attrs.block?.kind === "Footnote") at ??= pos; });
       if (at !== null) room.view.dispatch(room.view.state.tr.delete(at, at + kept.state.doc.nodeAt(at).nodeSize));
-    },
-    paste: (kept) => {  // a note marked "98" from elsewhere, pasted with its call into the chapter's first words
-      const block = { kind: "Footnote", id: "x98", marker: "98", content: [{ text: "note x98" }] };
-      const state = kept.state;
-      const tr = state.tr.insert(3, schema.nodes.note_call.create({ text: "98", keys: { footnoteRef: "x98" } }));
-      room.view.dispatch(room.placePastedNotes(tr, state.doc, [block], new Set(["Footnote"])));
     },
     cut: (kept) => {  // the chapter's note cards alone, as the view's own cut takes a selection of them
       let from = null, to = null;
@@ -831,6 +832,7 @@ function fourNotedChapters(markers = [["1", "2"], ["3"], ["4", "5"], ["6"]], not
 
 test("notes removed and put back across chapters, among adds, undos and redos, leave no number twice", () => {
   const signed = [["1", "2"], ["*", "4"], ["5"], ["6"]];
+  const signOnly = [["1", "2"], ["*"], ["4"], ["5"]];
   // Each row: the steps (in the chapter named), and the numbers the book ends with; the chapters'
   // notes and the "Footnote numbers" when not the default ones.
   const rows = [
@@ -851,6 +853,17 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     [["add a"], "1,2,3 | *,5 | 6 | 7", signed, "continuous"],
     // A later chapter's editor kept while an earlier note moved its numbers follows its own Remove from them.
     [["open c", "add b", "remove c"], "1,2 | 3,4 | 5 | 6"],
+    // Notes cut and kept for their undo hold no number the later chapters are measured from: not
+    // in print's count, nor once an earlier chapter's added note has passed their numbers.
+    [["cut d", "cut c", "add a", "add c", "add b"], "1,2,3 | 4,* | 6 | ", signOnly, "continuous"],
+    [["open c", "cut1 d", "remove a", "cut c", "add b", "undo d", "remove b"], "1 | 2 |  | 3"],
+    // A note cut from a chapter after a sign-marked note comes back where print counts it.
+    [["cut1 d", "cut c", "add a", "undo c"], "1,2,3 | * | 5 | ", signOnly, "continuous"],
+    [["cut c", "cut d", "add b", "undo c"], "1,2 | 3,* | 5 | ", signOnly, "continuous"],
+    // A pasted note keeping its own number: the later chapters move on past it, and every count
+    // after it (an add, a second paste, a Remove) goes on from there.
+    ...[[["paste a", "add c"], "98 | 99,100 | 101,102 | 103"], [["paste a", "paste b"], "98 | 99,100,101 | 102 | 103"],
+      [["paste a", "remove b"], "98 | 99 | 100 | 101"]].map((row) => [...row, [[], ["1", "2"], ["3"], ["4"]]]),
   ];
   for (const [steps, ends, markers, scheme] of rows) {
     const book = fourNotedChapters(markers, scheme);
@@ -873,16 +886,6 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
       book.step(...steps.at(-1).split(" "));
       assert.equal(book.sound(), null, steps.join(", "));
     }
-  }
-});
-
-test("under \"As written\" a note pasted into a chapter with no notes keeps its written number, and only a note numbered into place moves the later chapters", () => {
-  for (const [into, ends] of [["a", "98 | 1,2 | 3 | 4"], ["b", " | 1,2,3 | 4 | 5"]]) {
-    const book = fourNotedChapters([[], ["1", "2"], ["3"], ["4"]]);
-    book.step("paste", into);
-    assert.equal(book.numbers(), ends, into);
-    book.step("undo", into);
-    assert.equal(book.numbers(), " | 1,2 | 3 | 4", `${into}, undone`);
   }
 });
 

@@ -1106,10 +1106,17 @@ export class Room {
     if (!this.laterNotes.has(section)) this.laterNotes.set(section, []);
     const shifts = this.laterNotes.get(section);
     const later = sections.slice(at + 1);
+    // The notes of `kind` taken out of chapter `s` that its undo may put back, with the numbers
+    // they would hold now: a chapter whose notes are all cut still moves with the others, or
+    // its undo would put them back on numbers the book has moved away from.
+    const gone = (s, kind) => {
+      const kept = this.states.get(s);
+      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id) && !kept.signedNotes?.has(n.id)) : [];
+    };
     // Under "continuous" the count print has reached before the later chapters' note numbered
     // `low` (their lowest), its sign-marked notes and citation notes counted too; where that note
-    // is not in the book (cut, to come back with an undo), the count at this chapter's end. Null
-    // for a count of the numbers alone.
+    // is not in the book (cut, to come back with an undo), the count before the chapter it was cut
+    // from. Null for a count of the numbers alone.
     const printedBefore = (kind, low) => {
       if (!signs || kind !== "Footnote") return null;
       this.flush(section);
@@ -1118,7 +1125,8 @@ export class Room {
         const note = s.nodes.find((b) => b.kind === kind && b.marker?.trim() === String(low));
         if (note && count.has(note.id)) return count.get(note.id) - 1;
       }
-      return schemeNoteNumbers(sections.slice(0, at + 1), kind, "continuous", this.notedCitations).size;
+      const from = later.find((s) => gone(s, kind).some((n) => n.number === low));
+      return schemeNoteNumbers(sections.slice(0, from ? sections.indexOf(from) : at + 1), kind, "continuous", this.notedCitations).size;
     };
     // The notes of print's count this step took out of the chapter.
     const goneNow = [...had, ...hadSigns].filter(([id, n]) => n.kind === "Footnote" && !ids.has(id)).length;
@@ -1149,13 +1157,6 @@ export class Room {
       const straight = !next.length || Math.min(...next) === (printed === null ? Math.max(...chapters.slice(0, at + 1).flat()) : printed + goneNow) + 1;
       shifts.push({ id, kind, moved: straight, removed: true, number, sign: hadSigns.has(id) });
     }
-    // The notes of `kind` taken out of chapter `s` that its undo may put back, with the numbers
-    // they would hold now: a chapter whose notes are all cut still moves with the others, or
-    // its undo would put them back on numbers the book has moved away from.
-    const gone = (s, kind) => {
-      const kept = this.states.get(s);
-      return kept ? (this.laterNotes.get(s) ?? []).filter((n) => n.removed && n.kind === kind && !kept.notes?.has(n.id) && !kept.signedNotes?.has(n.id)) : [];
-    };
     const move = (list, kind, by) => {
       for (const s of list) {
         const nodes = shiftNoteNumbers(s.nodes, kind, 0, by);
@@ -1189,8 +1190,13 @@ export class Room {
       for (const s of later) this.flush(s);
       const held = numbers(sections.slice(0, at + 1), kind), after = withCut(later, kind);
       if (!after.length) return true;
-      const printed = printedBefore(kind, Math.min(...after));
-      const gap = Math.min(...after) - (printed ?? (held.length ? Math.max(...held) : 0));
+      // Measured from the later chapters' lowest number in the book when they hold one: a note cut
+      // and kept for its undo holds no number print counts, and one an earlier chapter's step has
+      // since passed (an added note moving no stored number) would make the gap look closed.
+      const inBook = numbers(later, kind);
+      const low = Math.min(...(inBook.length ? inBook : after));
+      const printed = printedBefore(kind, low);
+      const gap = low - (printed ?? (held.length ? Math.max(...held) : 0));
       const by = want(gap);
       if (by) move(later, kind, by);
       return gap + by === 1;
@@ -1201,7 +1207,9 @@ export class Room {
       this.flush(section);
       const earlier = numbers(sections.slice(0, at), kind), own = numbers([section], kind);
       if (!earlier.length || !own.length) return;
-      const by = Math.max(...earlier) + 1 - Math.min(...own);
+      // Under "continuous" on past print's count of the earlier chapters, their sign-marked notes in it.
+      const printed = signs && kind === "Footnote" ? schemeNoteNumbers(sections.slice(0, at), kind, "continuous", this.notedCitations).size : null;
+      const by = (printed ?? Math.max(...earlier)) + 1 - Math.min(...own);
       if (by > 0) move(sections.slice(at), kind, by);
     };
     for (const shift of [...shifts].reverse()) {

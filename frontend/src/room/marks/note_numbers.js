@@ -414,15 +414,6 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
     const first = book?.scheme ? book.scheme.start : earlier.length ? Math.max(...earlier) + 1
       : book?.through === false ? 1 : held.length ? Math.min(...held) : 1;
     renumberNotes(tr, kind, key, first, new Set(earlier), book?.scheme, book?.beyond);
-    // "As written" the later chapters make room only for numbers the chapter now shares with
-    // them: a pasted note that keeps its own number (a "98" from elsewhere) moves none of theirs.
-    // (A long chapter's count runs on beyond its window, where these numbers do not reach.)
-    const after = book?.after?.flat() ?? [];
-    const own = [...notesOf(tr.doc, kind, key).cards.values()].map((c) => c.node.attrs.block.marker?.trim())
-      .filter((m) => digits.test(m ?? "")).map(Number);
-    const meets = book?.scheme || book?.ahead?.length || book?.beyond?.length || !after.length || !own.length ||
-      (Math.min(...own) <= Math.max(...after) && Math.max(...own) >= Math.min(...after));
-    if (counts && !meets) through.delete(kind);
   }
   return through;
 }

@@ -556,7 +556,7 @@ test("a comment whose note's call is deleted at an end stores a place on its wor
   const river = [{ text: "Down by the river." }, fn("3"), { text: " More." }];
   const far = 2 * kWindowBlocks;
   // [name, paragraphs, the paragraph, the comment's quote and place, steps: [from, to] deleted, ["call", at, text, note]
-  // a call put in, -1 undo, 1 redo, a block the window moved to (from 3 on), "reopen"; after each: [marked, card,
+  // a call put in (and calls numbered anew in its step: [at, text]), -1 undo, 1 redo, a block the window moved to (from 3 on), "reopen"; after each: [marked, card,
   // stored words, start, end]]
   const byRiver = (marked, stored, end) => [[marked], "words", stored, 5, end];
   const rows = [
@@ -580,6 +580,10 @@ test("a comment whose note's call is deleted at an end stores a place on its wor
     ["the call, then its note's call numbered anew put where it stood", 5, river, "by the river.3", 5, 19,
       [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["call", 18, "7", "n"], byRiver("by the river.7", "by the river.7", 19)],
         ["reopen", byRiver("by the river.7", "by the river.7", 19)]]],
+    ["both calls at its end numbered anew with a call put before them, undone, then deleted", 5, two(), "by the river.34", 5, 20,
+      [[["call", 0, "3", "o", [[20, "5"], [19, "4"]]], [["by the river.45"], "words", "by the river.45", 6, 21]],
+        [-1, byRiver("by the river.34", "by the river.34", 20)], [[18, 20], byRiver("by the river.", "by the river. M", 20)],
+        [-1, byRiver("by the river.34", "by the river.34", 20)]]],
     ["the last of two calls a comment is on alone", 5, two(), "34", 18, 20,
       [[[19, 20], [["3"], "words", "3", 18, 19]], [-1, [["34"], "words", "34", 18, 20]], ["reopen", [["34"], "words", "34", 18, 20]]]],
     ["the call at its end, a long chapter's window moved away and back", 3 * kWindowBlocks, river, "by the river.3", 5, 19,
@@ -600,7 +604,10 @@ test("a comment whose note's call is deleted at an end stores a place on its wor
       else if (typeof step === "number") step < 3 ? r.key(step) : r.scrollTo(step);
       else if (step[0] === "call") {
         const node = schema.nodes.note_call.create({ text: step[2], keys: { footnoteRef: step[3] } });
-        r.room.view.dispatch(tr.insert(at(step[1]), node).setTime(time));
+        // Calls numbered anew in the same step, as putting a note in numbers them: [at, text].
+        const renumbered = (step[4] ?? []).reduce((t, [k, text]) => t.setNodeMarkup(at(k), null, { ...t.doc.nodeAt(at(k)).attrs, text }),
+          tr.insert(at(step[1]), node));
+        r.room.view.dispatch(renumbered.setTime(time));
       } else r.room.view.dispatch(tr.delete(at(step[0]), at(step[1])).setTime(time));
       await r.room.save(false);
       assert.deepEqual(said(), expected, `${name}: ${JSON.stringify(step)}`);

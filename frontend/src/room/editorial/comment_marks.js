@@ -210,16 +210,18 @@ function followed(old, tr, doc) {
 // own, in any order). { from, to, lost }
 function lostCalls(tr, was, doc, m) {
   const isCall = (node) => node?.type.name === "note_call";
-  // A call still where it stood may show another number; one put back is the call as it was.
-  const sameNote = (node, call) => isCall(node) && JSON.stringify(node.attrs.keys) === JSON.stringify(call.keys);
-  const sameCall = (node, call) => sameNote(node, call) && node.attrs.text === call.text;
+  // A call is the note it calls: numbered anew (or put back so), it is the same call.
+  const sameCall = (node, call) => isCall(node) && JSON.stringify(node.attrs.keys) === JSON.stringify(call.keys);
   const { before, mapping } = tr;
   // Each call lost, before the edit or by it: { end, at, call }, `at` where it stood in `before`.
   const lost = (was.spec.lost ?? []).map((l) => ({ end: l.end, at: l.end ? was.to + l.gap : was.from - l.gap, call: l.call }));
   const held = (at, end) => {
     const node = before.nodeAt(at);
     if (!isCall(node)) return false;
-    if (!sameNote(doc.nodeAt(mapping.map(at, 1)), node.attrs)) lost.push({ end, at, call: node.attrs });
+    // Still in the text on either side of what the edit put there (numbered anew, the call itself
+    // is put in again, and the spot past it may be the next call's).
+    const still = [-1, 1].some((assoc) => sameCall(doc.nodeAt(mapping.map(at, assoc)), node.attrs));
+    if (!still) lost.push({ end, at, call: node.attrs });
     return true;
   };
   let first = was.from;

@@ -556,7 +556,8 @@ test("a comment whose note's call is deleted at an end stores a place on its wor
   const river = [{ text: "Down by the river." }, fn("3"), { text: " More." }];
   const far = 2 * kWindowBlocks;
   // [name, paragraphs, the paragraph, the comment's quote and place, steps: [from, to] deleted, ["call", at, text, note]
-  // a call put in, -1 undo, 1 redo, a block the window moved to (from 3 on), "reopen"; after each: [marked, card,
+  // a call put in (and calls numbered anew in its step: [at, text]), -1 undo, 1 redo, "away" the window moved far and back, ["scroll", block] the window moved, ["type", block,
+  // text] words typed at a paragraph's start, ["replace", words, with] all replaced in the chapter, "reopen"; after each: [marked, card,
   // stored words, start, end]]
   const byRiver = (marked, stored, end) => [[marked], "words", stored, 5, end];
   const rows = [
@@ -580,11 +581,24 @@ test("a comment whose note's call is deleted at an end stores a place on its wor
     ["the call, then its note's call numbered anew put where it stood", 5, river, "by the river.3", 5, 19,
       [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["call", 18, "7", "n"], byRiver("by the river.7", "by the river.7", 19)],
         ["reopen", byRiver("by the river.7", "by the river.7", 19)]]],
+    ["both calls at its end numbered anew with a call put before them, undone, then deleted", 5, two(), "by the river.34", 5, 20,
+      [[["call", 0, "3", "o", [[20, "5"], [19, "4"]]], [["by the river.45"], "words", "by the river.45", 6, 21]],
+        [-1, byRiver("by the river.34", "by the river.34", 20)], [[18, 20], byRiver("by the river.", "by the river. M", 20)],
+        [-1, byRiver("by the river.34", "by the river.34", 20)]]],
+    // A long chapter's window moved away from a mark that lost its call: what is done while away.
+    ["the call at its end, words typed far away, the window back, undone", 3 * kWindowBlocks, river, "by the river.3", 5, 19,
+      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["scroll", far], [[], "gone", "by the river. ", 5, 19]],
+        [["type", `p${far}`, "Far. "], [[], "gone", "by the river. ", 5, 19]], [["scroll", 3], [[], "gone", "by the river. ", 5, 19]],
+        [-1, [[], "gone", "by the river. ", 5, 19]], [-1, byRiver("by the river.3", "by the river.3", 19)]]],
+    ["the call at its end, undone and redone far away", 3 * kWindowBlocks, river, "by the river.3", 5, 19,
+      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["scroll", far], [[], "gone", "by the river. ", 5, 19]],
+        [-1, byRiver("by the river.3", "by the river.3", 19)], [1, [[], "gone", "by the river. ", 5, 19]],
+        [["scroll", 3], [[], "gone", "by the river. ", 5, 19]], [-1, byRiver("by the river.3", "by the river.3", 19)]]],
+    ["the call at its end, words before it replaced far away", 3 * kWindowBlocks, river, "by the river.3", 5, 19,
+      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["scroll", far], [[], "gone", "by the river. ", 5, 19]],
+        [["replace", "Down", "Up"], [[], "gone", " the river. Mo", 5, 19]], [["scroll", 3], [[], "gone", " the river. Mo", 5, 19]]]],
     ["the last of two calls a comment is on alone", 5, two(), "34", 18, 20,
       [[[19, 20], [["3"], "words", "3", 18, 19]], [-1, [["34"], "words", "34", 18, 20]], ["reopen", [["34"], "words", "34", 18, 20]]]],
-    ["the call at its end, a long chapter's window moved away and back", 3 * kWindowBlocks, river, "by the river.3", 5, 19,
-      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [far, [[], "words", "by the river. ", 5, 19]],
-        [3, byRiver("by the river.", "by the river. ", 19)], [-1, byRiver("by the river.3", "by the river.3", 19)]]],
   ];
   for (const [name, n, runs, quote, start, end, steps] of rows) {
     const r = commentedRoom(n, [commentOn("p3", start, end, false, quote)], [], [], { p3: runs });
@@ -597,10 +611,20 @@ test("a comment whose note's call is deleted at an end stores a place on its wor
       time += 60000;
       const at = (k) => r.blockAt("p3") + k, tr = r.room.view.state.tr;
       if (step === "reopen") r.reopen();
-      else if (typeof step === "number") step < 3 ? r.key(step) : r.scrollTo(step);
+      else if (step === "away") {
+        r.scrollTo(far);
+        await r.room.save(false);
+        r.scrollTo(3);
+      } else if (typeof step === "number") r.key(step);
+      else if (step[0] === "scroll") r.scrollTo(step[1]);
+      else if (step[0] === "type") r.room.view.dispatch(tr.insertText(step[2], r.blockAt(step[1])).setTime(time));
+      else if (step[0] === "replace") r.room.replaceAllInChapter(step[1], step[2]);
       else if (step[0] === "call") {
         const node = schema.nodes.note_call.create({ text: step[2], keys: { footnoteRef: step[3] } });
-        r.room.view.dispatch(tr.insert(at(step[1]), node).setTime(time));
+        // Calls numbered anew in the same step, as putting a note in numbers them: [at, text].
+        const renumbered = (step[4] ?? []).reduce((t, [k, text]) => t.setNodeMarkup(at(k), null, { ...t.doc.nodeAt(at(k)).attrs, text }),
+          tr.insert(at(step[1]), node));
+        r.room.view.dispatch(renumbered.setTime(time));
       } else r.room.view.dispatch(tr.delete(at(step[0]), at(step[1])).setTime(time));
       await r.room.save(false);
       assert.deepEqual(said(), expected, `${name}: ${JSON.stringify(step)}`);

@@ -84,8 +84,6 @@ function sameWord(here, word, dir) {
 }
 
 const called = (digits) => digits.replace(/\d/gu, kCall);
-// The words of the calls of `lost` (a mark's) lost at its end, or at its start.
-const lostWords = (lost, end) => (lost ?? []).filter((l) => l.end === end).map((l) => called(l.call.text)).join("");
 
 // The words of `node` (a block of the editor, or its document) from `from` to `to`, for onItsWords:
 // a note's call as its digits' kCall, another inline node as one character, as blockText counts them.
@@ -97,9 +95,8 @@ export const wordsBetween = (node, from, to) => node.textBetween(from, to, "",
 export const recordWords = (block) => (Array.isArray(block?.runs)
   ? block.runs.map((run) => (numberCall(run) ? called(run.text) : run.text || "")).join("") : recordText(block));
 
-// The marks of `threads` (those of the open chapter) in `doc`; one of `away` (see movedWith) whose
-// comment is still at the place it gave is placed where it lay, with the calls it had lost.
-function marksIn(doc, threads, away) {
+// The marks of `threads` (those of the open chapter) in `doc`.
+function marksIn(doc, threads) {
   if (!threads.length) return DecorationSet.empty;
   const byBlock = new Map();
   for (const t of threads) {
@@ -114,14 +111,6 @@ function marksIn(doc, threads, away) {
     // A place that ends within a call (its number has more digits now) takes the whole call.
     const upTo = (end) => (end > text.text.length ? size : Math.min(text.to(end), size));
     for (const t of here) {
-      const was = awayAt(away, t);
-      if (was) {
-        const from = Math.min(blockOffset(node, was.from), size), to = Math.min(blockOffset(node, was.to), size);
-        if (to > from && onItsWords(lostWords(was.lost, false) + wordsBetween(node, from, to) + lostWords(was.lost, true), t.quote)) {
-          marks.push(markOf(offset + 1 + from, offset + 1 + to, t, was.lost));
-          continue;
-        }
-      }
       const from = Math.min(blockOffset(node, t.start), size), to = upTo(Math.max(t.end, t.start));
       if (to > from && onItsWords(wordsBetween(node, from, to), t.quote)) marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
     }
@@ -146,31 +135,12 @@ function placed(doc, threads, old) {
 }
 
 // `set` after a window's move: the words still in the window carry their marks as edited; only
-// those of `threads` that came into it are placed from the comments. A mark that lost a note's
-// call and left the window is kept in `away` (by its comment: its block, the place it gave, where
-// it lay and its `lost`), as its words no longer tell the call; `away` is the map to use after.
-function movedWith(set, tr, doc, threads, away) {
+// those of `threads` that came into it are placed from the comments.
+function movedWith(set, tr, doc, threads) {
   const stayed = set.map(tr.mapping, tr.doc);
   const marked = new Set(stayed.find().map(threadOf));
-  const out = new Map([...(away ?? [])].filter(([id]) => !marked.has(id)));
-  for (const m of set.find()) {
-    const at = !marked.has(threadOf(m)) && m.spec.lost && placeOfMark(tr.before, m);
-    if (!at) continue;
-    const $from = tr.before.resolve(m.from), inner = $from.start(1);
-    out.set(threadOf(m), { blockId: at.node.attrs.src.id, start: at.start, end: at.end, lost: m.spec.lost,
-      from: textOffset(at.node, m.from - inner), to: textOffset(at.node, Math.min(m.to, $from.end(1)) - inner) });
-  }
-  return { set: stayed.add(doc, marksIn(doc, threads.filter((t) => !marked.has(t.id)), out).find()), away: out };
+  return stayed.add(doc, marksIn(doc, threads.filter((t) => !marked.has(t.id))).find());
 }
-
-// The mark of `away` (see movedWith) of the comment `t`, while `t` is still at the place it gave.
-function awayAt(away, t) {
-  const was = away?.get(t.id);
-  return was && was.blockId === t.blockId && was.start === t.start && was.end === t.end ? was : null;
-}
-
-// Whether the comment `thread` has a mark in `state` that left the editor's window (see movedWith).
-export const markedAway = (state, thread) => Boolean(awayAt(commentMarksKey.getState(state)?.away, thread));
 
 // The marks of `old` after the edit `tr`: a mark whose first or last words it deleted is taken
 // away, and a comment without a mark whose place holds its words again (an undo gave them back)
@@ -185,7 +155,8 @@ function followed(old, tr, doc) {
     for (const m of mapped.find()) {
       const t = byId.get(threadOf(m)), was = before.get(threadOf(m));
       const { from, to, lost } = was ? lostCalls(tr, was, doc, m) : { from: m.from, to: m.to, lost: m.spec.lost };
-      const words = lostWords(lost, false) + wordsBetween(doc, from, to) + lostWords(lost, true);
+      const lostWords = (end) => (lost ?? []).filter((l) => l.end === end).map((l) => called(l.call.text)).join("");
+      const words = lostWords(false) + wordsBetween(doc, from, to) + lostWords(true);
       if (!t || !onItsWords(words, t.quote)) gone.push(m);
       else if (from !== m.from || to !== m.to || lost !== m.spec.lost) {
         gone.push(m);
@@ -210,16 +181,18 @@ function followed(old, tr, doc) {
 // own, in any order). { from, to, lost }
 function lostCalls(tr, was, doc, m) {
   const isCall = (node) => node?.type.name === "note_call";
-  // A call still where it stood may show another number; one put back is the call as it was.
-  const sameNote = (node, call) => isCall(node) && JSON.stringify(node.attrs.keys) === JSON.stringify(call.keys);
-  const sameCall = (node, call) => sameNote(node, call) && node.attrs.text === call.text;
+  // A call is the note it calls: numbered anew (or put back so), it is the same call.
+  const sameCall = (node, call) => isCall(node) && JSON.stringify(node.attrs.keys) === JSON.stringify(call.keys);
   const { before, mapping } = tr;
   // Each call lost, before the edit or by it: { end, at, call }, `at` where it stood in `before`.
   const lost = (was.spec.lost ?? []).map((l) => ({ end: l.end, at: l.end ? was.to + l.gap : was.from - l.gap, call: l.call }));
   const held = (at, end) => {
     const node = before.nodeAt(at);
     if (!isCall(node)) return false;
-    if (!sameNote(doc.nodeAt(mapping.map(at, 1)), node.attrs)) lost.push({ end, at, call: node.attrs });
+    // Still in the text on either side of what the edit put there (numbered anew, the call itself
+    // is put in again, and the spot past it may be the next call's).
+    const still = [-1, 1].some((assoc) => sameCall(doc.nodeAt(mapping.map(at, assoc)), node.attrs));
+    if (!still) lost.push({ end, at, call: node.attrs });
     return true;
   };
   let first = was.from;
@@ -266,38 +239,25 @@ function lostCalls(tr, was, doc, m) {
   return { from, to, lost: JSON.stringify(now) === JSON.stringify(m.spec.lost) ? m.spec.lost : now };
 }
 
-// `next`, the plugin's state, keeping of `away` (see movedWith) the marks still out of the window.
-function withAway(next, away) {
-  if (!away?.size) return next;
-  const marked = new Set([...next.marks.find(), ...next.resolved.find()].map(threadOf));
-  const still = [...away].filter(([id]) => !marked.has(id));
-  if (next.away === away && still.length === away.size) return next;
-  return { ...next, away: still.length ? new Map(still) : undefined };
-}
-
 export const commentMarksPlugin = () => new Plugin({
   key: commentMarksKey,
   state: {
     init: () => ({ threads: [], marks: DecorationSet.empty, resolved: DecorationSet.empty }),
-    apply: (tr, old, _oldState, state) => withAway(nextMarks(tr, old, state), tr.getMeta(windowMeta) ? null : old.away),
+    apply(tr, old, _oldState, state) {
+      const threads = tr.getMeta(commentMarksKey);
+      if (threads) return placed(state.doc, threads, tr.docChanged ? null : old);
+      const restored = tr.getMeta(restoredMarksMeta);
+      if (restored) return restoredMarks(state.doc, restored.threads, restored.kept);
+      if (!tr.docChanged || !old.threads.length) return old;
+      if (tr.getMeta(windowMeta)) {
+        return { threads: old.threads, marks: movedWith(old.marks, tr, state.doc, old.threads.filter((t) => !t.resolved)),
+          resolved: movedWith(old.resolved, tr, state.doc, old.threads.filter((t) => t.resolved)) };
+      }
+      return followed(old, tr, state.doc);
+    },
   },
   props: { decorations: (state) => commentMarksKey.getState(state)?.marks },
 });
-
-// The plugin's state after `tr` made `state` of `old` (the marks that left the window kept by a move).
-function nextMarks(tr, old, state) {
-  const threads = tr.getMeta(commentMarksKey);
-  if (threads) return placed(state.doc, threads, tr.docChanged ? null : old);
-  const restored = tr.getMeta(restoredMarksMeta);
-  if (restored) return restoredMarks(state.doc, restored.threads, restored.kept);
-  if (!tr.docChanged || !old.threads.length) return old;
-  if (tr.getMeta(windowMeta)) {
-    const open = movedWith(old.marks, tr, state.doc, old.threads.filter((t) => !t.resolved), old.away);
-    const resolved = movedWith(old.resolved, tr, state.doc, old.threads.filter((t) => t.resolved), open.away);
-    return withAway({ threads: old.threads, marks: open.set, resolved: resolved.set }, resolved.away);
-  }
-  return followed(old, tr, state.doc);
-}
 
 // The meta of a transaction that puts back a long chapter's kept state: the marks it had then.
 const restoredMarksMeta = "sorvel-comment-marks-restored";

@@ -1,5 +1,7 @@
 #include "src/export/print/pictures/prepared_drawings.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <list>
@@ -138,9 +140,26 @@ void count_made(const std::string& digest, const std::shared_ptr<Slot>& slot,
   }
 }
 
+// The renderer decodes each picture a drawing embeds into a block of its own, 16 MB for 2000 × 2000
+// pixels. Once such a block mapped apart is freed, glibc maps apart only blocks larger than it (up
+// to 32 MB) and carves the others from the arena of the thread that asks, where a freed block stays
+// resident for that arena's threads alone: drawings drawn ahead on threads that overlap, as they do
+// on a busy machine, each kept their own, some hundred megabytes more for a book of forty. A fixed
+// size, for the whole process once a run has opened, keeps large blocks mapped apart, given back
+// when freed.
+constexpr int kBlocksMappedApartFrom = 4 << 20;
+
+void map_large_blocks_apart() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, kBlocksMappedApartFrom); });
+#endif
+}
+
 }  // namespace
 
 DrawingPreparationRun::DrawingPreparationRun() {
+  map_large_blocks_apart();
   Drawings& all = drawings();
   const std::lock_guard guard(all.lock);
   ++all.open_runs;

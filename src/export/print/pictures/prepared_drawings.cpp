@@ -146,13 +146,17 @@ void count_made(const std::string& digest, const std::shared_ptr<Slot>& slot,
 // resident for that arena's threads alone: drawings drawn ahead on threads that overlap, as they do
 // on a busy machine, each kept their own, some hundred megabytes more for a book of forty. A fixed
 // size, for the whole process once a run has opened, keeps large blocks mapped apart, given back
-// when freed.
+// when freed. A fixed size also fixes the free top of the heap kept before it is given back, which
+// glibc keeps at twice the size it maps apart from when it sets that size itself: so it is here.
 constexpr int kBlocksMappedApartFrom = 4 << 20;
 
 void map_large_blocks_apart() {
 #if defined(__GLIBC__)
   static std::once_flag once;
-  std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, kBlocksMappedApartFrom); });
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, kBlocksMappedApartFrom);
+    mallopt(M_TRIM_THRESHOLD, 2 * kBlocksMappedApartFrom);
+  });
 #endif
 }
 

@@ -89,6 +89,14 @@ class ChapterOpenings : public ::testing::Test {
   // The page as 8-bit RGB at 36 dpi.
   using Raster = test_support::RenderedPage;
   Raster render(int page) const { return test_support::rendered_page(pdf().string(), page, 36); }
+  // The page's corner, its three channels summed, read while its rendering is held; -1 when the
+  // page cannot be rendered.
+  int corner_sum(int page) const {
+    const Raster raster = render(page);
+    if (raster.width < 3 || raster.height < 3) return -1;
+    const unsigned char* corner = raster.at(2, 2);
+    return corner[0] + corner[1] + corner[2];
+  }
 
   fs::path root_;
   int page_count_ = 0;
@@ -169,8 +177,7 @@ TEST_F(ChapterOpenings, TitleColourAndTheFadedOpenerBackgroundShowOnThePage) {
   // Turned off on the chapter, the page is paper again.
   chapter(b).opener_background_disabled = true;
   ASSERT_EQ(export_book(b), page);
-  const unsigned char* plain = render(page).at(2, 2);
-  EXPECT_EQ(plain[0] + plain[1] + plain[2], 3 * 255);
+  EXPECT_EQ(corner_sum(page), 3 * 255);
 }
 
 // A chapter laid out "blank" prints nothing of its own, yet its page still opens the chapter: the
@@ -184,8 +191,9 @@ TEST_F(ChapterOpenings, ABlankChaptersPageStillOpensTheChapter) {
       model::PrintFlipbookAnimation{"rising-rocket", "both", true, std::nullopt};
   const int page = export_to_section_page(b);
   ASSERT_GT(page, 0);
-  const unsigned char* corner = render(page).at(2, 2);
-  EXPECT_LT(corner[0] + corner[1] + corner[2], 3 * 255) << "the background covers the page";
+  const int corner = corner_sum(page);
+  ASSERT_GE(corner, 0) << "the page renders";
+  EXPECT_LT(corner, 3 * 255) << "the background covers the page";
   const auto frames_on = [&](int n) { return std::regex_search(images_on(n), std::regex("image +192 +192 ")); };
   EXPECT_FALSE(frames_on(page)) << "no flip-book frame on the opening";
   bool any = false;
@@ -207,8 +215,9 @@ TEST_F(ChapterOpenings, TheOpenerBackgroundGoesUnderAMapPlateChapter) {
   chapter(b).nodes = {map};
   const int page = export_to_section_page(b);
   ASSERT_GT(page, 0);
-  const unsigned char* corner = render(page).at(2, 2);
-  EXPECT_LT(corner[0] + corner[1] + corner[2], 3 * 255) << "the background covers the page";
+  const int corner = corner_sum(page);
+  ASSERT_GE(corner, 0) << "the page renders";
+  EXPECT_LT(corner, 3 * 255) << "the background covers the page";
   const std::string listed = images_on(page);
   EXPECT_TRUE(std::regex_search(listed, std::regex("image +900 +300 "))) << "the plate on that page\n" << listed;
 }
@@ -264,8 +273,7 @@ TEST_F(ChapterOpenings, APictureOfNoPixelsLeavesThePageBareAndTheExportGoesOn) {
     style(b).chapter_ornament_asset_id = "empty";
     const int page = export_book(b);
     ASSERT_GT(page, 0);
-    const unsigned char* corner = render(page).at(2, 2);
-    EXPECT_EQ(corner[0] + corner[1] + corner[2], 3 * 255) << "no background";
+    EXPECT_EQ(corner_sum(page), 3 * 255) << "no background";
     const std::string listed = run("pdfimages -list -f " + std::to_string(page) + " -l " + std::to_string(page) +
                                    " '" + pdf().string() + "'");
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << "only the list's heading\n" << listed;
@@ -344,10 +352,7 @@ TEST_F(ChapterOpenings, InAVolumeAChapterOpensOnItsBackgroundWithOrWithoutADesig
   kept.push_back(model::Section{volume});
   b.sections = std::move(kept);
   auto& inner = std::get<model::Chapter>(std::get<model::Volume>(b.sections.back()).sections.front());
-  const auto corner_is_paper = [&](int page) {
-    const unsigned char* corner = render(page).at(2, 2);
-    return corner[0] + corner[1] + corner[2] == 3 * 255;
-  };
+  const auto corner_is_paper = [&](int page) { return corner_sum(page) == 3 * 255; };
   for (const bool designed : {false, true}) {
     SCOPED_TRACE(designed);
     if (designed) inner.chapter_design_id = std::string("calm");

@@ -2,19 +2,29 @@
 // each embed a large picture once held every one of them, with the renderer's decoded copy of its
 // picture, until the print ended. Measured as the peak memory of a child process that only prints.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/export/common/pictures/base64.hpp"
+#include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
+#include "src/export/print/pictures/picture_decoding.hpp"
+#include "src/export/print/pictures/picture_source.hpp"
 #include "src/export/print/pictures/prepared_drawings.hpp"
 #include "tests/print/book_fixtures.hpp"
 #include "tests/support/command_output.hpp"
@@ -140,6 +150,102 @@ TEST(DrawingPreparationMemory, ABookOfManyDrawingsEmbeddingLargePicturesPrintsWi
   EXPECT_EQ(many_images, "40\n");
   EXPECT_LT(many.peak_growth_kib - few.peak_growth_kib, kAllowedGrowthKib)
       << "few: " << few.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
+}
+
+// Drawings drawn ahead on threads that overlap, as they do on a busy machine: each waits, once its
+// picture is made, until the next has begun to be made. What the renderer freed on one thread was
+// held for that thread alone, so that each thread drawn beside another added its own.
+TEST(DrawingPreparationMemory, DrawingsDrawnAheadOnOverlappingThreadsHoldOnlyWhatIsKept) {
+  domain::RgbaPicture flat{2000, 2000, std::vector<std::uint8_t>(std::size_t{2000} * 2000 * 4, 200)};
+  const std::string picture = exporting::base64_encode(*domain::encode_png(flat));
+  const auto drawn_overlapping = [&](int count) {
+    const fs::path root = scratch();
+    fs::remove_all(root);
+    fs::create_directories(root / "assets");
+    std::vector<model::ImageAsset> assets;
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) {
+      model::ImageAsset asset;
+      asset.id = "drawing" + std::to_string(i);
+      asset.filename = asset.id + ".svg";
+      std::ofstream(root / "assets" / asset.filename, std::ios::binary)
+          << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+             "width=\"200\" height=\"150\"><image width=\"200\" height=\"150\" "
+             "xlink:href=\"data:image/png;base64,"
+          << picture << "\"/>" << mark(i);
+      assets.push_back(asset);
+      ids.push_back(asset.id);
+    }
+    std::mutex lock;
+    std::condition_variable begun_one;
+    int begun = 0;
+    bool all_begun = false;
+    const PictureSource::MadeAhead overlapping = [&](const pdfwriter::RgbaImage& pixels) {
+      std::unique_lock guard(lock);
+      const int mine = begun++;
+      begun_one.notify_all();
+      begun_one.wait_for(guard, std::chrono::seconds(10), [&] { return begun > mine + 1 || all_begun; });
+      return figure_on_white_paper(pixels);
+    };
+    const Measured drawn = measured([&] {
+      const DrawingPreparationRun run;
+      PictureSource pictures(root, assets);
+      const std::set<std::string> all(ids.begin(), ids.end());
+      pictures.decode_ahead(ids, PictureSource::kDefaultBudgetBytes / 2, all, overlapping);
+      {
+        const std::lock_guard guard(lock);
+        all_begun = true;
+      }
+      begun_one.notify_all();
+      bool every = true;
+      for (const auto& id : ids) {
+        if (pictures.take_made_ahead(id)) continue;
+        auto pixels = pictures.pixels(id);
+        every = every && pixels && *pixels;
+      }
+      return every;
+    });
+    fs::remove_all(root);
+    return drawn;
+  };
+  const Measured few = drawn_overlapping(2);
+  const Measured many = drawn_overlapping(40);
+  ASSERT_TRUE(few.printed);
+  ASSERT_TRUE(many.printed);
+  EXPECT_EQ(many.loads, 40u);
+  // The drawings kept, and the pictures decoded ahead of their pages within their budget.
+  constexpr long kHeldKib =
+      static_cast<long>((kKeptDrawingMemory + PictureSource::kDefaultBudgetBytes / 2) >> 10);
+  EXPECT_LT(many.peak_growth_kib - few.peak_growth_kib, kHeldKib)
+      << "few: " << few.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
+}
+
+// What the print gives back it gives back once it has drawn: the rest of the program's large blocks
+// are sized by the allocator as before, so that a block of 8 MB freed and asked for again is taken
+// from the heap, not mapped afresh each time as it was while a print fixed the size mapped apart.
+TEST(DrawingPreparationMemory, APrintLeavesTheRestOfTheProgramsLargeBlocksToTheAllocator) {
+  domain::RgbaPicture flat{2000, 2000, std::vector<std::uint8_t>(std::size_t{2000} * 2000 * 4, 200)};
+  const std::string drawing =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+      "width=\"200\" height=\"150\"><image width=\"200\" height=\"150\" "
+      "xlink:href=\"data:image/png;base64," +
+      exporting::base64_encode(*domain::encode_png(flat)) + "\"/>" + mark(0);
+  const Measured after = measured([&] {
+    {
+      const DrawingPreparationRun run;
+      if (!decode_picture(drawing)) return false;
+    }
+    // Through a pointer the compiler cannot see through, so that the blocks are asked for.
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    constexpr std::size_t kBlock = std::size_t{8} << 20;
+    std::free(allocate(kBlock));
+    const std::size_t mapped = mallinfo2().hblkhd;
+    void* again = allocate(kBlock);
+    const bool from_the_heap = mallinfo2().hblkhd == mapped;
+    std::free(again);
+    return from_the_heap;
+  });
+  EXPECT_TRUE(after.printed);
 }
 
 // The renderer's tree costs by the element, not by the byte: 49,000 empty groups, under the

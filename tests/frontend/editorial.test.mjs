@@ -228,9 +228,9 @@ test("a comment's marked words give the place they moved to, or none once delete
 // it: its comments marked, its edits recorded for a long chapter's undo, and a book file whose
 // comments `comment_threads_move` changes (or refuses, while `store.refuse` holds a reason).
 // `others`: chapters of the book after it, not opened; `breaks`: the paragraphs a scene break follows; `texts`: paragraphs'
-// texts (or runs) other than "Words of pN." by their identifiers.
+// texts other than "Words of pN." by their identifiers.
 function commentedRoom(n, threads, others = [], breaks = [], texts = {}) {
-  const para = (id, text) => ({ kind: "paragraph", id, runs: Array.isArray(text) ? text : [{ text }] });
+  const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => [para(`p${i}`, texts[`p${i}`] ?? `Words of p${i}.`),
     ...(breaks.includes(i) ? [{ kind: "scene_break", id: `s${i}` }] : [])]).flat() };
   const store = { threads: threads.map((t) => ({ ...t })), refuse: null };
@@ -490,146 +490,6 @@ test("a comment whose words end at a note's call is marked whatever the call's n
   const at = 1 + "Down by the river.".length;
   state = state.apply(state.tr.setNodeMarkup(at, null, { ...state.doc.nodeAt(at).attrs, text: "12" }));
   assert.deepEqual(markedIn(state), ["by the river.12"]);
-});
-
-test("a note's call deleted at either end of a comment's words leaves it on them, and its undo gives back the place stored", async () => {
-  const call = { text: "3", footnoteRef: "n" };
-  const river = [{ text: "Down by the river." }, call, { text: " More." }];
-  const calls = [{ text: "Down by the river." }, call, { text: "4", footnoteRef: "m" }, { text: " More." }];
-  // [name, the paragraph, the comment's quote and place, the edits (each undone on its own: [from, to]
-  // deleted, or { runs } a suggestion accepted), marked then, its card then, words typed at the
-  // paragraph's start then (the place moved, the marks placed anew)]
-  const rows = [
-    ["the call at its end", 5, river, "by the river.3", 5, 19, [[18, 19]], ["by the river."], "words"],
-    ["the call at its end, words typed before them then", 5, river, "by the river.3", 5, 19, [[18, 19]], ["by the river."], "words", "Now. "],
-    ["the call at its end, a long chapter", 3 * kWindowBlocks, river, "by the river.3", 5, 19, [[18, 19]], ["by the river."], "words"],
-    ["the call and the sign before it at its end", 5, river, "by the river.3", 5, 19, [[17, 19]], ["by the river"], "words"],
-    ["the call, then the sign before it, at its end", 5, river, "by the river.3", 5, 19, [[18, 19], [17, 18]], ["by the river"], "words"],
-    ["the call and the sign before it at the paragraph's end", 5, river.slice(0, 2), "by the river.3", 5, 19, [[17, 19]], ["by the river"], "words"],
-    ["both calls at its end", 5, calls, "by the river.34", 5, 20, [[18, 20]], ["by the river."], "words"],
-    ["the last of two calls at its end", 5, calls, "by the river.34", 5, 20, [[19, 20]], ["by the river.3"], "words"],
-    ["the call at its end, by a suggestion", 5, river, "by the river.3", 5, 19, [{ runs: [{ text: "Down by the river. More." }] }], ["by the river."], "words"],
-    ["the call and the sign before it, by a suggestion", 5, river, "by the river.3", 5, 19, [{ runs: [{ text: "Down by the river More." }] }], ["by the river"], "words"],
-    ["the call at its start", 5, river, "3 More.", 18, 25, [[18, 19]], [" More."], "words"],
-    ["the call, then the sign after it, at its start", 5, [...river.slice(0, 2), { text: ", more." }], "3, more.", 18, 26, [[18, 19], [18, 19]], [" more."], "words"],
-    ["digits typed as words at its end", 5, [{ text: "Born in 1815 and more." }], "in 1815", 5, 12, [[8, 12]], [], "gone"],
-    ["digits typed after a sign at its end", 5, [{ text: "Down by the river.1815 More." }], "by the river.1815", 5, 22, [[18, 22]], [], "gone"],
-    ["a comment on the call alone", 5, river, "3", 18, 19, [[18, 19]], [], "gone"],
-  ];
-  for (const [name, n, runs, quote, start, end, edits, marked, card, typed = ""] of rows) {
-    const r = commentedRoom(n, [commentOn("p3", start, end, false, quote)], [], [], { p3: runs });
-    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
-    const said = () => [r.markedWords(), anchorWords(r.room, r.store.threads[0]), r.storedWords("t-p3")];
-    let time = 0;
-    for (const edit of edits) {
-      time += 60000;
-      if (Array.isArray(edit)) r.room.view.dispatch(r.room.view.state.tr.delete(r.blockAt("p3") + edit[0], r.blockAt("p3") + edit[1]).setTime(time));
-      else {
-        r.room.flush();
-        const block = r.chapter.nodes.find((b) => b.id === "p3");
-        assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: [block], precedingId: "p2", after: [{ ...block, runs: edit.runs }] }), name);
-      }
-    }
-    if (typed) r.room.view.dispatch(r.room.view.state.tr.insertText(typed, r.blockAt("p3")).setTime(time + 60000));
-    await r.room.save(false);
-    const deleted = said();
-    assert.deepEqual([deleted[0], deleted[1]], [marked, card], `${name}: deleted`);
-    // Each step undone and redone, the comments stored after each.
-    const keys = async (step) => {
-      for (let k = edits.length + (typed ? 1 : 0); k > 0; k--) r.key(step);
-      await r.room.save(false);
-    };
-    await keys(-1);
-    assert.deepEqual(said(), [[quote], "words", quote], `${name}: undone`);
-    await keys(1);
-    assert.deepEqual(said(), deleted, `${name}: redone`);
-    await keys(-1);
-    assert.deepEqual(said(), [[quote], "words", quote], `${name}: undone again`);
-    r.reopen();
-    assert.deepEqual(said(), [[quote], "words", quote], `${name}: reopened`);
-  }
-});
-
-test("a comment whose note's call is deleted at an end stores a place on its words at each step, and after a reopen", async () => {
-  const fn = (text, ref = "n") => ({ text, footnoteRef: ref });
-  const two = (after = [{ text: " More." }]) => [{ text: "Down by the river." }, fn("3"), fn("4", "m"), ...after];
-  const river = [{ text: "Down by the river." }, fn("3"), { text: " More." }];
-  const far = 2 * kWindowBlocks;
-  // [name, paragraphs, the paragraph, the comment's quote and place, steps: [from, to] deleted, ["call", at, text, note]
-  // a call put in (and calls numbered anew in its step: [at, text]), -1 undo, 1 redo, "away" the window moved far and back, ["scroll", block] the window moved, ["type", block,
-  // text] words typed at a paragraph's start, ["replace", words, with] all replaced in the chapter, "reopen"; after each: [marked, card,
-  // stored words, start, end]]
-  const byRiver = (marked, stored, end) => [[marked], "words", stored, 5, end];
-  const rows = [
-    ["the last of two calls at its end", 5, two(), "by the river.34", 5, 20,
-      [[[19, 20], byRiver("by the river.3", "by the river.3", 19)], [-1, byRiver("by the river.34", "by the river.34", 20)],
-        [1, byRiver("by the river.3", "by the river.3", 19)], ["reopen", byRiver("by the river.3", "by the river.3", 19)]]],
-    ["the first of two calls at its end", 5, two(), "by the river.34", 5, 20,
-      [[[18, 19], byRiver("by the river.4", "by the river.4", 19)], ["reopen", byRiver("by the river.4", "by the river.4", 19)]]],
-    ["the first of two calls at its end, then the other, the last undone and redone", 5, two(), "by the river.34", 5, 20,
-      [[[18, 19], byRiver("by the river.4", "by the river.4", 19)], [[18, 19], byRiver("by the river.", "by the river. M", 20)],
-        [-1, byRiver("by the river.4", "by the river.4", 19)], [1, byRiver("by the river.", "by the river. M", 20)]]],
-    ["the last of two calls before a closing quote", 5, two([{ text: "\u201d More." }]), "by the river.34", 5, 20,
-      [[[19, 20], byRiver("by the river.3", "by the river.3", 19)], ["reopen", byRiver("by the river.3", "by the river.3", 19)]]],
-    ["the last of two calls at the paragraph's end", 5, two([]), "by the river.34", 5, 20,
-      [[[19, 20], byRiver("by the river.3", "by the river.3", 19)], ["reopen", byRiver("by the river.3", "by the river.3", 19)]]],
-    ["the first of two calls at its start", 5, two(), "34 More", 18, 25,
-      [[[18, 19], [["4 More"], "words", "4 More", 18, 24]], ["reopen", [["4 More"], "words", "4 More", 18, 24]]]],
-    ["the call, then another note's call put where it stood", 5, river, "by the river.3", 5, 19,
-      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["call", 18, "3", "o"], byRiver("by the river.3", "by the river.3", 19)],
-        ["reopen", byRiver("by the river.3", "by the river.3", 19)]]],
-    ["the call, then its note's call numbered anew put where it stood", 5, river, "by the river.3", 5, 19,
-      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["call", 18, "7", "n"], byRiver("by the river.7", "by the river.7", 19)],
-        ["reopen", byRiver("by the river.7", "by the river.7", 19)]]],
-    ["both calls at its end numbered anew with a call put before them, undone, then deleted", 5, two(), "by the river.34", 5, 20,
-      [[["call", 0, "3", "o", [[20, "5"], [19, "4"]]], [["by the river.45"], "words", "by the river.45", 6, 21]],
-        [-1, byRiver("by the river.34", "by the river.34", 20)], [[18, 20], byRiver("by the river.", "by the river. M", 20)],
-        [-1, byRiver("by the river.34", "by the river.34", 20)]]],
-    // A long chapter's window moved away from a mark that lost its call: what is done while away.
-    ["the call at its end, words typed far away, the window back, undone", 3 * kWindowBlocks, river, "by the river.3", 5, 19,
-      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["scroll", far], [[], "gone", "by the river. ", 5, 19]],
-        [["type", `p${far}`, "Far. "], [[], "gone", "by the river. ", 5, 19]], [["scroll", 3], [[], "gone", "by the river. ", 5, 19]],
-        [-1, [[], "gone", "by the river. ", 5, 19]], [-1, byRiver("by the river.3", "by the river.3", 19)]]],
-    ["the call at its end, undone and redone far away", 3 * kWindowBlocks, river, "by the river.3", 5, 19,
-      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["scroll", far], [[], "gone", "by the river. ", 5, 19]],
-        [-1, byRiver("by the river.3", "by the river.3", 19)], [1, [[], "gone", "by the river. ", 5, 19]],
-        [["scroll", 3], [[], "gone", "by the river. ", 5, 19]], [-1, byRiver("by the river.3", "by the river.3", 19)]]],
-    ["the call at its end, words before it replaced far away", 3 * kWindowBlocks, river, "by the river.3", 5, 19,
-      [[[18, 19], byRiver("by the river.", "by the river. ", 19)], [["scroll", far], [[], "gone", "by the river. ", 5, 19]],
-        [["replace", "Down", "Up"], [[], "gone", " the river. Mo", 5, 19]], [["scroll", 3], [[], "gone", " the river. Mo", 5, 19]]]],
-    ["the last of two calls a comment is on alone", 5, two(), "34", 18, 20,
-      [[[19, 20], [["3"], "words", "3", 18, 19]], [-1, [["34"], "words", "34", 18, 20]], ["reopen", [["34"], "words", "34", 18, 20]]]],
-  ];
-  for (const [name, n, runs, quote, start, end, steps] of rows) {
-    const r = commentedRoom(n, [commentOn("p3", start, end, false, quote)], [], [], { p3: runs });
-    const said = () => {
-      const t = r.store.threads[0];
-      return [r.markedWords(), anchorWords(r.room, t), r.storedWords(t.id), t.start, t.end];
-    };
-    let time = 0;
-    for (const [step, expected] of steps) {
-      time += 60000;
-      const at = (k) => r.blockAt("p3") + k, tr = r.room.view.state.tr;
-      if (step === "reopen") r.reopen();
-      else if (step === "away") {
-        r.scrollTo(far);
-        await r.room.save(false);
-        r.scrollTo(3);
-      } else if (typeof step === "number") r.key(step);
-      else if (step[0] === "scroll") r.scrollTo(step[1]);
-      else if (step[0] === "type") r.room.view.dispatch(tr.insertText(step[2], r.blockAt(step[1])).setTime(time));
-      else if (step[0] === "replace") r.room.replaceAllInChapter(step[1], step[2]);
-      else if (step[0] === "call") {
-        const node = schema.nodes.note_call.create({ text: step[2], keys: { footnoteRef: step[3] } });
-        // Calls numbered anew in the same step, as putting a note in numbers them: [at, text].
-        const renumbered = (step[4] ?? []).reduce((t, [k, text]) => t.setNodeMarkup(at(k), null, { ...t.doc.nodeAt(at(k)).attrs, text }),
-          tr.insert(at(step[1]), node));
-        r.room.view.dispatch(renumbered.setTime(time));
-      } else r.room.view.dispatch(tr.delete(at(step[0]), at(step[1])).setTime(time));
-      await r.room.save(false);
-      assert.deepEqual(said(), expected, `${name}: ${JSON.stringify(step)}`);
-    }
-  }
 });
 
 test("an undo in a long chapter takes a comment made since back to its words when a note call was renumbered", () => {

@@ -3,7 +3,7 @@
 // and back from a comment to its words in the editor.
 import { TextSelection } from "prosemirror-state";
 import { blockOffset, textOffset } from "../editor/block_text.js";
-import { commentMarksKey, onItsWords, recordWords, threadOf } from "./comment_marks.js";
+import { onItsWords, recordWords } from "./comment_marks.js";
 
 // The index, in the chapter's blocks, of the editor's top-level node number `index`.
 function blockIndex(room, index) {
@@ -75,14 +75,11 @@ export function cursorBlockId(room) {
 // were deleted, "none" when its place holds no words at all (an imported comment its importer
 // could not place on words of the text, whose words were never there to delete; "gone" for one
 // an accepted suggestion parked on no words, see parkDroppedComments, while the room knows it);
-// "words" for a comment of another chapter, and for one the editor marks (a mark also knows the
-// note's calls deleted at its ends, which its words no longer tell).
+// "words" for a comment of another chapter.
 export function anchorWords(room, thread) {
   room.flush();
   const now = room.commentThreads?.find((t) => t.id === thread.id) ?? thread;
   if (!room.current || room.current.id !== now.sectionId) return "words";
-  const marks = room.view?.state && commentMarksKey.getState(room.view.state);
-  if (marks && [...marks.marks.find(), ...marks.resolved.find()].some((m) => threadOf(m) === now.id)) return "words";
   if (!(now.end > now.start)) return room.parkedComments?.has(now.id) ? "gone" : "none";
   const block = room.current.nodes?.find((b) => b.id === now.blockId);
   return block && onItsWords(recordWords(block).slice(now.start, now.end), now.quote) ? "words" : "gone";

@@ -14,11 +14,8 @@ import { blockText as recordText } from "./text_diff.js";
 
 export const commentMarksKey = new PluginKey("comment-marks");
 
-// `lost`: the note's calls that stood at the mark's start or end and were deleted since, each
-// { end, gap, call }: at its end or start, where it stood (`gap` places past the mark's end, or
-// before its start) and its attributes; the mark keeps their words, and takes a call put back there.
-const markOf = (from, to, t, lost) => Decoration.inline(from, to,
-  { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id, lost });
+const markOf = (from, to, t) => Decoration.inline(from, to,
+  { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id });
 
 // The comment thread a mark stands for (kept in the options the mark was made with).
 export const threadOf = (mark) => mark.spec.thread;
@@ -119,19 +116,9 @@ function marksIn(doc, threads) {
 }
 
 // The plugin's state for `threads` in `doc`: the open ones' marks shown, the resolved ones' kept apart.
-// A mark of `old` (the marks of the same document) that lost a note's call at an end is kept while
-// its comment's place is still the one it gives, as its words no longer tell the call.
-function placed(doc, threads, old) {
-  const byId = new Map(threads.map((t) => [t.id, t]));
-  const kept = [...(old?.marks.find() ?? []), ...(old?.resolved.find() ?? [])].filter((m) => {
-    const t = byId.get(threadOf(m)), at = t && m.spec.lost && placeOfMark(doc, m);
-    return at && at.node.attrs.src.id === t.blockId && at.start === t.start && at.end === t.end;
-  }).map((m) => markOf(m.from, m.to, byId.get(threadOf(m)), m.spec.lost));
-  const done = new Set(kept.map(threadOf));
-  const rest = threads.filter((t) => !done.has(t.id));
-  const of = (resolved) => kept.filter((m) => Boolean(byId.get(threadOf(m)).resolved) === resolved);
-  return { threads, marks: marksIn(doc, rest.filter((t) => !t.resolved)).add(doc, of(false)),
-    resolved: marksIn(doc, rest.filter((t) => t.resolved)).add(doc, of(true)) };
+function placed(doc, threads) {
+  return { threads, marks: marksIn(doc, threads.filter((t) => !t.resolved)),
+    resolved: marksIn(doc, threads.filter((t) => t.resolved)) };
 }
 
 // `set` after a window's move: the words still in the window carry their marks as edited; only
@@ -144,27 +131,13 @@ function movedWith(set, tr, doc, threads) {
 
 // The marks of `old` after the edit `tr`: a mark whose first or last words it deleted is taken
 // away, and a comment without a mark whose place holds its words again (an undo gave them back)
-// is marked there. A note's call that stood at a mark's start or end may be deleted (its digits
-// no longer decide, see lostCalls); one put back there is in the mark again.
+// is marked there.
 function followed(old, tr, doc) {
   const byId = new Map(old.threads.map((t) => [t.id, t]));
   const kept = (set) => {
-    const before = new Map(set.find().map((m) => [threadOf(m), m]));
     const mapped = set.map(tr.mapping, doc);
-    const gone = [], remade = [];
-    for (const m of mapped.find()) {
-      const t = byId.get(threadOf(m)), was = before.get(threadOf(m));
-      const { from, to, lost } = was ? lostCalls(tr, was, doc, m) : { from: m.from, to: m.to, lost: m.spec.lost };
-      const lostWords = (end) => (lost ?? []).filter((l) => l.end === end).map((l) => called(l.call.text)).join("");
-      const words = lostWords(false) + wordsBetween(doc, from, to) + lostWords(true);
-      if (!t || !onItsWords(words, t.quote)) gone.push(m);
-      else if (from !== m.from || to !== m.to || lost !== m.spec.lost) {
-        gone.push(m);
-        remade.push(markOf(from, to, t, lost));
-      }
-    }
-    const out = gone.length ? mapped.remove(gone) : mapped;
-    return remade.length ? out.add(doc, remade) : out;
+    const gone = mapped.find().filter((m) => !onItsWords(wordsBetween(doc, m.from, m.to), byId.get(threadOf(m))?.quote));
+    return gone.length ? mapped.remove(gone) : mapped;
   };
   const marks = kept(old.marks), resolved = kept(old.resolved);
   const marked = new Set([...marks.find(), ...resolved.find()].map(threadOf));
@@ -174,78 +147,13 @@ function followed(old, tr, doc) {
   return { threads: old.threads, marks: marks.add(doc, again.marks.find()), resolved: resolved.add(doc, again.resolved.find()) };
 }
 
-// The mark `was` (in `tr.before`) as `m` after the edit `tr` made `doc`: the calls it began or ended
-// with that the edit deleted kept in its `lost`, with the place each stood mapped through the edit,
-// and a lost call that the mark holds again, or that the edit put back where it stood, taken back
-// into it with whatever came back before it there (an undo may give back the words in steps of its
-// own, in any order). { from, to, lost }
-function lostCalls(tr, was, doc, m) {
-  const isCall = (node) => node?.type.name === "note_call";
-  // A call is the note it calls: numbered anew (or put back so), it is the same call.
-  const sameCall = (node, call) => isCall(node) && JSON.stringify(node.attrs.keys) === JSON.stringify(call.keys);
-  const { before, mapping } = tr;
-  // Each call lost, before the edit or by it: { end, at, call }, `at` where it stood in `before`.
-  const lost = (was.spec.lost ?? []).map((l) => ({ end: l.end, at: l.end ? was.to + l.gap : was.from - l.gap, call: l.call }));
-  const held = (at, end) => {
-    const node = before.nodeAt(at);
-    if (!isCall(node)) return false;
-    // Still in the text on either side of what the edit put there (numbered anew, the call itself
-    // is put in again, and the spot past it may be the next call's).
-    const still = [-1, 1].some((assoc) => sameCall(doc.nodeAt(mapping.map(at, assoc)), node.attrs));
-    if (!still) lost.push({ end, at, call: node.attrs });
-    return true;
-  };
-  let first = was.from;
-  while (first < was.to && held(first, false)) first++;
-  for (let last = was.to - 1; last >= first && held(last, true); last--);
-  let from = m.from, to = m.to;
-  const $from = doc.resolve(from), left = [];
-  // Whether the mark holds the call `l` again among the calls at its end (or start).
-  const holds = (l) => {
-    for (let at = l.end ? to - 1 : from; at >= from && at < to && isCall(doc.nodeAt(at)); at += l.end ? -1 : 1) {
-      if (sameCall(doc.nodeAt(at), l.call)) return true;
-    }
-    return false;
-  };
-  // Where the call `l` stands between `lo` and `hi` in the mark's block (the last one for an end); -1 if not.
-  const found = (l, lo, hi) => {
-    let at = -1;
-    doc.nodesBetween(lo, hi, (node, pos) => {
-      if (sameCall(node, l.call) && doc.resolve(pos).sameParent($from) && (at < 0 || l.end)) at = pos;
-    });
-    return at;
-  };
-  for (const l of lost) {
-    if (holds(l)) continue;
-    // Where the call stood, now: on either side of what the edit put there, if anything. It stays
-    // past what came back there at an end (before it at a start), where the call comes back after it.
-    const lo = mapping.map(l.at, -1), hi = mapping.map(l.at, 1);
-    const back = found(l, lo, hi);
-    // A call the edit put right at the mark's edge where the lost one stood (another note's, or the
-    // same note numbered anew; not another call it lost) takes its place, as the comment's place
-    // counts it there.
-    const other = (node) => isCall(node) && !lost.some((x) => sameCall(node, x.call));
-    if (back < 0 && l.end && lo <= to && to < hi && other(doc.nodeAt(to)) && doc.resolve(to).sameParent($from)) to += 1;
-    else if (back < 0 && !l.end && lo < from && from <= hi && other(doc.resolve(from).nodeBefore)) from -= 1;
-    else if (back < 0) left.push({ ...l, at: l.end ? hi : lo });
-    else {
-      // A call lost at the start may have stood at the mark's end too (a mark on calls alone).
-      from = Math.min(from, back);
-      to = Math.max(to, back + 1);
-    }
-  }
-  if (!left.length) return { from, to, lost: undefined };
-  const now = left.sort((a, b) => a.at - b.at).map((l) => ({ end: l.end, gap: l.end ? l.at - to : from - l.at, call: l.call }));
-  return { from, to, lost: JSON.stringify(now) === JSON.stringify(m.spec.lost) ? m.spec.lost : now };
-}
-
 export const commentMarksPlugin = () => new Plugin({
   key: commentMarksKey,
   state: {
     init: () => ({ threads: [], marks: DecorationSet.empty, resolved: DecorationSet.empty }),
     apply(tr, old, _oldState, state) {
       const threads = tr.getMeta(commentMarksKey);
-      if (threads) return placed(state.doc, threads, tr.docChanged ? null : old);
+      if (threads) return placed(state.doc, threads);
       const restored = tr.getMeta(restoredMarksMeta);
       if (restored) return restoredMarks(state.doc, restored.threads, restored.kept);
       if (!tr.docChanged || !old.threads.length) return old;
@@ -268,7 +176,7 @@ const restoredMarksMeta = "sorvel-comment-marks-restored";
 function restoredMarks(doc, threads, kept) {
   const byId = new Map(threads.map((t) => [t.id, t]));
   const again = [...kept.marks.find(), ...kept.resolved.find()].filter((m) => byId.has(threadOf(m)))
-    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m)), m.spec.lost));
+    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m))));
   const marked = new Set(again.map(threadOf));
   const rest = placed(doc, threads.filter((t) => !marked.has(t.id)));
   const of = (resolved) => again.filter((m) => Boolean(byId.get(threadOf(m)).resolved) === resolved);
@@ -310,24 +218,15 @@ export function markedPlaces(state, blocks) {
   if (!marks) return [];
   const places = [];
   for (const mark of [...marks.marks.find(), ...marks.resolved.find()]) {
-    const at = placeOfMark(state.doc, mark), block = at && blocks[at.index];
+    const $from = state.doc.resolve(mark.from);
+    if ($from.depth !== 1 || !$from.parent.isTextblock) continue;
+    const node = $from.parent, block = blocks[$from.index(0)];
     // A paragraph not yet saved is given a new identifier at each save: nothing to name it by.
-    if (at && block?.id) places.push({ id: threadOf(mark), blockId: block.id, start: at.start, end: at.end });
+    if (!node.attrs.src || !block?.id) continue;
+    const inner = $from.start(1);
+    const to = Math.min(mark.to, $from.end(1));
+    places.push({ id: threadOf(mark), blockId: block.id, start: textOffset(node, mark.from - inner),
+      end: textOffset(node, to - inner) });
   }
   return places;
-}
-
-// The place of `mark` in its block of `doc`: { node, index, start, end } (the block, its index in
-// the document and the place counted as a comment counts it), the calls it lost at an end it no
-// longer begins or ends with a call at counted as still at its end, so that the place stays the
-// one stored until they are back (a mark that still ends with a call is on its words as it is);
-// null out of a text block.
-function placeOfMark(doc, mark) {
-  const $from = doc.resolve(mark.from);
-  if ($from.depth !== 1 || !$from.parent.isTextblock || !$from.parent.attrs.src) return null;
-  const node = $from.parent, inner = $from.start(1), to = Math.min(mark.to, $from.end(1));
-  const isCall = (n) => n?.type.name === "note_call";
-  const bare = (end) => !isCall(end ? doc.resolve(to).nodeBefore : doc.nodeAt(mark.from));
-  const lost = (mark.spec.lost ?? []).reduce((n, l) => n + (bare(l.end) ? l.call.text.length : 0), 0);
-  return { node, index: $from.index(0), start: textOffset(node, mark.from - inner), end: textOffset(node, to - inner) + lost };
 }

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { EditorState, NodeSelection, TextSelection } from "prosemirror-state";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
-import { LiveHub, SharedChapter } from "../../frontend/src/room/live_share.js";
+import { LiveHub, SharedChapter, inOrder } from "../../frontend/src/room/live_share.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { kWindowBlocks } from "../../frontend/src/room/chapter_window.js";
@@ -638,4 +638,33 @@ test("a guest whose link dropped and who joins again as a new guest at the same 
   assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
   assert.equal(sendableSteps(g.view.state), null, "confirmed");
   assert.deepEqual(notices, []);
+});
+
+test("the host's messages reach a guest in the order they were sent though the session numbers each when it gets to it", async () => {
+  const { document } = viewPage();
+  const { section, kept, room } = hostRoom("Sound ships.");
+  // The session numbers a message for the guests when its task runs, and a later task may run first;
+  // one that fails is answered so and numbers nothing.
+  const delivered = [];
+  const delays = [9, 7, 5, 3, 1, 0];
+  const invoke = (payload) => new Promise((resolve, reject) => setTimeout(() => {
+    if (payload.kind === "steps" && payload.steps.length === 0) return reject(new Error("refused"));
+    delivered.push(JSON.parse(JSON.stringify(payload)));
+    resolve(null);
+  }, delays.shift() ?? 0));
+  const send = inOrder(invoke);
+  const hub = new LiveHub(room, section, send);
+  const outbox = [];
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot(), "g1", { send: (o) => outbox.push(o) });
+  for (const t of ["A", "B"]) { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); }
+  send({ kind: "steps", version: 0, steps: [] });  // refused: the next still goes
+  for (const t of ["C", "D"]) { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); }
+  await send({ kind: "noteCount", noteCount: null });
+  await new Promise((r) => setTimeout(r, 20));  // every task has run
+  assert.deepEqual(delivered.map((m) => m.version ?? m.kind), [0, 1, 2, 3, "noteCount"]);
+  for (const m of delivered) assert.notEqual(g.receive(m), false);
+  g.view.dispatch(typed(g.view.state, "g", -1));
+  for (const o of outbox.splice(0)) assert.equal(hub.guestOp("g1", o), true, "the guest's batch is taken");
+  assert.equal(kept.state.doc.textContent, "DCBASound ships.g");
+  assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
 });

@@ -124,6 +124,17 @@ function noteCountRead(sent) {
 
 // The host's side: one section of the open room, its history of steps, and the payloads that
 // go out through `send(payload, to)` (to one guest, or to all when `to` is undefined).
+// A sender that hands the host's messages on one at a time, in the order they were given: each
+// waits for the one before it to be answered (`invoke` answers once the session has numbered it
+// for the guests), so none overtakes another on its way. A message that fails does not hold up the next.
+export function inOrder(invoke) {
+  let last = Promise.resolve();
+  return (payload, to) => {
+    last = last.then(() => invoke(payload, to)).catch(() => {});
+    return last;
+  };
+}
+
 export class LiveHub {
   constructor(room, section, send) {
     this.room = room;

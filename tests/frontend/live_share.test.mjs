@@ -668,3 +668,67 @@ test("the host's messages reach a guest in the order they were sent though the s
   assert.equal(kept.state.doc.textContent, "DCBASound ships.g");
   assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
 });
+
+test("a guest's paste notices follow their batches: one undone after a host edit crossed it, and two quick pastes", async () => {
+  const { document, Event } = viewPage();
+  // The copy's call a stands in chapter One with its card (the host leaves both out); call b's card
+  // does not come (the guest's own editor leaves the call out).
+  const said = "2 note calls were left out of the paste: a note is called once, in its own chapter. "
+    + "A note card was left out of the paste: a note stands once in the book, with its call. "
+    + "Insert a footnote where a note of its own is wanted.";
+  const kOwnCall = "A note call was left out of the paste: a note is called once, in its own chapter. Insert a footnote where a note of its own is wanted.";
+  const rig = () => {
+    const one = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
+      { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " ships" }, { text: "2", footnoteRef: "b" }, { text: "." }] },
+      { kind: "Footnote", id: "a", marker: "1", content: [{ text: "Dues." }] }, para("p3", "Tolls."),
+      { kind: "Footnote", id: "b", marker: "2", content: [{ text: "Fees." }] }] };
+    const two = { kind: "chapter", id: "ch2", title: "Hills", nodes: [para("p2", "After.")] };
+    const room = roomOf([one, two], null);
+    room.keptFor(one);
+    const kept = room.keptFor(two);
+    const sent = [], outbox = [], notices = [];
+    const hub = new LiveHub(room, two, (payload) => sent.push(JSON.parse(JSON.stringify(payload))));
+    const place = () => document.body.appendChild(document.createElement("div"));
+    const host = new SharedChapter(place(), new LiveHub(room, one, () => {}).snapshot(), "h", { send() {} });
+    host.view.dispatch(host.view.state.tr.setSelection(TextSelection.create(host.view.state.doc, 1, 18)));
+    const data = new Map();
+    const copy = new Event("copy");
+    copy.clipboardData = { clearData: () => data.clear(), setData: (type, value) => data.set(type, value) };
+    host.view.dom.dispatchEvent(copy);
+    const g = new SharedChapter(place(), hub.snapshot(), "g1", { send: (o) => outbox.push(o), onNotice: (w) => notices.push(w) });
+    const settle = () => new Promise((r) => setImmediate(r));
+    const paste = async (html) => {
+      g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, g.view.state.doc.content.size - 1)));
+      g.view.pasteHTML(html);
+      await settle();
+    };
+    const pump = async () => {
+      for (let k = 0; k < 4; k++) {
+        for (const o of outbox.splice(0)) hub.guestOp("g1", o);
+        for (const m of sent.splice(0)) { g.receive(m); await settle(); }
+      }
+    };
+    const hostTypes = (t) => { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(two, tr); };
+    return { g, hub, kept, outbox, sent, notices, copied: data.get("text/html"), paste, pump, hostTypes };
+  };
+
+  const r = rig();
+  await r.paste(r.copied);
+  const crossed = r.outbox.splice(0);
+  r.hostTypes("H");
+  for (const o of crossed) assert.equal(r.hub.guestOp("g1", o), false, "made against an older version");
+  undo(r.g.view.state, r.g.view.dispatch);
+  await r.pump();
+  assert.equal(sendableSteps(r.g.view.state), null);
+  assert.equal(r.g.view.state.doc.textContent, r.kept.state.doc.textContent);
+  await r.paste(r.copied);
+  await r.pump();
+  assert.deepEqual(r.notices, [kOwnCall, said], "the undone paste's count is said with its batch, and not again with the next");
+
+  const q = rig();
+  await q.paste(q.copied);
+  await q.paste(q.copied);  // while the first is on its way
+  await q.pump();
+  assert.equal(sendableSteps(q.g.view.state), null);
+  assert.deepEqual(q.notices, [said, said], "each paste its own notice");
+});

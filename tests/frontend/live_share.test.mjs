@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { EditorState, NodeSelection, TextSelection } from "prosemirror-state";
 import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirror-collab";
-import { LiveHub, SharedChapter } from "../../frontend/src/room/live_share.js";
+import { LiveHub, SharedChapter, inOrder } from "../../frontend/src/room/live_share.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { FindBar } from "../../frontend/src/room/find/find_bar.js";
 import { kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
@@ -669,4 +669,119 @@ test("a chapter's text that takes no edits (its book being left or read anew) tu
   assert.equal(changes.length, 3);
   assert.equal(said.length, 3);
   view.destroy();
+});
+
+test("the host's messages reach a guest in the order they were sent though the session numbers each when it gets to it", async () => {
+  const { document } = viewPage();
+  const { section, kept, room } = hostRoom("Sound ships.");
+  // The session numbers a message for the guests when its task runs, and a later task may run first;
+  // one that fails is answered so and numbers nothing.
+  const delivered = [];
+  const delays = [9, 7, 5, 3, 1, 0];
+  const invoke = (payload) => new Promise((resolve, reject) => setTimeout(() => {
+    if (payload.kind === "steps" && payload.steps.length === 0) return reject(new Error("refused"));
+    delivered.push(JSON.parse(JSON.stringify(payload)));
+    resolve(null);
+  }, delays.shift() ?? 0));
+  const send = inOrder(invoke);
+  const hub = new LiveHub(room, section, send);
+  const outbox = [];
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot(), "g1", { send: (o) => outbox.push(o) });
+  for (const t of ["A", "B"]) { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); }
+  send({ kind: "steps", version: 0, steps: [] });  // refused: the next still goes
+  for (const t of ["C", "D"]) { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); }
+  await send({ kind: "noteCount", noteCount: null });
+  await new Promise((r) => setTimeout(r, 20));  // every task has run
+  assert.deepEqual(delivered.map((m) => m.version ?? m.kind), [0, 1, 2, 3, "noteCount"]);
+  for (const m of delivered) assert.notEqual(g.receive(m), false);
+  g.view.dispatch(typed(g.view.state, "g", -1));
+  for (const o of outbox.splice(0)) assert.equal(hub.guestOp("g1", o), true, "the guest's batch is taken");
+  assert.equal(kept.state.doc.textContent, "DCBASound ships.g");
+  assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
+});
+
+test("a guest's paste notices follow their batches: one undone after a host edit crossed it, and two quick pastes", async () => {
+  const { document, Event } = viewPage();
+  // The copy's call a stands in chapter One with its card (the host leaves both out); call b's card
+  // does not come (the guest's own editor leaves the call out).
+  const said = "2 note calls were left out of the paste: a note is called once, in its own chapter. "
+    + "A note card was left out of the paste: a note stands once in the book, with its call. "
+    + "Insert a footnote where a note of its own is wanted.";
+  const kOwnCall = "A note call was left out of the paste: a note is called once, in its own chapter. Insert a footnote where a note of its own is wanted.";
+  const rig = () => {
+    const one = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
+      { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, { text: " ships" }, { text: "2", footnoteRef: "b" }, { text: "." }] },
+      { kind: "Footnote", id: "a", marker: "1", content: [{ text: "Dues." }] }, para("p3", "Tolls."),
+      { kind: "Footnote", id: "b", marker: "2", content: [{ text: "Fees." }] }] };
+    const two = { kind: "chapter", id: "ch2", title: "Hills", nodes: [para("p2", "After.")] };
+    const room = roomOf([one, two], null);
+    room.keptFor(one);
+    const kept = room.keptFor(two);
+    const sent = [], outbox = [], notices = [];
+    const hub = new LiveHub(room, two, (payload) => sent.push(JSON.parse(JSON.stringify(payload))));
+    const place = () => document.body.appendChild(document.createElement("div"));
+    const host = new SharedChapter(place(), new LiveHub(room, one, () => {}).snapshot(), "h", { send() {} });
+    host.view.dispatch(host.view.state.tr.setSelection(TextSelection.create(host.view.state.doc, 1, 18)));
+    const data = new Map();
+    const copy = new Event("copy");
+    copy.clipboardData = { clearData: () => data.clear(), setData: (type, value) => data.set(type, value) };
+    host.view.dom.dispatchEvent(copy);
+    const g = new SharedChapter(place(), hub.snapshot(), "g1", { send: (o) => outbox.push(o), onNotice: (w) => notices.push(w) });
+    const settle = () => new Promise((r) => setImmediate(r));
+    const paste = async (html) => {
+      g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, g.view.state.doc.content.size - 1)));
+      g.view.pasteHTML(html);
+      await settle();
+    };
+    const pump = async () => {
+      for (let k = 0; k < 4; k++) {
+        for (const o of outbox.splice(0)) hub.guestOp("g1", o);
+        for (const m of sent.splice(0)) { g.receive(m); await settle(); }
+      }
+    };
+    const hostTypes = (t) => { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(two, tr); };
+    return { g, hub, kept, outbox, sent, notices, copied: data.get("text/html"), paste, pump, hostTypes };
+  };
+
+  const r = rig();
+  await r.paste(r.copied);
+  const crossed = r.outbox.splice(0);
+  r.hostTypes("H");
+  for (const o of crossed) assert.equal(r.hub.guestOp("g1", o), false, "made against an older version");
+  undo(r.g.view.state, r.g.view.dispatch);
+  await r.pump();
+  assert.equal(sendableSteps(r.g.view.state), null);
+  assert.equal(r.g.view.state.doc.textContent, r.kept.state.doc.textContent);
+  await r.paste(r.copied);
+  await r.pump();
+  assert.deepEqual(r.notices, [kOwnCall, said], "the undone paste's count is said with its batch, and not again with the next");
+
+  const q = rig();
+  await q.paste(q.copied);
+  await q.paste(q.copied);  // while the first is on its way
+  await q.pump();
+  assert.equal(sendableSteps(q.g.view.state), null);
+  assert.deepEqual(q.notices, [said, said], "each paste its own notice");
+});
+
+test("a guest's snapshot overtaken by the host's newer broadcast is no restart to an older version", () => {
+  const { document } = viewPage();
+  const { section, kept, room } = hostRoom("Sound ships.");
+  const sent = [], outbox = [], notices = [];
+  const hub = new LiveHub(room, section, (p) => sent.push(JSON.parse(JSON.stringify(p))));
+  const host = (t) => { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); };
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot(), "g1", { send: (o) => outbox.push(o), onNotice: (w) => notices.push(w) });
+  host("A");
+  const older = JSON.parse(JSON.stringify(hub.snapshot()));
+  host("B");
+  for (const m of sent.splice(0)) assert.equal(g.receive(m), true);
+  g.view.dispatch(typed(g.view.state, "g", -1));
+  assert.equal(g.receive(older), false, "the older chapter is not taken");
+  assert.equal(g.version, 2);
+  assert.deepEqual(notices, []);
+  for (const o of outbox.splice(0)) assert.equal(hub.guestOp("g1", o), true);
+  for (const m of sent.splice(0)) g.receive(m);
+  assert.equal(sendableSteps(g.view.state), null);
+  assert.equal(g.view.state.doc.textContent, "BASound ships.g");
+  assert.equal(kept.state.doc.textContent, g.view.state.doc.textContent);
 });

@@ -124,6 +124,17 @@ function noteCountRead(sent) {
 
 // The host's side: one section of the open room, its history of steps, and the payloads that
 // go out through `send(payload, to)` (to one guest, or to all when `to` is undefined).
+// A sender that hands the host's messages on one at a time, in the order they were given: each
+// waits for the one before it to be answered (`invoke` answers once the session has numbered it
+// for the guests), so none overtakes another on its way. A message that fails does not hold up the next.
+export function inOrder(invoke) {
+  let last = Promise.resolve();
+  return (payload, to) => {
+    last = last.then(() => invoke(payload, to)).catch(() => {});
+    return last;
+  };
+}
+
 export class LiveHub {
   constructor(room, section, send) {
     this.room = room;
@@ -338,8 +349,10 @@ export class SharedChapter {
     this.clientID = clientID;
     this.inflight = null;  // the version a batch was last sent against
     this.count = null;  // where the chapter's count of footnotes stands, as the host last sent it
-    this.pastedAt = null;  // the version a batch holding a paste was last sent against, until confirmed
-    this.leftOut = null;  // what pastes left out, not yet said, and whether it is to be said
+    // What pastes left out, by this editor's rules and the host's word, held with the batch their
+    // steps go in and said once it is confirmed: the batch on its way (kept when it is sent again,
+    // rebased) and the steps not yet sent. `pasteIn` is the one the last paste's steps are in.
+    this.leftOut = { sent: null, unsent: null, pasteIn: null };
     // A paste goes through the room's rules for note calls and cards, as the host's does: the
     // chapter is what the guest holds of the book. What it left out is said with what the host left out.
     const rules = notePasteRules({ say: (words, calls, cards) => this.tellLeftOut(calls, cards) });
@@ -351,6 +364,8 @@ export class SharedChapter {
         rules.placeNotes(tr);
         this.view.updateState(this.view.state.apply(tr));
         if (tr.docChanged) this.onChange(this.view.state.doc);
+        // What a paste left out, told just after it, goes with its steps: unsent until they are sent.
+        if (["paste", "drop"].includes(tr.getMeta("uiEvent"))) this.leftOut.pasteIn = this.heldFor("unsent");
         this.flushSteps();
       },
     });
@@ -372,9 +387,12 @@ export class SharedChapter {
   // The whole chapter from the host as a new starting point, when it is not the version this
   // editor is at already. Edits of this guest's own the host had not confirmed cannot follow it:
   // the guest is told so. Answers whether the text was replaced. At the version this editor is at
-  // the chapter's count of footnotes is still taken (one sent while this guest's link was down).
+  // the chapter's count of footnotes is still taken (one sent while this guest's link was down);
+  // a chapter older than it is left.
   restart(chapter) {
     if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version)) return false;
+    // One older than the version held was overtaken by the host's later broadcasts: no restart.
+    if (chapter.version < this.version) return false;
     if (chapter.version === this.version) {
       this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
       // Joined again as a new guest at the version this editor is at: what it typed while its link
@@ -390,8 +408,7 @@ export class SharedChapter {
     }
     const unconfirmed = sendableSteps(this.view.state) !== null;
     this.inflight = null;
-    this.pastedAt = null;
-    this.leftOut = null;  // the pastes were not kept
+    this.leftOut = { sent: null, unsent: null, pasteIn: null };  // the pastes were not kept
     this.view.updateState(state);
     this.onChange(state.doc);
     if (unconfirmed) this.onNotice(kRestartedWords, "bad");
@@ -410,31 +427,31 @@ export class SharedChapter {
     const undone = made.map((tr) => Boolean(tr.getMeta("history$")));
     const told = undone.every(Boolean) ? { history: true }
       : !undone.some(Boolean) && made.some((tr) => ["paste", "drop"].includes(tr.getMeta("uiEvent"))) ? { pasted: true } : {};
-    if (told.pasted) this.pastedAt = sendable.version;
+    // The batch takes what the pastes of its new steps left out.
+    const held = this.leftOut;
+    if (held?.unsent) {
+      const sent = this.heldFor("sent");
+      sent.calls += held.unsent.calls;
+      sent.cards += held.unsent.cards;
+      if (held.pasteIn === held.unsent) held.pasteIn = sent;
+      held.unsent = null;
+    }
     this.send({ kind: "steps", version: sendable.version, clientID: this.clientID,
       steps: sendable.steps.map((s) => s.toJSON()), ...told });
   }
 
-  // Whether a paste of this guest's awaits the host's word: unconfirmed, or sent and not confirmed.
-  pasteAwaits() {
-    const made = sendableSteps(this.view.state)?.origins.map((tr) => tr.getMeta("appendedTransaction") ?? tr) ?? [];
-    return Number.isInteger(this.pastedAt) || made.some((tr) => ["paste", "drop"].includes(tr.getMeta("uiEvent")));
+  // The counts held with the batch on its way ("sent") or with the steps not yet sent ("unsent").
+  heldFor(which) {
+    this.leftOut ??= { sent: null, unsent: null, pasteIn: null };
+    return (this.leftOut[which] ??= { calls: 0, cards: 0 });
   }
 
-  // What a paste left out, by this editor's rules or the host's (`calls`, `cards`): said in one
-  // notice, as the host's own paste says it, once no paste awaits the host's word.
+  // What a paste left out by this editor's rules (`calls`, `cards`), told just after the paste: held
+  // with the batch the paste's steps are in, said with what the host left out once it is confirmed.
   tellLeftOut(calls = 0, cards = 0) {
-    const held = (this.leftOut ??= { calls: 0, cards: 0, telling: false });
+    const held = this.leftOut?.pasteIn ?? this.heldFor("sent");
     held.calls += calls;
     held.cards += cards;
-    if (held.telling) return;
-    held.telling = true;
-    queueMicrotask(() => {
-      held.telling = false;
-      if (held !== this.leftOut || this.pasteAwaits() || (!held.calls && !held.cards)) return;
-      this.leftOut = null;
-      this.onNotice(leftOutWords(held.calls, held.cards), "info");
-    });
   }
 
   // A broadcast of the host: the batch that follows this editor's version is taken in (the
@@ -446,7 +463,9 @@ export class SharedChapter {
     if (payload?.kind === "leftOut") {
       const many = (n) => (Number.isInteger(n) && n > 0 ? n : 0);
       if (!many(payload.cards)) return false;
-      this.tellLeftOut(many(payload.calls), many(payload.cards));
+      const held = this.heldFor("sent");  // the host's word on the batch on its way
+      held.calls += many(payload.calls);
+      held.cards += many(payload.cards);
       return true;
     }
     if (payload?.kind === "noteCount") {
@@ -463,12 +482,17 @@ export class SharedChapter {
     } catch {
       return false;  // steps that do not fit this text
     }
+    // A batch of this guest's confirmed, at whatever version it was last sent: what its pastes left
+    // out is said in one notice, as the host's own paste says it (the host's word came before it;
+    // this editor's own, told just after its paste, may come after a confirmation sent at once).
+    // The next batch, sent as this one is taken in, holds its own.
+    const mine = payload.clientIDs.map(String).includes(String(this.clientID));
+    const done = mine ? this.leftOut?.sent : null;
+    if (done) this.leftOut.sent = null;
     this.view.dispatch(tr);
-    // A batch of this guest's confirmed: what its paste left out can be said (the host's word came before it).
-    if (payload.clientIDs.map(String).includes(String(this.clientID))) {
-      if (this.pastedAt === payload.version) this.pastedAt = null;
-      this.tellLeftOut();
-    }
+    if (done) queueMicrotask(() => {
+      if (done.calls || done.cards) this.onNotice(leftOutWords(done.calls, done.cards), "info");
+    });
     return true;
   }
 

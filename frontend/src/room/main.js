@@ -12,7 +12,7 @@ export * as suggestionsPanel from "./editorial/suggestions_panel.js";
 export * as styleSheetPanel from "./editorial/style_sheet_panel.js";
 export * as continuityPanel from "./editorial/continuity_panel.js";
 export * as proofingPanel from "./spelling/proofing_panel.js";
-export { LiveHub, SharedChapter } from "./live_share.js";
+export { LiveHub, SharedChapter, inOrder } from "./live_share.js";
 export { selectionAnchor } from "./editorial/anchor.js";
 export { newId } from "./ids.js";
 export { sectionTitle } from "./outline/outline.js";

@@ -4,7 +4,7 @@
 // The room stays the authority over the shared chapter: guests' edits appear in its editor as
 // they arrive, and the author's own go out to every guest.
 import { el, statusLine } from "../../ui/panel-kit.js";
-import { LiveHub, sectionTitle } from "../../room/main.js";
+import { LiveHub, inOrder, sectionTitle } from "../../room/main.js";
 
 export const title = "Share this book";
 export const menu = "Book";
@@ -45,7 +45,7 @@ function listen() {
     live.guests.set(e.payload.guestId, { name: e.payload.name, away: false, gone: "", confirming: false });
     live.note = `${e.payload.name} joined.`;
     // The newcomer starts from the chapter as it is now.
-    sorvel.invoke("collab_host_send", { payload: live.hub.snapshot(), to: e.payload.guestId }).catch(() => {});
+    live.send(live.hub.snapshot(), e.payload.guestId);
     changed();
   });
   sorvel.listen("collab-guest-resumed", (e) => {
@@ -106,8 +106,9 @@ let endedByItself = false;
 let lastStart = null;
 
 async function start(room, section, { name, relay, token, code }) {
-  const hub = new LiveHub(room, section, (payload, to) =>
-    sorvel.invoke("collab_host_send", to ? { payload, to } : { payload }).catch(() => {}));
+  // The host's messages reach the guests in the order they were sent (a snapshot among them).
+  const send = inOrder((payload, to) => sorvel.invoke("collab_host_send", to ? { payload, to } : { payload }));
+  const hub = new LiveHub(room, section, send);
   const args = { hostName: name, projectPath: room.path };
   if (relay) args.token = token;
   else if (code) args.code = code;
@@ -126,7 +127,7 @@ async function start(room, section, { name, relay, token, code }) {
     room.status?.(kEndedByItselfShort, "bad");
     return;
   }
-  live = { hub, room, section, invitation, guests: new Map(), note: "", stopping: false };
+  live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
   hub.roomClosing = async () => {

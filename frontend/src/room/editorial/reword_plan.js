@@ -121,22 +121,8 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
         if (!reaches(size, tried, old)) break;
         if (worded(end)) tried++;
       }
-      const pieces = [newText(back), ...texts(from, end)];
-      const through = (n) => keptEach([old], pieces.slice(0, n + 1), compare).after;
-      let kept = through(end - from);
+      const kept = keptEach([old], [newText(back), ...texts(from, end)], compare).after;
       for (let j = from; j < end; j++) if (kept[j - from + 1]) cut = j + 1;
-      // The last block taken only holds words of its own, not ones the blocks before it hold as
-      // well (a closing "a." it shares with the one before): the comparison, given both, may take
-      // either, and one taken wrongly puts its words in among a comment's. Passed over, it is put
-      // in whole.
-      for (let tries = 0; cut > from && tries < kTieTries; tries++) {
-        const fewer = through(cut - 1 - from);
-        if (sum(fewer) < sum(kept.slice(0, cut - from + 1))) break;
-        kept = fewer;
-        let j = cut - 1;
-        while (j > from && !kept[j - from]) j--;
-        cut = j;
-      }
       if (cut > from) back.news[1] = cut - 1;
     }
     if (!ahead) return;
@@ -147,19 +133,8 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
       if (!reaches(size, tried, old)) break;
       if (worded(begin - 1)) tried++;
     }
-    const pieces = [...texts(begin, to), newText(ahead)];
-    const onward = (j) => keptEach([old], pieces.slice(j - begin), compare).after;
-    let kept = onward(begin);
+    const kept = keptEach([old], [...texts(begin, to), newText(ahead)], compare).after;
     for (let j = to - 1; j >= begin; j--) if (kept[j - begin]) start = j;
-    // The first block taken so, as the last one split off `back` above.
-    for (let tries = 0; start < to && tries < kTieTries; tries++) {
-      const fewer = onward(start + 1);
-      if (sum(fewer) < sum(kept.slice(start - begin))) break;
-      kept = [...Array(start + 1 - begin).fill(0), ...fewer];
-      let j = start + 1;
-      while (j < to && !kept[j - begin]) j++;
-      start = j;
-    }
     if (start < to) ahead.news[0] = start;
   }
 }
@@ -202,11 +177,6 @@ function keptEach(befores, afters, compare) {
 // put after a reworded one cost no more than its own words.
 const reaches = (size, tried, text) => tried < kSplitScan || size <= 2 * text.length + kPutIn;
 const kSplitScan = 32, kPutIn = 10000;
-
-// How many blocks at the end of a split are passed over, at most, for words the blocks beside them
-// hold as well: each costs one more comparison.
-const kTieTries = 3;
-const sum = (list) => list.reduce((a, b) => a + b, 0);
 
 // [0, x0, x0 + x1, ...]: the sums of the first 0, 1, 2... of `list`.
 function sums(list) {

@@ -843,6 +843,35 @@ test("an accepted suggestion that puts a new paragraph into one it cuts apart, o
   }
 });
 
+test("an accepted suggestion cutting a paragraph apart, its last new paragraph ending in words the one before ends in, keeps a comment there through its undo and redo", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const first = "U8 the w30 in he her w9 and her w7.", second = "U9 the w8 his his she it w23 in. U10 was w18 was w6 her she.", last = "U11 a was w7 a.", next = "U12 and her and of it w26 w21.";
+  // [name, the paragraph p3, the comment's words (the last of them), the blocks suggested in its place, the block the comment is on after]
+  const rows = [
+    ["the closing words put in again after", `${first} ${second} ${last}`, "w7 a.",
+      [P("p3", first), P("n9", "his z2 z3 z9 his z0 a z7."), P("n10", second), P("n11", ""), P("n12", last), P("n13", "a.")], "n12"],
+    ["the closing words put in again between", `${first} ${second} ${last} ${next}`, "w7 a.",
+      [P("p3", first), P("n9", "his z2 z3 z9 his z0 a z7."), P("n10", second), P("n11", ""), P("n12", last), P("n13", "a."), P("n14", next)], "n12"],
+  ];
+  for (const [name, text, quote, after, block] of rows) {
+    const start = text.lastIndexOf(quote);
+    const threads = [{ id: "t0", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] }];
+    const r = commentedRoom(3 + 1 + 2, threads, [], [], { p3: text });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => { const t = r.store.threads[0]; return [t.blockId, r.storedWords("t0"), r.markedWords()]; };
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const said = [place()];
+    r.key(-1);
+    await r.room.save(false);
+    said.push(place());
+    r.key(1);
+    await r.room.save(false);
+    said.push(place());
+    assert.deepEqual(said, [[block, quote, [quote]], ["p3", quote, [quote]], [block, quote, [quote]]], name);
+  }
+});
+
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   // The edit `change` makes, typed a minute later: an undo step of its own.

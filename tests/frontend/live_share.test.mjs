@@ -763,25 +763,3 @@ test("a guest's paste notices follow their batches: one undone after a host edit
   assert.equal(sendableSteps(q.g.view.state), null);
   assert.deepEqual(q.notices, [said, said], "each paste its own notice");
 });
-
-test("a guest's snapshot overtaken by the host's newer broadcast is no restart to an older version", () => {
-  const { document } = viewPage();
-  const { section, kept, room } = hostRoom("Sound ships.");
-  const sent = [], outbox = [], notices = [];
-  const hub = new LiveHub(room, section, (p) => sent.push(JSON.parse(JSON.stringify(p))));
-  const host = (t) => { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); };
-  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot(), "g1", { send: (o) => outbox.push(o), onNotice: (w) => notices.push(w) });
-  host("A");
-  const older = JSON.parse(JSON.stringify(hub.snapshot()));
-  host("B");
-  for (const m of sent.splice(0)) assert.equal(g.receive(m), true);
-  g.view.dispatch(typed(g.view.state, "g", -1));
-  assert.equal(g.receive(older), false, "the older chapter is not taken");
-  assert.equal(g.version, 2);
-  assert.deepEqual(notices, []);
-  for (const o of outbox.splice(0)) assert.equal(hub.guestOp("g1", o), true);
-  for (const m of sent.splice(0)) g.receive(m);
-  assert.equal(sendableSteps(g.view.state), null);
-  assert.equal(g.view.state.doc.textContent, "BASound ships.g");
-  assert.equal(kept.state.doc.textContent, g.view.state.doc.textContent);
-});

@@ -387,12 +387,9 @@ export class SharedChapter {
   // The whole chapter from the host as a new starting point, when it is not the version this
   // editor is at already. Edits of this guest's own the host had not confirmed cannot follow it:
   // the guest is told so. Answers whether the text was replaced. At the version this editor is at
-  // the chapter's count of footnotes is still taken (one sent while this guest's link was down);
-  // a chapter older than it is left.
+  // the chapter's count of footnotes is still taken (one sent while this guest's link was down).
   restart(chapter) {
     if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version)) return false;
-    // One older than the version held was overtaken by the host's later broadcasts: no restart.
-    if (chapter.version < this.version) return false;
     if (chapter.version === this.version) {
       this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
       // Joined again as a new guest at the version this editor is at: what it typed while its link

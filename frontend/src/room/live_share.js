@@ -21,8 +21,8 @@ import { activeProfile } from "../design/design_model.js";
 const remoteMeta = "sorvelLiveShareRemote";
 
 export const kTooLongWords = "This chapter is too long to share live; split it first.";
-const kRestartedWords = "The host changed this chapter as a whole, so it starts again from the host’s text. " +
-  "Your latest edits had not reached the host and were not kept.";
+const kNotKeptWords = "Your latest edits had not reached the host and were not kept.";
+const kRestartedWords = `The host changed this chapter as a whole, so it starts again from the host’s text. ${kNotKeptWords}`;
 
 // A chapter the editor holds only a window of cannot be shared: guests would see the window
 // alone, and their edits to blocks it moves past would be lost.
@@ -126,6 +126,12 @@ export class LiveHub {
     this.send({ kind: "steps", version, steps: steps.map((s) => s.toJSON()),
       clientIDs: steps.map(() => clientID) });
     this.onVersion?.(this.version);
+  }
+
+  // The room takes edits again (a leave not made, another draft not opened): the guests send again
+  // the batches it turned down meanwhile, which they hold still.
+  takesEditsAgain() {
+    this.send({ kind: "resend" });
   }
 
   // A guest's operation: a batch made against the current version is applied and passed on;
@@ -269,6 +275,7 @@ export class SharedChapter {
   // is not for this text.
   receive(payload) {
     if (payload?.kind === "chapter") return this.restart(payload);
+    if (payload?.kind === "resend") return this.resend(), true;
     if (!payload || payload.kind !== "steps" || payload.version !== this.version) return false;
     const steps = readSteps(payload.steps);
     if (!steps || !Array.isArray(payload.clientIDs)) return false;
@@ -286,6 +293,12 @@ export class SharedChapter {
   resend() {
     this.inflight = null;
     this.flushSteps();
+  }
+
+  // The session ended: what the guest is to be told of its edits the host had not taken (turned
+  // down while the book was being left), which are not kept; "" when it holds none.
+  ended() {
+    return sendableSteps(this.view.state) ? kNotKeptWords : "";
   }
 
   focus() {

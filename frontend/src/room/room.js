@@ -1438,6 +1438,7 @@ export class Room {
   replacingBook(yes) {
     this.replacing = yes;
     this.view?.setProps?.({ editable: () => this.takesEdits() });
+    if (!yes && this.takesEdits()) this.liveShare?.takesEditsAgain?.();  // guests' batches turned down meanwhile come again
   }
 
   // Saves the book; `always` saves even with nothing changed (Ctrl+S). Resolves true when the
@@ -1620,6 +1621,7 @@ export class Room {
     } finally {
       this.leaving = left;
       if (!left) this.view?.setProps?.({ editable: () => this.takesEdits() });
+      if (!left && this.takesEdits()) this.liveShare?.takesEditsAgain?.();  // guests' batches turned down meanwhile come again
     }
     then();
   }

@@ -2517,3 +2517,31 @@ test("a book read anew from disk saves nothing of the room's old content: a clos
     bridge.invoke = invoke;
   }
 });
+
+test("what was typed while a panel's other draft was read is said lost beside the panel's own word", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  bridge.invoke = async (command) => (command === "open_project" ? { book: { id: "a", sections: [] } } : null);
+  try {
+    const room = Object.assign(Object.create(Room.prototype), {
+      host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, pending: { size: 0 }, whole: Promise.resolve(true),
+      current: null, changes: 0, keys: () => {}, view: { setProps() {}, destroy() {} },
+      statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"),
+      start() { this.changes = 0; },
+      panels: [{ title: "Drafts", mount: async (box, context) => {
+        context.replacing(true);
+        room.changes++;  // letters that came in as the switch began
+        await context.reopen();
+        context.status("Opened the draft “B”.");
+      } }],
+    });
+    room.showPanel(room.panels[0]);
+    for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
+    assert.equal(room.statusSaved.textContent, "Opened the draft “B”. What was typed while the book was read anew "
+      + "from disk is not kept: the room shows the book as it now is.");
+    assert.equal(room.statusSaved.className, "bad");
+  } finally {
+    bridge.invoke = invoke;
+  }
+});

@@ -763,3 +763,51 @@ test("a guest's paste notices follow their batches: one undone after a host edit
   assert.equal(sendableSteps(q.g.view.state), null);
   assert.deepEqual(q.notices, [said, said], "each paste its own notice");
 });
+
+test("a guest's batch turned down while the book is being left or read anew reaches the host once it takes edits again", async () => {
+  const freezes = {
+    "a leave whose save fails": async (room, during) => {
+      room.save = async () => { during(); return false; };
+      await room.leave(() => assert.fail("the book is not left"));
+    },
+    "another draft that could not be opened": async (room, during) => {
+      room.replacingBook(true);
+      during();
+      room.replacingBook(false);
+    },
+  };
+  for (const [name, freeze] of Object.entries(freezes)) {
+    const { section, kept, room } = hostRoom("Toll");
+    for (const method of ["takesEdits", "replacingBook", "leave"]) room[method] = Room.prototype[method].bind(room);
+    const sent = [];
+    const hub = new LiveHub(room, section, (payload, to) => sent.push({ payload, to }));
+    room.liveShare = hub;
+    const outbox = [];
+    const g = sharedGuest(hub.snapshot(), "g1", outbox);
+    const carry = () => {
+      while (outbox.length || sent.length) {
+        for (const o of outbox.splice(0)) hub.guestOp("g1", o);
+        for (const { payload, to } of sent.splice(0)) if (!to || to === "g1") g.receive(payload);
+      }
+    };
+    const type = (text) => { g.view.dispatch(typed(g.view.state, text, -1)); carry(); };
+    type("A");
+    await freeze(room, () => type("B"));
+    carry();
+    type("C");
+    type("D");
+    assert.equal(kept.state.doc.textContent, "TollABCD", name);
+    assert.equal(g.view.state.doc.textContent, "TollABCD", name);
+    assert.equal(sendableSteps(g.view.state), null, `${name}: every letter of the guest's confirmed`);
+  }
+
+  // A leave that then succeeds ends the session: the guest holding letters the host did not take is told so.
+  const { section, room } = hostRoom("Toll");
+  room.takesEdits = () => false;
+  const outbox = [];
+  const hub = new LiveHub(room, section, () => {});
+  const g = sharedGuest(hub.snapshot(), "g1", outbox);
+  g.view.dispatch(typed(g.view.state, "B", -1));
+  for (const o of outbox.splice(0)) hub.guestOp("g1", o);
+  assert.equal(g.ended(), "Your latest edits had not reached the host and were not kept.");
+});

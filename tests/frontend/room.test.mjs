@@ -2003,6 +2003,35 @@ test("a replace-all over the book taken back from another chapter leaves the und
   assert.equal(textOf(a), "The tide came in.");
 });
 
+test("Replace all and Replace replace nothing anywhere while the book is being closed or read anew, and say why", () => {
+  const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const textOf = (section) => section.nodes.map((b) => b.runs.map((r) => r.text).join("")).join("|");
+  for (const [why, frozen, words] of [
+    ["closed", { leaving: true }, "The book is being closed: what you type now is not kept."],
+    ["read anew", { replacing: true }, "The book is being read anew from disk: what you type now is not kept."],
+  ]) {
+    for (const how of ["replaceAll", "replaceOne"]) {
+      const a = { kind: "chapter", id: "a", nodes: [para("p", "The tide came in.")] };
+      const b = { kind: "chapter", id: "b", nodes: [para("q", "A tide pool.")] };
+      const said = [];
+      const room = { book: { sections: [a, b] }, states: new Map(), current: a, view: null, edits: 0, ...frozen,
+        pending: { has: () => false }, changed() { this.edits += 1; }, status: (w) => said.push(w), chapterReset() {} };
+      for (const name of ["flush", "keptFor", "replaceAllInChapter", "takesEdits", "editsRefused"]) room[name] = Room.prototype[name].bind(room);
+      const kept = room.keptFor(a);
+      // A stand-in view that takes what it is given: the bar itself replaces nothing.
+      room.view = { get state() { return kept.state; }, dispatch(tr) { kept.state = kept.state.apply(tr); } };
+      room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 5, 9)));
+      const bar = { room, query: "tide", replacement: { value: "flood" }, scope: { value: "book" },
+        sections: () => [a, b], count() {}, say() {}, go() {} };
+      FindBar.prototype[how].call(bar);
+      room.flush(a);
+      const row = `${how}, the book being ${why}`;
+      assert.deepEqual([textOf(a), textOf(b), room.edits], ["The tide came in.", "A tide pool.", 0], row);
+      assert.deepEqual(said, [words], row);
+    }
+  }
+});
+
 test("note cards cut out alone take their calls, and one undo brings both back", () => {
   const rows = [
     [["cut c"], "1,2 | 3 |  | 4"],
@@ -2544,6 +2573,34 @@ test("a book read anew from disk saves nothing of the room's old content: a clos
       assert.deepEqual({ writes, gone, changes: room.changes }, { writes: row.writes, gone: row.gone, changes: row.changes }, row.name);
       if (row.said) assert.match(said.join(" "), row.said, row.name);
     }
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+test("what was typed while a panel's other draft was read is said lost beside the panel's own word", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  bridge.invoke = async (command) => (command === "open_project" ? { book: { id: "a", sections: [] } } : null);
+  try {
+    const room = Object.assign(Object.create(Room.prototype), {
+      host: doc.body, path: "/books/a", book: { id: "a", sections: [] }, pending: { size: 0 }, whole: Promise.resolve(true),
+      current: null, changes: 0, keys: () => {}, view: { setProps() {}, destroy() {} },
+      statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"),
+      start() { this.changes = 0; },
+      panels: [{ title: "Drafts", mount: async (box, context) => {
+        context.replacing(true);
+        room.changes++;  // letters that came in as the switch began
+        await context.reopen();
+        context.status("Opened the draft “B”.");
+      } }],
+    });
+    room.showPanel(room.panels[0]);
+    for (let i = 0; i < 10; i++) await new Promise((resolve) => setImmediate(resolve));
+    assert.equal(room.statusSaved.textContent, "Opened the draft “B”. What was typed while the book was read anew "
+      + "from disk is not kept: the room shows the book as it now is.");
+    assert.equal(room.statusSaved.className, "bad");
   } finally {
     bridge.invoke = invoke;
   }

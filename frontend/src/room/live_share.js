@@ -24,8 +24,8 @@ import { activeProfile } from "../design/design_model.js";
 const remoteMeta = "sorvelLiveShareRemote";
 
 export const kTooLongWords = "This chapter is too long to share live; split it first.";
-const kRestartedWords = "The host changed this chapter as a whole, so it starts again from the host’s text. " +
-  "Your latest edits had not reached the host and were not kept.";
+const kNotKeptWords = "Your latest edits had not reached the host and were not kept.";
+const kRestartedWords = `The host changed this chapter as a whole, so it starts again from the host’s text. ${kNotKeptWords}`;
 
 // A chapter the editor holds only a window of cannot be shared: guests would see the window
 // alone, and their edits to blocks it moves past would be lost.
@@ -252,6 +252,12 @@ export class LiveHub {
     this.onVersion?.(this.version);
   }
 
+  // The room takes edits again (a leave not made, another draft not opened): the guests send again
+  // the batches it turned down meanwhile, which they hold still.
+  takesEditsAgain() {
+    this.send({ kind: "resend" });
+  }
+
   // A guest's operation: a batch made against the current version is applied and passed on;
   // one made against an older version is dropped (the guest sends it again, rebased); one made
   // before the chapter was last made anew is refused with the whole chapter, sent to that guest
@@ -457,6 +463,7 @@ export class SharedChapter {
   // told; any other is not for this text.
   receive(payload) {
     if (payload?.kind === "chapter") return this.restart(payload);
+    if (payload?.kind === "resend") return this.resend(), true;
     if (payload?.kind === "leftOut") {
       const many = (n) => (Number.isInteger(n) && n > 0 ? n : 0);
       if (!many(payload.cards)) return false;
@@ -497,6 +504,12 @@ export class SharedChapter {
   resend() {
     this.inflight = null;
     this.flushSteps();
+  }
+
+  // The session ended: what the guest is to be told of its edits the host had not taken (turned
+  // down while the book was being left), which are not kept; "" when it holds none.
+  ended() {
+    return sendableSteps(this.view.state) ? kNotKeptWords : "";
   }
 
   focus() {

@@ -1474,6 +1474,7 @@ export class Room {
   replacingBook(yes) {
     this.replacing = yes;
     this.view?.setProps?.({ editable: () => this.takesEdits() });
+    if (!yes && this.takesEdits()) this.liveShare?.takesEditsAgain?.();  // guests' batches turned down meanwhile come again
   }
 
   // Saves the book; `always` saves even with nothing changed (Ctrl+S). Resolves true when the
@@ -1605,7 +1606,7 @@ export class Room {
   }
 
   // Another draft was opened: the room shows the book file again, with nothing of the old draft
-  // left to save. `stay`: on the section it showed.
+  // left to save. `stay`: on the section it showed. Answers the words of what was lost ("" for none).
   async reopen(stay = false) {
     const sectionId = stay ? this.current?.id : null;
     // Nothing of the old content is saved over the book now on disk; a read that fails keeps it so
@@ -1622,7 +1623,10 @@ export class Room {
     this.view = null;
     this.replacing = false;
     this.start(opened, sectionId);
-    if (lost) this.status("What was typed while the book was read anew from disk is not kept: the room shows the book as it now is.", "bad");
+    if (!lost) return "";
+    const words = "What was typed while the book was read anew from disk is not kept: the room shows the book as it now is.";
+    this.status(words, "bad");
+    return words;  // a panel that says what it opened says this with it
   }
 
   close() { return this.leave(() => this.onClose()); }
@@ -1656,6 +1660,7 @@ export class Room {
     } finally {
       this.leaving = left;
       if (!left) this.view?.setProps?.({ editable: () => this.takesEdits() });
+      if (!left && this.takesEdits()) this.liveShare?.takesEditsAgain?.();  // guests' batches turned down meanwhile come again
     }
     then();
   }

@@ -30,19 +30,25 @@ export const panelMethods = {
     keepEarlyKeys(dialog);
     this.host.append(dialog);
     dialog.showModal();
+    let unkept = "";  // what the last reopen lost, said with the panel's next word on the status line
     const context = {
       invoke: sorvel.invoke, projectPath: this.path, room: this, book: this.book,
       save: () => this.save(false),              // resolves true once the book on disk is current
       currentSection: () => { this.flush(); return this.current; },
       insertSection: (section) => { dialog.close(); this.insertSection(section); },
       insertCitation: (citationId, text, how) => { dialog.close(); this.insertCitation(citationId, text, how); },
-      reopen: () => this.reopen(),               // shows the book as it now is on disk
+      reopen: async () => { unkept = (await this.reopen()) || ""; },  // shows the book as it now is on disk
       replacing: (yes) => this.replacingBook(yes),  // the book on disk is being replaced: nothing of the room's is saved
       takeAcceptedEdits: (patches) => this.takeAcceptedEdits(patches),  // edits the book on disk took, made in the text
       // An undoable edit, with the chapter's new title or subtitle (`heads`) when they changed; false: not made.
       takeChapterVersion: (sectionId, nodes, heads) => this.takeChapterVersion(sectionId, nodes, heads),
       backToText: () => { dialog.close(); this.view?.focus(); },
-      status: (text) => this.status(text),
+      status: (text) => {
+        const lost = unkept;
+        unkept = "";
+        if (lost) this.status(`${text} ${lost}`, "bad");
+        else this.status(text);
+      },
       goToText: (place) => {                     // closes the panel and selects a place of the text
         dialog.close();
         return this.goToText(place.sectionId, place.nodeId, place.runIndex, place.charOffset, place.length);
@@ -96,7 +102,12 @@ export const panelMethods = {
       onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown
       close: () => { if (this.dock?.box === box) this.closeDock(); },
       designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
-      status: (text) => this.status(text),
+      status: (text) => {
+        const lost = unkept;
+        unkept = "";
+        if (lost) this.status(`${text} ${lost}`, "bad");
+        else this.status(text);
+      },
       openPanel: (title) => { const other = this.panels.find((p) => p.title === title); if (other) this.showPanel(other); },
     };
     if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));

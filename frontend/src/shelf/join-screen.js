@@ -133,7 +133,9 @@ export function showJoin(place, onClose) {
       if (!payload.fresh) chapter?.resend();
     },
     closed(payload) {
-      say(kClosedWords[payload.reason] || "The session has ended.", "bad");
+      // Edits the host turned down (its book being closed) are said lost with it.
+      const unkept = payload.reason === "unconfirmedEdits" ? "" : chapter?.ended() ?? "";
+      say(`${kClosedWords[payload.reason] || "The session has ended."}${unkept ? ` ${unkept}` : ""}`, "bad");
       chapter?.view.setProps({ editable: () => false });
       tell("closed");
       leave.textContent = "Back to your books";

@@ -11,6 +11,15 @@ import { countInBlocks, matches, matchingBlock, replaceInBlocks, replaceInKept, 
 import { el } from "../form.js";
 import { counted } from "../../ui/counted.js";
 
+// While the book is being closed or read anew it takes no edits: nothing is replaced, anywhere
+// (the open chapter nor the others), and the room says why. Answers whether it takes them.
+function takesEdits(bar) {
+  if (bar.room.takesEdits?.() !== false) return true;
+  bar.room.editsRefused?.();
+  bar.say("Nothing replaced");
+  return false;
+}
+
 export class FindBar {
   constructor(room) {
     this.room = room;
@@ -172,7 +181,7 @@ export class FindBar {
 
   replaceOne() {
     const view = this.room.view, query = this.query;
-    if (!view || !query) return;
+    if (!view || !query || !takesEdits(this)) return;
     const { from, to } = view.state.selection;
     const hit = matches(view.state.doc, query).find((m) => m.from === from && m.to === to);
     if (hit) view.dispatch(view.state.tr.insertText(this.replacement.value, from, to));
@@ -183,7 +192,7 @@ export class FindBar {
   // so that one undo puts all of them back.
   replaceAll() {
     const room = this.room, query = this.query, replacement = this.replacement.value;
-    if (!query) return;
+    if (!query || !takesEdits(this)) return;
     // The open chapter's blocks as they were: its undo is the editor's own while it stays open,
     // and these once another chapter was opened.
     room.flush();

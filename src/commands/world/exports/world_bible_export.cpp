@@ -149,7 +149,9 @@ Result<void> write_bible_export(const fs::path& output, const std::string& markd
 
   auto previous = existing_output_hash(*target);
   if (!previous) return std::move(previous).take_error();
-  std::vector<p::FileChange> files = {{kOutputOwner, file_name, *previous, markdown}};
+  // The pictures go down before the Markdown that names them (the changes are applied in turn):
+  // a reader who opens the Markdown as soon as it stands finds every picture it names.
+  std::vector<p::FileChange> files;
   // The picture folder first: a file in its place is named as such, not as a failed look inside it.
   std::vector<p::DirectoryChange> directories;
   if (!illustrations.empty()) {
@@ -176,6 +178,7 @@ Result<void> write_bible_export(const fs::path& output, const std::string& markd
           "A captured Bible picture conflicts with an existing output file. Choose another output folder.");
     }
   }
+  files.push_back({kOutputOwner, file_name, *previous, markdown});
   return p::commit_file_transaction(transaction, owners, files, directories);
 }
 

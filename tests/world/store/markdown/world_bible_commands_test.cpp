@@ -254,6 +254,39 @@ TEST_F(BibleCommandTest, PicturesAreWrittenOnceAndNeverOverAnotherFile) {
             "The Bible picture belongs to a different branch. Rebuild the Bible before exporting.");
 }
 
+// A reader who opens the Markdown while it is being exported finds every picture it names: the
+// pictures stand before the Markdown does.
+fs::path bible_being_written;
+std::vector<fs::path> pictures_it_names;
+bool markdown_seen_without_a_picture = false;
+
+TEST_F(BibleCommandTest, TheMarkdownAppearsOnlyOnceThePicturesItNamesStand) {
+  const std::string first = png_picture(10);
+  const std::string second = png_picture(20);
+  const std::string bible =
+      built_bible(R"([{"id":"a","title":"Map","body":"","illustration":)" + illustration_json(first, "The map") +
+                  R"(},{"id":"b","title":"Coast","body":"","illustration":)" +
+                  illustration_json(second, "The coast") + "}]");
+  const fs::path world_file = world_with(bible);
+  const fs::path out = root() / "out";
+  fs::create_directories(out);
+  bible_being_written = out / "bible.md";
+  pictures_it_names.clear();
+  for (const std::string* png : {&first, &second})
+    pictures_it_names.push_back(out / "bible-assets" / (persistence::content_hash_hex(*png) + ".png"));
+  markdown_seen_without_a_picture = false;
+  persistence::set_storage_step_hook([](const char* step) {
+    if (std::string_view(step) != "slot:renamed" || !fs::exists(bible_being_written)) return;
+    for (const fs::path& picture : pictures_it_names)
+      if (!fs::exists(picture)) markdown_seen_without_a_picture = true;
+  });
+  const auto exported = call("world_export_bible", export_args(world_file, bible, out / "bible.md"));
+  persistence::set_storage_step_hook(nullptr);
+  ASSERT_TRUE(exported);
+  EXPECT_FALSE(markdown_seen_without_a_picture);
+  for (const fs::path& picture : pictures_it_names) EXPECT_TRUE(fs::exists(picture)) << picture;
+}
+
 // Books of a series with their scenes, for the bible's sources.
 class BibleSourcesTest : public BibleCommandTest {
  protected:

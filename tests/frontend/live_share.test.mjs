@@ -244,7 +244,7 @@ test("a note card the host cuts takes its call on every guest too, and a call a 
   kept.state = state;
   hub.localChange(shared, cut, transactions);
   for (const payload of sent.splice(0)) assert.ok(g.receive(payload));
-  assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After[1].", "1"]);
+  assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After[2].", "2"]);
   assert.deepEqual(read(g.view.state.doc), read(kept.state.doc));
 
   // The guest's Backspace just after the other call.
@@ -797,6 +797,7 @@ test("a guest's undo of a Remove or a cut after the host added a note and took i
   const rows = [
     ["", ["gremove", "add", "gundo"], "1,2 | 3,4,5 | 6 | 7", "new:3 b0:4 b1:5"],
     ["", ["gcut", "add", "gundo"], "1,2 | 3,4,5 | 6 | 7", "new:3 b0:4 b1:5"],
+    ["continuous", ["gcut", "add", "undo", "gundo"], "1,2 | 4,3 | 5 | 6", "b1:4 b0:3"],
   ];
   for (const [scheme, steps, numbers, shared] of rows) {
     const how = `"${scheme}": ${steps.join(", ")}`;

@@ -244,7 +244,7 @@ test("a note card the host cuts takes its call on every guest too, and a call a 
   kept.state = state;
   hub.localChange(shared, cut, transactions);
   for (const payload of sent.splice(0)) assert.ok(g.receive(payload));
-  assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After[1].", "1"]);
+  assert.deepEqual(read(kept.state.doc), ["Sound ships.", "After[2].", "2"]);
   assert.deepEqual(read(g.view.state.doc), read(kept.state.doc));
 
   // The guest's Backspace just after the other call.
@@ -810,4 +810,54 @@ test("a guest's batch turned down while the book is being left or read anew reac
   g.view.dispatch(typed(g.view.state, "B", -1));
   for (const o of outbox.splice(0)) hub.guestOp("g1", o);
   assert.equal(g.ended(), "Your latest edits had not reached the host and were not kept.");
+});
+
+test("a guest's undo of a Remove or a cut after the host added a note and took it back leaves one card for each call, numbered as print counts them", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `On ${id}.` }] });
+  const chapter = (id, word, markers) => ({ kind: "chapter", id, title: id, nodes: [
+    { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, ...markers.flatMap((m, k) => [{ text: m, footnoteRef: `${id}${k}` }, { text: " w" }]), { text: "." }] },
+    ...markers.map((m, k) => note(`${id}${k}`, m))] });
+  const cards = (doc) => blocksFromDoc(doc).filter((b) => b.kind === "Footnote").map((b) => `${b.id.length > 2 ? "new" : b.id}:${b.marker}`).join(" ");
+  // Each row: the "Footnote numbers" chosen, the steps (g: the guest's), the book's numbers after them
+  // and the shared chapter's cards.
+  const rows = [
+    ["", ["gremove", "add", "gundo"], "1,2 | 3,4,5 | 6 | 7", "new:3 b0:4 b1:5"],
+    ["", ["gcut", "add", "gundo"], "1,2 | 3,4,5 | 6 | 7", "new:3 b0:4 b1:5"],
+    ["continuous", ["gcut", "add", "undo", "gundo"], "1,2 | 4,3 | 5 | 6", "b1:4 b0:3"],
+  ];
+  for (const [scheme, steps, numbers, shared] of rows) {
+    const how = `"${scheme}": ${steps.join(", ")}`;
+    const sections = ["Alpha", "Bravo", "Charl", "Delta"].map((word, i) => chapter("abcd"[i], word, [["1", "2"], ["3", "4"], ["5"], ["6"]][i]));
+    const b = sections[1];
+    const room = roomOf(sections, b);
+    Object.assign(room, { commentThreads: [], changed() {}, pending: { size: 0, has: () => false } });
+    for (const name of ["insertNote", "signsScheme", "keepStep", "chapterNow"]) if (Room.prototype[name]) room[name] = Room.prototype[name].bind(room);
+    Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: scheme }], activeStyleProfileId: "s" });
+    const kept = room.keptFor(b);
+    const sent = [], outbox = [];
+    const hub = new LiveHub(room, b, (payload) => sent.push(payload));
+    room.liveShare = hub;
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
+      dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.keepStep(b, kept, tr, state, transactions); hub.localChange(b, tr, transactions); } };
+    const g = sharedGuest(hub.snapshot(), "g1", outbox);
+    const first = (doc) => { let at = null; doc.forEach((n, pos) => { if (n.attrs.block?.kind === "Footnote") at ??= pos; }); return at; };
+    const act = {
+      add: () => { room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3))); room.insertNote("Footnote"); },  // at "Br|avo"
+      undo: () => undo(room.view.state, room.view.dispatch),
+      gremove: () => g.view.dispatch(removeCard(g.view.state, first(g.view.state.doc))),
+      gcut: () => g.view.dispatch(g.view.state.tr.setSelection(NodeSelection.create(g.view.state.doc, first(g.view.state.doc))).deleteSelection()),
+      gundo: () => undo(g.view.state, (tr) => g.view.dispatch(tr)),
+    };
+    for (const name of steps) {
+      act[name]();
+      for (let i = 0; i < 3; i++) {
+        for (const o of outbox.splice(0)) hub.guestOp("g1", o);
+        for (const payload of sent.splice(0)) g.receive(payload);
+      }
+    }
+    assert.equal(cards(kept.state.doc), shared, how);
+    assert.deepEqual(blocksFromDoc(g.view.state.doc), blocksFromDoc(kept.state.doc), `${how}: the guest follows`);
+    for (const s of sections) room.flush(s);
+    assert.equal(sections.map((s) => s.nodes.filter((n) => n.kind === "Footnote").map((n) => n.marker).join(",")).join(" | "), numbers, how);
+  }
 });

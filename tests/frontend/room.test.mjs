@@ -595,7 +595,7 @@ test("notes added, undone, redone and removed across chapters in any order leave
     { kind: "paragraph", id: `p${id}`, runs: [{ text: word }, { text: marker, footnoteRef: `n${id}` }, { text: "." }] }, note(`n${id}`, marker)] });
   // Each row: the steps, and (when given) the numbers the book ends with, chapter by chapter.
   const rows = [
-    [["add a", "add b", "add c", "undo a", "remove b"], "1 | 2 | 3,4"],
+    [["add a", "add b", "add c", "undo a", "remove b"], "1 | 3 | 4,5"],
     [["add a", "add b", "undo b", "undo a"], "1 | 2 | 3"],
     [["add a", "add b", "add c", "undo b", "undo a", "redo a", "redo b"]],
     [["add a", "add b", "undo a", "add c", "remove b", "redo a"]],
@@ -607,7 +607,7 @@ test("notes added, undone, redone and removed across chapters in any order leave
     const byId = Object.fromEntries(sections.map((s) => [s.id, s]));
     const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current: null,
       pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
-    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes"]) room[name] = Room.prototype[name].bind(room);
     const open = (s) => {
       room.flush(room.current);
       room.current = s;
@@ -2037,8 +2037,6 @@ test("note cards cut out alone take their calls, and one undo brings both back",
     [["cut c"], "1,2 | 3 |  | 4"],
     [["cut c", "add a", "undo c"], "1,2,3 | 4 | 5,6 | 7"],
     [["cut b", "add a", "undo a", "undo b"], "1,2 | 3 | 4,5 | 6"],
-    // A card cut out of a selection numbers the notes after it down as its Remove does, in one undo step.
-    [["cut1 c"], "1,2 | 3 | 4 | 5"], [["cut1 a", "undo a"], "1,2 | 3 | 4,5 | 6"], [["open c", "cut1 a"], "1 | 2 | 3,4 | 5"],
   ];
   for (const [steps, ends] of rows) {
     const book = fourNotedChapters();

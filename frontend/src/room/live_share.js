@@ -50,6 +50,18 @@ function pastedKinds(was, doc) {
   return new Set([...noteCards(doc)].filter(([id]) => !had.has(id)).map(([, block]) => block.kind));
 }
 
+// Whether the numbered notes of each of `kinds` in `doc` read one after another, none twice.
+function inOrderNumbers(doc, kinds) {
+  const last = new Map();
+  for (const block of noteCards(doc).values()) {
+    const marker = block.marker?.trim() ?? "";
+    if (!kinds.has(block.kind) || !/^\d+$/.test(marker)) continue;
+    if (Number(marker) <= (last.get(block.kind) ?? 0)) return false;
+    last.set(block.kind, Number(marker));
+  }
+  return true;
+}
+
 // The note cards `doc` no longer holds of those `was` held, one of each kind.
 function takenNotes(was, doc) {
   const now = noteCards(doc), kinds = new Map();
@@ -295,9 +307,10 @@ export class LiveHub {
     // it changed, though the host's numbering of it is no step of the guest's history).
     // Under "As written" a batch of the guest's undo or redo alone gives back the notes it brings
     // as they stood when they were taken, as the host's own undo does: the guest's history holds
-    // every number its Remove or cut changed, and no number of the host's was made for them.
+    // every number its Remove or cut changed, and no number of the host's was made for them. A
+    // note the host added meanwhile took one of those numbers: then they are numbered on as a paste's.
     const kinds = pastedKinds(kept.state.doc, tr.doc);
-    const asTaken = op.history === true && chosen !== "continuous" && chosen !== "per_chapter";
+    const asTaken = op.history === true && chosen !== "continuous" && chosen !== "per_chapter" && inOrderNumbers(tr.doc, kinds);
     if (kinds.size && !asTaken) this.room.placePastedNotes(tr, kept.state.doc, [], kinds, this.section);
     tr.setMeta(remoteMeta, true).setMeta("addToHistory", false);
     // The guest is told what its paste lost, in the words the host's own paste says it in: before

@@ -9,7 +9,7 @@
 // the steps its own edit took (those carry addToHistory false); an undo puts back what was.
 import { Plugin } from "prosemirror-state";
 import { runKeys, schema } from "../editor/schema.js";
-import { cardsRemoved, takeCalls } from "./note_numbers.js";
+import { takeCalls } from "./note_numbers.js";
 import { windowMeta } from "../chapter_window.js";
 import { historyMeta } from "../outline/chapter_history.js";
 
@@ -202,11 +202,7 @@ export function noteCardsPlugin(history = null, calledBeyond = () => new Set()) 
       const callless = [...calls].filter((ref) => !shownCalls.has(ref) && !beyond.has(ref) && shownCards.has(ref)).map((ref) => shownCards.get(ref));
       // From the end back, so that the places still to change stay where they are.
       for (const { node, pos } of callless.sort((a, b) => b.pos - a.pos)) tr.delete(pos, pos + node.nodeSize);
-      // A card taken out of a selection (cut or deleted) goes as by its Remove: its calls with it,
-      // and the notes after it numbered down in the same undo step.
-      const taken = [...cards].filter(([ref]) => !shownCards.has(ref) && shownCalls.has(ref)).map(([, block]) => block);
-      for (const block of taken) takeCalls(tr, block);
-      if (taken.length) cardsRemoved(tr, taken);
+      for (const [ref, block] of cards) if (!shownCards.has(ref) && shownCalls.has(ref)) takeCalls(tr, block);
       return tr.docChanged ? tr : null;
     },
   });

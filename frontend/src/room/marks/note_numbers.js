@@ -418,22 +418,16 @@ export function placePastedNotes(tr, before, cards, kinds, books = {}) {
   return through;
 }
 
-// The meta of a step that took away note cards by a card's Remove (or Delete on the selected
-// card), or out of a selection cut or deleted: the cards' records.
+// The meta of a step that took away a card by its Remove (or Delete on the selected card): the
+// card's record.
 const cardRemovedMeta = "sorvel-card-removed";
-
-// Marks `tr` as the step that took away the note cards `blocks` (records), whose later notes are
-// then numbered down in the same undo step (removedNotesPlugin).
-export function cardsRemoved(tr, blocks) {
-  return tr.setMeta(cardRemovedMeta, [...(tr.getMeta(cardRemovedMeta) ?? []), ...blocks]);
-}
 
 // The step that takes away the card at `pos` and, for a footnote or endnote, its calls with it,
 // so that one undo brings back both and the text keeps no number calling a note that is gone.
 // The notes after it are numbered down in the same undo step (removedNotesPlugin).
 export function removeCard(state, pos) {
   const card = state.doc.nodeAt(pos);
-  return cardsRemoved(takeCalls(state.tr.delete(pos, pos + card.nodeSize), card.attrs.block), [card.attrs.block]);
+  return takeCalls(state.tr.delete(pos, pos + card.nodeSize), card.attrs.block).setMeta(cardRemovedMeta, card.attrs.block);
 }
 
 // Numbers, on `tr`, the chapter's notes of the kind of `block` (a note whose card and calls were
@@ -454,14 +448,10 @@ export function numberAfterRemoval(tr, before, block, book = null) {
 export function removedNotesPlugin(notesRemoved = numberAfterRemoval) {
   return new Plugin({
     appendTransaction(trs, before, state) {
-      const blocks = trs.flatMap((t) => t.getMeta(cardRemovedMeta) ?? []);
-      if (!blocks.length) return null;
+      const removal = trs.find((t) => t.getMeta(cardRemovedMeta));
+      if (!removal) return null;
       const tr = state.tr;
-      // One count per kind: a numbered note stands for its kind when one went (a sign alone
-      // changes no number "As written").
-      const kinds = new Map();
-      for (const block of blocks) if (!kinds.has(block.kind) || digits.test(block.marker?.trim() ?? "")) kinds.set(block.kind, block);
-      for (const block of kinds.values()) notesRemoved(tr, before.doc, block);
+      notesRemoved(tr, before.doc, removal.getMeta(cardRemovedMeta));
       return tr.docChanged || tr.getMeta(beyondMeta) ? tr : null;
     },
   });

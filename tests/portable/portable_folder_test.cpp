@@ -1979,6 +1979,13 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
                   {paragraph("m", "3. Rain fell."), a, items("numbered", {"Cast off", "Row"}),
                    paragraph("n", "\xE2\x80\xA2 Salt."), z},
                   {a, items("numbered", {"Salt.", "Cast off", "Rain fell, at dawn.", "Row"}), z}});
+  // The same typed as the list's first item while two later paragraphs change places: the list's
+  // last item, numbered on after the list's others, is no paragraph either.
+  const auto quay = paragraph("q", "Quay tar tar.");
+  rows.push_back(
+      {both,
+       {a, paragraph("m", "3. Quay."), b, items("numbered", {"Lamp wind lamp", "Off"}), quay, c, z},
+       {a, b, items("numbered", {"Quay. Rain dawn.", "Lamp wind lamp", "Off"}), c, quay, z}});
   const auto night = paragraph("m", "Lamp oil for the night and the long road home.");
   rows.push_back(
       {both,

@@ -1611,7 +1611,14 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             return other && (*other == kBullet) == (*mark == kBullet);
           };
           const bool among = k > 0 && k + 1 < kept.size() && line_of_list(k - 1) && line_of_list(k + 1);
-          bool item = list != nullptr && reads_as_item(*list, among);
+          // A line after a list already read is tried against that list's items as the book has
+          // them too: a list read short of its last item leaves that item a line of its own,
+          // numbered on after the others, and it is still the list's.
+          const auto* read_before = k > 0 && kept_from[k - 1]
+                                        ? std::get_if<model::ListBlock>(&(*nodes)[*kept_from[k - 1]])
+                                        : nullptr;
+          bool item = (list != nullptr && reads_as_item(*list, among)) ||
+                      (read_before != nullptr && reads_as_item(*read_before, among));
           for (std::size_t i = 0; list == nullptr && !item && i < nodes->size(); ++i)
             if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]); other && !used[i])
               item = reads_as_item(*other, false);

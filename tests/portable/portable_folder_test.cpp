@@ -1973,12 +1973,24 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
                   {a, paragraph("m", "3. Go now."), b, cast_row, z},
                   {a, b, cast_row, paragraph("m", "3. Go now, she said."), z},
                   3});
+  rows.push_back(
+      {both,
+       {a, paragraph("m", "3. Go now."), b, cast_row, z},
+       {a, b, items("numbered", {"Cast off", "Row hard"}), paragraph("m", "3. Go now, she said."), z},
+       3});
   // A numbered paragraph deleted and its words typed as a list's new middle item, the list's
   // later items numbered on after it: the list's items, none of them a paragraph.
   rows.push_back({both,
                   {paragraph("m", "3. Rain fell."), a, items("numbered", {"Cast off", "Row"}),
                    paragraph("n", "\xE2\x80\xA2 Salt."), z},
                   {a, items("numbered", {"Salt.", "Cast off", "Rain fell, at dawn.", "Row"}), z}});
+  // The same typed as the list's first item while two later paragraphs change places: the list's
+  // last item, numbered on after the list's others, is no paragraph either.
+  const auto quay = paragraph("q", "Quay tar tar.");
+  rows.push_back(
+      {both,
+       {a, paragraph("m", "3. Quay."), b, items("numbered", {"Lamp wind lamp", "Off"}), quay, c, z},
+       {a, b, items("numbered", {"Quay. Rain dawn.", "Lamp wind lamp", "Off"}), c, quay, z}});
   const auto night = paragraph("m", "Lamp oil for the night and the long road home.");
   rows.push_back(
       {both,

@@ -1532,9 +1532,12 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           const auto* next = k + 1 < kept.size() && !kept_from[k + 1]
                                  ? std::get_if<model::Paragraph>(&kept[k + 1])
                                  : nullptr;
-          continues = (next == nullptr || !item_mark(*next, number + 1)) &&
-                      (in_turn || (before != nullptr && number > 1 && before->items.size() == number - 1 &&
-                                   (before->list_type == "numbered" || before->list_type == "ordered")));
+          const auto* last =
+              k > 0 && !kept_from[k - 1] ? std::get_if<model::Paragraph>(&kept[k - 1]) : nullptr;
+          continues = (next == nullptr || !item_mark(*next, number + 1)) && number > 1 &&
+                      ((last != nullptr && item_mark(*last, number - 1)) ||
+                       (before != nullptr && before->items.size() == number - 1 &&
+                        (before->list_type == "numbered" || before->list_type == "ordered")));
         }
         if (!book_marked) {
           book_marked.emplace();
@@ -1584,8 +1587,9 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           // paragraph moved after it.
           //
           // A number following the last line's in turn, that line a list's item, is the writer's
-          // numbering, unless a paragraph with that very number, moved there, stands for it: a
-          // paragraph moved after a list reads as the list's next item otherwise. A bullet the copy
+          // numbering, unless a paragraph with that very number, moved there, stands for it (after
+          // the list's last line, its words edited or not): a paragraph moved after a list reads as
+          // the list's next item otherwise. A bullet the copy
           // does not tell is the author's when no line of a list stands beside it and no bulleted
           // list of the book's is unread (its one item rewritten so): it can be no list's item.
           const bool away = b < lies->first || b >= lies->second;
@@ -1611,7 +1615,14 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
             return other && (*other == kBullet) == (*mark == kBullet);
           };
           const bool among = k > 0 && k + 1 < kept.size() && line_of_list(k - 1) && line_of_list(k + 1);
-          bool item = list != nullptr && reads_as_item(*list, among);
+          // A line after a list already read is tried against that list's items as the book has
+          // them too: a list read short of its last item leaves that item a line of its own,
+          // numbered on after the others, and it is still the list's.
+          const auto* read_before = k > 0 && kept_from[k - 1]
+                                        ? std::get_if<model::ListBlock>(&(*nodes)[*kept_from[k - 1]])
+                                        : nullptr;
+          bool item = (list != nullptr && reads_as_item(*list, among)) ||
+                      (read_before != nullptr && reads_as_item(*read_before, among));
           for (std::size_t i = 0; list == nullptr && !item && i < nodes->size(); ++i)
             if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]); other && !used[i])
               item = reads_as_item(*other, false);

@@ -14,6 +14,7 @@ import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
 import { redo, undo } from "prosemirror-history";
 import { removeCard } from "../../frontend/src/room/marks/note_numbers.js";
+import { printedOf } from "../../frontend/src/room/marks/note_signs.js";
 import { chapterState, chapterView } from "../../frontend/src/room/editor/editor.js";
 import { parseHTML } from "linkedom";
 
@@ -480,7 +481,7 @@ test("under a chosen scheme a guest shows a sign-marked note with the number the
     { text: "1", footnoteRef: "a" }, { text: " near", citationRef: "near" }, { text: "Tolls" }, { text: "*", footnoteRef: "s" },
     { text: "Clerks" }, { text: "5", footnoteRef: "b" }] }, note("s", "*"), note("b", "5")] });
   const printed = (state) => state.plugins.flatMap((p) => p.props.decorations?.call(p, state)?.find() ?? [])
-    .filter((d) => d.spec.printed !== undefined).map((d) => `${d.from === d.to ? "call" : "card"} ${d.spec.printed}`).sort();
+    .filter((d) => printedOf(d) !== undefined).map((d) => `${d.from === d.to ? "call" : "card"} ${printedOf(d)}`).sort();
   // Each row: when the guest joins (before or after the host adds a note in chapter One), the
   // number print gives the "*" then.
   for (const [how, joins] of [["joins fresh", "first"], ["joins after the host added a note in One", "after"],
@@ -518,7 +519,7 @@ test("under a chosen scheme a guest shows a sign-marked note with the number the
 test("a guest's count of footnotes follows a change it was not sent at once: \"As written\" chosen, its link down, another citation style", async () => {
   const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: `On ${id}.` }] });
   const printed = (state) => state.plugins.flatMap((p) => p.props.decorations?.call(p, state)?.find() ?? [])
-    .filter((d) => d.spec.printed !== undefined).map((d) => `${d.from === d.to ? "call" : "card"} ${d.spec.printed}`).sort();
+    .filter((d) => printedOf(d) !== undefined).map((d) => `${d.from === d.to ? "call" : "card"} ${printedOf(d)}`).sort();
   // Each row: what the host does once the guest has joined under "continuous", the number the
   // "*" of the shared chapter Two then prints with (null: its sign).
   for (const [how, change, number] of [

@@ -28,6 +28,7 @@ import { DOMParser, DOMSerializer } from "prosemirror-model";
 import { parseHTML } from "linkedom";
 import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
 import { shiftKeptNotes, shiftTransaction } from "../../frontend/src/room/marks/note_shift.js";
+import { printedOf } from "../../frontend/src/room/marks/note_signs.js";
 import { installDocument } from "./fake_dom.mjs";
 
 // Bundled into the build tree before it runs, so the fixture is found from the source folder.
@@ -1014,7 +1015,7 @@ test("under a chosen scheme the room numbers a chapter's notes among sign-marked
     for (const name of ["signsScheme", "otherChaptersNoteNumbers"]) room[name] = Room.prototype[name].bind(room);
     const state = room.keptFor(sections[0]).state;
     const signs = () => state.plugins.flatMap((p) => p.props.decorations?.call(p, state)?.find() ?? [])
-      .filter((d) => d.spec.printed !== undefined).sort((a, b) => a.from - b.from).map((d) => [d.from === d.to ? "call" : "card", d.spec.printed]);
+      .filter((d) => printedOf(d) !== undefined).sort((a, b) => a.from - b.from).map((d) => [d.from === d.to ? "call" : "card", printedOf(d)]);
     assert.deepEqual(signs(), [["call", printed.ns], ["card", printed.ns]], scheme);
     room.book.styleProfiles[0].noteNumbering = undefined;
     assert.deepEqual(signs(), [], `${scheme}, then as written`);
@@ -1122,7 +1123,7 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
       const cardsHere = [];
       state.doc.descendants((node, pos) => {
         if (node.type === schema.nodes.card) {
-          const printed = decorations.find((d) => d.from === pos && d.spec.printed !== undefined)?.spec.printed;
+          const printed = printedOf(decorations.find((d) => d.from === pos && printedOf(d) !== undefined));
           if (printed !== undefined) cardsHere.push(`${node.attrs.block.id}=${printed}`);
           return false;
         }
@@ -1130,7 +1131,7 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
         let out = "";
         node.forEach((child, offset) => {
           const at = pos + 1 + offset;
-          out += decorations.filter((d) => d.from === at && d.to === at && d.spec.printed !== undefined).map((d) => d.type.toDOM().textContent).join("");
+          out += decorations.filter((d) => d.from === at && d.to === at && printedOf(d) !== undefined).map((d) => d.type.toDOM().textContent).join("");
           if (!hidden(at)) out += child.isText ? child.text : child.attrs.text;
         });
         shownText.push(out);

@@ -3,6 +3,7 @@
 import { blockKinds, kindLabel } from "./editor/blocks.js";
 import { buildForm, el } from "./form.js";
 import { removeCard } from "./marks/note_numbers.js";
+import { printedOf } from "./marks/note_signs.js";
 
 export class CardView {
   constructor(node, view, getPos, context, decorations = []) {
@@ -68,4 +69,4 @@ export class CardView {
 }
 
 // The number print gives the card's note when it is marked by a sign (note_signs.js), or null.
-const printedNumber = (decorations) => decorations.find((d) => d.spec?.printed !== undefined)?.spec.printed ?? null;
+const printedNumber = (decorations) => printedOf(decorations.find((d) => printedOf(d) !== undefined)) ?? null;

@@ -10,6 +10,9 @@ import { signNumbers } from "./note_numbers.js";
 const white = "[\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]*";
 const edges = new RegExp(`^(${white})(.*?)(${white})$`, "su");
 
+// The number print gives a sign-marked note, as one of these decorations carries it (undefined for any other, or none).
+export const printedOf = (decoration) => decoration?.spec?.printed;
+
 // The decorations of `doc` under `scheme` (as signNumbers takes it): a call of a sign-marked
 // footnote shows the number in place of its sign where print renumbers it (a run of running text
 // whose text, white space aside, is the note's mark: words carrying the reference stay), and the

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "src/app/lifecycle/allocator_tuning.hpp"
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/export/common/pictures/base64.hpp"
@@ -33,6 +34,11 @@ namespace sorvel::print {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The allocator tuned as the program tunes it as it starts, before anything large is freed, so that
+// what a child measures is what the program would hold: once glibc has raised its mmap threshold,
+// tuning it later no longer lowers it, and large blocks freed are then kept in the heap instead.
+[[maybe_unused]] const bool tuned_as_the_program = (app::tune_allocator(), true);
 
 long status_kib(const char* field) {
   std::ifstream status("/proc/self/status");

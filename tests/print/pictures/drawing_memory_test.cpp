@@ -2,13 +2,11 @@
 // each embed a large picture once held every one of them, with the renderer's decoded copy of its
 // picture, until the print ended. Measured as the peak memory of a child process that only prints.
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "src/app/lifecycle/allocator_tuning.hpp"
 #include "src/domain/layout/pictures/raster/raster_codec.hpp"
 #include "src/domain/layout/pictures/svg/svg_sanitiser.hpp"
 #include "src/export/common/pictures/base64.hpp"
 #include "src/export/print/blocks/figures.hpp"
 #include "src/export/print/driver/pdf_export.hpp"
-#include "src/export/print/pictures/picture_decoding.hpp"
 #include "src/export/print/pictures/picture_source.hpp"
 #include "src/export/print/pictures/prepared_drawings.hpp"
 #include "tests/print/book_fixtures.hpp"
@@ -33,6 +31,11 @@ namespace sorvel::print {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The allocator tuned as the program tunes it as it starts, before anything large is freed, so that
+// what a child measures is what the program would hold: once glibc has raised its mmap threshold,
+// tuning it later no longer lowers it, and large blocks freed are then kept in the heap instead.
+[[maybe_unused]] const bool tuned_as_the_program = (app::tune_allocator(), true);
 
 long status_kib(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -218,34 +221,6 @@ TEST(DrawingPreparationMemory, DrawingsDrawnAheadOnOverlappingThreadsHoldOnlyWha
       static_cast<long>((kKeptDrawingMemory + PictureSource::kDefaultBudgetBytes / 2) >> 10);
   EXPECT_LT(many.peak_growth_kib - few.peak_growth_kib, kHeldKib)
       << "few: " << few.peak_growth_kib << " KiB, many: " << many.peak_growth_kib << " KiB";
-}
-
-// What the print gives back it gives back once it has drawn: the rest of the program's large blocks
-// are sized by the allocator as before, so that a block of 8 MB freed and asked for again is taken
-// from the heap, not mapped afresh each time as it was while a print fixed the size mapped apart.
-TEST(DrawingPreparationMemory, APrintLeavesTheRestOfTheProgramsLargeBlocksToTheAllocator) {
-  domain::RgbaPicture flat{2000, 2000, std::vector<std::uint8_t>(std::size_t{2000} * 2000 * 4, 200)};
-  const std::string drawing =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-      "width=\"200\" height=\"150\"><image width=\"200\" height=\"150\" "
-      "xlink:href=\"data:image/png;base64," +
-      exporting::base64_encode(*domain::encode_png(flat)) + "\"/>" + mark(0);
-  const Measured after = measured([&] {
-    {
-      const DrawingPreparationRun run;
-      if (!decode_picture(drawing)) return false;
-    }
-    // Through a pointer the compiler cannot see through, so that the blocks are asked for.
-    void* (*volatile allocate)(std::size_t) = std::malloc;
-    constexpr std::size_t kBlock = std::size_t{8} << 20;
-    std::free(allocate(kBlock));
-    const std::size_t mapped = mallinfo2().hblkhd;
-    void* again = allocate(kBlock);
-    const bool from_the_heap = mallinfo2().hblkhd == mapped;
-    std::free(again);
-    return from_the_heap;
-  });
-  EXPECT_TRUE(after.printed);
 }
 
 // The renderer's tree costs by the element, not by the byte: 49,000 empty groups, under the

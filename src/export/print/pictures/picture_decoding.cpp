@@ -220,20 +220,14 @@ Result<pdfwriter::RgbaImage> decode_picture(std::string_view bytes) {
     return out;
   }
   if (domain::svg_document_bytes(bytes)) {
-    std::uint64_t held = 0;
-    auto drawn = [&]() -> Result<std::variant<domain::ReencodedPicture, std::string>> {
-      auto svg = svg_for_print(bytes);
-      if (!svg.prepared) return std::move(svg.prepared).take_error();
-      held = svg.prepared->embedded_bytes;
+    auto svg = svg_for_print(bytes);
+    if (!svg.prepared) return std::move(svg.prepared).take_error();
+    auto drawn = [&] {
       const std::lock_guard drawing(*svg.drawing);
       return domain::draw_prepared_svg(*svg.prepared);
     }();
-    if (drawn)
-      if (auto* picture = std::get_if<domain::ReencodedPicture>(&*drawn)) held += picture->decoded_bytes;
-    drawing_drawn(held);
-    if (!drawn) return std::move(drawn).take_error();
-    if (auto* code = std::get_if<std::string>(&*drawn)) return make_error(svg_refusal(*code));
-    return decode_picture(std::get<domain::ReencodedPicture>(*drawn).png);
+    if (auto* code = std::get_if<std::string>(&drawn)) return make_error(svg_refusal(*code));
+    return decode_picture(std::get<domain::ReencodedPicture>(drawn).png);
   }
   return make_error(kNotAPicture);
 }

@@ -1,11 +1,7 @@
 #include "src/export/print/pictures/prepared_drawings.hpp"
 
-#include <malloc.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
 #include <list>
 #include <optional>
 #include <string>
@@ -180,53 +176,6 @@ PreparedDrawing prepared_with(const std::string& digest, std::string_view bytes,
 }
 
 }  // namespace
-
-namespace {
-
-// The renderer decodes each picture a drawing embeds into a block of its own, 16 MB for 2000 × 2000
-// pixels, carved from the arena of the thread that draws once glibc has raised its mmap threshold
-// past such a block. A freed block stays resident in its arena for that arena's threads alone:
-// drawings drawn on threads that overlap, as they do on a busy machine, each kept their own, some
-// hundred megabytes more for a book of forty. What a drawing that held such blocks leaves free is
-// given back once what the heap holds free beyond its blocks in use has grown past a few of them
-// since it was last given back, so that a print drawing on one thread keeps reusing its blocks.
-constexpr std::uint64_t kLargeBlock = std::uint64_t{4} << 20;
-constexpr std::uint64_t kFreeHeldGrowth = std::uint64_t{16} << 20;
-
-#if defined(__GLIBC__)
-// What the process holds resident beyond the allocator's blocks in use: its code and mapped files
-// too, which change little while it draws.
-std::uint64_t held_beyond_use() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t size = 0;
-  std::uint64_t resident = 0;
-  if (!(statm >> size >> resident)) return 0;
-  resident *= static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  const struct mallinfo2 info = mallinfo2();
-  const std::uint64_t in_use = info.uordblks + info.hblkhd;
-  return resident > in_use ? resident - in_use : 0;
-}
-#endif
-
-}  // namespace
-
-void drawing_drawn(std::uint64_t held) {
-#if defined(__GLIBC__)
-  if (held < kLargeBlock) return;
-  static std::mutex lock;
-  static std::optional<std::uint64_t> since_given_back;
-  const std::lock_guard guard(lock);
-  const std::uint64_t now = held_beyond_use();
-  if (!since_given_back || now < *since_given_back) {
-    since_given_back = now;
-  } else if (now > *since_given_back + kFreeHeldGrowth) {
-    malloc_trim(0);
-    since_given_back = held_beyond_use();
-  }
-#else
-  (void)held;
-#endif
-}
 
 PreparedDrawing prepared_drawing(std::string_view bytes, const PrepareDrawing& prepare) {
   return prepared_with(digest_of(bytes), bytes, prepare);

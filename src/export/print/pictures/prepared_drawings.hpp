@@ -57,8 +57,5 @@ using PrepareDrawing = std::function<Result<domain::PreparedSvg>(std::string_vie
 PreparedDrawing prepared_drawing(std::string_view bytes, const PrepareDrawing& prepare);
 // The size of that drawing, kept for the run even once the drawing is let go.
 Result<DrawingSize> prepared_drawing_size(std::string_view bytes, const PrepareDrawing& prepare);
-// Told once a drawing is drawn, with what it `held` of large blocks (its embedded pictures decoded
-// and its own pixels): gives back to the system what such drawings left free once it has grown.
-void drawing_drawn(std::uint64_t held);
 
 }  // namespace sorvel::print

@@ -2604,3 +2604,22 @@ test("what was typed while a panel's other draft was read is said lost beside th
     bridge.invoke = invoke;
   }
 });
+
+test("a docked panel's word goes on the room's status line", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  const place = doc.createElement("div");
+  place.className = "room";
+  doc.body.append(place);
+  let said = "never said";
+  const room = Object.assign(Object.create(Room.prototype), {
+    host: doc.body, path: "/b", book: { id: "a", sections: [] }, pending: { size: 0 }, whole: Promise.resolve(true),
+    current: null, changes: 0, statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"),
+    panels: [{ title: "Dock", docked: true, mount: async (box, context) => {
+      try { context.status("Page shown."); said = room.statusSaved.textContent; } catch (e) { said = String(e); }
+    } }] });
+  room.host.querySelector = (s) => (s === ".room" ? place : null);
+  room.toggleDock(room.panels[0]);
+  for (let i = 0; i < 10; i++) await new Promise((r) => setImmediate(r));
+  assert.equal(said, "Page shown.");
+});

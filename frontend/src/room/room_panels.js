@@ -102,12 +102,7 @@ export const panelMethods = {
       onChange: (listener) => listeners.add(listener),  // called with the open section after each edit and section shown
       close: () => { if (this.dock?.box === box) this.closeDock(); },
       designChanged: () => this.designChanged(),  // the book's design changed: the text is set anew
-      status: (text) => {
-        const lost = unkept;
-        unkept = "";
-        if (lost) this.status(`${text} ${lost}`, "bad");
-        else this.status(text);
-      },
+      status: (text) => this.status(text),
       openPanel: (title) => { const other = this.panels.find((p) => p.title === title); if (other) this.showPanel(other); },
     };
     if (this.pending.size) box.append(el("p", { class: "status info" }, "Reading the rest of the book…"));

@@ -810,7 +810,7 @@ test("a guest's batch turned down while the book is being left or read anew reac
   const g = sharedGuest(hub.snapshot(), "g1", outbox);
   g.view.dispatch(typed(g.view.state, "B", -1));
   for (const o of outbox.splice(0)) hub.guestOp("g1", o);
-  assert.equal(g.ended(), "Your latest edits had not reached the host and were not kept.");
+  assert.equal(g.ended(), "Your latest edits may not have reached the host.");
 });
 
 test("a guest's undo of a Remove or a cut after the host added a note and took it back leaves one card for each call, numbered as print counts them", () => {

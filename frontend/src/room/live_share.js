@@ -25,6 +25,8 @@ const remoteMeta = "sorvelLiveShareRemote";
 
 export const kTooLongWords = "This chapter is too long to share live; split it first.";
 const kNotKeptWords = "Your latest edits had not reached the host and were not kept.";
+// Said when a session ends while edits are unconfirmed: the host may have taken them or not.
+const kMayNotHaveWords = "Your latest edits may not have reached the host.";
 const kRestartedWords = `The host changed this chapter as a whole, so it starts again from the host’s text. ${kNotKeptWords}`;
 
 // A chapter the editor holds only a window of cannot be shared: guests would see the window
@@ -519,10 +521,10 @@ export class SharedChapter {
     this.flushSteps();
   }
 
-  // The session ended: what the guest is to be told of its edits the host had not taken (turned
-  // down while the book was being left), which are not kept; "" when it holds none.
+  // The session ended: what the guest is told of edits it still holds unconfirmed (turned down
+  // while the host's book was being left, or cut off with the link: either may be), "" for none.
   ended() {
-    return sendableSteps(this.view.state) ? kNotKeptWords : "";
+    return sendableSteps(this.view.state) ? kMayNotHaveWords : "";
   }
 
   focus() {

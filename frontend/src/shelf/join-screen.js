@@ -133,7 +133,7 @@ export function showJoin(place, onClose) {
       if (!payload.fresh) chapter?.resend();
     },
     closed(payload) {
-      // Edits the host turned down (its book being closed) are said lost with it.
+      // Edits still unconfirmed (turned down while the host's book was closed, or cut off) are said.
       const unkept = payload.reason === "unconfirmedEdits" ? "" : chapter?.ended() ?? "";
       say(`${kClosedWords[payload.reason] || "The session has ended."}${unkept ? ` ${unkept}` : ""}`, "bad");
       chapter?.view.setProps({ editable: () => false });

@@ -1973,11 +1973,6 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
                   {a, paragraph("m", "3. Go now."), b, cast_row, z},
                   {a, b, cast_row, paragraph("m", "3. Go now, she said."), z},
                   3});
-  rows.push_back(
-      {both,
-       {a, paragraph("m", "3. Go now."), b, cast_row, z},
-       {a, b, items("numbered", {"Cast off", "Row hard"}), paragraph("m", "3. Go now, she said."), z},
-       3});
   // A numbered paragraph deleted and its words typed as a list's new middle item, the list's
   // later items numbered on after it: the list's items, none of them a paragraph.
   rows.push_back({both,

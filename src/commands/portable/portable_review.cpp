@@ -1532,12 +1532,9 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           const auto* next = k + 1 < kept.size() && !kept_from[k + 1]
                                  ? std::get_if<model::Paragraph>(&kept[k + 1])
                                  : nullptr;
-          const auto* last =
-              k > 0 && !kept_from[k - 1] ? std::get_if<model::Paragraph>(&kept[k - 1]) : nullptr;
-          continues = (next == nullptr || !item_mark(*next, number + 1)) && number > 1 &&
-                      ((last != nullptr && item_mark(*last, number - 1)) ||
-                       (before != nullptr && before->items.size() == number - 1 &&
-                        (before->list_type == "numbered" || before->list_type == "ordered")));
+          continues = (next == nullptr || !item_mark(*next, number + 1)) &&
+                      (in_turn || (before != nullptr && number > 1 && before->items.size() == number - 1 &&
+                                   (before->list_type == "numbered" || before->list_type == "ordered")));
         }
         if (!book_marked) {
           book_marked.emplace();
@@ -1587,9 +1584,8 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           // paragraph moved after it.
           //
           // A number following the last line's in turn, that line a list's item, is the writer's
-          // numbering, unless a paragraph with that very number, moved there, stands for it (after
-          // the list's last line, its words edited or not): a paragraph moved after a list reads as
-          // the list's next item otherwise. A bullet the copy
+          // numbering, unless a paragraph with that very number, moved there, stands for it: a
+          // paragraph moved after a list reads as the list's next item otherwise. A bullet the copy
           // does not tell is the author's when no line of a list stands beside it and no bulleted
           // list of the book's is unread (its one item rewritten so): it can be no list's item.
           const bool away = b < lies->first || b >= lies->second;

@@ -18,6 +18,7 @@
 #include "model/book/book.hpp"
 #include "model/hash/sha256.hpp"
 #include "tests/app/shell_fixture.hpp"
+#include "tests/support/command_output.hpp"
 #include "tests/support/files.hpp"
 
 namespace sorvel::app::testing {
@@ -156,6 +157,51 @@ struct PortableFolder : ShellTest {
       return std::nullopt;
     }
     return json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
+  }
+  // The book's chapters and the copy's, pair by pair: the copies written as RTF, saved again by
+  // LibreOffice Writer as an author who opens and saves them there, and read back beside the
+  // book's chapters; what each reads back as, in order (fewer when a step fails).
+  using Chapters = std::pair<std::vector<model::ContentNode>, std::vector<model::ContentNode>>;
+  std::vector<std::vector<model::ContentNode>> resaved_by_libreoffice(const std::vector<Chapters>& cases) {
+    auto chapters = [&](bool copy) {
+      book.sections.clear();
+      for (std::size_t k = 0; k < cases.size(); ++k)
+        book.sections.push_back(chapter("ch-" + std::to_string(k + 1), "Ch " + std::to_string(k + 1),
+                                        copy ? cases[k].second : cases[k].first));
+      save();
+    };
+    std::vector<std::vector<model::ContentNode>> read;
+    chapters(true);
+    if (auto connected_now = connect("rtf", root / "sync"); !connected_now) {
+      ADD_FAILURE() << connected_now.error();
+      return read;
+    }
+    const fs::path work = root / "lo";
+    fs::create_directories(work);
+    std::string names;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const std::string name = "ch" + std::to_string(k + 1) + ".rtf";
+      fs::copy_file(file_of(("00" + std::to_string(k + 1)).c_str()), work / name);
+      names += " " + name;
+    }
+    test_support::run("cd '" + work.string() + "' && HOME='" + (work / "home").string() +
+                      "' timeout 120 soffice --headless --convert-to rtf --outdir out" + names);
+    chapters(false);
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const std::string saved = slurp(work / "out" / ("ch" + std::to_string(k + 1) + ".rtf"));
+      if (saved.find("LibreOffice") == std::string::npos) {
+        ADD_FAILURE() << "chapter " << k + 1 << " was not saved by LibreOffice: " << saved;
+        return read;
+      }
+      write_text(file_of(("00" + std::to_string(k + 1)).c_str()), saved);
+      auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(k + 1) + R"("])");
+      if (!reviewed) {
+        ADD_FAILURE() << reviewed.error();
+        return read;
+      }
+      read.push_back(json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value());
+    }
+    return read;
   }
   fs::path settings_file() {
     return fs::path(std::getenv("XDG_CONFIG_HOME")) / "sorvel" / "portable-manuscripts" /

@@ -126,7 +126,7 @@ TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists
   const std::set<int> piers = {6, 20, 33, 46, 60}, points = {2, 5, 8};
   const auto a = paragraph("a", "Alpha."), b = paragraph("b", "Beta."), z = paragraph("z", "Zed.");
   // The book's chapters, then the copy's.
-  const std::vector<std::pair<std::vector<model::ContentNode>, std::vector<model::ContentNode>>> cases = {
+  const std::vector<Chapters> cases = {
       {{a, list("lp", "numbered", 80, "Call at pier ", {}), z},
        {a, list("lp", "numbered", 80, "Call at pier ", piers), z}},
       {{a, list("lp", "bulleted", 80, "Call at pier ", {}), z},
@@ -143,35 +143,11 @@ TEST_F(PortableFolder, ListsShortenedAndSavedAgainByLibreOfficeStayTheBooksLists
       // deleted: still that list.
       {{a, paragraph("m", "1. Lamp oil."), b, items("l1", "numbered", {"Cast off"}), z},
        {a, b, items("l1", "numbered", {"Lamp oil, two cans."}), z}}};
-  auto chapters = [&](bool copy) {
-    book.sections.clear();
-    for (std::size_t c = 0; c < cases.size(); ++c)
-      book.sections.push_back(chapter("ch-" + std::to_string(c + 1), "Ch " + std::to_string(c + 1),
-                                      copy ? cases[c].second : cases[c].first));
-    save();
-  };
-  chapters(true);
-  ASSERT_TRUE(connect("rtf", root / "sync"));
-  const fs::path work = root / "lo";
-  fs::create_directories(work);
-  std::string names;
-  for (std::size_t c = 0; c < cases.size(); ++c) {
-    const std::string name = "ch" + std::to_string(c + 1) + ".rtf";
-    fs::copy_file(file_of(("00" + std::to_string(c + 1)).c_str()), work / name);
-    names += " " + name;
-  }
-  test_support::run("cd '" + work.string() + "' && HOME='" + (work / "home").string() +
-                    "' timeout 120 soffice --headless --convert-to rtf --outdir out" + names);
-  chapters(false);
+  const auto read = resaved_by_libreoffice(cases);
+  ASSERT_EQ(read.size(), cases.size());
   for (std::size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE(c);
-    const std::string saved = slurp(work / "out" / ("ch" + std::to_string(c + 1) + ".rtf"));
-    ASSERT_NE(saved.find("LibreOffice"), std::string::npos) << saved;
-    write_text(file_of(("00" + std::to_string(c + 1)).c_str()), saved);
-    auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(c + 1) + R"("])");
-    ASSERT_TRUE(reviewed) << reviewed.error();
-    auto nodes = json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value();
-    EXPECT_EQ(json::write_compact(json::to_value(nodes)),
+    EXPECT_EQ(json::write_compact(json::to_value(read[c])),
               json::write_compact(json::to_value(cases[c].second)));
   }
 }
@@ -190,42 +166,18 @@ TEST_F(PortableFolder, MarkedParagraphsMovedAndSavedAgainByLibreOfficeStayParagr
           R"({"runs":[{"text":"Row"}]}]})")
           .value();
   // The book's chapters, then the copy's; the moved paragraph is the copy's fourth block.
-  const std::vector<std::pair<std::vector<model::ContentNode>, std::vector<model::ContentNode>>> cases = {
+  const std::vector<Chapters> cases = {
       {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, c, z},
        {a, b, c, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), z}},
       {{a, paragraph("m", "3. Go now."), b, rows, z},
        {a, b, rows, paragraph("m", "3. Go now, she said."), z}},
       {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, rows, z},
        {a, b, rows, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), z}}};
-  auto chapters = [&](bool copy) {
-    book.sections.clear();
-    for (std::size_t k = 0; k < cases.size(); ++k)
-      book.sections.push_back(chapter("ch-" + std::to_string(k + 1), "Ch " + std::to_string(k + 1),
-                                      copy ? cases[k].second : cases[k].first));
-    save();
-  };
-  chapters(true);
-  ASSERT_TRUE(connect("rtf", root / "sync"));
-  const fs::path work = root / "lo";
-  fs::create_directories(work);
-  std::string names;
-  for (std::size_t k = 0; k < cases.size(); ++k) {
-    const std::string name = "ch" + std::to_string(k + 1) + ".rtf";
-    fs::copy_file(file_of(("00" + std::to_string(k + 1)).c_str()), work / name);
-    names += " " + name;
-  }
-  test_support::run("cd '" + work.string() + "' && HOME='" + (work / "home").string() +
-                    "' timeout 120 soffice --headless --convert-to rtf --outdir out" + names);
-  chapters(false);
+  const auto read = resaved_by_libreoffice(cases);
+  ASSERT_EQ(read.size(), cases.size());
   for (std::size_t k = 0; k < cases.size(); ++k) {
     SCOPED_TRACE(k);
-    const std::string saved = slurp(work / "out" / ("ch" + std::to_string(k + 1) + ".rtf"));
-    ASSERT_NE(saved.find("LibreOffice"), std::string::npos) << saved;
-    write_text(file_of(("00" + std::to_string(k + 1)).c_str()), saved);
-    auto reviewed = review(R"(["draft-1","ch-)" + std::to_string(k + 1) + R"("])");
-    ASSERT_TRUE(reviewed) << reviewed.error();
-    auto back =
-        json::to_value(json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value());
+    auto back = json::to_value(read[k]);
     auto want = json::to_value(cases[k].second);
     ASSERT_EQ(back.as_array().size(), want.as_array().size()) << json::write_compact(back);
     back.as_array()[3].as_object().erase("id");

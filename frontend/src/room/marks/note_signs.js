@@ -10,13 +10,19 @@ import { signNumbers } from "./note_numbers.js";
 const white = "[\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]*";
 const edges = new RegExp(`^(${white})(.*?)(${white})$`, "su");
 
-// The number print gives a sign-marked note, as one of these decorations carries it (undefined for any other, or none).
-export const printedOf = (decoration) => decoration?.spec?.printed;
+// The number print gives the note of each decoration below, kept by the decoration's kind (which
+// stays the same as the decoration is mapped through edits).
+const printedNumbers = new WeakMap();
+const printing = (decoration, number) => (printedNumbers.set(decoration.type, number), decoration);
+
+// The number print gives a sign-marked note, as one of these decorations shows it (undefined for
+// any other decoration, or none).
+export const printedOf = (decoration) => (decoration ? printedNumbers.get(decoration.type) : undefined);
 
 // The decorations of `doc` under `scheme` (as signNumbers takes it): a call of a sign-marked
 // footnote shows the number in place of its sign where print renumbers it (a run of running text
 // whose text, white space aside, is the note's mark: words carrying the reference stay), and the
-// note's card names it (`printed` in the card's decoration).
+// note's card names it (`printedOf` the card's decoration).
 function signDecorations(doc, scheme) {
   const numbers = signNumbers(doc, "Footnote", scheme);
   if (!numbers.size) return DecorationSet.empty;
@@ -25,7 +31,7 @@ function signDecorations(doc, scheme) {
     if (node.type === schema.nodes.heading) return false;
     if (node.type === schema.nodes.card) {
       const block = node.attrs.block;
-      if (block?.kind === "Footnote" && numbers.has(block.id)) decorations.push(Decoration.node(pos, pos + node.nodeSize, {}, { printed: numbers.get(block.id).number }));
+      if (block?.kind === "Footnote" && numbers.has(block.id)) decorations.push(printing(Decoration.node(pos, pos + node.nodeSize, {}), numbers.get(block.id).number));
       return false;
     }
     const sign = numbers.get(runKeys(node)?.footnoteRef);
@@ -33,12 +39,12 @@ function signDecorations(doc, scheme) {
     const marker = sign?.marker.match(edges)[2];
     if (!marker || text !== marker) return true;
     const shown = `${lead}${sign.number}${trail}`;
-    decorations.push(Decoration.widget(pos, () => {
+    decorations.push(printing(Decoration.widget(pos, () => {
       const place = document.createElement("span");
       place.className = "run-extra noted sign-number";
       place.textContent = shown;
       return place;
-    }, { side: -1, key: `sign-${runKeys(node).footnoteRef}-${shown}`, printed: sign.number }));
+    }, { side: -1, key: `sign-${runKeys(node).footnoteRef}-${shown}` }), sign.number));
     decorations.push(Decoration.inline(pos, pos + node.nodeSize, { class: "sign-as-written" }));
     return true;
   });

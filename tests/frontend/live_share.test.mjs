@@ -825,6 +825,7 @@ test("a guest's undo of a Remove or a cut after the host added a note and took i
     ["", ["gremove", "add", "gundo"], "1,2 | 3,4,5 | 6 | 7", "new:3 b0:4 b1:5"],
     ["", ["gcut", "add", "gundo"], "1,2 | 3,4,5 | 6 | 7", "new:3 b0:4 b1:5"],
     ["continuous", ["gcut", "add", "undo", "gundo"], "1,2 | 4,3 | 5 | 6", "b1:4 b0:3"],
+    ["continuous", ["gremove", "add", "undo", "gundo"], "1,2 | 4,3 | 5 | 6", "b1:4 b0:3"],
   ];
   for (const [scheme, steps, numbers, shared] of rows) {
     const how = `"${scheme}": ${steps.join(", ")}`;

@@ -14,7 +14,7 @@ import { beyondMeta, kWindowBlocks } from "./chapter_window.js";
 import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState, notePasteRules } from "./editor/editor.js";
 import { callRefs } from "./marks/note_cards.js";
-import { takeCalls } from "./marks/note_numbers.js";
+import { numberAfterRemoval, takeCalls } from "./marks/note_numbers.js";
 import { leftOutWords } from "./marks/note_paste.js";
 import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
@@ -395,7 +395,12 @@ export class SharedChapter {
   startingState(chapter) {
     // Under a chosen "Footnote numbers" a sign-marked note shows the number the host shows it with.
     const count = noteCountRead(chapter.noteCount);
-    const base = chapterState(schema.nodeFromJSON(chapter.doc), null, undefined, undefined, () => this.count);
+    // Under a chosen "Footnote numbers" (a count held) a Remove numbers the notes after it in
+    // place: the host numbers the chapter again as it takes the batch, and an undo of the Remove
+    // mapped over the host's own renumbering of a card then leaves that card as the host made it
+    // (the host numbers the notes it brings back). Under "As written" the undo's numbers are kept.
+    const notesRemoved = (tr, before, block) => numberAfterRemoval(tr, before, block, null, this.count !== null);
+    const base = chapterState(schema.nodeFromJSON(chapter.doc), null, undefined, undefined, () => this.count, notesRemoved);
     this.count = count;
     return EditorState.create({ doc: base.doc,
       plugins: [...base.plugins, collab({ version: chapter.version, clientID: this.clientID })] });

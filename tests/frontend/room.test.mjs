@@ -852,6 +852,8 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     // Print's count holds the sign-marked notes: the later chapters follow it, not the numbers alone.
     [["remove b"], "1,2 |  | 3 | 4", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
     [["add a"], "1,2,3 | *,5 | 6 | 7", signed, "continuous"],
+    // A note's redo after an earlier chapter's Remove takes the number print's count gives it there.
+    [["add b", "undo b", "remove a", "redo b"], "1 | 2,* | 4 | 5", signOnly, "continuous"],
     // A later chapter's editor kept while an earlier note moved its numbers follows its own Remove from them.
     [["open c", "add b", "remove c"], "1,2 | 3,4 | 5 | 6"],
     // Notes cut and kept for their undo hold no number the later chapters are measured from: not

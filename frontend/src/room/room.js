@@ -1161,10 +1161,18 @@ export class Room {
       for (const s of list) {
         const nodes = shiftNoteNumbers(s.nodes, kind, 0, by);
         const cut = gone(s, kind);
-        if (nodes === s.nodes && !cut.length) continue;
-        for (const note of cut) note.number += by;
         // A chapter opened before keeps its editor, and with it its undo.
         const kept = this.states.get(s);
+        if (nodes === s.nodes && !cut.length) {
+          // No number of its own moves, but its undo learns how far the count moved: a note its
+          // redo puts back (added there, then undone) takes the number the count gives it now.
+          if (kept) {
+            shiftKeptNotes(kept, kind, by);
+            if (s === this.current) this.view?.updateState?.(kept.state);
+          }
+          continue;
+        }
+        for (const note of cut) note.number += by;
         if (kept) {
           shiftKeptNotes(kept, kind, by);
           // The numbers it holds now, which its own next step starts from: kept from before the

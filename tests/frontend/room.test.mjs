@@ -1252,7 +1252,9 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
     ["from 1", 60, "cq101", "pasted", [50, 200]], ["continuous", 60, "cq101", "added", [50, 200]],
     ["", 60, "cq60", "removed"], ["continuous", 60, "cq60", "removed"], ["per_chapter", 60, "cq60", "removed"],
     ["", 70, "cq80", "removed"], ["from 1", 70, "cq80", "removed"], ["", 70, "cq72", "added"], ["", 70, "cq72", "pasted"],
-    ["from 1", 70, "cq72", "added"], ["from 1", 70, "cq72", "pasted"]]) {
+    ["from 1", 70, "cq72", "added"], ["from 1", 70, "cq72", "pasted"],
+    // The Remove of the window's only note, none before it: the notes after the window number on from its place.
+    ["", 0, "cq0", "removed", [1, 200]], ["from 1", 0, "cq0", "removed", [1, 200]], ["continuous", 0, "cq0", "removed", [1, 200]]]) {
     const through = scheme !== "per_chapter" && scheme !== "from 1", label = `${{ "": "as written", "from 1": "as written each from 1" }[scheme] ?? scheme} from ${from} ${how}${bare ? " into a window of no notes" : ""}`;
     const sections = [chapter("a", 10, 3, 1)];
     sections.push(chapter("c", 220, 20, through ? count(sections[0]) + 1 : 1, bare));

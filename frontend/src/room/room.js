@@ -119,9 +119,10 @@ const topRecords = (doc) => { const out = []; doc.forEach((node) => { if (node.a
 // In `section` (`room`'s open chapter unless told another) when it is long, the notes of `kind`
 // in the records around the window numbered on from the window's as `tr` (a note added or pasted
 // there) leaves them: as print numbers the whole chapter under a chosen "Footnote numbers", else
-// on from the highest number before them. The records go with `tr` (beyondMeta), so that the
-// chapter's undo takes them back with the note.
-function numberBeyond(room, tr, kind, section = room.current) {
+// on from the highest number before them, or from `from` when none stands before them (the
+// window's only note removed). The records go with `tr` (beyondMeta), so that the chapter's undo
+// takes them back with the note.
+function numberBeyond(room, tr, kind, section = room.current, from = null) {
   const kept = room.states.get(section);
   if (!kept || (!kept.before.length && !kept.after.length)) return;
   const around = tr.getMeta(beyondMeta) ?? kept;  // a paste's other kind numbered already
@@ -135,8 +136,8 @@ function numberBeyond(room, tr, kind, section = room.current) {
     const given = numbersGivenBeyond(tr, kind);
     const held = [...[...numberedNotes([...around.before, ...topRecords(tr.doc)]).values()].filter((n) => n.kind === kind)
       .map((n) => n.number), ...[...given.values()].map(Number)];
-    if (!held.length) return;
-    numbers = numbersOnFrom(around.after, kind, Math.max(...held) + 1, given);
+    if (!held.length && from === null) return;
+    numbers = numbersOnFrom(around.after, kind, held.length ? Math.max(...held) + 1 : from, given);
   }
   const beyond = numberBeyondWindow(tr, kind, around.before, around.after, numbers);
   if (beyond) tr.setMeta(beyondMeta, beyond);
@@ -1244,7 +1245,9 @@ export class Room {
     const around = long ? notesBeyondWindow(before, tr.doc, kept) : kept;
     if (long) tr.setMeta(beyondMeta, around);
     numberAfterRemoval(tr, before, block, this.otherChaptersNoteNumbers(block.kind, section, around));
-    numberBeyond(this, tr, block.kind, section);
+    // With no numbered note left before them, the notes after the window go on from the removed one's number.
+    const marker = block.marker?.trim() ?? "";
+    numberBeyond(this, tr, block.kind, section, /^\d+$/.test(marker) ? Number(marker) : null);
     return tr;
   }
 

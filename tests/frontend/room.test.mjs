@@ -21,6 +21,7 @@ import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, schemeNoteNumbers, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { notedCitations } from "../../frontend/src/room/marks/citation_marks.js";
 import { Room } from "../../frontend/src/room/room.js";
+import { CardView } from "../../frontend/src/room/card.js";
 import { LiveHub } from "../../frontend/src/room/live_share.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
@@ -1111,6 +1112,14 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
       [chapter("c1", p("p1", "a", ["*", "s1"], "b", ["2", "n1"]), fn("s1", "*"), fn("n1", "2")),
         chapter("c2", p("p2", "again", ["*", "s1"], "c", [scheme === "continuous" ? "3" : "1", "n2"]), fn("n2", scheme === "continuous" ? "3" : "1"))],
       ["a1b2", scheme === "continuous" ? "again1c3" : "again1c1"], ["s1=1", ""]]),
+    // A card's record calling a note (a list's item, an epigraph's or a letter's words) keeps the
+    // mark in its field; the card names the number print gives it.
+    ["calls inside a card", "continuous", [chapter("c1", p("p", "a", ["1", "n1"]),
+      { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "*", footnoteRef: "s1" }] }, { runs: [{ text: "Salt" }, { text: "the tolls", footnoteRef: "s2" }] }] },
+      { kind: "Epigraph", id: "e", runs: [{ text: "Dues" }, { text: " * ", footnoteRef: "s2" }] },
+      { kind: "Letter", id: "t", letterType: "personal", runs: [{ text: "Dear" }, { text: "†", footnoteRef: "s3" }] },
+      fn("n1", "1"), fn("s1", "*"), fn("s2", "*"), fn("s3", "†"))],
+    ["a1"], ["l Note “*” printed as 2,e Note “*” printed as 3,t Note “†” printed as 4,s1=2,s2=3,s3=4"]],
   ];
   const got = {}, want = {};
   for (const [name, scheme, sections, text, cards] of rows) {
@@ -1127,6 +1136,10 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
         if (node.type === schema.nodes.card) {
           const printed = printedOf(decorations.find((d) => d.from === pos && printedOf(d) !== undefined));
           if (printed !== undefined) cardsHere.push(`${node.attrs.block.id}=${printed}`);
+          if (node.attrs.block.kind !== "Footnote") {
+            const card = new CardView(node, {}, () => pos, {}, decorations.filter((d) => d.from === pos));
+            for (const said of card.dom.querySelectorAll(".card-printed")) cardsHere.push(`${node.attrs.block.id} ${said.textContent}`);
+          }
           return false;
         }
         if (!node.isTextblock) return true;

@@ -27,7 +27,7 @@ import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
 import { DOMParser, DOMSerializer } from "prosemirror-model";
 import { parseHTML } from "linkedom";
-import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
+import { chapterState, chapterView, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
 import { shiftKeptNotes, shiftTransaction } from "../../frontend/src/room/marks/note_shift.js";
 import { printedOf } from "../../frontend/src/room/marks/note_signs.js";
 import { installDocument } from "./fake_dom.mjs";
@@ -1158,6 +1158,29 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
     want[name] = [text.join(" | "), cards.join(" | ")];
   }
   assert.deepEqual(got, want);
+});
+
+test("a card's printed numbers are drawn again when an edit elsewhere moves the count", (t) => {
+  const saved = { document: globalThis.document, getComputedStyle: globalThis.getComputedStyle, innerWidth: globalThis.innerWidth, innerHeight: globalThis.innerHeight };
+  t.after(() => Object.assign(globalThis, saved));
+  Object.assign(globalThis, { getComputedStyle: () => ({}), innerWidth: 1280, innerHeight: 800 });
+  const page = parseHTML("<!doctype html><html><head></head><body><div id=place></div></body></html>");
+  const rect = { left: 0, right: 0, top: 0, bottom: 0, width: 0, height: 0 };
+  Object.assign(page.document, { getSelection: () => ({ rangeCount: 0, removeAllRanges() {}, addRange() {}, collapse() {}, extend() {} }),
+    createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
+  Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect });
+  globalThis.document = page.document;
+  const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "*", footnoteRef: "s" }] },
+    { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }, { text: "*", footnoteRef: "s" }] },
+    { kind: "Footnote", id: "s", marker: "*", content: [{ text: "Dues." }] }]);
+  let count = { start: 1, seen: new Map(), markers: new Map(), noted: new Set() };
+  const view = chapterView(page.document.getElementById("place"), chapterState(doc, null, undefined, undefined, () => count), { onChange() {} });
+  const heads = () => [...view.dom.querySelectorAll(".card-printed")].map((h) => h.textContent);
+  assert.deepEqual(heads(), ["Note “*” printed as 1", "Printed as 1"]);
+  count = { ...count, start: 5 };  // a note added in an earlier chapter
+  view.dispatch(view.state.tr.insertText("x", 1));
+  assert.deepEqual(heads(), ["Note “*” printed as 5", "Printed as 5"]);
+  view.destroy();
 });
 
 test("under \"continuous\" a chapter opened before the sections ahead of it arrive counts their notes first, shown and stored", async () => {

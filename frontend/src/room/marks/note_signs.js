@@ -37,7 +37,11 @@ function signDecorations(doc, scheme) {
     if (node.type === schema.nodes.heading) return false;
     if (node.type === schema.nodes.card) {
       const block = node.attrs.block;
-      if (block?.kind === "Footnote" && numbers.has(block.id)) decorations.push(printing(Decoration.node(pos, pos + node.nodeSize, {}), numbers.get(block.id).number));
+      // Each decoration's spec names its number, so that the view draws the card again when it moves.
+      if (block?.kind === "Footnote" && numbers.has(block.id)) {
+        const number = numbers.get(block.id).number;
+        decorations.push(printing(Decoration.node(pos, pos + node.nodeSize, {}, { printedAs: number }), number));
+      }
       // A call in the card's record whose text is its note's mark: the card names the number.
       const called = calledRuns(block ?? {}).flatMap((run) => {
         const sign = numbers.get(run.footnoteRef);
@@ -45,7 +49,7 @@ function signDecorations(doc, scheme) {
         return marker && typeof run.text === "string" && run.text.match(edges)[2] === marker ? [{ marker, number: sign.number }] : [];
       });
       if (called.length) {
-        const decoration = Decoration.node(pos, pos + node.nodeSize, {});
+        const decoration = Decoration.node(pos, pos + node.nodeSize, {}, { calledAs: called.map((c) => `${c.marker}=${c.number}`).join(" ") });
         calledNumbers.set(decoration.type, called);
         decorations.push(decoration);
       }

@@ -13,8 +13,8 @@ import { collab, getVersion, receiveTransaction, sendableSteps } from "prosemirr
 import { beyondMeta, kWindowBlocks } from "./chapter_window.js";
 import { idsMeta } from "./editor/chapter_doc.js";
 import { chapterState, notePasteRules } from "./editor/editor.js";
-import { callRefs, withTypedCalls } from "./marks/note_cards.js";
-import { numberAfterRemoval, takeCalls } from "./marks/note_numbers.js";
+import { callRefs } from "./marks/note_cards.js";
+import { takeCalls } from "./marks/note_numbers.js";
 import { leftOutWords } from "./marks/note_paste.js";
 import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
@@ -62,30 +62,6 @@ function inOrderNumbers(doc, kinds) {
     last.set(block.kind, Number(marker));
   }
   return true;
-}
-
-// Gives, on `tr` (a guest's batch taken into the chapter `was`), each call showing a number the
-// number its note's card was given by the batch, as the calls of a card whose number the author
-// typed follow it (noteCardsPlugin): a batch rebased over the host's edits may have kept a Remove's
-// new number for a card and lost it for the card's call.
-function callsFollowCards(tr, was) {
-  const then = noteCards(was), typed = new Map();
-  for (const [id, block] of noteCards(tr.doc)) {
-    const marker = block.marker?.trim() ?? "";
-    if (/^\d+$/.test(marker) && then.has(id) && then.get(id).marker?.trim() !== marker) typed.set(id, marker);
-  }
-  if (!typed.size) return;
-  tr.doc.descendants((node, pos) => {
-    if (node.type === schema.nodes.card && !["Footnote", "Endnote"].includes(node.attrs.block?.kind)) {
-      const block = withTypedCalls(node.attrs.block, typed);
-      if (block !== node.attrs.block) tr.setNodeMarkup(pos, null, { ...node.attrs, block });
-    }
-    if (node.type !== schema.nodes.note_call) return;
-    const ref = node.attrs.keys?.footnoteRef ?? node.attrs.keys?.endnoteRef, shown = node.attrs.text.trim();
-    if (typed.has(ref) && /^\d+$/.test(shown) && shown !== typed.get(ref)) {
-      tr.setNodeMarkup(pos, null, { ...node.attrs, text: node.attrs.text.replace(shown, typed.get(ref)) });
-    }
-  });
 }
 
 // The note cards `doc` no longer holds of those `was` held, one of each kind.
@@ -323,7 +299,6 @@ export class LiveHub {
     // the host numbers the chapter's others in the same change as its own Remove numbers them, as
     // print counts them (a note marked by a sign among them); the guest holds the chapter alone.
     const chosen = activeProfile(this.room.book)?.noteNumbering?.trim();
-    if (chosen === "continuous" || chosen === "per_chapter") callsFollowCards(tr, kept.state.doc);
     if ((chosen === "continuous" || chosen === "per_chapter") && this.room.notesRemoved) {
       for (const block of takenNotes(kept.state.doc, tr.doc)) this.room.notesRemoved(this.section, tr, kept.state.doc, block);
     }
@@ -420,12 +395,7 @@ export class SharedChapter {
   startingState(chapter) {
     // Under a chosen "Footnote numbers" a sign-marked note shows the number the host shows it with.
     const count = noteCountRead(chapter.noteCount);
-    // Under a chosen "Footnote numbers" (a count held) a Remove numbers the notes after it in
-    // place: the host numbers the chapter again as it takes the batch, and an undo of the Remove
-    // mapped over the host's own renumbering of a card then leaves that card as the host made it
-    // (the host numbers the notes it brings back). Under "As written" the undo's numbers are kept.
-    const notesRemoved = (tr, before, block) => numberAfterRemoval(tr, before, block, null, this.count !== null);
-    const base = chapterState(schema.nodeFromJSON(chapter.doc), null, undefined, undefined, () => this.count, notesRemoved);
+    const base = chapterState(schema.nodeFromJSON(chapter.doc), null, undefined, undefined, () => this.count);
     this.count = count;
     return EditorState.create({ doc: base.doc,
       plugins: [...base.plugins, collab({ version: chapter.version, clientID: this.clientID })] });

@@ -107,7 +107,7 @@ export function withoutCalls(value, ref, marker) {
 // A copy of `value` (a card's record, or anything within it) with each call to a note of `typed`
 // (ref -> the number typed in its card) that shows a number showing that one; `value` itself when
 // none changes.
-export function withTypedCalls(value, typed) {
+function withTypedCalls(value, typed) {
   if (Array.isArray(value)) {
     const out = value.map((v) => withTypedCalls(v, typed));
     return out.some((v, i) => v !== value[i]) ? out : value;

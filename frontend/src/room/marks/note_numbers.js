@@ -14,10 +14,8 @@ const noteKinds = new Set(["Footnote", "Endnote"]);
 const noteRef = (node, key) => runKeys(node)?.[key];
 
 // Sets, on `tr`, the text of the call `node` at `pos` (a step the undo history keeps, which an
-// undo puts back as a whole). `inPlace`: a note call's text is set as an attribute of the node,
-// which an undo sets back only while the node still stands.
-function setCallText(tr, pos, node, text, inPlace = false) {
-  if (node.type === schema.nodes.note_call && inPlace) return tr.setNodeAttribute(pos, "text", text);
+// undo puts back as a whole).
+function setCallText(tr, pos, node, text) {
   if (node.type === schema.nodes.note_call) return tr.setNodeMarkup(pos, null, { ...node.attrs, text });
   return tr.replaceWith(pos, pos + node.nodeSize, schema.text(text, node.marks));
 }
@@ -297,10 +295,7 @@ export function numbersGivenBeyond(tr, kind) {
 // note marked by a sign and a citation print makes a note of take their numbers in the count too.
 // `beyond`: a long chapter's records after the editor's window, whose notes the window calls take
 // their place in the count (numbersGivenBeyond), so that the window's notes after them move on.
-// `inPlace`: each number is set as an attribute of its card or call, not by putting a new node in
-// the old one's place, so that an undo of the step, mapped over another's renumbering of the same
-// card, sets nothing rather than bringing the old card back beside it (a live-share guest's).
-function renumberNotes(tr, kind, key, first, taken, scheme = null, beyond = null, inPlace = false) {
+function renumberNotes(tr, kind, key, first, taken, scheme = null, beyond = null) {
   const { cards, calls } = notesOf(tr.doc, kind, key, scheme);
   // The scheme's count alone gives the numbers: the other chapters' stored ones may be stale.
   if (scheme) taken = new Set();
@@ -331,9 +326,8 @@ function renumberNotes(tr, kind, key, first, taken, scheme = null, beyond = null
   }
   for (const pos of new Set(calls.filter((c) => !c.node && renamed.has(c.ref)).map((c) => c.pos))) {
     changes.push({ pos, apply: () => {
-      const card = tr.doc.nodeAt(pos), block = renumberCalls(card.attrs.block, key, renamed);
-      if (inPlace) tr.setNodeAttribute(pos, "block", block);
-      else tr.setNodeMarkup(pos, null, { ...card.attrs, block });
+      const card = tr.doc.nodeAt(pos);
+      tr.setNodeMarkup(pos, null, { ...card.attrs, block: renumberCalls(card.attrs.block, key, renamed) });
     } });
   }
   for (const { ref, node, pos } of calls) {
@@ -343,15 +337,13 @@ function renumberNotes(tr, kind, key, first, taken, scheme = null, beyond = null
     if (number && shown.trim() === marker && number !== marker) {
       const lead = shown.length - shown.trimStart().length;
       const text = shown.slice(0, lead) + number + shown.slice(lead + marker.length);
-      changes.push({ pos, apply: () => setCallText(tr, pos, node, text, inPlace) });
+      changes.push({ pos, apply: () => setCallText(tr, pos, node, text) });
     }
   }
   for (const [id, { node, pos }] of cards) {
     const number = numbers.get(id);
-    if (number && number !== node.attrs.block.marker) {
-      const block = { ...node.attrs.block, marker: number };
-      changes.push({ pos, apply: () => (inPlace ? tr.setNodeAttribute(pos, "block", block) : tr.setNodeMarkup(pos, null, { ...node.attrs, block })) });
-    }
+    if (number && number !== node.attrs.block.marker)
+      changes.push({ pos, apply: () => tr.setNodeMarkup(pos, null, { ...node.attrs, block: { ...node.attrs.block, marker: number } }) });
   }
   // From the end back, so that a longer number does not move the places still to change.
   changes.sort((a, b) => b.pos - a.pos).forEach((c) => c.apply());
@@ -441,12 +433,12 @@ export function removeCard(state, pos) {
 // Numbers, on `tr`, the chapter's notes of the kind of `block` (a note whose card and calls were
 // taken out of `before`, the document as it was) anew from where its count began, so that those
 // after it move down one as they moved up when it was added. `book` as for insertNumberedNote.
-// Under "As written" a note marked by a sign changes no number. `inPlace` as for renumberNotes.
-export function numberAfterRemoval(tr, before, block, book = null, inPlace = false) {
+// Under "As written" a note marked by a sign changes no number.
+export function numberAfterRemoval(tr, before, block, book = null) {
   const key = { Footnote: "footnoteRef", Endnote: "endnoteRef" }[block?.kind];
   if (!key || (!book?.scheme && !digits.test(block.marker?.trim() ?? ""))) return tr;
   const { first, taken } = chapterNumbering(before, block.kind, key, book);
-  return renumberNotes(tr, block.kind, key, first, taken, book?.scheme, book?.beyond, inPlace);
+  return renumberNotes(tr, block.kind, key, first, taken, book?.scheme, book?.beyond);
 }
 
 // Numbers down the notes after one taken away by its card's Remove, in a step appended to the

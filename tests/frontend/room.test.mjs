@@ -1336,6 +1336,47 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
   }
 });
 
+test("the Remove of a long chapter's only note in its window numbers the notes after the window as in a short chapter, the author's own numbers kept as written", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
+  const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
+  // A chapter of `length` paragraphs, those at `at` calling notes marked `markers`.
+  const chapter = (id, length, at, markers) => ({ kind: "chapter", id, title: id, nodes: Array.from({ length }, (_, i) => {
+    const k = at.indexOf(i);
+    return k < 0 ? [para(`${id}q${i}`, `Line ${i}`)] : [para(`${id}q${i}`, `Line ${i}`, [markers[k], `${id}n${k}`]), note(`${id}n${k}`, markers[k])];
+  }).flat() });
+  const reading = (sections) => sections.map((s) => s.nodes.flatMap((b) => [
+    ...(b.kind === "Footnote" ? [`${b.id}=${b.marker}`] : []), ...(b.runs ?? []).filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)]).join(" ")).join(" | ");
+  // The middle chapter's first note, which the Remove takes, bears the author's 9.
+  const removed = (long, markers) => {
+    const sections = [chapter("a", 6, [0, 3], markers[0]), long ? chapter("c", 220, [0, 150, 180, 200], markers[1]) : chapter("c", 20, [0, 10, 15, 18], markers[1]),
+      chapter("z", 6, [0, 5], markers[2])];
+    const c = sections[1];
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: "" }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: c, commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "placePastedNotes", "keepStep",
+      "undoInChapter", "chapterNow", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(c);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
+      dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.keepStep(c, kept, tr, state, transactions); } };
+    if (long) {
+      const moved = moveWindow(kept.state, kept.before, kept.after, 0, kWindowBlocks);
+      Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
+    }
+    let card = null;
+    kept.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === "cn0") card = pos; });
+    room.view.dispatch(removeCard(kept.state, card));
+    sections.forEach((s) => room.flush(s));
+    return reading(sections);
+  };
+  for (const [label, markers, ends] of [
+    ["through the book", [["1", "2"], ["9", "4", "5", "6"], ["7", "8"]], "an0:1 an0=1 an1:2 an1=2 | cn1:4 cn1=4 cn2:5 cn2=5 cn3:6 cn3=6 | zn0:7 zn0=7 zn1:8 zn1=8"],
+    ["each chapter from 1", [["1", "2"], ["9", "2", "3", "4"], ["1", "2"]], "an0:1 an0=1 an1:2 an1=2 | cn1:2 cn1=2 cn2:3 cn2=3 cn3:4 cn3=4 | zn0:1 zn0=1 zn1:2 zn1=2"],
+  ]) {
+    assert.equal(removed(false, markers), ends, `${label}: short`);
+    assert.equal(removed(true, markers), ends, `${label}: long`);
+  }
+});
+
 test("a source removed under the notes style takes its citations out of the notes the room numbers among the book's own", async () => {
   const { installDocument } = await import("./fake_dom.mjs");
   const sourcesPanel = await import("../../frontend/src/panels/sources/sources-panel.js");

@@ -1244,10 +1244,15 @@ export class Room {
     const long = kept && (kept.before.length || kept.after.length);
     const around = long ? notesBeyondWindow(before, tr.doc, kept) : kept;
     if (long) tr.setMeta(beyondMeta, around);
-    numberAfterRemoval(tr, before, block, this.otherChaptersNoteNumbers(block.kind, section, around));
-    // With no numbered note left before them, the notes after the window go on from the removed one's number.
+    const book = this.otherChaptersNoteNumbers(block.kind, section, around);
+    numberAfterRemoval(tr, before, block, book);
+    // With no numbered note left before them, the notes after the window are counted as a short
+    // chapter counts its own: from the lowest number among them and the removed one (from 1 when
+    // each chapter counts from 1), so that an out-of-order number of the author's moves none.
     const marker = block.marker?.trim() ?? "";
-    numberBeyond(this, tr, block.kind, section, /^\d+$/.test(marker) ? Number(marker) : null);
+    const from = !/^\d+$/.test(marker) ? null : book?.through === false ? 1
+      : Math.min(Number(marker), ...storedNoteNumbers(around?.after, block.kind));
+    numberBeyond(this, tr, block.kind, section, from);
     return tr;
   }
 

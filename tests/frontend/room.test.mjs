@@ -1177,9 +1177,21 @@ test("a card's printed numbers are drawn again when an edit elsewhere moves the 
   const view = chapterView(page.document.getElementById("place"), chapterState(doc, null, undefined, undefined, () => count), { onChange() {} });
   const heads = () => [...view.dom.querySelectorAll(".card-printed")].map((h) => h.textContent);
   assert.deepEqual(heads(), ["Note “*” printed as 1", "Printed as 1"]);
+  // The fields stay as they are, the author's keyboard in them.
+  const fields = [...view.dom.querySelectorAll(".card textarea")];
   count = { ...count, start: 5 };  // a note added in an earlier chapter
   view.dispatch(view.state.tr.insertText("x", 1));
   assert.deepEqual(heads(), ["Note “*” printed as 5", "Printed as 5"]);
+  assert.deepEqual(fields.map((f) => view.dom.contains(f)), [true, true], "the fields kept");
+  // The author deletes the call's mark in the epigraph's words and types on.
+  const [words] = fields;
+  for (const value of ["Grain", "Grainqq"]) {
+    words.value = value;
+    words.dispatchEvent(new page.Event("input"));
+  }
+  assert.deepEqual(heads(), ["Printed as 5"]);
+  assert.ok(view.dom.contains(words), "the field kept while the author types");
+  assert.deepEqual(blocksFromDoc(view.state.doc)[1].runs.map((r) => r.text).join(""), "Grainqq");
   view.destroy();
 });
 

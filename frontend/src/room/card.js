@@ -21,21 +21,25 @@ export class CardView {
     const block = this.node.attrs.block;
     // How the block looks is set in the inspector when the card is selected.
     const fields = blockKinds[block.kind]?.filter((f) => !f.style);
-    this.dom.replaceChildren(
-      el("div", { class: "card-head", draggable: "true", title: "Drag to move this block" },
-        el("strong", {}, kindLabel(block.kind)),
-        // A note marked by a sign, which print numbers under the design's "Footnote numbers".
-        this.printed === null ? "" : el("span", { class: "card-printed",
-          title: `Print numbers this note ${this.printed} under the design's “Footnote numbers”; its mark “${block.marker}” is kept for “As written”.` },
-        `Printed as ${this.printed}`),
-        // The calls its record holds to such notes: print shows their numbers, the fields the marks.
-        this.called.length ? el("span", { class: "card-printed-calls" }, ...this.called.map(({ marker, number }) => el("span", { class: "card-printed",
-          title: `Print numbers the note “${marker}” called here ${number} under the design's “Footnote numbers”; its mark is kept for “As written”.` },
-        `Note “${marker}” printed as ${number}`))) : "",
-        el("button", { type: "button", class: "card-remove", title: "Remove this block (Delete when it is selected)",
-          onclick: () => this.remove() }, "Remove")),
+    this.dom.replaceChildren(this.head(),
       fields ? buildForm(fields, block, (next, redraw) => this.change(next, redraw), this.context)
         : el("p", {}, `A block of kind “${block.kind}”, kept as it is.`));
+  }
+
+  head() {
+    const block = this.node.attrs.block;
+    return el("div", { class: "card-head", draggable: "true", title: "Drag to move this block" },
+      el("strong", {}, kindLabel(block.kind)),
+      // A note marked by a sign, which print numbers under the design's "Footnote numbers".
+      this.printed === null ? "" : el("span", { class: "card-printed",
+        title: `Print numbers this note ${this.printed} under the design's “Footnote numbers”; its mark “${block.marker}” is kept for “As written”.` },
+      `Printed as ${this.printed}`),
+      // The calls its record holds to such notes: print shows their numbers, the fields the marks.
+      this.called.length ? el("span", { class: "card-printed-calls" }, ...this.called.map(({ marker, number }) => el("span", { class: "card-printed",
+        title: `Print numbers the note “${marker}” called here ${number} under the design's “Footnote numbers”; its mark is kept for “As written”.` },
+      `Note “${marker}” printed as ${number}`))) : "",
+      el("button", { type: "button", class: "card-remove", title: "Remove this block (Delete when it is selected)",
+        onclick: () => this.remove() }, "Remove"));
   }
 
   change(block, redraw) {
@@ -63,7 +67,10 @@ export class CardView {
     const shown = node.attrs.block === this.node.attrs.block || node.attrs.block === this.emitted;
     this.emitted = null;
     this.node = node;
-    if (!shown || renumbered) this.render();
+    // Numbers moved by the count alone change the head's words: the form, where the author may
+    // be typing, stays as it is.
+    if (!shown) this.render();
+    else if (renumbered) this.dom.firstElementChild.replaceChildren(...this.head().childNodes);
     return true;
   }
 

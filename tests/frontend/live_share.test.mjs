@@ -825,6 +825,10 @@ test("a guest's undo of a Remove or a cut after the host added a note and took i
     ["", ["gremove", "add", "gundo"], "1,2 | 3,4,5 | 6 | 7", "new:3 b0:4 b1:5"],
     ["", ["gcut", "add", "gundo"], "1,2 | 3,4,5 | 6 | 7", "new:3 b0:4 b1:5"],
     ["continuous", ["gcut", "add", "undo", "gundo"], "1,2 | 4,3 | 5 | 6", "b1:4 b0:3"],
+    // A step not yet delivered ("~") when the next is taken: only that no card is lost and that
+    // host and guest agree.
+    ...["continuous", "per_chapter"].flatMap((scheme) => [["gremove", "add", "undo~", "gundo"], ["gremove", "add0", "undo~", "gundo"],
+      ["gremove~", "add0", "undo", "gundo"]].map((steps) => [scheme, steps, null, null])),
   ];
   for (const [scheme, steps, numbers, shared] of rows) {
     const how = `"${scheme}": ${steps.join(", ")}`;
@@ -844,20 +848,27 @@ test("a guest's undo of a Remove or a cut after the host added a note and took i
     const first = (doc) => { let at = null; doc.forEach((n, pos) => { if (n.attrs.block?.kind === "Footnote") at ??= pos; }); return at; };
     const act = {
       add: () => { room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3))); room.insertNote("Footnote"); },  // at "Br|avo"
+      add0: () => { room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 1))); room.insertNote("Footnote"); },  // at the paragraph's start
       undo: () => undo(room.view.state, room.view.dispatch),
       gremove: () => g.view.dispatch(removeCard(g.view.state, first(g.view.state.doc))),
       gcut: () => g.view.dispatch(g.view.state.tr.setSelection(NodeSelection.create(g.view.state.doc, first(g.view.state.doc))).deleteSelection()),
       gundo: () => undo(g.view.state, (tr) => g.view.dispatch(tr)),
     };
-    for (const name of steps) {
-      act[name]();
-      for (let i = 0; i < 3; i++) {
+    for (const step of steps) {
+      act[step.replace("~", "")]();
+      for (let i = 0; i < 3 && !step.endsWith("~"); i++) {
         for (const o of outbox.splice(0)) hub.guestOp("g1", o);
         for (const payload of sent.splice(0)) g.receive(payload);
       }
     }
+    const blocks = blocksFromDoc(kept.state.doc), ids = new Set(blocks.filter((n) => n.kind === "Footnote").map((n) => n.id));
+    const calls = blocks.flatMap((n) => n.runs ?? []).filter((r) => r.footnoteRef);
+    assert.deepEqual(["b0", "b1"].filter((id) => !ids.has(id)), [], `${how}: the removed card comes back`);
+    assert.deepEqual(calls.filter((r) => !ids.has(r.footnoteRef)).map((r) => r.footnoteRef), [], `${how}: each call has its card`);
+    // (A card the host gives a new id the guest does not hold is a known fault, aside here.)
+    if (shared === null) { assert.equal(cards(g.view.state.doc), cards(kept.state.doc), `${how}: the guest follows`); continue; }
+    assert.deepEqual(blocksFromDoc(g.view.state.doc), blocks, `${how}: the guest follows`);
     assert.equal(cards(kept.state.doc), shared, how);
-    assert.deepEqual(blocksFromDoc(g.view.state.doc), blocksFromDoc(kept.state.doc), `${how}: the guest follows`);
     for (const s of sections) room.flush(s);
     assert.equal(sections.map((s) => s.nodes.filter((n) => n.kind === "Footnote").map((n) => n.marker).join(",")).join(" | "), numbers, how);
   }

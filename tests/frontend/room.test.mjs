@@ -21,12 +21,13 @@ import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, schemeNoteNumbers, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { notedCitations } from "../../frontend/src/room/marks/citation_marks.js";
 import { Room } from "../../frontend/src/room/room.js";
+import { CardView } from "../../frontend/src/room/card.js";
 import { LiveHub } from "../../frontend/src/room/live_share.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
 import { DOMParser, DOMSerializer } from "prosemirror-model";
 import { parseHTML } from "linkedom";
-import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
+import { chapterState, chapterView, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
 import { shiftKeptNotes, shiftTransaction } from "../../frontend/src/room/marks/note_shift.js";
 import { printedOf } from "../../frontend/src/room/marks/note_signs.js";
 import { installDocument } from "./fake_dom.mjs";
@@ -852,6 +853,8 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     // Print's count holds the sign-marked notes: the later chapters follow it, not the numbers alone.
     [["remove b"], "1,2 |  | 3 | 4", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
     [["add a"], "1,2,3 | *,5 | 6 | 7", signed, "continuous"],
+    // A note's redo after an earlier chapter's Remove takes the number print's count gives it there.
+    [["add b", "undo b", "remove a", "redo b"], "1 | 2,* | 4 | 5", signOnly, "continuous"],
     // A later chapter's editor kept while an earlier note moved its numbers follows its own Remove from them.
     [["open c", "add b", "remove c"], "1,2 | 3,4 | 5 | 6"],
     // Notes cut and kept for their undo hold no number the later chapters are measured from: not
@@ -1109,6 +1112,14 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
       [chapter("c1", p("p1", "a", ["*", "s1"], "b", ["2", "n1"]), fn("s1", "*"), fn("n1", "2")),
         chapter("c2", p("p2", "again", ["*", "s1"], "c", [scheme === "continuous" ? "3" : "1", "n2"]), fn("n2", scheme === "continuous" ? "3" : "1"))],
       ["a1b2", scheme === "continuous" ? "again1c3" : "again1c1"], ["s1=1", ""]]),
+    // A card's record calling a note (a list's item, an epigraph's or a letter's words) keeps the
+    // mark in its field; the card names the number print gives it.
+    ["calls inside a card", "continuous", [chapter("c1", p("p", "a", ["1", "n1"]),
+      { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "*", footnoteRef: "s1" }] }, { runs: [{ text: "Salt" }, { text: "the tolls", footnoteRef: "s2" }] }] },
+      { kind: "Epigraph", id: "e", runs: [{ text: "Dues" }, { text: " * ", footnoteRef: "s2" }] },
+      { kind: "Letter", id: "t", letterType: "personal", runs: [{ text: "Dear" }, { text: "†", footnoteRef: "s3" }] },
+      fn("n1", "1"), fn("s1", "*"), fn("s2", "*"), fn("s3", "†"))],
+    ["a1"], ["l Note “*” printed as 2,e Note “*” printed as 3,t Note “†” printed as 4,s1=2,s2=3,s3=4"]],
   ];
   const got = {}, want = {};
   for (const [name, scheme, sections, text, cards] of rows) {
@@ -1125,6 +1136,10 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
         if (node.type === schema.nodes.card) {
           const printed = printedOf(decorations.find((d) => d.from === pos && printedOf(d) !== undefined));
           if (printed !== undefined) cardsHere.push(`${node.attrs.block.id}=${printed}`);
+          if (node.attrs.block.kind !== "Footnote") {
+            const card = new CardView(node, {}, () => pos, {}, decorations.filter((d) => d.from === pos));
+            for (const said of card.dom.querySelectorAll(".card-printed")) cardsHere.push(`${node.attrs.block.id} ${said.textContent}`);
+          }
           return false;
         }
         if (!node.isTextblock) return true;
@@ -1143,6 +1158,41 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
     want[name] = [text.join(" | "), cards.join(" | ")];
   }
   assert.deepEqual(got, want);
+});
+
+test("a card's printed numbers are drawn again when an edit elsewhere moves the count", (t) => {
+  const saved = { document: globalThis.document, getComputedStyle: globalThis.getComputedStyle, innerWidth: globalThis.innerWidth, innerHeight: globalThis.innerHeight };
+  t.after(() => Object.assign(globalThis, saved));
+  Object.assign(globalThis, { getComputedStyle: () => ({}), innerWidth: 1280, innerHeight: 800 });
+  const page = parseHTML("<!doctype html><html><head></head><body><div id=place></div></body></html>");
+  const rect = { left: 0, right: 0, top: 0, bottom: 0, width: 0, height: 0 };
+  Object.assign(page.document, { getSelection: () => ({ rangeCount: 0, removeAllRanges() {}, addRange() {}, collapse() {}, extend() {} }),
+    createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
+  Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect });
+  globalThis.document = page.document;
+  const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "*", footnoteRef: "s" }] },
+    { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }, { text: "*", footnoteRef: "s" }] },
+    { kind: "Footnote", id: "s", marker: "*", content: [{ text: "Dues." }] }]);
+  let count = { start: 1, seen: new Map(), markers: new Map(), noted: new Set() };
+  const view = chapterView(page.document.getElementById("place"), chapterState(doc, null, undefined, undefined, () => count), { onChange() {} });
+  const heads = () => [...view.dom.querySelectorAll(".card-printed")].map((h) => h.textContent);
+  assert.deepEqual(heads(), ["Note “*” printed as 1", "Printed as 1"]);
+  // The fields stay as they are, the author's keyboard in them.
+  const fields = [...view.dom.querySelectorAll(".card textarea")];
+  count = { ...count, start: 5 };  // a note added in an earlier chapter
+  view.dispatch(view.state.tr.insertText("x", 1));
+  assert.deepEqual(heads(), ["Note “*” printed as 5", "Printed as 5"]);
+  assert.deepEqual(fields.map((f) => view.dom.contains(f)), [true, true], "the fields kept");
+  // The author deletes the call's mark in the epigraph's words and types on.
+  const [words] = fields;
+  for (const value of ["Grain", "Grainqq"]) {
+    words.value = value;
+    words.dispatchEvent(new page.Event("input"));
+  }
+  assert.deepEqual(heads(), ["Printed as 5"]);
+  assert.ok(view.dom.contains(words), "the field kept while the author types");
+  assert.deepEqual(blocksFromDoc(view.state.doc)[1].runs.map((r) => r.text).join(""), "Grainqq");
+  view.destroy();
 });
 
 test("under \"continuous\" a chapter opened before the sections ahead of it arrive counts their notes first, shown and stored", async () => {
@@ -1250,7 +1300,9 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
     ["from 1", 60, "cq101", "pasted", [50, 200]], ["continuous", 60, "cq101", "added", [50, 200]],
     ["", 60, "cq60", "removed"], ["continuous", 60, "cq60", "removed"], ["per_chapter", 60, "cq60", "removed"],
     ["", 70, "cq80", "removed"], ["from 1", 70, "cq80", "removed"], ["", 70, "cq72", "added"], ["", 70, "cq72", "pasted"],
-    ["from 1", 70, "cq72", "added"], ["from 1", 70, "cq72", "pasted"]]) {
+    ["from 1", 70, "cq72", "added"], ["from 1", 70, "cq72", "pasted"],
+    // The Remove of the window's only note, none before it: the notes after the window number on from its place.
+    ["", 0, "cq0", "removed", [1, 200]], ["from 1", 0, "cq0", "removed", [1, 200]], ["continuous", 0, "cq0", "removed", [1, 200]]]) {
     const through = scheme !== "per_chapter" && scheme !== "from 1", label = `${{ "": "as written", "from 1": "as written each from 1" }[scheme] ?? scheme} from ${from} ${how}${bare ? " into a window of no notes" : ""}`;
     const sections = [chapter("a", 10, 3, 1)];
     sections.push(chapter("c", 220, 20, through ? count(sections[0]) + 1 : 1, bare));
@@ -1293,6 +1345,47 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
     room.undoInChapter(1);
     sections.forEach((s) => room.flush(s));
     assert.equal(reading(sections), added, `${label}: redone`);
+  }
+});
+
+test("the Remove of a long chapter's only note in its window numbers the notes after the window as in a short chapter, the author's own numbers kept as written", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
+  const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
+  // A chapter of `length` paragraphs, those at `at` calling notes marked `markers`.
+  const chapter = (id, length, at, markers) => ({ kind: "chapter", id, title: id, nodes: Array.from({ length }, (_, i) => {
+    const k = at.indexOf(i);
+    return k < 0 ? [para(`${id}q${i}`, `Line ${i}`)] : [para(`${id}q${i}`, `Line ${i}`, [markers[k], `${id}n${k}`]), note(`${id}n${k}`, markers[k])];
+  }).flat() });
+  const reading = (sections) => sections.map((s) => s.nodes.flatMap((b) => [
+    ...(b.kind === "Footnote" ? [`${b.id}=${b.marker}`] : []), ...(b.runs ?? []).filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)]).join(" ")).join(" | ");
+  // The middle chapter's first note, which the Remove takes, bears the author's 9.
+  const removed = (long, markers) => {
+    const sections = [chapter("a", 6, [0, 3], markers[0]), long ? chapter("c", 220, [0, 150, 180, 200], markers[1]) : chapter("c", 20, [0, 10, 15, 18], markers[1]),
+      chapter("z", 6, [0, 5], markers[2])];
+    const c = sections[1];
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: "" }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: c, commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "placePastedNotes", "keepStep",
+      "undoInChapter", "chapterNow", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(c);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
+      dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.keepStep(c, kept, tr, state, transactions); } };
+    if (long) {
+      const moved = moveWindow(kept.state, kept.before, kept.after, 0, kWindowBlocks);
+      Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
+    }
+    let card = null;
+    kept.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === "cn0") card = pos; });
+    room.view.dispatch(removeCard(kept.state, card));
+    sections.forEach((s) => room.flush(s));
+    return reading(sections);
+  };
+  for (const [label, markers, ends] of [
+    ["through the book", [["1", "2"], ["9", "4", "5", "6"], ["7", "8"]], "an0:1 an0=1 an1:2 an1=2 | cn1:4 cn1=4 cn2:5 cn2=5 cn3:6 cn3=6 | zn0:7 zn0=7 zn1:8 zn1=8"],
+    ["each chapter from 1", [["1", "2"], ["9", "2", "3", "4"], ["1", "2"]], "an0:1 an0=1 an1:2 an1=2 | cn1:2 cn1=2 cn2:3 cn2=3 cn3:4 cn3=4 | zn0:1 zn0=1 zn1:2 zn1=2"],
+  ]) {
+    assert.equal(removed(false, markers), ends, `${label}: short`);
+    assert.equal(removed(true, markers), ends, `${label}: long`);
   }
 });
 

@@ -220,6 +220,39 @@ class WritingRoom : public TestHome {
     std::sscanf(page_value(key).c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
     return b;
   }
+  // Where the page draws the element SCRIPT finds, once it is laid out: the same box on two readings
+  // a quarter of a second apart, and the element itself (or what it holds) under the box's middle,
+  // not something still laid over it. A card being laid out moves between a reading and a click.
+  // An empty box when it never settles within `limit`.
+  Box still_box(const std::string& script, std::chrono::seconds limit = 30s) {
+    const std::string ask = "(() => { const e = (" + script +
+                            "); if (!e) return ''; const r = e.getBoundingClientRect();"
+                            " const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+                            " return (hit && e.contains(hit) ? '' : 'covered ') +"
+                            " [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()";
+    std::string last;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string now = ask_page(ask);
+      if (!now.empty() && now == last && now.rfind("covered", 0) != 0) {
+        Box b;
+        std::sscanf(now.c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
+        if (b.right > b.left && b.bottom > b.top) return b;
+      }
+      last = now;
+      std::this_thread::sleep_for(250ms);
+    }
+    ADD_FAILURE() << "what " << script << " finds never stood still; it was " << last;
+    return {};
+  }
+  // A click in the middle of what SCRIPT finds, once it stands still (still_box).
+  bool click_still(const std::string& script) {
+    const Box b = still_box(script);
+    if (b.right <= b.left) return false;
+    run(environment() + "xdotool mousemove --sync " + std::to_string(b.x(0.5)) + " " +
+        std::to_string(b.y(0.5)) + " click 1");
+    return true;
+  }
   // Waits until the page says KEY is something other than `old`, and answers it.
   std::string wait_page_change(const std::string& key, const std::string& old,
                                std::chrono::seconds limit = 30s) {

@@ -19,7 +19,9 @@ export const commentMarksKey = new PluginKey("comment-marks");
 const markOf = (from, to, t, lost, call) => Decoration.inline(from, to,
   { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id, lost, call });
 
-// The comment thread a mark stands for (kept in the options the mark was made with).
+// The comment thread a mark stands for (kept in the options the mark was made with). It stays in
+// them, not in a table beside the marks: marks are equal when their options are, and taking away
+// one comment's mark (followed) would take another's on the same words and message with it.
 export const threadOf = (mark) => mark.spec.thread;
 
 // A mark whose words lost only the note's call at one end of them (an edit deleted that call

@@ -862,3 +862,71 @@ test("a guest's undo of a Remove or a cut after the host added a note and took i
     assert.equal(sections.map((s) => s.nodes.filter((n) => n.kind === "Footnote").map((n) => n.marker).join(",")).join(" | "), numbers, how);
   }
 });
+
+test("a guest that joins again as a new guest at the host's newer version sends what it typed after the batch the host took, once", () => {
+  const { document } = viewPage();
+  // Each row: whether the host took the batch on its way when the link dropped, whether the host typed
+  // meanwhile, whether the host is an older one (its chapter carries no share), and the texts after.
+  const rows = [
+    [true, false, false, "xwSound ships."],
+    [false, true, false, "HxwSound ships."],
+    [true, true, false, "HxwSound ships."],
+    [true, true, true, "HwSound ships."],  // an older host: started again from its text, and told
+  ];
+  for (const [took, hostTyped, older, text] of rows) {
+    const how = `took ${took}, host typed ${hostTyped}, older ${older}`;
+    const { section, kept, room } = hostRoom("Sound ships.");
+    const sent = [], outbox = [], notices = [];
+    const hub = new LiveHub(room, section, (payload) => sent.push(payload));
+    const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot("g1"), "g1",
+      { send: (o) => outbox.push(o), onNotice: (words) => notices.push(words) });
+    g.view.dispatch(typed(g.view.state, "w", 1));
+    const batch = outbox.shift();
+    if (took) assert.equal(hub.guestOp("g1", batch), true, how);
+    if (hostTyped) { const tr = kept.state.tr.insertText("H", 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); }
+    sent.length = 0;  // gone with the link
+    g.view.dispatch(typed(g.view.state, "x", 1));
+    const chapter = JSON.parse(JSON.stringify(hub.snapshot("g2")));  // joined again as g2
+    if (older) for (const key of Object.keys(chapter)) if (!["kind", "sectionId", "title", "version", "doc", "noteCount"].includes(key)) delete chapter[key];
+    g.restart(chapter);
+    for (let round = 0; round < 3; round++) {
+      for (const o of outbox.splice(0)) hub.guestOp("g2", o);
+      for (const payload of sent.splice(0)) g.receive(payload);
+    }
+    assert.equal(kept.state.doc.textContent, text, how);
+    assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent, how);
+    assert.equal(sendableSteps(g.view.state), null, `${how}: confirmed`);
+    assert.equal(notices.length, older ? 1 : 0, how);
+    // A guest asking for steps from before it was sent the chapter is sent the chapter: no word it never had.
+    hub.snapshot("g3");
+    hub.guestOp("g3", { kind: "since", version: 0, clientID: "g3" });
+    assert.deepEqual(sent.splice(0).map((p) => [p.kind, p.base]), [["chapter", undefined]], `${how}: with no history to ask of`);
+  }
+});
+
+test("a guest tells a share started again from the one it holds, though their versions match, and sets aside a stale chapter", () => {
+  const { document } = viewPage();
+  const typedBy = (host, t) => { const tr = host.kept.state.tr.insertText(t, 1); host.kept.state = host.kept.state.apply(tr); return tr; };
+  const first = hostRoom("Sound ships.");
+  const hub = new LiveHub(first.room, first.section, () => {});
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot(), "g1", { send: () => {} });
+  const tr = typedBy(first, "A");
+  hub.localChange(first.section, tr);
+  g.receive({ kind: "steps", version: 0, steps: tr.steps.map((s) => s.toJSON()), clientIDs: ["host"] });
+  assert.equal(g.view.state.doc.textContent, "ASound ships.");
+
+  // The host stops and shares again: a new share begins at 0 and reaches the guest's version by chance.
+  const again = hostRoom("Calm sea.");
+  const sent = [];
+  const hub2 = new LiveHub(again.room, again.section, (payload) => sent.push(payload));
+  hub2.localChange(again.section, typedBy(again, "B"));
+  assert.equal(hub2.version, g.version);
+  sent.length = 0;
+  const chapter = JSON.parse(JSON.stringify(hub2.snapshot()));
+  g.receive(chapter);
+  hub2.localChange(again.section, typedBy(again, "C"));
+  for (const payload of sent.splice(0)) g.receive(payload);
+  assert.equal(g.view.state.doc.textContent, "CBCalm sea.");
+  assert.equal(g.receive(chapter), false, "a chapter of this share older than the text held is set aside");
+  assert.equal(g.view.state.doc.textContent, "CBCalm sea.");
+});

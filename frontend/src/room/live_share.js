@@ -20,6 +20,7 @@ import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
 import { activeProfile } from "../design/design_model.js";
+import { newId } from "./ids.js";
 
 const remoteMeta = "sorvelLiveShareRemote";
 
@@ -163,6 +164,10 @@ export class LiveHub {
     this.taking = null;  // while a guest's batch is taken: a making anew of the chapter it caused
     this.counted = "null";  // the count of footnotes every guest was last sent, as text (null: not one for all)
     this.recounting = false;
+    // This share among those the host starts, so a guest tells a share started again (at version 0
+    // again) from the one it holds at the same version.
+    this.share = newId();
+    this.joined = new Map();  // each guest the chapter was sent to, by id: the first version it was sent at
   }
 
   // Why a section cannot be shared live, in words; null when it can.
@@ -179,8 +184,8 @@ export class LiveHub {
     return this.room.states.get(this.section);
   }
 
-  // The whole shared chapter as a guest starts from it.
-  snapshot() {
+  // The whole shared chapter as a guest starts from it; `to`, the guest it is for when for one alone.
+  snapshot(to) {
     const kept = this.kept();
     const doc = kept ? kept.state.doc : schema.nodes.doc.createAndFill();
     const noteCount = this.noteCount(doc);
@@ -190,9 +195,33 @@ export class LiveHub {
       this.counted = null;
       this.recount();
     }
-    // The chapter named as the room names it, so a guest's heading calls a numbered one by its number.
+    if (to !== undefined && !this.joined.has(String(to))) this.joined.set(String(to), this.version);
+    // The chapter named as the room names it, so a guest's heading calls a numbered one by its number;
+    // with this share and the version its history of steps begins at (`base`), by which a guest of
+    // this share that holds an older version asks for the steps since (stepsSince).
     return { kind: "chapter", sectionId: this.section?.id ?? null, title: this.section ? sectionTitle(this.section) : "",
-      version: this.version, doc: doc.toJSON(), noteCount };
+      version: this.version, doc: doc.toJSON(), noteCount, share: this.share, base: this.base };
+  }
+
+  // A guest's ask for the steps since the version it holds (its link dropped while steps were on
+  // their way): sent to it alone, as one batch it takes in keeping its own edits,
+  // when they are steps it was in the share for (the guest `op.clientID` names was sent the chapter at
+  // that version or before). Otherwise it is sent the chapter without a history to ask of, to start
+  // again from. Answers whether the steps were sent.
+  stepsSince(guestId, op) {
+    const first = this.joined.get(String(op.clientID ?? guestId));
+    const from = op.version;
+    if (!Number.isInteger(from) || first === undefined || from < first || from < this.base || from > this.version || !this.kept()) {
+      if (!this.kept()) return false;
+      const chapter = this.snapshot(guestId);
+      delete chapter.base;
+      this.send(chapter, guestId);
+      return false;
+    }
+    const at = from - this.base;
+    this.send({ kind: "steps", version: from, steps: this.steps.slice(at).map((s) => s.toJSON()),
+      clientIDs: this.clientIDs.slice(at) }, guestId);
+    return true;
   }
 
   // Where the shared chapter's count of footnotes stands now under a chosen "Footnote numbers", for
@@ -278,10 +307,11 @@ export class LiveHub {
   // alone (a guest that missed the restart starts again from it).
   // Answers whether the batch was taken.
   guestOp(guestId, op) {
+    if (op?.kind === "since") return this.stepsSince(guestId, op);
     if (!op || op.kind !== "steps") return false;
     if (this.room.takesEdits?.() === false) return false;  // the book is being left or read anew: kept by the guest
     if (Number.isInteger(op.version) && op.version < this.base && this.kept()) {
-      this.send(this.snapshot(), guestId);
+      this.send(this.snapshot(guestId), guestId);
       return false;
     }
     if (op.version !== this.version) return false;
@@ -369,6 +399,7 @@ export class SharedChapter {
     this.onNotice = onNotice;
     this.clientID = clientID;
     this.inflight = null;  // the version a batch was last sent against
+    this.asking = false;  // whether the steps since this editor's version were asked of the host
     this.count = null;  // where the chapter's count of footnotes stands, as the host last sent it
     // What pastes left out, by this editor's rules and the host's word, held with the batch their
     // steps go in and said once it is confirmed: the batch on its way (kept when it is sent again,
@@ -397,6 +428,7 @@ export class SharedChapter {
     const count = noteCountRead(chapter.noteCount);
     const base = chapterState(schema.nodeFromJSON(chapter.doc), null, undefined, undefined, () => this.count);
     this.count = count;
+    this.share = typeof chapter.share === "string" ? chapter.share : null;
     return EditorState.create({ doc: base.doc,
       plugins: [...base.plugins, collab({ version: chapter.version, clientID: this.clientID })] });
   }
@@ -408,10 +440,26 @@ export class SharedChapter {
   // The whole chapter from the host as a new starting point, when it is not the version this
   // editor is at already. Edits of this guest's own the host had not confirmed cannot follow it:
   // the guest is told so. Answers whether the text was replaced. At the version this editor is at
-  // the chapter's count of footnotes is still taken (one sent while this guest's link was down).
+  // the chapter's count of footnotes is still taken (one sent while this guest's link was down). A
+  // chapter of this editor's share at a later version of the same history it asks the steps since
+  // its own version for, and keeps its text and its own edits meanwhile; one older than the text
+  // held is set aside.
   restart(chapter) {
     if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version)) return false;
-    if (chapter.version === this.version) {
+    // A share started again begins at version 0 again: its chapter is a new text whatever its version.
+    // (A host or a guest of before shares were told apart sends or holds none: the same share.)
+    const same = typeof chapter.share !== "string" || this.share === null || chapter.share === this.share;
+    if (this.share !== null && chapter.share === this.share) {
+      // One older than the text held was overtaken on its way.
+      if (chapter.version < this.version) return false;
+      if (chapter.version > this.version && Number.isInteger(chapter.base) && chapter.base <= this.version) {
+        this.asking = true;
+        this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
+        this.send({ kind: "since", version: this.version, clientID: this.clientID });
+        return false;
+      }
+    }
+    if (same && chapter.version === this.version) {
       this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
       // Joined again as a new guest at the version this editor is at: what it typed while its link
       // was down follows the host's text, and goes to the host (the batch in flight went with the link).
@@ -426,11 +474,19 @@ export class SharedChapter {
     }
     const unconfirmed = sendableSteps(this.view.state) !== null;
     this.inflight = null;
+    this.asking = false;
     this.leftOut = { sent: null, unsent: null, pasteIn: null };  // the pastes were not kept
     this.view.updateState(state);
     this.onChange(state.doc);
     if (unconfirmed) this.onNotice(kRestartedWords, "bad");
     return true;
+  }
+
+  // Whether this editor holds the text of `chapter` from the host, a later one of the same share,
+  // or is on its way to it (the steps since asked).
+  follows(chapter) {
+    const ours = typeof chapter?.share === "string" && chapter.share === this.share;
+    return ours ? chapter.version <= this.version || this.asking : chapter?.version === this.version;
   }
 
   // Sends the unconfirmed steps unless a batch against this version is already on its way.
@@ -508,6 +564,7 @@ export class SharedChapter {
     const mine = payload.clientIDs.map(String).includes(String(this.clientID));
     const done = mine ? this.leftOut?.sent : null;
     if (done) this.leftOut.sent = null;
+    this.asking = false;
     this.view.dispatch(tr);
     if (done) queueMicrotask(() => {
       if (done.calls || done.cards) this.onNotice(leftOutWords(done.calls, done.cards), "info");

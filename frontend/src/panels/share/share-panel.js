@@ -45,7 +45,7 @@ function listen() {
     live.guests.set(e.payload.guestId, { name: e.payload.name, away: false, gone: "", confirming: false });
     live.note = `${e.payload.name} joined.`;
     // The newcomer starts from the chapter as it is now.
-    live.send(live.hub.snapshot(), e.payload.guestId);
+    live.send(live.hub.snapshot(e.payload.guestId), e.payload.guestId);
     changed();
   });
   sorvel.listen("collab-guest-resumed", (e) => {

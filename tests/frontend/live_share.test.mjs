@@ -863,6 +863,39 @@ test("a guest's undo of a Remove or a cut after the host added a note and took i
   }
 });
 
+test("a send that never answers holds up none after it: the author is told, and the guest catches up losing nothing", async () => {
+  const { document } = viewPage();
+  const { section, kept, room } = hostRoom("Sound ships.");
+  const delivered = [], stuck = [], notices = [];
+  let hung = 0;
+  // A dead relay holds the first batch of steps for good; the others are answered.
+  const invoke = (payload, to) => {
+    if (payload.kind === "steps" && !hung++) return new Promise(() => {});
+    delivered.push({ payload: JSON.parse(JSON.stringify(payload)), to });
+    return Promise.resolve(null);
+  };
+  let hub = null;
+  const send = inOrder(invoke, { limit: 5, stuck: (payload, to) => { stuck.push(to ?? "all"); hub.notReached(payload, to); } });
+  hub = new LiveHub(room, section, send);
+  const outbox = [];
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot("g1"), "g1",
+    { send: (o) => outbox.push(o), onNotice: (words) => notices.push(words) });
+  g.view.dispatch(typed(g.view.state, "g", -1));
+  for (const t of ["A", "B"]) { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); }
+  await new Promise((r) => setTimeout(r, 40));
+  assert.deepEqual(delivered.map((d) => d.payload.version), [1, 2], "the later batch went, then the chapter to catch up with");
+  assert.deepEqual(stuck, ["all"], "the author is told once");
+  for (let round = 0; round < 3; round++) {
+    for (const o of outbox.splice(0)) hub.guestOp("g1", o);
+    await new Promise((r) => setTimeout(r, 0));
+    for (const { payload } of delivered.splice(0)) g.receive(payload);
+  }
+  assert.equal(kept.state.doc.textContent, "BASound ships.g");
+  assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
+  assert.equal(sendableSteps(g.view.state), null, "the guest's letter confirmed");
+  assert.deepEqual(notices, []);
+});
+
 test("a guest that joins again as a new guest at the host's newer version sends what it typed after the batch the host took, once", () => {
   const { document } = viewPage();
   // Each row: whether the host took the batch on its way when the link dropped, whether the host typed

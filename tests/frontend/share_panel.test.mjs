@@ -100,3 +100,35 @@ test("a session that ends before its start answers is shown ended, not shared", 
   assert.equal(panel.querySelector("#share-invite-code").textContent, "ROOM7K2P");
   assert.equal(doc.body.dataset.collab, "hosting");
 });
+
+test("a message to a guest that goes unanswered is said in words, and the guest is sent the chapter again", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout"] });
+  const section = { id: "ch3", title: "Reefs" };
+  const kept = { state: EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p1",
+    runs: [{ text: "Still water." }] }]) }), before: [], after: [] };
+  const room = { path: "/books/Reefs", book: { metadata: {} }, states: new Map([[section, kept]]),
+    said: [], status(text, kind) { this.said.push({ text, kind }); } };
+  bridge.answers.collab_host_start = { code: "ROOM7K2P", link: "sorvel://session/join?c=ROOM7K2P", transport: "relay" };
+  let hung = 0;
+  bridge.answers.collab_host_send = () => (hung++ ? null : new Promise(() => {}));  // a stuck peer holds the first
+  bridge.calls.length = 0;
+  doc.body.replaceChildren();
+  const panel = doc.createElement("div");
+  doc.body.append(panel);
+  await mount(panel, { room, currentSection: () => section });
+  panel.querySelector("#share-stop")?.click();  // the session the test before left
+  await settle();
+  panel.querySelector("#share-name").value = "Hana";
+  panel.querySelector("#share-start").click();
+  await settle();
+
+  bridge.emit("collab-guest-joined", { guestId: "g7", name: "Ines" });
+  await settle();
+  t.mock.timers.tick(60000);
+  await settle();
+  const words = "Your edits are not reaching Ines: the connection to them is not answering.";
+  assert.equal(panel.querySelector("#share-note").textContent, words);
+  assert.deepEqual(room.said.at(-1), { text: words, kind: "bad" });
+  const sends = bridge.calls.filter((c) => c.name === "collab_host_send").map((c) => [c.args.to, c.args.payload.kind]);
+  assert.deepEqual(sends, [["g7", "chapter"], ["g7", "chapter"]]);
+});

@@ -141,11 +141,22 @@ function noteCountRead(sent) {
 // go out through `send(payload, to)` (to one guest, or to all when `to` is undefined).
 // A sender that hands the host's messages on one at a time, in the order they were given: each
 // waits for the one before it to be answered (`invoke` answers once the session has numbered it
-// for the guests), so none overtakes another on its way. A message that fails does not hold up the next.
-export function inOrder(invoke) {
+// for the guests), so none overtakes another on its way. A message that fails does not hold up the
+// next, nor one left unanswered past `limit` milliseconds (a stuck guest, a dead relay): that one is
+// told to `stuck(payload, to)` and the next goes.
+export const kSendLimit = 10000;
+export function inOrder(invoke, { limit = kSendLimit, stuck = () => {} } = {}) {
   let last = Promise.resolve();
   return (payload, to) => {
-    last = last.then(() => invoke(payload, to)).catch(() => {});
+    last = last.then(() => new Promise((done) => {
+      const timer = setTimeout(() => {
+        try { stuck(payload, to); } finally { done(); }
+      }, limit);
+      Promise.resolve().then(() => invoke(payload, to)).catch(() => {}).finally(() => {
+        clearTimeout(timer);
+        done();
+      });
+    }));
     return last;
   };
 }
@@ -168,6 +179,8 @@ export class LiveHub {
     // again) from the one it holds at the same version.
     this.share = newId();
     this.joined = new Map();  // each guest the chapter was sent to, by id: the first version it was sent at
+    this.catchingUp = new Set();  // the guests ("" for all) a chapter to catch up with is on its way to
+    this.onNotReaching = null;  // told the guest (undefined: all) a message has not reached in time
   }
 
   // Why a section cannot be shared live, in words; null when it can.
@@ -203,8 +216,8 @@ export class LiveHub {
       version: this.version, doc: doc.toJSON(), noteCount, share: this.share, base: this.base };
   }
 
-  // A guest's ask for the steps since the version it holds (its link dropped while steps were on
-  // their way): sent to it alone, as one batch it takes in keeping its own edits,
+  // A guest's ask for the steps since the version it holds (its link dropped, or a message never went,
+  // while steps were on their way): sent to it alone, as one batch it takes in keeping its own edits,
   // when they are steps it was in the share for (the guest `op.clientID` names was sent the chapter at
   // that version or before). Otherwise it is sent the chapter without a history to ask of, to start
   // again from. Answers whether the steps were sent.
@@ -222,6 +235,18 @@ export class LiveHub {
     this.send({ kind: "steps", version: from, steps: this.steps.slice(at).map((s) => s.toJSON()),
       clientIDs: this.clientIDs.slice(at) }, guestId);
     return true;
+  }
+
+  // A message to `to` (all guests when undefined) not answered in time: the author is told, and
+  // the guests it was for are sent the chapter, by which those it leaves behind ask for the steps
+  // they missed (a message that did not go leaves them short of a version, and every later batch
+  // waits on it). One such chapter on its way to the same guests at a time.
+  notReached(payload, to) {
+    this.onNotReaching?.(to);
+    const key = to ?? "";
+    if (this.catchingUp.has(key) || !this.kept()) return;
+    this.catchingUp.add(key);
+    Promise.resolve(this.send(this.snapshot(to), to)).finally(() => this.catchingUp.delete(key));
   }
 
   // Where the shared chapter's count of footnotes stands now under a chosen "Footnote numbers", for
@@ -450,7 +475,7 @@ export class SharedChapter {
     // (A host or a guest of before shares were told apart sends or holds none: the same share.)
     const same = typeof chapter.share !== "string" || this.share === null || chapter.share === this.share;
     if (this.share !== null && chapter.share === this.share) {
-      // One older than the text held was overtaken on its way.
+      // One older than the text held was overtaken (it waited on a send that did not answer in time).
       if (chapter.version < this.version) return false;
       if (chapter.version > this.version && Number.isInteger(chapter.base) && chapter.base <= this.version) {
         this.asking = true;

@@ -106,8 +106,10 @@ let endedByItself = false;
 let lastStart = null;
 
 async function start(room, section, { name, relay, token, code }) {
-  // The host's messages reach the guests in the order they were sent (a snapshot among them).
-  const send = inOrder((payload, to) => sorvel.invoke("collab_host_send", to ? { payload, to } : { payload }));
+  // The host's messages reach the guests in the order they were sent (a snapshot among them); one
+  // left unanswered holds up none after it, and the guests it was for catch up.
+  const send = inOrder((payload, to) => sorvel.invoke("collab_host_send", to ? { payload, to } : { payload }),
+    { stuck: (payload, to) => hub.notReached(payload, to) });
   const hub = new LiveHub(room, section, send);
   const args = { hostName: name, projectPath: room.path };
   if (relay) args.token = token;
@@ -130,6 +132,14 @@ async function start(room, section, { name, relay, token, code }) {
   live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
+  hub.onNotReaching = (to) => {
+    if (live?.hub !== hub) return;
+    const guest = to === undefined ? null : live.guests.get(to);
+    const words = `Your edits are not reaching ${guest ? guest.name : "your guests"}: the connection to them is not answering.`;
+    live.note = words;
+    changed();
+    room.status?.(words, "bad");  // said in the window too, with the panel closed
+  };
   hub.roomClosing = async () => {
     await stopSharing().catch(() => {});
     end("You stopped sharing when the book closed. Your guests were told.");

@@ -875,7 +875,7 @@ test("a send that never answers holds up none after it: the author is told, and 
     return Promise.resolve(null);
   };
   let hub = null;
-  const send = inOrder(invoke, { limit: 5, stuck: (payload, to) => { stuck.push(to ?? "all"); hub.notReached(payload, to); } });
+  const send = inOrder(invoke, { limit: 5, gone: 5, stuck: (payload, to, landed) => { stuck.push(to ?? "all"); hub.notReached(payload, to, landed); } });
   hub = new LiveHub(room, section, send);
   const outbox = [];
   const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot("g1"), "g1",
@@ -931,9 +931,12 @@ test("a guest that joins again as a new guest at the host's newer version sends 
     assert.equal(sendableSteps(g.view.state), null, `${how}: confirmed`);
     assert.equal(notices.length, older ? 1 : 0, how);
     // A guest asking for steps from before it was sent the chapter is sent the chapter: no word it never had.
-    hub.snapshot("g3");
-    hub.guestOp("g3", { kind: "since", version: 0, clientID: "g3" });
-    assert.deepEqual(sent.splice(0).map((p) => [p.kind, p.base]), [["chapter", undefined]], `${how}: with no history to ask of`);
+    // Nor one naming another guest that joined before it: its own ticket is not that guest's.
+    const { ticket } = hub.snapshot("g3");
+    for (const claim of [{ clientID: "g3" }, { clientID: "g1", ticket }, { clientID: "g1" }]) {
+      hub.guestOp("g3", { kind: "since", version: 0, ...claim });
+      assert.deepEqual(sent.splice(0).map((p) => [p.kind, p.base]), [["chapter", undefined]], `${how}: with no history to ask of`);
+    }
   }
 });
 
@@ -962,4 +965,67 @@ test("a guest tells a share started again from the one it holds, though their ve
   assert.equal(g.view.state.doc.textContent, "CBCalm sea.");
   assert.equal(g.receive(chapter), false, "a chapter of this share older than the text held is set aside");
   assert.equal(g.view.state.doc.textContent, "CBCalm sea.");
+});
+
+test("a guest left behind catches up whatever comes first: an ask lost is made again, an answer a late batch overtook is taken on", () => {
+  const { document } = viewPage();
+  for (const how of ["the ask lost with the link", "a late batch before the answer"]) {
+    const { section, kept, room } = hostRoom("Sound ships.");
+    const sent = [], outbox = [], notices = [];
+    const hub = new LiveHub(room, section, (payload) => sent.push(JSON.parse(JSON.stringify(payload))));
+    const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot("g1"), "g1",
+      { send: (o) => outbox.push(o), onNotice: (words) => notices.push(words) });
+    const host = (t) => { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); };
+    const carry = (id) => { for (const o of outbox.splice(0)) hub.guestOp(id, o); };
+    const deliver = () => { for (const payload of sent.splice(0)) g.receive(payload); };
+    if (how === "the ask lost with the link") {
+      g.view.dispatch(typed(g.view.state, "x", 1));
+      carry("g1");
+      sent.length = 0;  // the confirmation went with the link
+      g.view.dispatch(typed(g.view.state, "w", 1));
+      host("H");
+      sent.length = 0;
+      g.restart(JSON.parse(JSON.stringify(hub.snapshot("g2"))));  // joined again as g2: the steps since are asked...
+      assert.equal(outbox.at(-1).kind, "since", how);
+      outbox.length = 0;  // ...and the link drops again before the ask reaches the host
+      g.resend();  // the link resumed
+      carry("g2");
+    } else {
+      host("A");
+      host("B");
+      const [late, later] = sent.splice(0);
+      g.receive(later);  // the batch before it did not answer in time: this one came first
+      g.receive(JSON.parse(JSON.stringify(hub.snapshot())));  // the chapter to catch up with
+      carry("g1");
+      g.receive(late);  // the late batch lands before the answer
+      g.view.dispatch(typed(g.view.state, "g", -1));
+    }
+    for (let round = 0; round < 4; round++) {
+      deliver();
+      if (round === 1) host("K");  // typed on after the catch-up: it fits the guest's text
+      carry(how === "the ask lost with the link" ? "g2" : "g1");
+    }
+    assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent, how);
+    assert.equal(kept.state.doc.textContent, how === "the ask lost with the link" ? "KHwxSound ships." : "KBASound ships.g", how);
+    assert.equal(sendableSteps(g.view.state), null, `${how}: confirmed`);
+    assert.deepEqual(notices, [], how);
+  }
+});
+
+test("a send that only answers late is followed, not overtaken, by the chapter to catch up with", async () => {
+  const { section, kept, room } = hostRoom("Sound ships.");
+  const delivered = [];
+  let first = true;
+  const invoke = (payload, to) => {
+    const go = () => delivered.push([payload.kind, payload.version]);
+    if (payload.kind === "steps" && first) { first = false; return new Promise((r) => setTimeout(() => r(go()), 20)); }
+    go();
+    return Promise.resolve(null);
+  };
+  let hub = null;
+  const send = inOrder(invoke, { limit: 5, stuck: (payload, to, landed) => hub.notReached(payload, to, landed) });
+  hub = new LiveHub(room, section, send);
+  for (const t of ["A", "B"]) { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); }
+  await new Promise((r) => setTimeout(r, 60));
+  assert.deepEqual(delivered, [["steps", 1], ["steps", 0], ["chapter", 2]], "the chapter after the late batch");
 });

@@ -143,17 +143,22 @@ function noteCountRead(sent) {
 // waits for the one before it to be answered (`invoke` answers once the session has numbered it
 // for the guests), so none overtakes another on its way. A message that fails does not hold up the
 // next, nor one left unanswered past `limit` milliseconds (a stuck guest, a dead relay): that one is
-// told to `stuck(payload, to)` and the next goes.
+// told to `stuck(payload, to, landed)` and the next goes. `landed` settles once the late message
+// answers (it went, after those behind it) or fails, or, still unanswered, `gone` milliseconds later.
 export const kSendLimit = 10000;
-export function inOrder(invoke, { limit = kSendLimit, stuck = () => {} } = {}) {
+export function inOrder(invoke, { limit = kSendLimit, gone = limit * 6, stuck = () => {} } = {}) {
   let last = Promise.resolve();
   return (payload, to) => {
     last = last.then(() => new Promise((done) => {
-      const timer = setTimeout(() => {
-        try { stuck(payload, to); } finally { done(); }
+      let answered = null;
+      const landed = new Promise((settle) => { answered = settle; });
+      let timer = setTimeout(() => {
+        timer = setTimeout(answered, gone);
+        try { stuck(payload, to, landed); } finally { done(); }
       }, limit);
       Promise.resolve().then(() => invoke(payload, to)).catch(() => {}).finally(() => {
         clearTimeout(timer);
+        answered();
         done();
       });
     }));
@@ -178,9 +183,12 @@ export class LiveHub {
     // This share among those the host starts, so a guest tells a share started again (at version 0
     // again) from the one it holds at the same version.
     this.share = newId();
-    this.joined = new Map();  // each guest the chapter was sent to, by id: the first version it was sent at
-    this.catchingUp = new Set();  // the guests ("" for all) a chapter to catch up with is on its way to
+    // Each guest the chapter was sent to, by id: the first version it was sent at, and the ticket sent
+    // with it to that guest alone, by which the guest's ask for the steps since is told its own.
+    this.joined = new Map();
+    this.catchingUp = new Map();  // the guests ("" for all) a chapter to catch up with is on its way to: whether another is due after it
     this.onNotReaching = null;  // told the guest (undefined: all) a message has not reached in time
+    this.closed = false;  // the share ended: its late messages and the chapters to catch up with go nowhere
   }
 
   // Why a section cannot be shared live, in words; null when it can.
@@ -208,21 +216,25 @@ export class LiveHub {
       this.counted = null;
       this.recount();
     }
-    if (to !== undefined && !this.joined.has(String(to))) this.joined.set(String(to), this.version);
+    if (to !== undefined && !this.joined.has(String(to))) this.joined.set(String(to), { version: this.version, ticket: newId() });
     // The chapter named as the room names it, so a guest's heading calls a numbered one by its number;
     // with this share and the version its history of steps begins at (`base`), by which a guest of
     // this share that holds an older version asks for the steps since (stepsSince).
     return { kind: "chapter", sectionId: this.section?.id ?? null, title: this.section ? sectionTitle(this.section) : "",
-      version: this.version, doc: doc.toJSON(), noteCount, share: this.share, base: this.base };
+      version: this.version, doc: doc.toJSON(), noteCount, share: this.share, base: this.base,
+      ...(to !== undefined ? { ticket: this.joined.get(String(to)).ticket } : {}) };
   }
 
   // A guest's ask for the steps since the version it holds (its link dropped, or a message never went,
   // while steps were on their way): sent to it alone, as one batch it takes in keeping its own edits,
-  // when they are steps it was in the share for (the guest `op.clientID` names was sent the chapter at
-  // that version or before). Otherwise it is sent the chapter without a history to ask of, to start
-  // again from. Answers whether the steps were sent.
+  // when they are steps it was in the share for (the ticket it was sent with its chapter, under the id
+  // its editor was made with or the one it has now, is of a join at that version or before: another
+  // guest's id alone is no way to the steps from that guest's join). Otherwise it is sent the chapter
+  // without a history to ask of, to start again from. Answers whether the steps were sent.
   stepsSince(guestId, op) {
-    const first = this.joined.get(String(op.clientID ?? guestId));
+    const own = [op.clientID, guestId].map((id) => this.joined.get(String(id)))
+      .find((join) => join && typeof op.ticket === "string" && join.ticket === op.ticket);
+    const first = own?.version;
     const from = op.version;
     if (!Number.isInteger(from) || first === undefined || from < first || from < this.base || from > this.version || !this.kept()) {
       if (!this.kept()) return false;
@@ -233,20 +245,37 @@ export class LiveHub {
     }
     const at = from - this.base;
     this.send({ kind: "steps", version: from, steps: this.steps.slice(at).map((s) => s.toJSON()),
-      clientIDs: this.clientIDs.slice(at) }, guestId);
+      clientIDs: this.clientIDs.slice(at), asked: true, share: this.share }, guestId);
     return true;
   }
 
   // A message to `to` (all guests when undefined) not answered in time: the author is told, and
-  // the guests it was for are sent the chapter, by which those it leaves behind ask for the steps
-  // they missed (a message that did not go leaves them short of a version, and every later batch
-  // waits on it). One such chapter on its way to the same guests at a time.
-  notReached(payload, to) {
+  // once it has `landed` (gone late, after those behind it, or not at all) the guests it was for are
+  // sent the chapter, by which those it leaves behind ask for the steps they missed (a message that
+  // did not go leaves them short of a version, and every later batch waits on it). Sent before, the
+  // late message could reach a guest after the chapter. One such chapter on its way to the same
+  // guests at a time, another after it for a late message that landed meanwhile.
+  notReached(payload, to, landed = Promise.resolve()) {
+    if (this.closed) return;
     this.onNotReaching?.(to);
+    landed.then(() => this.catchUp(to));
+  }
+
+  catchUp(to) {
     const key = to ?? "";
-    if (this.catchingUp.has(key) || !this.kept()) return;
-    this.catchingUp.add(key);
-    Promise.resolve(this.send(this.snapshot(to), to)).finally(() => this.catchingUp.delete(key));
+    if (this.closed || !this.kept()) return;
+    if (this.catchingUp.has(key)) return void this.catchingUp.set(key, true);
+    this.catchingUp.set(key, false);
+    Promise.resolve(this.send(this.snapshot(to), to)).finally(() => {
+      const again = this.catchingUp.get(key);
+      this.catchingUp.delete(key);
+      if (again) this.catchUp(to);
+    });
+  }
+
+  // The share ended: what it still had on its way, and its chapters to catch up with, are for no one.
+  close() {
+    this.closed = true;
   }
 
   // Where the shared chapter's count of footnotes stands now under a chosen "Footnote numbers", for
@@ -453,7 +482,10 @@ export class SharedChapter {
     const count = noteCountRead(chapter.noteCount);
     const base = chapterState(schema.nodeFromJSON(chapter.doc), null, undefined, undefined, () => this.count);
     this.count = count;
-    this.share = typeof chapter.share === "string" ? chapter.share : null;
+    const share = typeof chapter.share === "string" ? chapter.share : null;
+    // The ticket of this guest's join, sent with its own chapter; one for all guests leaves it held.
+    this.ticket = typeof chapter.ticket === "string" ? chapter.ticket : share !== null && share === this.share ? this.ticket : null;
+    this.share = share;
     return EditorState.create({ doc: base.doc,
       plugins: [...base.plugins, collab({ version: chapter.version, clientID: this.clientID })] });
   }
@@ -478,9 +510,8 @@ export class SharedChapter {
       // One older than the text held was overtaken (it waited on a send that did not answer in time).
       if (chapter.version < this.version) return false;
       if (chapter.version > this.version && Number.isInteger(chapter.base) && chapter.base <= this.version) {
-        this.asking = true;
         this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
-        this.send({ kind: "since", version: this.version, clientID: this.clientID });
+        this.askSince();
         return false;
       }
     }
@@ -512,6 +543,12 @@ export class SharedChapter {
   follows(chapter) {
     const ours = typeof chapter?.share === "string" && chapter.share === this.share;
     return ours ? chapter.version <= this.version || this.asking : chapter?.version === this.version;
+  }
+
+  // Asks the host for its steps since this editor's version (again, when the ask may have been lost).
+  askSince() {
+    this.asking = true;
+    this.send({ kind: "since", version: this.version, clientID: this.clientID, ticket: this.ticket });
   }
 
   // Sends the unconfirmed steps unless a batch against this version is already on its way.
@@ -573,12 +610,26 @@ export class SharedChapter {
       this.view.updateState(this.view.state);  // the numbers shown again
       return true;
     }
-    if (!payload || payload.kind !== "steps" || payload.version !== this.version) return false;
-    const steps = readSteps(payload.steps);
+    if (!payload || payload.kind !== "steps" || !Number.isInteger(payload.version)) return false;
+    // A batch past this editor's version: one before it never came (a send that did not answer in
+    // time); the steps since are asked for, unless they are asked already.
+    if (payload.version > this.version) {
+      if (!this.asking) this.askSince();
+      return false;
+    }
+    // The answer to an ask may begin before this editor's version (a late batch came first): the
+    // steps it holds already are passed over. Any other batch is taken only at this version.
+    const skip = this.version - payload.version;
+    if (skip > 0 && (!payload.asked || payload.share !== this.share)) return false;
+    let steps = readSteps(payload.steps);
     if (!steps || !Array.isArray(payload.clientIDs)) return false;
+    if (payload.asked) this.asking = false;
+    if (skip >= steps.length) return false;
+    steps = steps.slice(skip);
+    const clientIDs = payload.clientIDs.slice(skip);
     let tr;
     try {
-      tr = receiveTransaction(this.view.state, steps, payload.clientIDs.map(String));
+      tr = receiveTransaction(this.view.state, steps, clientIDs.map(String));
     } catch {
       return false;  // steps that do not fit this text
     }
@@ -586,10 +637,9 @@ export class SharedChapter {
     // out is said in one notice, as the host's own paste says it (the host's word came before it;
     // this editor's own, told just after its paste, may come after a confirmation sent at once).
     // The next batch, sent as this one is taken in, holds its own.
-    const mine = payload.clientIDs.map(String).includes(String(this.clientID));
+    const mine = clientIDs.map(String).includes(String(this.clientID));
     const done = mine ? this.leftOut?.sent : null;
     if (done) this.leftOut.sent = null;
-    this.asking = false;
     this.view.dispatch(tr);
     if (done) queueMicrotask(() => {
       if (done.calls || done.cards) this.onNotice(leftOutWords(done.calls, done.cards), "info");
@@ -597,9 +647,11 @@ export class SharedChapter {
     return true;
   }
 
-  // After a reconnection the batch in flight may have been lost with the connection.
+  // After a reconnection the batch in flight may have been lost with the connection, and so may an
+  // ask for the steps since.
   resend() {
     this.inflight = null;
+    if (this.asking) this.askSince();
     this.flushSteps();
   }
 

@@ -94,6 +94,7 @@ function changed() {
 
 // byItself: the session ended without the author asking; the panel offers to share again.
 function end(note, byItself = false) {
+  live?.hub.close();
   if (live) live.room.liveShare = null;
   live = null;
   lastNote = note;
@@ -108,8 +109,10 @@ let lastStart = null;
 async function start(room, section, { name, relay, token, code }) {
   // The host's messages reach the guests in the order they were sent (a snapshot among them); one
   // left unanswered holds up none after it, and the guests it was for catch up.
-  const send = inOrder((payload, to) => sorvel.invoke("collab_host_send", to ? { payload, to } : { payload }),
-    { stuck: (payload, to) => hub.notReached(payload, to) });
+  // A share ended sends nothing more: what it still had on its way would reach the next one's guests.
+  const send = inOrder((payload, to) => (hub.closed ? Promise.resolve(null)
+    : sorvel.invoke("collab_host_send", to ? { payload, to } : { payload })),
+  { stuck: (payload, to, landed) => hub.notReached(payload, to, landed) });
   const hub = new LiveHub(room, section, send);
   const args = { hostName: name, projectPath: room.path };
   if (relay) args.token = token;

@@ -945,7 +945,8 @@ test("a guest tells a share started again from the one it holds, though their ve
   const typedBy = (host, t) => { const tr = host.kept.state.tr.insertText(t, 1); host.kept.state = host.kept.state.apply(tr); return tr; };
   const first = hostRoom("Sound ships.");
   const hub = new LiveHub(first.room, first.section, () => {});
-  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot(), "g1", { send: () => {} });
+  const outbox = [];
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot(), "g1", { send: (o) => outbox.push(o) });
   const tr = typedBy(first, "A");
   hub.localChange(first.section, tr);
   g.receive({ kind: "steps", version: 0, steps: tr.steps.map((s) => s.toJSON()), clientIDs: ["host"] });
@@ -957,6 +958,12 @@ test("a guest tells a share started again from the one it holds, though their ve
   const hub2 = new LiveHub(again.room, again.section, (payload) => sent.push(payload));
   hub2.localChange(again.section, typedBy(again, "B"));
   assert.equal(hub2.version, g.version);
+  // The guest's link comes back to the new share before its chapter does: what it types then was
+  // made against the old share's text, and is refused with the chapter.
+  sent.length = 0;
+  g.view.dispatch(typed(g.view.state, "!", 1));  // a step that fits the new share's text too
+  assert.equal(hub2.guestOp("g1", outbox.pop()), false, "a batch made against the share before");
+  assert.deepEqual(sent.map((p) => [p.kind, p.share === hub2.share]), [["chapter", true]]);
   sent.length = 0;
   const chapter = JSON.parse(JSON.stringify(hub2.snapshot()));
   g.receive(chapter);

@@ -357,14 +357,17 @@ export class LiveHub {
 
   // A guest's operation: a batch made against the current version is applied and passed on;
   // one made against an older version is dropped (the guest sends it again, rebased); one made
-  // before the chapter was last made anew is refused with the whole chapter, sent to that guest
-  // alone (a guest that missed the restart starts again from it).
+  // before the chapter was last made anew, or against the text of a share before this one (the
+  // guest's link came back to the share started again before its chapter reached the guest: the
+  // versions may match by chance), is refused with the whole chapter, sent to that guest alone (a
+  // guest that missed the restart starts again from it).
   // Answers whether the batch was taken.
   guestOp(guestId, op) {
     if (op?.kind === "since") return this.stepsSince(guestId, op);
     if (!op || op.kind !== "steps") return false;
     if (this.room.takesEdits?.() === false) return false;  // the book is being left or read anew: kept by the guest
-    if (Number.isInteger(op.version) && op.version < this.base && this.kept()) {
+    const older = Number.isInteger(op.version) && op.version < this.base;
+    if ((older || (typeof op.share === "string" && op.share !== this.share)) && this.kept()) {
       this.send(this.snapshot(guestId), guestId);
       return false;
     }
@@ -573,7 +576,7 @@ export class SharedChapter {
       held.unsent = null;
     }
     this.send({ kind: "steps", version: sendable.version, clientID: this.clientID,
-      steps: sendable.steps.map((s) => s.toJSON()), ...told });
+      steps: sendable.steps.map((s) => s.toJSON()), ...told, ...(this.share !== null ? { share: this.share } : {}) });
   }
 
   // The counts held with the batch on its way ("sent") or with the steps not yet sent ("unsent").

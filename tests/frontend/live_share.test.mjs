@@ -940,6 +940,37 @@ test("a guest that joins again as a new guest at the host's newer version sends 
   }
 });
 
+test("a guest that joins again twice, the chapter made anew between, asks for its steps by the ticket of its last join", () => {
+  const { document } = viewPage();
+  const { section, kept, room } = hostRoom("Sound.");
+  Object.assign(kept, { before: [], after: [] });  // the chapter's blocks outside its editor's window
+  const sent = [], outbox = [], notices = [];
+  const hub = new LiveHub(room, section, (payload, to) => sent.push({ payload, to }));
+  const host = (t) => { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); };
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot("s1"), "s1",
+    { send: (o) => outbox.push(o), onNotice: (words) => notices.push(words) });
+  const rejoin = (id) => { const chapter = JSON.parse(JSON.stringify(hub.snapshot(id))); g.restart(chapter); assert.equal(g.follows(chapter), true, id); };
+  host("a");
+  for (const { payload } of sent.splice(0)) g.receive(payload);
+  host("b"); hub.chapterReset(section, kept); sent.length = 0;  // gone with the link
+  rejoin("s2");  // the chapter made anew: the guest's editor kept, its ticket now s2's
+  g.view.dispatch(typed(g.view.state, "x", 1));
+  for (const o of outbox.splice(0)) hub.guestOp("s2", o);
+  sent.length = 0;  // the confirmation lost with the link
+  g.view.dispatch(typed(g.view.state, "w", 1));
+  outbox.length = 0;
+  host("H"); sent.length = 0;
+  rejoin("s3");
+  for (let round = 0; round < 3; round++) {
+    for (const o of outbox.splice(0)) hub.guestOp("s3", o);
+    for (const { payload, to } of sent.splice(0)) if (to === undefined || to === "s3") g.receive(payload);
+  }
+  assert.equal(kept.state.doc.textContent, "HwxbaSound.");
+  assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
+  assert.equal(sendableSteps(g.view.state), null, "the guest's letters confirmed");
+  assert.deepEqual(notices, []);
+});
+
 test("a guest tells a share started again from the one it holds, though their versions match, and sets aside a stale chapter", () => {
   const { document } = viewPage();
   const typedBy = (host, t) => { const tr = host.kept.state.tr.insertText(t, 1); host.kept.state = host.kept.state.apply(tr); return tr; };

@@ -227,13 +227,13 @@ export class LiveHub {
 
   // A guest's ask for the steps since the version it holds (its link dropped, or a message never went,
   // while steps were on their way): sent to it alone, as one batch it takes in keeping its own edits,
-  // when they are steps it was in the share for (the ticket it was sent with its chapter, under the id
-  // its editor was made with or the one it has now, is of a join at that version or before: another
-  // guest's id alone is no way to the steps from that guest's join). Otherwise it is sent the chapter
-  // without a history to ask of, to start again from. Answers whether the steps were sent.
+  // when they are steps it was in the share for (the ticket it was sent with its chapter is of a join
+  // at that version or before; found by the ticket alone, which only that guest was sent, whatever
+  // ids it has joined under since: another guest's id is no way to the steps from that guest's join).
+  // Otherwise it is sent the chapter without a history to ask of, to start again from. Answers
+  // whether the steps were sent.
   stepsSince(guestId, op) {
-    const own = [op.clientID, guestId].map((id) => this.joined.get(String(id)))
-      .find((join) => join && typeof op.ticket === "string" && join.ticket === op.ticket);
+    const own = typeof op.ticket === "string" ? [...this.joined.values()].find((join) => join.ticket === op.ticket) : undefined;
     const first = own?.version;
     const from = op.version;
     if (!Number.isInteger(from) || first === undefined || from < first || from < this.base || from > this.version || !this.kept()) {

@@ -856,19 +856,54 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         };
         // Whether `copy` keeps most of the book block `i` once the words of the book paragraphs
         // unread where the stretch lies are taken out of it: a list gaining a deleted paragraph's
-        // words as an item is still the book's list.
+        // words as an item is still the book's list. Words edited first are taken out as the line
+        // that keeps most of them, a line the book's block does not have as it stands.
         auto keeps_most_besides_unread_paragraphs = [&](std::size_t i, std::string copy) {
           if (moved) return false;
+          const auto own = without_line_ends(written[i]);
+          auto own_line = [&](std::string_view line) {
+            for (std::size_t at = 0; at <= own.size();) {
+              const auto end = std::min(own.find('\n', at), own.size());
+              if (own.substr(at, end - at) == line) return true;
+              at = end + 1;
+            }
+            return false;
+          };
+          // The line's words after its item mark ("- ", "* ", "+ ", "1. ", "1) ").
+          auto line_words = [](std::string_view line) {
+            std::size_t at = line.find_first_not_of(' ');
+            if (at == std::string_view::npos) return std::string_view();
+            if (line.compare(at, 2, "- ") == 0 || line.compare(at, 2, "* ") == 0 ||
+                line.compare(at, 2, "+ ") == 0)
+              return line.substr(at + 2);
+            const auto digits = line.find_first_not_of("0123456789", at);
+            if (digits != at && digits != std::string_view::npos && digits + 1 < line.size() &&
+                (line[digits] == '.' || line[digits] == ')') && line[digits + 1] == ' ')
+              return line.substr(digits + 2);
+            return line.substr(at);
+          };
           bool taken = false;
           for (std::size_t p = lay; p < after; ++p) {
             if (used[p] || !std::holds_alternative<model::Paragraph>(book[p])) continue;
             const auto words = without_line_ends(written[p]);
-            if (const auto found = copy.find(words); !words.empty() && found != std::string::npos) {
+            if (words.empty()) continue;
+            if (const auto found = copy.find(words); found != std::string::npos) {
               copy.erase(found, words.size());
               taken = true;
+              continue;
+            }
+            for (std::size_t at = 0; at < copy.size();) {
+              const auto end = std::min(copy.find('\n', at), copy.size());
+              const auto line = std::string_view(copy).substr(at, end - at);
+              if (!own_line(line) && keeps_most_of(words, line_words(line))) {
+                copy.erase(at, std::min(end + 1, copy.size()) - at);
+                taken = true;
+                break;
+              }
+              at = end + 1;
             }
           }
-          return taken && keeps_most_of(without_line_ends(written[i]), copy);
+          return taken && keeps_most_of(own, copy);
         };
         auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
           if (reading_left[i] == 0) return std::optional<model::ContentNode>{};

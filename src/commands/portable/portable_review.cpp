@@ -1587,6 +1587,18 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           const auto other = line != nullptr && !kept_from[c] ? mark_of(*line) : std::nullopt;
           return other && (*other == kBullet) == (*mark == kBullet);
         };
+        // Whether the copy's line at `c` is the book's unread paragraph `b` with the same mark: a
+        // marked paragraph moved beside its neighbour in the book, both moved together, is no
+        // list's line beside the other.
+        auto moved_with = [&](std::size_t c, std::size_t b) {
+          if (c >= kept.size() || kept_from[c] || b >= nodes->size() || used[b]) return false;
+          const auto* line = std::get_if<model::Paragraph>(&kept[c]);
+          const auto* book = std::get_if<model::Paragraph>(&(*nodes)[b]);
+          if (line == nullptr || book == nullptr) return false;
+          const auto line_mark = mark_of(*line), book_mark = mark_of(*book);
+          return line_mark == mark && book_mark == mark &&
+                 keeps_most_of(plain_text(*book), plain_text(*line));
+        };
         auto unread_bulleted_list = [&] {
           for (std::size_t i = 0; i < nodes->size(); ++i)
             if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]);
@@ -1621,12 +1633,14 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           // A number following the last line's in turn, that line a list's item, is the writer's
           // numbering, unless a paragraph with that very number, moved there, stands for it: a
           // paragraph moved after a list reads as the list's next item otherwise. A bullet the copy
-          // does not tell is the author's when no line of a list stands beside it and no bulleted
-          // list of the book's is unread (its one item rewritten so): it can be no list's item.
+          // does not tell is the author's when no line of a list stands beside it (but the book's
+          // marked paragraphs beside it moved with it) and no bulleted list of the book's is unread
+          // (its one item rewritten so): it can be no list's item.
           const bool away = b < lies->first || b >= lies->second;
           if (in_turn && !away) continue;
           if (away && !typed && !continues &&
-              (*mark != kBullet || beside_list(k - 1) || beside_list(k + 1) || unread_bulleted_list()))
+              (*mark != kBullet || (k > 0 && beside_list(k - 1) && !(b > 0 && moved_with(k - 1, b - 1))) ||
+               (beside_list(k + 1) && !moved_with(k + 1, b + 1)) || unread_bulleted_list()))
             continue;
           // An item at least as like it reads as the list's own, when the paragraph stands among
           // the list's lines in the copy (else the tie goes to the author's paragraph).

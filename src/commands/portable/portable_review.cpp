@@ -882,6 +882,17 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
               return line.substr(digits + 2);
             return line.substr(at);
           };
+          // A paragraph's words without the bullet or number the author typed before them (the
+          // exact copy writes "3\. "): typed as an item, the item's mark stands for it.
+          auto typed_words = [](std::string_view words) {
+            if (words.starts_with("\xE2\x80\xA2 ")) return words.substr(4);
+            const auto digits = words.find_first_not_of("0123456789");
+            if (digits == 0 || digits == std::string_view::npos) return words;
+            const auto rest = words.substr(digits);
+            if (rest.starts_with(". ")) return rest.substr(2);
+            if (rest.starts_with("\\. ")) return rest.substr(3);
+            return words;
+          };
           bool taken = false;
           for (std::size_t p = lay; p < after; ++p) {
             if (used[p] || !std::holds_alternative<model::Paragraph>(book[p])) continue;
@@ -895,7 +906,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
             for (std::size_t at = 0; at < copy.size();) {
               const auto end = std::min(copy.find('\n', at), copy.size());
               const auto line = std::string_view(copy).substr(at, end - at);
-              if (!own_line(line) && keeps_most_of(words, line_words(line))) {
+              if (!own_line(line) && keeps_most_of(typed_words(words), line_words(line))) {
                 copy.erase(at, std::min(end + 1, copy.size()) - at);
                 taken = true;
                 break;

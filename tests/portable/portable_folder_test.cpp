@@ -1995,6 +1995,23 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
   rows.push_back({both,
                   {a, paragraph("m", "Lamp oil."), items("bulleted", {"Bread"}), z},
                   {a, items("bulleted", {"Lamp oil.", "Bread"}), z}});
+  // The same with the words edited before they were typed as the item.
+  rows.push_back({both,
+                  {a, night, bread, z},
+                  {a,
+                   items("bulleted",
+                         {"Bread", "Rope", "Tar", "Lamp oil for the night and the long way home, she said."}),
+                   z}});
+  rows.push_back({both,
+                  {a, paragraph("m", "Lamp oil."), items("bulleted", {"Bread"}), z},
+                  {a, items("bulleted", {"Lamp oil, please.", "Bread"}), z}});
+  // Its typed bullet or number left off as it became the item, in the Markdown copy.
+  rows.push_back({{"markdown"},
+                  {a, paragraph("m", "\xE2\x80\xA2 Wind tide rope."), cast_row, z},
+                  {a, items("numbered", {"Wind tide rope, night cove.", "Cast off", "Row"}), z}});
+  rows.push_back({{"markdown"},
+                  {a, paragraph("m", "3. Wind tide rope."), items("bulleted", {"Bread"}), z},
+                  {a, items("bulleted", {"Wind tide rope, night.", "Bread"}), z}});
   for (const char* type : {"numbered", "bulleted"}) {
     for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})
       rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, b, list(type, 12, cut), z}});

@@ -339,11 +339,13 @@ class WritingRoom : public TestHome {
     ADD_FAILURE() << "the page never said " << wanted << "; it says " << slurp(dir_ / "page-state.json");
     return false;
   }
-  // Sends the right Shift key alone, which changes nothing a test reads (in the chapter text it
-  // still counts as a key of the writing minute, as any key does; it ends a run of early letters
-  // being kept, and marks the block list's choice as one made by keys), and waits until the page
-  // has taken it (it counts them: "keysTaken"). Keys are taken in the order sent, so every key sent
-  // before has then been handled too, and what the page says afterwards is what they left.
+  // Sends the right Shift key alone, which changes nothing a test reads (as any key does, in the
+  // chapter text it counts for the writing minute and the undo history's typing time and ends the
+  // editor's moment of taking a cursor at the start for a focus reset; it puts the room's idle work,
+  // the first word count, 300 ms later; it ends a run of early letters being kept, and marks the
+  // block list's choice as one made by keys), and waits until the page has taken it (it counts
+  // them: "keysTaken"). Keys are taken in the order sent, so every key sent before has then been
+  // handled too, and what the page says afterwards is what they left.
   bool keys_taken(std::chrono::seconds limit = 60s) {
     const std::string before = page_value("keysTaken");
     keys("Shift_R");

@@ -39,6 +39,21 @@ export const panelMethods = {
       insertCitation: (citationId, text, how) => { dialog.close(); this.insertCitation(citationId, text, how); },
       reopen: async () => { unkept = (await this.reopen()) || ""; },  // shows the book as it now is on disk
       replacing: (yes) => this.replacingBook(yes),  // the book on disk is being replaced: nothing of the room's is saved
+      // The panel writes the book on disk (`write`), then the room shows it as it now is. From the
+      // write on, the room takes no edits and saves nothing of what it shows, so neither the
+      // autosave nor "← Shelf" writes the old content over the panel's; a write that answers
+      // undefined (refused) or throws wrote nothing, and the room takes edits again.
+      readAnew: async (write) => {
+        this.replacingBook(true);
+        let done;
+        try {
+          done = await write();
+        } finally {
+          if (done === undefined) this.replacingBook(false);
+        }
+        if (done !== undefined) await context.reopen();
+        return done;
+      },
       takeAcceptedEdits: (patches) => this.takeAcceptedEdits(patches),  // edits the book on disk took, made in the text
       // An undoable edit, with the chapter's new title or subtitle (`heads`) when they changed; false: not made.
       takeChapterVersion: (sectionId, nodes, heads) => this.takeChapterVersion(sectionId, nodes, heads),

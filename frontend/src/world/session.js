@@ -7,6 +7,7 @@ export function createWorldSession({ worldFile, world, invoke }) {
   let revision = 0;        // counts changes
   let savedRevision = 0;   // the revision the file holds
   let saving = null;       // the save under way, if any
+  let replacing = null;    // the write of another World in this one's place under way, if any
 
   const notifyState = () => { for (const listener of [...stateListeners]) listener(session); };
 
@@ -50,6 +51,25 @@ export function createWorldSession({ worldFile, world, invoke }) {
       return session.world;
     },
 
+    // `write` writes another World in this one's place (an import) and answers the World written,
+    // which is then the World shown and saved (`adopt`). Until then no save writes the World on
+    // screen over it: a save asked for meanwhile waits, and has nothing left to write once the
+    // written World is taken; a write that fails leaves the World on screen to be saved. Answers
+    // whether changes made meanwhile went with the World they were made in.
+    async replaceWith(write) {
+      while (saving) await saving.catch(() => {});
+      const at = revision;
+      replacing = Promise.resolve().then(write);
+      try {
+        const written = await replacing;
+        const dropped = revision !== at;
+        session.adopt(written);
+        return dropped;
+      } finally {
+        replacing = null;
+      }
+    },
+
     // Hears of saving and of the unsaved state (not part of every screen's needs).
     onState(listener) {
       stateListeners.add(listener);
@@ -59,7 +79,12 @@ export function createWorldSession({ worldFile, world, invoke }) {
     // Writes the whole World to its file. Saves one after another: a save asked for while one
     // runs waits for it. Rejects with the back end's own sentence.
     async save() {
-      while (saving) await saving.catch(() => {});
+      let held = false;
+      while (saving || replacing) {
+        held ||= Boolean(replacing);
+        await (saving || replacing).catch(() => {});
+      }
+      if (held && !session.unsaved) return;  // the World written in this one's place is what the file holds
       const at = revision;
       saving = Promise.resolve(invoke("world_save", { worldFile: session.worldFile, world: session.world }));
       notifyState();

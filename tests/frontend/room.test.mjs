@@ -2670,8 +2670,10 @@ test("a panel's write of the book is not saved over by the room's old content be
         await settle();
         box.querySelector("#portable-accept").click();
       }, said: "The edit of “001 - Tolls.md” is now in the book.",
-      // Its chapter was saved before the edit's record was refused: the room shows the book as saved.
-      refused: { gone: ["drawn again"], saved: [] } },
+      // Its chapter was saved before the edit's record was refused: the room shows the book as
+      // saved, and says the refusal the panel closed with.
+      refused: { gone: ["drawn again"], saved: [], said: "The edit of “001 - Tolls.md” is saved in the book, but it could not be "
+        + "recorded as taken in: The book changed on disk." } },
     { name: "a derived edition's design", load: () => import("../../frontend/src/panels/editions/editions-panel.js"),
       write: "derived_editions_save", book: { styleProfiles: [{ id: "d", name: "Plain" }], activeStyleProfileId: "d" },
       answers: { derived_editions_save: { version: 1, editions: [], book: {} } },
@@ -2687,6 +2689,9 @@ test("a panel's write of the book is not saved over by the room's old content be
     { name: "← Shelf", then: (room) => room.close(), gone: ["shelf"] },
     // A write refused writes nothing: the room takes edits again and its autosave keeps the letters.
     { name: "the autosave after the write was refused", refused: true, gone: [], saved: ["the room's old content"] },
+    // The book written but not read again: the room saves nothing of the old content it still
+    // shows, and says what was written, that the book could not be read, and how to go on.
+    { name: "the autosave after the book could not be read again", unread: true, then: (room) => room.save(false), gone: [] },
   ];
   const actual = {}, expected = {};
   try {
@@ -2703,7 +2708,10 @@ test("a panel's write of the book is not saved over by the room's old content be
             if (written || args.book !== room.book) saved.push(args.book === room.book ? "the room's old content" : "the panel's");
             return null;
           }
-          if (command === "open_project") return { book: { id: "a", sections: [], metadata: { title: "new" } } };
+          if (command === "open_project") {
+            if (after.unread) throw new Error("The book could not be read: book.json is damaged.");
+            return { book: { id: "a", sections: [], metadata: { title: "new" } } };
+          }
           if (command === panel.write) {
             written = true;
             room.changes++;  // letters typed while the panel's write runs
@@ -2722,19 +2730,26 @@ test("a panel's write of the book is not saved over by the room's old content be
           takeChapterVersion: () => false, flush() {},
           // As the room drawn anew, its line says the book is saved.
           start(opened) { this.book = opened.book; this.changes = 0; this.showSaved(); gone.push("drawn again"); },
-          panels: [{ title: panel.name, mount: async (box, context) => { await mount(box, context); await panel.drive(box); } }],
+          panels: [{ title: panel.name, mount: async (box, context) => {
+            try { await mount(box, context); await panel.drive(box); } finally { driven(); }
+          } }],
         });
+        let driven;
+        const drove = new Promise((resolve) => { driven = resolve; });
         room.showPanel(room.panels[0]);
+        await drove;  // the author's last click made
         await settle();
         await gap;
         await settle();
         if (after.refused) await room.save(false);
         const want = { saved: [], ...after, ...(after.refused && panel.refused) };
-        const drawn = want.gone[0] === "drawn again" && !after.refused;
+        const lost = " What was typed while the book was read anew from disk is not kept: the room shows the book as it now is.";
+        const said = after.unread ? `${panelSaid} But the book could not be read again from disk: The book could not be read: `
+          + "book.json is damaged. The room saves nothing of what it shows: go back to the shelf and open the book again to go on."
+          : want.gone[0] === "drawn again" ? `${want.said ?? panelSaid}${lost}` : "";
         actual[row] = { written, saved: saved.filter((s) => s !== "the panel's"), gone,
-          said: drawn ? room.statusSaved.textContent : "" };
-        expected[row] = { written: true, saved: want.saved, gone: want.gone, said: drawn ? `${panelSaid} What was typed while `
-          + "the book was read anew from disk is not kept: the room shows the book as it now is." : "" };
+          said: said ? room.statusSaved.textContent : "", takesEdits: room.takesEdits() };
+        expected[row] = { written: true, saved: want.saved, gone: want.gone, said, takesEdits: !after.unread && after.gone[0] !== "shelf" };
       }
     }
     assert.deepEqual(actual, expected);

@@ -5,6 +5,7 @@ import { runKeys, schema } from "./editor/schema.js";
 import { citationShown, notedCitations, restyleBlocks, restyleDoc } from "./marks/citation_marks.js";
 import { flatten, hasText } from "./outline/outline.js";
 import { keepEarlyKeys } from "../ui/early_keys.js";
+import { refusalWords } from "../ui/refusal-words.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -31,6 +32,8 @@ export const panelMethods = {
     this.host.append(dialog);
     dialog.showModal();
     let unkept = "";  // what the last reopen lost, said with the panel's next word on the status line
+    // The book written but not read again: said with the panel's next word, which tells what was written.
+    let unread = "";
     const context = {
       invoke: sorvel.invoke, projectPath: this.path, room: this, book: this.book,
       save: () => this.save(false),              // resolves true once the book on disk is current
@@ -42,7 +45,9 @@ export const panelMethods = {
       // The panel writes the book on disk (`write`), then the room shows it as it now is. From the
       // write on, the room takes no edits and saves nothing of what it shows, so neither the
       // autosave nor "← Shelf" writes the old content over the panel's; a write that answers
-      // undefined (refused) or throws wrote nothing, and the room takes edits again.
+      // undefined (refused) or throws wrote nothing, and the room takes edits again. A book written
+      // that cannot be read again leaves the room as it is, saving nothing of what it shows (the
+      // old content, which would undo the write), until the author leaves it and opens the book again.
       readAnew: async (write) => {
         this.replacingBook(true);
         let done;
@@ -51,18 +56,30 @@ export const panelMethods = {
         } finally {
           if (done === undefined) this.replacingBook(false);
         }
-        if (done !== undefined) await context.reopen();
+        if (done === undefined) return done;
+        try {
+          await context.reopen();
+        } catch (error) {
+          const reason = refusalWords(error) || "it gave no reason.";
+          unread = `But the book could not be read again from disk: ${reason}${/[.!?…]$/.test(reason) ? "" : "."}`
+            + " The room saves nothing of what it shows: go back to the shelf and open the book again to go on.";
+        }
         return done;
       },
       takeAcceptedEdits: (patches) => this.takeAcceptedEdits(patches),  // edits the book on disk took, made in the text
       // An undoable edit, with the chapter's new title or subtitle (`heads`) when they changed; false: not made.
       takeChapterVersion: (sectionId, nodes, heads) => this.takeChapterVersion(sectionId, nodes, heads),
       backToText: () => { dialog.close(); this.view?.focus(); },
-      status: (text) => {
-        const lost = unkept;
-        unkept = "";
-        if (lost) this.status(`${text} ${lost}`, "bad");
-        else this.status(text);
+      status: (text, kind) => {
+        const lost = unkept, failed = unread;
+        unkept = unread = "";
+        if (failed) {
+          const words = `${text} ${failed}`;
+          this.status(words, "bad");
+          // The panel stays open over the room that was not drawn again: it says so too.
+          if (dialog.isConnected) box.append(el("p", { class: "status bad", role: "alert" }, words));
+        } else if (lost) this.status(`${text} ${lost}`, "bad");
+        else this.status(text, kind);
       },
       goToText: (place) => {                     // closes the panel and selects a place of the text
         dialog.close();

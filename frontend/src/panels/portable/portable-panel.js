@@ -107,12 +107,19 @@ export async function mount(container, context) {
       if (typeof found.title === "string") section.title = found.title;
       if (typeof found.subtitle === "string") section.subtitle = found.subtitle;
       // From the save on, nothing the room still shows is saved over the chapter it takes in; the
-      // room shows the book anew even when the edit could not then be recorded.
+      // room shows the book anew even when the edit could not then be recorded, and says why (this
+      // panel closes with the old room).
       const taken = await context.readAnew(async () => {
         const saved = await step("Taking the edit into the book…", () => invoke("save_book", { path: projectPath, book }));
-        return saved === undefined ? undefined : { status: await record() };
+        if (saved === undefined) return undefined;
+        const recorded = await record();
+        return { status: recorded, refusal: recorded ? "" : line.textContent };
       });
       status = taken?.status;
+      if (taken && !status) {
+        return context.status(`The edit of “${shownPath(conflict.path)}” is saved in the book, but it could not be recorded as taken in: `
+          + taken.refusal, "bad");
+      }
     }
     if (!status) return;
     review.replaceChildren();

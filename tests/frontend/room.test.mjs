@@ -2683,6 +2683,20 @@ test("a panel's write of the book is not saved over by the room's old content be
         box.querySelector("#derived-name").value = "Large print";
         click(box, "Save this edition with the book");
       }, said: "The large print edition is saved; the book now uses its design." },
+    { name: "a branch's changes taken into the open book", load: () => import("../../frontend/src/panels/branches/branches-panel.js"),
+      write: "branch_accept",
+      answers: { branch_list: { entries: [{ id: "b", name: "Try", createdAt: "2026-05-01T10:00:00Z", projectPath: "/books/a-try" }], problems: [] },
+        branch_compare: { revision: "r", changes: [{ label: "Tolls", change: { id: "x", state: "ready" } }] },
+        branch_acceptance_review: { token: "t", bookTitle: "Tolls", files: [{ owner: "book", path: "book.json", before: "", after: "" }], directories: [] },
+        branch_accept: { changedFiles: 1 } },
+      drive: async (box) => {
+        click(box, "Compare");
+        await settle();
+        box.querySelectorAll("input").find((i) => i.getAttribute("type") === "checkbox").checked = true;
+        click(box, "Review the chosen changes");
+        await settle();
+        click(box, "Take these changes into the book");
+      }, said: "1 files of “Tolls” were updated." },
   ];
   const afterWrite = [
     { name: "the autosave", then: (room) => room.save(false), gone: ["drawn again"] },

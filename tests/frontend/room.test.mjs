@@ -2758,13 +2758,64 @@ test("a panel's write of the book is not saved over by the room's old content be
         if (after.refused) await room.save(false);
         const want = { saved: [], ...after, ...(after.refused && panel.refused) };
         const lost = " What was typed while the book was read anew from disk is not kept: the room shows the book as it now is.";
-        const said = after.unread ? `${panelSaid} But the book could not be read again from disk: The book could not be read: `
-          + "book.json is damaged. The room saves nothing of what it shows: go back to the shelf and open the book again to go on."
+        const said = after.unread ? `${panelSaid} But the book could not be read again from disk: one of its files could not be read: `
+          + "it may be damaged, or changed by another program. The room saves nothing of what it shows: go back to the shelf and open the book again to go on."
           : want.gone[0] === "drawn again" ? `${want.said ?? panelSaid}${lost}` : "";
         actual[row] = { written, saved: saved.filter((s) => s !== "the panel's"), gone,
           said: said ? room.statusSaved.textContent : "", takesEdits: room.takesEdits() };
         expected[row] = { written: true, saved: want.saved, gone: want.gone, said, takesEdits: !after.unread && after.gone[0] !== "shelf" };
       }
+    }
+    assert.deepEqual(actual, expected);
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+// The book written by a panel but not read again: the room says why in words for a read (no
+// path, no system code, not the words for a folder written to), and a letter typed then is said
+// not kept because the book could not be read again, not because a read is still under way.
+test("a book that could not be read again after a panel's write is said so in words for a read", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  globalThis.MutationObserver ??= class { observe() {} disconnect() {} };
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const settle = async () => { for (let i = 0; i < 30; i++) await new Promise((resolve) => setImmediate(resolve)); };
+  const { mount } = await import("../../frontend/src/panels/drafts/drafts-panel.js");
+  const rows = [
+    ["/books/a/book.json: No such file or directory (os error 2)", "its files are no longer where they were: the book may have been moved, renamed or deleted."],
+    ["/books/a/book.json: Permission denied (os error 13)", "Sorvel is not allowed to read its folder."],
+    ["Invalid JSON at /books/a/book.json line 3, column 7: expected `,`", "one of its files could not be read: it may be damaged, or changed by another program."],
+  ];
+  const actual = [], expected = [];
+  try {
+    for (const [refusal, reason] of rows) {
+      let room;
+      bridge.invoke = async (command) => {
+        if (command === "open_project") throw new Error(refusal);
+        if (command === "drafts_get") return { activeDraftId: "1", drafts: [{ id: "1", name: "A", wordCount: 1 }, { id: "2", name: "B", wordCount: 2 }] };
+        if (command === "draft_switch") return { id: "a" };
+        return null;
+      };
+      room = Object.assign(Object.create(Room.prototype), {
+        host: doc.body, path: "/books/a", pending: { size: 0 }, whole: Promise.resolve(true), current: null, changes: 0,
+        book: { id: "a", sections: [{ kind: "chapter", id: "c", title: "Tolls", nodes: [] }], metadata: { title: "old" }, assets: [] },
+        manifest: { name: "a" }, states: new Map(), writingSession: false, keys: () => {}, view: { setProps() {}, destroy() {} },
+        statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"), onClose: () => {},
+        takeChapterVersion: () => false, flush() {}, start() { throw new Error("not drawn again"); },
+        panels: [{ title: "Drafts", mount: async (box, context) => {
+          await mount(box, context);
+          box.querySelectorAll("button").find((b) => b.textContent === "Open").click();
+        } }],
+      });
+      room.showPanel(room.panels[0]);
+      await settle();
+      const said = room.statusSaved.textContent;
+      room.editsRefused();  // a letter typed then
+      actual.push([said, room.statusSaved.textContent]);
+      expected.push([`Opened the draft “B”. But the book could not be read again from disk: ${reason} The room saves nothing `
+        + "of what it shows: go back to the shelf and open the book again to go on.",
+        "The book could not be read again from disk: what you type now is not kept. Go back to the shelf and open the book again to go on."]);
     }
     assert.deepEqual(actual, expected);
   } finally {

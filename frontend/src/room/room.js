@@ -1465,7 +1465,9 @@ export class Room {
   takesEdits() { return !this.leaving && !this.replacing; }
 
   editsRefused() {
-    this.status(this.replacing ? "The book is being read anew from disk: what you type now is not kept."
+    this.status(this.replacing && this.unreadable ? "The book could not be read again from disk: what you type now is not kept."
+      + " Go back to the shelf and open the book again to go on."
+      : this.replacing ? "The book is being read anew from disk: what you type now is not kept."
       : "The book is being closed: what you type now is not kept.", "bad");
   }
 

@@ -5,7 +5,6 @@ import { runKeys, schema } from "./editor/schema.js";
 import { citationShown, notedCitations, restyleBlocks, restyleDoc } from "./marks/citation_marks.js";
 import { flatten, hasText } from "./outline/outline.js";
 import { keepEarlyKeys } from "../ui/early_keys.js";
-import { refusalWords } from "../ui/refusal-words.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -49,6 +48,7 @@ export const panelMethods = {
       // that cannot be read again leaves the room as it is, saving nothing of what it shows (the
       // old content, which would undo the write), until the author leaves it and opens the book again.
       readAnew: async (write) => {
+        this.unreadable = false;
         this.replacingBook(true);
         let done;
         try {
@@ -60,8 +60,8 @@ export const panelMethods = {
         try {
           await context.reopen();
         } catch (error) {
-          const reason = refusalWords(error) || "it gave no reason.";
-          unread = `But the book could not be read again from disk: ${reason}${/[.!?…]$/.test(reason) ? "" : "."}`
+          this.unreadable = true;
+          unread = `But the book could not be read again from disk: ${unreadWords(error)}`
             + " The room saves nothing of what it shows: go back to the shelf and open the book again to go on.";
         }
         return done;
@@ -273,3 +273,13 @@ export const panelMethods = {
     }).catch((error) => this.status(`The ${what} could not be updated: ${error?.message ?? error}`, "bad"));
   },
 };
+
+// Why the book could not be read again, in words for a read: the back end's refusal names a path
+// or the system's code, and the words for a folder written to tell the author to choose another.
+function unreadWords(error) {
+  const text = String(error?.message ?? error ?? "");
+  if (/No such file or directory/.test(text))
+    return "its files are no longer where they were: the book may have been moved, renamed or deleted.";
+  if (/Permission denied|Operation not permitted/.test(text)) return "Sorvel is not allowed to read its folder.";
+  return "one of its files could not be read: it may be damaged, or changed by another program.";
+}

@@ -2696,7 +2696,7 @@ test("a panel's write of the book is not saved over by the room's old content be
         click(box, "Review the chosen changes");
         await settle();
         click(box, "Take these changes into the book");
-      }, said: "1 files of “Tolls” were updated." },
+      }, said: "One file of “Tolls” was updated." },
   ];
   const afterWrite = [
     { name: "the autosave", then: (room) => room.save(false), gone: ["drawn again"] },

@@ -64,7 +64,9 @@ export async function mount(container, context) {
       const done = await (intoOpen ? context.readAnew(write) : write());
       if (!done) return;
       document.body.dataset.branchAccepted = String(done.changedFiles);  // for the window's tests
-      const words = done.warning ? `The changes were written, with a warning: ${done.warning}` : `${done.changedFiles} files of “${review.bookTitle}” were updated.`;
+      const words = done.warning ? `The changes were written, with a warning: ${done.warning}`
+        : done.changedFiles === 1 ? `One file of “${review.bookTitle}” was updated.`
+        : `${done.changedFiles} files of “${review.bookTitle}” were updated.`;
       say(words, done.warning ? "bad" : "ok");
       // Said on the room's line too once the book is drawn again (this panel closes with the old room).
       if (intoOpen) context.status(words, done.warning ? "bad" : "info");

@@ -2785,6 +2785,8 @@ test("a book that could not be read again after a panel's write is said so in wo
   const rows = [
     ["/books/a/book.json: No such file or directory (os error 2)", "its files are no longer where they were: the book may have been moved, renamed or deleted."],
     ["/books/a/book.json: Permission denied (os error 13)", "Sorvel is not allowed to read its folder."],
+    ["Project not found: /books/a", "its files are no longer where they were: the book may have been moved, renamed or deleted."],
+    ["PROJECT_UNAVAILABLE: The project folder did not respond in time.", "its folder did not answer in time: it may be on a slow or sleeping drive."],
     ["Invalid JSON at /books/a/book.json line 3, column 7: expected `,`", "one of its files could not be read: it may be damaged, or changed by another program."],
   ];
   const actual = [], expected = [];
@@ -2818,6 +2820,51 @@ test("a book that could not be read again after a panel's write is said so in wo
         "The book could not be read again from disk: what you type now is not kept. Go back to the shelf and open the book again to go on."]);
     }
     assert.deepEqual(actual, expected);
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+// The book written but not read again, then a later write of a panel refused: the room still
+// shows the old content, so it still takes no edits and saves nothing over the first write.
+test("a book written but not read again stays saving nothing when a later write is refused", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  globalThis.MutationObserver ??= class { observe() {} disconnect() {} };
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const settle = async () => { for (let i = 0; i < 30; i++) await new Promise((resolve) => setImmediate(resolve)); };
+  const { mount } = await import("../../frontend/src/panels/drafts/drafts-panel.js");
+  const saved = [];
+  let switches = 0, box;
+  try {
+    bridge.invoke = async (command) => {
+      if (command === "open_project") throw new Error("PROJECT_UNAVAILABLE: The project folder did not respond in time.");
+      if (command === "drafts_get") return { activeDraftId: "1", drafts: [{ id: "1", name: "A", wordCount: 1 }, { id: "2", name: "B", wordCount: 2 }] };
+      if (command === "draft_switch") {
+        if (++switches > 1) throw new Error("The book changed on disk.");
+        return { id: "a" };
+      }
+      if (command === "save_book") { saved.push("the room's old content"); return null; }
+      return null;
+    };
+    const room = Object.assign(Object.create(Room.prototype), {
+      host: doc.body, path: "/books/a", pending: { size: 0 }, whole: Promise.resolve(true), current: null, changes: 0,
+      book: { id: "a", sections: [{ kind: "chapter", id: "c", title: "Tolls", nodes: [] }], metadata: { title: "old" }, assets: [] },
+      manifest: { name: "a" }, states: new Map(), writingSession: false, keys: () => {}, view: { setProps() {}, destroy() {} },
+      statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"), onClose: () => {},
+      takeChapterVersion: () => false, flush() {}, start() { throw new Error("not drawn again"); },
+      panels: [{ title: "Drafts", mount: async (place, context) => { box = place; await mount(place, context); } }],
+    });
+    room.showPanel(room.panels[0]);
+    await settle();
+    const open = () => box.querySelectorAll("button").find((b) => b.textContent === "Open").click();
+    open();  // written, not read again
+    await settle();
+    open();  // refused
+    await settle();
+    room.changes++;  // a letter that got in
+    await room.save(false);
+    assert.deepEqual([switches, saved, room.takesEdits()], [2, [], false]);
   } finally {
     bridge.invoke = invoke;
   }

@@ -46,17 +46,19 @@ export const panelMethods = {
       // autosave nor "← Shelf" writes the old content over the panel's; a write that answers
       // undefined (refused) or throws wrote nothing, and the room takes edits again. A book written
       // that cannot be read again leaves the room as it is, saving nothing of what it shows (the
-      // old content, which would undo the write), until the author leaves it and opens the book again.
+      // old content, which would undo the write), until the author leaves it and opens the book again
+      // or a later write is read: a later write refused leaves it so.
       readAnew: async (write) => {
-        this.unreadable = false;
+        const wasUnread = this.unreadable;
         this.replacingBook(true);
         let done;
         try {
           done = await write();
         } finally {
-          if (done === undefined) this.replacingBook(false);
+          if (done === undefined && !wasUnread) this.replacingBook(false);
         }
         if (done === undefined) return done;
+        this.unreadable = false;
         try {
           await context.reopen();
         } catch (error) {
@@ -278,8 +280,10 @@ export const panelMethods = {
 // or the system's code, and the words for a folder written to tell the author to choose another.
 function unreadWords(error) {
   const text = String(error?.message ?? error ?? "");
-  if (/No such file or directory/.test(text))
+  if (/Project not found|No such file or directory/.test(text))
     return "its files are no longer where they were: the book may have been moved, renamed or deleted.";
   if (/Permission denied|Operation not permitted/.test(text)) return "Sorvel is not allowed to read its folder.";
+  if (/PROJECT_UNAVAILABLE|did not respond in time/.test(text))
+    return "its folder did not answer in time: it may be on a slow or sleeping drive.";
   return "one of its files could not be read: it may be damaged, or changed by another program.";
 }

@@ -165,6 +165,42 @@ test("a World imported in its place is not saved over by the World on screen whi
 
 // An import that never answers: leaving the World and closing the window finish all the same,
 // without saving the World on screen over what the import may have written, and say why.
+test("an import that answers after a save gave up waiting on it leaves the World said saved, and the wait's words say no more", async () => {
+  const doc = installDocument();
+  const host = doc.createElement("section");
+  doc.body.append(host);
+  const saved = [], asked = [];
+  let session, screen, refused = null, answer;
+  const invoke = async (command, args) => {
+    if (command === "world_save") saved.push(args.world.name);
+    if (command === "plugin:dialog|message") { asked.push(args.message); return false; }
+    if (command === "plugin:dialog|open") return "/backups/Coast-world";
+    if (command === "world_prepare_portable_import")
+      return { revision: "r2", sourceName: "Old Coast", destinationName: "Coast", entities: 1, maps: 0, events: 0, boards: 0,
+        assets: 0, assetBytes: 0, addedAssets: 0, replacedAssets: 0, missingMedia: [], mediaWarnings: [], duplicateIds: [],
+        emptyIds: [], unsupportedFields: [], canImport: true };
+    if (command === "world_import_portable") {
+      session.change((w) => { w.name = "Coast, renamed meanwhile"; });
+      refused = screen.close();  // "Back": the save gives up waiting, and the author stays
+      return new Promise((resolve) => { answer = () => resolve({ ...world(), name: "Old Coast" }); });
+    }
+    return null;
+  };
+  session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke, replaceWaitMs: 20 });
+  screen = openWorld(host, { session, invoke, projectPath: "/b", onClose: () => {} });
+  screen.show("Portable copy");
+  await settle();
+  doc.getElementById("portable-import").click();
+  await settle();
+  doc.getElementById("portable-import-apply").click();
+  await settle();
+  await refused;
+  assert.match(asked.join(" "), /^The World could not be saved \(the World is still being replaced.*what it holds\)\. Leave it anyway/);
+  answer();
+  await settle();
+  assert.deepEqual({ saved, line: screen.savedLine.textContent, name: session.world.name }, { saved: [], line: "Saved", name: "Old Coast" });
+});
+
 test("leaving or closing the World while an import has not answered ends in words, saving nothing", async () => {
   for (const [name, then] of [["leaving the World", (screen) => screen.close()], ["closing the window", (screen) => screen.exitRequested()]]) {
     const doc = installDocument();

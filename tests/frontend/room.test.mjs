@@ -2865,6 +2865,15 @@ test("a book written but not read again stays saving nothing when a later write 
     room.changes++;  // a letter that got in
     await room.save(false);
     assert.deepEqual([switches, saved, room.takesEdits()], [2, [], false]);
+    // Read again by another way (back from the World), the room is the book again: a later write
+    // refused leaves it taking edits.
+    Object.assign(room, { book: { ...room.book, metadata: { title: "new" } }, start() {} });
+    const read = bridge.invoke;
+    bridge.invoke = async (command, args) => command === "open_project" ? { book: room.book } : read(command, args);
+    await room.reopen();
+    open();  // refused
+    await settle();
+    assert.deepEqual([switches, room.takesEdits()], [3, true]);
   } finally {
     bridge.invoke = invoke;
   }

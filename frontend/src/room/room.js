@@ -1624,6 +1624,7 @@ export class Room {
     this.view?.destroy();
     this.view = null;
     this.replacing = false;
+    this.unreadable = false;  // the book on disk is read: what the room shows now is the book
     this.start(opened, sectionId);
     if (!lost) return "";
     const words = "What was typed while the book was read anew from disk is not kept: the room shows the book as it now is.";

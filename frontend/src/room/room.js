@@ -1481,7 +1481,9 @@ export class Room {
   takesEdits() { return !this.leaving && !this.replacing; }
 
   editsRefused() {
-    this.status(this.replacing ? "The book is being read anew from disk: what you type now is not kept."
+    this.status(this.replacing && this.unreadable ? "The book could not be read again from disk: what you type now is not kept."
+      + " Go back to the shelf and open the book again to go on."
+      : this.replacing ? "The book is being read anew from disk: what you type now is not kept."
       : "The book is being closed: what you type now is not kept.", "bad");
   }
 
@@ -1638,6 +1640,7 @@ export class Room {
     this.view?.destroy();
     this.view = null;
     this.replacing = false;
+    this.unreadable = false;  // the book on disk is read: what the room shows now is the book
     this.start(opened, sectionId);
     if (!lost) return "";
     const words = "What was typed while the book was read anew from disk is not kept: the room shows the book as it now is.";

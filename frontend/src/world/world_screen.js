@@ -56,7 +56,12 @@ export class WorldScreen {
     this.mounted = null;
     this.build(title, scope, seriesName, note, noteAction);
     this.unlisten = session.onChange(() => this.changed());
-    this.unstate = session.onState?.(() => this.showSaved());
+    // A refusal stands only while the screen holds what the file does not: a World written in this
+    // one's place that answered after a save gave up on it leaves nothing unsaved.
+    this.unstate = session.onState?.(() => {
+      if (!session.unsaved && !session.saving) this.lastError = "";
+      this.showSaved();
+    });
     this.keys = (e) => this.onKey(e);
     document.addEventListener("keydown", this.keys, true);
     this.show("Encyclopedia", entryId ?? undefined);
@@ -234,10 +239,11 @@ export class WorldScreen {
   // could not be saved.
   async close() {
     if (!(await this.save())) {
+      const why = this.lastError.replace(/\.$/, "");
       const leave = await this.invoke("plugin:dialog|message", { title: "Unsaved changes",
-        message: `The World could not be saved (${this.lastError}). Leave it anyway and lose the changes?`,
+        message: `The World could not be saved (${why}). Leave it anyway and lose the changes?`,
         kind: "warning", okLabel: "Leave", cancelLabel: "Stay" }).catch(() => askYesNo({ title: "Unsaved changes",
-        message: `The World could not be saved (${this.lastError}). Leave it anyway and lose the changes?`,
+        message: `The World could not be saved (${why}). Leave it anyway and lose the changes?`,
         kind: "warning", okLabel: "Leave", cancelLabel: "Stay" }));
       if (!leave) return;
     }

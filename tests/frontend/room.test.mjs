@@ -2967,6 +2967,16 @@ test("a book written but not read again stays saving nothing when a later write 
     open();  // refused
     await settle();
     assert.deepEqual([switches, room.takesEdits()], [3, true]);
+    // Read again by another way that fails (back from a World that rewrote the book): the room
+    // shows what is not the book, and a later write refused leaves it saving nothing.
+    bridge.invoke = async (command, args) => command === "open_project" ? Promise.reject(new Error("Project not found: /books/a")) : read(command, args);
+    await room.reopen().catch(() => {});
+    saved.length = 0;
+    open();  // refused
+    await settle();
+    room.changes++;
+    await room.save(false);
+    assert.deepEqual([switches, saved, room.takesEdits()], [4, [], false]);
   } finally {
     bridge.invoke = invoke;
   }

@@ -1631,7 +1631,14 @@ export class Room {
     // (the room is left, or the book opened again, to go on).
     this.replacingBook(true);
     await this.liveShare?.roomClosing?.();  // the shared chapter is read anew: its sharing ends
-    const opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
+    let opened;
+    try {
+      opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
+    } catch (error) {
+      // Whoever asked, the room now shows what is no longer the book, until it is read again.
+      this.unreadable = true;
+      throw error;
+    }
     if (this.left) return;  // the book was left meanwhile ("← Shelf"): the room is not drawn again
     const lost = this.changes > 0;  // edits made since the book on disk was replaced
     clearTimeout(this.timer);

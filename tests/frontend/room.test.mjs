@@ -2880,6 +2880,8 @@ test("a book that could not be read again after a panel's write is said so in wo
     ["/books/a/book.json: Permission denied (os error 13)", "Sorvel is not allowed to read its folder."],
     ["Project not found: /books/a", "its files are no longer where they were: the book may have been moved, renamed or deleted."],
     ["PROJECT_UNAVAILABLE: The project folder did not respond in time.", "its folder did not answer in time: it may be on a slow or sleeping drive."],
+    ["PROJECT_IO_BUSY: Project storage is still busy. Try again when it responds.", "its folder did not answer in time: it may be on a slow or sleeping drive."],
+    ["PROJECT_IS_FILE", "its files are no longer where they were: the book may have been moved, renamed or deleted."],
     ["Invalid JSON at /books/a/book.json line 3, column 7: expected `,`", "one of its files could not be read: it may be damaged, or changed by another program."],
   ];
   const actual = [], expected = [];

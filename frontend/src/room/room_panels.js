@@ -280,10 +280,10 @@ export const panelMethods = {
 // or the system's code, and the words for a folder written to tell the author to choose another.
 function unreadWords(error) {
   const text = String(error?.message ?? error ?? "");
-  if (/Project not found|No such file or directory/.test(text))
+  if (/Project not found|No such file or directory|PROJECT_IS_FILE/.test(text))
     return "its files are no longer where they were: the book may have been moved, renamed or deleted.";
   if (/Permission denied|Operation not permitted/.test(text)) return "Sorvel is not allowed to read its folder.";
-  if (/PROJECT_UNAVAILABLE|did not respond in time/.test(text))
+  if (/PROJECT_UNAVAILABLE|PROJECT_IO_BUSY|did not respond in time/.test(text))
     return "its folder did not answer in time: it may be on a slow or sleeping drive.";
   return "one of its files could not be read: it may be damaged, or changed by another program.";
 }

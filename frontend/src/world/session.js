@@ -19,6 +19,7 @@ export function createWorldSession({ worldFile, world, invoke, replaceWaitMs = k
     savedWorld: structuredClone(world),
     get unsaved() { return revision !== savedRevision; },
     get saving() { return saving !== null; },
+    get replacing() { return replacing !== null; },
 
     // Applies `mutator(world)`, which changes the World in place (or returns a new copy of the
     // same World, known by its id: anything else it returns is not taken for the World), marks
@@ -67,6 +68,7 @@ export function createWorldSession({ worldFile, world, invoke, replaceWaitMs = k
         return dropped;
       } finally {
         replacing = null;
+        notifyState();  // a save refused while it was out may now go
       }
     },
 
@@ -114,7 +116,7 @@ export function createWorldSession({ worldFile, world, invoke, replaceWaitMs = k
 
 // How long a save waits for a write of another World in this one's place to answer.
 const kReplaceWaitMs = 15000;
-const kReplaceUnanswered = "the World is still being replaced, and that has not finished. Nothing on screen was saved, so "
+export const kReplaceUnanswered = "the World is still being replaced, and that has not finished. Nothing on screen was saved, so "
   + "as not to write over what the replacement may have written. Open the World again later to see what it holds.";
 
 const isSameWorld = (value, world) => value !== null && typeof value === "object" && !Array.isArray(value) &&

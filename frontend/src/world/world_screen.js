@@ -3,7 +3,7 @@
 // the open section below. Changes go through the session and are saved a moment after they stop,
 // or at once on Ctrl+S; a refused save shows the back end's sentence and keeps the World on screen.
 import { el } from "./dom.js";
-import { errorText } from "./session.js";
+import { errorText, kReplaceUnanswered } from "./session.js";
 import { askYesNo } from "../ui/ask.js";
 import { mountMaps } from "./maps/index.js";
 import { mountBoards } from "./boards/index.js";
@@ -57,9 +57,14 @@ export class WorldScreen {
     this.build(title, scope, seriesName, note, noteAction);
     this.unlisten = session.onChange(() => this.changed());
     // A refusal stands only while the screen holds what the file does not: a World written in this
-    // one's place that answered after a save gave up on it leaves nothing unsaved.
+    // one's place that answered after a save gave up on it leaves nothing unsaved, and one that
+    // failed leaves the World on screen to be saved after all.
     this.unstate = session.onState?.(() => {
       if (!session.unsaved && !session.saving) this.lastError = "";
+      else if (this.lastError === kReplaceUnanswered && !session.replacing) {
+        this.lastError = "";
+        this.changed();
+      }
       this.showSaved();
     });
     this.keys = (e) => this.onKey(e);

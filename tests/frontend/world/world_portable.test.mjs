@@ -165,7 +165,8 @@ test("a World imported in its place is not saved over by the World on screen whi
 
 // An import that never answers: leaving the World and closing the window finish all the same,
 // without saving the World on screen over what the import may have written, and say why.
-test("an import that answers after a save gave up waiting on it leaves the World said saved, and the wait's words say no more", async () => {
+test("an import that ends after a save gave up waiting on it leaves the World's line true: saved when it wrote, to be saved when it failed", async () => {
+ for (const fails of [false, true]) {
   const doc = installDocument();
   const host = doc.createElement("section");
   doc.body.append(host);
@@ -182,7 +183,9 @@ test("an import that answers after a save gave up waiting on it leaves the World
     if (command === "world_import_portable") {
       session.change((w) => { w.name = "Coast, renamed meanwhile"; });
       refused = screen.close();  // "Back": the save gives up waiting, and the author stays
-      return new Promise((resolve) => { answer = () => resolve({ ...world(), name: "Old Coast" }); });
+      return new Promise((resolve, reject) => {
+        answer = () => (fails ? reject(new Error("The copy could not be read.")) : resolve({ ...world(), name: "Old Coast" }));
+      });
     }
     return null;
   };
@@ -198,7 +201,15 @@ test("an import that answers after a save gave up waiting on it leaves the World
   assert.match(asked.join(" "), /^The World could not be saved \(the World is still being replaced.*what it holds\)\. Leave it anyway/);
   answer();
   await settle();
-  assert.deepEqual({ saved, line: screen.savedLine.textContent, name: session.world.name }, { saved: [], line: "Saved", name: "Old Coast" });
+  if (!fails) {
+    assert.deepEqual({ saved, line: screen.savedLine.textContent, name: session.world.name }, { saved: [], line: "Saved", name: "Old Coast" });
+    continue;
+  }
+  // The import wrote nothing: the World on screen, with what was changed meanwhile, is to be saved.
+  assert.equal(screen.savedLine.textContent, "Changed");
+  assert.equal(await screen.save(), true);
+  assert.deepEqual({ saved, line: screen.savedLine.textContent }, { saved: ["Coast, renamed meanwhile"], line: "Saved" });
+ }
 });
 
 test("leaving or closing the World while an import has not answered ends in words, saving nothing", async () => {

@@ -2453,6 +2453,7 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     const char* name;
     std::vector<Shown> book, copy;
     bool opening_edited = false, closing_edited = false;
+    const char* typed_after = nullptr;  // a paragraph typed after the conversation in the copy
   };
   std::vector<Row> rows;
   // Every message with a status, the paragraph before edited, the new ones without.
@@ -2683,6 +2684,37 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy[1].date = "";
     rows.push_back({"a date taken away, the paragraph after edited", book, copy, false, true});
   }
+  // A paragraph typed after the conversation, a date taken away: a sentence, a scene break or
+  // words in another script are that paragraph, not the last message's time or reactions.
+  {
+    std::vector<Shown> book = {{0, "Where are you?", "", "", "", "Monday", "👍 2"},
+                               {1, "Waiting.", "", "", "none"}};
+    auto copy = book;
+    copy[0].date = "";
+    for (const char* typed :
+         {"What?", "She waited a long time.", "* * *", "—", "Наступила ночь. Было поздно."})
+      rows.push_back(
+          {"a paragraph typed after the conversation, a date taken away", book, copy, false, false, typed});
+    book[1].time = "";
+    copy[1].time = "";
+    for (const char* typed : {"* * *", "—", "Νύχτα."})
+      rows.push_back({"a paragraph typed after a timed last message, a date taken away", book, copy, false,
+                      false, typed});
+  }
+  // A replied message pasted again after itself with a status: it is read as that message, its reply
+  // not taken for its text nor its text for its time.
+  {
+    std::vector<Shown> book = {{0, "Fine, Monday then. (0)", "", "delivered", "9:05"},
+                               {1, "Fine, Monday then. (1)", "", "", "12:00"},
+                               {2, "Tell him I said so. (2)", "Fine, Monday then. (1)", "", "12:00"},
+                               {3, "Did you read the letter she sent? (3)", "", "", "yesterday", "", "👍 2"},
+                               {5, "Are you coming tonight? (4)", "", "", "soon"}};
+    auto copy = book;
+    auto again = book[2];
+    again.status = "sent";
+    copy.insert(copy.begin() + 3, again);
+    rows.push_back({"a replied message pasted again after itself with a status", book, copy});
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {
@@ -2690,16 +2722,30 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
       std::string copy;
       const auto taken = taken_back(
           format, "fields-" + std::to_string(n++),
-          {paragraph("p0", row.opening_edited ? "The harbour was very quiet." : "The harbour was quiet."),
-           talk(row.copy), paragraph("p9", row.closing_edited ? "Night fell. It was late." : "Night fell.")},
+          row.typed_after
+              ? std::vector<model::ContentNode>{paragraph("p0", "The harbour was quiet."), talk(row.copy),
+                                                paragraph("pn", row.typed_after),
+                                                paragraph("p9", "Night fell.")}
+              : std::vector<model::ContentNode>{paragraph("p0", row.opening_edited
+                                                                    ? "The harbour was very quiet."
+                                                                    : "The harbour was quiet."),
+                                                talk(row.copy),
+                                                paragraph("p9", row.closing_edited
+                                                                    ? "Night fell. It was late."
+                                                                    : "Night fell.")},
           {paragraph("p0", "The harbour was quiet."), talk(row.book), paragraph("p9", "Night fell.")}, &copy);
       // Every row runs and reports: a review that fails or comes back in another shape ends the row only.
-      if (!taken || taken->size() != 3u) {
-        ADD_FAILURE() << (taken ? std::to_string(taken->size()) + " blocks" : "no review") << "\n" << copy;
+      if (!taken || taken->size() != (row.typed_after ? 4u : 3u)) {
+        ADD_FAILURE() << (taken ? json::write_compact(json::to_value(*taken)) : "no review") << "\n" << copy;
         continue;
       }
       EXPECT_EQ((*taken)[1], talk(row.copy)) << json::write_compact(json::to_value((*taken)[1])) << "\n"
                                              << copy;
+      if (row.typed_after) {
+        const auto* typed = std::get_if<model::Paragraph>(&(*taken)[2]);
+        EXPECT_TRUE(typed && typed->runs.size() == 1 && typed->runs[0].text == row.typed_after)
+            << json::write_compact(json::to_value((*taken)[2]));
+      }
     }
 }
 

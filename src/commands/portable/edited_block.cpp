@@ -1,5 +1,7 @@
 #include "src/commands/portable/edited_block.hpp"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -237,6 +239,49 @@ model::ContentNode with_stored_statuses(model::ContentNode node,
 // shows, a conversation with pictures), the block's other readings then trying it.
 constexpr std::size_t kReadConversationMessages = 200;
 
+// Whether a word is emoji: each character one an emoji is made of (a pictograph, a flag's letter,
+// a keycap's digit and mark, a joiner, a presentation selector, a skin tone), one of them at
+// least a pictograph, a flag's letter or a keycap. A scene break ("*", "—") or a word in
+// another script is none.
+bool emoji_word(std::string_view word) {
+  const bool keycap = word.find("\u20E3") != std::string_view::npos;
+  bool pictograph = keycap;
+  for (std::size_t at = 0; at < word.size();) {
+    const auto c = static_cast<UChar32>(model::utf::next(word, at));
+    if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) ||
+        u_hasBinaryProperty(c, UCHAR_REGIONAL_INDICATOR))
+      pictograph = true;
+    else if (!u_hasBinaryProperty(c, UCHAR_EMOJI_COMPONENT) || (c < 0x80 && !keycap))
+      return false;
+  }
+  return pictograph;
+}
+
+// Whether a line holds a letter or a digit of any script.
+bool has_letter_or_digit(std::string_view line) {
+  for (std::size_t at = 0; at < line.size();)
+    if (u_isalnum(static_cast<UChar32>(model::utf::next(line, at)))) return true;
+  return false;
+}
+
+// Whether a line reads as a worded time ("soon", "just now", "Tue 4 March"): a few words with a
+// letter or digit, none ending a sentence. A sentence ("What?", "She waited a long time.") is a
+// paragraph.
+bool worded_time(std::string_view line) {
+  if (!has_letter_or_digit(line)) return false;
+  std::size_t words = 0;
+  for (std::size_t at = 0; at < line.size();) {
+    const auto end = std::min(line.find(' ', at), line.size());
+    const auto word = line.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (++words > 3) return false;
+    for (const std::string_view stop : {".", "!", "?", ";", "\u2026", "\u3002", "\uFF01", "\uFF1F"})
+      if (word.ends_with(stop)) return false;
+  }
+  return true;
+}
+
 std::optional<model::ContentNode> reread_conversation(
     const model::TextConversation& talk, std::string_view copy,
     const std::function<std::string(const model::ContentNode&)>& write,
@@ -396,8 +441,7 @@ std::optional<model::ContentNode> reread_conversation(
       at = end + 1;
       if (word.empty()) continue;
       any = true;
-      if (std::none_of(word.begin(), word.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+      if (emoji_word(word)) {
         emoji = true;
         continue;
       }
@@ -484,8 +528,11 @@ std::optional<model::ContentNode> reread_conversation(
                                                       std::vector<std::optional<Read>>(shapes.size()));
   for (std::size_t i = 0; i < lines.size(); ++i)
     for (std::size_t s = 0; s < shapes.size(); ++s) reads[i][s] = read_at(i, shapes[s]);
-  std::set<std::string> senders;
-  for (const auto& m : book) senders.insert(m.sender);
+  std::set<std::string> senders, book_times;
+  for (const auto& m : book) {
+    senders.insert(m.sender);
+    if (const auto time = shown_of(m.timestamp)) book_times.insert(*time);
+  }
   // How much of the book's message `b` a read message keeps: each line the same, a text or reply
   // kept for the most part, less for a line one shows and the other not; none when neither its
   // sender and most of its text nor its whole text is the book's.
@@ -516,6 +563,12 @@ std::optional<model::ContentNode> reread_conversation(
     // not its time.
     if (read.lines[kMeta] && !own[kMeta] && !read.status && reactions_form(*read.lines[kMeta]))
       return std::nullopt;
+    // A time line put on a message that had none has a time's shape (a status, a clock time, a worded
+    // time or one of the book's times): a sentence or a scene break after the conversation is the
+    // paragraph typed there, not the last message's time.
+    if (read.lines[kMeta] && !own[kMeta] && !read.status && !clock_time(*read.lines[kMeta]) &&
+        !worded_time(*read.lines[kMeta]) && !book_times.contains(*read.lines[kMeta]))
+      return std::nullopt;
     // Reactions put on a message read as reactions: a sentence after the conversation is the paragraph
     // there, edited, not reactions put on its last message.
     if (read.lines[kReactions] && !own[kReactions] && !reactions_form(*read.lines[kReactions]))
@@ -540,22 +593,23 @@ std::optional<model::ContentNode> reread_conversation(
     // A date or time line the book's message lacks, holding no letter or digit, is likelier reactions
     // added to the message before it.
     for (const Field f : {kDate, kMeta})
-      if (!own[f] && read.lines[f] && std::none_of(read.lines[f]->begin(), read.lines[f]->end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c));
-          }))
-        score -= 1;
+      if (!own[f] && read.lines[f] && !has_letter_or_digit(*read.lines[f])) score -= 1;
     return score;
   };
   std::set<std::array<std::optional<std::string>, kFields>> replied_lines;
   for (const auto& own : book_lines)
     if (own[kReply]) replied_lines.insert(own);
-  // A new message is one of the book's senders', its time line holding a number or a status: lines
-  // after the conversation are no new message of it for a sender's name or a sentence alone.
+  // A new message is one of the book's senders', its time line a status or a time holding a number
+  // (a clock time, a worded one), its reactions line reactions: lines after the conversation are no
+  // new message of it for a sender's name or a sentence alone, and a replied message pasted again
+  // is not read with its text as its time and its time as its reactions.
   auto is_new = [&](const Read& read) {
     if (!read.lines[kSender] || !senders.contains(*read.lines[kSender])) return false;
+    if (read.lines[kReactions] && !reactions_form(*read.lines[kReactions])) return false;
     const auto& meta = read.lines[kMeta];
     return !meta || read.status ||
-           (std::any_of(meta->begin(), meta->end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           ((clock_time(*meta) || worded_time(*meta)) &&
+            std::any_of(meta->begin(), meta->end(), [](char c) { return c >= '0' && c <= '9'; }) &&
             !reactions_form(*meta));
   };
   // Every reading of the lines at once: `best[i][b]` the most kept with `i` lines read as the

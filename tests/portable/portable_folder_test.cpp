@@ -2701,6 +2701,18 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
       rows.push_back({"a paragraph typed after a timed last message, a date taken away", book, copy, false,
                       false, typed});
   }
+  // A new message pasted first, the last message's reactions edited, the paragraph after edited: the
+  // new reactions are the last message's, not a paragraph of their own.
+  {
+    std::vector<Shown> book = {{0, "Line 0 about the map.", "", "read", "9:25", "", "🎉"},
+                               {1, "Line 1 about the gull.", "", "delivered", "none", "", "🎉"},
+                               {3, "Line 2 about the tide.", "", "", "9:39", "", "🔥"}};
+    auto copy = book;
+    copy[2].reactions = "😂 3";
+    copy.insert(copy.begin(), {1, "Line 3 about the mast, and more.", "", "read", "9:14"});
+    rows.push_back({"a new message first, the last one's reactions edited, the paragraph after edited", book,
+                    copy, false, true});
+  }
   // A replied message pasted again after itself with a status: it is read as that message, its reply
   // not taken for its text nor its text for its time.
   {

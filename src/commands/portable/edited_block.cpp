@@ -647,6 +647,10 @@ std::optional<model::ContentNode> reread_conversation(
         const auto& own_meta = b < B ? book_lines[b][kMeta] : std::nullopt;
         const bool time_left = own_meta && !read->lines[kMeta] &&
                                (next >= L || lines[next] == *own_meta || read->lines[kReactions] == own_meta);
+        // Likewise its reactions read as taken away at the copy's end, with the stretch's end open, are
+        // its reactions, edited, left out of the stretch: not taken away.
+        const bool reactions_left =
+            open_ends && next >= L && b < B && book_lines[b][kReactions] && !read->lines[kReactions];
         // A line the book has nowhere, between a message ending with its text and one that had no
         // date, is likelier a worded time ("soon") typed on the first than a date put on the second.
         const Step& came = at(i, b);
@@ -656,7 +660,7 @@ std::optional<model::ContentNode> reread_conversation(
                                      !dates_unshown.contains(*read->lines[kDate])
                                  ? 1
                                  : 0;
-        if (b < B && !time_left)
+        if (b < B && !time_left && !reactions_left)
           if (const auto score = kept(*read, b))
             relax(next, b + 1, here + *score - date_put, {0, i, b, s, Step::same});
         // A new message without a time line ends with its text, before a sender's line or the copy's

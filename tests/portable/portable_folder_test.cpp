@@ -2454,6 +2454,9 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     std::vector<Shown> book, copy;
     bool opening_edited = false, closing_edited = false;
     const char* typed_after = nullptr;  // a paragraph typed after the conversation in the copy
+    // The chapter beginning with the conversation, a paragraph perhaps typed before it in the copy.
+    bool opens_chapter = false;
+    const char* typed_before = nullptr;
   };
   std::vector<Row> rows;
   // Every message with a status, the paragraph before edited, the new ones without.
@@ -2727,11 +2730,50 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy.insert(copy.begin() + 3, again);
     rows.push_back({"a replied message pasted again after itself with a status", book, copy});
   }
+  // A message edited and a line of a reactions' shape typed after the conversation: the copy marks
+  // it (RTF) or shows it (Markdown) as a paragraph after the last message, which had no reactions.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "9:01", "Monday", "👍 2"},
+                               {1, "Five minutes.", "", "", "9:02"},
+                               {0, "Bring the map.", "", "read", "9:03"},
+                               {1, "On my way.", "", "", "9:04"}};
+    auto copy = book;
+    copy[2].text = "Bring the big map.";
+    for (const char* typed : {"👍 2", "👍", "😂😂", "❤️ 2", "x2", "+1", "🙂"})
+      rows.push_back({"a message edited, reactions typed as a paragraph after the conversation", book, copy,
+                      false, false, typed});
+    // The chapter opening with the conversation, its first message undated: a sender's name typed as
+    // a paragraph before it is that paragraph, not a reply put on the first message.
+    book[0] = {0, "At the harbour?", "", "delivered", "9:01", "", "❤️"};
+    copy = book;
+    copy[2].text = "Bring the big map.";
+    Row opening{"a message edited, a sender's name typed before the conversation opening the chapter", book,
+                copy};
+    opening.opens_chapter = true;
+    opening.typed_before = "Ada";
+    rows.push_back(opening);
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {
       SCOPED_TRACE(std::string(row.name) + ", " + format);
       std::string copy;
+      if (row.opens_chapter) {
+        const auto taken = taken_back(
+            format, "fields-" + std::to_string(n++),
+            {paragraph("pa", row.typed_before), talk(row.copy), paragraph("p9", "Night fell.")},
+            {talk(row.book), paragraph("p9", "Night fell.")}, &copy);
+        if (!taken || taken->size() != 3u) {
+          ADD_FAILURE() << (taken ? json::write_compact(json::to_value(*taken)) : "no review") << "\n" << copy;
+          continue;
+        }
+        const auto* typed = std::get_if<model::Paragraph>(&(*taken)[0]);
+        EXPECT_TRUE(typed && typed->runs.size() == 1 && typed->runs[0].text == row.typed_before)
+            << json::write_compact(json::to_value((*taken)[0]));
+        EXPECT_EQ((*taken)[1], talk(row.copy)) << json::write_compact(json::to_value((*taken)[1])) << "\n"
+                                               << copy;
+        continue;
+      }
       const auto taken = taken_back(
           format, "fields-" + std::to_string(n++),
           row.typed_after

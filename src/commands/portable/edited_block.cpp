@@ -282,10 +282,11 @@ bool worded_time(std::string_view line) {
   return true;
 }
 
+// With `lines_told`, `writes_copy` tells a message's lines from paragraphs beside the conversation.
 std::optional<model::ContentNode> reread_conversation(
     const model::TextConversation& talk, std::string_view copy,
     const std::function<std::string(const model::ContentNode&)>& write,
-    const std::function<bool(const model::ContentNode&)>& writes_copy, bool open_ends) {
+    const std::function<bool(const model::ContentNode&)>& writes_copy, bool open_ends, bool lines_told) {
   const auto& book = talk.messages;
   if (book.empty() || book.size() > kReadConversationMessages) return std::nullopt;
   for (const auto& m : book)
@@ -640,6 +641,12 @@ std::optional<model::ContentNode> reread_conversation(
         // With the stretch's start open, a date a message lacked read on its first line may be the
         // edited paragraph before the conversation: that reading is left to the block's other ones.
         if (open_ends && i == 0 && read->lines[kDate] && !(b < B && book_lines[b][kDate])) continue;
+        // Where the copy does not tell a message's line from a paragraph's, a reply the first message
+        // lacked that is a sender's name is its sender's line after a paragraph of that name typed
+        // before the conversation: that reading is left to the block's other ones too.
+        if (!lines_told && i == 0 && read->lines[kReply] && !(b < B && book_lines[b][kReply]) &&
+            senders.contains(*read->lines[kReply]))
+          continue;
         const std::size_t next = i + static_cast<std::size_t>(std::popcount(shapes[s]));
         // A book message read without its time line, the line after it or the copy's end holding it,
         // is its time taken for the next message's line or left out of the stretch; its time line
@@ -660,7 +667,12 @@ std::optional<model::ContentNode> reread_conversation(
                                      !dates_unshown.contains(*read->lines[kDate])
                                  ? 1
                                  : 0;
-        if (b < B && !time_left && !reactions_left)
+        // Likewise reactions the book's last message lacked, after its time line at the stretch's
+        // end, are the paragraph typed after the conversation.
+        const bool reactions_after = !lines_told && next >= L && b + 1 == B && read->lines[kReactions] &&
+                                     !book_lines[b][kReactions] && book_lines[b][kMeta] &&
+                                     read->lines[kMeta];
+        if (b < B && !time_left && !reactions_left && !reactions_after)
           if (const auto score = kept(*read, b))
             relax(next, b + 1, here + *score - date_put, {0, i, b, s, Step::same});
         // A new message without a time line ends with its text, before a sender's line or the copy's
@@ -795,7 +807,10 @@ std::optional<model::ContentNode> edited_book_block_within(
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
   if (const auto* talk = std::get_if<model::TextConversation>(&block); talk && write && written != copy)
-    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends)) return node;
+    // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
+    // known: `writes_copy` then tells a message's lines from paragraphs.
+    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, open_ends && !whole_unit))
+      return node;
   if (auto edited = edited_texts(block, written, copy, writes_copy)) {
     if (!write) return with_stored_statuses(std::move(*edited), writes_copy);
     return with_stored_statuses(with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy),

@@ -37,7 +37,7 @@ function signDecorations(doc, scheme) {
     if (node.type === schema.nodes.heading) return false;
     if (node.type === schema.nodes.card) {
       const block = node.attrs.block;
-      // Each decoration's spec names its number, so that the view draws the card again when it moves.
+      // Each decoration's options name its number, so that the view draws the card again when it moves.
       if (block?.kind === "Footnote" && numbers.has(block.id)) {
         const number = numbers.get(block.id).number;
         decorations.push(printing(Decoration.node(pos, pos + node.nodeSize, {}, { printedAs: number }), number));

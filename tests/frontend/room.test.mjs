@@ -2865,6 +2865,19 @@ test("a panel's write of the book is not saved over by the room's old content be
   }
 });
 
+// A room of one chapter whose Drafts panel is `mount`; it is not drawn again (`start` throws), as
+// when the book written by a panel cannot be read.
+function draftsRoom(doc, mount) {
+  return Object.assign(Object.create(Room.prototype), {
+    host: doc.body, path: "/books/a", pending: { size: 0 }, whole: Promise.resolve(true), current: null, changes: 0,
+    book: { id: "a", sections: [{ kind: "chapter", id: "c", title: "Tolls", nodes: [] }], metadata: { title: "old" }, assets: [] },
+    manifest: { name: "a" }, states: new Map(), writingSession: false, keys: () => {}, view: { setProps() {}, destroy() {} },
+    statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"), onClose: () => {},
+    takeChapterVersion: () => false, flush() {}, start() { throw new Error("not drawn again"); },
+    panels: [{ title: "Drafts", mount }],
+  });
+}
+
 // The book written by a panel but not read again: the room says why in words for a read (no
 // path, no system code, not the words for a folder written to), and a letter typed then is said
 // not kept because the book could not be read again, not because a read is still under way.
@@ -2894,16 +2907,9 @@ test("a book that could not be read again after a panel's write is said so in wo
         if (command === "draft_switch") return { id: "a" };
         return null;
       };
-      room = Object.assign(Object.create(Room.prototype), {
-        host: doc.body, path: "/books/a", pending: { size: 0 }, whole: Promise.resolve(true), current: null, changes: 0,
-        book: { id: "a", sections: [{ kind: "chapter", id: "c", title: "Tolls", nodes: [] }], metadata: { title: "old" }, assets: [] },
-        manifest: { name: "a" }, states: new Map(), writingSession: false, keys: () => {}, view: { setProps() {}, destroy() {} },
-        statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"), onClose: () => {},
-        takeChapterVersion: () => false, flush() {}, start() { throw new Error("not drawn again"); },
-        panels: [{ title: "Drafts", mount: async (box, context) => {
-          await mount(box, context);
-          box.querySelectorAll("button").find((b) => b.textContent === "Open").click();
-        } }],
+      room = draftsRoom(doc, async (box, context) => {
+        await mount(box, context);
+        box.querySelectorAll("button").find((b) => b.textContent === "Open").click();
       });
       room.showPanel(room.panels[0]);
       await settle();
@@ -2942,14 +2948,7 @@ test("a book written but not read again stays saving nothing when a later write 
       if (command === "save_book") { saved.push("the room's old content"); return null; }
       return null;
     };
-    const room = Object.assign(Object.create(Room.prototype), {
-      host: doc.body, path: "/books/a", pending: { size: 0 }, whole: Promise.resolve(true), current: null, changes: 0,
-      book: { id: "a", sections: [{ kind: "chapter", id: "c", title: "Tolls", nodes: [] }], metadata: { title: "old" }, assets: [] },
-      manifest: { name: "a" }, states: new Map(), writingSession: false, keys: () => {}, view: { setProps() {}, destroy() {} },
-      statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"), onClose: () => {},
-      takeChapterVersion: () => false, flush() {}, start() { throw new Error("not drawn again"); },
-      panels: [{ title: "Drafts", mount: async (place, context) => { box = place; await mount(place, context); } }],
-    });
+    const room = draftsRoom(doc, async (place, context) => { box = place; await mount(place, context); });
     room.showPanel(room.panels[0]);
     await settle();
     const open = () => box.querySelectorAll("button").find((b) => b.textContent === "Open").click();

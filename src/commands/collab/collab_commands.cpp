@@ -25,6 +25,9 @@ using namespace sorvel::collab;
 
 // The payload of the host role: the invitation it answered and the running host.
 struct HostSession {
+  // The latest call to arrive before this share reserved the role (app::calls_arrived): a call up
+  // to it was given while another share, or none, was on.
+  std::uint64_t calls_before = 0;
   CollabInvitation invitation;
   std::shared_ptr<HostHub> hub;
   std::shared_ptr<HostServer> server;
@@ -102,8 +105,15 @@ void finish_ended_hosts(app::CollabState& state) {
   for (auto& leftover : leftovers) leftover();
 }
 
-// Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
-std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
+// A role reserved: the ticket tells whether it is still theirs later; calls_before, the latest call
+// to arrive before the reservation.
+struct Reservation {
+  std::uint64_t ticket = 0;
+  std::uint64_t calls_before = 0;
+};
+
+// Reserves the role for a start or a join.
+std::variant<Reservation, CollabError> reserve_role(app::CollabState& state) {
   finish_ended_hosts(state);
   RoleLock lock(state);
   free_ended_host_locked(state);  // ended meanwhile: its threads are joined by a later call
@@ -111,7 +121,7 @@ std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
   if (!state.role.is<app::CollabRole::Idle>()) return CollabError::of(CollabErrorKind::InOtherSession);
   const std::uint64_t ticket = state.generation.fetch_add(1) + 1;
   state.role = app::CollabRole::Connecting{ticket};
-  return ticket;
+  return Reservation{ticket, app::calls_arrived()};
 }
 
 // Installs the new role (idle after a failed start or join) while the reservation still stands.
@@ -202,7 +212,7 @@ app::Answer collab_host_start(app::Call& call) {
   const std::string relay = relay_url();
   auto reserved = reserve_role(state);
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
-  const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
+  const std::uint64_t ticket = std::get<Reservation>(reserved).ticket;
   auto events = make_session_event_filter(call.app(), state, ticket);
   auto refuse = [&](const CollabError& e) {
     install_role(state, ticket, app::CollabRole::Idle{});
@@ -212,6 +222,7 @@ app::Answer collab_host_start(app::Call& call) {
   if (!titled) return refuse({CollabErrorKind::StartFailed, titled.error(), 0, 0, 0});
   const std::string title = std::move(*titled);
   auto live = std::make_shared<HostSession>();
+  live->calls_before = std::get<Reservation>(reserved).calls_before;
   CollabInvitation invitation;
   NetRuntime& runtime = shared_net_runtime();
   HostServerOptions server_options;
@@ -262,16 +273,21 @@ Done with_hosted_session(app::CollabState& state, F f) {
   RoleLock lock(state);
   free_ended_host_locked(state);
   if (!state.role.is<app::CollabRole::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
-  return f(*hosted(state.role)->hub);
+  return f(*hosted(state.role));
 }
 
 Done with_host_kick(app::CollabState& state, const std::string& guest_id) {
-  return with_hosted_session(state, [&](HostHub& s) { return kick_guest(s, guest_id); });
+  return with_hosted_session(state, [&](HostSession& s) { return kick_guest(*s.hub, guest_id); });
 }
 
-Done with_host_send(app::CollabState& state, const json::Value& payload,
+// A send belongs to the share that was on when it arrived: one whose task runs only after that
+// share ended and another began would give the old share's words to the new one's guests.
+Done with_host_send(app::CollabState& state, std::uint64_t arrival, const json::Value& payload,
                     const std::optional<std::string>& to) {
-  return with_hosted_session(state, [&](HostHub& s) { return host_send_payload(s, payload, to); });
+  return with_hosted_session(state, [&](HostSession& s) -> Done {
+    if (arrival <= s.calls_before) return CollabError::of(CollabErrorKind::SessionEnded);
+    return host_send_payload(*s.hub, payload, to);
+  });
 }
 
 app::Answer answer_of(const Done& done) {
@@ -301,7 +317,7 @@ CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& stat
 app::Answer collab_host_send(app::Call& call) {
   auto payload = call.arg<json::Value>("payload");
   auto to = call.optional_arg<std::string>("to");
-  return answer_of(with_host_send(call.state<app::CollabState>("state"), payload, to));
+  return answer_of(with_host_send(call.state<app::CollabState>("state"), call.arrival(), payload, to));
 }
 
 app::Answer collab_host_kick(app::Call& call) {
@@ -328,7 +344,7 @@ app::Answer collab_join(app::Call& call) {
   const std::string relay = relay_url();
   auto reserved = reserve_role(state);
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
-  const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
+  const std::uint64_t ticket = std::get<Reservation>(reserved).ticket;
   auto events = make_session_event_filter(call.app(), state, ticket);
   auto refuse = [&](const CollabError& e) {
     install_role(state, ticket, app::CollabRole::Idle{});

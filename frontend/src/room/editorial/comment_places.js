@@ -213,7 +213,7 @@ export function restoreComments(room, section, now, then, tr) {
   const comments = then.comments;
   if (!comments) return tr;
   const marked = new Set([...(comments.marks?.marks.find() ?? []), ...(comments.marks?.resolved.find() ?? [])]
-    .map(threadOf));
+    .filter((m) => !m.spec.lost).map(threadOf));
   restorePlaces(room, comments.places, [section.id], marked);
   for (const t of room.commentThreads) {
     if (t.sectionId !== section.id || comments.places.has(t.id)) continue;

@@ -28,7 +28,7 @@ export const threadOf = (mark) => mark.spec.thread;
 // comment keeps the place it had, with the call, so that an undo putting the call back finds it
 // there as it was stored. Its comment is otherwise taken as one without a mark (placed again
 // from its place at each edit, which replaces this mark once the place holds its words).
-const lostCall = (mark) => Boolean(mark.spec.lost);
+export const lostCall = (mark) => Boolean(mark.spec.lost);
 
 // The mark of comment `id` in `state` when it is one that lost a note's call ({ from, to }), else null.
 export function markedWithoutCall(state, id) {

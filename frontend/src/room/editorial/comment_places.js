@@ -4,8 +4,8 @@
 // book marks the same words. A comment whose words were deleted (its first or last word) has no
 // mark and keeps its place, which no later edit moves.
 import { refusalWords } from "../../ui/refusal-words.js";
-import { commentMarksTransaction, keptMarks, markedPlaces, onItsWords, recordWords, threadOf, withRestoredMarks, wordsBetween }
-  from "./comment_marks.js";
+import { commentMarksTransaction, keptMarks, lostCall, markedPlaces, onItsWords, recordWords, threadOf, withRestoredMarks,
+  wordsBetween } from "./comment_marks.js";
 import { blockOffset, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
 import { docFromBlocks } from "../editor/chapter_doc.js";
@@ -213,7 +213,7 @@ export function restoreComments(room, section, now, then, tr) {
   const comments = then.comments;
   if (!comments) return tr;
   const marked = new Set([...(comments.marks?.marks.find() ?? []), ...(comments.marks?.resolved.find() ?? [])]
-    .filter((m) => !m.spec.lost).map(threadOf));
+    .filter((m) => !lostCall(m)).map(threadOf));
   restorePlaces(room, comments.places, [section.id], marked);
   for (const t of room.commentThreads) {
     if (t.sectionId !== section.id || comments.places.has(t.id)) continue;

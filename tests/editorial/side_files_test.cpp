@@ -176,6 +176,15 @@ TEST_F(SideFiles, AMovedCommentTakesItsNewPlaceAndKeepsEverythingElse) {
   const std::string before = read_text(root() / "comments.json");
   EXPECT_TRUE(move_comment_threads(root(), {place}));
   EXPECT_EQ(read_text(root() / "comments.json"), before);
+  EXPECT_EQ(before.find("lostCall"), std::string::npos);
+  // A note's call lost at the place's end is stored with the place unchanged, and taken away again.
+  place.lost_call_end = "12";
+  ASSERT_TRUE(move_comment_threads(root(), {place}));
+  EXPECT_EQ(load_comments_file(root()).threads[0].lost_call_end, std::optional<std::string>("12"));
+  EXPECT_NE(read_text(root() / "comments.json").find(R"("lostCallEnd": "12")"), std::string::npos);
+  place.lost_call_end.reset();
+  ASSERT_TRUE(move_comment_threads(root(), {place}));
+  EXPECT_EQ(read_text(root() / "comments.json"), before);
 }
 
 TEST_F(SideFiles, ContinuityAndSystemUsesKeepDamagedFilesAndTheirVersions) {

@@ -510,12 +510,18 @@ test("a note's call deleted at an end of a comment's words leaves it marked on t
   const more = [["3 More."], "words", "3 More.", 18, 25, "3 More."];
   // [name, paragraphs, the paragraph, the comment's quote and place, steps ([from, to] deleted, ["call", at, text, note]
   // a call put in, ["number", at, text] a call numbered anew, -1 undo, "reopen"), then: marked, card, stored words, start, end,
-  // the words its card selects]
+  // the words its card selects; the digits of the lost call stored with the place]
   const rows = [
-    ["the call at its end", 5, river, "by the river.3", 5, 19, [[18, 19]], byRiver("by the river.", "by the river. ", "by the river.")],
+    ["the call at its end", 5, river, "by the river.3", 5, 19, [[18, 19]], byRiver("by the river.", "by the river. ", "by the river."), "3"],
     ["the call at its end, a long chapter", 3 * kWindowBlocks, river, "by the river.3", 5, 19, [[18, 19]],
-      byRiver("by the river.", "by the river. ", "by the river.")],
-    ["the call at its start", 5, river, "3 More.", 18, 25, [[18, 19]], [[" More."], "words", " More.", 18, 25, " More."]],
+      byRiver("by the river.", "by the river. ", "by the river."), "3"],
+    ["the call at its start", 5, river, "3 More.", 18, 25, [[18, 19]], [[" More."], "words", " More.", 18, 25, " More."], "3"],
+    ["the call at its end, reopened", 5, river, "by the river.3", 5, 19, [[18, 19], "reopen"],
+      byRiver("by the river.", "by the river. ", "by the river."), "3"],
+    ["the call at its start, a long chapter reopened", 3 * kWindowBlocks, river, "3 More.", 18, 25, [[18, 19], "reopen"],
+      [[" More."], "words", " More.", 18, 25, " More."], "3"],
+    ["the call at its end, reopened, put back", 5, river, "by the river.3", 5, 19, [[18, 19], "reopen", ["call", 18, "3", "n"]],
+      byRiver("by the river.3", "by the river.3")],
     ["the call at its end, undone, reopened", 5, river, "by the river.3", 5, 19, [[18, 19], -1, "reopen"],
       byRiver("by the river.3", "by the river.3")],
     ["digits typed at its end", 5, [{ text: "Down by the river.3 More." }], "by the river.3", 5, 19, [[18, 19]],
@@ -536,7 +542,7 @@ test("a note's call deleted at an end of a comment's words leaves it marked on t
     ["a call of its note put after its own, both deleted with words, another put in, undone", 5, two, "by the river.3", 5, 19,
       [["call", 19, "4", "n"], [18, 22], ["call", 23, "3", "z"], -1, -1, "reopen"], byRiver("by the river.34", "by the river.3", "by the river.")],
   ];
-  for (const [name, n, runs, quote, start, end, steps, expected] of rows) {
+  for (const [name, n, runs, quote, start, end, steps, expected, lostCall] of rows) {
     const r = commentedRoom(n, [commentOn("p3", start, end, false, quote)], [], [], { p3: runs });
     let time = 0;
     for (const step of steps) {
@@ -555,6 +561,7 @@ test("a note's call deleted at an end of a comment's words leaves it marked on t
     revealAnchor(r.room, t);
     const { from, to } = r.room.view.state.selection;
     assert.deepEqual([...said, r.room.view.state.doc.textBetween(from, to, "", (call) => call.attrs.text)], expected, name);
+    assert.equal(t.lostCallEnd ?? t.lostCallStart, lostCall, name);
   }
 });
 

@@ -37,7 +37,9 @@ SORVEL_JSON_RECORD_TABLE(
     j::field<&CommentThread::quote>("quote"), j::field<&CommentThread::start>("start"),
     j::field<&CommentThread::end>("end"), j::field<&CommentThread::created_at>("createdAt"),
     j::field<&CommentThread::resolved>("resolved", j::defaulted),
-    j::field<&CommentThread::messages>("messages", j::defaulted));
+    j::field<&CommentThread::messages>("messages", j::defaulted),
+    j::field<&CommentThread::lost_call_start>("lostCallStart", j::optional_defaulted, j::omit_absent),
+    j::field<&CommentThread::lost_call_end>("lostCallEnd", j::optional_defaulted, j::omit_absent));
 
 SORVEL_JSON_RECORD_TABLE(CommentsFile, "CommentsFile", j::RecordOptions{},
                          j::field<&CommentsFile::version>("version"),

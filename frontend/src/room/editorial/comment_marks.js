@@ -14,9 +14,10 @@ import { blockText as recordText } from "./text_diff.js";
 
 export const commentMarksKey = new PluginKey("comment-marks");
 
-// `lost`: "start" or "end" for a mark that lost the note's call at that end of its place (see callLost).
-const markOf = (from, to, t, lost) => Decoration.inline(from, to,
-  { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id, lost });
+// `lost`: "start" or "end" for a mark that lost the note's call at that end of its place (see
+// callLost), `call` that call's digits.
+const markOf = (from, to, t, lost, call) => Decoration.inline(from, to,
+  { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id, lost, call });
 
 // The comment thread a mark stands for (kept in the options the mark was made with). It stays in
 // them, not in a table beside the marks: marks are equal when their options are, and taking away
@@ -27,8 +28,20 @@ export const threadOf = (mark) => mark.spec.thread;
 // node) stays on the words left, shown and said to be on its words, but it gives no place: its
 // comment keeps the place it had, with the call, so that an undo putting the call back finds it
 // there as it was stored. Its comment is otherwise taken as one without a mark (placed again
-// from its place at each edit, which replaces this mark once the place holds its words).
+// from its place at each edit, which replaces this mark once the place holds its words). The
+// comments file keeps the call's digits with the place (`lostCallStart`, `lostCallEnd`), so that
+// the comment is marked so again when the book is opened anew.
 export const lostCall = (mark) => Boolean(mark.spec.lost);
+
+// The calls the marks of `state` lost, by comment: { lostCallStart } or { lostCallEnd }, the digits.
+export function lostCalls(state) {
+  const marks = state && commentMarksKey.getState(state);
+  const lost = new Map();
+  for (const m of marks ? [...marks.marks.find(), ...marks.resolved.find()] : []) {
+    if (lostCall(m)) lost.set(threadOf(m), m.spec.lost === "start" ? { lostCallStart: m.spec.call } : { lostCallEnd: m.spec.call });
+  }
+  return lost;
+}
 
 // The mark of comment `id` in `state` when it is one that lost a note's call ({ from, to }), else null.
 export function markedWithoutCall(state, id) {
@@ -43,11 +56,13 @@ const withLostCall = (doc, m) => (m.spec.lost === "start" ? kCall : "") + wordsB
   (m.spec.lost === "end" ? kCall : "");
 
 // The end ("start" or "end") of mark `was` (in `before`) whose note's call the edit deleted and
-// nothing else of its words, now mark `m` in `doc`; null when the edit did more or other.
+// nothing else of its words, now mark `m` in `doc`, with that call's digits: { side, call }; null
+// when the edit did more or other.
 function callLost(before, was, doc, m) {
   const words = wordsBetween(doc, m.from, m.to);
-  if (isCall(before.nodeAt(was.to - 1)) && words === wordsBetween(before, was.from, was.to - 1)) return "end";
-  if (isCall(before.nodeAt(was.from)) && words === wordsBetween(before, was.from + 1, was.to)) return "start";
+  const last = before.nodeAt(was.to - 1), first = before.nodeAt(was.from);
+  if (isCall(last) && words === wordsBetween(before, was.from, was.to - 1)) return { side: "end", call: last.attrs.text };
+  if (isCall(first) && words === wordsBetween(before, was.from + 1, was.to)) return { side: "start", call: first.attrs.text };
   return null;
 }
 
@@ -140,7 +155,15 @@ function marksIn(doc, threads) {
     const upTo = (end) => (end > text.text.length ? size : Math.min(text.to(end), size));
     for (const t of here) {
       const from = Math.min(blockOffset(node, t.start), size), to = upTo(Math.max(t.end, t.start));
-      if (to > from && onItsWords(wordsBetween(node, from, to), t.quote)) marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
+      if (to > from && onItsWords(wordsBetween(node, from, to), t.quote)) {
+        marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
+        continue;
+      }
+      // A place stored without the call it lost: the words left, short of the call's digits.
+      const side = t.lostCallEnd ? "end" : t.lostCallStart ? "start" : null, call = t.lostCallEnd ?? t.lostCallStart;
+      const short = side && Math.min(blockOffset(node, Math.max(t.end - call.length, t.start)), size);
+      const mark = short > from && markOf(offset + 1 + from, offset + 1 + short, t, side, call);
+      if (mark && onItsWords(withLostCall(doc, mark), t.quote)) marks.push(mark);
     }
   });
   return DecorationSet.create(doc, marks);
@@ -160,11 +183,14 @@ function movedWith(set, tr, doc, threads) {
   return placedOver(stayed, doc, marksIn(doc, threads.filter((t) => !marked.has(t.id))).find());
 }
 
-// `set` given the marks `again` placed from the comments, in place of those that lost a call.
+// `set` given the marks `again` placed from the comments: one on its words in place of a mark
+// that lost a call, one that lost a call only for a comment `set` does not mark.
 function placedOver(set, doc, again) {
-  const ids = new Set(again.map(threadOf));
-  const stale = set.find().filter((m) => lostCall(m) && ids.has(threadOf(m)));
-  return (stale.length ? set.remove(stale) : set).add(doc, again);
+  const marked = new Set(set.find().map(threadOf));
+  const onWords = new Set(again.filter((m) => !lostCall(m)).map(threadOf));
+  const stale = set.find().filter((m) => lostCall(m) && onWords.has(threadOf(m)));
+  const add = again.filter((m) => !lostCall(m) || !marked.has(threadOf(m)));
+  return (stale.length ? set.remove(stale) : set).add(doc, add);
 }
 
 // The marks of `old` after the edit `tr`: a mark whose first or last words it deleted is taken
@@ -183,7 +209,7 @@ function followed(old, tr, doc) {
       } else if (!onItsWords(wordsBetween(doc, m.from, m.to), t?.quote)) {
         gone.push(m);
         const lost = t && was.has(t.id) && callLost(tr.before, was.get(t.id), doc, m);
-        const mark = lost && markOf(m.from, m.to, t, lost);
+        const mark = lost && markOf(m.from, m.to, t, lost.side, lost.call);
         if (mark && onItsWords(withLostCall(doc, mark), t.quote)) short.push(mark);
       }
     }
@@ -199,17 +225,22 @@ function followed(old, tr, doc) {
 }
 
 // The marks placed for `threads` in `doc` (`next`), with the marks of `old` (before the
-// transaction `tr`) that lost a call kept for those comments it does not mark.
+// transaction `tr`) that lost a call kept for those comments it does not mark on their words.
 function keptLost(next, old, tr, doc, threads) {
   const byId = new Map(threads.map((t) => [t.id, t]));
-  const marked = new Set([...next.marks.find(), ...next.resolved.find()].map(threadOf));
+  const onWords = new Set([...next.marks.find(), ...next.resolved.find()].filter((m) => !lostCall(m)).map(threadOf));
   const lost = [old.marks, old.resolved].flatMap((set) => set.map(tr.mapping, doc).find())
-    .filter((m) => lostCall(m) && byId.has(threadOf(m)) && !marked.has(threadOf(m)) &&
+    .filter((m) => lostCall(m) && byId.has(threadOf(m)) && !onWords.has(threadOf(m)) &&
       onItsWords(withLostCall(doc, m), byId.get(threadOf(m)).quote))
-    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m)), m.spec.lost));
+    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m)), m.spec.lost, m.spec.call));
   if (!lost.length) return next;
+  const ids = new Set(lost.map(threadOf));
+  const without = (set) => {
+    const stale = set.find().filter((m) => ids.has(threadOf(m)));
+    return stale.length ? set.remove(stale) : set;
+  };
   const of = (resolved) => lost.filter((m) => Boolean(byId.get(threadOf(m)).resolved) === resolved);
-  return { threads, marks: next.marks.add(doc, of(false)), resolved: next.resolved.add(doc, of(true)) };
+  return { threads, marks: without(next.marks).add(doc, of(false)), resolved: without(next.resolved).add(doc, of(true)) };
 }
 
 export const commentMarksPlugin = () => new Plugin({
@@ -241,13 +272,12 @@ const restoredMarksMeta = "sorvel-comment-marks-restored";
 function restoredMarks(doc, threads, kept) {
   const byId = new Map(threads.map((t) => [t.id, t]));
   const again = [...kept.marks.find(), ...kept.resolved.find()].filter((m) => byId.has(threadOf(m)))
-    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m)), m.spec.lost));
+    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m)), m.spec.lost, m.spec.call));
   const marked = new Set(again.filter((m) => !lostCall(m)).map(threadOf));
   const rest = placed(doc, threads.filter((t) => !marked.has(t.id)));
-  const placedNow = new Set([...rest.marks.find(), ...rest.resolved.find()].map(threadOf));
-  const of = (resolved) => again.filter((m) => Boolean(byId.get(threadOf(m)).resolved) === resolved &&
-    !(lostCall(m) && placedNow.has(threadOf(m))));
-  return { threads, marks: rest.marks.add(doc, of(false)), resolved: rest.resolved.add(doc, of(true)) };
+  const of = (resolved) => again.filter((m) => Boolean(byId.get(threadOf(m)).resolved) === resolved);
+  return { threads, marks: placedOver(DecorationSet.create(doc, of(false)), doc, rest.marks.find()),
+    resolved: placedOver(DecorationSet.create(doc, of(true)), doc, rest.resolved.find()) };
 }
 
 // The marks of `state`, to be given back with `restoredMarksTransaction` once the same document is back.

@@ -287,6 +287,9 @@ struct RecordOptions {
   // When set, the text forms write the keys in this table's order instead (a table over the same
   // struct, its fields the same members): a record read in one order and stored in another.
   const RecordInfo* written_as = nullptr;
+  // The positional form holds only the first this many fields (0: all of them); the later ones
+  // are read and written by key alone, and an array leaves them as they were.
+  std::uint32_t positional_fields = 0;
 };
 
 struct RecordInfo {

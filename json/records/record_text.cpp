@@ -135,15 +135,16 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextPosition& r, bool fir
 // that does not parse is left to the reading itself, which meets the fault where it lies.
 void refuse_short_array_first(const RecordInfo& rec, TextPosition& r) {
   const char* start = r.ptr();
+  const std::uint32_t count = positional_count(rec);
   std::size_t length = 0;
   bool ended = false;
   try {
     bool first = true;
-    while (length < rec.count && r.next_element(first)) {
+    while (length < count && r.next_element(first)) {
       r.skip_value(false);  // iterative, and leaves the nesting count as it was
       ++length;
     }
-    ended = length < rec.count;
+    ended = length < count;
   } catch (TextError&) {
   }
   const std::int64_t unfilled = ended ? first_unfilled_field(rec, length) : -1;
@@ -159,7 +160,8 @@ void refuse_short_array_first(const RecordInfo& rec, TextPosition& r) {
 void read_positional_body(const RecordInfo& rec, void* out, TextPosition& r) {
   if (length_judged_first(rec)) refuse_short_array_first(rec, r);
   bool first = true;
-  for (std::uint32_t i = 0; i < rec.count; ++i) {
+  const std::uint32_t count = positional_count(rec);
+  for (std::uint32_t i = 0; i < count; ++i) {
     const Field& f = rec.fields[i];
     if (!r.next_element(first)) {
       if (may_be_missing_at_end(f.presence)) continue;

@@ -227,7 +227,8 @@ void read_positional_tree(const RecordInfo& rec, void* out, const Array& element
     if (const std::int64_t unfilled = first_unfilled_field(rec, len); unfilled >= 0)
       tree_fail(invalid_length(static_cast<std::size_t>(unfilled), positional_expected(rec)));
   }
-  for (std::uint32_t i = 0; i < rec.count; ++i) {
+  const std::uint32_t count = positional_count(rec);
+  for (std::uint32_t i = 0; i < count; ++i) {
     const Field& f = rec.fields[i];
     if (i >= len) {
       if (may_be_missing_at_end(f.presence)) continue;
@@ -237,8 +238,8 @@ void read_positional_tree(const RecordInfo& rec, void* out, const Array& element
     if (!read_element_by_name(*f.type, f.access(out), elements, first + i, ctx))
       read_tree(*f.type, f.access(out), elems[i], ctx);
   }
-  if (len > rec.count) {
-    tree_fail(invalid_length(len, ctx.content ? elements_in_sequence(rec.count) : "fewer elements in array"));
+  if (len > count) {
+    tree_fail(invalid_length(len, ctx.content ? elements_in_sequence(count) : "fewer elements in array"));
   }
   run_check(rec, out);
 }

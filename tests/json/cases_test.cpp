@@ -223,6 +223,21 @@ TEST(Row06BookPositional, Table) {
             "trailing comma at line 1 column " + std::to_string(book_array(23).size() + 1));
 }
 
+// A positional form of the first fields only: its length texts count those, and the later keys
+// are read from an object alone.
+TEST(ShortPositionalForm, Table) {
+  run({{"[]", "invalid length 0, expected struct ShortArray with 2 elements"},
+       {R"(["a"])", R"(ok: {"id":"a","count":0})"},
+       {R"(["a",1])", R"(ok: {"id":"a","count":1})"},
+       {R"(["a",1,"n"])", "invalid length 3, expected fewer elements in array"},
+       {R"({"id":"a","note":"n"})", R"(ok: {"id":"a","count":0,"note":"n"})"}},
+      value<ShortArray>);
+  EXPECT_EQ(text<ShortArray>("[]"),
+            "invalid length 0, expected struct ShortArray with 2 elements at line 1 column 2");
+  EXPECT_EQ(text<ShortArray>(R"(["a",1])"), R"(ok: {"id":"a","count":1})");
+  EXPECT_EQ(text<ShortArray>(R"(["a",1,"n"])"), "trailing characters at line 1 column 8");
+}
+
 std::string run_array(std::size_t n) {
   static const char* elems[] = {"\"s\"", "false", "\"t\"", "false", "false", "false",    "false", "false",
                                 "false", "\"x\"", "\"x\"", "\"x\"", "\"x\"", "\"x\"",    "\"x\"", "1.5",

@@ -273,6 +273,14 @@ struct StyleLike {
 };
 SORVEL_JSON_RECORD(StyleLike);
 
+// A record whose positional form is shorter than its keys: `note` is keyed only.
+struct ShortArray {
+  std::string id;
+  std::uint32_t count = 0;
+  std::optional<std::string> note;
+};
+SORVEL_JSON_RECORD(ShortArray);
+
 // A custom type whose text forms go through a record table: keys in declared order.
 struct Ordered {
   std::string zeta;

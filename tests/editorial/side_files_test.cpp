@@ -178,13 +178,20 @@ TEST_F(SideFiles, AMovedCommentTakesItsNewPlaceAndKeepsEverythingElse) {
   EXPECT_EQ(read_text(root() / "comments.json"), before);
   EXPECT_EQ(before.find("lostCall"), std::string::npos);
   // A note's call lost at the place's end is stored with the place unchanged, and taken away again.
-  place.lost_call_end = "12";
+  place.lost_call_end = json::Value("12");
   ASSERT_TRUE(move_comment_threads(root(), {place}));
-  EXPECT_EQ(load_comments_file(root()).threads[0].lost_call_end, std::optional<std::string>("12"));
+  EXPECT_EQ(load_comments_file(root()).threads[0].lost_call_end, std::optional<json::Value>(json::Value("12")));
   EXPECT_NE(read_text(root() / "comments.json").find(R"("lostCallEnd": "12")"), std::string::npos);
   place.lost_call_end.reset();
   ASSERT_TRUE(move_comment_threads(root(), {place}));
   EXPECT_EQ(read_text(root() / "comments.json"), before);
+  // Another kind of value there (a file edited elsewhere) keeps the file whole and read.
+  write_text(root() / "comments.json", R"({"version":1,"threads":[{"id":"t1","sectionId":"s1","blockId":"b1","quote":"q",)"
+                                       R"("start":0,"end":5,"createdAt":"x","lostCallStart":5}]})");
+  const auto edited = load_comments_file(root());
+  ASSERT_EQ(edited.threads.size(), 1u);
+  EXPECT_EQ(edited.threads[0].id, "t1");
+  EXPECT_FALSE(fs::exists(root() / "comments.corrupt.json"));
 }
 
 TEST_F(SideFiles, ContinuityAndSystemUsesKeepDamagedFilesAndTheirVersions) {

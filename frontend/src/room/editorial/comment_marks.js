@@ -159,8 +159,11 @@ function marksIn(doc, threads) {
         marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
         continue;
       }
-      // A place stored without the call it lost: the words left, short of the call's digits.
-      const side = t.lostCallEnd ? "end" : t.lostCallStart ? "start" : null, call = t.lostCallEnd ?? t.lostCallStart;
+      // A place stored without the call it lost: the words left, short of the call's text (a file
+      // edited elsewhere may hold another kind of value there: taken as no call lost).
+      const text = (value) => typeof value === "string" && value !== "";
+      const side = text(t.lostCallEnd) ? "end" : text(t.lostCallStart) ? "start" : null;
+      const call = side === "end" ? t.lostCallEnd : t.lostCallStart;
       const short = side && Math.min(blockOffset(node, Math.max(t.end - call.length, t.start)), size);
       const mark = short > from && markOf(offset + 1 + from, offset + 1 + short, t, side, call);
       if (mark && onItsWords(withLostCall(doc, mark), t.quote)) marks.push(mark);

@@ -49,6 +49,17 @@ void run_check(TextPosition& r, const RecordInfo& rec, void* out) {
 
 inline bool is_number_start(int c) { return c == '-' || (c >= '0' && c <= '9'); }
 
+// After its ':', the value of a key passed over.
+void skip_passed_value(TextPosition& r) {
+  if (r.content_mode) {
+    // Buffering applies the nesting budget and checks strings and numbers fully.
+    Value ignored;
+    r.parse_value(ignored, true);
+  } else {
+    r.skip_value(r.limit_skipped_depth);
+  }
+}
+
 // After '{' (and, on the fast path, after the tag entry): the entries up to and including '}'.
 void read_keyed_body(const RecordInfo& rec, void* out, TextPosition& r, bool first,
                      std::string_view forbidden) {
@@ -96,23 +107,23 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextPosition& r, bool fir
         Value v;
         r.parse_value(v, true);
         held.raw_members().emplace_back(std::move(k), std::move(v));
-      } else if (r.content_mode) {
-        // Buffering applies the nesting budget and checks strings and numbers fully.
-        r.parse_colon();
-        Value ignored;
-        r.parse_value(ignored, true);
       } else {
         r.parse_colon();
-        r.skip_value(r.limit_skipped_depth);
+        skip_passed_value(r);
       }
       continue;
     }
     const Field& f = rec.fields[idx];
-    if (seen.test(static_cast<std::uint32_t>(idx))) {
+    const bool repeated = seen.test(static_cast<std::uint32_t>(idx));
+    if (repeated && !f.tolerant) {
       r.peek_ws();
       r.fail(duplicate_field(f.key));
     }
     r.parse_colon();
+    if (f.tolerant && (repeated || r.peek_ws() != '"')) {
+      skip_passed_value(r);
+      continue;
+    }
     read_text_value(*f.type, f.access(out), r);
     seen.set(static_cast<std::uint32_t>(idx));
   }

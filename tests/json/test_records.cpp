@@ -218,4 +218,7 @@ SORVEL_JSON_RECORD_TABLE(ShortArray, "ShortArray", j::RecordOptions{.positional_
                          j::field<&ShortArray::id>("id"), j::field<&ShortArray::count>("count", j::defaulted),
                          j::field<&ShortArray::note>("note", j::optional_defaulted, j::omit_absent));
 
+SORVEL_JSON_RECORD_TABLE(TolerantNote, "TolerantNote", j::RecordOptions{}, j::field<&TolerantNote::id>("id"),
+                         j::read_tolerantly(j::field<&TolerantNote::note>("note")));
+
 }  // namespace sorvel::testrec

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -712,6 +713,60 @@ struct Written {
   std::vector<std::optional<std::size_t>> book_of;
 };
 
+// A changed stretch of the copy with each list written in another form than the writer's (an
+// item wrapped onto lines of its own, "+ ", "* " or "1) " marks) as the writer writes what it
+// reads as, so it is weighed against the book's lists as they are written; every other block of
+// it as it stands. A fence in it leaves it whole: a block of it may be code.
+Result<std::string> lists_as_written(std::string_view text, const std::string& language,
+                                     importers::RtfSizes sizes) {
+  auto item_mark = [](std::string_view line, bool writers) {
+    const auto at = line.find_first_not_of(' ');
+    if (at == std::string_view::npos) return false;
+    line.remove_prefix(at);
+    if (line.starts_with("- ")) return true;
+    if (line.starts_with("* ") || line.starts_with("+ ")) return !writers;
+    const auto digits = line.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos || digits + 1 >= line.size() ||
+        line[digits + 1] != ' ')
+      return false;
+    return line[digits] == '.' || (!writers && line[digits] == ')');
+  };
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = next_block(text, at);
+    std::string_view unit = text.substr(at, end - at), ends = unit;
+    while (!unit.empty() && unit.back() == '\n') unit.remove_suffix(1);
+    ends.remove_prefix(unit.size());
+    at = end;
+    // Only a block opening with an item whose lines are not all the writer's items is read.
+    bool other_form = false, fence = false;
+    for (std::size_t line_at = 0; line_at < unit.size();) {
+      const auto line_end = std::min(unit.find('\n', line_at), unit.size());
+      const auto line = unit.substr(line_at, line_end - line_at);
+      const auto trimmed_line = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+      if (trimmed_line.starts_with("```") || trimmed_line.starts_with("~~~")) fence = true;
+      other_form = other_form || !item_mark(line, true);
+      line_at = line_end + 1;
+    }
+    if (fence) return std::string(text);
+    if (other_form && item_mark(unit, false)) {
+      auto read = parse_outside_revision(std::string(unit), PortableFormat::markdown, sizes);
+      if (!read) return std::move(read).take_error();
+      auto nodes = revision_nodes(std::move(*read));
+      if (nodes.size() == 1 && std::holds_alternative<model::ListBlock>(nodes[0])) {
+        std::string written = model::story_block_markdown_exact(nodes[0], language);
+        while (!written.empty() && written.back() == '\n') written.pop_back();
+        out += written;
+        out += ends;
+        continue;
+      }
+    }
+    out += unit;
+    out += ends;
+  }
+  return out;
+}
+
 Result<Written> read_by_written_text(std::string_view body, const std::vector<model::ContentNode>& book,
                                      const std::string& language, importers::RtfSizes sizes) {
   std::vector<std::string> written;
@@ -767,6 +822,13 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     if (auto read = read_between(at, end); !read) return std::move(read).take_error();
     stretches.push_back({first, out.nodes.size() - first, body.substr(at, end - at)});
     at = end;
+  }
+  // Its lists weighed as the writer writes them (the stretch read as it stands all the same).
+  std::deque<std::string> as_written;
+  for (auto& s : stretches) {
+    auto lists = lists_as_written(s.text, language, sizes);
+    if (!lists) return std::move(lists).take_error();
+    if (*lists != s.text) s.text = as_written.emplace_back(std::move(*lists));
   }
   // A changed stretch where exactly one book block lay, between the blocks around it, is that
   // block edited when its change lies in one of the block's texts.

@@ -738,7 +738,7 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
     std::optional<std::string> written;
   };
   std::vector<Unit> units;
-  std::vector<std::size_t> read;  // the units to read: a block opening with an item whose lines are not all the writer's items
+  // The units to read: blocks opening with an item whose lines are not all the writer's items.
   for (std::size_t t = 0; t < texts.size(); ++t) {
     const auto text = texts[t];
     const std::size_t first = units.size();
@@ -770,7 +770,8 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
   };
   if (!units.empty()) {
     std::string joined;
-    for (const auto& unit : units) joined += (joined.empty() ? "" : "\n\n\f\n\n") + std::string(unit_text(unit));
+    for (const auto& unit : units)
+      joined += (joined.empty() ? "" : "\n\n\f\n\n") + std::string(unit_text(unit));
     auto parsed = parse_outside_revision(joined, PortableFormat::markdown, sizes);
     if (!parsed) return std::move(parsed).take_error();
     std::vector<std::vector<model::ContentNode>> groups(1);
@@ -793,7 +794,8 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
   }
   std::vector<std::string> out(texts.begin(), texts.end());
   for (std::size_t u = units.size(); u-- > 0;)
-    if (units[u].written) out[units[u].text].replace(units[u].at, units[u].end - units[u].at, *units[u].written);
+    if (units[u].written)
+      out[units[u].text].replace(units[u].at, units[u].end - units[u].at, *units[u].written);
   return out;
 }
 

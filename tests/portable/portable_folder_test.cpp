@@ -2512,7 +2512,8 @@ TEST_F(PortableFolder, AnEditedRepliedMessageWithANewOneTypedJustBeforeItKeepsIt
 // A conversation's copy shows each message as its lines one after another, so a line read with
 // the wrong message moves its fields to others: a status taken away, new messages typed before an
 // edited replied one (in a short and a long conversation), a replied message moved up, a reply
-// typed into a message that had none. Each message comes back with the fields the copy shows on it.
+// typed into a message that had none, a reply put on the first message. Each message comes back with
+// the fields the copy shows on it.
 TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndReply) {
   struct Shown {
     std::size_t who;  // the sender's number in the book's messages
@@ -2860,6 +2861,27 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     opening.opens_chapter = true;
     opening.typed_before = "Ada";
     rows.push_back(opening);
+  }
+  // The first message made a reply in the writer's form (a line between its sender and its text),
+  // naming a sender or repeating a later message's text, that message perhaps edited: the first
+  // message takes the reply and every other keeps its own lines.
+  {
+    const auto book = book_of(5, {2}, true);
+    auto copy = book;
+    copy[0].reply = "Ben";
+    rows.push_back({"a reply naming the other sender put on the first message", book, copy});
+    copy[3].text = "Line 3 on the old quay.";
+    rows.push_back(
+        {"a reply naming the other sender put on the first message, a message edited", book, copy});
+    copy[0].reply = line(3);
+    rows.push_back(
+        {"a reply repeating a later message put on the first message, that message edited", book, copy});
+    // After the first message's date its own sender's name is the reply too, not a paragraph.
+    auto dated = book;
+    dated[0].date = "Monday";
+    copy = dated;
+    copy[0].reply = "Ada";
+    rows.push_back({"its own sender's name put as a reply on the dated first message", dated, copy});
   }
   std::size_t n = 0;
   for (const auto& row : rows)

@@ -267,4 +267,27 @@ test("a stop that answers after the next share began leaves that share hosting",
     assert.equal(stops(), 0);
     stillHosting(second);
   });
+
+  await t.test("the next share's stop on its way is still said, after an old answer and in a panel opened again", async () => {
+    await idle();
+    const first = await share();
+    panel.querySelector("#share-stop").click();  // held
+    await settle();
+    first.chapterReset(section, null);  // its stop held too
+    await settle();
+    held.pop()();
+    await settle();
+    const second = await share();
+    panel.querySelector("#share-stop").click();  // the second share's stop, held
+    await settle();
+    held.shift()();  // the first press's answer, late
+    await settle();
+    assert.match(panel.querySelector("#share-stop").parentElement.textContent, /Stopping…/);
+    assert.equal(room.liveShare, second);
+    // Opened again while that stop is on its way, the panel says so beside its waiting button.
+    panel.replaceChildren();
+    await mount(panel, { room, currentSection: () => section });
+    assert.equal(panel.querySelector("#share-stop").getAttribute("aria-disabled"), "true");
+    assert.match(panel.textContent, /Stopping…/);
+  });
 });

@@ -244,7 +244,8 @@ export async function mount(container, context) {
       const [stopped, error] = await stopSharing(mine).then(() => [true], (refusal) => [false, refusal]);
       // The share ended meanwhile (and another may have begun): the answer is no news for the window.
       if (live !== mine) {
-        if (line.textContent === "Stopping…") say("", "info");
+        // The line's "Stopping…" may be the current share's own stop, still on its way.
+        if (line.textContent === "Stopping…" && !live?.stopAsked) say("", "info");
         return;
       }
       if (stopped) {
@@ -268,6 +269,8 @@ export async function mount(container, context) {
       // Drawn when empty too, so a note that comes does not move the button below it.
       el("p", { class: "status info", role: "status", id: "share-note" }, live.note || "\u00a0"),
       stop, line);
+    // A panel opened again while the stop is on its way says why its button waits.
+    if (live.stopAsked && !line.textContent.trim()) say("Stopping…", "info");
   }
 
   // A guest's row. Sending a guest away is asked twice, and the first button of the question

@@ -289,5 +289,26 @@ test("a stop that answers after the next share began leaves that share hosting",
     await mount(panel, { room, currentSection: () => section });
     assert.equal(panel.querySelector("#share-stop").getAttribute("aria-disabled"), "true");
     assert.match(panel.textContent, /Stopping…/);
+    // Its answer, come to the panel that was closed, takes the words back here too.
+    held.shift()();
+    await settle();
+    assert.match(panel.textContent, /You stopped sharing\. Your guests were told\./);
+    assert.doesNotMatch(panel.textContent, /Stopping…/);
+    // Refused, the share goes on with its button ready and nothing said of stopping.
+    const answer = bridge.answers.collab_host_stop;
+    bridge.answers.collab_host_stop = () => new Promise((resolve, reject) =>
+      held.push(() => reject(new Error("The relay did not answer."))));
+    await share();
+    panel.querySelector("#share-stop").click();
+    await settle();
+    panel.replaceChildren();
+    await mount(panel, { room, currentSection: () => section });
+    assert.match(panel.textContent, /Stopping…/);
+    held.shift()();
+    await settle();
+    bridge.answers.collab_host_stop = answer;
+    assert.ok(panel.querySelector("#share-stop"));
+    assert.equal(panel.querySelector("#share-stop").getAttribute("aria-disabled"), null);
+    assert.doesNotMatch(panel.textContent, /Stopping…/);
   });
 });

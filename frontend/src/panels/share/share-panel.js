@@ -169,6 +169,9 @@ export async function mount(container, context) {
     // The control that had the keyboard has it again once the panel is drawn anew.
     const had = container.contains(document.activeElement) ? document.activeElement.dataset.keep : undefined;
     container.replaceChildren();
+    // A "Stopping…" said by this panel is taken back once no stop of the share is on its way (its
+    // answer may have gone to the panel that was open when Stop was pressed).
+    if (line.textContent === "Stopping…" && !live?.stopAsked) say("", "info");
     if (!live) drawStart();
     else drawHosting();
     if (had) container.querySelector(`[data-keep="${had}"]`)?.focus();

@@ -59,7 +59,11 @@ class Element extends Node {
     this.value = "";
     this.checked = false;
   }
-  setAttribute(name, value) { this.attributes.set(name, String(value)); }
+  // A data- attribute shows in dataset too, as in a browser.
+  setAttribute(name, value) {
+    this.attributes.set(name, String(value));
+    if (name.startsWith("data-")) this.dataset[name.slice(5).replace(/-([a-z])/g, (_, c) => c.toUpperCase())] = String(value);
+  }
   getAttribute(name) { return this.attributes.has(name) ? this.attributes.get(name) : null; }
   removeAttribute(name) { this.attributes.delete(name); }
   hasAttribute(name) { return this.attributes.has(name); }

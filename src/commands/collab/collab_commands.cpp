@@ -28,6 +28,9 @@ struct HostSession {
   // The latest call to arrive before this share reserved the role (app::calls_arrived): a call up
   // to it was given while another share, or none, was on.
   std::uint64_t calls_before = 0;
+  // The number of the start call that opened this share (app::Call::arrival): a stop given before
+  // it was meant for another share.
+  std::uint64_t start_arrival = 0;
   CollabInvitation invitation;
   std::shared_ptr<HostHub> hub;
   std::shared_ptr<HostServer> server;
@@ -112,15 +115,15 @@ struct Reservation {
   std::uint64_t calls_before = 0;
 };
 
-// Reserves the role for a start or a join.
-std::variant<Reservation, CollabError> reserve_role(app::CollabState& state) {
+// Reserves the role for a start or a join, the call numbered arrival.
+std::variant<Reservation, CollabError> reserve_role(app::CollabState& state, std::uint64_t arrival) {
   finish_ended_hosts(state);
   RoleLock lock(state);
   free_ended_host_locked(state);  // ended meanwhile: its threads are joined by a later call
   if (state.role.is<app::CollabRole::Host>()) return CollabError::of(CollabErrorKind::AlreadyHosting);
   if (!state.role.is<app::CollabRole::Idle>()) return CollabError::of(CollabErrorKind::InOtherSession);
   const std::uint64_t ticket = state.generation.fetch_add(1) + 1;
-  state.role = app::CollabRole::Connecting{ticket};
+  state.role = app::CollabRole::Connecting{ticket, arrival};
   return Reservation{ticket, app::calls_arrived()};
 }
 
@@ -210,7 +213,7 @@ app::Answer collab_host_start(app::Call& call) {
   auto token = call.optional_arg<std::string>("token");
   auto& state = call.state<app::CollabState>("state");
   const std::string relay = relay_url();
-  auto reserved = reserve_role(state);
+  auto reserved = reserve_role(state, call.arrival());
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
   const std::uint64_t ticket = std::get<Reservation>(reserved).ticket;
   auto events = make_session_event_filter(call.app(), state, ticket);
@@ -223,6 +226,7 @@ app::Answer collab_host_start(app::Call& call) {
   const std::string title = std::move(*titled);
   auto live = std::make_shared<HostSession>();
   live->calls_before = std::get<Reservation>(reserved).calls_before;
+  live->start_arrival = call.arrival();
   CollabInvitation invitation;
   NetRuntime& runtime = shared_net_runtime();
   HostServerOptions server_options;
@@ -299,16 +303,20 @@ app::Answer answer_of(const Done& done) {
 // can reserve before its guests have been told and its own "collab-host-stopped" has gone out
 // (the counter does not move for a stop). The stopped host comes back for its network side to
 // be let go outside the lock. Connecting: the start in progress is abandoned (no host comes back).
-CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& state) {
+// A stop that arrived before the call that opened the current share or start (one held back in
+// the task queue) was meant for an earlier share: it leaves this one alone and no host comes back.
+CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& state, std::uint64_t arrival) {
   RoleLock lock(state);
   free_ended_host_locked(state);
-  if (state.role.is<app::CollabRole::Connecting>()) {
+  if (const auto* connecting = std::get_if<app::CollabRole::Connecting>(&state.role.state)) {
+    if (arrival < connecting->arrival) return std::shared_ptr<HostSession>();
     state.role = app::CollabRole::Idle{};
     state.generation += 1;
     return std::shared_ptr<HostSession>();
   }
   if (!state.role.is<app::CollabRole::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
   auto host = hosted(state.role);
+  if (arrival < host->start_arrival) return std::shared_ptr<HostSession>();
   state.role = app::CollabRole::Idle{};
   stop_host_session(*host->hub);
   return host;
@@ -327,7 +335,7 @@ app::Answer collab_host_kick(app::Call& call) {
 
 app::Answer collab_host_stop(app::Call& call) {
   auto& state = call.state<app::CollabState>("state");
-  auto taken = take_host_role(state);
+  auto taken = take_host_role(state, call.arrival());
   finish_ended_hosts(state);
   if (auto* e = std::get_if<CollabError>(&taken)) return failed(*e);
   // An ended session takes no one in, so its listener may close after the lock.
@@ -342,7 +350,7 @@ app::Answer collab_join(app::Call& call) {
   auto name = call.arg<std::string>("name");
   auto& state = call.state<app::CollabState>("state");
   const std::string relay = relay_url();
-  auto reserved = reserve_role(state);
+  auto reserved = reserve_role(state, call.arrival());
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
   const std::uint64_t ticket = std::get<Reservation>(reserved).ticket;
   auto events = make_session_event_filter(call.app(), state, ticket);

@@ -3001,3 +3001,106 @@ test("a docked panel's word goes on the room's status line", async () => {
   for (let i = 0; i < 10; i++) await new Promise((r) => setImmediate(r));
   assert.equal(said, "Page shown.");
 });
+
+// The book written by a panel but not read again: the binder, the inspector and the book's
+// details turn their edits down as the text does, saying why, so that nothing the author does
+// there is dropped unsaid at "← Shelf" (nothing of the room's is saved over the book then).
+test("in a room whose book could not be read again the binder, inspector and details refuse their edits in words", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  globalThis.MutationObserver ??= class { observe() {} disconnect() {} };
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const refusal = "The book could not be read again from disk: what you type now is not kept. Go back to the shelf and open the book again to go on.";
+  const key = (props) => ({ preventDefault() {}, stopPropagation() {}, ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...props });
+  const typed = (input, value) => { input.value = value; input.dispatch("input"); };
+  const field = (box, name) => box.querySelectorAll("div").find((d) => d.getAttribute("data-key") === name).querySelector("input");
+  const edits = [
+    ["a chapter renamed in the binder", (room) => {
+      let input = null;
+      room.binderList = { querySelector: () => ({ replaceWith: (made) => { input = made; } }) };
+      room.rename(room.book.sections[0]);
+      if (!input) return;
+      input.value = "Dues";
+      input.dispatch("keydown", { key: "Enter" });
+    }],
+    ["a chapter moved in the binder", (room) => room.binderKey(key({ altKey: true, key: "ArrowDown" }), room.book.sections[0])],
+    ["a move undone in the binder", (room) => room.binderKey(key({ ctrlKey: true, key: "z" }), room.book.sections[1]),
+      (room) => room.binderKey(key({ altKey: true, key: "ArrowDown" }), room.book.sections[0])],  // moved before the panel's write
+    ["a chapter deleted in the binder", (room) => room.deleteSection(room.book.sections[0])],
+    ["a chapter's kind changed in the inspector", (room) => room.changeSectionKind(room.book.sections[0], "front_matter")],
+    ["a chapter added in the binder", (room) => room.addSection("chapter")],
+    ["a chapter's field in the inspector", (room) => {
+      room.drawInspector();
+      typed(field(room.inspector, "subtitle"), "Sound dues");
+    }],
+    ["the book's title in its details", (room) => {
+      room.showDetails();
+      typed(field(doc.body.querySelector(".details"), "title"), "Grain");
+      doc.body.querySelector(".details").close();
+    }],
+  ];
+  const title = doc.createElement("h1"), place = doc.createElement("div");
+  title.id = "book-title";
+  place.className = "room";
+  doc.body.append(title, place);
+  const actual = {}, expected = {};
+  try {
+    for (const [name, edit, before = () => {}] of edits) {
+      const saved = [], gone = [];
+      bridge.invoke = async (command) => {
+        if (command === "save_book") saved.push("the room's old content");
+        return command === "plugin:dialog|message";  // the author answers yes
+      };
+      const chapters = [{ kind: "chapter", id: "c", title: "Tolls", nodes: [] }, { kind: "chapter", id: "d", title: "Fens", nodes: [] }];
+      const room = Object.assign(Object.create(Room.prototype), {
+        host: doc.body, path: "/books/a", pending: { size: 0, has: () => false }, whole: Promise.resolve(true), changes: 0,
+        book: { id: "a", sections: chapters, metadata: { title: "Tolls" }, assets: [] }, manifest: { name: "a" },
+        states: new Map(), writingSession: false, keys: () => {}, view: { setProps() {}, destroy() {}, dom: {} },
+        statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"), inspector: doc.createElement("div"),
+        onClose: () => gone.push("shelf"), flush() {}, designOffer: { refresh() {} }, tellDock() {}, showWords() {},
+        drawBinder() {}, redrawBinderItem() {}, focusBinderItem() {}, drawHead() {}, designChanged() {}, chapterReset() {},
+        drawBlockInspector() {}, tellSectionWords() {}, select(section) { this.current = section; },
+      });
+      room.current = chapters[0];
+      before(room);
+      // As left by a panel's write, saved first, whose book could not be read again.
+      clearTimeout(room.timer);
+      Object.assign(room, { changes: 0, replacing: true, unreadable: true });
+      const book = JSON.stringify(room.book);
+      await edit(room);
+      const said = room.statusSaved.textContent;
+      await room.close();
+      actual[name] = { book: JSON.stringify(room.book), said, saved, gone };
+      expected[name] = { book, said: refusal, saved: [], gone: ["shelf"] };
+      for (const dialog of doc.body.querySelectorAll("dialog")) dialog.remove();
+    }
+    assert.deepEqual(actual, expected);
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+// In a room that takes no edits a card's field turns the letter down as the text does: the field
+// shows the note as it is kept, not words that will not be saved.
+test("a card's field typed into while the book takes no edits shows the kept record again", (t) => {
+  const saved = { document: globalThis.document, getComputedStyle: globalThis.getComputedStyle, innerWidth: globalThis.innerWidth, innerHeight: globalThis.innerHeight };
+  t.after(() => Object.assign(globalThis, saved));
+  Object.assign(globalThis, { getComputedStyle: () => ({}), innerWidth: 1280, innerHeight: 800 });
+  const page = parseHTML("<!doctype html><html><head></head><body><div id=place></div></body></html>");
+  const rect = { left: 0, right: 0, top: 0, bottom: 0, width: 0, height: 0 };
+  Object.assign(page.document, { getSelection: () => ({ rangeCount: 0, removeAllRanges() {}, addRange() {}, collapse() {}, extend() {} }),
+    createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
+  Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect });
+  globalThis.document = page.document;
+  const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "1", footnoteRef: "s" }] },
+    { kind: "Footnote", id: "s", marker: "1", content: [{ text: "Dues." }] }]);
+  const said = [];
+  const view = chapterView(page.document.getElementById("place"), chapterState(doc), { onChange() {},
+    takes: () => false, refused: () => said.push("not kept") });
+  const words = () => view.dom.querySelector(".card textarea");
+  words().value = "Dues.q";
+  words().dispatchEvent(new page.Event("input"));
+  assert.deepEqual([words().value, blocksFromDoc(view.state.doc)[1].content.map((r) => r.text).join(""), said],
+    ["Dues.", "Dues.", ["not kept"]]);
+  view.destroy();
+});

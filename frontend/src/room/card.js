@@ -46,7 +46,13 @@ export class CardView {
     const pos = this.getPos();
     if (pos === undefined) return;
     this.emitted = block;
+    const before = this.view.state;
     this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, null, { block }));
+    // Turned down (the book takes no edits): the form shows the record as it is kept.
+    if (this.view.state === before) {
+      this.emitted = null;
+      return this.render();
+    }
     if (redraw) this.render();
   }
 

@@ -3033,6 +3033,12 @@ test("in a room whose book could not be read again the binder, inspector and det
       room.drawInspector();
       typed(field(room.inspector, "subtitle"), "Sound dues");
     }],
+    ["a citation put in the text from the Sources panel", (room) => {
+      // The text's editor turns the step down and says why, as it does while the book takes no edits.
+      const state = EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Dues" }] }]) });
+      Object.assign(room.view, { state, dispatch: () => room.editsRefused(), focus() {} });
+      room.insertCitation("k", "(Brandt 2011, 103)");
+    }],
     ["the book's title in its details", (room) => {
       room.showDetails();
       typed(field(doc.body.querySelector(".details"), "title"), "Grain");

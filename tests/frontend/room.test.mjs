@@ -3013,6 +3013,14 @@ test("in a room whose book could not be read again the binder, inspector and det
   const refusal = "The book could not be read again from disk: what you type now is not kept. Go back to the shelf and open the book again to go on.";
   const key = (props) => ({ preventDefault() {}, stopPropagation() {}, ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...props });
   const typed = (input, value) => { input.value = value; input.dispatch("input"); };
+  // A field turned down shows the kept value again in place: the same element keeps the focus,
+  // so the next Tab goes on from it.
+  const typedInPlace = (box, name, value) => {
+    const input = field(box, name), was = input.value;
+    input.focus();
+    typed(input, value);
+    return { focused: doc.activeElement === input && field(box, name) === input, value: input.value === was };
+  };
   const field = (box, name) => box.querySelectorAll("div").find((d) => d.getAttribute("data-key") === name).querySelector("input");
   const edits = [
     ["a chapter renamed in the binder", (room) => {
@@ -3031,7 +3039,7 @@ test("in a room whose book could not be read again the binder, inspector and det
     ["a chapter added in the binder", (room) => room.addSection("chapter")],
     ["a chapter's field in the inspector", (room) => {
       room.drawInspector();
-      typed(field(room.inspector, "subtitle"), "Sound dues");
+      return typedInPlace(room.inspector, "subtitle", "Sound dues");
     }],
     ["a citation put in the text from the Sources panel", (room) => {
       // The text's editor turns the step down and says why, as it does while the book takes no edits.
@@ -3041,8 +3049,9 @@ test("in a room whose book could not be read again the binder, inspector and det
     }],
     ["the book's title in its details", (room) => {
       room.showDetails();
-      typed(field(doc.body.querySelector(".details"), "title"), "Grain");
+      const kept = typedInPlace(doc.body.querySelector(".details"), "title", "Grain");
       doc.body.querySelector(".details").close();
+      return kept;
     }],
   ];
   const title = doc.createElement("h1"), place = doc.createElement("div");
@@ -3073,11 +3082,11 @@ test("in a room whose book could not be read again the binder, inspector and det
       clearTimeout(room.timer);
       Object.assign(room, { changes: 0, replacing: true, unreadable: true });
       const book = JSON.stringify(room.book);
-      await edit(room);
+      const answer = await edit(room), typedIn = answer?.focused !== undefined;  // a field typed into
       const said = room.statusSaved.textContent;
       await room.close();
-      actual[name] = { book: JSON.stringify(room.book), said, saved, gone };
-      expected[name] = { book, said: refusal, saved: [], gone: ["shelf"] };
+      actual[name] = { book: JSON.stringify(room.book), said, saved, gone, field: typedIn ? answer : undefined };
+      expected[name] = { book, said: refusal, saved: [], gone: ["shelf"], field: typedIn ? { focused: true, value: true } : undefined };
       for (const dialog of doc.body.querySelectorAll("dialog")) dialog.remove();
     }
     assert.deepEqual(actual, expected);
@@ -3104,9 +3113,11 @@ test("a card's field typed into while the book takes no edits shows the kept rec
   const view = chapterView(page.document.getElementById("place"), chapterState(doc), { onChange() {},
     takes: () => false, refused: () => said.push("not kept") });
   const words = () => view.dom.querySelector(".card textarea");
-  words().value = "Dues.q";
-  words().dispatchEvent(new page.Event("input"));
-  assert.deepEqual([words().value, blocksFromDoc(view.state.doc)[1].content.map((r) => r.text).join(""), said],
-    ["Dues.", "Dues.", ["not kept"]]);
+  const typedInto = words();
+  typedInto.value = "Dues.q";
+  typedInto.dispatchEvent(new page.Event("input"));
+  // The same field shows it (not one drawn anew, which would take the focus away from the author).
+  assert.deepEqual([words() === typedInto, words().value, blocksFromDoc(view.state.doc)[1].content.map((r) => r.text).join(""), said],
+    [true, "Dues.", "Dues.", ["not kept"]]);
   view.destroy();
 });

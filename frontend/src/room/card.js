@@ -48,10 +48,10 @@ export class CardView {
     this.emitted = block;
     const before = this.view.state;
     this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, null, { block }));
-    // Turned down (the book takes no edits): the form shows the record as it is kept.
+    // Turned down (the book takes no edits): the field shows the record as it is kept, in place.
     if (this.view.state === before) {
       this.emitted = null;
-      return this.render();
+      return false;
     }
     if (redraw) this.render();
   }

@@ -40,15 +40,28 @@ function numberValue(text, integer) {
   return n;
 }
 
-// One control for one field; `set(value)` stores the field (undefined removes the key).
-function control(field, value, set, context) {
+// A value the record did not take: the field shows the kept one again in place, the same
+// element with its focus, the caret as far from the end as it was.
+function putBack(input, text) {
+  const after = input.value.length - (input.selectionEnd ?? input.value.length);
+  input.value = text;
+  if (input.ownerDocument?.activeElement === input && input.setSelectionRange) {
+    const at = Math.max(0, text.length - after);
+    input.setSelectionRange(at, at);
+  }
+}
+
+// One control for one field; `set(value)` stores the field (undefined removes the key) and
+// answers false when the record did not take it; `kept()` is the field's value as kept.
+function control(field, value, set, context, kept) {
   const id = fieldId();
   const label = (text = fieldLabel(field)) => el("label", { for: id }, text);
   const row = (...children) => el("div", { class: `field field-${field.type}`, "data-key": field.key }, ...children);
   switch (field.type) {
     case "text": case "opt":
-      return row(label(), el("input", { id, value: value ?? "", oninput: (e) =>
-        set(field.type === "opt" && e.target.value === "" ? undefined : e.target.value) }));
+      return row(label(), el("input", { id, value: value ?? "", oninput: (e) => {
+        if (set(field.type === "opt" && e.target.value === "" ? undefined : e.target.value) === false) putBack(e.target, kept() ?? "");
+      } }));
     case "picture": {
       // The picture as the author knows it: a thumbnail and its file's name, never the
       // identifier the book keeps it under.
@@ -67,32 +80,37 @@ function control(field, value, set, context) {
       const choose = context?.choosePicture ? el("button", { type: "button", id, title: "Choose a picture file for this block",
         onclick: async () => {
           const assetId = await context.choosePicture();
-          if (assetId) { set(assetId); show(assetId); }
+          if (assetId && set(assetId) !== false) show(assetId);
         } }, "Choose a picture…") : "";
       return row(el(choose ? "label" : "span", choose ? { for: id } : { class: "label" }, fieldLabel(field)),
         el("div", { class: "picture-field" }, preview, name, choose));
     }
     case "long": case "optlong":
       return row(label(), el("textarea", { id, rows: 3, class: field.mono ? "mono" : null, value: value ?? "",
-        oninput: (e) => set(field.type === "optlong" && e.target.value === "" ? undefined : e.target.value) }));
+        oninput: (e) => {
+          if (set(field.type === "optlong" && e.target.value === "" ? undefined : e.target.value) === false) putBack(e.target, kept() ?? "");
+        } }));
     case "runs": case "optruns": {
       let runs = value;
       return row(label(), el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
         if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
-        runs = editRuns(runs, e.target.value);
-        set(runs);
+        const next = editRuns(runs, e.target.value);
+        if (set(next) === false) putBack(e.target, runsText(runs));
+        else runs = next;
       } }));
     }
     case "lines":
       return row(label(), el("textarea", { id, rows: Math.max(2, Math.min(8, (value || []).length + 1)),
         value: (value || []).join("\n"), title: "One a line",
-        oninput: (e) => set(e.target.value === "" ? [] : e.target.value.split("\n")) }));
+        oninput: (e) => {
+          if (set(e.target.value === "" ? [] : e.target.value.split("\n")) === false) putBack(e.target, (kept() || []).join("\n"));
+        } }));
     case "num": case "int":
       return row(label(), el("input", { id, inputmode: field.type === "int" ? "numeric" : "decimal", value: value ?? "",
         oninput: (e) => {
           const n = numberValue(e.target.value, field.type === "int");
           e.target.setAttribute("aria-invalid", n === null ? "true" : "false");
-          if (n !== null) set(n);
+          if (n !== null && set(n) === false) putBack(e.target, String(kept() ?? ""));
         } }));
     case "count":
       return row(label(), el("input", { id, inputmode: "numeric", value: value ?? 0,
@@ -100,21 +118,25 @@ function control(field, value, set, context) {
           const n = numberValue(e.target.value, true);
           const ok = n !== null && n !== undefined && n >= 0;
           e.target.setAttribute("aria-invalid", ok ? "false" : "true");
-          if (ok) set(n);
+          if (ok && set(n) === false) putBack(e.target, String(kept() ?? 0));
         } }));
     case "bool": {
-      const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value === "yes") },
+      const select = el("select", { id, onchange: (e) => {
+        if (set(e.target.value === "" ? undefined : e.target.value === "yes") === false) e.target.value = kept() === true ? "yes" : kept() === false ? "no" : "";
+      } },
         el("option", { value: "" }, "—"), el("option", { value: "yes" }, "Yes"), el("option", { value: "no" }, "No"));
       select.value = value === true ? "yes" : value === false ? "no" : "";
       return row(label(), select);
     }
     case "flag":
       return row(el("label", { for: id }, el("input", { id, type: "checkbox", checked: value === true,
-        onchange: (e) => set(e.target.checked) }), " ", fieldLabel(field)));
+        onchange: (e) => { if (set(e.target.checked) === false) e.target.checked = kept() === true; } }), " ", fieldLabel(field)));
     case "choice": {
       const options = [...(field.required ? [] : [""]), ...field.words];
       if (value !== undefined && !options.includes(value)) options.push(value);
-      const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value) },
+      const select = el("select", { id, onchange: (e) => {
+        if (set(e.target.value === "" ? undefined : e.target.value) === false) e.target.value = kept() ?? "";
+      } },
         ...options.map((w) => el("option", { value: w }, w === "" ? "—" : field.labels?.[w] ?? valueWords(w))));
       select.value = value ?? "";
       return row(label(), select);
@@ -136,7 +158,11 @@ function control(field, value, set, context) {
 function listControl(field, items, set, context) {
   const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, fieldLabel(field)));
   items.forEach((item, index) => {
-    const replace = (next) => { items = items.map((x, i) => (i === index ? next : x)); set(items); };
+    const replace = (next) => {
+      const all = items.map((x, i) => (i === index ? next : x));
+      if (set(all) === false) return false;
+      items = all;
+    };
     const entry = el("div", { class: "list-item" }, buildForm(field.fields, item, replace, context),
       el("div", { class: "item-actions" },
         el("button", { type: "button", title: "Move this entry up", disabled: index === 0,
@@ -158,7 +184,11 @@ function mapControl(field, value, set, context) {
   const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, fieldLabel(field)));
   for (const name of Object.keys(map)) {
     box.append(el("div", { class: "list-item" }, el("strong", {}, name),
-      buildForm(field.fields, map[name], (next) => { map = { ...map, [name]: next }; set(map); }, context),
+      buildForm(field.fields, map[name], (next) => {
+        const all = { ...map, [name]: next };
+        if (set(all) === false) return false;
+        map = all;
+      }, context),
       el("div", { class: "item-actions" }, el("button", { type: "button", title: `Remove “${name}”`, onclick: () => {
         const { [name]: _gone, ...rest } = map;
         set(field.type === "map" && !Object.keys(rest).length ? undefined : rest, true);
@@ -196,8 +226,8 @@ function gridControl(field, rows, set) {
           const next = rows.map((x) => [...x]);
           while (next[r].length <= c) next[r].push("");
           next[r][c] = e.target.value;
+          if (set(next) === false) return putBack(e.target, rows[r][c] ?? "");
           rows = next;
-          set(rows);
         } })));
     }
     tr.append(el("td", {}, el("button", { type: "button", title: "Remove this row",
@@ -210,7 +240,8 @@ function gridControl(field, rows, set) {
 }
 
 // The form of one record. Fields that are absent and may stay absent wait under "More fields".
-// `onChange(record, redraw)`: redraw is true when the form's own shape changed (an entry added).
+// `onChange(record, redraw)`: redraw is true when the form's own shape changed (an entry added);
+// an answer of false turns the change down, and the control shows the kept value again in place.
 // `extraTechnical`: nodes shown with the technical fields (an identifier, say).
 export function buildForm(fields, record, onChange, context, extraTechnical = []) {
   const form = el("div", { class: "record-form" });
@@ -222,10 +253,11 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
       const next = { ...current };
       if (value === undefined) delete next[field.key];
       else next[field.key] = value;
+      if (onChange(next, redraw) === false) return false;
       current = next;
-      onChange(next, redraw);
+      return true;
     };
-    const node = control(field, record[field.key], set, context);
+    const node = control(field, record[field.key], set, context, () => current[field.key]);
     if (!node) continue;
     const optional = ["opt", "optlong", "optruns", "num", "int", "bool", "kept", "choice", "record", "plans", "map"].includes(field.type) && !field.required;
     (isTechnical(field) ? technical : optional && record[field.key] === undefined ? more : form).append(node);

@@ -1361,7 +1361,7 @@ export class Room {
       parts.push(el("h3", {}, sectionLabel(s)));
       parts.push(kindControl(s, (kind) => this.changeSectionKind(s, kind)));
       parts.push(buildForm(sectionFields[s.kind] || [], s, (next) => {
-        if (this.refusesEdit()) return this.drawInspector();  // the form shows the section as it is kept
+        if (this.refusesEdit()) return false;  // the field shows the section as it is kept, in place
         const renumber = next.numbered !== s.numbered;
         for (const key of Object.keys(s)) if (!(key in next)) delete s[key];
         Object.assign(s, next);
@@ -1396,10 +1396,7 @@ export class Room {
     const fields = blockKinds[block.kind].filter((f) => !["runs", "text", "optruns"].includes(f.type));
     this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)),
       buildForm(fields, block, (next) => {
-        if (this.refusesEdit()) {  // the form shows the block as it is kept
-          this.inspected = null;
-          return this.drawBlockInspector();
-        }
+        if (this.refusesEdit()) return false;  // the field shows the block as it is kept, in place
         this.inspected = next;  // the form stays as it is while it is typed into
         const attrs = { ...node.attrs, src: next };
         if (node.type.name === "heading") attrs.level = next.level ?? node.attrs.level;
@@ -1413,10 +1410,7 @@ export class Room {
     if (!fields.length) return this.blockBox.replaceChildren();
     this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)),
       buildForm(fields, block, (next, redraw) => {
-        if (this.refusesEdit()) {  // the form shows the card as it is kept
-          this.inspected = null;
-          return this.drawBlockInspector();
-        }
+        if (this.refusesEdit()) return false;  // the field shows the card as it is kept, in place
         this.inspected = next;
         const tr = this.view.state.tr.setNodeMarkup(pos, null, { block: next });
         this.view.dispatch(tr.setSelection(NodeSelection.create(tr.doc, pos)));
@@ -1462,14 +1456,12 @@ export class Room {
   showDetails() {
     const meta = this.book.metadata;
     const dialog = el("dialog", { class: "details", "aria-label": "Book details" });
-    const form = el("div", { class: "details-fields" });
-    const fields = () => buildForm(metadataFields, meta, (next) => {
-      if (this.refusesEdit()) return form.replaceChildren(fields());  // the form shows the details as they are kept
+    const form = buildForm(metadataFields, meta, (next) => {
+      if (this.refusesEdit()) return false;  // the field shows the details as they are kept, in place
       for (const key of Object.keys(meta)) if (!(key in next)) delete meta[key];
       Object.assign(meta, next);
       this.changed();
     });
-    form.append(fields());
     dialog.append(el("h2", {}, "Book details"), this.coverChoice(meta), form,
       el("button", { type: "button", onclick: () => dialog.close() }, "Done"));
     dialog.addEventListener("close", () => {

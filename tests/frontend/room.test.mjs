@@ -3005,7 +3005,11 @@ test("a docked panel's word goes on the room's status line", async () => {
 // The book written by a panel but not read again: the binder, the inspector and the book's
 // details turn their edits down as the text does, saying why, so that nothing the author does
 // there is dropped unsaid at "← Shelf" (nothing of the room's is saved over the book then).
-test("in a room whose book could not be read again the binder, inspector and details refuse their edits in words", async () => {
+test("in a room whose book could not be read again the binder, inspector, details and panels refuse their edits in words", async () => {
+  const designScreen = await import("../../frontend/src/design/design_screen.js");
+  const sourcesPanel = await import("../../frontend/src/panels/sources/sources-panel.js");
+  const { activeProfile, applyDesign } = await import("../../frontend/src/design/design_model.js");
+  const { builtInDesigns } = await import("../../frontend/src/design/designs.js");
   const doc = installDocument();
   doc.dispatchEvent = () => {};
   globalThis.MutationObserver ??= class { observe() {} disconnect() {} };
@@ -3053,7 +3057,37 @@ test("in a room whose book could not be read again the binder, inspector and det
       doc.body.querySelector(".details").close();
       return kept;
     }],
+    // The panels ask the room before they change the book or save a record for it.
+    ["a design chosen in the Design panel", async (room) => {
+      (await panel(room, designScreen)).querySelector("button.design-choice").click();
+    }],
+    ["a design adjusted in the Design panel", async (room) => {
+      const select = (await panel(room, designScreen)).querySelector("#design-chapterNumber");
+      select.value = select.querySelectorAll("option").map((o) => o.value).find((v) => v !== activeProfile(room.book).chapterNumber);
+      select.dispatch("change");
+    }, (room) => applyDesign(room.book, builtInDesigns()[0].profile)],
+    ["the citation style changed in the Sources panel", async (room) => {
+      room.view.state = EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Dues" }] }]) });
+      const select = (await panel(room, sourcesPanel)).querySelector("#citation-style");
+      select.value = "chicago-note";
+      select.dispatch("change");
+    }],
+    ["a source cited in the Sources panel", async (room) => {
+      (await panel(room, sourcesPanel)).querySelectorAll("button").find((b) => b.textContent === "Cite here").click();
+    }],
+    ["a picture chosen while the book stopped taking edits", (room) => {
+      room.replacing = false;  // the book stops taking edits while the dialog is open
+      return room.choosePicture();
+    }],
   ];
+  const panel = async (room, screen) => {
+    const box = doc.createElement("div");
+    doc.body.append(box);
+    await screen.mount(box, { invoke: bridge.invoke, projectPath: room.path, book: room.book, room,
+      changed: () => room.changed(), designChanged() {}, currentSection() {} });
+    for (let i = 0; i < 10; i++) await new Promise((r) => setImmediate(r));
+    return box;
+  };
   const title = doc.createElement("h1"), place = doc.createElement("div");
   title.id = "book-title";
   place.className = "room";
@@ -3064,6 +3098,16 @@ test("in a room whose book could not be read again the binder, inspector and det
       const saved = [], gone = [];
       bridge.invoke = async (command) => {
         if (command === "save_book") saved.push("the room's old content");
+        if (command === "apparatus_save") saved.push("the apparatus");
+        if (command === "import_asset") {
+          saved.push("a picture copied into the book");
+          return "fen.png";
+        }
+        if (command === "apparatus_get") return { style: "apa", sources: [{ id: "s1", title: "Harbour Records" }], citations: [], claims: [] };
+        if (command === "plugin:dialog|open") {
+          room.replacing = true;
+          return "/pictures/fen.png";
+        }
         return command === "plugin:dialog|message";  // the author answers yes
       };
       const chapters = [{ kind: "chapter", id: "c", title: "Tolls", nodes: [] }, { kind: "chapter", id: "d", title: "Fens", nodes: [] }];
@@ -3088,6 +3132,7 @@ test("in a room whose book could not be read again the binder, inspector and det
       actual[name] = { book: JSON.stringify(room.book), said, saved, gone, field: typedIn ? answer : undefined };
       expected[name] = { book, said: refusal, saved: [], gone: ["shelf"], field: typedIn ? { focused: true, value: true } : undefined };
       for (const dialog of doc.body.querySelectorAll("dialog")) dialog.remove();
+      for (const box of doc.body.children.filter((c) => c.tagName === "DIV" && c !== place)) box.remove();
     }
     assert.deepEqual(actual, expected);
   } finally {

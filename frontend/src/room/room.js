@@ -1320,12 +1320,14 @@ export class Room {
     if (this.refusesEdit()) return null;
     const path = await sorvel.invoke("plugin:dialog|open", { options: { title: "Choose a picture",
       filters: [{ name: "Pictures", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg"] }] } }).catch((e) => { this.status(refusalWords(e), "bad"); return null; });
-    if (!path) return null;
+    // The book may have stopped taking edits while the dialog was open: it is asked again.
+    if (!path || this.refusesEdit()) return null;
     try {
       // The back end copies the file into the book's assets folder and answers its stored name.
       const filename = await sorvel.invoke("import_asset", { projectPath: this.path, sourcePath: path });
       const extension = filename.split(".").pop().toLowerCase();
       const mimeType = { jpg: "image/jpeg", jpeg: "image/jpeg", svg: "image/svg+xml" }[extension] || `image/${extension}`;
+      if (this.refusesEdit()) return null;
       const asset = { id: newId(), filename, mimeType };
       this.book.assets.push(asset);
       this.changed();

@@ -1209,7 +1209,7 @@ function typingPage(t) {
     createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
   Object.defineProperty(page.document, "activeElement", { get: () => (active?.isConnected ? active : page.document.body) });
   Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect, focus() { active = this; } });
-  for (const Field of [page.HTMLTextAreaElement, page.HTMLInputElement]) {
+  for (const Field of [page.HTMLTextAreaElement, page.HTMLInputElement].filter((f) => !f.prototype.setSelectionRange)) {
     const value = Object.getOwnPropertyDescriptor(Field.prototype, "value") ?? { get() { return this.getAttribute("value") ?? ""; }, set(v) { this.setAttribute("value", v); } };
     Object.defineProperty(Field.prototype, "value", { configurable: true, get: value.get, set(v) {
       value.set.call(this, v);
@@ -1277,6 +1277,31 @@ test("letters typed in a card's field are all kept, and the keyboard with them, 
     ["that note removed", "Grain|10| and oi salt"], ["a guest's edit of its source", "Grain|10| and oil salt"],
     ["a guest's words before the caret", "Fine |Grain|10| and oily salt"]]);
   view.destroy();
+});
+
+test("words typed at a call in a card's field are the field's text beside the call, as in a paragraph", (t) => {
+  const { page, type } = typingPage(t);
+  const rows = [
+    ["after a numbered call at the end", [{ text: "Grain" }, { text: "1", footnoteRef: "n" }], 6, " and salt",
+      [{ text: "Grain" }, { text: "1", footnoteRef: "n" }, { text: " and salt" }]],
+    ["after an italic sign call, before words", [{ text: "Grain" }, { text: "*", footnoteRef: "n", italic: true }, { text: ", here" }], 6, " salt",
+      [{ text: "Grain" }, { text: "*", footnoteRef: "n", italic: true }, { text: " salt", italic: true }, { text: ", here" }]],
+    ["before a call at the start", [{ text: "1", footnoteRef: "n" }, { text: " Grain" }], 0, "Lo",
+      [{ text: "Lo" }, { text: "1", footnoteRef: "n" }, { text: " Grain" }]],
+  ];
+  const got = {}, want = {};
+  for (const [name, runs, at, letters, expected] of rows) {
+    const note = { kind: "Footnote", id: "n", marker: runs.find((r) => r.footnoteRef).text, content: [] };
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs }, note])), { onChange() {} });
+    const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
+    words.focus();
+    words.setSelectionRange(at, at);
+    for (const letter of letters) type(letter);
+    got[name] = blocksFromDoc(view.state.doc).find((b) => b.id === "e").runs;
+    want[name] = expected;
+    view.destroy();
+  }
+  assert.deepEqual(got, want);
 });
 
 test("under \"continuous\" a chapter opened before the sections ahead of it arrive counts their notes first, shown and stored", async () => {

@@ -22,6 +22,7 @@ import { freedNoteNumber, insertNumberedNote, removeCard, schemeNoteNumbers, shi
 import { notedCitations } from "../../frontend/src/room/marks/citation_marks.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { CardView } from "../../frontend/src/room/card.js";
+import { buildForm } from "../../frontend/src/room/form.js";
 import { LiveHub } from "../../frontend/src/room/live_share.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
@@ -1277,6 +1278,28 @@ test("letters typed in a card's field are all kept, and the keyboard with them, 
     ["that note removed", "Grain|10| and oi salt"], ["a guest's edit of its source", "Grain|10| and oil salt"],
     ["a guest's words before the caret", "Fine |Grain|10| and oily salt"]]);
   view.destroy();
+});
+
+test("a form shows a record from elsewhere in place: a number being typed stays, a changed one is shown", (t) => {
+  const { page } = typingPage(t);
+  const fields = [{ key: "words", type: "text" }, { key: "size", type: "num" }, { key: "start", type: "count" },
+    { key: "items", type: "list", fields: [{ key: "text", type: "text" }] }];
+  const handed = [];
+  const form = buildForm(fields, { words: "Grain", size: 2, start: 1, items: [{ text: "a" }] }, (r) => handed.push(r));
+  page.document.body.append(form);
+  const [size, start] = [...form.querySelectorAll("input")].slice(1, 3);
+  size.focus();
+  size.value = "-";  // a number begun: not one yet, so not handed over
+  size.dispatchEvent(new page.Event("input"));
+  assert.equal(form.refresh({ words: "Grain and salt", size: 2, start: 3, items: [{ text: "b" }] }), true);
+  assert.deepEqual([...form.querySelectorAll("input")].map((i) => i.value), ["Grain and salt", "-", "3", "b"]);
+  assert.ok(page.document.activeElement === size, "the number being typed keeps the keyboard");
+  // What the author types next goes on from the record shown.
+  start.value = "4";
+  start.dispatchEvent(new page.Event("input"));
+  assert.deepEqual(handed.at(-1), { words: "Grain and salt", size: 2, start: 4, items: [{ text: "b" }] });
+  // An entry added elsewhere changes the form's shape: it is drawn anew.
+  assert.equal(form.refresh({ words: "Grain", items: [{ text: "b" }, { text: "c" }] }), false);
 });
 
 test("words typed at a call in a card's field are the field's text beside the call, as in a paragraph", (t) => {

@@ -59,9 +59,9 @@ function showText(input, text) {
   input.setSelectionRange(at(start), at(end), direction);
 }
 
-// A number as typed ("2.50", or one not finished) stays while it is the number given.
-function showNumber(input, value, integer, absent) {
-  if (numberValue(input.value, integer) === value) return;
+// A number given from elsewhere, in place of what the field holds. A field whose number is
+// unchanged is left as typed ("2.50", or a number not finished: "-").
+function showNumber(input, value, absent) {
   showText(input, String(value ?? absent));
   input.setAttribute("aria-invalid", "false");
 }
@@ -128,23 +128,29 @@ function control(field, value, set, context) {
       return shows(row(label(), area), (next) => showText(area, (next || []).join("\n")));
     }
     case "num": case "int": {
+      let held = value;
       const input = el("input", { id, inputmode: field.type === "int" ? "numeric" : "decimal", value: value ?? "",
         oninput: (e) => {
           const n = numberValue(e.target.value, field.type === "int");
           e.target.setAttribute("aria-invalid", n === null ? "true" : "false");
-          if (n !== null) set(n);
+          if (n !== null) set((held = n));
         } });
-      return shows(row(label(), input), (next) => showNumber(input, next, field.type === "int", ""));
+      return shows(row(label(), input), (next) => {
+        if (next !== held) showNumber(input, (held = next), "");
+      });
     }
     case "count": {
+      let held = value;
       const input = el("input", { id, inputmode: "numeric", value: value ?? 0,
         oninput: (e) => {
           const n = numberValue(e.target.value, true);
           const ok = n !== null && n !== undefined && n >= 0;
           e.target.setAttribute("aria-invalid", ok ? "false" : "true");
-          if (ok) set(n);
+          if (ok) set((held = n));
         } });
-      return shows(row(label(), input), (next) => showNumber(input, next, true, 0));
+      return shows(row(label(), input), (next) => {
+        if (next !== held) showNumber(input, (held = next), 0);
+      });
     }
     case "bool": {
       const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value === "yes") },

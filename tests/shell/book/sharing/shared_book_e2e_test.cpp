@@ -181,7 +181,15 @@ TEST_F(SharedBook, TheHostTypesOnInACardWhoseCallTheGuestRenumbers) {
     std::this_thread::sleep_for(50ms);
   EXPECT_EQ(shown(), "Grain1 and salt oil and wine");
   EXPECT_EQ(typing_there(), "yes");
+  // Words typed right after the call are the epigraph's words, as in a paragraph, not the call's.
+  keys("ctrl+Home Right Right Right Right Right Right");
+  type(", indeed");
+  for (int i = 0; i < 100 && shown() != "Grain1, indeed and salt oil and wine"; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown(), "Grain1, indeed and salt oil and wine");
   shot("shared-book-card-typed-on.png");
   save_and_wait(book_json);
-  EXPECT_NE(slurp(book_json).find("\" and salt oil and wine\""), std::string::npos) << slurp(book_json);
+  const std::string saved = slurp(book_json);
+  EXPECT_NE(saved.find("indeed and salt oil and wine\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("\"1,"), std::string::npos) << saved;
 }

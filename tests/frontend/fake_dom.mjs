@@ -109,6 +109,10 @@ class Element extends Node {
   }
   click() { this.dispatch("click"); if (this.tagName === "BUTTON" && this.getAttribute("type") === "submit") this.closest("form")?.dispatch("submit"); }
   focus() { this.ownerDocument.activeElement = this; }
+  // A text field's caret and selection, as a page sets them.
+  setSelectionRange(start, end, direction = "none") {
+    Object.assign(this, { selectionStart: start, selectionEnd: end, selectionDirection: direction });
+  }
   blur() { if (this.ownerDocument.activeElement === this) this.ownerDocument.activeElement = this.ownerDocument.body; }
   select() {}
   showModal() { this.setAttribute("open", ""); }

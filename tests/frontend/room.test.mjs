@@ -22,6 +22,7 @@ import { freedNoteNumber, insertNumberedNote, removeCard, schemeNoteNumbers, shi
 import { notedCitations } from "../../frontend/src/room/marks/citation_marks.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { CardView } from "../../frontend/src/room/card.js";
+import { buildForm } from "../../frontend/src/room/form.js";
 import { LiveHub } from "../../frontend/src/room/live_share.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
@@ -1193,6 +1194,137 @@ test("a card's printed numbers are drawn again when an edit elsewhere moves the 
   assert.ok(view.dom.contains(words), "the field kept while the author types");
   assert.deepEqual(blocksFromDoc(view.state.doc)[1].runs.map((r) => r.text).join(""), "Grainqq");
   view.destroy();
+});
+
+// A page for a chapter view whose card fields take the keyboard: the element focused is the
+// page's active one while it stays in the page, and a field's caret goes to its end when its
+// value is set, as in a browser.
+function typingPage(t) {
+  const saved = { document: globalThis.document, getComputedStyle: globalThis.getComputedStyle, innerWidth: globalThis.innerWidth, innerHeight: globalThis.innerHeight };
+  t.after(() => Object.assign(globalThis, saved));
+  Object.assign(globalThis, { getComputedStyle: () => ({}), innerWidth: 1280, innerHeight: 800 });
+  const page = parseHTML("<!doctype html><html><head></head><body><div id=place></div></body></html>");
+  const rect = { left: 0, right: 0, top: 0, bottom: 0, width: 0, height: 0 };
+  let active = null;
+  Object.assign(page.document, { getSelection: () => ({ rangeCount: 0, removeAllRanges() {}, addRange() {}, collapse() {}, extend() {} }),
+    createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
+  Object.defineProperty(page.document, "activeElement", { get: () => (active?.isConnected ? active : page.document.body) });
+  Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect, focus() { active = this; } });
+  for (const Field of [page.HTMLTextAreaElement, page.HTMLInputElement].filter((f) => !f.prototype.setSelectionRange)) {
+    const value = Object.getOwnPropertyDescriptor(Field.prototype, "value") ?? { get() { return this.getAttribute("value") ?? ""; }, set(v) { this.setAttribute("value", v); } };
+    Object.defineProperty(Field.prototype, "value", { configurable: true, get: value.get, set(v) {
+      value.set.call(this, v);
+      this.selectionStart = this.selectionEnd = String(v).length;
+    } });
+    Field.prototype.setSelectionRange = function (start, end) { Object.assign(this, { selectionStart: start, selectionEnd: end }); };
+  }
+  globalThis.document = page.document;
+  // A letter typed where the page's keyboard is: into the active field at its caret, or lost.
+  const type = (letter) => {
+    const field = page.document.activeElement;
+    if (!("selectionStart" in field)) return false;
+    const { value, selectionStart: from, selectionEnd: to } = field;
+    field.value = value.slice(0, from) + letter + value.slice(to);
+    field.setSelectionRange(from + 1, from + 1);
+    field.dispatchEvent(new page.Event("input"));
+    return true;
+  };
+  return { page, type };
+}
+
+test("letters typed in a card's field are all kept, and the keyboard with them, while the record changes under them", (t) => {
+  const { page, type } = typingPage(t);
+  // The epigraph calls its own numbered note; between the author's letters its number moves (a
+  // note added before it, one in an earlier chapter, that one removed again) and a guest edits
+  // the card: its other field, then the very words being typed in, before the author's caret.
+  const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "8", footnoteRef: "n1" }] },
+    { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }, { text: "9", footnoteRef: "n2" }, { text: " and salt" }], source: "Annals" },
+    { kind: "Footnote", id: "n1", marker: "8", content: [{ text: "Dues." }] }, { kind: "Footnote", id: "n2", marker: "9", content: [{ text: "Tolls." }] }]);
+  const view = chapterView(page.document.getElementById("place"), chapterState(doc), { onChange() {} });
+  const cardAt = (id) => {
+    let at;
+    view.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === id) at = pos; });
+    return at;
+  };
+  const guest = (change) => {
+    const pos = cardAt("e");
+    view.dispatch(view.state.tr.setNodeMarkup(pos, null, { block: change(view.state.doc.nodeAt(pos).attrs.block) }));
+  };
+  const moves = [
+    ["an earlier chapter's note added", () => view.dispatch(shiftTransaction(view.state, "Footnote", 1))],
+    ["a note added before it", () => view.dispatch(insertNumberedNote(view.state, view.state.doc.resolve(2), { kind: "Footnote", id: "n0", content: [] }))],
+    ["that note removed", () => view.dispatch(removeCard(view.state, cardAt("n0")))],
+    ["a guest's edit of its source", () => guest((b) => ({ ...b, source: "Annals, vol. 2" }))],
+    ["a guest's words before the caret", () => guest((b) => ({ ...b, runs: [{ text: "Fine " }, ...b.runs] }))],
+  ];
+  const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
+  words.focus();
+  words.setSelectionRange(10, 10);  // after "Grain9 and"
+  const lost = [], steps = [];
+  for (const [i, letter] of [..." oily!"].entries()) {
+    if (!type(letter)) lost.push(letter);
+    if (i < moves.length) {
+      moves[i][1]();
+      steps.push([moves[i][0], blocksFromDoc(view.state.doc).find((b) => b.id === "e").runs.map((r) => r.text).join("|")]);
+    }
+  }
+  const epigraph = blocksFromDoc(view.state.doc).find((b) => b.id === "e");
+  assert.deepEqual({ lost, text: epigraph.runs.map((r) => r.text).join("|"), source: epigraph.source,
+    call: epigraph.runs.find((r) => r.footnoteRef)?.footnoteRef, kept: page.document.activeElement === words,
+    shown: [words.value, view.dom.querySelector(".card[data-kind=Epigraph] input")?.value] },
+  { lost: [], text: "Fine |Grain|10| and oily! salt", source: "Annals, vol. 2", call: "n2", kept: true,
+    shown: ["Fine Grain10 and oily! salt", "Annals, vol. 2"] });
+  assert.deepEqual(steps, [["an earlier chapter's note added", "Grain|10| and  salt"], ["a note added before it", "Grain|11| and o salt"],
+    ["that note removed", "Grain|10| and oi salt"], ["a guest's edit of its source", "Grain|10| and oil salt"],
+    ["a guest's words before the caret", "Fine |Grain|10| and oily salt"]]);
+  view.destroy();
+});
+
+test("a form shows a record from elsewhere in place: a number being typed stays, a changed one is shown", (t) => {
+  const { page } = typingPage(t);
+  const fields = [{ key: "words", type: "text" }, { key: "size", type: "num" }, { key: "start", type: "count" },
+    { key: "items", type: "list", fields: [{ key: "text", type: "text" }] }];
+  const handed = [];
+  const form = buildForm(fields, { words: "Grain", size: 2, start: 1, items: [{ text: "a" }] }, (r) => handed.push(r));
+  page.document.body.append(form);
+  const [size, start] = [...form.querySelectorAll("input")].slice(1, 3);
+  size.focus();
+  size.value = "-";  // a number begun: not one yet, so not handed over
+  size.dispatchEvent(new page.Event("input"));
+  assert.equal(form.refresh({ words: "Grain and salt", size: 2, start: 3, items: [{ text: "b" }] }), true);
+  assert.deepEqual([...form.querySelectorAll("input")].map((i) => i.value), ["Grain and salt", "-", "3", "b"]);
+  assert.ok(page.document.activeElement === size, "the number being typed keeps the keyboard");
+  // What the author types next goes on from the record shown.
+  start.value = "4";
+  start.dispatchEvent(new page.Event("input"));
+  assert.deepEqual(handed.at(-1), { words: "Grain and salt", size: 2, start: 4, items: [{ text: "b" }] });
+  // An entry added elsewhere changes the form's shape: it is drawn anew.
+  assert.equal(form.refresh({ words: "Grain", items: [{ text: "b" }, { text: "c" }] }), false);
+});
+
+test("words typed at a call in a card's field are the field's text beside the call, as in a paragraph", (t) => {
+  const { page, type } = typingPage(t);
+  const rows = [
+    ["after a numbered call at the end", [{ text: "Grain" }, { text: "1", footnoteRef: "n" }], 6, " and salt",
+      [{ text: "Grain" }, { text: "1", footnoteRef: "n" }, { text: " and salt" }]],
+    ["after an italic sign call, before words", [{ text: "Grain" }, { text: "*", footnoteRef: "n", italic: true }, { text: ", here" }], 6, " salt",
+      [{ text: "Grain" }, { text: "*", footnoteRef: "n", italic: true }, { text: " salt", italic: true }, { text: ", here" }]],
+    ["before a call at the start", [{ text: "1", footnoteRef: "n" }, { text: " Grain" }], 0, "Lo",
+      [{ text: "Lo" }, { text: "1", footnoteRef: "n" }, { text: " Grain" }]],
+  ];
+  const got = {}, want = {};
+  for (const [name, runs, at, letters, expected] of rows) {
+    const note = { kind: "Footnote", id: "n", marker: runs.find((r) => r.footnoteRef).text, content: [] };
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs }, note])), { onChange() {} });
+    const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
+    words.focus();
+    words.setSelectionRange(at, at);
+    for (const letter of letters) type(letter);
+    got[name] = blocksFromDoc(view.state.doc).find((b) => b.id === "e").runs;
+    want[name] = expected;
+    view.destroy();
+  }
+  assert.deepEqual(got, want);
 });
 
 test("under \"continuous\" a chapter opened before the sections ahead of it arrive counts their notes first, shown and stored", async () => {

@@ -5,6 +5,9 @@ import { buildForm, el } from "./form.js";
 import { removeCard } from "./marks/note_numbers.js";
 import { calledOf, printedOf } from "./marks/note_signs.js";
 
+// The card view that drew each card's element.
+const cardOf = new WeakMap();
+
 export class CardView {
   constructor(node, view, getPos, context, decorations = []) {
     this.node = node;
@@ -13,7 +16,22 @@ export class CardView {
     this.context = context;
     this.printed = printedNumber(decorations);
     this.called = calledNumbers(decorations);
+    // The view draws a card anew when a card before it was taken away and its own record changed
+    // in the same step (its calls renumbered by a note's Remove). When the author is typing in it,
+    // the new card takes over the element, and the form with the keyboard, from the card it
+    // follows, and shows the record there.
+    const held = typedIn(view, node.attrs.block);
+    if (held) {
+      held.heir = this;
+      this.dom = held.dom;
+      this.form = held.form;
+      cardOf.set(this.dom, this);
+      if (!this.form.refresh(node.attrs.block)) this.render();
+      else this.dom.firstElementChild.replaceChildren(...this.head().childNodes);
+      return;
+    }
     this.dom = el("div", { class: "card", "data-kind": node.attrs.block.kind, contenteditable: "false" });
+    cardOf.set(this.dom, this);
     this.render();
   }
 
@@ -21,9 +39,10 @@ export class CardView {
     const block = this.node.attrs.block;
     // How the block looks is set in the inspector when the card is selected.
     const fields = blockKinds[block.kind]?.filter((f) => !f.style);
-    this.dom.replaceChildren(this.head(),
-      fields ? buildForm(fields, block, (next, redraw) => this.change(next, redraw), this.context)
-        : el("p", {}, `A block of kind “${block.kind}”, kept as it is.`));
+    // A change goes to the card that now draws the form (see the constructor).
+    const owner = () => { let card = this; while (card.heir) card = card.heir; return card; };
+    this.form = fields ? buildForm(fields, block, (next, redraw) => owner().change(next, redraw), this.context) : null;
+    this.dom.replaceChildren(this.head(), this.form ?? el("p", {}, `A block of kind “${block.kind}”, kept as it is.`));
   }
 
   head() {
@@ -62,7 +81,9 @@ export class CardView {
   }
 
   update(node, decorations = []) {
-    if (node.type !== this.node.type) return false;
+    // Another block's card (one added before this one, which the view offers this card first) is
+    // drawn by a card of its own, so that this one, and the field being typed in, stays.
+    if (node.type !== this.node.type || node.attrs.block.id !== this.node.attrs.block.id) return false;
     const printed = printedNumber(decorations), called = calledNumbers(decorations);
     const renumbered = printed !== this.printed || JSON.stringify(called) !== JSON.stringify(this.called);
     this.printed = printed;
@@ -71,12 +92,15 @@ export class CardView {
     // is drawn again. What was handed over counts once: a redo brings back that same record,
     // which the form, drawn again by the undo before it, no longer shows.
     const shown = node.attrs.block === this.node.attrs.block || node.attrs.block === this.emitted;
+    const sameKind = node.attrs.block.kind === this.node.attrs.block.kind;
     this.emitted = null;
     this.node = node;
-    // Numbers moved by the count alone change the head's words: the form, where the author may
-    // be typing, stays as it is.
-    if (!shown) this.render();
-    else if (renumbered) this.dom.firstElementChild.replaceChildren(...this.head().childNodes);
+    // Another record of the same kind (its calls renumbered, a guest's edit, an undo) is shown in
+    // the form as it stands, so that the field the author is typing in keeps the keyboard and the
+    // caret; only a form whose shape changes (entries added or taken away) is drawn again. Numbers
+    // moved by the count alone change the head's words.
+    if (!shown && !(sameKind && this.form?.refresh(node.attrs.block))) this.render();
+    else if (renumbered || !shown) this.dom.firstElementChild.replaceChildren(...this.head().childNodes);
     return true;
   }
 
@@ -85,6 +109,13 @@ export class CardView {
   // The form's own keys and clicks stay in the form.
   stopEvent(event) { return event.target !== this.dom && !event.target.closest?.(".card-head") ; }
   ignoreMutation() { return true; }
+}
+
+// The card of the view whose form has the keyboard, when it draws `block` (by its id and kind).
+function typedIn(view, block) {
+  const active = view.dom?.ownerDocument?.activeElement;
+  const card = active && view.dom.contains(active) ? cardOf.get(active.closest?.(".card")) : null;
+  return card?.form && block.id && card.node.attrs.block.id === block.id && card.node.attrs.block.kind === block.kind ? card : null;
 }
 
 // The number print gives the card's note when it is marked by a sign (note_signs.js), or null.

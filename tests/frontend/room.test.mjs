@@ -1302,6 +1302,43 @@ test("a form shows a record from elsewhere in place: a number being typed stays,
   assert.equal(form.refresh({ words: "Grain", items: [{ text: "b" }, { text: "c" }] }), false);
 });
 
+// A change turned down (the book takes no edits) is shown undone in the same element, whatever
+// the control; what is typed after it goes on from the record as kept, in an entry's form too.
+test("a form turned down by its record shows each control's kept value in the same element", (t) => {
+  const { page } = typingPage(t);
+  const fields = [{ key: "words", type: "text" }, { key: "body", type: "runs" }, { key: "names", type: "lines" },
+    { key: "size", type: "num" }, { key: "start", type: "count" }, { key: "flag", type: "flag" },
+    { key: "items", type: "list", fields: [{ key: "text", type: "text" }, { key: "note", type: "text" }] },
+    { key: "cells", type: "grid" }];
+  const kept = { words: "Grain", body: [{ text: "Salt" }], names: ["Ada"], size: 2, start: 1, flag: false,
+    items: [{ text: "a" }], cells: [["x", "y"]] };
+  let takes = false;
+  const handed = [];
+  const form = buildForm(fields, kept, (r) => (takes ? handed.push(r) : false));
+  page.document.body.append(form);
+  const box = (key) => form.querySelector(`[data-key=${key}]`);
+  const edits = [["words", "input", "Grainy"], ["body", "textarea", "Salty"], ["names", "textarea", "Ada\nBo"], ["size", "input", "3"],
+    ["start", "input", "5"], ["items", "input", "ab"], ["cells", "input", "xz"]];
+  const got = {}, want = {};
+  for (const [key, tag, value] of edits) {
+    const control = box(key).querySelector(tag), was = control.value;
+    control.focus();
+    control.value = value;
+    control.dispatchEvent(new page.Event("input"));
+    got[key] = [box(key).querySelector(tag) === control, control.value, page.document.activeElement === control];
+    want[key] = [true, was, true];
+  }
+  const flag = box("flag").querySelector("input");
+  flag.checked = true;
+  flag.dispatchEvent(new page.Event("change"));
+  assert.deepEqual({ ...got, flag: flag.checked, handed }, { ...want, flag: false, handed: [] });
+  takes = true;
+  const note = box("items").querySelector("[data-key=note] input");
+  note.value = "n";
+  note.dispatchEvent(new page.Event("input"));
+  assert.deepEqual(handed, [{ ...kept, items: [{ text: "a", note: "n" }] }]);
+});
+
 test("words typed at a call in a card's field are the field's text beside the call, as in a paragraph", (t) => {
   const { page, type } = typingPage(t);
   const rows = [

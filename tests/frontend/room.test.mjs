@@ -1280,6 +1280,44 @@ test("letters typed in a card's field are all kept, and the keyboard with them, 
   view.destroy();
 });
 
+// Two cards that carry one identifier (a book saved so, a copy put in by a guest) are two cards:
+// the one being typed in keeps its element and the keyboard when the other is drawn anew.
+test("two cards with one identifier each keep their own element and record while the author types in one", (t) => {
+  const { page, type } = typingPage(t);
+  const epigraphs = (view) => [...view.dom.querySelectorAll(".card[data-kind=Epigraph] textarea")];
+  const texts = (view) => view.state.doc.content.content.filter((n) => n.attrs.block?.kind === "Epigraph")
+    .map((n) => n.attrs.block.runs.map((r) => r.text).join(""));
+  const at = (view, id) => { let p; view.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === id) p = pos; }); return p; };
+  const rows = [
+    ["the other one renumbered by a note's Remove",
+      [{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "1", footnoteRef: "n0" }] },
+        { kind: "Footnote", id: "n0", marker: "1", content: [{ text: "a" }] },
+        { kind: "Epigraph", id: "e", runs: [{ text: "First" }, { text: "2", footnoteRef: "n1" }] },
+        { kind: "Epigraph", id: "e", runs: [{ text: "Second" }] },
+        { kind: "Footnote", id: "n1", marker: "2", content: [{ text: "b" }] }], 1,
+      (view) => view.dispatch(removeCard(view.state, at(view, "n0"))), ["First1", "Second!?"]],
+    ["a copy of it put in before",
+      [{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }] }, { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }], 0,
+      (view) => view.dispatch(view.state.tr.insert(0, view.state.doc.nodeAt(at(view, "e")))), ["Grain!", "Grain!?"]],
+  ];
+  for (const [name, blocks, typed, change, want] of rows) {
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks(blocks)), { onChange() {} });
+    const words = epigraphs(view)[typed];
+    words.focus();
+    words.setSelectionRange(words.value.length, words.value.length);
+    type("!");
+    let error = null;
+    try {
+      change(view);
+      type("?");
+    } catch (e) { error = String(e); }
+    assert.deepEqual({ error, texts: texts(view), shown: epigraphs(view).map((w) => w.value), kept: page.document.activeElement === words },
+      { error: null, texts: want, shown: want, kept: true }, name);
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+});
+
 test("a form shows a record from elsewhere in place: a number being typed stays, a changed one is shown", (t) => {
   const { page } = typingPage(t);
   const fields = [{ key: "words", type: "text" }, { key: "size", type: "num" }, { key: "start", type: "count" },

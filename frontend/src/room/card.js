@@ -19,9 +19,10 @@ export class CardView {
     // The view draws a card anew when a card before it was taken away and its own record changed
     // in the same step (its calls renumbered by a note's Remove). When the author is typing in it,
     // the new card takes over the element, and the form with the keyboard, from the card it
-    // follows, and shows the record there.
+    // follows, and shows the record there. A card whose record is still in the document is still
+    // drawn (two cards may carry one identifier): it keeps its element.
     const held = typedIn(view, node.attrs.block);
-    if (held) {
+    if (held && !held.heir && !inDocument(view.state.doc, held.node)) {
       held.heir = this;
       this.dom = held.dom;
       this.form = held.form;
@@ -116,6 +117,13 @@ function typedIn(view, block) {
   const active = view.dom?.ownerDocument?.activeElement;
   const card = active && view.dom.contains(active) ? cardOf.get(active.closest?.(".card")) : null;
   return card?.form && block.id && card.node.attrs.block.id === block.id && card.node.attrs.block.kind === block.kind ? card : null;
+}
+
+// Whether `node` itself (not only a record with its identifier) is one of the document's blocks.
+function inDocument(doc, node) {
+  let found = false;
+  doc.forEach((child) => { found ||= child === node; });
+  return found;
 }
 
 // The number print gives the card's note when it is marked by a sign (note_signs.js), or null.

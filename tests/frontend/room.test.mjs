@@ -1318,6 +1318,33 @@ test("two cards with one identifier each keep their own element and record while
   }
 });
 
+// A field left under "More fields" while absent is shown among the others once it has a value
+// from elsewhere: drawn anew when the author is not in the card, moved there beside the field
+// being typed in when they are.
+test("an optional field given a value from elsewhere leaves \"More fields\", the field being typed in kept", (t) => {
+  const { page, type } = typingPage(t);
+  for (const focused of [false, true]) {
+    const view = chapterView(page.document.getElementById("place"),
+      chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }])), { onChange() {} });
+    const words = view.dom.querySelector(".card textarea");
+    if (focused) words.focus();
+    const block = view.state.doc.nodeAt(0).attrs.block;
+    view.dispatch(view.state.tr.setNodeMarkup(0, null, { block: { ...block, source: "Annals" } }));
+    const source = view.dom.querySelector(".card [data-key=source] input");
+    const shown = { source: source?.value, inMore: !!source?.closest("details.more"),
+      order: [...view.dom.querySelectorAll(".card .record-form > .field")].map((f) => f.dataset.key),
+      work: !!view.dom.querySelector(".card details.more [data-key=work]") };
+    if (focused) {
+      type("s");
+      Object.assign(shown, { kept: page.document.activeElement === words, typed: view.state.doc.nodeAt(0).attrs.block });
+    }
+    assert.deepEqual(shown, { source: "Annals", inMore: false, order: ["runs", "source"], work: true,
+      ...(focused ? { kept: true, typed: { ...block, runs: [{ text: "Grains" }], source: "Annals" } } : {}) }, focused ? "typing" : "not typing");
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+});
+
 test("a form shows a record from elsewhere in place: a number being typed stays, a changed one is shown", (t) => {
   const { page } = typingPage(t);
   const fields = [{ key: "words", type: "text" }, { key: "size", type: "num" }, { key: "start", type: "count" },

@@ -333,13 +333,25 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
   technical.append(...extraTechnical);
   if (technical.children.length > 1) form.append(technical);
   // A record from elsewhere shown in place: each control shows its field's value; false when a
-  // control would change its shape or a field without one would now need it. A field keeps its
-  // place in or out of "More fields", where the author may be typing.
+  // control would change its shape or a field without one would now need it. A field waiting
+  // under "More fields" that now has a value is shown among the others: by a new form when the
+  // author is not in this one, else moved there, the field being typed in kept. A field that
+  // loses its value keeps its place, where the author may be typing.
   form.refresh = (next) => {
+    const gained = controls.filter(([field, node]) => node?.parentNode === more && next[field.key] !== undefined);
+    let top = form;
+    while (top.parentElement?.closest(".record-form")) top = top.parentElement.closest(".record-form");
+    if (gained.length && !top.contains(form.ownerDocument.activeElement)) return false;
     const fits = controls.every(([field, node]) => (node ? node.refresh?.(next[field.key]) ?? true
       : field.type !== "kept" || next[field.key] === undefined));
-    if (fits) current = next;
-    return fits;
+    if (!fits) return false;
+    current = next;
+    for (const [, node] of gained) {
+      const after = controls.slice(controls.findIndex(([, n]) => n === node) + 1).find(([, n]) => n?.parentNode === form)?.[1];
+      form.insertBefore(node, after ?? (more.parentNode === form ? more : technical.parentNode === form ? technical : null));
+    }
+    if (gained.length && more.children.length === 1) more.remove();
+    return true;
   };
   return form;
 }

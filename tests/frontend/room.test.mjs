@@ -3250,16 +3250,16 @@ test("in a room whose book could not be read again the binder, inspector, detail
   const bridge = window.__SORVEL__, invoke = bridge.invoke;
   const refusal = "The book could not be read again from disk: what you type now is not kept. Go back to the shelf and open the book again to go on.";
   const key = (props) => ({ preventDefault() {}, stopPropagation() {}, ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...props });
-  const typed = (input, value) => { input.value = value; input.dispatch("input"); };
   // A field turned down shows the kept value again in place: the same element keeps the focus,
   // so the next Tab goes on from it.
-  const typedInPlace = (box, name, value) => {
+  const typedInPlace = (box, name, value, event = "input") => {
     const input = field(box, name), was = input.value;
     input.focus();
-    typed(input, value);
+    input.value = value;
+    input.dispatch(event);
     return { focused: doc.activeElement === input && field(box, name) === input, value: input.value === was };
   };
-  const field = (box, name) => box.querySelectorAll("div").find((d) => d.getAttribute("data-key") === name).querySelector("input");
+  const field = (box, name) => box.querySelectorAll("div").find((d) => d.getAttribute("data-key") === name).querySelector("input, select");
   const edits = [
     ["a chapter renamed in the binder", (room) => {
       let input = null;
@@ -3288,6 +3288,13 @@ test("in a room whose book could not be read again the binder, inspector, detail
     ["the book's title in its details", (room) => {
       room.showDetails();
       const kept = typedInPlace(doc.body.querySelector(".details"), "title", "Grain");
+      doc.body.querySelector(".details").close();
+      return kept;
+    }],
+    // An imported book has no writing direction: the choice turned down shows none again.
+    ["the book's writing direction in its details", (room) => {
+      room.showDetails();
+      const kept = typedInPlace(doc.body.querySelector(".details"), "writingDirection", "rtl", "change");
       doc.body.querySelector(".details").close();
       return kept;
     }],

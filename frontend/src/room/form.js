@@ -170,8 +170,10 @@ function control(field, value, set, context) {
       const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value) },
         ...options.map((w) => el("option", { value: w }, w === "" ? "—" : field.labels?.[w] ?? valueWords(w))));
       select.value = value ?? "";
+      // No value shows as drawn: "—", or no choice at all where one is required. A word not
+      // among the options needs one of its own, which a new form gives it.
       return shows(row(label(), select), (next) => {
-        if (!options.includes(next ?? "")) return false;
+        if (next !== undefined && !options.includes(next)) return false;
         select.value = next ?? "";
       });
     }

@@ -3273,7 +3273,15 @@ test("in a room whose book could not be read again the binder, inspector, detail
     ["a move undone in the binder", (room) => room.binderKey(key({ ctrlKey: true, key: "z" }), room.book.sections[1]),
       (room) => room.binderKey(key({ altKey: true, key: "ArrowDown" }), room.book.sections[0])],  // moved before the panel's write
     ["a chapter deleted in the binder", (room) => room.deleteSection(room.book.sections[0])],
-    ["a chapter's kind changed in the inspector", (room) => room.changeSectionKind(room.book.sections[0], "front_matter")],
+    // The kind control keeps the keyboard and shows the section's own kind again.
+    ["a chapter's kind changed in the inspector", (room) => {
+      room.drawInspector();
+      const kind = () => room.inspector.querySelector("#section-kind");
+      kind().focus();
+      kind().dispatch("keydown", { key: "f" });
+      kind().dispatch("keydown", { key: "Enter" });
+      return { focused: doc.activeElement === kind(), value: kind().textContent === "Chapter" };
+    }],
     ["a chapter added in the binder", (room) => room.addSection("chapter")],
     ["a chapter's field in the inspector", (room) => {
       room.drawInspector();
@@ -3379,6 +3387,23 @@ test("in a room whose book could not be read again the binder, inspector, detail
   } finally {
     bridge.invoke = invoke;
   }
+});
+
+// A kind chosen for a section whose text is still on its way is not given: the control shows
+// the section's own kind again and keeps the keyboard.
+test("a section's kind chosen while its text is still being read goes back on the control", () => {
+  const doc = installDocument();
+  const chapter = { kind: "chapter", id: "c", title: "Tolls", nodes: [] };
+  const room = Object.assign(Object.create(Room.prototype), { host: doc.body, book: { sections: [chapter], metadata: {} },
+    current: chapter, pending: { has: (s) => s === chapter }, statusSaved: doc.createElement("span"),
+    statusAction: doc.createElement("button"), inspector: doc.createElement("div"), drawBlockInspector() {} });
+  room.drawInspector();
+  const kind = room.inspector.querySelector("#section-kind");
+  kind.focus();
+  kind.dispatch("keydown", { key: "f" });
+  kind.dispatch("keydown", { key: "Enter" });
+  assert.deepEqual({ kind: chapter.kind, shown: kind.textContent, focused: doc.activeElement === kind, said: room.statusSaved.textContent },
+    { kind: "chapter", shown: "Chapter", focused: true, said: "This section is still being read: try again in a moment." });
 });
 
 // In a room that takes no edits a card's field turns the letter down as the text does: the field

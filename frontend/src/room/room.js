@@ -583,8 +583,11 @@ export class Room {
   // A section of another kind, in its place: its text goes with it (into a new chapter after it
   // when it becomes a part, which has none of its own).
   changeSectionKind(section, kind) {
-    if (this.refusesEdit()) return this.drawInspector();  // the kind chosen goes back to the section's
-    if (this.pending.has(section)) return this.status("This section is still being read: try again in a moment.");
+    if (this.refusesEdit()) return false;  // the control shows the section's kind again, in place
+    if (this.pending.has(section)) {
+      this.status("This section is still being read: try again in a moment.");
+      return false;
+    }
     this.flush();
     this.tellSectionWords(undefined, false);  // what was typed counts before the text moves
     const moved = changeKind(this.book, section, kind);

@@ -1367,6 +1367,37 @@ test("a form shows a record from elsewhere in place: a number being typed stays,
   assert.equal(form.refresh({ words: "Grain", items: [{ text: "b" }, { text: "c" }] }), false);
 });
 
+// The record a change hands on may come back from elsewhere before the change is over (the
+// room shows it as kept, normalised): the next change goes on from that record, in every control
+// and in an entry's form.
+test("a record shown in place while a change runs is the one the next change goes on from", (t) => {
+  const { page, type } = typingPage(t);
+  const fields = [{ key: "a", type: "text" }, { key: "b", type: "text" }, { key: "rows", type: "grid" },
+    { key: "items", type: "list", fields: [{ key: "text", type: "text" }, { key: "note", type: "text" }] },
+    { key: "styles", type: "map", fields: [{ key: "font", type: "opt" }, { key: "size", type: "opt" }] }];
+  const shown = (r) => ({ ...r, b: "normalised", items: r.items.map((i) => ({ ...i, note: "noted" })),
+    styles: { head: { ...r.styles.head, size: "9pt" } } });
+  const rows = [["a text field", "[data-key=a] input", (r) => r.a], ["a grid's cell", "[data-key=rows] input", (r) => r.rows[0][0]],
+    ["a list entry's field", "[data-key=items] [data-key=text] input", (r) => r.items[0].text],
+    ["a map entry's field", "[data-key=styles] [data-key=font] input", (r) => r.styles.head.font]];
+  const got = {}, want = {};
+  for (const [name, selector, value] of rows) {
+    const handed = [];
+    let form = null;
+    form = buildForm(fields, { a: "x", b: "y", rows: [["1"]], items: [{ text: "i", note: "" }], styles: { head: { font: "Serif", size: "8pt" } } },
+      (r) => { if (handed.push(r) === 1) form.refresh(shown(r)); });
+    page.document.body.replaceChildren(form);
+    const input = form.querySelector(selector);
+    input.focus();
+    type("!");
+    type("?");
+    got[name] = handed[1];
+    want[name] = shown(handed[1]);
+    assert.equal(value(handed[1]), input.value, name);
+  }
+  assert.deepEqual(got, want);
+});
+
 // A change turned down (the book takes no edits) is shown undone in the same element, whatever
 // the control; what is typed after it goes on from the record as kept, in an entry's form too.
 test("a form turned down by its record shows each control's kept value in the same element", (t) => {

@@ -202,9 +202,11 @@ function listControl(field, items, set, context) {
   const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, fieldLabel(field)));
   const forms = items.map((item, index) => {
     const replace = (next) => {
-      const all = items.map((x, i) => (i === index ? next : x));
-      if (set(all) === false) return false;
-      items = all;
+      const kept = items;
+      items = items.map((x, i) => (i === index ? next : x));
+      if (set(items) !== false) return true;
+      items = kept;
+      return false;
     };
     return buildForm(field.fields, item, replace, context);
   });
@@ -239,9 +241,11 @@ function mapControl(field, value, set, context) {
   };
   for (const name of Object.keys(map)) {
     forms.set(name, buildForm(field.fields, map[name], (next) => {
-      const all = { ...map, [name]: next };
-      if (set(all) === false) return false;
-      map = all;
+      const kept = map;
+      map = { ...map, [name]: next };
+      if (set(map) !== false) return true;
+      map = kept;
+      return false;
     }, context));
     box.append(el("div", { class: "list-item" }, el("strong", {}, name), forms.get(name),
       el("div", { class: "item-actions" }, el("button", { type: "button", title: `Remove “${name}”`, onclick: () => {
@@ -283,7 +287,9 @@ function gridControl(field, rows, set) {
           const next = rows.map((x) => [...x]);
           while (next[r].length <= c) next[r].push("");
           next[r][c] = e.target.value;
-          if (set(next) !== false) rows = next;
+          const kept = rows;
+          rows = next;
+          if (set(next) === false) rows = kept;
         } });
       inputs[r].push(input);
       tr.append(el("td", {}, input));
@@ -318,12 +324,13 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
       const next = { ...current };
       if (value === undefined) delete next[field.key];
       else next[field.key] = value;
-      if (onChange(next, redraw) === false) {
-        node?.refresh?.(current[field.key]);
-        return false;
-      }
+      // Taken before the change runs: a record shown in place while it runs is kept.
+      const kept = current;
       current = next;
-      return true;
+      if (onChange(next, redraw) !== false) return true;
+      current = kept;
+      node?.refresh?.(current[field.key]);
+      return false;
     };
     node = control(field, record[field.key], set, context);
     controls.push([field, node]);

@@ -1393,6 +1393,25 @@ test("an optional field given a value from elsewhere leaves \"More fields\", the
   }
 });
 
+// The field being typed in under "More fields" stays where it is (a browser moving it drops the
+// keyboard and the next letter) when a guest's edit brings another field out.
+test("a field being typed in under \"More fields\" stays there when another one leaves it", (t) => {
+  const { page, type } = typingPage(t);
+  const view = chapterView(page.document.getElementById("place"),
+    chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }])), { onChange() {} });
+  const source = view.dom.querySelector(".card [data-key=source] input");
+  source.focus();
+  type("A");
+  const row = source.closest("[data-key=source]"), home = row.parentNode;
+  view.dispatch(view.state.tr.setNodeMarkup(0, null, { block: { ...view.state.doc.nodeAt(0).attrs.block, work: "W" } }));
+  type("B");
+  assert.deepEqual({ stays: row.parentNode === home, inMore: !!source.closest("details.more"), kept: page.document.activeElement === source,
+    work: view.dom.querySelector(".card [data-key=work] input")?.value, workInMore: !!view.dom.querySelector(".card details.more [data-key=work]"),
+    record: view.state.doc.nodeAt(0).attrs.block },
+  { stays: true, inMore: true, kept: true, work: "W", workInMore: false, record: { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }], source: "AB", work: "W" } });
+  view.destroy();
+});
+
 test("a form shows a record from elsewhere in place: a number being typed stays, a changed one is shown", (t) => {
   const { page } = typingPage(t);
   const fields = [{ key: "words", type: "text" }, { key: "size", type: "num" }, { key: "start", type: "count" },

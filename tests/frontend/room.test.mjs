@@ -1318,6 +1318,54 @@ test("two cards with one identifier each keep their own element and record while
   }
 });
 
+// However many cards carry one identifier, a letter typed after another step goes to the card
+// being typed in, which keeps the keyboard; none of them is dropped or given another's record.
+test("cards sharing one identifier: letters stay in the card being typed in through a note's Remove, an undo, a move", (t) => {
+  const { page, type } = typingPage(t);
+  const epigraphs = (view) => [...view.dom.querySelectorAll(".card[data-kind=Epigraph] textarea")];
+  const texts = (view) => view.state.doc.content.content.filter((n) => n.attrs.block?.kind === "Epigraph")
+    .map((n) => n.attrs.block.runs.map((r) => r.text).join(""));
+  const at = (view, id, nth = 0) => { let p, k = 0; view.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === id && k++ === nth) p = pos; }); return p; };
+  const P = (calls) => ({ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, ...calls] });
+  const N = (id, marker, text) => ({ kind: "Footnote", id, marker, content: [{ text }] });
+  const E = (text, call) => ({ kind: "Epigraph", id: "e", runs: [{ text }, ...(call ? [{ text: call[1], footnoteRef: call[0] }] : [])] });
+  const removeNote = (id) => (view) => view.dispatch(removeCard(view.state, at(view, id)));
+  const both = [P([{ text: "1", footnoteRef: "n0" }]), N("n0", "1", "a"), E("First", ["n1", "2"]), E("Second", ["n2", "3"]), N("n1", "2", "b"), N("n2", "3", "c")];
+  const three = [P([{ text: "1", footnoteRef: "n0" }]), N("n0", "1", "a"), E("A", ["n1", "2"]), E("B"), E("C", ["n2", "3"]), N("n1", "2", "b"), N("n2", "3", "c")];
+  const twoNoted = [P([]), E("First", ["n0", "1"]), E("Second", ["n1", "2"]), N("n0", "1", "a"), N("n1", "2", "b")];
+  const rows = [
+    ["a guest's copy of it put in, then a note's Remove", [P([{ text: "1", footnoteRef: "n0" }]), N("n0", "1", "a"), E("Grain", ["n1", "2"]), N("n1", "2", "b")], 0,
+      [(view) => view.dispatch(view.state.tr.insert(at(view, "n0") + view.state.doc.nodeAt(at(view, "n0")).nodeSize, view.state.doc.nodeAt(at(view, "e")))),
+        removeNote("n0")], ["Grain1!", "Grain1!??"], 1],
+    ["both renumbered, typing in the first", both, 0, [removeNote("n0")], ["First1!?", "Second2"], 0],
+    ["both renumbered, typing in the second", both, 1, [removeNote("n0")], ["First1", "Second2!?"], 1],
+    ...[0, 1, 2].map((typed) => [`three of them, typing in number ${typed + 1}`, three, typed, [removeNote("n0")],
+      ["A1", "B", "C2"].map((text, i) => (i === typed ? `${text}!?` : text)), typed]),
+    ["the other one removed, then undone", twoNoted, 1, [(view) => view.dispatch(removeCard(view.state, at(view, "e", 0))), (view) => undo(view.state, view.dispatch)],
+      ["First1", "Second2"], null], // no card is sure to be the one typed in: the keyboard leaves them
+    ["moved to the end by a guest", [P([]), E("Grain"), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], 0,
+      [(view) => { const pos = at(view, "e"), node = view.state.doc.nodeAt(pos); const tr = view.state.tr.delete(pos, pos + node.nodeSize); view.dispatch(tr.insert(tr.doc.content.size, node)); }],
+      ["Grain!?"], 0],
+  ];
+  const seen = {}, wanted = {};
+  for (const [name, blocks, typed, steps, want, shownAt] of rows) {
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks(blocks)), { onChange() {} });
+    const words = epigraphs(view)[typed];
+    words.focus();
+    words.setSelectionRange(words.value.length, words.value.length);
+    type("!");
+    let error = null;
+    try {
+      for (const step of steps) { step(view); type("?"); }
+    } catch (e) { error = String(e); }
+    seen[name] = { error, texts: texts(view), shown: epigraphs(view).map((w) => w.value), kept: page.document.activeElement === (epigraphs(view)[shownAt] ?? page.document.body) };
+    wanted[name] = { error: null, texts: want, shown: want, kept: true };
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+  assert.deepEqual(seen, wanted);
+});
+
 // A field left under "More fields" while absent is shown among the others once it has a value
 // from elsewhere: drawn anew when the author is not in the card, moved there beside the field
 // being typed in when they are.
@@ -1343,6 +1391,25 @@ test("an optional field given a value from elsewhere leaves \"More fields\", the
     view.destroy();
     page.document.getElementById("place").replaceChildren();
   }
+});
+
+// The field being typed in under "More fields" stays where it is (a browser moving it drops the
+// keyboard and the next letter) when a guest's edit brings another field out.
+test("a field being typed in under \"More fields\" stays there when another one leaves it", (t) => {
+  const { page, type } = typingPage(t);
+  const view = chapterView(page.document.getElementById("place"),
+    chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }])), { onChange() {} });
+  const source = view.dom.querySelector(".card [data-key=source] input");
+  source.focus();
+  type("A");
+  const row = source.closest("[data-key=source]"), home = row.parentNode;
+  view.dispatch(view.state.tr.setNodeMarkup(0, null, { block: { ...view.state.doc.nodeAt(0).attrs.block, work: "W" } }));
+  type("B");
+  assert.deepEqual({ stays: row.parentNode === home, inMore: !!source.closest("details.more"), kept: page.document.activeElement === source,
+    work: view.dom.querySelector(".card [data-key=work] input")?.value, workInMore: !!view.dom.querySelector(".card details.more [data-key=work]"),
+    record: view.state.doc.nodeAt(0).attrs.block },
+  { stays: true, inMore: true, kept: true, work: "W", workInMore: false, record: { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }], source: "AB", work: "W" } });
+  view.destroy();
 });
 
 test("a form shows a record from elsewhere in place: a number being typed stays, a changed one is shown", (t) => {

@@ -19,10 +19,11 @@ export class CardView {
     // The view draws a card anew when a card before it was taken away and its own record changed
     // in the same step (its calls renumbered by a note's Remove). When the author is typing in it,
     // the new card takes over the element, and the form with the keyboard, from the card it
-    // follows, and shows the record there. A card whose record is still in the document is still
-    // drawn (two cards may carry one identifier): it keeps its element.
+    // follows, and shows the record there (a guest moving it draws it anew too). Several cards may
+    // carry one identifier (a book saved so, a guest's copy): the new card follows only the one
+    // that stood in its place among them, and only while none of them came or went.
     const held = typedIn(view, node.attrs.block);
-    if (held && !held.heir && !inDocument(view.state.doc, held.node)) {
+    if (held && !held.heir && follows(view, held, getPos())) {
       held.heir = this;
       this.dom = held.dom;
       this.form = held.form;
@@ -85,6 +86,11 @@ export class CardView {
     // Another block's card (one added before this one, which the view offers this card first) is
     // drawn by a card of its own, so that this one, and the field being typed in, stays.
     if (node.type !== this.node.type || node.attrs.block.id !== this.node.attrs.block.id) return false;
+    // Where several cards carry the identifier, the card being typed in is not sure to be offered
+    // its own record (an undo bringing back a removed copy offers that one first): a record it did
+    // not hand over is drawn by a card of its own, which follows this one only where that is sure.
+    if (node.attrs.block !== this.node.attrs.block && node.attrs.block !== this.emitted
+      && typedIn(this.view, node.attrs.block) === this && carriers(this.view.state.doc, node.attrs.block).length > 1) return false;
     const printed = printedNumber(decorations), called = calledNumbers(decorations);
     const renumbered = printed !== this.printed || JSON.stringify(called) !== JSON.stringify(this.called);
     this.printed = printed;
@@ -119,10 +125,21 @@ function typedIn(view, block) {
   return card?.form && block.id && card.node.attrs.block.id === block.id && card.node.attrs.block.kind === block.kind ? card : null;
 }
 
-// Whether `node` itself (not only a record with its identifier) is one of the document's blocks.
-function inDocument(doc, node) {
-  let found = false;
-  doc.forEach((child) => { found ||= child === node; });
+// Whether the new card at `pos` follows `card`: the view drew as many cards of that identifier
+// and kind before this step (their elements, not yet redrawn) as the document holds now, and
+// the new one stands where `card` stood among them.
+function follows(view, card, pos) {
+  const now = carriers(view.state.doc, card.node.attrs.block);
+  const drawn = [...view.dom.children].filter((child) => sameCard(cardOf.get(child)?.node.attrs.block, card.node.attrs.block));
+  return now.length === drawn.length && now.indexOf(pos) !== -1 && now.indexOf(pos) === drawn.indexOf(card.dom);
+}
+
+// Whether two records are of one card by their identifier and kind.
+const sameCard = (a, b) => a?.id === b.id && a.kind === b.kind;
+// The positions of the document's blocks of `block`'s identifier and kind.
+function carriers(doc, block) {
+  const found = [];
+  doc.forEach((child, at) => { if (sameCard(child.attrs.block, block)) found.push(at); });
   return found;
 }
 

@@ -344,10 +344,12 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
   // A record from elsewhere shown in place: each control shows its field's value; false when a
   // control would change its shape or a field without one would now need it. A field waiting
   // under "More fields" that now has a value is shown among the others: by a new form when the
-  // author is not in this one, else moved there, the field being typed in kept. A field that
-  // loses its value keeps its place, where the author may be typing.
+  // author is not in this one, else moved there, the field being typed in kept where it is (a
+  // browser moving it drops the keyboard). A field that loses its value keeps its place, where
+  // the author may be typing.
   form.refresh = (next) => {
-    const gained = controls.filter(([field, node]) => node?.parentNode === more && next[field.key] !== undefined);
+    const gained = controls.filter(([field, node]) => node?.parentNode === more && next[field.key] !== undefined
+      && !node.contains(form.ownerDocument.activeElement));
     let top = form;
     while (top.parentElement?.closest(".record-form")) top = top.parentElement.closest(".record-form");
     if (gained.length && !top.contains(form.ownerDocument.activeElement)) return false;

@@ -72,7 +72,8 @@
 // end of a positional array). Field order = positional order = written order.
 // Record options: refuse_unknown, variant ("struct variant Geometry::Polygon"), check hook
 // (j::check<&fn> with `Result<void> fn(T&)`), written_as (the stored key order, when it differs
-// from the positional order), and a field marked j::flatten takes the keys of an
+// from the positional order), positional_fields (the positional form ends after the first N
+// fields; the later ones are keyed only), and a field marked j::flatten takes the keys of an
 // embedded record (the holder then has no positional form).
 // Custom field types with their own messages: SORVEL_JSON_CUSTOM(T) + SORVEL_JSON_CUSTOM_TABLE.
 #pragma once

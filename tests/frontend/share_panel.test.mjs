@@ -310,5 +310,7 @@ test("a stop that answers after the next share began leaves that share hosting",
     assert.ok(panel.querySelector("#share-stop"));
     assert.equal(panel.querySelector("#share-stop").getAttribute("aria-disabled"), null);
     assert.doesNotMatch(panel.textContent, /Stopping…/);
+    // The refusal is said here, as the panel open when Stop was pressed would have said it.
+    assert.match(panel.textContent, /The relay did not answer\./);
   });
 });

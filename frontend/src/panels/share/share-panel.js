@@ -21,6 +21,9 @@ let live = null;
 let pending = null;
 let listening = false;
 let redraw = () => {};
+// The status line of the panel drawn now: what an answer has to say goes to the panel open when it
+// comes, not only to the one that asked (closed and opened again meanwhile).
+let sayHere = () => {};
 
 function tellPage() {
   const body = document.body.dataset;
@@ -179,6 +182,7 @@ export async function mount(container, context) {
   redraw = () => {
     if (container.isConnected) draw();
   };
+  sayHere = say;
 
   function drawStart() {
     const section = context.currentSection();
@@ -252,11 +256,11 @@ export async function mount(container, context) {
         return;
       }
       if (stopped) {
-        say("", "info");
+        sayHere("", "info");
         return end("You stopped sharing. Your guests were told.");
       }
       mine.stopping = mine.stopAsked = false;
-      say(refusalWords(error), "bad");
+      sayHere(refusalWords(error), "bad");
       changed();
     });
     const where = inv.transport === "relay"

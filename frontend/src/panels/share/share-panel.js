@@ -73,12 +73,22 @@ function listen() {
   sorvel.listen("collab-host-stopped", () => {
     // The session ended before its start answered: the answer, an invitation or not, is no live share.
     if (!live && pending) pending.stopped = true;
-    // A stop of the author's own says so itself once it returns.
-    if (!live || live.stopping) return;
-    const room = live.room;
-    end(kEndedByItself, true);
-    room.status?.(kEndedByItselfShort, "bad");  // said in the window too, with the panel closed
+    if (!live) return;
+    // A stop of the author's own says so itself once it returns. Whoever ended it, the share is
+    // over: it sends nothing more. Its stop then tells whether it ended by itself meanwhile.
+    if (live.stopping) {
+      live.endedMeanwhile = true;
+      live.hub.close();
+      return;
+    }
+    endByItself();
   });
+}
+
+function endByItself() {
+  const room = live.room;
+  end(kEndedByItself, true);
+  room.status?.(kEndedByItselfShort, "bad");  // said in the window too, with the panel closed
 }
 
 const kEndedByItself = "Sharing stopped: the connection to your guests was lost. Your book is safe on this "
@@ -138,7 +148,8 @@ async function start(room, section, { name, relay, token, code }) {
     room.status?.(kEndedByItselfShort, "bad");
     return;
   }
-  live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false, stopAsked: false };
+  live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false, stopAsked: false,
+    endedMeanwhile: false };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
   hub.onNotReaching = (to) => {
@@ -258,6 +269,11 @@ export async function mount(container, context) {
       if (stopped) {
         sayHere("", "info");
         return end("You stopped sharing. Your guests were told.");
+      }
+      // Refused after the share ended by itself: the back end had nothing left to stop.
+      if (mine.endedMeanwhile) {
+        sayHere("", "info");
+        return endByItself();
       }
       mine.stopping = mine.stopAsked = false;
       sayHere(refusalWords(error), "bad");

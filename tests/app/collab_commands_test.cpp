@@ -626,6 +626,43 @@ TEST(CollabCommands, AGuestsSessionEndsWithItsRecord) {
   EXPECT_EQ(guest.events.count("collab-session-resuming"), 0u);
 }
 
+// While a join is opening, a leave given before the join call leaves it opening and answers as
+// a leave of an ended join does; a leave given after it abandons it.
+TEST(CollabCommands, OnlyALeaveGivenAfterTheJoinAbandonsItWhileOpening) {
+  ListeningHost host;
+  Window guest;
+  auto& state = *guest.app.states().find<CollabState>();
+  const std::string join =
+      R"({"host":"127.0.0.1","port":)" + std::to_string(host.port()) + R"(,"code":"EBB","name":"G"})";
+  for (const char* leave : {"{}", R"({"drain":true})"}) {
+    const std::uint64_t earlier_leave = next_call_arrival();
+    const std::uint64_t join_call = next_call_arrival();
+    const std::uint64_t later_leave = next_call_arrival();
+    // The join reserves the role, then waits for the host to answer its connection.
+    host.hold_new_connections();
+    std::optional<Answer> opening;
+    std::thread joiner([&] { opening = run_here(guest, "collab_join", join, join_call); });
+    ASSERT_TRUE(host.wait_until_stalled()) << leave;
+    auto earlier = run_here(guest, "collab_leave", leave, earlier_leave);
+    EXPECT_EQ(earlier.ok() ? "answered " + earlier.value() : earlier.error(), "You are not in a session.")
+        << leave;
+    {
+      std::lock_guard lock(state.mutex);
+      EXPECT_TRUE(state.role.is<app::CollabRole::Connecting>()) << leave;
+    }
+    EXPECT_EQ(run_here(guest, "collab_leave", leave, later_leave).value(), R"({"pendingOps":[]})") << leave;
+    {
+      std::lock_guard lock(state.mutex);
+      EXPECT_TRUE(state.role.is<app::CollabRole::Idle>()) << leave;
+    }
+    host.upgrade_held();
+    joiner.join();
+    ASSERT_TRUE(opening.has_value());
+    EXPECT_EQ(opening->error(), "The editing session was cancelled.") << leave;
+    EXPECT_EQ(guest.call("collab_status").value(), R"({"role":"idle","participants":[]})") << leave;
+  }
+}
+
 // One session at a time: a second start while one is opening, or any start or join while
 // hosting, is refused; stopping while a start is still opening cancels it, and the host it made
 // is stopped without a word to the front end.

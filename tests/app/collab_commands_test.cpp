@@ -174,6 +174,53 @@ Answer run_here(Window& w, const std::string& name, std::string args = "{}",
   return w.app.handler(*index)(call);
 }
 
+// Takes every thread of a window's task pool (two) until released: what is dispatched meanwhile
+// waits in the queue, and runs in its order once they are let go.
+class HeldTaskThreads {
+ public:
+  explicit HeldTaskThreads(Window& w) {
+    for (int i = 0; i < 2; ++i)
+      EXPECT_TRUE(w.app.runtime().spawn([this] {
+        std::unique_lock lock(mutex_);
+        ++busy_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        --busy_;
+        changed_.notify_all();
+      }));
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return busy_ == 2; });
+  }
+  // Let go at the latest when the test ends, a failed one included; the threads are out before.
+  ~HeldTaskThreads() {
+    release();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return busy_ == 0; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int busy_ = 0;
+  bool released_ = false;
+};
+
+// Dispatches a command as the front end does; its answer comes when its task has run.
+std::future<Answer> dispatched(Window& w, std::string name, std::string args = "{}") {
+  auto answer = std::make_shared<std::promise<Answer>>();
+  auto future = answer->get_future();
+  EXPECT_TRUE(dispatch_command(w.app, CommandRequest{std::move(name), std::move(args), false, nullptr},
+                               [answer](Answer a) { answer->set_value(std::move(a)); }));
+  return future;
+}
+
 // A send belongs to the share that was on when it was given. One held back in the task queue
 // (every thread of the pool taken) that runs only after its share ended and another began reaches
 // none of the new share's guests and answers that its session has ended; a send given during the
@@ -190,31 +237,10 @@ TEST(CollabCommands, ASendOfAnEndedShareThatRunsLateReachesNoneOfTheNextSharesGu
   Window host, guest;
   ASSERT_TRUE(host.call("collab_host_start", start).ok());
 
-  // Both task threads taken until `release`: what is dispatched meanwhile waits in the queue.
-  std::mutex mutex;
-  std::condition_variable changed;
-  int busy = 0;
-  bool release = false;
-  for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(host.app.runtime().spawn([&] {
-      std::unique_lock lock(mutex);
-      ++busy;
-      changed.notify_all();
-      changed.wait(lock, [&] { return release; });
-    }));
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return busy == 2; });
-  }
+  // Both task threads taken: what is dispatched meanwhile waits in the queue.
+  HeldTaskThreads held(host);
   auto dispatch_send = [&](const std::string& text) {
-    auto answer = std::make_shared<std::promise<Answer>>();
-    auto future = answer->get_future();
-    EXPECT_TRUE(dispatch_command(
-        host.app,
-        CommandRequest{"collab_host_send", R"({"payload":{"kind":"insert","text":")" + text + R"("}})", false,
-                       nullptr},
-        [answer](Answer a) { answer->set_value(std::move(a)); }));
-    return future;
+    return dispatched(host, "collab_host_send", R"({"payload":{"kind":"insert","text":")" + text + R"("}})");
   };
   auto old_send = dispatch_send("Old words");
   ASSERT_TRUE(run_here(host, "collab_host_stop").ok());
@@ -228,11 +254,7 @@ TEST(CollabCommands, ASendOfAnEndedShareThatRunsLateReachesNoneOfTheNextSharesGu
                   .ok());
   ASSERT_TRUE(host.saw("collab-guest-joined"));
   auto new_send = dispatch_send("New words");
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-  }
-  changed.notify_all();
+  held.release();
   auto words = [](const Answer& a) { return a.ok() ? "answered " + a.value() : a.error(); };
   EXPECT_EQ(words(old_send.get()), "That session has ended.");
   EXPECT_EQ(words(new_send.get()), "answered null");
@@ -269,26 +291,9 @@ TEST(CollabCommands, AStopOfAnEndedShareThatRunsLateLeavesTheNextShareHosting) {
   Window host, guest;
   ASSERT_TRUE(host.call("collab_host_start", start).ok());
 
-  // Both task threads taken until `release`: what is dispatched meanwhile waits in the queue.
-  std::mutex mutex;
-  std::condition_variable changed;
-  int busy = 0;
-  bool release = false;
-  for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(host.app.runtime().spawn([&] {
-      std::unique_lock lock(mutex);
-      ++busy;
-      changed.notify_all();
-      changed.wait(lock, [&] { return release; });
-    }));
-  {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return busy == 2; });
-  }
-  auto answer = std::make_shared<std::promise<Answer>>();
-  auto late_stop = answer->get_future();
-  ASSERT_TRUE(dispatch_command(host.app, CommandRequest{"collab_host_stop", "{}", false, nullptr},
-                               [answer](Answer a) { answer->set_value(std::move(a)); }));
+  // Both task threads taken: what is dispatched meanwhile waits in the queue.
+  HeldTaskThreads held(host);
+  auto late_stop = dispatched(host, "collab_host_stop");
   ASSERT_TRUE(run_here(host, "collab_host_stop").ok());
   auto started = run_here(host, "collab_host_start", start);
   ASSERT_TRUE(started.ok()) << started.error();
@@ -299,11 +304,7 @@ TEST(CollabCommands, AStopOfAnEndedShareThatRunsLateLeavesTheNextShareHosting) {
                                            R"(,"code":")" + code + R"(","name":"Ines"})")
                   .ok());
   ASSERT_TRUE(host.saw("collab-guest-joined"));
-  {
-    std::lock_guard lock(mutex);
-    release = true;
-  }
-  changed.notify_all();
+  held.release();
   auto stopped = late_stop.get();
   EXPECT_EQ(stopped.ok() ? "answered " + stopped.value() : stopped.error(), "answered null");
   EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");
@@ -320,6 +321,51 @@ TEST(CollabCommands, AStopOfAnEndedShareThatRunsLateLeavesTheNextShareHosting) {
   ASSERT_TRUE(host.call("collab_host_stop").ok());
   EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
   ASSERT_TRUE(guest.saw("collab-session-closed"));
+  std::filesystem::remove_all(root);
+}
+
+// A leave belongs to the join that was on when it was given. One held back in the task queue that
+// runs only after the guest left and joined again answers as a leave of an ended join does and
+// leaves the new join in the session: the host still gets its edits. A leave of the new join
+// leaves it. Whether the leave would have waited for the guest's edits or not.
+TEST(CollabCommands, ALeaveOfAnEndedJoinThatRunsLateLeavesTheNextJoinInTheSession) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-late-leave-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Eel Weir";
+  auto created = persistence::create_project_folder(root, "Eel Weir", book, false);
+  ASSERT_TRUE(created.ok());
+  Window host, guest;
+  auto started = host.call("collab_host_start", R"({"hostName":"Hana","projectPath":")" +
+                                                    created.value().folder.string() + R"(","code":"WEIR"})");
+  ASSERT_TRUE(started.ok()) << started.error();
+  const std::string join = R"({"host":"127.0.0.1","port":)" +
+                           std::to_string(json::parse(started.value()).value().find("port")->as_uint()) +
+                           R"(,"code":"WEIR","name":"Ines"})";
+  std::size_t joins = 0;
+  for (const char* leave : {"{}", R"({"drain":true})"}) {
+    ASSERT_TRUE(guest.call("collab_join", join).ok()) << leave;
+    ASSERT_TRUE(host.saw("collab-guest-joined", ++joins)) << leave;
+    std::future<Answer> late_leave;
+    {
+      HeldTaskThreads held(guest);
+      late_leave = dispatched(guest, "collab_leave", leave);
+      ASSERT_TRUE(run_here(guest, "collab_leave", leave).ok()) << leave;
+      ASSERT_TRUE(run_here(guest, "collab_join", join).ok()) << leave;
+      ASSERT_TRUE(host.saw("collab-guest-joined", ++joins)) << leave;
+    }
+    auto left = late_leave.get();
+    EXPECT_EQ(left.ok() ? "answered " + left.value() : left.error(), "You are not in a session.") << leave;
+    EXPECT_EQ(json::parse(guest.call("collab_status").value()).value().find("role")->as_string(), "guest")
+        << leave;
+    ASSERT_TRUE(guest.call("collab_guest_send", R"({"payload":{"kind":"commentOp","text":"Kept"}})").ok());
+    ASSERT_TRUE(host.saw("collab-guest-op", joins / 2)) << leave;
+    EXPECT_EQ(guest.call("collab_leave", leave).value(), R"({"pendingOps":[]})") << leave;
+    EXPECT_EQ(guest.call("collab_status").value(), R"({"role":"idle","participants":[]})") << leave;
+    ASSERT_TRUE(host.saw("collab-guest-left", joins)) << leave;
+  }
+  EXPECT_EQ(guest.events.count("collab-session-closed"), 0u);
+  ASSERT_TRUE(host.call("collab_host_stop").ok());
   std::filesystem::remove_all(root);
 }
 
@@ -578,6 +624,43 @@ TEST(CollabCommands, AGuestsSessionEndsWithItsRecord) {
   ASSERT_TRUE(host.saw_connection_end());
   EXPECT_EQ(guest.events.count("collab-session-closed"), 0u);
   EXPECT_EQ(guest.events.count("collab-session-resuming"), 0u);
+}
+
+// While a join is opening, a leave given before the join call leaves it opening and answers as
+// a leave of an ended join does; a leave given after it abandons it.
+TEST(CollabCommands, OnlyALeaveGivenAfterTheJoinAbandonsItWhileOpening) {
+  ListeningHost host;
+  Window guest;
+  auto& state = *guest.app.states().find<CollabState>();
+  const std::string join =
+      R"({"host":"127.0.0.1","port":)" + std::to_string(host.port()) + R"(,"code":"EBB","name":"G"})";
+  for (const char* leave : {"{}", R"({"drain":true})"}) {
+    const std::uint64_t earlier_leave = next_call_arrival();
+    const std::uint64_t join_call = next_call_arrival();
+    const std::uint64_t later_leave = next_call_arrival();
+    // The join reserves the role, then waits for the host to answer its connection.
+    host.hold_new_connections();
+    std::optional<Answer> opening;
+    std::thread joiner([&] { opening = run_here(guest, "collab_join", join, join_call); });
+    ASSERT_TRUE(host.wait_until_stalled()) << leave;
+    auto earlier = run_here(guest, "collab_leave", leave, earlier_leave);
+    EXPECT_EQ(earlier.ok() ? "answered " + earlier.value() : earlier.error(), "You are not in a session.")
+        << leave;
+    {
+      std::lock_guard lock(state.mutex);
+      EXPECT_TRUE(state.role.is<app::CollabRole::Connecting>()) << leave;
+    }
+    EXPECT_EQ(run_here(guest, "collab_leave", leave, later_leave).value(), R"({"pendingOps":[]})") << leave;
+    {
+      std::lock_guard lock(state.mutex);
+      EXPECT_TRUE(state.role.is<app::CollabRole::Idle>()) << leave;
+    }
+    host.upgrade_held();
+    joiner.join();
+    ASSERT_TRUE(opening.has_value());
+    EXPECT_EQ(opening->error(), "The editing session was cancelled.") << leave;
+    EXPECT_EQ(guest.call("collab_status").value(), R"({"role":"idle","participants":[]})") << leave;
+  }
 }
 
 // One session at a time: a second start while one is opening, or any start or join while

@@ -310,5 +310,39 @@ test("a stop that answers after the next share began leaves that share hosting",
     assert.ok(panel.querySelector("#share-stop"));
     assert.equal(panel.querySelector("#share-stop").getAttribute("aria-disabled"), null);
     assert.doesNotMatch(panel.textContent, /Stopping…/);
+    // The refusal is said here, as the panel open when Stop was pressed would have said it.
+    assert.match(panel.textContent, /The relay did not answer\./);
+  });
+
+  // The relay goes away while Stop is on its way: the back end, with nothing left to stop, refuses
+  // the stop when it runs. Said once, as an end by itself, in a panel opened again meanwhile too.
+  await t.test("a share that ends by itself while its stop is on its way", async () => {
+    await idle();
+    const answer = bridge.answers.collab_host_stop;
+    bridge.answers.collab_host_stop = () => new Promise((resolve, reject) =>
+      held.push(() => reject(new Error("You are not hosting a session."))));
+    const first = await share();
+    room.said.length = 0;
+    panel.querySelector("#share-stop").click();
+    await settle();
+    panel.replaceChildren();
+    await mount(panel, { room, currentSection: () => section });
+    bridge.emit("collab-host-stopped", null);
+    await settle();
+    assert.equal(first.closed, true, "the ended share sends nothing more");
+    held.shift()();
+    await settle();
+    bridge.answers.collab_host_stop = answer;
+    assert.equal(panel.querySelector("#share-stop"), null);
+    assert.match(panel.querySelector("#share-ended").textContent, /^Sharing stopped: the connection to your guests was lost\./);
+    assert.doesNotMatch(panel.textContent, /Stopping…|You stopped sharing|not hosting/);
+    assert.deepEqual(room.said, [{ text: "Sharing stopped: the connection to your guests was lost.", kind: "bad" }]);
+    assert.equal(doc.body.dataset.collab, "idle");
+    panel.querySelector("#share-again").click();
+    await settle();
+    assert.equal(stops(), 1);
+    stillHosting(room.liveShare);
+    assert.notEqual(room.liveShare, first);
+    assert.deepEqual(room.said, [{ text: "Sharing stopped: the connection to your guests was lost.", kind: "bad" }]);
   });
 });

@@ -37,13 +37,17 @@ struct HostSession {
   std::shared_ptr<RelayHost> relay;
 };
 
-// The session record of a guest: when it goes, the session's channel ends with it.
+// The session record of a guest: when it goes, the session's channel ends with it. join_arrival,
+// the number of the join call that opened it (app::Call::arrival): a leave given before it was
+// meant for another join.
 struct LiveGuest {
-  explicit LiveGuest(std::shared_ptr<GuestClient> c) : client(std::move(c)) {}
+  LiveGuest(std::shared_ptr<GuestClient> c, std::uint64_t arrival)
+      : client(std::move(c)), join_arrival(arrival) {}
   LiveGuest(const LiveGuest&) = delete;
   LiveGuest& operator=(const LiveGuest&) = delete;
   ~LiveGuest() { client->drop_channel(); }
   std::shared_ptr<GuestClient> client;
+  std::uint64_t join_arrival = 0;
 };
 
 app::Answer failed(const CollabError& error) { return make_error(collab_error_message(error)); }
@@ -81,9 +85,11 @@ std::shared_ptr<HostSession> hosted(const app::CollabRole& role) {
   return std::static_pointer_cast<HostSession>(std::get<app::CollabRole::Host>(role.state).session);
 }
 
-std::shared_ptr<GuestClient> joined_client(const app::CollabRole& role) {
-  return std::static_pointer_cast<LiveGuest>(std::get<app::CollabRole::Guest>(role.state).session)->client;
+std::shared_ptr<LiveGuest> joined(const app::CollabRole& role) {
+  return std::static_pointer_cast<LiveGuest>(std::get<app::CollabRole::Guest>(role.state).session);
 }
+
+std::shared_ptr<GuestClient> joined_client(const app::CollabRole& role) { return joined(role)->client; }
 
 void shut_down_live_host(const std::shared_ptr<HostSession>& host);
 
@@ -372,8 +378,9 @@ app::Answer collab_join(app::Call& call) {
     client->shutdown_guest_client();
     client->join();
   };
-  if (!install_role(state, ticket,
-                    app::CollabRole::Guest{std::make_shared<LiveGuest>(client), leave_and_join}))
+  if (!install_role(
+          state, ticket,
+          app::CollabRole::Guest{std::make_shared<LiveGuest>(client, call.arrival()), leave_and_join}))
     return failed(CollabError::of(CollabErrorKind::Cancelled));
   return write_join_result(client->joined());
 }
@@ -402,8 +409,19 @@ void abandon_join_locked(app::CollabState& state) {
   state.generation += 1;
 }
 
-Done take_guest_role(app::CollabState& state) {
+// Caller holds the role lock. A leave numbered arrival that came before the call of the current
+// join, or of the one still opening (held back in the task queue), was meant for an earlier join.
+bool left_before_this_join_locked(const app::CollabState& state, std::uint64_t arrival) {
+  if (const auto* connecting = std::get_if<app::CollabRole::Connecting>(&state.role.state))
+    return arrival < connecting->arrival;
+  return state.role.is<app::CollabRole::Guest>() && arrival < joined(state.role)->join_arrival;
+}
+
+// A leave meant for an earlier join leaves the current one alone and answers as a leave of an
+// ended join does.
+Done take_guest_role(app::CollabState& state, std::uint64_t arrival) {
   RoleLock lock(state);
+  if (left_before_this_join_locked(state, arrival)) return CollabError::of(CollabErrorKind::NotInSession);
   if (state.role.is<app::CollabRole::Connecting>()) {
     abandon_join_locked(state);
     return std::monostate{};
@@ -432,8 +450,9 @@ app::Answer pending_ops_answer(json::Array pending) {
 app::Answer collab_leave(app::Call& call) {
   bool drain = call.optional_arg<bool>("drain").value_or(false);
   auto& state = call.state<app::CollabState>("state");
+  const std::uint64_t arrival = call.arrival();
   auto leave_now = [&] {
-    auto taken = take_guest_role(state);
+    auto taken = take_guest_role(state, arrival);
     if (auto* e = std::get_if<CollabError>(&taken)) return failed(*e);
     return pending_ops_answer({});
   };
@@ -442,6 +461,8 @@ app::Answer collab_leave(app::Call& call) {
   bool connecting = false;
   {
     RoleLock lock(state);
+    if (left_before_this_join_locked(state, arrival))
+      return failed(CollabError::of(CollabErrorKind::NotInSession));
     connecting = state.role.is<app::CollabRole::Connecting>();
     if (!connecting) {
       if (!state.role.is<app::CollabRole::Guest>())

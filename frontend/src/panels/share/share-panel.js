@@ -21,6 +21,9 @@ let live = null;
 let pending = null;
 let listening = false;
 let redraw = () => {};
+// The status line of the panel drawn now: what an answer has to say goes to the panel open when it
+// comes, not only to the one that asked (closed and opened again meanwhile).
+let sayHere = () => {};
 
 function tellPage() {
   const body = document.body.dataset;
@@ -70,12 +73,22 @@ function listen() {
   sorvel.listen("collab-host-stopped", () => {
     // The session ended before its start answered: the answer, an invitation or not, is no live share.
     if (!live && pending) pending.stopped = true;
-    // A stop of the author's own says so itself once it returns.
-    if (!live || live.stopping) return;
-    const room = live.room;
-    end(kEndedByItself, true);
-    room.status?.(kEndedByItselfShort, "bad");  // said in the window too, with the panel closed
+    if (!live) return;
+    // A stop of the author's own says so itself once it returns. Whoever ended it, the share is
+    // over: it sends nothing more. Its stop then tells whether it ended by itself meanwhile.
+    if (live.stopping) {
+      live.endedMeanwhile = true;
+      live.hub.close();
+      return;
+    }
+    endByItself();
   });
+}
+
+function endByItself() {
+  const room = live.room;
+  end(kEndedByItself, true);
+  room.status?.(kEndedByItselfShort, "bad");  // said in the window too, with the panel closed
 }
 
 const kEndedByItself = "Sharing stopped: the connection to your guests was lost. Your book is safe on this "
@@ -135,7 +148,8 @@ async function start(room, section, { name, relay, token, code }) {
     room.status?.(kEndedByItselfShort, "bad");
     return;
   }
-  live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false, stopAsked: false };
+  live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false, stopAsked: false,
+    endedMeanwhile: false };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
   hub.onNotReaching = (to) => {
@@ -179,6 +193,7 @@ export async function mount(container, context) {
   redraw = () => {
     if (container.isConnected) draw();
   };
+  sayHere = say;
 
   function drawStart() {
     const section = context.currentSection();
@@ -252,11 +267,16 @@ export async function mount(container, context) {
         return;
       }
       if (stopped) {
-        say("", "info");
+        sayHere("", "info");
         return end("You stopped sharing. Your guests were told.");
       }
+      // Refused after the share ended by itself: the back end had nothing left to stop.
+      if (mine.endedMeanwhile) {
+        sayHere("", "info");
+        return endByItself();
+      }
       mine.stopping = mine.stopAsked = false;
-      say(refusalWords(error), "bad");
+      sayHere(refusalWords(error), "bad");
       changed();
     });
     const where = inv.transport === "relay"

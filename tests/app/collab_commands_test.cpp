@@ -179,17 +179,24 @@ Answer run_here(Window& w, const std::string& name, std::string args = "{}",
 class HeldTaskThreads {
  public:
   explicit HeldTaskThreads(Window& w) {
-    for (int i = 0; i < 2; ++i)
-      EXPECT_TRUE(w.app.runtime().spawn([this] {
+    int spawned = 0;
+    for (int i = 0; i < 2; ++i) {
+      const bool taken = w.app.runtime().spawn([this] {
         std::unique_lock lock(mutex_);
         ++busy_;
         changed_.notify_all();
         changed_.wait(lock, [&] { return released_; });
         --busy_;
         changed_.notify_all();
-      }));
+      });
+      if (taken)
+        ++spawned;
+      else
+        ADD_FAILURE() << "the task pool took no task";
+    }
+    // Wait only for the threads actually taken: a refused task must fail the test, not hang it.
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return busy_ == 2; });
+    changed_.wait(lock, [&] { return busy_ == spawned; });
   }
   // Let go at the latest when the test ends, a failed one included; the threads are out before.
   ~HeldTaskThreads() {

@@ -318,9 +318,19 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
   const technical = el("details", { class: "more technical" }, el("summary", {}, "Show technical details"));
   let current = record;
   const controls = [];
+  // The field a key is about to change, with its text and selection (beforeinput comes before the
+  // key's change): a change turned down puts the selection back where the key found it, which the
+  // kept text alone cannot tell (a Backspace taken back from "Gran" to "Grain" stood after the i).
+  let keyed = null;
+  form.addEventListener("beforeinput", ({ target }) => {
+    keyed = typeof target.selectionStart === "number" ? { field: target, value: target.value,
+      start: target.selectionStart, end: target.selectionEnd, direction: target.selectionDirection } : null;
+  });
   for (const field of fields) {
     let node = null;
     const set = (value, redraw = false) => {
+      const key = keyed;
+      keyed = null;
       const next = { ...current };
       if (value === undefined) delete next[field.key];
       else next[field.key] = value;
@@ -330,6 +340,9 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
       if (onChange(next, redraw) !== false) return true;
       current = kept;
       node?.refresh?.(current[field.key]);
+      if (key && key.field.value === key.value && key.field.ownerDocument.activeElement === key.field) {
+        key.field.setSelectionRange(key.start, key.end, key.direction);
+      }
       return false;
     };
     node = control(field, record[field.key], set, context);

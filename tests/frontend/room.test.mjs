@@ -1210,6 +1210,14 @@ function typingPage(t) {
     createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
   Object.defineProperty(page.document, "activeElement", { get: () => (active?.isConnected ? active : page.document.body) });
   Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect, focus() { active = this; } });
+  // As in a browser, an element taken out of the page loses the keyboard, even when it is put
+  // back elsewhere at once (a card the view moves).
+  const { remove } = page.Element.prototype;
+  page.Element.prototype.remove = function () {
+    if (this.isConnected && this.contains(active)) active = null;
+    return remove.call(this);
+  };
+  t.after(() => { page.Element.prototype.remove = remove; });
   for (const Field of [page.HTMLTextAreaElement, page.HTMLInputElement].filter((f) => !f.prototype.setSelectionRange)) {
     const value = Object.getOwnPropertyDescriptor(Field.prototype, "value") ?? { get() { return this.getAttribute("value") ?? ""; }, set(v) { this.setAttribute("value", v); } };
     Object.defineProperty(Field.prototype, "value", { configurable: true, get: value.get, set(v) {
@@ -1358,6 +1366,12 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
     ["moved to the end by a guest", [P([]), E("Grain"), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], 0,
       [(view) => { const pos = at(view, "e"), node = view.state.doc.nodeAt(pos); const tr = view.state.tr.delete(pos, pos + node.nodeSize); view.dispatch(tr.insert(tr.doc.content.size, node)); }],
       ["Grain!?"], 0],
+    ["moved down by a guest who put words before the author's", [P([]), E("Grain"), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], 0,
+      [(view) => {
+        const pos = at(view, "e"), node = view.state.doc.nodeAt(pos), block = { ...node.attrs.block, runs: [{ text: "Old Grain!" }] };
+        const tr = view.state.tr.delete(pos, pos + node.nodeSize);
+        view.dispatch(tr.insert(tr.doc.content.size, node.type.create({ block })));
+      }], ["Old Grain!?"], 0],
   ];
   const seen = {}, wanted = {};
   for (const [name, blocks, typed, steps, want, shownAt] of rows) {

@@ -41,9 +41,18 @@ function numberValue(text, integer) {
   return n;
 }
 
+// Where a place `i` in `old` stands once it reads `text`, by the text around it: before a change
+// it stays, after it it moves with the text, within it it goes to its end.
+export function followText(old, text) {
+  let head = 0;
+  while (head < old.length && head < text.length && old[head] === text[head]) head++;
+  let tail = 0;
+  while (tail < old.length - head && tail < text.length - head && old[old.length - 1 - tail] === text[text.length - 1 - tail]) tail++;
+  return (i) => (i <= head ? i : i >= old.length - tail ? i + text.length - old.length : text.length - tail);
+}
+
 // Shows `text` in a text field. The field with the keyboard keeps its caret and selection by the
-// text around them: before a change they stay, after it they move with the text, within it they
-// go to its end.
+// text around them (followText).
 function showText(input, text) {
   const old = input.value;
   if (old === text) return;
@@ -51,11 +60,7 @@ function showText(input, text) {
   const { selectionStart: start, selectionEnd: end, selectionDirection: direction } = input;
   input.value = text;
   if (!focused) return;
-  let head = 0;
-  while (head < old.length && head < text.length && old[head] === text[head]) head++;
-  let tail = 0;
-  while (tail < old.length - head && tail < text.length - head && old[old.length - 1 - tail] === text[text.length - 1 - tail]) tail++;
-  const at = (i) => (i <= head ? i : i >= old.length - tail ? i + text.length - old.length : text.length - tail);
+  const at = followText(old, text);
   input.setSelectionRange(at(start), at(end), direction);
 }
 

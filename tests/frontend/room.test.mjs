@@ -3595,3 +3595,23 @@ test("a key turned down in a card's field leaves its caret where it stood for th
   }
   assert.deepEqual(got, want);
 });
+
+test("a key that changed nothing leaves no caret behind for a later change turned down", async (t) => {
+  const { page, type, press } = typingPage(t);
+  let takes = true;
+  const block = { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }], source: "Annals" };
+  const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([block])), { onChange() {}, takes: () => takes });
+  t.after(() => view.destroy());
+  const field = view.dom.querySelector(".card [data-key=runs] textarea");
+  field.focus();
+  field.setSelectionRange(0, 0);
+  takes = false;
+  // Backspace at the start: the browser tells of the key and changes nothing, so no input follows.
+  field.dispatchEvent(new page.Event("beforeinput", { bubbles: true }));
+  await new Promise((done) => setTimeout(done, 0));
+  field.setSelectionRange(3, 3);
+  type("Y");
+  takes = true;
+  press("X");
+  assert.equal(field.value, "GraXin");
+});

@@ -326,11 +326,16 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
   // The field a key is about to change, with its text and selection (beforeinput comes before the
   // key's change): a change turned down puts the selection back where the key found it, which the
   // kept text alone cannot tell (a Backspace taken back from "Gran" to "Grain" stood after the i).
+  // It holds for that key alone: a key that changes nothing (Backspace at the start) has no input
+  // after it, and a later change made without a beforeinput must not take its selection.
   let keyed = null;
   form.addEventListener("beforeinput", ({ target }) => {
-    keyed = typeof target.selectionStart === "number" ? { field: target, value: target.value,
+    const key = typeof target.selectionStart === "number" ? { field: target, value: target.value,
       start: target.selectionStart, end: target.selectionEnd, direction: target.selectionDirection } : null;
+    keyed = key;
+    if (key) setTimeout(() => { if (keyed === key) keyed = null; }, 0);
   });
+  form.addEventListener("input", () => { keyed = null; });
   for (const field of fields) {
     let node = null;
     const set = (value, redraw = false) => {

@@ -1210,6 +1210,14 @@ function typingPage(t) {
     createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
   Object.defineProperty(page.document, "activeElement", { get: () => (active?.isConnected ? active : page.document.body) });
   Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect, focus() { active = this; } });
+  // As in a browser, an element taken out of the page loses the keyboard, even when it is put
+  // back elsewhere at once (a card the view moves).
+  const { remove } = page.Element.prototype;
+  page.Element.prototype.remove = function () {
+    if (this.isConnected && this.contains(active)) active = null;
+    return remove.call(this);
+  };
+  t.after(() => { page.Element.prototype.remove = remove; });
   for (const Field of [page.HTMLTextAreaElement, page.HTMLInputElement].filter((f) => !f.prototype.setSelectionRange)) {
     const value = Object.getOwnPropertyDescriptor(Field.prototype, "value") ?? { get() { return this.getAttribute("value") ?? ""; }, set(v) { this.setAttribute("value", v); } };
     Object.defineProperty(Field.prototype, "value", { configurable: true, get: value.get, set(v) {
@@ -1229,7 +1237,19 @@ function typingPage(t) {
     field.dispatchEvent(new page.Event("input"));
     return true;
   };
-  return { page, type };
+  // A key pressed as a browser takes it: Backspace, Delete or a letter over the selection, told
+  // first (beforeinput, while the field still holds its text and caret) and then done.
+  const press = (key) => {
+    const field = page.document.activeElement;
+    const { value, selectionStart: from, selectionEnd: to } = field;
+    const [start, end, put] = from !== to ? [from, to, key.length === 1 ? key : ""]
+      : key === "Backspace" ? [Math.max(0, from - 1), from, ""] : key === "Delete" ? [from, Math.min(value.length, from + 1), ""] : [from, from, key];
+    field.dispatchEvent(new page.Event("beforeinput", { bubbles: true }));
+    field.value = value.slice(0, start) + put + value.slice(end);
+    field.setSelectionRange(start + put.length, start + put.length);
+    field.dispatchEvent(new page.Event("input", { bubbles: true }));
+  };
+  return { page, type, press };
 }
 
 test("letters typed in a card's field are all kept, and the keyboard with them, while the record changes under them", (t) => {
@@ -1346,6 +1366,12 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
     ["moved to the end by a guest", [P([]), E("Grain"), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], 0,
       [(view) => { const pos = at(view, "e"), node = view.state.doc.nodeAt(pos); const tr = view.state.tr.delete(pos, pos + node.nodeSize); view.dispatch(tr.insert(tr.doc.content.size, node)); }],
       ["Grain!?"], 0],
+    ["moved down by a guest who put words before the author's", [P([]), E("Grain"), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], 0,
+      [(view) => {
+        const pos = at(view, "e"), node = view.state.doc.nodeAt(pos), block = { ...node.attrs.block, runs: [{ text: "Old Grain!" }] };
+        const tr = view.state.tr.delete(pos, pos + node.nodeSize);
+        view.dispatch(tr.insert(tr.doc.content.size, node.type.create({ block })));
+      }], ["Old Grain!?"], 0],
   ];
   const seen = {}, wanted = {};
   for (const [name, blocks, typed, steps, want, shownAt] of rows) {
@@ -3529,4 +3555,63 @@ test("a card's field typed into while the book takes no edits shows the kept rec
   assert.deepEqual([words() === typedInto, words().value, blocksFromDoc(view.state.doc)[1].content.map((r) => r.text).join(""), said],
     [true, "Dues.", "Dues.", ["not kept"]]);
   view.destroy();
+});
+
+// A key turned down while the book takes no edits for a moment (a panel writing, the book closing)
+// leaves the field's caret and selection where they stood before it, so the letter typed once
+// edits are taken again goes there: the kept text alone cannot tell which of two like letters a
+// key took ("Grass" from "Gras").
+test("a key turned down in a card's field leaves its caret where it stood for the next letter", (t) => {
+  const { page, press } = typingPage(t);
+  const rows = [
+    ["Backspace in the middle", "runs", "Grain", [3, 3], "Backspace"],
+    ["Backspace at the end", "runs", "Grain", [5, 5], "Backspace"],
+    ["Backspace over a selection", "runs", "Grain", [1, 4], "Backspace"],
+    ["Backspace at the start", "runs", "Grain", [0, 0], "Backspace"],
+    ["Delete before a like letter", "runs", "Grass", [3, 3], "Delete"],
+    ["Delete over a selection", "runs", "Grain", [0, 2], "Delete"],
+    ["a letter like the one after it", "runs", "Grass", [3, 3], "s"],
+    ["a letter over a selection", "runs", "Grain", [2, 5], "o"],
+    ["Backspace in the source's field", "source", "Annals", [4, 4], "Backspace"],
+  ];
+  const got = {}, want = {};
+  for (const [name, key, text, [from, to], pressed] of rows) {
+    let takes = true;
+    const block = { kind: "Epigraph", id: "e", runs: [{ text: key === "runs" ? text : "Grain" }], source: key === "source" ? text : "Annals" };
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([block])), { onChange() {}, takes: () => takes });
+    const field = view.dom.querySelector(`.card [data-key=${key}] ${key === "runs" ? "textarea" : "input"}`);
+    field.focus();
+    field.setSelectionRange(from, to);
+    takes = false;
+    press(pressed);
+    takes = true;
+    press("X");
+    const kept = view.state.doc.nodeAt(0).attrs.block;
+    got[name] = { shown: field.value, kept: key === "runs" ? kept.runs.map((r) => r.text).join("") : kept.source, keyboard: page.document.activeElement === field };
+    const typed = text.slice(0, from) + "X" + text.slice(to);
+    want[name] = { shown: typed, kept: typed, keyboard: true };
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+  assert.deepEqual(got, want);
+});
+
+test("a key that changed nothing leaves no caret behind for a later change turned down", async (t) => {
+  const { page, type, press } = typingPage(t);
+  let takes = true;
+  const block = { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }], source: "Annals" };
+  const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([block])), { onChange() {}, takes: () => takes });
+  t.after(() => view.destroy());
+  const field = view.dom.querySelector(".card [data-key=runs] textarea");
+  field.focus();
+  field.setSelectionRange(0, 0);
+  takes = false;
+  // Backspace at the start: the browser tells of the key and changes nothing, so no input follows.
+  field.dispatchEvent(new page.Event("beforeinput", { bubbles: true }));
+  await new Promise((done) => setTimeout(done, 0));
+  field.setSelectionRange(3, 3);
+  type("Y");
+  takes = true;
+  press("X");
+  assert.equal(field.value, "GraXin");
 });

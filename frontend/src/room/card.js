@@ -1,7 +1,7 @@
 // A story block shown as a card in the chapter: its kind, and its fields in a form. A change
 // in the form replaces the block in the document (one undoable step per change).
 import { blockKinds, kindLabel } from "./editor/blocks.js";
-import { buildForm, el } from "./form.js";
+import { buildForm, el, followText } from "./form.js";
 import { removeCard } from "./marks/note_numbers.js";
 import { calledOf, printedOf } from "./marks/note_signs.js";
 
@@ -116,6 +116,24 @@ export class CardView {
   // The form's own keys and clicks stay in the form.
   stopEvent(event) { return event.target !== this.dom && !event.target.closest?.(".card-head") ; }
   ignoreMutation() { return true; }
+}
+
+// The field of a card that has the keyboard before the view draws a step, and what gives it back
+// after: a card a guest moved keeps its element, which the view takes out and puts back elsewhere,
+// and a browser takes the keyboard from an element taken out: the next letters were lost. The
+// field gets it back with its caret and selection, which follow what the step changed in its text
+// as the form's own do.
+export function heldKeyboard(view) {
+  const page = view.dom?.ownerDocument, field = page?.activeElement;
+  if (!field || !view.dom.contains(field) || !field.closest?.(".card") || typeof field.selectionStart !== "number") return () => {};
+  const { value, selectionStart: start, selectionEnd: end, selectionDirection: direction } = field;
+  return () => {
+    // Kept, gone with its card, or the keyboard given elsewhere meanwhile: nothing to give back.
+    if (page.activeElement === field || !view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body)) return;
+    field.focus({ preventScroll: true });
+    const at = followText(value, field.value);
+    field.setSelectionRange(at(start), at(end), direction);
+  };
 }
 
 // The card of the view whose form has the keyboard, when it draws `block` (by its id and kind).

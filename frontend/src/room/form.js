@@ -41,9 +41,18 @@ function numberValue(text, integer) {
   return n;
 }
 
+// Where a place `i` in `old` stands once it reads `text`, by the text around it: before a change
+// it stays, after it it moves with the text, within it it goes to its end.
+export function followText(old, text) {
+  let head = 0;
+  while (head < old.length && head < text.length && old[head] === text[head]) head++;
+  let tail = 0;
+  while (tail < old.length - head && tail < text.length - head && old[old.length - 1 - tail] === text[text.length - 1 - tail]) tail++;
+  return (i) => (i <= head ? i : i >= old.length - tail ? i + text.length - old.length : text.length - tail);
+}
+
 // Shows `text` in a text field. The field with the keyboard keeps its caret and selection by the
-// text around them: before a change they stay, after it they move with the text, within it they
-// go to its end.
+// text around them (followText).
 function showText(input, text) {
   const old = input.value;
   if (old === text) return;
@@ -51,11 +60,7 @@ function showText(input, text) {
   const { selectionStart: start, selectionEnd: end, selectionDirection: direction } = input;
   input.value = text;
   if (!focused) return;
-  let head = 0;
-  while (head < old.length && head < text.length && old[head] === text[head]) head++;
-  let tail = 0;
-  while (tail < old.length - head && tail < text.length - head && old[old.length - 1 - tail] === text[text.length - 1 - tail]) tail++;
-  const at = (i) => (i <= head ? i : i >= old.length - tail ? i + text.length - old.length : text.length - tail);
+  const at = followText(old, text);
   input.setSelectionRange(at(start), at(end), direction);
 }
 
@@ -318,9 +323,24 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
   const technical = el("details", { class: "more technical" }, el("summary", {}, "Show technical details"));
   let current = record;
   const controls = [];
+  // The field a key is about to change, with its text and selection (beforeinput comes before the
+  // key's change): a change turned down puts the selection back where the key found it, which the
+  // kept text alone cannot tell (a Backspace taken back from "Gran" to "Grain" stood after the i).
+  // It holds for that key alone: a key that changes nothing (Backspace at the start) has no input
+  // after it, and a later change made without a beforeinput must not take its selection.
+  let keyed = null;
+  form.addEventListener("beforeinput", ({ target }) => {
+    const key = typeof target.selectionStart === "number" ? { field: target, value: target.value,
+      start: target.selectionStart, end: target.selectionEnd, direction: target.selectionDirection } : null;
+    keyed = key;
+    if (key) setTimeout(() => { if (keyed === key) keyed = null; }, 0);
+  });
+  form.addEventListener("input", () => { keyed = null; });
   for (const field of fields) {
     let node = null;
     const set = (value, redraw = false) => {
+      const key = keyed;
+      keyed = null;
       const next = { ...current };
       if (value === undefined) delete next[field.key];
       else next[field.key] = value;
@@ -330,6 +350,9 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
       if (onChange(next, redraw) !== false) return true;
       current = kept;
       node?.refresh?.(current[field.key]);
+      if (key && key.field.value === key.value && key.field.ownerDocument.activeElement === key.field) {
+        key.field.setSelectionRange(key.start, key.end, key.direction);
+      }
       return false;
     };
     node = control(field, record[field.key], set, context);

@@ -8,7 +8,7 @@ import { keymap } from "prosemirror-keymap";
 import { baseKeymap, setBlockType, toggleMark } from "prosemirror-commands";
 import { schema } from "./schema.js";
 import { windowMeta } from "../chapter_window.js";
-import { CardView } from "../card.js";
+import { CardView, heldKeyboard } from "../card.js";
 import { findPlugin } from "../find/find.js";
 import { spellingPlugin } from "../spelling/spelling.js";
 import { commentMarksPlugin } from "../editorial/comment_marks.js";
@@ -178,7 +178,9 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
       if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);
       // `transactions`: `tr` and those the plugins added to it (a note's card taken with its call).
       const { state: next, transactions } = view.state.applyTransaction(tr);
+      const giveBack = heldKeyboard(view);
       view.updateState(next);
+      giveBack();
       onChange(next, tr, transactions);
       view.dispatchMs = (view.dispatchMs || 0) + performance.now() - began;  // read by the benchmark
     },

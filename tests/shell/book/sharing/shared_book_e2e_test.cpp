@@ -193,3 +193,103 @@ TEST_F(SharedBook, TheHostTypesOnInACardWhoseCallTheGuestRenumbers) {
   EXPECT_NE(saved.find("indeed and salt oil and wine\""), std::string::npos) << saved;
   EXPECT_EQ(saved.find("\"1,"), std::string::npos) << saved;
 }
+
+// The host types in an epigraph's card while the guest drags that card to the chapter's end: the
+// card the host sees moves under the keyboard, which stays in its field with the caret where it
+// was, and every letter typed on goes into it.
+TEST_F(SharedBook, TheHostTypesOnInACardTheGuestMovesToTheEnd) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Salt Roads\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book_json = book / "book.json";
+  std::string stored = slurp(book_json);
+  const std::string none = "\"sections\": []";
+  ASSERT_NE(stored.find(none), std::string::npos);
+  stored.replace(stored.find(none), none.size(),
+                 R"("sections": [{"kind": "chapter", "id": "c1", "title": "The Tolls", "nodes": [
+    {"kind": "paragraph", "id": "p1", "runs": [{"text": "Toll on the bridge."}]},
+    {"kind": "Epigraph", "id": "e1", "runs": [{"text": "Grain"}]},
+    {"kind": "paragraph", "id": "p2", "runs": [{"text": "The road ends at the quay, where the boats wait."}]}]}])");
+  std::ofstream(book_json, std::ios::trunc) << stored;
+  open(book, "Salt Roads");
+  ASSERT_TRUE(focus_text());
+
+  keys("ctrl+alt+v");
+  ASSERT_TRUE(wait_page("panel", "Share this book"));
+  ASSERT_TRUE(focus_on("share-name"));
+  keys("ctrl+a");
+  type("Hana");
+  ASSERT_TRUE(focus_on("share-code"));
+  type("salt2roads");
+  ASSERT_TRUE(focus_on("share-start"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("collab", "hosting")) << slurp(dir_ / "window.log");
+  const std::string port = page_value("collabPort");
+  ASSERT_FALSE(port.empty());
+  keys("Escape");
+  wait_page_change("panel", "Share this book");
+
+  as_guest([&] {
+    start_on_shelf();
+    ASSERT_TRUE(focus_on("join-shared"));
+    keys("Return");
+    ASSERT_TRUE(wait_page("joined", "form"));
+    ASSERT_TRUE(focus_on("join-address"));
+    type("127.0.0.1:" + port);
+    ASSERT_TRUE(focus_on("join-code"));
+    type("SALT2ROADS");
+    ASSERT_TRUE(focus_on("join-name"));
+    type("Ines");
+    ASSERT_TRUE(focus_on("join-start"));
+    keys("Return");
+    ASSERT_TRUE(wait_page("joined", "editing")) << slurp(dir_ / "window.log");
+  });
+  ASSERT_TRUE(wait_page("collabGuests", "1"));
+
+  const std::string words = "document.querySelector('.card[data-kind=Epigraph] textarea')";
+  const auto shown = [&] { return ask_page("(" + words + ")?.value ?? ''"); };
+  const auto typing_there = [&] {
+    return ask_page("document.activeElement === " + words + " ? 'yes' : 'no'");
+  };
+  // The chapter's blocks in order, a card by its kind.
+  const auto order = [&] {
+    return ask_page(
+        "[...document.querySelector('.chapter-text').children].map((e) => e.dataset.kind"
+        " ?? e.textContent.slice(0, 4)).join('|')");
+  };
+  ASSERT_TRUE(click_still(words));
+  keys("ctrl+End");
+  type(" and");
+  for (int i = 0; i < 100 && shown() != "Grain and"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(shown(), "Grain and");
+  keys("Left Left Left Left");  // the caret before " and", where the host goes on typing
+
+  // The guest drags its copy of the card onto the end of the chapter's last paragraph.
+  as_guest([&] {
+    const Box card = still_box("document.querySelector('.shared-chapter .card')");
+    const Box last = still_box("document.querySelector('.shared-chapter .chapter-text > p:last-child')");
+    ASSERT_GT(card.right, card.left);
+    ASSERT_GT(last.right, last.left);
+    const std::string window = run(environment() + "xdotool search --onlyvisible --name 'Sorvel' | head -1");
+    ASSERT_FALSE(window.empty());
+    const std::string w = " --window " + window.substr(0, window.find('\n'));
+    const auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
+    // Pressed, moved a little to start the drag, then in steps onto the target, and released.
+    run(environment() + "xdotool mousemove" + w + at(card.x(0.5), card.y(0.5)) +
+        " sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 0 6 sleep 0.2 mousemove" + w +
+        at(last.x(0.9), last.y(0.8) - 8) + " sleep 0.3 mousemove" + w + at(last.x(0.9), last.y(0.8)) +
+        " sleep 0.5 mouseup 1");
+  });
+  for (int i = 0; i < 200 && order() != "Toll|The |Epigraph"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(order(), "Toll|The |Epigraph") << "the guest's drag did not move the card";
+  EXPECT_EQ(typing_there(), "yes");
+  type(" salt");
+  for (int i = 0; i < 100 && shown() != "Grain salt and"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown(), "Grain salt and");
+  EXPECT_EQ(typing_there(), "yes");
+  shot("shared-book-card-moved-typed-on.png");
+  save_and_wait(book_json);
+  const std::string saved = slurp(book_json);
+  EXPECT_NE(saved.find("\"Grain salt and\""), std::string::npos) << saved;
+  EXPECT_LT(saved.find("The road ends"), saved.find("Grain salt and")) << saved;
+}

@@ -362,15 +362,16 @@ std::optional<model::ContentNode> reread_conversation(
   }
   if (expected != written(book)) return std::nullopt;
   // A message is read in the shape of one of the book's, with or without a reply, with or
-  // without its time line, its date or reactions perhaps taken away.
+  // without its time line, its date or reactions perhaps taken away, reactions perhaps put on it.
   std::vector<unsigned> shapes;
   for (const unsigned shape : book_shapes)
     for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
       for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
-        if (const unsigned s = (shape ^ toggled) & ~taken;
-            (s & (1u << kSender)) && (s & (1u << kText)) &&
-            std::find(shapes.begin(), shapes.end(), s) == shapes.end())
-          shapes.push_back(s);
+        for (const unsigned put : {0u, 1u << kReactions})
+          if (const unsigned s = ((shape ^ toggled) & ~taken) | put;
+              (s & (1u << kSender)) && (s & (1u << kText)) &&
+              std::find(shapes.begin(), shapes.end(), s) == shapes.end())
+            shapes.push_back(s);
   // A new message is read in a shape of the book's messages without a reply, its time line, date
   // or reactions perhaps left out: a reply line read on it would be its text, and its text the line
   // after it; the next message's date read as its reactions. A replied message moved shows the
@@ -516,13 +517,15 @@ std::optional<model::ContentNode> reread_conversation(
   for (const auto line : lines)
     for (auto* unshown_lines : {&dates_unshown, &reactions_unshown})
       if (const auto found = unshown_lines->find(line); found != unshown_lines->end()) --found->second;
+  // A message between the first and the last whose text no line keeps may be removed; the first or
+  // the last so lost may be the stretch of the copy ending short of it.
   std::vector<bool> text_shown(book.size());
   for (std::size_t b = 0; b < book.size(); ++b) {
     const auto& text = book_lines[b][kText];
     if (!text) return std::nullopt;
     text_shown[b] = unshown[*text] <= 0;
-    if (!text_shown[b] && std::none_of(lines.begin(), lines.end(),
-                                       [&](std::string_view line) { return keeps_most_of(*text, line); }))
+    if ((b == 0 || b + 1 == book.size()) && !text_shown[b] &&
+        std::none_of(lines.begin(), lines.end(), [&](std::string_view line) { return keeps_most_of(*text, line); }))
       return std::nullopt;
   }
   // A reply typed in may repeat another message's text ("Bring the map." put as the first message's
@@ -768,9 +771,15 @@ std::optional<model::ContentNode> reread_conversation(
       set(message.reactions, read.lines[kReactions]);
       out.messages.push_back(std::move(message));
     }
-    // A message taken away is left to the block's other readings: a stretch of the copy holding only
-    // part of the conversation would read as the rest taken away.
-    if (std::find(matched.begin(), matched.end(), false) != matched.end()) return std::nullopt;
+    // A message taken away between two the copy shows, none new read, is removed; any other is left
+    // to the block's other readings: a stretch of the copy holding only part of the conversation
+    // would read as the rest taken away, and one taken away with a new one read is likelier that
+    // message with its sender edited.
+    const bool some_added = std::any_of(path.begin(), path.end(),
+                                        [](const auto& step) { return step.first->kind == Step::added; });
+    if (!matched.front() || !matched.back() ||
+        (some_added && std::find(matched.begin(), matched.end(), false) != matched.end()))
+      return std::nullopt;
     model::ContentNode node{std::move(out)};
     if (!writes_copy(node)) return std::nullopt;
     return node;

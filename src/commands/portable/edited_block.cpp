@@ -361,13 +361,44 @@ std::optional<model::ContentNode> reread_conversation(
     book_lines.push_back(std::move(*lines));
   }
   if (expected != written(book)) return std::nullopt;
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0;;) {
+    const auto next = copy.find(between, at);
+    lines.push_back(copy.substr(at, next == std::string_view::npos ? next : next - at));
+    if (next == std::string_view::npos) break;
+    at = next + between.size();
+  }
+  if (lines.size() > 8 * book.size() + 64) return std::nullopt;
+  // Whether a line reads as reactions: emoji, each perhaps with a count ("👍 2", "❤️ 5", "+1", "x2").
+  auto reactions_form = [](std::string_view line) {
+    bool emoji = false, any = false;
+    for (std::size_t at = 0; at < line.size();) {
+      const auto end = std::min(line.find(' ', at), line.size());
+      const auto word = line.substr(at, end - at);
+      at = end + 1;
+      if (word.empty()) continue;
+      any = true;
+      if (emoji_word(word)) {
+        emoji = true;
+        continue;
+      }
+      const bool marked = word.size() > 1 && (word[0] == '+' || word[0] == 'x' || word[0] == 'X');
+      if (!std::all_of(word.begin() + (marked ? 1 : 0), word.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return false;
+      emoji = emoji || marked;
+    }
+    return any && emoji;
+  };
   // A message is read in the shape of one of the book's, with or without a reply, with or
-  // without its time line, its date or reactions perhaps taken away, reactions perhaps put on it.
+  // without its time line, its date or reactions perhaps taken away, reactions perhaps put on it
+  // (when a line reads as reactions: an ordinary chat is not read in shapes it cannot show).
+  const bool reactions_shown = std::any_of(lines.begin(), lines.end(), reactions_form);
   std::vector<unsigned> shapes;
   for (const unsigned shape : book_shapes)
     for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
       for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
-        for (const unsigned put : {0u, 1u << kReactions})
+        for (const unsigned put : {0u, reactions_shown ? 1u << kReactions : 0u})
           if (const unsigned s = ((shape ^ toggled) & ~taken) | put;
               (s & (1u << kSender)) && (s & (1u << kText)) &&
               std::find(shapes.begin(), shapes.end(), s) == shapes.end())
@@ -382,14 +413,6 @@ std::optional<model::ContentNode> reread_conversation(
       for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
         if (!(shapes[s] & (1u << kReply)) && book_shapes.contains(shapes[s] | toggled | taken))
           new_shape[s] = true;
-  std::vector<std::string_view> lines;
-  for (std::size_t at = 0;;) {
-    const auto next = copy.find(between, at);
-    lines.push_back(copy.substr(at, next == std::string_view::npos ? next : next - at));
-    if (next == std::string_view::npos) break;
-    at = next + between.size();
-  }
-  if (lines.size() > 8 * book.size() + 64) return std::nullopt;
   // The copy differing from the book only in one message's text line, kept for the most part, is
   // that message edited: read so at once when it writes the copy, with no alignment.
   {
@@ -433,27 +456,6 @@ std::optional<model::ContentNode> reread_conversation(
     };
     return colon != std::string_view::npos && colon >= 1 && colon <= 2 && digit(0) && digit(colon - 1) &&
            digit(colon + 1) && digit(colon + 2);
-  };
-  // Whether a line reads as reactions: emoji, each perhaps with a count ("👍 2", "❤️ 5", "+1", "x2").
-  auto reactions_form = [](std::string_view line) {
-    bool emoji = false, any = false;
-    for (std::size_t at = 0; at < line.size();) {
-      const auto end = std::min(line.find(' ', at), line.size());
-      const auto word = line.substr(at, end - at);
-      at = end + 1;
-      if (word.empty()) continue;
-      any = true;
-      if (emoji_word(word)) {
-        emoji = true;
-        continue;
-      }
-      const bool marked = word.size() > 1 && (word[0] == '+' || word[0] == 'x' || word[0] == 'X');
-      if (!std::all_of(word.begin() + (marked ? 1 : 0), word.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-        return false;
-      emoji = emoji || marked;
-    }
-    return any && emoji;
   };
   auto same_but_case = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -525,7 +527,8 @@ std::optional<model::ContentNode> reread_conversation(
     if (!text) return std::nullopt;
     text_shown[b] = unshown[*text] <= 0;
     if ((b == 0 || b + 1 == book.size()) && !text_shown[b] &&
-        std::none_of(lines.begin(), lines.end(), [&](std::string_view line) { return keeps_most_of(*text, line); }))
+        std::none_of(lines.begin(), lines.end(),
+                     [&](std::string_view line) { return keeps_most_of(*text, line); }))
       return std::nullopt;
   }
   // A reply typed in may repeat another message's text ("Bring the map." put as the first message's

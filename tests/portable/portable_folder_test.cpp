@@ -2882,6 +2882,35 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy = dated;
     copy[0].reply = "Ada";
     rows.push_back({"its own sender's name put as a reply on the dated first message", dated, copy});
+    // The same reply with a later message removed: that message alone is gone.
+    copy = book;
+    copy[0].reply = "Ben";
+    copy.erase(copy.begin() + 3);
+    rows.push_back(
+        {"a reply naming the other sender put on the first message, a later message removed", book, copy});
+    // The conversation opening the chapter, a paragraph typed before it: that paragraph, and the reply
+    // the first message's.
+    for (const std::string reply : {std::string("Yesterday's words."), line(3)}) {
+      copy = book;
+      copy[0].reply = reply;
+      Row opening{"a paragraph typed before a conversation opening the chapter, a reply on its first message",
+                  book, copy};
+      opening.opens_chapter = true;
+      opening.typed_before = "She read it twice.";
+      rows.push_back(opening);
+    }
+  }
+  // Reactions put on messages of a conversation whose messages had none: they are those messages'
+  // reactions, the messages after them their own.
+  {
+    auto book = book_of(6, {}, true), copy = book;
+    copy[1].reactions = "❤️";
+    copy[3].reactions = "👍 2";
+    rows.push_back({"reactions put on messages of a conversation without any", book, copy});
+    book = book_of(200, {}, false);
+    copy = book;
+    for (std::size_t m = 3; m < 190; m += 9) copy[m].reactions = m % 2 ? "😂 3" : "🔥";
+    rows.push_back({"reactions put on messages of a long conversation without any", book, copy});
   }
   std::size_t n = 0;
   for (const auto& row : rows)

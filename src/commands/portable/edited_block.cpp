@@ -361,16 +361,48 @@ std::optional<model::ContentNode> reread_conversation(
     book_lines.push_back(std::move(*lines));
   }
   if (expected != written(book)) return std::nullopt;
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0;;) {
+    const auto next = copy.find(between, at);
+    lines.push_back(copy.substr(at, next == std::string_view::npos ? next : next - at));
+    if (next == std::string_view::npos) break;
+    at = next + between.size();
+  }
+  if (lines.size() > 8 * book.size() + 64) return std::nullopt;
+  // Whether a line reads as reactions: emoji, each perhaps with a count ("👍 2", "❤️ 5", "+1", "x2").
+  auto reactions_form = [](std::string_view line) {
+    bool emoji = false, any = false;
+    for (std::size_t at = 0; at < line.size();) {
+      const auto end = std::min(line.find(' ', at), line.size());
+      const auto word = line.substr(at, end - at);
+      at = end + 1;
+      if (word.empty()) continue;
+      any = true;
+      if (emoji_word(word)) {
+        emoji = true;
+        continue;
+      }
+      const bool marked = word.size() > 1 && (word[0] == '+' || word[0] == 'x' || word[0] == 'X');
+      if (!std::all_of(word.begin() + (marked ? 1 : 0), word.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return false;
+      emoji = emoji || marked;
+    }
+    return any && emoji;
+  };
   // A message is read in the shape of one of the book's, with or without a reply, with or
-  // without its time line, its date or reactions perhaps taken away.
+  // without its time line, its date or reactions perhaps taken away, reactions perhaps put on it
+  // (when a line reads as reactions: an ordinary chat is not read in shapes it cannot show).
+  const bool reactions_shown = std::any_of(lines.begin(), lines.end(), reactions_form);
   std::vector<unsigned> shapes;
   for (const unsigned shape : book_shapes)
     for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
       for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
-        if (const unsigned s = (shape ^ toggled) & ~taken;
-            (s & (1u << kSender)) && (s & (1u << kText)) &&
-            std::find(shapes.begin(), shapes.end(), s) == shapes.end())
-          shapes.push_back(s);
+        for (const unsigned put : {0u, reactions_shown ? 1u << kReactions : 0u})
+          if (const unsigned s = ((shape ^ toggled) & ~taken) | put;
+              (s & (1u << kSender)) && (s & (1u << kText)) &&
+              std::find(shapes.begin(), shapes.end(), s) == shapes.end())
+            shapes.push_back(s);
   // A new message is read in a shape of the book's messages without a reply, its time line, date
   // or reactions perhaps left out: a reply line read on it would be its text, and its text the line
   // after it; the next message's date read as its reactions. A replied message moved shows the
@@ -381,14 +413,6 @@ std::optional<model::ContentNode> reread_conversation(
       for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
         if (!(shapes[s] & (1u << kReply)) && book_shapes.contains(shapes[s] | toggled | taken))
           new_shape[s] = true;
-  std::vector<std::string_view> lines;
-  for (std::size_t at = 0;;) {
-    const auto next = copy.find(between, at);
-    lines.push_back(copy.substr(at, next == std::string_view::npos ? next : next - at));
-    if (next == std::string_view::npos) break;
-    at = next + between.size();
-  }
-  if (lines.size() > 8 * book.size() + 64) return std::nullopt;
   // The copy differing from the book only in one message's text line, kept for the most part, is
   // that message edited: read so at once when it writes the copy, with no alignment.
   {
@@ -432,27 +456,6 @@ std::optional<model::ContentNode> reread_conversation(
     };
     return colon != std::string_view::npos && colon >= 1 && colon <= 2 && digit(0) && digit(colon - 1) &&
            digit(colon + 1) && digit(colon + 2);
-  };
-  // Whether a line reads as reactions: emoji, each perhaps with a count ("👍 2", "❤️ 5", "+1", "x2").
-  auto reactions_form = [](std::string_view line) {
-    bool emoji = false, any = false;
-    for (std::size_t at = 0; at < line.size();) {
-      const auto end = std::min(line.find(' ', at), line.size());
-      const auto word = line.substr(at, end - at);
-      at = end + 1;
-      if (word.empty()) continue;
-      any = true;
-      if (emoji_word(word)) {
-        emoji = true;
-        continue;
-      }
-      const bool marked = word.size() > 1 && (word[0] == '+' || word[0] == 'x' || word[0] == 'X');
-      if (!std::all_of(word.begin() + (marked ? 1 : 0), word.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-        return false;
-      emoji = emoji || marked;
-    }
-    return any && emoji;
   };
   auto same_but_case = [](std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -516,13 +519,16 @@ std::optional<model::ContentNode> reread_conversation(
   for (const auto line : lines)
     for (auto* unshown_lines : {&dates_unshown, &reactions_unshown})
       if (const auto found = unshown_lines->find(line); found != unshown_lines->end()) --found->second;
+  // A message between the first and the last whose text no line keeps may be removed; the first or
+  // the last so lost may be the stretch of the copy ending short of it.
   std::vector<bool> text_shown(book.size());
   for (std::size_t b = 0; b < book.size(); ++b) {
     const auto& text = book_lines[b][kText];
     if (!text) return std::nullopt;
     text_shown[b] = unshown[*text] <= 0;
-    if (!text_shown[b] && std::none_of(lines.begin(), lines.end(),
-                                       [&](std::string_view line) { return keeps_most_of(*text, line); }))
+    if ((b == 0 || b + 1 == book.size()) && !text_shown[b] &&
+        std::none_of(lines.begin(), lines.end(),
+                     [&](std::string_view line) { return keeps_most_of(*text, line); }))
       return std::nullopt;
   }
   // A reply typed in may repeat another message's text ("Bring the map." put as the first message's
@@ -768,9 +774,15 @@ std::optional<model::ContentNode> reread_conversation(
       set(message.reactions, read.lines[kReactions]);
       out.messages.push_back(std::move(message));
     }
-    // A message taken away is left to the block's other readings: a stretch of the copy holding only
-    // part of the conversation would read as the rest taken away.
-    if (std::find(matched.begin(), matched.end(), false) != matched.end()) return std::nullopt;
+    // A message taken away between two the copy shows, none new read, is removed; any other is left
+    // to the block's other readings: a stretch of the copy holding only part of the conversation
+    // would read as the rest taken away, and one taken away with a new one read is likelier that
+    // message with its sender edited.
+    const bool some_added = std::any_of(path.begin(), path.end(),
+                                        [](const auto& step) { return step.first->kind == Step::added; });
+    if (!matched.front() || !matched.back() ||
+        (some_added && std::find(matched.begin(), matched.end(), false) != matched.end()))
+      return std::nullopt;
     model::ContentNode node{std::move(out)};
     if (!writes_copy(node)) return std::nullopt;
     return node;
@@ -850,14 +862,27 @@ std::optional<model::ContentNode> edited_book_block_within(
     // known: `writes_copy` then tells a message's lines from paragraphs.
     if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, open_ends && !whole_unit))
       return node;
+  // A conversation read with a first message whose text is the book's first sender and whose sender
+  // is a sentence, none of the book's senders, is its lines read one place late, after a paragraph
+  // typed before the conversation: that line is left to be read as the copy's other lines are.
+  auto shifted = [&](const model::ContentNode& node) {
+    const auto* talk = std::get_if<model::TextConversation>(&block);
+    const auto* read = std::get_if<model::TextConversation>(&node);
+    if (!talk || !read || talk->messages.empty() || read->messages.empty()) return false;
+    const auto& first = read->messages.front();
+    return first.text == talk->messages.front().sender && !worded_time(first.sender) &&
+           std::none_of(talk->messages.begin(), talk->messages.end(),
+                        [&](const model::TextMessage& m) { return m.sender == first.sender; });
+  };
   if (auto edited = edited_texts(block, written, copy, writes_copy)) {
+    if (shifted(*edited)) return std::nullopt;
     if (!write) return with_stored_statuses(std::move(*edited), writes_copy);
     return with_stored_statuses(with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy),
                                 writes_copy);
   }
   if (written == copy) return std::nullopt;
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
-  if (!node) return node;
+  if (!node || shifted(*node)) return std::nullopt;
   return with_stored_statuses(
       with_fuller_shapes(block, with_book_fields(block, std::move(*node), write, writes_copy), copy, write,
                          writes_copy),

@@ -776,6 +776,102 @@ test("a paragraph an accepted suggestion splits keeps the comments on both halve
   }
 });
 
+test("a paragraph an accepted suggestion cuts into many, or many it merges into one, keeps the comments on every piece, and its undo gives them back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  for (const cut of [33, 100]) {
+    // The kept paragraph and `cut` pieces split off it (or merged into it).
+    const count = cut + 1;
+    const sentences = Array.from({ length: count }, (_, k) => `Word${k} of the piece number ${k}.`), whole = sentences.join(" ");
+    const apart = Object.fromEntries(sentences.map((text, k) => [`p${3 + k}`, text]));
+    // [name, the paragraphs of the chapter from p3 on, the blocks suggested in place of the first `replaced` of them]
+    const rows = [
+      ["cut, the first piece kept", { p3: whole }, sentences.map((text, k) => P(k ? `n${k}` : "p3", text)), 1],
+      ["cut, the last piece kept", { p3: whole }, sentences.map((text, k) => P(k < cut ? `n${k}` : "p3", text)), 1],
+      ["merged into the first", apart, [P("p3", whole)], count],
+      ["merged into the last", apart, [P(`p${3 + cut}`, whole)], count],
+    ];
+    for (const [name, texts, after, replaced] of rows) {
+      // Comments on "WordK of" of the first, middle and last pieces.
+      const threads = [0, cut >> 1, cut].map((k) => {
+        const blockId = replaced === 1 ? "p3" : `p${3 + k}`, quote = `Word${k} of`, start = texts[blockId].indexOf(quote);
+        return { id: `t${k}`, sectionId: "c", blockId, start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+      });
+      const r = commentedRoom(3 + replaced + 2, threads, [], [], texts);
+      for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+      const places = () => r.store.threads.map((t) => [t.blockId, t.start, t.end]), initial = places();
+      const words = () => threads.map((t) => r.storedWords(t.id));
+      assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 3 + replaced), precedingId: "p2", after }), name);
+      await r.room.save(false);
+      const said = [words()];
+      r.key(-1);
+      await r.room.save(false);
+      said.push(places());
+      r.key(1);
+      await r.room.save(false);
+      said.push(words());
+      const quotes = threads.map((t) => t.quote);
+      assert.deepEqual(said, [quotes, initial, quotes], `${name}, ${cut} pieces`);
+    }
+  }
+});
+
+test("an accepted suggestion that puts a new paragraph into one it cuts apart, or drops one between those it merges, or puts in a long one, keeps every comment on its words", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const mill = "He went to the mill.", winter = "It was the winter.", house = "She stayed in the house.";
+  // Words no other paragraph holds, beyond what a comparison of the kept paragraph alone would reach.
+  const long = Array.from({ length: 2000 }, (_, k) => `new${k}`).join(" ");
+  // [name, the paragraphs from p3 on, the blocks suggested in their place, the comments' words, the blocks they are on after]
+  const rows = [
+    ["cut apart, the first kept", { p3: `${mill} ${house}` }, [P("p3", mill), P("n1", winter), P("n2", house)], ["stayed"], ["n2"]],
+    ["cut apart, the last kept", { p3: `${mill} ${house}` }, [P("n0", mill), P("n1", winter), P("p3", house)], ["went"], ["n0"]],
+    ["merged into the last, one dropped between", { p3: mill, p4: winter, p5: house }, [P("p5", `${mill} ${house}`)], ["went"], ["p5"]],
+    ["cut apart, a long paragraph put in", { p3: `${mill} ${winter} ${house}` }, [P("p3", mill), P("n1", `${winter} ${long}`), P("n2", house)],
+      ["winter", "stayed"], ["n1", "n2"]],
+  ];
+  for (const [name, texts, after, quotes, blocks] of rows) {
+    const ids = Object.keys(texts);
+    const threads = quotes.map((quote, k) => {
+      const blockId = ids.find((id) => texts[id].includes(quote)), start = texts[blockId].indexOf(quote);
+      return { id: `t${k}`, sectionId: "c", blockId, start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+    });
+    const r = commentedRoom(3 + ids.length + 2, threads, [], [], texts);
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 3 + ids.length), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    assert.deepEqual(threads.map((t) => [r.store.threads.find((x) => x.id === t.id).blockId, r.storedWords(t.id)]),
+      blocks.map((b, k) => [b, quotes[k]]), name);
+  }
+});
+
+test("an accepted suggestion cutting a paragraph apart, its last new paragraph ending in words the one before ends in, keeps a comment there through its undo and redo", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const first = "U8 the w30 in he her w9 and her w7.", second = "U9 the w8 his his she it w23 in. U10 was w18 was w6 her she.", last = "U11 a was w7 a.", next = "U12 and her and of it w26 w21.";
+  // [name, the paragraph p3, the comment's words (the last of them), the blocks suggested in its place, the block the comment is on after]
+  const rows = [
+    ["the closing words put in again after", `${first} ${second} ${last}`, "w7 a.",
+      [P("p3", first), P("n9", "his z2 z3 z9 his z0 a z7."), P("n10", second), P("n11", ""), P("n12", last), P("n13", "a.")], "n12"],
+    ["the closing words put in again between", `${first} ${second} ${last} ${next}`, "w7 a.",
+      [P("p3", first), P("n9", "his z2 z3 z9 his z0 a z7."), P("n10", second), P("n11", ""), P("n12", last), P("n13", "a."), P("n14", next)], "n12"],
+  ];
+  for (const [name, text, quote, after, block] of rows) {
+    const start = text.lastIndexOf(quote);
+    const threads = [{ id: "t0", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] }];
+    const r = commentedRoom(3 + 1 + 2, threads, [], [], { p3: text });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => { const t = r.store.threads[0]; return [t.blockId, r.storedWords("t0"), r.markedWords()]; };
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const said = [place()];
+    r.key(-1);
+    await r.room.save(false);
+    said.push(place());
+    r.key(1);
+    await r.room.save(false);
+    said.push(place());
+    assert.deepEqual(said, [[block, quote, [quote]], ["p3", quote, [quote]], [block, quote, [quote]]], name);
+  }
+});
+
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   // The edit `change` makes, typed a minute later: an undo step of its own.
@@ -852,13 +948,17 @@ test("the plan of a suggestion putting many paragraphs after a reworded one comp
     assert.ok(compared < 4 * length, `reword=${reword}: ${compared} letters compared for ${length} letters of text`);
     assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), [[[0, 0], [0, 0]], [[1, 1], [1001, 1001]]], `reword=${reword}`);
   }
-  // One paragraph of 1,000 sentences cut into 1,000 paragraphs: each piece keeps more words, so
-  // only a bound on the pieces tried keeps the comparisons from growing with their square.
+  // One paragraph of 1,000 sentences cut into 1,000 paragraphs, and 1,000 merged into the last of
+  // them: every piece is split off or joined, and the comparisons grow with their length.
   const sentences = Array.from({ length: 1000 }, (_, i) => `S${i} ${sentence(i)}`);
-  const cut = planOf([P("p3", sentences.join(" "))], sentences.map((text, i) => P(i ? `n${i}` : "p3", text)));
   const whole = sentences.join(" ").length;
-  assert.ok(cut.compared < 100 * whole, `cut into 1,000: ${cut.compared} letters compared for ${whole} letters of text`);
-  assert.deepEqual(cut.plan.groups.map((g) => g.news[1] > 0), [true], "the first pieces are still split off");
+  const cut = planOf([P("p3", sentences.join(" "))], sentences.map((text, i) => P(i ? `n${i}` : "p3", text)));
+  const merged = planOf(sentences.map((text, i) => P(`m${i}`, text)), [P("m999", sentences.join(" "))]);
+  for (const [name, { plan, compared }, groups] of [["cut into 1,000", cut, [[[0, 0], [0, 999]]]],
+    ["1,000 merged into the last", merged, [[[0, 999], [0, 0]]]]]) {
+    assert.ok(compared < 4 * whole, `${name}: ${compared} letters compared for ${whole} letters of text`);
+    assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), groups, name);
+  }
   // Split in two with an empty paragraph between: both halves and the empty one are made of the one paragraph.
   const { plan } = planOf([P("p3", "Alpha beta gamma. Delta epsilon zeta.")],
     [P("p3", "Alpha beta gamma."), P("pn", ""), P("pm", "Delta epsilon zeta.")]);

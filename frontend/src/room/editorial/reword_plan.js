@@ -67,60 +67,123 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
 
   // Old blocks [from, to) no longer held, between the groups `back` and `ahead` (either may be
   // missing): joined to `back` when they can be, as before; then those at the end are joined to
-  // `ahead` instead, one more at a time, while that keeps more of their words.
+  // `ahead` instead, one more at a time, while that keeps more of their words. The words each
+  // keeps are counted in one comparison a side (see keptEach), so that a thousand paragraphs
+  // merged into one cost in proportion to their length, not to its square.
   function joinGap(back, ahead, from, to) {
-    const blocks = (a, b) => range([a, b - 1]).map((k) => olds[k]);
-    const texts = (a, b) => blocks(a, b).map(textOf);
-    const backs = (c) => Boolean(back) && c > from && joinable([olds[back.old], ...blocks(from, c)]);
-    const kept = (c, forward) => (back ? keptLetters(backs(c) ? joined([oldText(back), ...texts(from, c)]) : oldText(back), newText(back), compare) : 0)
-      + (ahead ? keptLetters(forward ? joined([...texts(c, to), oldText(ahead)]) : oldText(ahead), newText(ahead), compare) : 0);
+    const texts = (a, b) => range([a, b - 1]).map((k) => textOf(olds[k]));
+    // Joined to `back`: blocks [from, c) for from < c <= last; to `ahead`: blocks [c, to) for c >= first.
+    let last = from, first = to;
+    const into = ahead && newText(ahead);
+    while (back && last < to && olds[last].isTextblock && olds[last - 1].canAppend(olds[last])) last++;
+    for (let size = -1, worded = 0; ahead && first > from && olds[first - 1].isTextblock && olds[first - 1].canAppend(olds[first]); first--) {
+      const text = textOf(olds[first - 1]);
+      size += text.length + 1;
+      if (!reaches(size, worded, into)) break;
+      if (/\S/.test(text)) worded++;
+    }
+    const backs = (c) => Boolean(back) && c > from && c <= last;
+    const alone = (g) => (g ? keptLetters(oldText(g), newText(g), compare) : 0);
+    const backAlone = alone(back), aheadAlone = alone(ahead);
+    // The letters kept by `back`'s old text with blocks [from, c) joined to it, and by `ahead`'s with [c, to).
+    const backSums = sums(last > from ? keptEach([oldText(back), ...texts(from, last)], [newText(back)], compare).before : [backAlone]);
+    const aheadEach = first < to ? keptEach([...texts(first, to), oldText(ahead)], [newText(ahead)], compare).before : [aheadAlone];
+    const aheadSums = sums(aheadEach.slice(0, -1));
+    const kept = (c, forward) => (backs(c) ? backSums[c - from + 1] : backAlone) +
+      (forward ? aheadEach[aheadEach.length - 1] + aheadSums[to - first] - aheadSums[c - first] : aheadAlone);
+    // The point that keeps the most, of those that keep as many the one joining fewest to `ahead`: in one
+    // comparison a block's common words ("the") may be kept in the blocks around it instead, so a
+    // block that adds nothing is passed over, not taken for the end.
     let cut = to, forward = false, most = kept(to, false);
-    for (let c = to - 1; ahead && c >= from && joinable([...blocks(c, to), olds[ahead.old]]); c--) {
+    for (let c = to - 1; c >= first; c--) {
       const more = kept(c, true);
-      if (more <= most) break;
-      [cut, forward, most] = [c, true, more];
+      if (more > most) [cut, forward, most] = [c, true, more];
     }
     if (backs(cut)) back.olds[1] = cut - 1;
     if (forward) ahead.olds[0] = cut;
   }
 
   // New blocks [from, to) put in between the groups `back` and `ahead`: those at its start split off
-  // `back`, one more at a time while that keeps more of `back`'s words (past a block of no words,
-  // an empty paragraph put between two halves), then those at its end off `ahead` so.
+  // `back`, through the last that keeps any of `back`'s words (past blocks that keep none, an empty
+  // paragraph or a new one put between two of those), then those at its end off `ahead` so. The words
+  // each keeps are counted in one comparison a side (see keptEach), so that a paragraph cut into
+  // a thousand costs in proportion to its length, not to its square.
   function splitGap(back, ahead, from, to) {
     const texts = (a, b) => range([a, b - 1]).map((j) => textOf(next.child(j)));
     const splits = (j, g) => next.child(j).isTextblock && next.child(g.i).isTextblock;
-    // A block of no words keeps none: passed over without comparing.
-    const empty = (j) => !/\S/.test(textOf(next.child(j)));
+    const worded = (j) => /\S/.test(textOf(next.child(j)));
     let cut = from;
     if (back) {
-      let most = keptLetters(oldText(back), newText(back), compare);
-      for (let j = from, tried = 0; j < to && tried < kSplitScan && splits(j, back); j++) {
-        if (empty(j)) continue;
-        tried++;
-        const more = keptLetters(oldText(back), joined([newText(back), ...texts(from, j + 1)]), compare);
-        if (more <= most) break;
-        [cut, most] = [j + 1, more];
+      const old = oldText(back);
+      let end = from;
+      for (let size = -1, tried = 0; end < to && splits(end, back); end++) {
+        size += textOf(next.child(end)).length + 1;
+        if (!reaches(size, tried, old)) break;
+        if (worded(end)) tried++;
       }
+      const kept = keptEach([old], [newText(back), ...texts(from, end)], compare).after;
+      for (let j = from; j < end; j++) if (kept[j - from + 1]) cut = j + 1;
       if (cut > from) back.news[1] = cut - 1;
     }
     if (!ahead) return;
-    let start = to, most = keptLetters(oldText(ahead), newText(ahead), compare);
-    for (let j = to - 1, tried = 0; j >= cut && tried < kSplitScan && splits(j, ahead); j--) {
-      if (empty(j)) continue;
-      tried++;
-      const more = keptLetters(oldText(ahead), joined([...texts(j, to), newText(ahead)]), compare);
-      if (more <= most) break;
-      [start, most] = [j, more];
+    const old = oldText(ahead);
+    let begin = to, start = to;
+    for (let size = -1, tried = 0; begin > cut && splits(begin - 1, ahead); begin--) {
+      size += textOf(next.child(begin - 1)).length + 1;
+      if (!reaches(size, tried, old)) break;
+      if (worded(begin - 1)) tried++;
     }
+    const kept = keptEach([old], [...texts(begin, to), newText(ahead)], compare).after;
+    for (let j = to - 1; j >= begin; j--) if (kept[j - begin]) start = j;
     if (start < to) ahead.news[0] = start;
   }
 }
 
-// How many new blocks of words a split is tried through, from each side: each try compares the
-// kept block's words with all the new ones so far, so a paragraph cut into hundreds would cost
-// their square; those further on are put in whole, as a new block no split reaches is.
-const kSplitScan = 32;
+// The letters (spaces aside) of each of the texts `befores` and of each of `afters` that the word
+// comparison of the two, each joined with a space between, keeps: { before, after }. Comparing
+// them once, not once for each more block joined, keeps the cost of a split or a merge in
+// proportion to its text.
+function keptEach(befores, afters, compare) {
+  // For each of `texts`, the letters kept in it: `count` takes a kept piece at its place in the
+  // texts joined, places in order, so the text a place falls in is found by moving on.
+  const counter = (texts) => {
+    const counts = texts.map(() => 0);
+    let k = 0, end = texts[0].length;
+    const count = (text, from) => {
+      for (let i = 0; i < text.length; i++) {
+        while (k < texts.length - 1 && from + i >= end) end += texts[++k].length + 1;
+        if (/\S/.test(text[i])) counts[k]++;
+      }
+    };
+    return { counts, count };
+  };
+  const before = counter(befores), after = counter(afters);
+  let a = 0, b = 0;
+  for (const piece of compare(joined(befores), joined(afters))) {
+    if (piece.kind === "same") {
+      before.count(piece.text, a);
+      after.count(piece.text, b);
+    }
+    if (piece.kind !== "in") a += piece.text.length;
+    if (piece.kind !== "out") b += piece.text.length;
+  }
+  return { before: before.counts, after: after.counts };
+}
+
+// Whether a block next to the kept block of `text`, with `tried` blocks of words between, all of
+// `size` letters with it, is compared with it: the first kSplitScan blocks of words always are,
+// whatever their length (as many as a split always tried), and those past them while within twice
+// the letters of `text` and kPutIn more (words a suggestion put in), so that many new paragraphs
+// put after a reworded one cost no more than its own words.
+const reaches = (size, tried, text) => tried < kSplitScan || size <= 2 * text.length + kPutIn;
+const kSplitScan = 32, kPutIn = 10000;
+
+// [0, x0, x0 + x1, ...]: the sums of the first 0, 1, 2... of `list`.
+function sums(list) {
+  const out = [0];
+  for (const x of list) out.push(out[out.length - 1] + x);
+  return out;
+}
 
 // The indices first..last of [first, last].
 export const range = ([first, last]) => Array.from({ length: Math.max(0, last - first + 1) }, (_, x) => first + x);

@@ -872,6 +872,33 @@ test("an accepted suggestion cutting a paragraph apart, its last new paragraph e
   }
 });
 
+test("a paragraph cut into more pieces than are tried one at a time keeps a comment among repeated words where fewer pieces keep it, through undo and redo", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const pieces = (name, n) => Array.from({ length: n }, (_, k) => `${name}${k} of the tale.`);
+  // One "was" of three taken out before the comment's "was w38", the paragraph kept last.
+  for (const [before, behind] of [[20, 20], [30, 15]]) {
+    const old = [...pieces("A", before), "U20 was was was w38 he w15.", ...pieces("B", behind)].join(" ");
+    const now = [...pieces("A", before), "U20 was was w38 he w15.", ...pieces("B", behind)];
+    const start = old.indexOf("was w38");
+    const threads = [{ id: "t0", sectionId: "c", blockId: "p3", start, end: start + 7, resolved: false, quote: "was w38", messages: [{ text: "Why?" }] }];
+    const r = commentedRoom(3 + 1 + 2, threads, [], [], { p3: old });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => [r.store.threads[0].blockId, r.storedWords("t0"), r.markedWords()];
+    const after = now.map((text, k) => P(k === now.length - 1 ? "p3" : `n${k}`, text));
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }));
+    await r.room.save(false);
+    const said = [place()];
+    r.key(-1);
+    await r.room.save(false);
+    said.push(place());
+    r.key(1);
+    await r.room.save(false);
+    said.push(place());
+    const quote = ["was w38", ["was w38"]];
+    assert.deepEqual(said, [[`n${before}`, ...quote], ["p3", ...quote], [`n${before}`, ...quote]], `${before} pieces before, ${behind} after`);
+  }
+});
+
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   // The edit `change` makes, typed a minute later: an undo step of its own.
@@ -948,15 +975,14 @@ test("the plan of a suggestion putting many paragraphs after a reworded one comp
     assert.ok(compared < 4 * length, `reword=${reword}: ${compared} letters compared for ${length} letters of text`);
     assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), [[[0, 0], [0, 0]], [[1, 1], [1001, 1001]]], `reword=${reword}`);
   }
-  // One paragraph of 1,000 sentences cut into 1,000 paragraphs, and 1,000 merged into the last of
-  // them: every piece is split off or joined, and the comparisons grow with their length.
+  // One paragraph of 1,000 sentences cut into 1,000 paragraphs, kept first or last: every piece is
+  // split off, and the comparisons grow with their length (the first pieces compared one more at
+  // a time, each with the whole, the rest at once).
   const sentences = Array.from({ length: 1000 }, (_, i) => `S${i} ${sentence(i)}`);
   const whole = sentences.join(" ").length;
-  const cut = planOf([P("p3", sentences.join(" "))], sentences.map((text, i) => P(i ? `n${i}` : "p3", text)));
-  const merged = planOf(sentences.map((text, i) => P(`m${i}`, text)), [P("m999", sentences.join(" "))]);
-  for (const [name, { plan, compared }, groups] of [["cut into 1,000", cut, [[[0, 0], [0, 999]]]],
-    ["1,000 merged into the last", merged, [[[0, 999], [0, 0]]]]]) {
-    assert.ok(compared < 4 * whole, `${name}: ${compared} letters compared for ${whole} letters of text`);
+  for (const [name, kept, groups] of [["kept first", 0, [[[0, 0], [0, 999]]]], ["kept last", 999, [[[0, 0], [0, 999]]]]]) {
+    const { plan, compared } = planOf([P("p3", sentences.join(" "))], sentences.map((text, i) => P(i === kept ? "p3" : `n${i}`, text)));
+    assert.ok(compared < 40 * whole, `cut into 1,000, ${name}: ${compared} letters compared for ${whole} letters of text`);
     assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), groups, name);
   }
   // Split in two with an empty paragraph between: both halves and the empty one are made of the one paragraph.

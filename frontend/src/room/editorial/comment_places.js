@@ -9,7 +9,7 @@ import { commentMarksTransaction, keptMarks, markedPlaces, onItsWords, recordWor
 import { blockOffset, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
 import { docFromBlocks } from "../editor/chapter_doc.js";
-import { range, rewordPlan } from "./reword_plan.js";
+import { groupDiff, range, rewordPlan } from "./reword_plan.js";
 
 // `threads` with the places of the comments whose words moved since the last save.
 export function withCommentMoves(room, threads) {
@@ -65,7 +65,7 @@ function placeThroughGroup(before, after, group, own, t) {
   const olds = range(group.olds).map((k) => recordText(before[k]));
   const news = range(group.news).map((j) => recordText(after[j]));
   const shift = olds.slice(0, own - group.olds[0]).reduce((sum, text) => sum + text.length + 1, 0);
-  const at = placeThrough(olds.join(" "), news.join(" "), { start: t.start + shift, end: t.end + shift });
+  const at = placeThrough(olds.join(" "), news.join(" "), { start: t.start + shift, end: t.end + shift }, groupDiff(group, news));
   if (!at) return null;
   // In the new block where its first word is, up to that block's end at most.
   let start = at.start;
@@ -236,10 +236,10 @@ function chapterBlockText(chapter, id) {
 
 // Where the words at `start`..`end` of the text `before` are in the text `after`, the two
 // compared word by word; null when the first or the last of them is not in both.
-export function placeThrough(before, after, { start, end }) {
+export function placeThrough(before, after, { start, end }, compare = wordDiff) {
   if (before === after) return { start, end };
   let a = 0, b = 0, from = null, to = null;
-  for (const piece of wordDiff(before, after)) {
+  for (const piece of compare(before, after)) {
     const n = piece.text.length;
     if (piece.kind === "same") {
       if (from == null && start >= a && start < a + n) from = b + start - a;

@@ -67,77 +67,131 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
 
   // Old blocks [from, to) no longer held, between the groups `back` and `ahead` (either may be
   // missing): joined to `back` when they can be, as before; then those at the end are joined to
-  // `ahead` instead, one more at a time, while that keeps more of their words. The words each
-  // keeps are counted in one comparison a side (see keptEach), so that a thousand paragraphs
-  // merged into one cost in proportion to their length, not to its square.
+  // `ahead` instead, one more at a time, while that keeps more of their words.
   function joinGap(back, ahead, from, to) {
-    const texts = (a, b) => range([a, b - 1]).map((k) => textOf(olds[k]));
-    // Joined to `back`: blocks [from, c) for from < c <= last; to `ahead`: blocks [c, to) for c >= first.
-    let last = from, first = to;
-    const into = ahead && newText(ahead);
-    while (back && last < to && olds[last].isTextblock && olds[last - 1].canAppend(olds[last])) last++;
-    for (let size = -1, worded = 0; ahead && first > from && olds[first - 1].isTextblock && olds[first - 1].canAppend(olds[first]); first--) {
-      const text = textOf(olds[first - 1]);
-      size += text.length + 1;
-      if (!reaches(size, worded, into)) break;
-      if (/\S/.test(text)) worded++;
-    }
-    const backs = (c) => Boolean(back) && c > from && c <= last;
-    const alone = (g) => (g ? keptLetters(oldText(g), newText(g), compare) : 0);
-    const backAlone = alone(back), aheadAlone = alone(ahead);
-    // The letters kept by `back`'s old text with blocks [from, c) joined to it, and by `ahead`'s with [c, to).
-    const backSums = sums(last > from ? keptEach([oldText(back), ...texts(from, last)], [newText(back)], compare).before : [backAlone]);
-    const aheadEach = first < to ? keptEach([...texts(first, to), oldText(ahead)], [newText(ahead)], compare).before : [aheadAlone];
-    const aheadSums = sums(aheadEach.slice(0, -1));
-    const kept = (c, forward) => (backs(c) ? backSums[c - from + 1] : backAlone) +
-      (forward ? aheadEach[aheadEach.length - 1] + aheadSums[to - first] - aheadSums[c - first] : aheadAlone);
-    // The point that keeps the most, of those that keep as many the one joining fewest to `ahead`: in one
-    // comparison a block's common words ("the") may be kept in the blocks around it instead, so a
-    // block that adds nothing is passed over, not taken for the end.
+    const blocks = (a, b) => range([a, b - 1]).map((k) => olds[k]);
+    const texts = (a, b) => blocks(a, b).map(textOf);
+    const backs = (c) => Boolean(back) && c > from && joinable([olds[back.old], ...blocks(from, c)]);
+    const kept = (c, forward) => (back ? keptLetters(backs(c) ? joined([oldText(back), ...texts(from, c)]) : oldText(back), newText(back), compare) : 0)
+      + (ahead ? keptLetters(forward ? joined([...texts(c, to), oldText(ahead)]) : oldText(ahead), newText(ahead), compare) : 0);
     let cut = to, forward = false, most = kept(to, false);
-    for (let c = to - 1; c >= first; c--) {
+    for (let c = to - 1; ahead && c >= from && joinable([...blocks(c, to), olds[ahead.old]]); c--) {
       const more = kept(c, true);
-      if (more > most) [cut, forward, most] = [c, true, more];
+      if (more <= most) break;
+      [cut, forward, most] = [c, true, more];
     }
     if (backs(cut)) back.olds[1] = cut - 1;
     if (forward) ahead.olds[0] = cut;
   }
 
   // New blocks [from, to) put in between the groups `back` and `ahead`: those at its start split off
-  // `back`, through the last that keeps any of `back`'s words (past blocks that keep none, an empty
-  // paragraph or a new one put between two of those), then those at its end off `ahead` so. The words
-  // each keeps are counted in one comparison a side (see keptEach), so that a paragraph cut into
-  // a thousand costs in proportion to its length, not to its square.
+  // `back`, one more at a time while that keeps more of `back`'s words (past a block of no words,
+  // an empty paragraph put between two halves), then those at its end off `ahead` so. Past
+  // kSplitScan blocks of words split off so, each still keeping more, the rest are weighed in one
+  // comparison (see keptEach) and split off while each keeps half its letters (see holds), so
+  // that a paragraph cut into a thousand costs in proportion to its length, not to its square.
   function splitGap(back, ahead, from, to) {
     const texts = (a, b) => range([a, b - 1]).map((j) => textOf(next.child(j)));
     const splits = (j, g) => next.child(j).isTextblock && next.child(g.i).isTextblock;
-    const worded = (j) => /\S/.test(textOf(next.child(j)));
+    // A block of no words keeps none: passed over without comparing.
+    const empty = (j) => !/\S/.test(textOf(next.child(j)));
     let cut = from;
     if (back) {
-      const old = oldText(back);
-      let end = from;
-      for (let size = -1, tried = 0; end < to && splits(end, back); end++) {
-        size += textOf(next.child(end)).length + 1;
-        if (!reaches(size, tried, old)) break;
-        if (worded(end)) tried++;
+      let most = keptLetters(oldText(back), newText(back), compare);
+      for (let j = from, tried = 0; j < to && splits(j, back); j++) {
+        if (empty(j)) continue;
+        if (tried++ === kSplitScan) {
+          const scanned = cut;
+          // Blocks [from, end) are weighed: as far as `reaches` goes from the start.
+          const old = oldText(back);
+          let end = from;
+          for (let size = -1, words = 0; end < to && splits(end, back); end++) {
+            size += textOf(next.child(end)).length + 1;
+            if (!reaches(size, words, old)) break;
+            if (!empty(end)) words++;
+          }
+          const kept = keptEach([old], [newText(back), ...texts(from, end)], compare).after;
+          for (let k = j; k < end && (empty(k) || holds(kept[k - from + 1], textOf(next.child(k)))); k++) if (!empty(k)) cut = k + 1;
+          if (cut > scanned) back.far = { news: -(cut - scanned) };
+          break;
+        }
+        const more = keptLetters(oldText(back), joined([newText(back), ...texts(from, j + 1)]), compare);
+        if (more <= most) break;
+        [cut, most] = [j + 1, more];
       }
-      const kept = keptEach([old], [newText(back), ...texts(from, end)], compare).after;
-      for (let j = from; j < end; j++) if (kept[j - from + 1]) cut = j + 1;
       if (cut > from) back.news[1] = cut - 1;
     }
     if (!ahead) return;
-    const old = oldText(ahead);
-    let begin = to, start = to;
-    for (let size = -1, tried = 0; begin > cut && splits(begin - 1, ahead); begin--) {
-      size += textOf(next.child(begin - 1)).length + 1;
-      if (!reaches(size, tried, old)) break;
-      if (worded(begin - 1)) tried++;
+    let start = to, most = keptLetters(oldText(ahead), newText(ahead), compare);
+    for (let j = to - 1, tried = 0; j >= cut && splits(j, ahead); j--) {
+      if (empty(j)) continue;
+      if (tried++ === kSplitScan) {
+        const scanned = start, old = oldText(ahead);
+        let begin = to;
+        for (let size = -1, words = 0; begin > cut && splits(begin - 1, ahead); begin--) {
+          size += textOf(next.child(begin - 1)).length + 1;
+          if (!reaches(size, words, old)) break;
+          if (!empty(begin - 1)) words++;
+        }
+        const kept = keptEach([old], [...texts(begin, to), newText(ahead)], compare).after;
+        for (let k = j; k >= begin && (empty(k) || holds(kept[k - begin], textOf(next.child(k)))); k--) if (!empty(k)) start = k;
+        if (start < scanned) ahead.far = { news: scanned - start };
+        break;
+      }
+      const more = keptLetters(oldText(ahead), joined([...texts(j, to), newText(ahead)]), compare);
+      if (more <= most) break;
+      [start, most] = [j, more];
     }
-    const kept = keptEach([old], [...texts(begin, to), newText(ahead)], compare).after;
-    for (let j = to - 1; j >= begin; j--) if (kept[j - begin]) start = j;
     if (start < to) ahead.news[0] = start;
   }
 }
+
+// The word comparison, wordDiff's way, of the old text of `group` (rewordPlan's) and its new texts
+// `news` joined, a space between two. Where the group took blocks past those a split
+// tries one more at a time (its `far`: { news }, the new blocks taken so, at its start when more
+// than 0, at its end when less), the blocks it tried are compared as they were alone, and the
+// words that comparison changes at that end (up to the first kept) again with those further
+// blocks: so the comments on the blocks it tried are placed as before, whatever the number of
+// blocks further on.
+export function groupDiff(group, news) {
+  const n = group.far?.news;
+  if (!n) return wordDiff;
+  // The new texts tried and those further, in order.
+  const further = joined(n > 0 ? news.slice(0, n) : news.slice(news.length + n));
+  const tried = joined(n > 0 ? news.slice(n) : news.slice(0, news.length + n));
+  return (before, after) => {
+    const pieces = wordDiff(before, tried);
+    // The words changed at the end facing the further texts (up to the first kept), compared again
+    // with those texts joined to them.
+    let k = n > 0 ? 0 : pieces.length;
+    if (n > 0) while (k < pieces.length && pieces[k].kind !== "same") k++;
+    else while (k > 0 && pieces[k - 1].kind !== "same") k--;
+    const changed = n > 0 ? pieces.slice(0, k) : pieces.slice(k);
+    const text = (kind) => changed.filter((p) => p.kind === kind).map((p) => p.text).join("");
+    // Of the words taken out, those within as many letters of them as the further texts have and
+    // kReach more: those before (after) are of blocks put in whole, never on words of the further ones.
+    const taken = text("out"), put = n > 0 ? `${further} ${text("in")}` : `${text("in")} ${further}`;
+    const reach = put.length + kReach;
+    let at = n > 0 ? Math.max(0, taken.length - reach) : Math.min(taken.length, reach);
+    while (at > 0 && at < taken.length && /\S/.test(taken[at - 1])) at += n > 0 ? 1 : -1;
+    let ends = n > 0 ? [{ kind: "out", text: taken.slice(0, at) }, ...wordDiff(taken.slice(at), put)]
+      : [...wordDiff(taken.slice(0, at), put), { kind: "out", text: taken.slice(at) }];
+    // Words the further texts share only here and there (the first kept words of the comparison
+    // before lying within them) are not theirs: they are put in whole, as they were.
+    const same = ends.filter((p) => p.kind === "same").map((p) => p.text).join("");
+    if (!holds(same.replace(/\s+/g, "").length, further)) ends = [{ kind: "out", text: taken }, { kind: "in", text: put }];
+    const all = n > 0 ? [...ends, ...pieces.slice(k)] : [...pieces.slice(0, k), ...ends];
+    const out = [];
+    for (const p of all) {
+      if (out.length && out[out.length - 1].kind === p.kind) out[out.length - 1] = { kind: p.kind, text: out[out.length - 1].text + p.text };
+      else if (p.text) out.push(p);
+    }
+    return out;
+  };
+}
+
+// How many letters more than the new blocks past the scan have their old words are looked for in.
+const kReach = 100;
 
 // The letters (spaces aside) of each of the texts `befores` and of each of `afters` that the word
 // comparison of the two, each joined with a space between, keeps: { before, after }. Comparing
@@ -170,6 +224,13 @@ function keptEach(befores, afters, compare) {
   return { before: before.counts, after: after.counts };
 }
 
+// Whether a block of `text`, `kept` of its letters kept in one comparison of all the blocks of a
+// split (a merge), is one the kept block was cut into (made of): it keeps at least half its letters.
+// A new paragraph put in among the pieces keeps few, those it shares with the pieces beside it (a
+// closing "she."), and the comparison may take those from either; the blocks from it on are put in
+// (taken out) whole, as past the scan before.
+const holds = (kept, text) => 2 * kept >= text.replace(/\s+/g, "").length;
+
 // Whether a block next to the kept block of `text`, with `tried` blocks of words between, all of
 // `size` letters with it, is compared with it: the first kSplitScan blocks of words always are,
 // whatever their length (as many as a split always tried), and those past them while within twice
@@ -177,13 +238,6 @@ function keptEach(befores, afters, compare) {
 // put after a reworded one cost no more than its own words.
 const reaches = (size, tried, text) => tried < kSplitScan || size <= 2 * text.length + kPutIn;
 const kSplitScan = 32, kPutIn = 10000;
-
-// [0, x0, x0 + x1, ...]: the sums of the first 0, 1, 2... of `list`.
-function sums(list) {
-  const out = [0];
-  for (const x of list) out.push(out[out.length - 1] + x);
-  return out;
-}
 
 // The indices first..last of [first, last].
 export const range = ([first, last]) => Array.from({ length: Math.max(0, last - first + 1) }, (_, x) => first + x);

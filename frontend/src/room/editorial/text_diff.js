@@ -50,44 +50,8 @@ export function wordDiff(before, after) {
   });
   upTo(all.length, other.length);
   settle();
-  return slid(out);
+  return out;
 }
-
-// `pieces` with each run put in or taken out alone between two kept ones, which the comparison could
-// equally have placed some words earlier or later (a closing "a." put in right after another
-// "a."), moved to the place where it begins after a sentence's end (or the text's start) and ends
-// with one, when such a place is in reach: a paragraph put in or taken out whole then keeps its own
-// words, and the words next to it theirs (a comment's). Elsewhere the place is the comparison's.
-function slid(pieces) {
-  const ends = (word) => word != null && /[.!?…]["'”’)\]]*$/.test(word);
-  const lastWord = (tokens, from, to) => {
-    for (let x = to - 1; x >= from; x--) if (/\S/.test(tokens[x])) return tokens[x];
-    return null;
-  };
-  for (let k = 1; k + 1 < pieces.length; k++) {
-    const [back, run, ahead] = pieces.slice(k - 1, k + 2);
-    if (run.kind === "same" || back.kind !== "same" || ahead.kind !== "same") continue;
-    const before = words(back.text), tokens = [...before, ...words(run.text), ...words(ahead.text)];
-    const m = tokens.length - before.length - words(ahead.text).length, at = before.length;
-    // The run at p keeps [0, p) before it and [p + m, end) after; either may be empty only at the text's ends.
-    const score = (p) => (ends(lastWord(tokens, 0, p)) || (p === 0 && k === 1) ? 1 : 0) + (ends(lastWord(tokens, p, p + m)) ? 1 : 0);
-    const fits = (p) => (p > 0 || k === 1) && (p + m < tokens.length || k + 2 === pieces.length);
-    let best = at, most = score(at);
-    for (let p = at, n = 0; n < kSlide && p > 0 && tokens[p - 1] === tokens[p + m - 1]; n++) {
-      if (fits(--p) && score(p) > most) [best, most] = [p, score(p)];
-    }
-    for (let p = at, n = 0; n < kSlide && p + m < tokens.length && tokens[p] === tokens[p + m]; n++) {
-      if (fits(++p) && score(p) > most && (best === at || p - at < at - best)) [best, most] = [p, score(p)];
-    }
-    if (best === at) continue;
-    back.text = tokens.slice(0, best).join("");
-    run.text = tokens.slice(best, best + m).join("");
-    ahead.text = tokens.slice(best + m).join("");
-  }
-  return pieces.filter((piece) => piece.text);
-}
-// How many words and spaces a run is moved, at most, either way.
-const kSlide = 64;
 
 // Calls `step(kind, i, j)` for each word of a shortest edit script from `a` to `b`, in order: the
 // words both begin and end with set aside, the rest split at a middle snake of Myers' O(ND)

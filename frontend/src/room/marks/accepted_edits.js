@@ -10,7 +10,7 @@ import { kWindowBlocks, windowMeta } from "../chapter_window.js";
 import { flatten } from "../outline/outline.js";
 import { followHeads, heldHeads, headsWith } from "../outline/chapter_heads.js";
 import { followAcceptedEdit, markCommentsAnew, parkDroppedComments } from "../editorial/comment_places.js";
-import { range, rewordPlan } from "../editorial/reword_plan.js";
+import { groupDiff, range, rewordPlan } from "../editorial/reword_plan.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
 function runOf(nodes, patch) {
@@ -60,7 +60,8 @@ function rewordedIn(tr, from, to, after) {
       tr.insertText(" ", olds[k].at - 1);
     }
     const parts = range(group.news).map((j) => next.child(j));
-    rewordOne(tr, at, tr.doc.nodeAt(at), joinedBlock(next.child(group.i), parts));
+    const compare = groupDiff(group, parts.map((part) => blockText(part).text));
+    rewordOne(tr, at, tr.doc.nodeAt(at), joinedBlock(next.child(group.i), parts), compare);
     if (!splitInto(tr, at, parts)) return null;
     end = at;
   }
@@ -96,12 +97,12 @@ function splitInto(tr, at, parts) {
 }
 
 // Paragraph `old` at `at` made `now` in `tr`: its changed words replaced, then its formatting.
-function rewordOne(tr, at, old, now) {
+function rewordOne(tr, at, old, now, compare = wordDiff) {
   if (old.eq(now)) return;
   // The stretches of text changed, each with its place in the old text and in the new.
   const a = blockText(old), b = blockText(now), changes = [];
   let i = 0, j = 0, change = null;
-  for (const piece of wordDiff(a.text, b.text)) {
+  for (const piece of compare(a.text, b.text)) {
     const n = piece.text.length;
     if (piece.kind === "same") {
       change = null;

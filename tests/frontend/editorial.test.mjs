@@ -132,8 +132,11 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
     ["She read Middlemarch.", [{ text: "She read " }, { text: "Middlemarch.", italic: true }]],
     ["", [{ text: "" }]],
   ];
-  for (const [after, expected] of cases) {
-    const rewritten = rewordRuns(runs, after);
+  for (const [after, expected, from = runs] of [...cases,
+    // One of two words the same taken out: the italic one is kept, whichever the comparison could take.
+    ["“Yes.” she said.", [{ text: "“Yes.” " }, { text: "she", italic: true }, { text: " said." }],
+      [{ text: "“Yes.” " }, { text: "she", italic: true }, { text: " she said." }]]]) {
+    const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);
   }
@@ -745,6 +748,29 @@ test("a comment whose paragraph two accepted suggestions drop in turn comes back
     }
     assert.deepEqual(steps, [["p3", 12, 12, ""], ["p2", 12, 12, ""], ["p3", 12, 12, ""], ["p4", 6, 8, "of"], ["p3", 12, 12, ""],
       ["p2", 12, 12, ""]], `n=${n}`);
+  }
+});
+
+test("the undo of an accepted suggestion taking out one of two same words gives a comment on them its place back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  // [the paragraph, the suggestion, the comment's place]
+  const rows = [
+    ["“Yes.” she she said.", "“Yes.” she said.", 7, 10],
+    ["“Yes.” she she said.", "“Yes.” she said.", 0, 10],
+    ["It was late. It was late, she said.", "It was late, she said.", 13, 19],
+    ["It was late. It was late, she said.", "It was late, she said.", 0, 6],
+  ];
+  for (const [text, now, start, end] of rows) {
+    const quote = text.slice(start, end);
+    const threads = [{ id: "t0", sectionId: "c", blockId: "p1", start, end, resolved: false, quote, messages: [{ text: "Why?" }] }];
+    const r = commentedRoom(3, threads, [], [], { p1: text });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(1, 2), precedingId: "p0", after: [P("p1", now)] }));
+    await r.room.save(false);
+    r.key(-1);
+    await r.room.save(false);
+    const t = r.store.threads[0];
+    assert.deepEqual([t.blockId, t.start, t.end, r.markedWords()], ["p1", start, end, [quote]], `${quote} of ${text}`);
   }
 });
 

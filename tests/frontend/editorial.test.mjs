@@ -12,7 +12,7 @@ import { anchorWords, revealAnchor, selectionAnchor } from "../../frontend/src/r
 import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPlaces, onItsWords }
   from "../../frontend/src/room/editorial/comment_marks.js";
 import { restoreComments, storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
-import { rewordPlan } from "../../frontend/src/room/editorial/reword_plan.js";
+import { range, rewordPlan } from "../../frontend/src/room/editorial/reword_plan.js";
 import { undo, redo } from "prosemirror-history";
 import { Room } from "../../frontend/src/room/room.js";
 import { WindowScroller, kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
@@ -923,6 +923,42 @@ test("a paragraph cut into more pieces than are tried one at a time keeps a comm
     const quote = ["was w38", ["was w38"]];
     assert.deepEqual(said, [[`n${before}`, ...quote], ["p3", ...quote], [`n${before}`, ...quote]], `${before} pieces before, ${behind} after`);
   }
+});
+
+test("a paragraph cut into more pieces than are tried one at a time keeps the comments on the pieces past them, and its undo gives every comment back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const said = (k) => (k % 3 === 0 ? "It was late." : k % 3 === 1 ? `U${k} said so.` : "She sat.");
+  const quote = (k) => (k % 3 === 0 ? "was late" : k % 3 === 1 ? "said so." : "She sat.");
+  // Sentences repeated every three, one a piece, a comment on each; a new paragraph of the same
+  // words put after some pieces (`fresh`), the one at `kept` keeping the paragraph's identifier;
+  // the comments `right` on the pieces past the scan of the other side.
+  const cases = [{ n: 50, fresh: [5, 15, 25, 35, 45], kept: 15, right: [16, 25] },
+    { n: 60, fresh: [5, 15, 25, 35, 45, 55], kept: 25, right: [36, 45] }];
+  const misplaced = [];
+  for (const { n, fresh = [], kept, right = [0, -1] } of cases) {
+    const sentences = Array.from({ length: n }, (_, k) => said(k));
+    const starts = sentences.map((_, k) => sentences.slice(0, k).join(" ").length + (k ? 1 : 0));
+    const threads = sentences.map((text, k) => {
+      const start = starts[k] + text.indexOf(quote(k));
+      return { id: `t${k}`, sectionId: "c", blockId: "p3", start, end: start + quote(k).length, resolved: false, quote: quote(k), messages: [{ text: "Why?" }] };
+    });
+    const texts = sentences.flatMap((text, k) => (fresh.includes(k) ? [text, "She sat. It was late."] : [text]));
+    const after = texts.map((text, i) => P(i === kept ? "p3" : `n${i}`, text));
+    const pieceOf = sentences.map((_, k) => k + fresh.filter((f) => f < k).length);
+    const r = commentedRoom(3 + 1 + 2, threads, [], [], { p3: sentences.join(" ") });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const wrong = (want, ks) => ks.filter((k) => {
+      const t = r.store.threads[k];
+      return `${t.blockId} ${r.storedWords(t.id)}` !== `${want(k)} ${quote(k)}`;
+    }).map((k) => `t${k}`);
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }));
+    await r.room.save(false);
+    const accepted = wrong((k) => after[pieceOf[k]].id, range(right));
+    r.key(-1);
+    await r.room.save(false);
+    misplaced.push([n, kept, accepted, wrong(() => "p3", range([0, n - 1])), r.markedWords().length]);
+  }
+  assert.deepEqual(misplaced, cases.map(({ n, kept }) => [n, kept, [], [], n]));
 });
 
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {

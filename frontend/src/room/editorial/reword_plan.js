@@ -63,6 +63,8 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
     if (oldTo > oldFrom && newTo === newFrom) joinGap(back, ahead, oldFrom, oldTo);
     else if (newTo > newFrom && oldTo === oldFrom) splitGap(back, ahead, newFrom, newTo);
   }
+  // The blocks taken past the scan, only now: each scan compares what the scans took, as before.
+  for (const g of groups) if (g.far) [g.news[0], g.news[1]] = [g.news[0] - g.far.start, g.news[1] + g.far.end];
   return { paired, groups };
 
   // Old blocks [from, to) no longer held, between the groups `back` and `ahead` (either may be
@@ -95,72 +97,83 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
     const splits = (j, g) => next.child(j).isTextblock && next.child(g.i).isTextblock;
     // A block of no words keeps none: passed over without comparing.
     const empty = (j) => !/\S/.test(textOf(next.child(j)));
-    let cut = from;
+    // The first block of words each scan left untried, when it tried kSplitScan.
+    let cut = from, backPast = null, aheadPast = null;
+    const backText = back && newText(back), aheadText = ahead && newText(ahead);
     if (back) {
       let most = keptLetters(oldText(back), newText(back), compare);
       for (let j = from, tried = 0; j < to && splits(j, back); j++) {
         if (empty(j)) continue;
-        if (tried++ === kSplitScan) {
-          const scanned = cut;
-          // Blocks [from, end) are weighed: as far as `reaches` goes from the start.
-          const old = oldText(back);
-          let end = from;
-          for (let size = -1, words = 0; end < to && splits(end, back); end++) {
-            size += textOf(next.child(end)).length + 1;
-            if (!reaches(size, words, old)) break;
-            if (!empty(end)) words++;
-          }
-          const kept = keptEach([old], [newText(back), ...texts(from, end)], compare).after;
-          for (let k = j; k < end && (empty(k) || holds(kept[k - from + 1], textOf(next.child(k)))); k++) if (!empty(k)) cut = k + 1;
-          if (cut > scanned) back.far = { news: -(cut - scanned) };
-          break;
-        }
+        if (tried++ === kSplitScan) { backPast = j; break; }
         const more = keptLetters(oldText(back), joined([newText(back), ...texts(from, j + 1)]), compare);
         if (more <= most) break;
         [cut, most] = [j + 1, more];
       }
       if (cut > from) back.news[1] = cut - 1;
     }
-    if (!ahead) return;
-    let start = to, most = keptLetters(oldText(ahead), newText(ahead), compare);
-    for (let j = to - 1, tried = 0; j >= cut && splits(j, ahead); j--) {
-      if (empty(j)) continue;
-      if (tried++ === kSplitScan) {
-        const scanned = start, old = oldText(ahead);
-        let begin = to;
-        for (let size = -1, words = 0; begin > cut && splits(begin - 1, ahead); begin--) {
-          size += textOf(next.child(begin - 1)).length + 1;
-          if (!reaches(size, words, old)) break;
-          if (!empty(begin - 1)) words++;
-        }
-        const kept = keptEach([old], [...texts(begin, to), newText(ahead)], compare).after;
-        for (let k = j; k >= begin && (empty(k) || holds(kept[k - begin], textOf(next.child(k)))); k--) if (!empty(k)) start = k;
-        if (start < scanned) ahead.far = { news: scanned - start };
-        break;
+    let start = to;
+    if (ahead) {
+      let most = keptLetters(oldText(ahead), newText(ahead), compare);
+      for (let j = to - 1, tried = 0; j >= cut && splits(j, ahead); j--) {
+        if (empty(j)) continue;
+        if (tried++ === kSplitScan) { aheadPast = j; break; }
+        const more = keptLetters(oldText(ahead), joined([...texts(j, to), newText(ahead)]), compare);
+        if (more <= most) break;
+        [start, most] = [j, more];
       }
-      const more = keptLetters(oldText(ahead), joined([...texts(j, to), newText(ahead)]), compare);
-      if (more <= most) break;
-      [start, most] = [j, more];
+      if (start < to) ahead.news[0] = start;
     }
-    if (start < to) ahead.news[0] = start;
+    // Past the scans, up to what the other side's scan took.
+    if (backPast != null && backPast < start) {
+      const scanned = cut, old = oldText(back);
+      // Blocks [from, end) are weighed: as far as `reaches` goes from the start.
+      let end = from;
+      for (let size = -1, words = 0; end < start && splits(end, back); end++) {
+        size += textOf(next.child(end)).length + 1;
+        if (!reaches(size, words, old)) break;
+        if (!empty(end)) words++;
+      }
+      const kept = keptEach([old], [backText, ...texts(from, end)], compare).after;
+      for (let k = backPast; k < end && (empty(k) || holds(kept[k - from + 1], textOf(next.child(k)))); k++) if (!empty(k)) cut = k + 1;
+      if (cut > scanned) back.far = { start: 0, ...back.far, end: cut - scanned };
+    }
+    if (aheadPast != null && aheadPast >= cut) {
+      const scanned = start, old = oldText(ahead);
+      let begin = to;
+      for (let size = -1, words = 0; begin > cut && splits(begin - 1, ahead); begin--) {
+        size += textOf(next.child(begin - 1)).length + 1;
+        if (!reaches(size, words, old)) break;
+        if (!empty(begin - 1)) words++;
+      }
+      const kept = keptEach([old], [...texts(begin, to), aheadText], compare).after;
+      for (let k = aheadPast; k >= begin && (empty(k) || holds(kept[k - begin], textOf(next.child(k)))); k--) if (!empty(k)) start = k;
+      if (start < scanned) ahead.far = { end: 0, ...ahead.far, start: scanned - start };
+    }
   }
 }
 
 // The word comparison, wordDiff's way, of the old text of `group` (rewordPlan's) and its new texts
 // `news` joined, a space between two. Where the group took blocks past those a split
-// tries one more at a time (its `far`: { news }, the new blocks taken so, at its start when more
-// than 0, at its end when less), the blocks it tried are compared as they were alone, and the
-// words that comparison changes at that end (up to the first kept) again with those further
-// blocks: so the comments on the blocks it tried are placed as before, whatever the number of
-// blocks further on.
+// tries one more at a time (its `far`: { start, end }, the numbers of new blocks taken so at its
+// start and at its end), the blocks it tried are compared as they were alone, and the words that
+// comparison changes at each such end (up to the first kept) again with those further blocks: so
+// the comments on the blocks it tried are placed as before, whatever the number of blocks further on.
 export function groupDiff(group, news) {
-  const n = group.far?.news;
-  if (!n) return wordDiff;
+  const { start = 0, end = 0 } = group.far ?? {};
+  let compare = wordDiff;
+  if (end) compare = furtherDiff(-end, news.slice(start), compare);
+  if (start) compare = furtherDiff(start, news, compare);
+  return compare;
+}
+
+// groupDiff's comparison of `news` with the `n` further blocks at one end (at its start when more
+// than 0, at its end when less), the blocks tried compared by `base`.
+function furtherDiff(n, news, base) {
   // The new texts tried and those further, in order.
   const further = joined(n > 0 ? news.slice(0, n) : news.slice(news.length + n));
   const tried = joined(n > 0 ? news.slice(n) : news.slice(0, news.length + n));
   return (before, after) => {
-    const pieces = wordDiff(before, tried);
+    const pieces = base(before, tried);
     // The words changed at the end facing the further texts (up to the first kept), compared again
     // with those texts joined to them.
     let k = n > 0 ? 0 : pieces.length;

@@ -932,7 +932,7 @@ test("a paragraph cut into more pieces than are tried one at a time keeps the co
   // Sentences repeated every three, one a piece, a comment on each; a new paragraph of the same
   // words put after some pieces (`fresh`), the one at `kept` keeping the paragraph's identifier;
   // the comments `right` on the pieces past the scan of the other side.
-  const cases = [{ n: 50, fresh: [5, 15, 25, 35, 45], kept: 15, right: [16, 25] },
+  const cases = [{ n: 36, kept: 35 }, { n: 70, kept: 35 }, { n: 50, fresh: [5, 15, 25, 35, 45], kept: 15, right: [16, 25] },
     { n: 60, fresh: [5, 15, 25, 35, 45, 55], kept: 25, right: [36, 45] }];
   const misplaced = [];
   for (const { n, fresh = [], kept, right = [0, -1] } of cases) {

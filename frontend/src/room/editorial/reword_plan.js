@@ -172,34 +172,76 @@ function furtherDiff(n, news, base) {
   // The new texts tried and those further, in order.
   const further = joined(n > 0 ? news.slice(0, n) : news.slice(news.length + n));
   const tried = joined(n > 0 ? news.slice(n) : news.slice(0, news.length + n));
-  return (before, after) => {
-    const pieces = base(before, tried);
-    // The words changed at the end facing the further texts (up to the first kept), compared again
-    // with those texts joined to them.
-    let k = n > 0 ? 0 : pieces.length;
-    if (n > 0) while (k < pieces.length && pieces[k].kind !== "same") k++;
-    else while (k > 0 && pieces[k - 1].kind !== "same") k--;
-    const changed = n > 0 ? pieces.slice(0, k) : pieces.slice(k);
-    const text = (kind) => changed.filter((p) => p.kind === kind).map((p) => p.text).join("");
-    // Of the words taken out, those within as many letters of them as the further texts have and
-    // kReach more: those before (after) are of blocks put in whole, never on words of the further ones.
-    const taken = text("out"), put = n > 0 ? `${further} ${text("in")}` : `${text("in")} ${further}`;
-    const reach = put.length + kReach;
-    let at = n > 0 ? Math.max(0, taken.length - reach) : Math.min(taken.length, reach);
-    while (at > 0 && at < taken.length && /\S/.test(taken[at - 1])) at += n > 0 ? 1 : -1;
-    let ends = n > 0 ? [{ kind: "out", text: taken.slice(0, at) }, ...wordDiff(taken.slice(at), put)]
-      : [...wordDiff(taken.slice(0, at), put), { kind: "out", text: taken.slice(at) }];
-    // Words the further texts share only here and there (the first kept words of the comparison
-    // before lying within them) are not theirs: they are put in whole, as they were.
-    const same = ends.filter((p) => p.kind === "same").map((p) => p.text).join("");
-    if (!holds(same.replace(/\s+/g, "").length, further)) ends = [{ kind: "out", text: taken }, { kind: "in", text: put }];
-    const all = n > 0 ? [...ends, ...pieces.slice(k)] : [...pieces.slice(0, k), ...ends];
+  const merged = (all) => {
     const out = [];
     for (const p of all) {
       if (out.length && out[out.length - 1].kind === p.kind) out[out.length - 1] = { kind: p.kind, text: out[out.length - 1].text + p.text };
       else if (p.text) out.push(p);
     }
     return out;
+  };
+  return (before, after) => {
+    // The pieces from the end facing the further texts, that end first.
+    const pieces = n > 0 ? base(before, tried) : base(before, tried).reverse();
+    // The words changed at that end (up to the first kept).
+    let k = 0;
+    while (k < pieces.length && pieces[k].kind !== "same") k++;
+    const text = (kinds, some) => some.filter((p) => kinds.includes(p.kind)).map((p) => p.text);
+    const ordered = (texts) => (n > 0 ? texts : [...texts].reverse()).join("");
+    const put = (kept) => (n > 0 ? `${further} ${kept}` : `${kept} ${further}`);
+    // Put in whole, as past the scan before: the words changed at that end taken out, the further
+    // texts put in with those put in there.
+    const whole = () => {
+      const out = { kind: "out", text: ordered(text(["out"], pieces.slice(0, k))) };
+      const into = { kind: "in", text: put(ordered(text(["in"], pieces.slice(0, k)))) };
+      return n > 0 ? [out, into, ...pieces.slice(k)] : [into, out, ...pieces.slice(k)].reverse();
+    };
+    // The pieces `facing` (from that end, `later` after them) compared again with the further
+    // texts; null when the words the further texts share are only here and there (the words kept
+    // within them, or `anywhere` in what is compared): those are not theirs.
+    const again = (facing, later, anywhere) => {
+      const taken = ordered(text(["out", "same"], facing)), into = put(ordered(text(["in", "same"], facing)));
+      // Of the words taken out, those within as many letters of them as the further texts have and
+      // kReach more: those before (after) are of blocks put in whole, never on words of the further ones.
+      const reach = into.length + kReach;
+      let at = n > 0 ? Math.max(0, taken.length - reach) : Math.min(taken.length, reach);
+      while (at > 0 && at < taken.length && /\S/.test(taken[at - 1])) at += n > 0 ? 1 : -1;
+      const ends = n > 0 ? [{ kind: "out", text: taken.slice(0, at) }, ...wordDiff(taken.slice(at), into)]
+        : [...wordDiff(taken.slice(0, at), into), { kind: "out", text: taken.slice(at) }];
+      const [from, to] = anywhere ? [0, into.length] : n > 0 ? [0, further.length] : [into.length - further.length, into.length];
+      let b = 0, kept = 0;
+      for (const p of ends) {
+        if (p.kind === "same") for (let i = 0; i < p.text.length; i++) if (b + i >= from && b + i < to && /\S/.test(p.text[i])) kept++;
+        if (p.kind !== "out") b += p.text.length;
+      }
+      if (!holds(kept, further)) return null;
+      return merged(n > 0 ? [...ends, ...later] : [...[...later].reverse(), ...ends]);
+    };
+    // The words changed at that end compared again, as the scan left them; put in whole failing that.
+    const first = again(pieces.slice(0, k), pieces.slice(k), true) ?? merged(whole());
+    // When the comparison kept the very first words at that end, though the further texts lie
+    // beyond them, and those are no more letters than the further texts have and kReach more: they
+    // and the words changed after them (up to the next kept) compared again instead, when that
+    // keeps all the words the other way keeps and more. So the words of the further texts the
+    // comparison kept on other copies of repeated words go back to them, and keep what marks them.
+    if (k > 0 || !pieces.length || pieces[0].text.length > further.length + kReach) return first;
+    let rest = 1;
+    while (rest < pieces.length && pieces[rest].kind !== "same") rest++;
+    if (rest === 1) return first;
+    const wider = again(pieces.slice(0, rest), pieces.slice(rest));
+    if (!wider) return first;
+    // The letters of `before` a comparison keeps.
+    const keptOf = (all) => {
+      const kept = [];
+      let a = 0;
+      for (const p of all) {
+        if (p.kind === "same") for (let i = 0; i < p.text.length; i++) if (/\S/.test(p.text[i])) kept.push(a + i);
+        if (p.kind !== "in") a += p.text.length;
+      }
+      return kept;
+    };
+    const was = keptOf(first), now = new Set(keptOf(wider));
+    return now.size > was.length && was.every((a) => now.has(a)) ? wider : first;
   };
 }
 

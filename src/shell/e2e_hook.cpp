@@ -314,6 +314,11 @@ void MainWindow::e2e_watch_page_state() {
       " e = e.parentElement) { const x = getComputedStyle(e).overflowX;"
       " if ((x === 'auto' || x === 'scroll') && e.scrollWidth > e.clientWidth + 1)"
       " return e.tagName + (e.id ? '#' + e.id : '') + '.' + String(e.className).split(' ')[0]; } return ''; })(),"
+      // How many times the page has taken the right Shift key alone, which changes nothing the tests read:
+      // the tests send it after other keys and, since keys are taken in the order sent, know once
+      // the count moves that the page has handled every key sent before.
+      " keysTaken: String(window.__sorvelKeysTaken ??= (addEventListener('keydown', (e) => {"
+      " if (e.code === 'ShiftRight') ++window.__sorvelKeysTaken; }, true), 0)),"
       // The width of the writing column, for tests of what docked panels leave it.
       " column: String(Math.round(document.querySelector('.ProseMirror')?.getBoundingClientRect().width ?? 0))})"
       " : {})";

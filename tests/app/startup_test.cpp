@@ -1,6 +1,10 @@
 #include "src/app/lifecycle/startup.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <vector>
 
 #include "src/app/lifecycle/setup_step.hpp"
 #include "src/app/managed_states.hpp"
@@ -54,6 +58,20 @@ TEST(Startup, SingleInstanceGuardFollowsTheVariable) {
     start_application(app, options);
     EXPECT_EQ(registered, c.guard);
   }
+}
+
+// The program's context tunes the C library's allocator as it starts (the print's drawing memory
+// and a large book's reading rely on it): with the tuning, small blocks freed past each thread's
+// cache go back to the heap, none is held in a fast bin. Measured as a difference: fast bins that
+// earlier tests of this process filled in other threads' arenas keep what they hold.
+TEST(Startup, TheProgramsContextTunesTheAllocator) {
+  AppContext app(1, 1);
+  void* (*volatile allocate)(std::size_t) = std::malloc;
+  std::vector<void*> blocks;
+  for (int i = 0; i < 200; ++i) blocks.push_back(allocate(32));
+  const std::size_t before = mallinfo2().fsmblks;
+  for (void* b : blocks) std::free(b);
+  EXPECT_LE(mallinfo2().fsmblks, before);
 }
 
 TEST(Startup, OrnamentFolderIsSetOnce) {

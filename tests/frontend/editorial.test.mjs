@@ -9,7 +9,7 @@ import { schema } from "../../frontend/src/room/editor/schema.js";
 import { rewordRuns, wordDiff } from "../../frontend/src/room/editorial/text_diff.js";
 import { continuityNotes } from "../../frontend/src/room/editorial/continuity_check.js";
 import { anchorWords, revealAnchor, selectionAnchor } from "../../frontend/src/room/editorial/anchor.js";
-import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPlaces, onItsWords }
+import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPlaces, onItsWords, threadOf }
   from "../../frontend/src/room/editorial/comment_marks.js";
 import { restoreComments, storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
 import { range, rewordPlan } from "../../frontend/src/room/editorial/reword_plan.js";
@@ -432,6 +432,16 @@ test("a comment whose first or last words are deleted marks no other words, keep
     }
     assert.deepEqual(said, [["of p3"], "of p3", [], ["of p3"], "of p3", []], name);
   }
+});
+
+test("of two comments with the same message whose marks come onto the same words, the one whose words are gone alone loses its mark", () => {
+  // "Now. Words of p3.": one comment on "of", one on "of p3"; " p3" deleted leaves both marks on "of".
+  const r = commentedRoom(5, [commentOn("p3", 6, 8), { ...commentOn("p3", 6, 11, false, "of p3"), id: "t-p3-more" }]);
+  r.room.view.dispatch(r.room.view.state.tr.insertText("Now. ", r.blockAt("p3")));
+  r.room.view.dispatch(r.room.view.state.tr.delete(r.blockAt("p3") + 13, r.blockAt("p3") + 16));
+  const { doc } = r.room.view.state;
+  assert.deepEqual(commentMarksKey.getState(r.room.view.state).marks.find().map((m) => [threadOf(m), doc.textBetween(m.from, m.to)]),
+    [["t-p3", "of"]]);
 });
 
 test("a comment is on its words while its place begins with its quote's first word and ends with its last", () => {

@@ -825,6 +825,10 @@ test("a guest's undo of a Remove or a cut after the host added a note and took i
     ["", ["gremove", "add", "gundo"], "1,2 | 3,4,5 | 6 | 7", "new:3 b0:4 b1:5"],
     ["", ["gcut", "add", "gundo"], "1,2 | 3,4,5 | 6 | 7", "new:3 b0:4 b1:5"],
     ["continuous", ["gcut", "add", "undo", "gundo"], "1,2 | 4,3 | 5 | 6", "b1:4 b0:3"],
+    // A step not yet delivered ("~") when the next is taken: only that no card is lost and that
+    // host and guest agree.
+    ...["continuous", "per_chapter"].flatMap((scheme) => [["gremove", "add", "undo~", "gundo"], ["gremove", "add0", "undo~", "gundo"],
+      ["gremove~", "add0", "undo", "gundo"]].map((steps) => [scheme, steps, null, null])),
   ];
   for (const [scheme, steps, numbers, shared] of rows) {
     const how = `"${scheme}": ${steps.join(", ")}`;
@@ -844,21 +848,233 @@ test("a guest's undo of a Remove or a cut after the host added a note and took i
     const first = (doc) => { let at = null; doc.forEach((n, pos) => { if (n.attrs.block?.kind === "Footnote") at ??= pos; }); return at; };
     const act = {
       add: () => { room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 3))); room.insertNote("Footnote"); },  // at "Br|avo"
+      add0: () => { room.view.dispatch(kept.state.tr.setSelection(TextSelection.create(kept.state.doc, 1))); room.insertNote("Footnote"); },  // at the paragraph's start
       undo: () => undo(room.view.state, room.view.dispatch),
       gremove: () => g.view.dispatch(removeCard(g.view.state, first(g.view.state.doc))),
       gcut: () => g.view.dispatch(g.view.state.tr.setSelection(NodeSelection.create(g.view.state.doc, first(g.view.state.doc))).deleteSelection()),
       gundo: () => undo(g.view.state, (tr) => g.view.dispatch(tr)),
     };
-    for (const name of steps) {
-      act[name]();
-      for (let i = 0; i < 3; i++) {
+    for (const step of steps) {
+      act[step.replace("~", "")]();
+      for (let i = 0; i < 3 && !step.endsWith("~"); i++) {
         for (const o of outbox.splice(0)) hub.guestOp("g1", o);
         for (const payload of sent.splice(0)) g.receive(payload);
       }
     }
+    const blocks = blocksFromDoc(kept.state.doc), ids = new Set(blocks.filter((n) => n.kind === "Footnote").map((n) => n.id));
+    const calls = blocks.flatMap((n) => n.runs ?? []).filter((r) => r.footnoteRef);
+    assert.deepEqual(["b0", "b1"].filter((id) => !ids.has(id)), [], `${how}: the removed card comes back`);
+    assert.deepEqual(calls.filter((r) => !ids.has(r.footnoteRef)).map((r) => r.footnoteRef), [], `${how}: each call has its card`);
+    // (A card the host gives a new id the guest does not hold is a known fault, aside here.)
+    if (shared === null) { assert.equal(cards(g.view.state.doc), cards(kept.state.doc), `${how}: the guest follows`); continue; }
+    assert.deepEqual(blocksFromDoc(g.view.state.doc), blocks, `${how}: the guest follows`);
     assert.equal(cards(kept.state.doc), shared, how);
-    assert.deepEqual(blocksFromDoc(g.view.state.doc), blocksFromDoc(kept.state.doc), `${how}: the guest follows`);
     for (const s of sections) room.flush(s);
     assert.equal(sections.map((s) => s.nodes.filter((n) => n.kind === "Footnote").map((n) => n.marker).join(",")).join(" | "), numbers, how);
   }
+});
+
+test("a send that never answers holds up none after it: the author is told, and the guest catches up losing nothing", async () => {
+  const { document } = viewPage();
+  const { section, kept, room } = hostRoom("Sound ships.");
+  const delivered = [], stuck = [], notices = [];
+  let hung = 0;
+  // A dead relay holds the first batch of steps for good; the others are answered.
+  const invoke = (payload, to) => {
+    if (payload.kind === "steps" && !hung++) return new Promise(() => {});
+    delivered.push({ payload: JSON.parse(JSON.stringify(payload)), to });
+    return Promise.resolve(null);
+  };
+  let hub = null;
+  const send = inOrder(invoke, { limit: 5, gone: 5, stuck: (payload, to, landed) => { stuck.push(to ?? "all"); hub.notReached(payload, to, landed); } });
+  hub = new LiveHub(room, section, send);
+  const outbox = [];
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot("g1"), "g1",
+    { send: (o) => outbox.push(o), onNotice: (words) => notices.push(words) });
+  g.view.dispatch(typed(g.view.state, "g", -1));
+  for (const t of ["A", "B"]) { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); }
+  await new Promise((r) => setTimeout(r, 40));
+  assert.deepEqual(delivered.map((d) => d.payload.version), [1, 2], "the later batch went, then the chapter to catch up with");
+  assert.deepEqual(stuck, ["all"], "the author is told once");
+  for (let round = 0; round < 3; round++) {
+    for (const o of outbox.splice(0)) hub.guestOp("g1", o);
+    await new Promise((r) => setTimeout(r, 0));
+    for (const { payload } of delivered.splice(0)) g.receive(payload);
+  }
+  assert.equal(kept.state.doc.textContent, "BASound ships.g");
+  assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
+  assert.equal(sendableSteps(g.view.state), null, "the guest's letter confirmed");
+  assert.deepEqual(notices, []);
+});
+
+test("a guest that joins again as a new guest at the host's newer version sends what it typed after the batch the host took, once", () => {
+  const { document } = viewPage();
+  // Each row: whether the host took the batch on its way when the link dropped, whether the host typed
+  // meanwhile, whether the host is an older one (its chapter carries no share), and the texts after.
+  const rows = [
+    [true, false, false, "xwSound ships."],
+    [false, true, false, "HxwSound ships."],
+    [true, true, false, "HxwSound ships."],
+    [true, true, true, "HwSound ships."],  // an older host: started again from its text, and told
+  ];
+  for (const [took, hostTyped, older, text] of rows) {
+    const how = `took ${took}, host typed ${hostTyped}, older ${older}`;
+    const { section, kept, room } = hostRoom("Sound ships.");
+    const sent = [], outbox = [], notices = [];
+    const hub = new LiveHub(room, section, (payload) => sent.push(payload));
+    const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot("g1"), "g1",
+      { send: (o) => outbox.push(o), onNotice: (words) => notices.push(words) });
+    g.view.dispatch(typed(g.view.state, "w", 1));
+    const batch = outbox.shift();
+    if (took) assert.equal(hub.guestOp("g1", batch), true, how);
+    if (hostTyped) { const tr = kept.state.tr.insertText("H", 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); }
+    sent.length = 0;  // gone with the link
+    g.view.dispatch(typed(g.view.state, "x", 1));
+    const chapter = JSON.parse(JSON.stringify(hub.snapshot("g2")));  // joined again as g2
+    if (older) for (const key of Object.keys(chapter)) if (!["kind", "sectionId", "title", "version", "doc", "noteCount"].includes(key)) delete chapter[key];
+    g.restart(chapter);
+    for (let round = 0; round < 3; round++) {
+      for (const o of outbox.splice(0)) hub.guestOp("g2", o);
+      for (const payload of sent.splice(0)) g.receive(payload);
+    }
+    assert.equal(kept.state.doc.textContent, text, how);
+    assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent, how);
+    assert.equal(sendableSteps(g.view.state), null, `${how}: confirmed`);
+    assert.equal(notices.length, older ? 1 : 0, how);
+    // A guest asking for steps from before it was sent the chapter is sent the chapter: no word it never had.
+    // Nor one naming another guest that joined before it: its own ticket is not that guest's.
+    const { ticket } = hub.snapshot("g3");
+    for (const claim of [{ clientID: "g3" }, { clientID: "g1", ticket }, { clientID: "g1" }]) {
+      hub.guestOp("g3", { kind: "since", version: 0, ...claim });
+      assert.deepEqual(sent.splice(0).map((p) => [p.kind, p.base]), [["chapter", undefined]], `${how}: with no history to ask of`);
+    }
+  }
+});
+
+test("a guest that joins again twice, the chapter made anew between, asks for its steps by the ticket of its last join", () => {
+  const { document } = viewPage();
+  const { section, kept, room } = hostRoom("Sound.");
+  Object.assign(kept, { before: [], after: [] });  // the chapter's blocks outside its editor's window
+  const sent = [], outbox = [], notices = [];
+  const hub = new LiveHub(room, section, (payload, to) => sent.push({ payload, to }));
+  const host = (t) => { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); };
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot("s1"), "s1",
+    { send: (o) => outbox.push(o), onNotice: (words) => notices.push(words) });
+  const rejoin = (id) => { const chapter = JSON.parse(JSON.stringify(hub.snapshot(id))); g.restart(chapter); assert.equal(g.follows(chapter), true, id); };
+  host("a");
+  for (const { payload } of sent.splice(0)) g.receive(payload);
+  host("b"); hub.chapterReset(section, kept); sent.length = 0;  // gone with the link
+  rejoin("s2");  // the chapter made anew: the guest's editor kept, its ticket now s2's
+  g.view.dispatch(typed(g.view.state, "x", 1));
+  for (const o of outbox.splice(0)) hub.guestOp("s2", o);
+  sent.length = 0;  // the confirmation lost with the link
+  g.view.dispatch(typed(g.view.state, "w", 1));
+  outbox.length = 0;
+  host("H"); sent.length = 0;
+  rejoin("s3");
+  for (let round = 0; round < 3; round++) {
+    for (const o of outbox.splice(0)) hub.guestOp("s3", o);
+    for (const { payload, to } of sent.splice(0)) if (to === undefined || to === "s3") g.receive(payload);
+  }
+  assert.equal(kept.state.doc.textContent, "HwxbaSound.");
+  assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent);
+  assert.equal(sendableSteps(g.view.state), null, "the guest's letters confirmed");
+  assert.deepEqual(notices, []);
+});
+
+test("a guest tells a share started again from the one it holds, though their versions match, and sets aside a stale chapter", () => {
+  const { document } = viewPage();
+  const typedBy = (host, t) => { const tr = host.kept.state.tr.insertText(t, 1); host.kept.state = host.kept.state.apply(tr); return tr; };
+  const first = hostRoom("Sound ships.");
+  const hub = new LiveHub(first.room, first.section, () => {});
+  const outbox = [];
+  const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot(), "g1", { send: (o) => outbox.push(o) });
+  const tr = typedBy(first, "A");
+  hub.localChange(first.section, tr);
+  g.receive({ kind: "steps", version: 0, steps: tr.steps.map((s) => s.toJSON()), clientIDs: ["host"] });
+  assert.equal(g.view.state.doc.textContent, "ASound ships.");
+
+  // The host stops and shares again: a new share begins at 0 and reaches the guest's version by chance.
+  const again = hostRoom("Calm sea.");
+  const sent = [];
+  const hub2 = new LiveHub(again.room, again.section, (payload) => sent.push(payload));
+  hub2.localChange(again.section, typedBy(again, "B"));
+  assert.equal(hub2.version, g.version);
+  // The guest's link comes back to the new share before its chapter does: what it types then was
+  // made against the old share's text, and is refused with the chapter.
+  sent.length = 0;
+  g.view.dispatch(typed(g.view.state, "!", 1));  // a step that fits the new share's text too
+  assert.equal(hub2.guestOp("g1", outbox.pop()), false, "a batch made against the share before");
+  assert.deepEqual(sent.map((p) => [p.kind, p.share === hub2.share]), [["chapter", true]]);
+  sent.length = 0;
+  const chapter = JSON.parse(JSON.stringify(hub2.snapshot()));
+  g.receive(chapter);
+  hub2.localChange(again.section, typedBy(again, "C"));
+  for (const payload of sent.splice(0)) g.receive(payload);
+  assert.equal(g.view.state.doc.textContent, "CBCalm sea.");
+  assert.equal(g.receive(chapter), false, "a chapter of this share older than the text held is set aside");
+  assert.equal(g.view.state.doc.textContent, "CBCalm sea.");
+});
+
+test("a guest left behind catches up whatever comes first: an ask lost is made again, an answer a late batch overtook is taken on", () => {
+  const { document } = viewPage();
+  for (const how of ["the ask lost with the link", "a late batch before the answer"]) {
+    const { section, kept, room } = hostRoom("Sound ships.");
+    const sent = [], outbox = [], notices = [];
+    const hub = new LiveHub(room, section, (payload) => sent.push(JSON.parse(JSON.stringify(payload))));
+    const g = new SharedChapter(document.body.appendChild(document.createElement("div")), hub.snapshot("g1"), "g1",
+      { send: (o) => outbox.push(o), onNotice: (words) => notices.push(words) });
+    const host = (t) => { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); };
+    const carry = (id) => { for (const o of outbox.splice(0)) hub.guestOp(id, o); };
+    const deliver = () => { for (const payload of sent.splice(0)) g.receive(payload); };
+    if (how === "the ask lost with the link") {
+      g.view.dispatch(typed(g.view.state, "x", 1));
+      carry("g1");
+      sent.length = 0;  // the confirmation went with the link
+      g.view.dispatch(typed(g.view.state, "w", 1));
+      host("H");
+      sent.length = 0;
+      g.restart(JSON.parse(JSON.stringify(hub.snapshot("g2"))));  // joined again as g2: the steps since are asked...
+      assert.equal(outbox.at(-1).kind, "since", how);
+      outbox.length = 0;  // ...and the link drops again before the ask reaches the host
+      g.resend();  // the link resumed
+      carry("g2");
+    } else {
+      host("A");
+      host("B");
+      const [late, later] = sent.splice(0);
+      g.receive(later);  // the batch before it did not answer in time: this one came first
+      g.receive(JSON.parse(JSON.stringify(hub.snapshot())));  // the chapter to catch up with
+      carry("g1");
+      g.receive(late);  // the late batch lands before the answer
+      g.view.dispatch(typed(g.view.state, "g", -1));
+    }
+    for (let round = 0; round < 4; round++) {
+      deliver();
+      if (round === 1) host("K");  // typed on after the catch-up: it fits the guest's text
+      carry(how === "the ask lost with the link" ? "g2" : "g1");
+    }
+    assert.equal(g.view.state.doc.textContent, kept.state.doc.textContent, how);
+    assert.equal(kept.state.doc.textContent, how === "the ask lost with the link" ? "KHwxSound ships." : "KBASound ships.g", how);
+    assert.equal(sendableSteps(g.view.state), null, `${how}: confirmed`);
+    assert.deepEqual(notices, [], how);
+  }
+});
+
+test("a send that only answers late is followed, not overtaken, by the chapter to catch up with", async () => {
+  const { section, kept, room } = hostRoom("Sound ships.");
+  const delivered = [];
+  let first = true;
+  const invoke = (payload, to) => {
+    const go = () => delivered.push([payload.kind, payload.version]);
+    if (payload.kind === "steps" && first) { first = false; return new Promise((r) => setTimeout(() => r(go()), 20)); }
+    go();
+    return Promise.resolve(null);
+  };
+  let hub = null;
+  const send = inOrder(invoke, { limit: 5, stuck: (payload, to, landed) => hub.notReached(payload, to, landed) });
+  hub = new LiveHub(room, section, send);
+  for (const t of ["A", "B"]) { const tr = kept.state.tr.insertText(t, 1); kept.state = kept.state.apply(tr); hub.localChange(section, tr); }
+  await new Promise((r) => setTimeout(r, 60));
+  assert.deepEqual(delivered, [["steps", 1], ["steps", 0], ["chapter", 2]], "the chapter after the late batch");
 });

@@ -21,12 +21,13 @@ import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { freedNoteNumber, insertNumberedNote, removeCard, schemeNoteNumbers, shiftNoteNumbers } from "../../frontend/src/room/marks/note_numbers.js";
 import { notedCitations } from "../../frontend/src/room/marks/citation_marks.js";
 import { Room } from "../../frontend/src/room/room.js";
+import { CardView } from "../../frontend/src/room/card.js";
 import { LiveHub } from "../../frontend/src/room/live_share.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
 import { DOMParser, DOMSerializer } from "prosemirror-model";
 import { parseHTML } from "linkedom";
-import { chapterState, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
+import { chapterState, chapterView, removeSelectedCard } from "../../frontend/src/room/editor/editor.js";
 import { shiftKeptNotes, shiftTransaction } from "../../frontend/src/room/marks/note_shift.js";
 import { printedOf } from "../../frontend/src/room/marks/note_signs.js";
 import { installDocument } from "./fake_dom.mjs";
@@ -852,6 +853,8 @@ test("notes removed and put back across chapters, among adds, undos and redos, l
     // Print's count holds the sign-marked notes: the later chapters follow it, not the numbers alone.
     [["remove b"], "1,2 |  | 3 | 4", [["1", "2"], ["*"], ["4"], ["5"]], "continuous"],
     [["add a"], "1,2,3 | *,5 | 6 | 7", signed, "continuous"],
+    // A note's redo after an earlier chapter's Remove takes the number print's count gives it there.
+    [["add b", "undo b", "remove a", "redo b"], "1 | 2,* | 4 | 5", signOnly, "continuous"],
     // A later chapter's editor kept while an earlier note moved its numbers follows its own Remove from them.
     [["open c", "add b", "remove c"], "1,2 | 3,4 | 5 | 6"],
     // Notes cut and kept for their undo hold no number the later chapters are measured from: not
@@ -1109,6 +1112,14 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
       [chapter("c1", p("p1", "a", ["*", "s1"], "b", ["2", "n1"]), fn("s1", "*"), fn("n1", "2")),
         chapter("c2", p("p2", "again", ["*", "s1"], "c", [scheme === "continuous" ? "3" : "1", "n2"]), fn("n2", scheme === "continuous" ? "3" : "1"))],
       ["a1b2", scheme === "continuous" ? "again1c3" : "again1c1"], ["s1=1", ""]]),
+    // A card's record calling a note (a list's item, an epigraph's or a letter's words) keeps the
+    // mark in its field; the card names the number print gives it.
+    ["calls inside a card", "continuous", [chapter("c1", p("p", "a", ["1", "n1"]),
+      { kind: "List", id: "l", items: [{ runs: [{ text: "Grain" }, { text: "*", footnoteRef: "s1" }] }, { runs: [{ text: "Salt" }, { text: "the tolls", footnoteRef: "s2" }] }] },
+      { kind: "Epigraph", id: "e", runs: [{ text: "Dues" }, { text: " * ", footnoteRef: "s2" }] },
+      { kind: "Letter", id: "t", letterType: "personal", runs: [{ text: "Dear" }, { text: "†", footnoteRef: "s3" }] },
+      fn("n1", "1"), fn("s1", "*"), fn("s2", "*"), fn("s3", "†"))],
+    ["a1"], ["l Note “*” printed as 2,e Note “*” printed as 3,t Note “†” printed as 4,s1=2,s2=3,s3=4"]],
   ];
   const got = {}, want = {};
   for (const [name, scheme, sections, text, cards] of rows) {
@@ -1125,6 +1136,10 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
         if (node.type === schema.nodes.card) {
           const printed = printedOf(decorations.find((d) => d.from === pos && printedOf(d) !== undefined));
           if (printed !== undefined) cardsHere.push(`${node.attrs.block.id}=${printed}`);
+          if (node.attrs.block.kind !== "Footnote") {
+            const card = new CardView(node, {}, () => pos, {}, decorations.filter((d) => d.from === pos));
+            for (const said of card.dom.querySelectorAll(".card-printed")) cardsHere.push(`${node.attrs.block.id} ${said.textContent}`);
+          }
           return false;
         }
         if (!node.isTextblock) return true;
@@ -1143,6 +1158,41 @@ test("under a chosen scheme a call shows its sign-marked note's printed number o
     want[name] = [text.join(" | "), cards.join(" | ")];
   }
   assert.deepEqual(got, want);
+});
+
+test("a card's printed numbers are drawn again when an edit elsewhere moves the count", (t) => {
+  const saved = { document: globalThis.document, getComputedStyle: globalThis.getComputedStyle, innerWidth: globalThis.innerWidth, innerHeight: globalThis.innerHeight };
+  t.after(() => Object.assign(globalThis, saved));
+  Object.assign(globalThis, { getComputedStyle: () => ({}), innerWidth: 1280, innerHeight: 800 });
+  const page = parseHTML("<!doctype html><html><head></head><body><div id=place></div></body></html>");
+  const rect = { left: 0, right: 0, top: 0, bottom: 0, width: 0, height: 0 };
+  Object.assign(page.document, { getSelection: () => ({ rangeCount: 0, removeAllRanges() {}, addRange() {}, collapse() {}, extend() {} }),
+    createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
+  Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect });
+  globalThis.document = page.document;
+  const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "*", footnoteRef: "s" }] },
+    { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }, { text: "*", footnoteRef: "s" }] },
+    { kind: "Footnote", id: "s", marker: "*", content: [{ text: "Dues." }] }]);
+  let count = { start: 1, seen: new Map(), markers: new Map(), noted: new Set() };
+  const view = chapterView(page.document.getElementById("place"), chapterState(doc, null, undefined, undefined, () => count), { onChange() {} });
+  const heads = () => [...view.dom.querySelectorAll(".card-printed")].map((h) => h.textContent);
+  assert.deepEqual(heads(), ["Note “*” printed as 1", "Printed as 1"]);
+  // The fields stay as they are, the author's keyboard in them.
+  const fields = [...view.dom.querySelectorAll(".card textarea")];
+  count = { ...count, start: 5 };  // a note added in an earlier chapter
+  view.dispatch(view.state.tr.insertText("x", 1));
+  assert.deepEqual(heads(), ["Note “*” printed as 5", "Printed as 5"]);
+  assert.deepEqual(fields.map((f) => view.dom.contains(f)), [true, true], "the fields kept");
+  // The author deletes the call's mark in the epigraph's words and types on.
+  const [words] = fields;
+  for (const value of ["Grain", "Grainqq"]) {
+    words.value = value;
+    words.dispatchEvent(new page.Event("input"));
+  }
+  assert.deepEqual(heads(), ["Printed as 5"]);
+  assert.ok(view.dom.contains(words), "the field kept while the author types");
+  assert.deepEqual(blocksFromDoc(view.state.doc)[1].runs.map((r) => r.text).join(""), "Grainqq");
+  view.destroy();
 });
 
 test("under \"continuous\" a chapter opened before the sections ahead of it arrive counts their notes first, shown and stored", async () => {
@@ -1250,7 +1300,9 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
     ["from 1", 60, "cq101", "pasted", [50, 200]], ["continuous", 60, "cq101", "added", [50, 200]],
     ["", 60, "cq60", "removed"], ["continuous", 60, "cq60", "removed"], ["per_chapter", 60, "cq60", "removed"],
     ["", 70, "cq80", "removed"], ["from 1", 70, "cq80", "removed"], ["", 70, "cq72", "added"], ["", 70, "cq72", "pasted"],
-    ["from 1", 70, "cq72", "added"], ["from 1", 70, "cq72", "pasted"]]) {
+    ["from 1", 70, "cq72", "added"], ["from 1", 70, "cq72", "pasted"],
+    // The Remove of the window's only note, none before it: the notes after the window number on from its place.
+    ["", 0, "cq0", "removed", [1, 200]], ["from 1", 0, "cq0", "removed", [1, 200]], ["continuous", 0, "cq0", "removed", [1, 200]]]) {
     const through = scheme !== "per_chapter" && scheme !== "from 1", label = `${{ "": "as written", "from 1": "as written each from 1" }[scheme] ?? scheme} from ${from} ${how}${bare ? " into a window of no notes" : ""}`;
     const sections = [chapter("a", 10, 3, 1)];
     sections.push(chapter("c", 220, 20, through ? count(sections[0]) + 1 : 1, bare));
@@ -1293,6 +1345,47 @@ test("a note added or pasted in a long chapter's window numbers on its notes aft
     room.undoInChapter(1);
     sections.forEach((s) => room.flush(s));
     assert.equal(reading(sections), added, `${label}: redone`);
+  }
+});
+
+test("the Remove of a long chapter's only note in its window numbers the notes after the window as in a short chapter, the author's own numbers kept as written", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
+  const para = (id, ...runs) => ({ kind: "paragraph", id, runs: runs.map((r) => (Array.isArray(r) ? { text: r[0], footnoteRef: r[1] } : { text: r })) });
+  // A chapter of `length` paragraphs, those at `at` calling notes marked `markers`.
+  const chapter = (id, length, at, markers) => ({ kind: "chapter", id, title: id, nodes: Array.from({ length }, (_, i) => {
+    const k = at.indexOf(i);
+    return k < 0 ? [para(`${id}q${i}`, `Line ${i}`)] : [para(`${id}q${i}`, `Line ${i}`, [markers[k], `${id}n${k}`]), note(`${id}n${k}`, markers[k])];
+  }).flat() });
+  const reading = (sections) => sections.map((s) => s.nodes.flatMap((b) => [
+    ...(b.kind === "Footnote" ? [`${b.id}=${b.marker}`] : []), ...(b.runs ?? []).filter((r) => r.footnoteRef).map((r) => `${r.footnoteRef}:${r.text}`)]).join(" ")).join(" | ");
+  // The middle chapter's first note, which the Remove takes, bears the author's 9.
+  const removed = (long, markers) => {
+    const sections = [chapter("a", 6, [0, 3], markers[0]), long ? chapter("c", 220, [0, 150, 180, 200], markers[1]) : chapter("c", 20, [0, 10, 15, 18], markers[1]),
+      chapter("z", 6, [0, 5], markers[2])];
+    const c = sections[1];
+    const room = { book: { sections, styleProfiles: [{ id: "s", noteNumbering: "" }], activeStyleProfileId: "s" }, states: new Map(),
+      laterNotes: new Map(), current: c, commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} };
+    for (const name of ["flush", "keptFor", "insertNote", "otherChaptersNoteNumbers", "followLaterNotes", "placePastedNotes", "keepStep",
+      "undoInChapter", "chapterNow", "notesRemoved"]) room[name] = Room.prototype[name].bind(room);
+    const kept = room.keptFor(c);
+    room.view = { get state() { return kept.state; }, nodeDOM: () => null, focus() {}, updateState() {},
+      dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); room.keepStep(c, kept, tr, state, transactions); } };
+    if (long) {
+      const moved = moveWindow(kept.state, kept.before, kept.after, 0, kWindowBlocks);
+      Object.assign(kept, { state: kept.state.apply(moved.tr), before: moved.before, after: moved.after });
+    }
+    let card = null;
+    kept.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === "cn0") card = pos; });
+    room.view.dispatch(removeCard(kept.state, card));
+    sections.forEach((s) => room.flush(s));
+    return reading(sections);
+  };
+  for (const [label, markers, ends] of [
+    ["through the book", [["1", "2"], ["9", "4", "5", "6"], ["7", "8"]], "an0:1 an0=1 an1:2 an1=2 | cn1:4 cn1=4 cn2:5 cn2=5 cn3:6 cn3=6 | zn0:7 zn0=7 zn1:8 zn1=8"],
+    ["each chapter from 1", [["1", "2"], ["9", "2", "3", "4"], ["1", "2"]], "an0:1 an0=1 an1:2 an1=2 | cn1:2 cn1=2 cn2:3 cn2=3 cn3:4 cn3=4 | zn0:1 zn0=1 zn1:2 zn1=2"],
+  ]) {
+    assert.equal(removed(false, markers), ends, `${label}: short`);
+    assert.equal(removed(true, markers), ends, `${label}: long`);
   }
 });
 
@@ -2600,6 +2693,291 @@ test("what was typed while a panel's other draft was read is said lost beside th
     assert.equal(room.statusSaved.textContent, "Opened the draft “B”. What was typed while the book was read anew "
       + "from disk is not kept: the room shows the book as it now is.");
     assert.equal(room.statusSaved.className, "bad");
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+// The panels that write the book on disk and then have the room read it anew, each driven as an
+// author drives it. Letters come in while the panel's write runs, then the autosave or "← Shelf":
+// nothing of the room's old content may be saved over what the panel wrote, and what was typed is
+// said not kept beside the panel's own word.
+test("a panel's write of the book is not saved over by the room's old content before the book is read anew", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  globalThis.MutationObserver ??= class { observe() {} disconnect() {} };
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const click = (box, text) => box.querySelectorAll("button").find((b) => b.textContent === text).click();
+  const settle = async () => { for (let i = 0; i < 30; i++) await new Promise((resolve) => setImmediate(resolve)); };
+  const chapter = [{ kind: "chapter", id: "c", title: "Tolls", nodes: [] }];
+  const panels = [
+    { name: "another draft opened", load: () => import("../../frontend/src/panels/drafts/drafts-panel.js"), write: "draft_switch",
+      answers: { drafts_get: { activeDraftId: "1", drafts: [{ id: "1", name: "A", wordCount: 1 }, { id: "2", name: "B", wordCount: 2 }] },
+        draft_switch: { id: "a" } },
+      drive: async (box) => click(box, "Open"), said: "Opened the draft “B”." },
+    { name: "a snapshot put back", load: () => import("../../frontend/src/panels/snapshots/snapshots-panel.js"), write: "restore_snapshot",
+      answers: { list_snapshots: [{ file: "s.json", createdAt: "2026-05-01T10:00:00Z", reason: "By hand", wordCount: 5 }],
+        restore_snapshot: { id: "a" } },
+      drive: async (box) => {
+        box.querySelector(".snapshot-restore").click();
+        box.querySelector("#confirm-restore").click();
+      }, said: (m) => `The book is back as it was on ${m.when("2026-05-01T10:00:00Z")}. The version before is kept as a snapshot.` },
+    { name: "the import's take-in", load: () => import("../../frontend/src/panels/import/import-panel.js"), write: "commit_manuscript_import",
+      answers: { prepare_pasted_manuscript: { preparationId: "p", book: { metadata: { title: "" }, assets: [],
+        sections: [{ kind: "chapter", id: "n", title: "Fog", nodes: [] }] } }, commit_manuscript_import: { sections: [{}, {}] } },
+      drive: async (box) => {
+        box.querySelector("#import-paste").value = "# Fog\n\nWords.";
+        click(box, "Read the pasted text");
+        await settle();
+        click(box, "Add to this book");
+      }, said: "Imported 1 section." },
+    { name: "the re-import", load: () => import("../../frontend/src/panels/import/import-panel.js"), write: "reimport_apply",
+      answers: { "plugin:dialog|open": "/m/tolls.md", reimport_preview: { bookTitle: "T", unmatchedExisting: [], review: "r",
+        chapters: [{ incomingIndex: 0, status: "new", incomingTitle: "Fog", incomingWordCount: 1, changed: true }] },
+        reimport_apply: { applied: 0, inserted: 1, skipped: 0 } },
+      drive: async (box) => {
+        click(box, "Choose the changed file…");
+        await settle();
+        click(box, "Apply the checked chapters");
+      }, said: "Re-import: 0 chapters replaced, 1 added, 0 left out." },
+    { name: "the print's gutter fix", load: () => import("../../frontend/src/panels/print/print-panel.js"), write: "apply_gutter_fix",
+      book: { styleProfiles: [{ id: "d" }], activeStyleProfileId: "d",
+        exportSettings: { print: { pageSettings: { trimWidthIn: 5, trimHeightIn: 8 } } } },
+      answers: { print_spec_live: { pageCount: 100, report: { spineIn: 0.25, cover: { widthIn: 10, heightIn: 8, barcodeNote: "" },
+        constraints: { printerName: "KDP" }, ratesAsOf: "2026", gutter: { ok: false, currentInsideIn: 0.3, requiredInsideIn: 0.5,
+          currentOutsideIn: 0.3, requiredOutsideIn: 0.25 } } }, apply_gutter_fix: {} },
+      drive: async (box) => { box.querySelector("#print-gutter-fix").click(); },
+      said: "Margins raised; a snapshot of the book before the change was kept." },
+    { name: "the cloud's kept version put back", load: () => import("../../frontend/src/panels/cloud/cloud-panel.js"), write: "cloud_restore_recovery",
+      answers: { list_snapshots: [{ file: "cloud-recovery:1", createdAt: "2026-05-01T10:00:00Z", wordCount: 10, reason: "pre-cloud-update" }],
+        cloud_local_fingerprint: "f", cloud_restore_recovery: {} },
+      drive: async (box) => { box.querySelector("#cloud-version-0").click(); },
+      said: "The kept version is back. The book as it was is kept among these versions." },
+    { name: "the manuscript folder's take-in", load: () => import("../../frontend/src/panels/portable/portable-panel.js"), write: "portable_accept",
+      answers: { portable_status: { folder: "/f/copies", format: "markdown", conflicts: [{ key: '["d","c"]', path: "001 - Tolls.md" }] },
+        portable_review: { active: true, current: "", outside: "Fog.", digest: "g",
+          nodes: [{ kind: "paragraph", id: "q", runs: [{ text: "Fog." }] }] },
+        portable_accept: { folder: "/f/copies", format: "markdown", conflicts: [] } },
+      drive: async (box) => {
+        box.querySelector(".portable-review-open").click();
+        await settle();
+        box.querySelector("#portable-accept").click();
+      }, said: "The edit of “001 - Tolls.md” is now in the book.",
+      // Its chapter was saved before the edit's record was refused: the room shows the book as
+      // saved, and says the refusal the panel closed with.
+      refused: { gone: ["drawn again"], saved: [], said: "The edit of “001 - Tolls.md” is saved in the book, but it could not be "
+        + "recorded as taken in: The book changed on disk." } },
+    { name: "a derived edition's design", load: () => import("../../frontend/src/panels/editions/editions-panel.js"),
+      write: "derived_editions_save", book: { styleProfiles: [{ id: "d", name: "Plain" }], activeStyleProfileId: "d" },
+      answers: { derived_editions_save: { version: 1, editions: [], book: {} } },
+      drive: async (box) => {
+        box.querySelector("#derived-kind").value = "large-print";
+        box.querySelector("#derived-base").value = "d";
+        box.querySelector("#derived-name").value = "Large print";
+        click(box, "Save this edition with the book");
+      }, said: "The large print edition is saved; the book now uses its design." },
+    { name: "a branch's changes taken into the open book", load: () => import("../../frontend/src/panels/branches/branches-panel.js"),
+      write: "branch_accept",
+      answers: { branch_list: { entries: [{ id: "b", name: "Try", createdAt: "2026-05-01T10:00:00Z", projectPath: "/books/a-try" }], problems: [] },
+        branch_compare: { revision: "r", changes: [{ label: "Tolls", change: { id: "x", state: "ready" } }] },
+        branch_acceptance_review: { token: "t", bookTitle: "Tolls", files: [{ owner: "book", path: "book.json", before: "", after: "" }], directories: [] },
+        branch_accept: { changedFiles: 1 } },
+      drive: async (box) => {
+        click(box, "Compare");
+        await settle();
+        box.querySelectorAll("input").find((i) => i.getAttribute("type") === "checkbox").checked = true;
+        click(box, "Review the chosen changes");
+        await settle();
+        click(box, "Take these changes into the book");
+      }, said: "One file of “Tolls” was updated." },
+  ];
+  const afterWrite = [
+    { name: "the autosave", then: (room) => room.save(false), gone: ["drawn again"] },
+    { name: "← Shelf", then: (room) => room.close(), gone: ["shelf"] },
+    // A write refused writes nothing: the room takes edits again and its autosave keeps the letters.
+    { name: "the autosave after the write was refused", refused: true, gone: [], saved: ["the room's old content"] },
+    // The book written but not read again: the room saves nothing of the old content it still
+    // shows, and says what was written, that the book could not be read, and how to go on.
+    { name: "the autosave after the book could not be read again", unread: true, then: (room) => room.save(false), gone: [] },
+  ];
+  const actual = {}, expected = {};
+  try {
+    for (const panel of panels) {
+      const module = await panel.load(), { mount } = module;
+      const panelSaid = typeof panel.said === "function" ? panel.said(module) : panel.said;
+      for (const after of afterWrite) {
+        const row = `${panel.name}, then ${after.name}`;
+        const saved = [], gone = [];
+        let room, written = false, gap = null;
+        bridge.invoke = async (command, args) => {
+          if (command === "save_book") {
+            // The room's own book is its old content; the panel saves a copy of its own.
+            if (written || args.book !== room.book) saved.push(args.book === room.book ? "the room's old content" : "the panel's");
+            return null;
+          }
+          if (command === "open_project") {
+            if (after.unread) throw new Error("The book could not be read: book.json is damaged.");
+            return { book: { id: "a", sections: [], metadata: { title: "new" } } };
+          }
+          if (command === panel.write) {
+            written = true;
+            room.changes++;  // letters typed while the panel's write runs
+            if (after.refused) throw new Error("The book changed on disk.");
+            gap = after.then(room);
+            await gap;
+          }
+          if (command in panel.answers) return panel.answers[command];
+          throw new Error(`${command} is not available in this build.`);
+        };
+        room = Object.assign(Object.create(Room.prototype), {
+          host: doc.body, path: "/books/a", pending: { size: 0 }, whole: Promise.resolve(true), current: null, changes: 0,
+          book: { id: "a", sections: structuredClone(chapter), metadata: { title: "old" }, assets: [], ...panel.book },
+          manifest: { name: "a" }, states: new Map(), writingSession: false, keys: () => {}, view: { setProps() {}, destroy() {} },
+          statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"), onClose: () => gone.push("shelf"),
+          takeChapterVersion: () => false, flush() {},
+          // As the room drawn anew, its line says the book is saved.
+          start(opened) { this.book = opened.book; this.changes = 0; this.showSaved(); gone.push("drawn again"); },
+          panels: [{ title: panel.name, mount: async (box, context) => {
+            try { await mount(box, context); await panel.drive(box); } finally { driven(); }
+          } }],
+        });
+        let driven;
+        const drove = new Promise((resolve) => { driven = resolve; });
+        room.showPanel(room.panels[0]);
+        await drove;  // the author's last click made
+        await settle();
+        await gap;
+        await settle();
+        if (after.refused) await room.save(false);
+        const want = { saved: [], ...after, ...(after.refused && panel.refused) };
+        const lost = " What was typed while the book was read anew from disk is not kept: the room shows the book as it now is.";
+        const said = after.unread ? `${panelSaid} But the book could not be read again from disk: one of its files could not be read: `
+          + "it may be damaged, or changed by another program. The room saves nothing of what it shows: go back to the shelf and open the book again to go on."
+          : want.gone[0] === "drawn again" ? `${want.said ?? panelSaid}${lost}` : "";
+        actual[row] = { written, saved: saved.filter((s) => s !== "the panel's"), gone,
+          said: said ? room.statusSaved.textContent : "", takesEdits: room.takesEdits() };
+        expected[row] = { written: true, saved: want.saved, gone: want.gone, said, takesEdits: !after.unread && after.gone[0] !== "shelf" };
+      }
+    }
+    assert.deepEqual(actual, expected);
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+// A room of one chapter whose Drafts panel is `mount`; it is not drawn again (`start` throws), as
+// when the book written by a panel cannot be read.
+function draftsRoom(doc, mount) {
+  return Object.assign(Object.create(Room.prototype), {
+    host: doc.body, path: "/books/a", pending: { size: 0 }, whole: Promise.resolve(true), current: null, changes: 0,
+    book: { id: "a", sections: [{ kind: "chapter", id: "c", title: "Tolls", nodes: [] }], metadata: { title: "old" }, assets: [] },
+    manifest: { name: "a" }, states: new Map(), writingSession: false, keys: () => {}, view: { setProps() {}, destroy() {} },
+    statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"), onClose: () => {},
+    takeChapterVersion: () => false, flush() {}, start() { throw new Error("not drawn again"); },
+    panels: [{ title: "Drafts", mount }],
+  });
+}
+
+// The book written by a panel but not read again: the room says why in words for a read (no
+// path, no system code, not the words for a folder written to), and a letter typed then is said
+// not kept because the book could not be read again, not because a read is still under way.
+test("a book that could not be read again after a panel's write is said so in words for a read", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  globalThis.MutationObserver ??= class { observe() {} disconnect() {} };
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const settle = async () => { for (let i = 0; i < 30; i++) await new Promise((resolve) => setImmediate(resolve)); };
+  const { mount } = await import("../../frontend/src/panels/drafts/drafts-panel.js");
+  const rows = [
+    ["/books/a/book.json: No such file or directory (os error 2)", "its files are no longer where they were: the book may have been moved, renamed or deleted."],
+    ["/books/a/book.json: Permission denied (os error 13)", "Sorvel is not allowed to read its folder."],
+    ["Project not found: /books/a", "its files are no longer where they were: the book may have been moved, renamed or deleted."],
+    ["PROJECT_UNAVAILABLE: The project folder did not respond in time.", "its folder did not answer in time: it may be on a slow or sleeping drive."],
+    ["PROJECT_IO_BUSY: Project storage is still busy. Try again when it responds.", "its folder did not answer in time: it may be on a slow or sleeping drive."],
+    ["PROJECT_IS_FILE", "its files are no longer where they were: the book may have been moved, renamed or deleted."],
+    ["Invalid JSON at /books/a/book.json line 3, column 7: expected `,`", "one of its files could not be read: it may be damaged, or changed by another program."],
+  ];
+  const actual = [], expected = [];
+  try {
+    for (const [refusal, reason] of rows) {
+      let room;
+      bridge.invoke = async (command) => {
+        if (command === "open_project") throw new Error(refusal);
+        if (command === "drafts_get") return { activeDraftId: "1", drafts: [{ id: "1", name: "A", wordCount: 1 }, { id: "2", name: "B", wordCount: 2 }] };
+        if (command === "draft_switch") return { id: "a" };
+        return null;
+      };
+      room = draftsRoom(doc, async (box, context) => {
+        await mount(box, context);
+        box.querySelectorAll("button").find((b) => b.textContent === "Open").click();
+      });
+      room.showPanel(room.panels[0]);
+      await settle();
+      const said = room.statusSaved.textContent;
+      room.editsRefused();  // a letter typed then
+      actual.push([said, room.statusSaved.textContent]);
+      expected.push([`Opened the draft “B”. But the book could not be read again from disk: ${reason} The room saves nothing `
+        + "of what it shows: go back to the shelf and open the book again to go on.",
+        "The book could not be read again from disk: what you type now is not kept. Go back to the shelf and open the book again to go on."]);
+    }
+    assert.deepEqual(actual, expected);
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+// The book written but not read again, then a later write of a panel refused: the room still
+// shows the old content, so it still takes no edits and saves nothing over the first write.
+test("a book written but not read again stays saving nothing when a later write is refused", async () => {
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  globalThis.MutationObserver ??= class { observe() {} disconnect() {} };
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const settle = async () => { for (let i = 0; i < 30; i++) await new Promise((resolve) => setImmediate(resolve)); };
+  const { mount } = await import("../../frontend/src/panels/drafts/drafts-panel.js");
+  const saved = [];
+  let switches = 0, box;
+  try {
+    bridge.invoke = async (command) => {
+      if (command === "open_project") throw new Error("PROJECT_UNAVAILABLE: The project folder did not respond in time.");
+      if (command === "drafts_get") return { activeDraftId: "1", drafts: [{ id: "1", name: "A", wordCount: 1 }, { id: "2", name: "B", wordCount: 2 }] };
+      if (command === "draft_switch") {
+        if (++switches > 1) throw new Error("The book changed on disk.");
+        return { id: "a" };
+      }
+      if (command === "save_book") { saved.push("the room's old content"); return null; }
+      return null;
+    };
+    const room = draftsRoom(doc, async (place, context) => { box = place; await mount(place, context); });
+    room.showPanel(room.panels[0]);
+    await settle();
+    const open = () => box.querySelectorAll("button").find((b) => b.textContent === "Open").click();
+    open();  // written, not read again
+    await settle();
+    open();  // refused
+    await settle();
+    room.changes++;  // a letter that got in
+    await room.save(false);
+    assert.deepEqual([switches, saved, room.takesEdits()], [2, [], false]);
+    // Read again by another way (back from the World), the room is the book again: a later write
+    // refused leaves it taking edits.
+    Object.assign(room, { book: { ...room.book, metadata: { title: "new" } }, start() {} });
+    const read = bridge.invoke;
+    bridge.invoke = async (command, args) => command === "open_project" ? { book: room.book } : read(command, args);
+    await room.reopen();
+    open();  // refused
+    await settle();
+    assert.deepEqual([switches, room.takesEdits()], [3, true]);
+    // Read again by another way that fails (back from a World that rewrote the book): the room
+    // shows what is not the book, and a later write refused leaves it saving nothing.
+    bridge.invoke = async (command, args) => command === "open_project" ? Promise.reject(new Error("Project not found: /books/a")) : read(command, args);
+    await room.reopen().catch(() => {});
+    saved.length = 0;
+    open();  // refused
+    await settle();
+    room.changes++;
+    await room.save(false);
+    assert.deepEqual([switches, saved, room.takesEdits()], [4, [], false]);
   } finally {
     bridge.invoke = invoke;
   }

@@ -100,3 +100,73 @@ test("a session that ends before its start answers is shown ended, not shared", 
   assert.equal(panel.querySelector("#share-invite-code").textContent, "ROOM7K2P");
   assert.equal(doc.body.dataset.collab, "hosting");
 });
+
+test("a message to a guest that goes unanswered is said in words, and the guest is sent the chapter again", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout"] });
+  const section = { id: "ch3", title: "Reefs" };
+  const kept = { state: EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p1",
+    runs: [{ text: "Still water." }] }]) }), before: [], after: [] };
+  const room = { path: "/books/Reefs", book: { metadata: {} }, states: new Map([[section, kept]]),
+    said: [], status(text, kind) { this.said.push({ text, kind }); } };
+  bridge.answers.collab_host_start = { code: "ROOM7K2P", link: "sorvel://session/join?c=ROOM7K2P", transport: "relay" };
+  let hung = 0;
+  bridge.answers.collab_host_send = () => (hung++ ? null : new Promise(() => {}));  // a stuck peer holds the first
+  bridge.calls.length = 0;
+  doc.body.replaceChildren();
+  const panel = doc.createElement("div");
+  doc.body.append(panel);
+  await mount(panel, { room, currentSection: () => section });
+  panel.querySelector("#share-stop")?.click();  // the session the test before left
+  await settle();
+  panel.querySelector("#share-name").value = "Hana";
+  panel.querySelector("#share-start").click();
+  await settle();
+
+  bridge.emit("collab-guest-joined", { guestId: "g7", name: "Ines" });
+  await settle();
+  t.mock.timers.tick(10000);
+  await settle();
+  const words = "Your edits are not reaching Ines: the connection to them is not answering.";
+  assert.equal(panel.querySelector("#share-note").textContent, words);
+  assert.deepEqual(room.said.at(-1), { text: words, kind: "bad" });
+  const sends = () => bridge.calls.filter((c) => c.name === "collab_host_send").map((c) => [c.args.to, c.args.payload.kind]);
+  assert.deepEqual(sends(), [["g7", "chapter"]], "the chapter again waits while the first may still go");
+  t.mock.timers.tick(60000);
+  await settle();
+  assert.deepEqual(sends(), [["g7", "chapter"], ["g7", "chapter"]]);
+});
+
+test("a share that ended sends nothing more: no chapter of its own reaches the guests of the share begun after it", async (t) => {
+  t.mock.timers.enable({ apis: ["setTimeout"] });
+  const section = { id: "ch4", title: "Tides" };
+  const kept = { state: EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p1",
+    runs: [{ text: "Slack water." }] }]) }), before: [], after: [] };
+  const room = { path: "/books/Tides", book: { metadata: {} }, states: new Map([[section, kept]]),
+    said: [], status(text, kind) { this.said.push({ text, kind }); } };
+  bridge.answers.collab_host_start = { code: "ROOM7K2P", link: "sorvel://session/join?c=ROOM7K2P", transport: "relay" };
+  let hung = 0;
+  bridge.answers.collab_host_send = () => (hung++ ? null : new Promise(() => {}));  // the relay went away with the first
+  doc.body.replaceChildren();
+  const panel = doc.createElement("div");
+  doc.body.append(panel);
+  await mount(panel, { room, currentSection: () => section });
+  panel.querySelector("#share-stop")?.click();  // the session the test before left
+  await settle();
+  panel.querySelector("#share-name").value = "Hana";
+  panel.querySelector("#share-start").click();
+  await settle();
+  bridge.emit("collab-guest-joined", { guestId: "g7", name: "Ines" });
+  await settle();
+  bridge.emit("collab-host-stopped", null);
+  await settle();
+  panel.querySelector("#share-again").click();
+  await settle();
+  bridge.calls.length = 0;
+  bridge.emit("collab-guest-joined", { guestId: "g8", name: "Ines" });
+  await settle();
+  t.mock.timers.tick(80000);
+  await settle();
+  const sends = bridge.calls.filter((c) => c.name === "collab_host_send");
+  assert.deepEqual(sends.map((c) => c.args.to), ["g8"], "the new share's chapter alone");
+  assert.deepEqual(room.said.filter((s) => /not reaching/.test(s.text)), []);
+});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
@@ -1995,6 +1996,23 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
   rows.push_back({both,
                   {a, paragraph("m", "Lamp oil."), items("bulleted", {"Bread"}), z},
                   {a, items("bulleted", {"Lamp oil.", "Bread"}), z}});
+  // The same with the words edited before they were typed as the item.
+  rows.push_back({both,
+                  {a, night, bread, z},
+                  {a,
+                   items("bulleted",
+                         {"Bread", "Rope", "Tar", "Lamp oil for the night and the long way home, she said."}),
+                   z}});
+  rows.push_back({both,
+                  {a, paragraph("m", "Lamp oil."), items("bulleted", {"Bread"}), z},
+                  {a, items("bulleted", {"Lamp oil, please.", "Bread"}), z}});
+  // Its typed bullet or number left off as it became the item, in the Markdown copy.
+  rows.push_back({{"markdown"},
+                  {a, paragraph("m", "\xE2\x80\xA2 Wind tide rope."), cast_row, z},
+                  {a, items("numbered", {"Wind tide rope, night cove.", "Cast off", "Row"}), z}});
+  rows.push_back({{"markdown"},
+                  {a, paragraph("m", "3. Wind tide rope."), items("bulleted", {"Bread"}), z},
+                  {a, items("bulleted", {"Wind tide rope, night.", "Bread"}), z}});
   for (const char* type : {"numbered", "bulleted"}) {
     for (const std::vector<int>& cut : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 1, 2, 3, 4}})
       rows.push_back({both, {a, list(type, 12, {}), b, z}, {a, b, list(type, 12, cut), z}});
@@ -2397,6 +2415,408 @@ TEST_F(PortableFolder, AnEditedRepliedMessageWithANewOneTypedJustBeforeItKeepsIt
       ASSERT_TRUE(taken);
       ASSERT_EQ(taken->size(), 3u) << copy;
       EXPECT_EQ((*taken)[1], talk(grown)) << json::write_compact(json::to_value((*taken)[1])) << "\n" << copy;
+    }
+}
+
+// A conversation's copy shows each message as its lines one after another, so a line read with
+// the wrong message moves its fields to others: a status taken away, new messages typed before an
+// edited replied one (in a short and a long conversation), a replied message moved up, a reply
+// typed into a message that had none. Each message comes back with the fields the copy shows on it.
+TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndReply) {
+  struct Shown {
+    std::size_t who;  // the sender's number in the book's messages
+    std::string text, reply, status;
+    // No time: the sender's number's minute; "none": none.
+    std::string time = "", date = "", reactions = "";
+  };
+  auto talk = [](const std::vector<Shown>& messages) {
+    std::string out = R"({"kind":"TextConversation","id":"tc","messages":[)";
+    for (std::size_t m = 0; m < messages.size(); ++m) {
+      const auto& [who, text, reply, status, time, date, reactions] = messages[m];
+      const bool ada = who % 2 == 0;
+      auto field = [](const char* name, const std::string& value) {
+        return value.empty() ? std::string() : std::string(",\"") + name + "\":\"" + value + "\"";
+      };
+      out += std::string(m ? "," : "") + R"({"sender":")" + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
+             R"(","isProtagonist":)" + (ada ? "true" : "false") +
+             field("timestamp", time.empty()     ? (who < 10 ? "9:0" : "9:") + std::to_string(who)
+                                : time == "none" ? ""
+                                                 : time) +
+             field("status", status) + field("replyTo", reply) + field("dateLabel", date) +
+             field("reactions", reactions) + "}";
+    }
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  auto line = [](std::size_t i) { return "Line " + std::to_string(i) + " on the quay."; };
+  // A conversation of `n` messages, the ones at `replied` replying to the message before them.
+  auto book_of = [&](std::size_t n, std::set<std::size_t> replied, bool statuses) {
+    std::vector<Shown> out;
+    for (std::size_t i = 0; i < n; ++i)
+      out.push_back({i, line(i), replied.contains(i) ? line(i - 1) : "",
+                     statuses ? (i % 3 == 0   ? "read"
+                                 : i % 3 == 1 ? "delivered"
+                                              : "")
+                              : ""});
+    return out;
+  };
+  // Two new messages before the replied one at `at`, its text edited.
+  auto two_new_before = [&](std::vector<Shown> messages, std::size_t at) {
+    messages[at].text = "Line " + std::to_string(at) + " on the old quay.";
+    messages.insert(messages.begin() + static_cast<std::ptrdiff_t>(at),
+                    {{at - 1, "Fresh one.", "", "read"}, {at, "Fresh two.", "", "delivered"}});
+    return messages;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Shown> book, copy;
+    bool opening_edited = false, closing_edited = false;
+    const char* typed_after = nullptr;  // a paragraph typed after the conversation in the copy
+    // The chapter beginning with the conversation, a paragraph perhaps typed before it in the copy.
+    bool opens_chapter = false;
+    const char* typed_before = nullptr;
+  };
+  std::vector<Row> rows;
+  // Every message with a status, the paragraph before edited, the new ones without.
+  auto all_statuses = [&](std::size_t n, std::set<std::size_t> replied) {
+    auto out = book_of(n, std::move(replied), false);
+    for (auto& m : out) m.status = m.who % 2 == 0 ? "read" : "delivered";
+    return out;
+  };
+  auto two_plain_before = [&](std::vector<Shown> messages, std::size_t at) {
+    messages[at].text = "Line " + std::to_string(at) + " on the old quay.";
+    messages.insert(messages.begin() + static_cast<std::ptrdiff_t>(at),
+                    {{at - 1, "Fresh one.", "", ""}, {at, "Fresh two.", "", ""}});
+    return messages;
+  };
+  {
+    auto book = all_statuses(6, {3}), copy = book;
+    copy[2].status = "";
+    rows.push_back({"a status taken away, the paragraph before edited", book, copy, true});
+  }
+  rows.push_back({"two new without statuses before an edited replied message, the paragraph before edited",
+                  all_statuses(6, {3}), two_plain_before(all_statuses(6, {3}), 3), true});
+  rows.push_back({"the same in a long conversation", all_statuses(45, {30}),
+                  two_plain_before(all_statuses(45, {30}), 30), true});
+  {
+    auto book = book_of(6, {3}, true), copy = book;
+    copy[3].status = "";
+    copy[4].status = "";
+    rows.push_back({"statuses taken away", book, copy});
+  }
+  rows.push_back({"two new before an edited replied message", book_of(6, {3}, true),
+                  two_new_before(book_of(6, {3}, true), 3)});
+  rows.push_back({"two new before an edited replied message of a long conversation", book_of(50, {30}, true),
+                  two_new_before(book_of(50, {30}, true), 30)});
+  {
+    auto book = book_of(6, {3}, true), copy = book;
+    std::swap(copy[2], copy[3]);
+    rows.push_back({"a replied message moved up", book, copy});
+  }
+  {
+    auto book = book_of(6, {}, true), copy = book;
+    copy[3].reply = line(2);
+    rows.push_back({"a reply typed into a message", book, copy});
+  }
+  // A dated conversation, a new message whose time is a word typed before a message.
+  {
+    auto book = book_of(8, {}, false);
+    book[0].date = "Monday";
+    auto copy = book;
+    copy.insert(copy.begin() + 4, {4, "Fresh words.", "", "", "later"});
+    rows.push_back({"a new message with a worded time", book, copy});
+  }
+  // A new one read before a replied message, reactions on some: the last message keeps its time.
+  {
+    auto book = book_of(14, {4}, false);
+    book[0].date = "Monday";
+    for (const std::size_t m : {0, 7}) book[m].status = "delivered";
+    book[11].status = "read";
+    for (const std::size_t m : {5, 6, 12}) book[m].reactions = "👍 2";
+    auto copy = book;
+    copy.insert(copy.begin() + 3, {1, "New message 0 here.", "", "read", "10:10"});
+    rows.push_back(
+        {"a new message in a conversation with reactions, the paragraph before edited", book, copy, true});
+  }
+  // A replied message rewritten: its reply is not read as its text.
+  {
+    auto book = book_of(6, {}, false);
+    book[0].date = "Monday";
+    const char* things[] = {"harbour", "boat", "rope", "gull", "tide", "lamp"};
+    for (std::size_t m = 0; m < book.size(); ++m)
+      book[m].text = "Line " + std::to_string(m) + " about the " + things[m] + " on the quay.";
+    book[1].reply = book[0].text;
+    auto copy = book;
+    copy[1].text = "Line 1 about the edited thing. And so it went.";
+    rows.push_back({"a replied message rewritten", book, copy});
+    rows.push_back({"a replied message rewritten, the paragraph before edited", book, copy, true});
+  }
+  // The first message's reactions taken away: its time line after its text is still its time.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "delivered", "", "Monday", "👍 2"},
+                               {1, "Five minutes.", "", ""},
+                               {2, "Bring the map.", "", ""}};
+    auto copy = book;
+    copy[0].reactions = "";
+    rows.push_back({"the first message's reactions taken away", book, copy});
+    // The same with its time or its status edited: the edited time line is not read as reactions.
+    copy[0].time = "9:05";
+    rows.push_back({"the first message's reactions taken away, its time edited", book, copy});
+    copy[0].time = "";
+    copy[0].status = "read";
+    rows.push_back({"the first message's reactions taken away, its status edited", book, copy});
+  }
+  // Reactions taken off a message before a dated one, its time edited: the edited time line is the
+  // message's time, the next message keeps its date.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "Monday"},
+                               {1, "Five minutes.", "", "delivered", "", "", "👍 2"},
+                               {2, "Bring the map.", "", "", "", "Tuesday"},
+                               {3, "On my way.", "", "", "", "", "❤️"}};
+    auto copy = book;
+    copy[1].reactions = "";
+    copy[1].time = "9:55";
+    rows.push_back({"a middle message's reactions taken away, its time edited", book, copy});
+  }
+  // New messages pasted at each place of a dated conversation with reactions: the last message's
+  // reactions stay in it, the first message's date stays its own.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "Tuesday"},
+                               {1, "Five minutes.", "", "", "", "Tuesday", "🔥"},
+                               {2, "Bring the map.", "", "", "", "", "😂 3"},
+                               {3, "On my way.", "", "", "", "Yesterday"}};
+    for (const std::size_t at : {0, 2, 3, 4}) {
+      auto copy = book;
+      copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                  {1, "A pasted new message.", "", "", "9:33"});
+      rows.push_back({at == 0   ? "a new message pasted first"
+                      : at == 4 ? "a new message pasted last"
+                                : "a new message pasted near the end",
+                      book, copy});
+    }
+  }
+  // Reactions taken off the first message, its time line edited: a clock time alone, a status
+  // alone, each the message's time line, not its reactions.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "", "👍 2"},
+                               {1, "Five minutes.", "", "", "", "", "😂 3"},
+                               {2, "Bring the map.", "", "", "", "", "🔥"},
+                               {3, "On my way.", "", "", "none", "", "🔥"}};
+    auto copy = book;
+    copy[0].reactions = "";
+    copy[0].time = "9:55";
+    rows.push_back({"the first message's reactions taken away, its time edited, no status", book, copy});
+    book[0].time = "none";
+    book[0].status = "sent";
+    copy = book;
+    copy[0].reactions = "";
+    copy[0].status = "read";
+    rows.push_back({"the first message's reactions taken away, its status alone edited", book, copy});
+  }
+  // The dated first message moved last, the paragraph before edited: the paragraph is not read as
+  // the new first message's date.
+  {
+    std::vector<Shown> book;
+    for (std::size_t m = 0; m < 10; ++m) book.push_back({m, line(m), "", "", "none"});
+    book[0].date = "March 3";
+    book[2].date = "Tuesday";
+    book[9].date = "Yesterday";
+    auto copy = book;
+    std::rotate(copy.begin(), copy.begin() + 1, copy.end());
+    rows.push_back({"the dated first message moved last, the paragraph before edited", book, copy, true});
+  }
+  // Reactions put on a message are its reactions, not the next one's date.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "Tuesday", "❤️"},
+                               {1, "Five minutes.", "", ""},
+                               {2, "Bring the map.", "", ""},
+                               {3, "On my way.", "", "", "", "", "🔥"}};
+    auto copy = book;
+    copy[2].reactions = "🎉";
+    rows.push_back({"reactions put on a message before one with reactions", book, copy});
+  }
+  // Reactions with a count put on a message are its reactions, not the next one's date.
+  {
+    std::vector<Shown> book;
+    for (std::size_t m = 0; m < 7; ++m) book.push_back({m, line(m), "", ""});
+    book[0].date = "Monday";
+    book[5].date = "Tuesday";
+    book[1].reactions = book[5].reactions = "❤️";
+    for (const char* reactions : {"👍 2", "❤️ 5", "+1", "x2"}) {
+      auto copy = book;
+      copy[2].reactions = reactions;
+      rows.push_back({"reactions with a count put on a message", book, copy});
+    }
+  }
+  // A new message without a time pasted before a dated, replied message: the date stays that
+  // message's, not the new one's time.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "Monday"},
+                               {1, "Five minutes.", "", "delivered", "", "", "🔥"},
+                               {2, "Bring the map.", "Five minutes.", "read", "", "March 3"}};
+    auto copy = book;
+    copy.insert(copy.begin() + 2, {1, "New message here.", "", "", "none"});
+    rows.push_back({"a new untimed message pasted before a dated, replied message", book, copy});
+  }
+  // Reactions with a count put on the last messages are their reactions, not their time.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "Monday"},
+                               {1, "Five minutes.", "", "", "none", "", "🔥"},
+                               {2, "Bring the map.", "", "", "none"},
+                               {3, "On my way.", "", "", "none"}};
+    auto copy = book;
+    copy[2].reactions = "👍 2";
+    copy[3].reactions = "😂 3";
+    rows.push_back({"reactions with a count put on the last two messages", book, copy});
+  }
+  // A new timed message with reactions put in beside the edited paragraph before: the last
+  // message's reactions, the same, stay its own.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "", "👍 2"},
+                               {1, "Five minutes.", "", ""},
+                               {2, "Bring the map.", "", "", "", "", "👍 2"}};
+    for (const std::size_t at : {1, 2}) {
+      auto copy = book;
+      copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                  {1, "A new message.", "", "sent", "10:29", "", "👍 2"});
+      rows.push_back(
+          {"a new timed message with the same reactions, the paragraph before edited", book, copy, true});
+    }
+  }
+  // A worded time typed on an untimed message is its time, not the next message's date.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "none", "Monday"},
+                               {1, "Five minutes.", "", "", "none"},
+                               {2, "Bring the map.", "", "", "none"},
+                               {3, "On my way.", "", "", "none", "Tuesday"}};
+    for (const std::size_t at : {0, 1, 2}) {
+      auto copy = book;
+      copy[at].time = "soon";
+      rows.push_back({"a worded time typed on an untimed message", book, copy});
+    }
+  }
+  // The paragraph after the conversation edited, a date taken away: the paragraph is not read as
+  // reactions put on the last message.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "", "", "❤️ 5"},
+                               {1, "Five minutes.", "", "", "none", "Yesterday"},
+                               {2, "Bring the map.", "", ""}};
+    auto copy = book;
+    copy[1].date = "";
+    rows.push_back({"a date taken away, the paragraph after edited", book, copy, false, true});
+  }
+  // A paragraph typed after the conversation, a date taken away: a sentence, a scene break or
+  // words in another script are that paragraph, not the last message's time or reactions.
+  {
+    std::vector<Shown> book = {{0, "Where are you?", "", "", "", "Monday", "👍 2"},
+                               {1, "Waiting.", "", "", "none"}};
+    auto copy = book;
+    copy[0].date = "";
+    for (const char* typed :
+         {"What?", "She waited a long time.", "* * *", "—", "Наступила ночь. Было поздно."})
+      rows.push_back(
+          {"a paragraph typed after the conversation, a date taken away", book, copy, false, false, typed});
+    book[1].time = "";
+    copy[1].time = "";
+    for (const char* typed : {"* * *", "—", "Νύχτα."})
+      rows.push_back({"a paragraph typed after a timed last message, a date taken away", book, copy, false,
+                      false, typed});
+  }
+  // A new message pasted first, the last message's reactions edited, the paragraph after edited: the
+  // new reactions are the last message's, not a paragraph of their own.
+  {
+    std::vector<Shown> book = {{0, "Line 0 about the map.", "", "read", "9:25", "", "🎉"},
+                               {1, "Line 1 about the gull.", "", "delivered", "none", "", "🎉"},
+                               {3, "Line 2 about the tide.", "", "", "9:39", "", "🔥"}};
+    auto copy = book;
+    copy[2].reactions = "😂 3";
+    copy.insert(copy.begin(), {1, "Line 3 about the mast, and more.", "", "read", "9:14"});
+    rows.push_back({"a new message first, the last one's reactions edited, the paragraph after edited", book,
+                    copy, false, true});
+  }
+  // A replied message pasted again after itself with a status: it is read as that message, its reply
+  // not taken for its text nor its text for its time.
+  {
+    std::vector<Shown> book = {{0, "Fine, Monday then. (0)", "", "delivered", "9:05"},
+                               {1, "Fine, Monday then. (1)", "", "", "12:00"},
+                               {2, "Tell him I said so. (2)", "Fine, Monday then. (1)", "", "12:00"},
+                               {3, "Did you read the letter she sent? (3)", "", "", "yesterday", "", "👍 2"},
+                               {5, "Are you coming tonight? (4)", "", "", "soon"}};
+    auto copy = book;
+    auto again = book[2];
+    again.status = "sent";
+    copy.insert(copy.begin() + 3, again);
+    rows.push_back({"a replied message pasted again after itself with a status", book, copy});
+  }
+  // A message edited and a line of a reactions' shape typed after the conversation: the copy marks
+  // it (RTF) or shows it (Markdown) as a paragraph after the last message, which had no reactions.
+  {
+    std::vector<Shown> book = {{0, "At the harbour?", "", "", "9:01", "Monday", "👍 2"},
+                               {1, "Five minutes.", "", "", "9:02"},
+                               {0, "Bring the map.", "", "read", "9:03"},
+                               {1, "On my way.", "", "", "9:04"}};
+    auto copy = book;
+    copy[2].text = "Bring the big map.";
+    for (const char* typed : {"👍 2", "👍", "😂😂", "❤️ 2", "x2", "+1", "🙂"})
+      rows.push_back({"a message edited, reactions typed as a paragraph after the conversation", book, copy,
+                      false, false, typed});
+    // The chapter opening with the conversation, its first message undated: a sender's name typed as
+    // a paragraph before it is that paragraph, not a reply put on the first message.
+    book[0] = {0, "At the harbour?", "", "delivered", "9:01", "", "❤️"};
+    copy = book;
+    copy[2].text = "Bring the big map.";
+    Row opening{"a message edited, a sender's name typed before the conversation opening the chapter", book,
+                copy};
+    opening.opens_chapter = true;
+    opening.typed_before = "Ada";
+    rows.push_back(opening);
+  }
+  std::size_t n = 0;
+  for (const auto& row : rows)
+    for (const char* format : {"markdown", "rtf"}) {
+      SCOPED_TRACE(std::string(row.name) + ", " + format);
+      std::string copy;
+      if (row.opens_chapter) {
+        const auto taken = taken_back(
+            format, "fields-" + std::to_string(n++),
+            {paragraph("pa", row.typed_before), talk(row.copy), paragraph("p9", "Night fell.")},
+            {talk(row.book), paragraph("p9", "Night fell.")}, &copy);
+        if (!taken || taken->size() != 3u) {
+          ADD_FAILURE() << (taken ? json::write_compact(json::to_value(*taken)) : "no review") << "\n" << copy;
+          continue;
+        }
+        const auto* typed = std::get_if<model::Paragraph>(&(*taken)[0]);
+        EXPECT_TRUE(typed && typed->runs.size() == 1 && typed->runs[0].text == row.typed_before)
+            << json::write_compact(json::to_value((*taken)[0]));
+        EXPECT_EQ((*taken)[1], talk(row.copy)) << json::write_compact(json::to_value((*taken)[1])) << "\n"
+                                               << copy;
+        continue;
+      }
+      const auto taken = taken_back(
+          format, "fields-" + std::to_string(n++),
+          row.typed_after
+              ? std::vector<model::ContentNode>{paragraph("p0", "The harbour was quiet."), talk(row.copy),
+                                                paragraph("pn", row.typed_after),
+                                                paragraph("p9", "Night fell.")}
+              : std::vector<model::ContentNode>{paragraph("p0", row.opening_edited
+                                                                    ? "The harbour was very quiet."
+                                                                    : "The harbour was quiet."),
+                                                talk(row.copy),
+                                                paragraph("p9", row.closing_edited
+                                                                    ? "Night fell. It was late."
+                                                                    : "Night fell.")},
+          {paragraph("p0", "The harbour was quiet."), talk(row.book), paragraph("p9", "Night fell.")}, &copy);
+      // Every row runs and reports: a review that fails or comes back in another shape ends the row only.
+      if (!taken || taken->size() != (row.typed_after ? 4u : 3u)) {
+        ADD_FAILURE() << (taken ? json::write_compact(json::to_value(*taken)) : "no review") << "\n" << copy;
+        continue;
+      }
+      EXPECT_EQ((*taken)[1], talk(row.copy)) << json::write_compact(json::to_value((*taken)[1])) << "\n"
+                                             << copy;
+      if (row.typed_after) {
+        const auto* typed = std::get_if<model::Paragraph>(&(*taken)[2]);
+        EXPECT_TRUE(typed && typed->runs.size() == 1 && typed->runs[0].text == row.typed_after)
+            << json::write_compact(json::to_value((*taken)[2]));
+      }
     }
 }
 

@@ -165,14 +165,21 @@ TEST_F(PortableFolder, MarkedParagraphsMovedAndSavedAgainByLibreOfficeStayParagr
           R"({"kind":"List","id":"ln","listType":"numbered","items":[{"runs":[{"text":"Cast off"}]},)"
           R"({"runs":[{"text":"Row"}]}]})")
           .value();
-  // The book's chapters, then the copy's; the moved paragraph is the copy's fourth block.
+  // The book's chapters, then the copy's; the moved paragraphs are the copy's fourth block on.
   const std::vector<Chapters> cases = {
       {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, c, z},
        {a, b, c, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), z}},
       {{a, paragraph("m", "3. Go now."), b, rows, z},
        {a, b, rows, paragraph("m", "3. Go now, she said."), z}},
       {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), b, rows, z},
-       {a, b, rows, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), z}}};
+       {a, b, rows, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), z}},
+      // Two such paragraphs side by side, moved together and both edited, or one of them.
+      {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), paragraph("n", "\xE2\x80\xA2 Rope."), b, c, z},
+       {a, b, c, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."),
+        paragraph("n", "\xE2\x80\xA2 Rope, long."), z}},
+      {{a, paragraph("m", "\xE2\x80\xA2 Lamp oil."), paragraph("n", "\xE2\x80\xA2 Rope."), b, c, z},
+       {a, b, c, paragraph("m", "\xE2\x80\xA2 Lamp oil, two cans."), paragraph("n", "\xE2\x80\xA2 Rope."),
+        z}}};
   const auto read = resaved_by_libreoffice(cases);
   ASSERT_EQ(read.size(), cases.size());
   for (std::size_t k = 0; k < cases.size(); ++k) {
@@ -180,8 +187,11 @@ TEST_F(PortableFolder, MarkedParagraphsMovedAndSavedAgainByLibreOfficeStayParagr
     auto back = json::to_value(read[k]);
     auto want = json::to_value(cases[k].second);
     ASSERT_EQ(back.as_array().size(), want.as_array().size()) << json::write_compact(back);
-    back.as_array()[3].as_object().erase("id");
-    want.as_array()[3].as_object().erase("id");
+    for (std::size_t n = 3; n < want.as_array().size(); ++n)
+      if (const auto id = json::write_compact(want.as_array()[n]["id"]); id == R"("m")" || id == R"("n")") {
+        back.as_array()[n].as_object().erase("id");
+        want.as_array()[n].as_object().erase("id");
+      }
     EXPECT_EQ(json::write_compact(back), json::write_compact(want));
   }
 }

@@ -220,6 +220,39 @@ class WritingRoom : public TestHome {
     std::sscanf(page_value(key).c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
     return b;
   }
+  // Where the page draws the element SCRIPT finds, once it is laid out: the same box on two readings
+  // a quarter of a second apart, and the element itself (or what it holds) under the box's middle,
+  // not something still laid over it. A card being laid out moves between a reading and a click.
+  // An empty box when it never settles within `limit`.
+  Box still_box(const std::string& script, std::chrono::seconds limit = 30s) {
+    const std::string ask = "(() => { const e = (" + script +
+                            "); if (!e) return ''; const r = e.getBoundingClientRect();"
+                            " const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+                            " return (hit && e.contains(hit) ? '' : 'covered ') +"
+                            " [r.left, r.top, r.right, r.bottom].map(Math.round).join(','); })()";
+    std::string last;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string now = ask_page(ask);
+      if (!now.empty() && now == last && now.rfind("covered", 0) != 0) {
+        Box b;
+        std::sscanf(now.c_str(), "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
+        if (b.right > b.left && b.bottom > b.top) return b;
+      }
+      last = now;
+      std::this_thread::sleep_for(250ms);
+    }
+    ADD_FAILURE() << "what " << script << " finds never stood still; it was " << last;
+    return {};
+  }
+  // A click in the middle of what SCRIPT finds, once it stands still (still_box).
+  bool click_still(const std::string& script) {
+    const Box b = still_box(script);
+    if (b.right <= b.left) return false;
+    run(environment() + "xdotool mousemove --sync " + std::to_string(b.x(0.5)) + " " +
+        std::to_string(b.y(0.5)) + " click 1");
+    return true;
+  }
   // Waits until the page says KEY is something other than `old`, and answers it.
   std::string wait_page_change(const std::string& key, const std::string& old,
                                std::chrono::seconds limit = 30s) {
@@ -251,7 +284,7 @@ class WritingRoom : public TestHome {
       }
       if (focus.find("Chapter text") != std::string::npos) return true;
       keys("F6");
-      wait_page_change("focus", focus, 5s);
+      if (!keys_taken()) return false;
     }
     ADD_FAILURE() << "F6 never reached the text; the focus is on " << page_value("focus");
     return false;
@@ -306,8 +339,30 @@ class WritingRoom : public TestHome {
     ADD_FAILURE() << "the page never said " << wanted << "; it says " << slurp(dir_ / "page-state.json");
     return false;
   }
+  // Sends the right Shift key alone, which changes nothing a test reads (as any key does, in the
+  // chapter text it counts for the writing minute and the undo history's typing time and ends the
+  // editor's moment of taking a cursor at the start for a focus reset; it puts the room's idle work,
+  // the first word count, 300 ms later; it ends a run of early letters being kept, and marks the
+  // block list's choice as one made by keys), and waits until the page has taken it (it counts
+  // them: "keysTaken"). Keys are taken in the order sent, so every key sent before has then been
+  // handled too, and what the page says afterwards is what they left.
+  bool keys_taken(std::chrono::seconds limit = 60s) {
+    const std::string before = page_value("keysTaken");
+    keys("Shift_R");
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string now = page_value("keysTaken");
+      if (!now.empty() && now != before) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the page never took the keys sent; it says " << slurp(dir_ / "page-state.json");
+    return false;
+  }
   // Presses KEY (Tab, shift+Tab...) until TARGET has the keyboard: the control of that id, or the
-  // one the page names by those words; each press is waited for (the focused control's box moves).
+  // one the page names by those words. The focus is read only once the page has handled every key
+  // sent before (keys_taken): a busy page takes a key late, and a focus read before that (or a
+  // change of the focused control's box or words meanwhile) would have a second key pressed while
+  // the first was still on its way, and the focus would pass its target.
   bool focus_on(const std::string& target, const std::string& key = "Tab", int presses = 80) {
     const auto reached = [&](const std::string& focus) {
       const std::size_t hash = focus.find('#'), space = focus.find(' '), at = focus.rfind('@');
@@ -315,11 +370,13 @@ class WritingRoom : public TestHome {
       return focus.substr(hash + 1, space - hash - 1) == target ||
              focus.substr(space + 1, at - space - 1) == target;
     };
+    if (!keys_taken()) return false;
     std::string focus = page_value("focus");
     for (int i = 0; i <= presses; ++i) {
       if (reached(focus)) return true;
       keys(key);
-      focus = wait_page_change("focus", focus, 10s);
+      if (!keys_taken()) return false;
+      focus = page_value("focus");
     }
     ADD_FAILURE() << "the keys never reached " << target << "; the page has " << focus;
     return false;

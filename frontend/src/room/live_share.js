@@ -20,6 +20,7 @@ import { notesBackFromElsewhere, renameNotes } from "./marks/notes_put_back.js";
 import { sectionTitle } from "./outline/outline.js";
 import { schema } from "./editor/schema.js";
 import { activeProfile } from "../design/design_model.js";
+import { newId } from "./ids.js";
 
 const remoteMeta = "sorvelLiveShareRemote";
 
@@ -140,11 +141,27 @@ function noteCountRead(sent) {
 // go out through `send(payload, to)` (to one guest, or to all when `to` is undefined).
 // A sender that hands the host's messages on one at a time, in the order they were given: each
 // waits for the one before it to be answered (`invoke` answers once the session has numbered it
-// for the guests), so none overtakes another on its way. A message that fails does not hold up the next.
-export function inOrder(invoke) {
+// for the guests), so none overtakes another on its way. A message that fails does not hold up the
+// next, nor one left unanswered past `limit` milliseconds (a stuck guest, a dead relay): that one is
+// told to `stuck(payload, to, landed)` and the next goes. `landed` settles once the late message
+// answers (it went, after those behind it) or fails, or, still unanswered, `gone` milliseconds later.
+export const kSendLimit = 10000;
+export function inOrder(invoke, { limit = kSendLimit, gone = limit * 6, stuck = () => {} } = {}) {
   let last = Promise.resolve();
   return (payload, to) => {
-    last = last.then(() => invoke(payload, to)).catch(() => {});
+    last = last.then(() => new Promise((done) => {
+      let answered = null;
+      const landed = new Promise((settle) => { answered = settle; });
+      let timer = setTimeout(() => {
+        timer = setTimeout(answered, gone);
+        try { stuck(payload, to, landed); } finally { done(); }
+      }, limit);
+      Promise.resolve().then(() => invoke(payload, to)).catch(() => {}).finally(() => {
+        clearTimeout(timer);
+        answered();
+        done();
+      });
+    }));
     return last;
   };
 }
@@ -163,6 +180,15 @@ export class LiveHub {
     this.taking = null;  // while a guest's batch is taken: a making anew of the chapter it caused
     this.counted = "null";  // the count of footnotes every guest was last sent, as text (null: not one for all)
     this.recounting = false;
+    // This share among those the host starts, so a guest tells a share started again (at version 0
+    // again) from the one it holds at the same version.
+    this.share = newId();
+    // Each guest the chapter was sent to, by id: the first version it was sent at, and the ticket sent
+    // with it to that guest alone, by which the guest's ask for the steps since is told its own.
+    this.joined = new Map();
+    this.catchingUp = new Map();  // the guests ("" for all) a chapter to catch up with is on its way to: whether another is due after it
+    this.onNotReaching = null;  // told the guest (undefined: all) a message has not reached in time
+    this.closed = false;  // the share ended: its late messages and the chapters to catch up with go nowhere
   }
 
   // Why a section cannot be shared live, in words; null when it can.
@@ -179,8 +205,8 @@ export class LiveHub {
     return this.room.states.get(this.section);
   }
 
-  // The whole shared chapter as a guest starts from it.
-  snapshot() {
+  // The whole shared chapter as a guest starts from it; `to`, the guest it is for when for one alone.
+  snapshot(to) {
     const kept = this.kept();
     const doc = kept ? kept.state.doc : schema.nodes.doc.createAndFill();
     const noteCount = this.noteCount(doc);
@@ -190,9 +216,66 @@ export class LiveHub {
       this.counted = null;
       this.recount();
     }
-    // The chapter named as the room names it, so a guest's heading calls a numbered one by its number.
+    if (to !== undefined && !this.joined.has(String(to))) this.joined.set(String(to), { version: this.version, ticket: newId() });
+    // The chapter named as the room names it, so a guest's heading calls a numbered one by its number;
+    // with this share and the version its history of steps begins at (`base`), by which a guest of
+    // this share that holds an older version asks for the steps since (stepsSince).
     return { kind: "chapter", sectionId: this.section?.id ?? null, title: this.section ? sectionTitle(this.section) : "",
-      version: this.version, doc: doc.toJSON(), noteCount };
+      version: this.version, doc: doc.toJSON(), noteCount, share: this.share, base: this.base,
+      ...(to !== undefined ? { ticket: this.joined.get(String(to)).ticket } : {}) };
+  }
+
+  // A guest's ask for the steps since the version it holds (its link dropped, or a message never went,
+  // while steps were on their way): sent to it alone, as one batch it takes in keeping its own edits,
+  // when they are steps it was in the share for (the ticket it was sent with its chapter is of a join
+  // at that version or before; found by the ticket alone, which only that guest was sent, whatever
+  // ids it has joined under since: another guest's id is no way to the steps from that guest's join).
+  // Otherwise it is sent the chapter without a history to ask of, to start again from. Answers
+  // whether the steps were sent.
+  stepsSince(guestId, op) {
+    const own = typeof op.ticket === "string" ? [...this.joined.values()].find((join) => join.ticket === op.ticket) : undefined;
+    const first = own?.version;
+    const from = op.version;
+    if (!Number.isInteger(from) || first === undefined || from < first || from < this.base || from > this.version || !this.kept()) {
+      if (!this.kept()) return false;
+      const chapter = this.snapshot(guestId);
+      delete chapter.base;
+      this.send(chapter, guestId);
+      return false;
+    }
+    const at = from - this.base;
+    this.send({ kind: "steps", version: from, steps: this.steps.slice(at).map((s) => s.toJSON()),
+      clientIDs: this.clientIDs.slice(at), asked: true, share: this.share }, guestId);
+    return true;
+  }
+
+  // A message to `to` (all guests when undefined) not answered in time: the author is told, and
+  // once it has `landed` (gone late, after those behind it, or not at all) the guests it was for are
+  // sent the chapter, by which those it leaves behind ask for the steps they missed (a message that
+  // did not go leaves them short of a version, and every later batch waits on it). Sent before, the
+  // late message could reach a guest after the chapter. One such chapter on its way to the same
+  // guests at a time, another after it for a late message that landed meanwhile.
+  notReached(payload, to, landed = Promise.resolve()) {
+    if (this.closed) return;
+    this.onNotReaching?.(to);
+    landed.then(() => this.catchUp(to));
+  }
+
+  catchUp(to) {
+    const key = to ?? "";
+    if (this.closed || !this.kept()) return;
+    if (this.catchingUp.has(key)) return void this.catchingUp.set(key, true);
+    this.catchingUp.set(key, false);
+    Promise.resolve(this.send(this.snapshot(to), to)).finally(() => {
+      const again = this.catchingUp.get(key);
+      this.catchingUp.delete(key);
+      if (again) this.catchUp(to);
+    });
+  }
+
+  // The share ended: what it still had on its way, and its chapters to catch up with, are for no one.
+  close() {
+    this.closed = true;
   }
 
   // Where the shared chapter's count of footnotes stands now under a chosen "Footnote numbers", for
@@ -274,14 +357,18 @@ export class LiveHub {
 
   // A guest's operation: a batch made against the current version is applied and passed on;
   // one made against an older version is dropped (the guest sends it again, rebased); one made
-  // before the chapter was last made anew is refused with the whole chapter, sent to that guest
-  // alone (a guest that missed the restart starts again from it).
+  // before the chapter was last made anew, or against the text of a share before this one (the
+  // guest's link came back to the share started again before its chapter reached the guest: the
+  // versions may match by chance), is refused with the whole chapter, sent to that guest alone (a
+  // guest that missed the restart starts again from it).
   // Answers whether the batch was taken.
   guestOp(guestId, op) {
+    if (op?.kind === "since") return this.stepsSince(guestId, op);
     if (!op || op.kind !== "steps") return false;
     if (this.room.takesEdits?.() === false) return false;  // the book is being left or read anew: kept by the guest
-    if (Number.isInteger(op.version) && op.version < this.base && this.kept()) {
-      this.send(this.snapshot(), guestId);
+    const older = Number.isInteger(op.version) && op.version < this.base;
+    if ((older || (typeof op.share === "string" && op.share !== this.share)) && this.kept()) {
+      this.send(this.snapshot(guestId), guestId);
       return false;
     }
     if (op.version !== this.version) return false;
@@ -369,6 +456,7 @@ export class SharedChapter {
     this.onNotice = onNotice;
     this.clientID = clientID;
     this.inflight = null;  // the version a batch was last sent against
+    this.asking = false;  // whether the steps since this editor's version were asked of the host
     this.count = null;  // where the chapter's count of footnotes stands, as the host last sent it
     // What pastes left out, by this editor's rules and the host's word, held with the batch their
     // steps go in and said once it is confirmed: the batch on its way (kept when it is sent again,
@@ -397,6 +485,10 @@ export class SharedChapter {
     const count = noteCountRead(chapter.noteCount);
     const base = chapterState(schema.nodeFromJSON(chapter.doc), null, undefined, undefined, () => this.count);
     this.count = count;
+    const share = typeof chapter.share === "string" ? chapter.share : null;
+    // The ticket of this guest's join, sent with its own chapter; one for all guests leaves it held.
+    this.ticket = typeof chapter.ticket === "string" ? chapter.ticket : share !== null && share === this.share ? this.ticket : null;
+    this.share = share;
     return EditorState.create({ doc: base.doc,
       plugins: [...base.plugins, collab({ version: chapter.version, clientID: this.clientID })] });
   }
@@ -408,10 +500,25 @@ export class SharedChapter {
   // The whole chapter from the host as a new starting point, when it is not the version this
   // editor is at already. Edits of this guest's own the host had not confirmed cannot follow it:
   // the guest is told so. Answers whether the text was replaced. At the version this editor is at
-  // the chapter's count of footnotes is still taken (one sent while this guest's link was down).
+  // the chapter's count of footnotes is still taken (one sent while this guest's link was down). A
+  // chapter of this editor's share at a later version of the same history it asks the steps since
+  // its own version for, and keeps its text and its own edits meanwhile; one older than the text
+  // held is set aside.
   restart(chapter) {
     if (!chapter || chapter.kind !== "chapter" || !Number.isInteger(chapter.version)) return false;
-    if (chapter.version === this.version) {
+    // A share started again begins at version 0 again: its chapter is a new text whatever its version.
+    // (A host or a guest of before shares were told apart sends or holds none: the same share.)
+    const same = typeof chapter.share !== "string" || this.share === null || chapter.share === this.share;
+    if (this.share !== null && chapter.share === this.share) {
+      // One older than the text held was overtaken (it waited on a send that did not answer in time).
+      if (chapter.version < this.version) return false;
+      if (chapter.version > this.version && Number.isInteger(chapter.base) && chapter.base <= this.version) {
+        this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
+        this.askSince();
+        return false;
+      }
+    }
+    if (same && chapter.version === this.version) {
       this.receive({ kind: "noteCount", noteCount: chapter.noteCount });
       // Joined again as a new guest at the version this editor is at: what it typed while its link
       // was down follows the host's text, and goes to the host (the batch in flight went with the link).
@@ -426,11 +533,25 @@ export class SharedChapter {
     }
     const unconfirmed = sendableSteps(this.view.state) !== null;
     this.inflight = null;
+    this.asking = false;
     this.leftOut = { sent: null, unsent: null, pasteIn: null };  // the pastes were not kept
     this.view.updateState(state);
     this.onChange(state.doc);
     if (unconfirmed) this.onNotice(kRestartedWords, "bad");
     return true;
+  }
+
+  // Whether this editor holds the text of `chapter` from the host, a later one of the same share,
+  // or is on its way to it (the steps since asked).
+  follows(chapter) {
+    const ours = typeof chapter?.share === "string" && chapter.share === this.share;
+    return ours ? chapter.version <= this.version || this.asking : chapter?.version === this.version;
+  }
+
+  // Asks the host for its steps since this editor's version (again, when the ask may have been lost).
+  askSince() {
+    this.asking = true;
+    this.send({ kind: "since", version: this.version, clientID: this.clientID, ticket: this.ticket });
   }
 
   // Sends the unconfirmed steps unless a batch against this version is already on its way.
@@ -455,7 +576,7 @@ export class SharedChapter {
       held.unsent = null;
     }
     this.send({ kind: "steps", version: sendable.version, clientID: this.clientID,
-      steps: sendable.steps.map((s) => s.toJSON()), ...told });
+      steps: sendable.steps.map((s) => s.toJSON()), ...told, ...(this.share !== null ? { share: this.share } : {}) });
   }
 
   // The counts held with the batch on its way ("sent") or with the steps not yet sent ("unsent").
@@ -492,12 +613,26 @@ export class SharedChapter {
       this.view.updateState(this.view.state);  // the numbers shown again
       return true;
     }
-    if (!payload || payload.kind !== "steps" || payload.version !== this.version) return false;
-    const steps = readSteps(payload.steps);
+    if (!payload || payload.kind !== "steps" || !Number.isInteger(payload.version)) return false;
+    // A batch past this editor's version: one before it never came (a send that did not answer in
+    // time); the steps since are asked for, unless they are asked already.
+    if (payload.version > this.version) {
+      if (!this.asking) this.askSince();
+      return false;
+    }
+    // The answer to an ask may begin before this editor's version (a late batch came first): the
+    // steps it holds already are passed over. Any other batch is taken only at this version.
+    const skip = this.version - payload.version;
+    if (skip > 0 && (!payload.asked || payload.share !== this.share)) return false;
+    let steps = readSteps(payload.steps);
     if (!steps || !Array.isArray(payload.clientIDs)) return false;
+    if (payload.asked) this.asking = false;
+    if (skip >= steps.length) return false;
+    steps = steps.slice(skip);
+    const clientIDs = payload.clientIDs.slice(skip);
     let tr;
     try {
-      tr = receiveTransaction(this.view.state, steps, payload.clientIDs.map(String));
+      tr = receiveTransaction(this.view.state, steps, clientIDs.map(String));
     } catch {
       return false;  // steps that do not fit this text
     }
@@ -505,7 +640,7 @@ export class SharedChapter {
     // out is said in one notice, as the host's own paste says it (the host's word came before it;
     // this editor's own, told just after its paste, may come after a confirmation sent at once).
     // The next batch, sent as this one is taken in, holds its own.
-    const mine = payload.clientIDs.map(String).includes(String(this.clientID));
+    const mine = clientIDs.map(String).includes(String(this.clientID));
     const done = mine ? this.leftOut?.sent : null;
     if (done) this.leftOut.sent = null;
     this.view.dispatch(tr);
@@ -515,9 +650,11 @@ export class SharedChapter {
     return true;
   }
 
-  // After a reconnection the batch in flight may have been lost with the connection.
+  // After a reconnection the batch in flight may have been lost with the connection, and so may an
+  // ask for the steps since.
   resend() {
     this.inflight = null;
+    if (this.asking) this.askSince();
     this.flushSteps();
   }
 

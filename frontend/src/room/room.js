@@ -119,9 +119,10 @@ const topRecords = (doc) => { const out = []; doc.forEach((node) => { if (node.a
 // In `section` (`room`'s open chapter unless told another) when it is long, the notes of `kind`
 // in the records around the window numbered on from the window's as `tr` (a note added or pasted
 // there) leaves them: as print numbers the whole chapter under a chosen "Footnote numbers", else
-// on from the highest number before them. The records go with `tr` (beyondMeta), so that the
-// chapter's undo takes them back with the note.
-function numberBeyond(room, tr, kind, section = room.current) {
+// on from the highest number before them, or from `from` when none stands before them (the
+// window's only note removed). The records go with `tr` (beyondMeta), so that the chapter's undo
+// takes them back with the note.
+function numberBeyond(room, tr, kind, section = room.current, from = null) {
   const kept = room.states.get(section);
   if (!kept || (!kept.before.length && !kept.after.length)) return;
   const around = tr.getMeta(beyondMeta) ?? kept;  // a paste's other kind numbered already
@@ -135,8 +136,8 @@ function numberBeyond(room, tr, kind, section = room.current) {
     const given = numbersGivenBeyond(tr, kind);
     const held = [...[...numberedNotes([...around.before, ...topRecords(tr.doc)]).values()].filter((n) => n.kind === kind)
       .map((n) => n.number), ...[...given.values()].map(Number)];
-    if (!held.length) return;
-    numbers = numbersOnFrom(around.after, kind, Math.max(...held) + 1, given);
+    if (!held.length && from === null) return;
+    numbers = numbersOnFrom(around.after, kind, held.length ? Math.max(...held) + 1 : from, given);
   }
   const beyond = numberBeyondWindow(tr, kind, around.before, around.after, numbers);
   if (beyond) tr.setMeta(beyondMeta, beyond);
@@ -1161,10 +1162,18 @@ export class Room {
       for (const s of list) {
         const nodes = shiftNoteNumbers(s.nodes, kind, 0, by);
         const cut = gone(s, kind);
-        if (nodes === s.nodes && !cut.length) continue;
-        for (const note of cut) note.number += by;
         // A chapter opened before keeps its editor, and with it its undo.
         const kept = this.states.get(s);
+        if (nodes === s.nodes && !cut.length) {
+          // No number of its own moves, but its undo learns how far the count moved: a note its
+          // redo puts back (added there, then undone) takes the number the count gives it now.
+          if (kept) {
+            shiftKeptNotes(kept, kind, by);
+            if (s === this.current) this.view?.updateState?.(kept.state);
+          }
+          continue;
+        }
+        for (const note of cut) note.number += by;
         if (kept) {
           shiftKeptNotes(kept, kind, by);
           // The numbers it holds now, which its own next step starts from: kept from before the
@@ -1235,8 +1244,15 @@ export class Room {
     const long = kept && (kept.before.length || kept.after.length);
     const around = long ? notesBeyondWindow(before, tr.doc, kept) : kept;
     if (long) tr.setMeta(beyondMeta, around);
-    numberAfterRemoval(tr, before, block, this.otherChaptersNoteNumbers(block.kind, section, around));
-    numberBeyond(this, tr, block.kind, section);
+    const book = this.otherChaptersNoteNumbers(block.kind, section, around);
+    numberAfterRemoval(tr, before, block, book);
+    // With no numbered note left before them, the notes after the window are counted as a short
+    // chapter counts its own: from the lowest number among them and the removed one (from 1 when
+    // each chapter counts from 1), so that an out-of-order number of the author's moves none.
+    const marker = block.marker?.trim() ?? "";
+    const from = !/^\d+$/.test(marker) ? null : book?.through === false ? 1
+      : Math.min(Number(marker), ...storedNoteNumbers(around?.after, block.kind));
+    numberBeyond(this, tr, block.kind, section, from);
     return tr;
   }
 
@@ -1465,7 +1481,9 @@ export class Room {
   takesEdits() { return !this.leaving && !this.replacing; }
 
   editsRefused() {
-    this.status(this.replacing ? "The book is being read anew from disk: what you type now is not kept."
+    this.status(this.replacing && this.unreadable ? "The book could not be read again from disk: what you type now is not kept."
+      + " Go back to the shelf and open the book again to go on."
+      : this.replacing ? "The book is being read anew from disk: what you type now is not kept."
       : "The book is being closed: what you type now is not kept.", "bad");
   }
 
@@ -1613,7 +1631,14 @@ export class Room {
     // (the room is left, or the book opened again, to go on).
     this.replacingBook(true);
     await this.liveShare?.roomClosing?.();  // the shared chapter is read anew: its sharing ends
-    const opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
+    let opened;
+    try {
+      opened = await sorvel.invoke("open_project", { path: this.path, outline: true });
+    } catch (error) {
+      // Whoever asked, the room now shows what is no longer the book, until it is read again.
+      this.unreadable = true;
+      throw error;
+    }
     if (this.left) return;  // the book was left meanwhile ("← Shelf"): the room is not drawn again
     const lost = this.changes > 0;  // edits made since the book on disk was replaced
     clearTimeout(this.timer);
@@ -1622,6 +1647,7 @@ export class Room {
     this.view?.destroy();
     this.view = null;
     this.replacing = false;
+    this.unreadable = false;  // the book on disk is read: what the room shows now is the book
     this.start(opened, sectionId);
     if (!lost) return "";
     const words = "What was typed while the book was read anew from disk is not kept: the room shows the book as it now is.";

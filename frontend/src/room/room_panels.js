@@ -31,6 +31,8 @@ export const panelMethods = {
     this.host.append(dialog);
     dialog.showModal();
     let unkept = "";  // what the last reopen lost, said with the panel's next word on the status line
+    // The book written but not read again: said with the panel's next word, which tells what was written.
+    let unread = "";
     const context = {
       invoke: sorvel.invoke, projectPath: this.path, room: this, book: this.book,
       save: () => this.save(false),              // resolves true once the book on disk is current
@@ -39,15 +41,47 @@ export const panelMethods = {
       insertCitation: (citationId, text, how) => { dialog.close(); this.insertCitation(citationId, text, how); },
       reopen: async () => { unkept = (await this.reopen()) || ""; },  // shows the book as it now is on disk
       replacing: (yes) => this.replacingBook(yes),  // the book on disk is being replaced: nothing of the room's is saved
+      // The panel writes the book on disk (`write`), then the room shows it as it now is. From the
+      // write on, the room takes no edits and saves nothing of what it shows, so neither the
+      // autosave nor "← Shelf" writes the old content over the panel's; a write that answers
+      // undefined (refused) or throws wrote nothing, and the room takes edits again. A book written
+      // that cannot be read again leaves the room as it is, saving nothing of what it shows (the
+      // old content, which would undo the write), until the author leaves it and opens the book again
+      // or a later write is read: a later write refused leaves it so.
+      readAnew: async (write) => {
+        const wasUnread = this.unreadable;
+        this.replacingBook(true);
+        let done;
+        try {
+          done = await write();
+        } finally {
+          if (done === undefined && !wasUnread) this.replacingBook(false);
+        }
+        if (done === undefined) return done;
+        this.unreadable = false;
+        try {
+          await context.reopen();
+        } catch (error) {
+          this.unreadable = true;
+          unread = `But the book could not be read again from disk: ${unreadWords(error)}`
+            + " The room saves nothing of what it shows: go back to the shelf and open the book again to go on.";
+        }
+        return done;
+      },
       takeAcceptedEdits: (patches) => this.takeAcceptedEdits(patches),  // edits the book on disk took, made in the text
       // An undoable edit, with the chapter's new title or subtitle (`heads`) when they changed; false: not made.
       takeChapterVersion: (sectionId, nodes, heads) => this.takeChapterVersion(sectionId, nodes, heads),
       backToText: () => { dialog.close(); this.view?.focus(); },
-      status: (text) => {
-        const lost = unkept;
-        unkept = "";
-        if (lost) this.status(`${text} ${lost}`, "bad");
-        else this.status(text);
+      status: (text, kind) => {
+        const lost = unkept, failed = unread;
+        unkept = unread = "";
+        if (failed) {
+          const words = `${text} ${failed}`;
+          this.status(words, "bad");
+          // The panel stays open over the room that was not drawn again: it says so too.
+          if (dialog.isConnected) box.append(el("p", { class: "status bad", role: "alert" }, words));
+        } else if (lost) this.status(`${text} ${lost}`, "bad");
+        else this.status(text, kind);
       },
       goToText: (place) => {                     // closes the panel and selects a place of the text
         dialog.close();
@@ -241,3 +275,15 @@ export const panelMethods = {
     }).catch((error) => this.status(`The ${what} could not be updated: ${error?.message ?? error}`, "bad"));
   },
 };
+
+// Why the book could not be read again, in words for a read: the back end's refusal names a path
+// or the system's code, and the words for a folder written to tell the author to choose another.
+function unreadWords(error) {
+  const text = String(error?.message ?? error ?? "");
+  if (/Project not found|No such file or directory|PROJECT_IS_FILE/.test(text))
+    return "its files are no longer where they were: the book may have been moved, renamed or deleted.";
+  if (/Permission denied|Operation not permitted/.test(text)) return "Sorvel is not allowed to read its folder.";
+  if (/PROJECT_UNAVAILABLE|PROJECT_IO_BUSY|did not respond in time/.test(text))
+    return "its folder did not answer in time: it may be on a slow or sleeping drive.";
+  return "one of its files could not be read: it may be damaged, or changed by another program.";
+}

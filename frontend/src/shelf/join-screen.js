@@ -110,7 +110,7 @@ export function showJoin(place, onClose) {
         // The host starting this guest again from the whole chapter (after it was made anew).
         if (chapter) {
           chapter.restart(msg.payload);
-          if (chapter.version === msg.payload.version) return;
+          if (chapter.follows(msg.payload)) return;
         }
         chapter?.destroy();
         editorPlace.replaceChildren();

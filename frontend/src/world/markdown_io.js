@@ -150,19 +150,21 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
     if (!plan.canImport)
       return say("Some notes still need a decision: choose what to do with them, or leave them out.", "bad");
     say("Applying…");
-    let result;
+    let result, dropped;
     try {
-      result = await invoke("world_markdown_apply", { ...request(sources, choices), revision: plan.revision });
+      // While the notes are written in, the World on screen is not saved over them.
+      dropped = await session.replaceWith(async () =>
+        (result = await invoke("world_markdown_apply", { ...request(sources, choices), revision: plan.revision })).world);
     } catch (error) {
       // The author sees the review of the notes as they are now, and the refusal's own words.
       await reviewAgain().catch(() => {});
       document.body.dataset.worldImport = "refused";
       throw error;
     }
-    session.adopt(result.world);
     current = null;
     review.replaceChildren();
-    say(`Brought in: ${plan.added} new, ${plan.updated} updated. You can undo this below.`, "good");
+    say(`Brought in: ${plan.added} new, ${plan.updated} updated. You can undo this below.`
+      + (dropped ? " What was changed in the World while it was replaced is not kept." : ""), dropped ? "bad" : "good");
     document.body.dataset.worldImport = "applied";
     await showHistory();
   }));
@@ -179,9 +181,9 @@ export function mountMarkdown(place, { session, invoke, projectPath }) {
       const undo = el("button", { type: "button", id: `markdown-undo-${i}`, disabled: row.conflicts.length > 0 }, "Undo");
       undo.addEventListener("click", () => busy(undo, async () => {
         await saved();
-        const world = await invoke("world_markdown_undo", { worldFile: session.worldFile, expected: session.world, batchId: row.id });
-        session.adopt(world);
-        say("The import was undone.", "good");
+        const dropped = await session.replaceWith(() =>
+          invoke("world_markdown_undo", { worldFile: session.worldFile, expected: session.world, batchId: row.id }));
+        say("The import was undone." + (dropped ? " What was changed in the World while it was replaced is not kept." : ""), dropped ? "bad" : "good");
         document.body.dataset.worldImport = "undone";
         await showHistory();
       }));

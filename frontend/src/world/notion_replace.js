@@ -74,11 +74,13 @@ export function mountNotionReplace(place, { session, invoke, projectPath }) {
       "Replace this World");
     replace.addEventListener("click", () => busy(replace, async () => {
       say("Replacing the World…");
-      const world = await invoke("world_import_portable", { ...request(), revision: plan.revision });
-      session.adopt(world);
+      // While the import writes, the World on screen is not saved over it.
+      const dropped = await session.replaceWith(() => invoke("world_import_portable", { ...request(), revision: plan.revision }));
+      const world = session.world;
       review.replaceChildren();
       mark("imported");
-      say(`The World is now ${world.name || "the Notion export"}. The World it replaced was kept as a snapshot named “pre-import”.`, "good");
+      say(`The World is now ${world.name || "the Notion export"}. The World it replaced was kept as a snapshot named “pre-import”.`
+        + (dropped ? " What was changed in the World while it was replaced is not kept." : ""), dropped ? "bad" : "good");
       choose.focus();
     }));
     const cancel = el("button", { type: "button", id: "notion-replace-cancel" }, "Cancel");

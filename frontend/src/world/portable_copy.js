@@ -137,11 +137,13 @@ export function mountPortable(place, { session, invoke, projectPath }) {
       "Replace this World");
     replace.addEventListener("click", () => busy(replace, async () => {
       say("Replacing the World…");
-      const world = await invoke("world_import_portable", { ...request(), revision: review.revision });
-      session.adopt(world);
+      // While the import writes, the World on screen is not saved over it.
+      const dropped = await session.replaceWith(() => invoke("world_import_portable", { ...request(), revision: review.revision }));
+      const world = session.world;
       importReview.replaceChildren();
       mark("imported");
-      say(`The World is now ${world.name || "the portable copy"}. The World it replaced was kept as a snapshot named “pre-import”.`, "good");
+      say(`The World is now ${world.name || "the portable copy"}. The World it replaced was kept as a snapshot named “pre-import”.`
+        + (dropped ? " What was changed in the World while it was replaced is not kept." : ""), dropped ? "bad" : "good");
       button.focus();
     }));
     // Every review can be left as it came: nothing is read into the World until the author says so.

@@ -3,7 +3,7 @@
 // the open section below. Changes go through the session and are saved a moment after they stop,
 // or at once on Ctrl+S; a refused save shows the back end's sentence and keeps the World on screen.
 import { el } from "./dom.js";
-import { errorText } from "./session.js";
+import { errorText, kReplaceUnanswered } from "./session.js";
 import { askYesNo } from "../ui/ask.js";
 import { mountMaps } from "./maps/index.js";
 import { mountBoards } from "./boards/index.js";
@@ -56,7 +56,17 @@ export class WorldScreen {
     this.mounted = null;
     this.build(title, scope, seriesName, note, noteAction);
     this.unlisten = session.onChange(() => this.changed());
-    this.unstate = session.onState?.(() => this.showSaved());
+    // A refusal stands only while the screen holds what the file does not: a World written in this
+    // one's place that answered after a save gave up on it leaves nothing unsaved, and one that
+    // failed leaves the World on screen to be saved after all.
+    this.unstate = session.onState?.(() => {
+      if (!session.unsaved && !session.saving) this.lastError = "";
+      else if (this.lastError === kReplaceUnanswered && !session.replacing) {
+        this.lastError = "";
+        this.changed();
+      }
+      this.showSaved();
+    });
     this.keys = (e) => this.onKey(e);
     document.addEventListener("keydown", this.keys, true);
     this.show("Encyclopedia", entryId ?? undefined);
@@ -234,10 +244,11 @@ export class WorldScreen {
   // could not be saved.
   async close() {
     if (!(await this.save())) {
+      const why = this.lastError.replace(/\.$/, "");
       const leave = await this.invoke("plugin:dialog|message", { title: "Unsaved changes",
-        message: `The World could not be saved (${this.lastError}). Leave it anyway and lose the changes?`,
+        message: `The World could not be saved (${why}). Leave it anyway and lose the changes?`,
         kind: "warning", okLabel: "Leave", cancelLabel: "Stay" }).catch(() => askYesNo({ title: "Unsaved changes",
-        message: `The World could not be saved (${this.lastError}). Leave it anyway and lose the changes?`,
+        message: `The World could not be saved (${why}). Leave it anyway and lose the changes?`,
         kind: "warning", okLabel: "Leave", cancelLabel: "Stay" }));
       if (!leave) return;
     }

@@ -1,6 +1,10 @@
 #include "src/commands/portable/edited_block.hpp"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <initializer_list>
 #include <limits>
@@ -225,6 +229,527 @@ model::ContentNode with_stored_statuses(model::ContentNode node,
   return stored ? std::move(*stored) : node;
 }
 
+// A conversation's copy shows each message as lines (its date, sender, reply, text, time with its
+// status, reactions), with nothing between two messages, so the same lines can be read as other
+// messages: a new one typed before an edited one, a status taken away, a reply typed in or a
+// message moved each let a line be taken for the next message's field. The copy's lines are read
+// as messages and aligned with the book's in one pass, the reading that keeps most of the book's
+// messages' fields winning; a message keeps what the copy does not show (its side, its identity)
+// from the book's message it is read as. None when the copy is not so read (a line no message
+// shows, a conversation with pictures), the block's other readings then trying it.
+constexpr std::size_t kReadConversationMessages = 200;
+
+// Whether a word is emoji: each character one an emoji is made of (a pictograph, a flag's letter,
+// a keycap's digit and mark, a joiner, a presentation selector, a skin tone), one of them at
+// least a pictograph, a flag's letter or a keycap. A scene break ("*", "—") or a word in
+// another script is none.
+bool emoji_word(std::string_view word) {
+  const bool keycap = word.find("\u20E3") != std::string_view::npos;
+  bool pictograph = keycap;
+  for (std::size_t at = 0; at < word.size();) {
+    const auto c = static_cast<UChar32>(model::utf::next(word, at));
+    if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) ||
+        u_hasBinaryProperty(c, UCHAR_REGIONAL_INDICATOR))
+      pictograph = true;
+    else if (!u_hasBinaryProperty(c, UCHAR_EMOJI_COMPONENT) || (c < 0x80 && !keycap))
+      return false;
+  }
+  return pictograph;
+}
+
+// Whether a line holds a letter or a digit of any script.
+bool has_letter_or_digit(std::string_view line) {
+  for (std::size_t at = 0; at < line.size();)
+    if (u_isalnum(static_cast<UChar32>(model::utf::next(line, at)))) return true;
+  return false;
+}
+
+// Whether a line reads as a worded time ("soon", "just now", "Tue 4 March"): a few words with a
+// letter or digit, none ending a sentence. A sentence ("What?", "She waited a long time.") is a
+// paragraph.
+bool worded_time(std::string_view line) {
+  if (!has_letter_or_digit(line)) return false;
+  std::size_t words = 0;
+  for (std::size_t at = 0; at < line.size();) {
+    const auto end = std::min(line.find(' ', at), line.size());
+    const auto word = line.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (++words > 3) return false;
+    for (const std::string_view stop : {".", "!", "?", ";", "\u2026", "\u3002", "\uFF01", "\uFF1F"})
+      if (word.ends_with(stop)) return false;
+  }
+  return true;
+}
+
+// With `lines_told`, `writes_copy` tells a message's lines from paragraphs beside the conversation.
+std::optional<model::ContentNode> reread_conversation(
+    const model::TextConversation& talk, std::string_view copy,
+    const std::function<std::string(const model::ContentNode&)>& write,
+    const std::function<bool(const model::ContentNode&)>& writes_copy, bool open_ends, bool lines_told) {
+  const auto& book = talk.messages;
+  if (book.empty() || book.size() > kReadConversationMessages) return std::nullopt;
+  for (const auto& m : book)
+    if (m.image_asset_id || m.avatar_asset_id) return std::nullopt;
+  enum Field : std::size_t { kDate, kSender, kReply, kText, kMeta, kReactions, kFields };
+  auto shown = [](const model::OptionalText& text) { return text && !model::utf::is_blank(*text); };
+  auto shown_of = [&](const model::OptionalText& text) {
+    return shown(text) ? std::optional<std::string>(*text) : std::optional<std::string>();
+  };
+  auto written = [&](std::vector<model::TextMessage> messages) {
+    model::TextConversation probe = talk;
+    probe.messages = std::move(messages);
+    return write(model::ContentNode{probe});
+  };
+  // What the writer puts between two lines, and after a time the line of each status.
+  model::TextMessage plain;
+  plain.sender = "S";
+  plain.text = "T";
+  plain.timestamp = "9";
+  const std::string three_lines = written({plain});
+  if (three_lines.size() < 5 || !three_lines.starts_with("S") || !three_lines.ends_with("9") ||
+      three_lines.size() % 2 == 0)
+    return std::nullopt;
+  const std::string between = three_lines.substr(1, (three_lines.size() - 3) / 2);
+  const std::string head = "S" + between + "T" + between;
+  if (three_lines != head + "9") return std::nullopt;
+  static constexpr std::string_view kStored[] = {"sent", "delivered", "read"};
+  std::vector<std::pair<std::string, std::string>> labels;  // with a time before it, and alone
+  for (const auto stored : kStored) {
+    model::TextMessage timed = plain;
+    timed.status = std::string(stored);
+    const std::string after = written({timed});
+    timed.timestamp.reset();
+    const std::string alone = written({timed});
+    if (!alone.starts_with(head) || !after.starts_with(head + "9")) return std::nullopt;
+    labels.emplace_back(after.substr(head.size() + 1), alone.substr(head.size()));
+  }
+  auto lines_of = [&](const model::TextMessage& m) {
+    std::array<std::optional<std::string>, kFields> out;
+    if (shown(m.date_label)) out[kDate] = *m.date_label;
+    if (!model::utf::is_blank(m.sender)) out[kSender] = m.sender;
+    if (shown(m.reply_to)) out[kReply] = *m.reply_to;
+    if (!model::utf::is_blank(m.text)) out[kText] = m.text;
+    std::string meta = shown(m.timestamp) ? *m.timestamp : std::string();
+    if (shown(m.status)) {
+      const auto stored = std::find(std::begin(kStored), std::end(kStored), *m.status);
+      if (stored == std::end(kStored)) return std::optional<decltype(out)>();
+      const auto& label = labels[static_cast<std::size_t>(stored - std::begin(kStored))];
+      meta += meta.empty() ? label.second : label.first;
+    }
+    if (!meta.empty()) out[kMeta] = meta;
+    if (shown(m.reactions)) out[kReactions] = *m.reactions;
+    return std::optional<decltype(out)>(out);
+  };
+  auto shape_of = [](const std::array<std::optional<std::string>, kFields>& lines) {
+    unsigned shape = 0;
+    for (std::size_t f = 0; f < kFields; ++f)
+      if (lines[f]) shape |= 1u << f;
+    return shape;
+  };
+  // The book as this reading writes it: when it is not the writer's own, the copy is left to the
+  // block's other readings.
+  std::vector<std::array<std::optional<std::string>, kFields>> book_lines;
+  std::set<unsigned> book_shapes;
+  std::string expected;
+  for (const auto& m : book) {
+    auto lines = lines_of(m);
+    if (!lines) return std::nullopt;
+    for (const auto& line : *lines)
+      if (line) expected += (expected.empty() ? "" : between) + *line;
+    book_shapes.insert(shape_of(*lines));
+    book_lines.push_back(std::move(*lines));
+  }
+  if (expected != written(book)) return std::nullopt;
+  // A message is read in the shape of one of the book's, with or without a reply, with or
+  // without its time line, its date or reactions perhaps taken away.
+  std::vector<unsigned> shapes;
+  for (const unsigned shape : book_shapes)
+    for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
+      for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
+        if (const unsigned s = (shape ^ toggled) & ~taken;
+            (s & (1u << kSender)) && (s & (1u << kText)) &&
+            std::find(shapes.begin(), shapes.end(), s) == shapes.end())
+          shapes.push_back(s);
+  // A new message is read in a shape of the book's messages without a reply, its time line, date
+  // or reactions perhaps left out: a reply line read on it would be its text, and its text the line
+  // after it; the next message's date read as its reactions. A replied message moved shows the
+  // book's lines whole.
+  std::vector<bool> new_shape(shapes.size());
+  for (std::size_t s = 0; s < shapes.size(); ++s)
+    for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
+      for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
+        if (!(shapes[s] & (1u << kReply)) && book_shapes.contains(shapes[s] | toggled | taken))
+          new_shape[s] = true;
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0;;) {
+    const auto next = copy.find(between, at);
+    lines.push_back(copy.substr(at, next == std::string_view::npos ? next : next - at));
+    if (next == std::string_view::npos) break;
+    at = next + between.size();
+  }
+  if (lines.size() > 8 * book.size() + 64) return std::nullopt;
+  // The copy differing from the book only in one message's text line, kept for the most part, is
+  // that message edited: read so at once when it writes the copy, with no alignment.
+  {
+    std::optional<std::size_t> edited;  // the message whose text line differs
+    bool one_text = true;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < book.size() && one_text; ++b)
+      for (std::size_t f = 0; f < kFields && one_text; ++f) {
+        if (!book_lines[b][f]) continue;
+        if (at >= lines.size())
+          one_text = false;
+        else if (lines[at] != *book_lines[b][f]) {
+          one_text = f == kText && !edited && !model::utf::is_blank(lines[at]) &&
+                     keeps_most_of(*book_lines[b][f], lines[at]);
+          edited = b;
+        }
+        ++at;
+      }
+    if (one_text && edited && at == lines.size()) {
+      model::TextConversation out = talk;
+      std::size_t text_at = 0;
+      for (std::size_t b = 0; b <= *edited; ++b)
+        for (std::size_t f = 0; f < kFields; ++f)
+          if (book_lines[b][f] && (b < *edited || f < kText)) ++text_at;
+      out.messages[*edited].text = std::string(lines[text_at]);
+      model::ContentNode node{std::move(out)};
+      if (writes_copy(node)) return node;
+    }
+  }
+  struct Read {
+    std::array<std::optional<std::string>, kFields> lines;
+    std::optional<std::string> timestamp, status;
+    std::size_t text_line = 0;
+    bool time_as_reactions = false;  // its reactions line reads as a time line
+  };
+  // Whether a line starts with a clock time ("9:33").
+  auto clock_time = [](std::string_view line) {
+    const auto colon = line.find(':');
+    auto digit = [&](std::size_t at) {
+      return at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]));
+    };
+    return colon != std::string_view::npos && colon >= 1 && colon <= 2 && digit(0) && digit(colon - 1) &&
+           digit(colon + 1) && digit(colon + 2);
+  };
+  // Whether a line reads as reactions: emoji, each perhaps with a count ("👍 2", "❤️ 5", "+1", "x2").
+  auto reactions_form = [](std::string_view line) {
+    bool emoji = false, any = false;
+    for (std::size_t at = 0; at < line.size();) {
+      const auto end = std::min(line.find(' ', at), line.size());
+      const auto word = line.substr(at, end - at);
+      at = end + 1;
+      if (word.empty()) continue;
+      any = true;
+      if (emoji_word(word)) {
+        emoji = true;
+        continue;
+      }
+      const bool marked = word.size() > 1 && (word[0] == '+' || word[0] == 'x' || word[0] == 'X');
+      if (!std::all_of(word.begin() + (marked ? 1 : 0), word.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return false;
+      emoji = emoji || marked;
+    }
+    return any && emoji;
+  };
+  auto same_but_case = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) ==
+                    std::tolower(static_cast<unsigned char>(y));
+           });
+  };
+  // The message the lines from `at` show in `shape`, when each is a line such a message shows.
+  auto read_at = [&](std::size_t at, unsigned shape) -> std::optional<Read> {
+    Read out;
+    for (std::size_t f = 0; f < kFields; ++f) {
+      if (!(shape & (1u << f))) continue;
+      if (at >= lines.size() || model::utf::is_blank(lines[at])) return std::nullopt;
+      if (f == kText) out.text_line = at;
+      out.lines[f] = std::string(lines[at++]);
+    }
+    if (const auto& reactions = out.lines[kReactions]) {
+      out.time_as_reactions = clock_time(*reactions);
+      for (const auto& [after, alone] : labels)
+        if (same_but_case(*reactions, alone) ||
+            (reactions->size() > after.size() &&
+             same_but_case(std::string_view(*reactions).substr(reactions->size() - after.size()), after)))
+          out.time_as_reactions = true;
+    }
+    if (const auto& meta = out.lines[kMeta]) {
+      out.timestamp = *meta;
+      for (std::size_t s = 0; s < labels.size(); ++s) {
+        const auto& [after, alone] = labels[s];
+        if (same_but_case(*meta, alone)) {
+          out.timestamp.reset();
+          out.status = std::string(kStored[s]);
+        } else if (meta->size() > after.size() &&
+                   same_but_case(std::string_view(*meta).substr(meta->size() - after.size()), after)) {
+          out.timestamp = meta->substr(0, meta->size() - after.size());
+          out.status = std::string(kStored[s]);
+        } else {
+          continue;
+        }
+        break;
+      }
+    }
+    return out;
+  };
+  // A book message is read only as a message showing its text whole, or most of it when fewer lines
+  // show it whole than messages have it: a message none keeps is taken away, and the copy left to
+  // the other readings.
+  std::map<std::string_view, std::ptrdiff_t> unshown;  // by text, the messages having it less the lines
+  for (const auto& own : book_lines)
+    if (own[kText]) ++unshown[*own[kText]];
+  for (const auto line : lines)
+    if (const auto found = unshown.find(line); found != unshown.end()) --found->second;
+  // A date or reactions are taken away only when fewer lines show them than messages have them:
+  // else the line is that message's date, not a new message's time, and its reactions, not a
+  // paragraph after the conversation.
+  // By date and by reactions, the messages having it less the lines showing it.
+  std::map<std::string_view, std::ptrdiff_t> dates_unshown, reactions_unshown;
+  for (const auto& own : book_lines) {
+    if (own[kDate]) ++dates_unshown[*own[kDate]];
+    if (own[kReactions]) ++reactions_unshown[*own[kReactions]];
+  }
+  for (const auto line : lines)
+    for (auto* unshown_lines : {&dates_unshown, &reactions_unshown})
+      if (const auto found = unshown_lines->find(line); found != unshown_lines->end()) --found->second;
+  std::vector<bool> text_shown(book.size());
+  for (std::size_t b = 0; b < book.size(); ++b) {
+    const auto& text = book_lines[b][kText];
+    if (!text) return std::nullopt;
+    text_shown[b] = unshown[*text] <= 0;
+    if (!text_shown[b] && std::none_of(lines.begin(), lines.end(),
+                                       [&](std::string_view line) { return keeps_most_of(*text, line); }))
+      return std::nullopt;
+  }
+  std::vector<std::vector<std::optional<Read>>> reads(lines.size(),
+                                                      std::vector<std::optional<Read>>(shapes.size()));
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t s = 0; s < shapes.size(); ++s) reads[i][s] = read_at(i, shapes[s]);
+  std::set<std::string> senders, book_times;
+  for (const auto& m : book) {
+    senders.insert(m.sender);
+    if (const auto time = shown_of(m.timestamp)) book_times.insert(*time);
+  }
+  // How much of the book's message `b` a read message keeps: each line the same, a text or reply
+  // kept for the most part, less for a line one shows and the other not; none when neither its
+  // sender and most of its text nor its whole text is the book's.
+  std::vector<signed char> most_kept(lines.size() * book.size(), -1);  // by text line and message
+  auto kept = [&](const Read& read, std::size_t b) -> std::optional<int> {
+    const auto& own = book_lines[b];
+    const bool same_sender = own[kSender] == read.lines[kSender];
+    const bool same_text = own[kText] == read.lines[kText];
+    // A reply typed in or taken away leaves the text as it was: a reply line is not read as the text.
+    if (!same_text && (text_shown[b] || own[kReply].has_value() != read.lines[kReply].has_value()))
+      return std::nullopt;
+    auto& most = most_kept[read.text_line * book.size() + b];
+    if (same_sender && !same_text && most < 0)
+      most = own[kText] && read.lines[kText] && keeps_most_of(*own[kText], *read.lines[kText]) ? 1 : 0;
+    const bool most_text = same_text || (same_sender && most == 1);
+    if (!same_sender || !most_text) return std::nullopt;
+    if (own[kDate] && !read.lines[kDate] && dates_unshown[*own[kDate]] <= 0) return std::nullopt;
+    if (own[kReactions] && !read.lines[kReactions] && reactions_unshown[*own[kReactions]] <= 0)
+      return std::nullopt;
+    // A clock time ("9:33") before a message is the time line of the one before it, not a date put
+    // on it.
+    if (read.lines[kDate] && !own[kDate] && clock_time(*read.lines[kDate])) return std::nullopt;
+    // Reactions ("👍 2") before a message are reactions put on the one before it, not a date put on it.
+    if (read.lines[kDate] && !own[kDate] && reactions_form(*read.lines[kDate])) return std::nullopt;
+    // A time line ("9:05", "Read", "9:05 · Delivered") is the message's time, not reactions.
+    if (read.time_as_reactions && read.lines[kReactions] != own[kReactions]) return std::nullopt;
+    // Reactions ("😂 3") after the text of a message that had no time line are reactions put on it,
+    // not its time.
+    if (read.lines[kMeta] && !own[kMeta] && !read.status && reactions_form(*read.lines[kMeta]))
+      return std::nullopt;
+    // A time line put on a message that had none has a time's shape (a status, a clock time, a worded
+    // time or one of the book's times): a sentence or a scene break after the conversation is the
+    // paragraph typed there, not the last message's time.
+    if (read.lines[kMeta] && !own[kMeta] && !read.status && !clock_time(*read.lines[kMeta]) &&
+        !worded_time(*read.lines[kMeta]) && !book_times.contains(*read.lines[kMeta]))
+      return std::nullopt;
+    // Reactions put on a message read as reactions: a sentence after the conversation is the paragraph
+    // there, edited, not reactions put on its last message.
+    if (read.lines[kReactions] && !own[kReactions] && !reactions_form(*read.lines[kReactions]))
+      return std::nullopt;
+    // A sender's name after a message is the next message's first line, not a time or reactions put
+    // on it.
+    for (const Field f : {kMeta, kReactions})
+      if (read.lines[f] && read.lines[f] != own[f] && senders.contains(*read.lines[f])) return std::nullopt;
+    int score = 0;
+    auto weigh = [&](const std::optional<std::string>& was, const std::optional<std::string>& now,
+                     bool wordy) {
+      if (was && now)
+        score += *was == *now ? 4 : wordy && keeps_most_of(*was, *now) ? 2 : 0;
+      else if (was || now)
+        score -= 1;
+    };
+    for (const Field f : {kDate, kSender, kReply, kText, kReactions})
+      weigh(own[f], read.lines[f], f == kReply);
+    if (own[kText] && read.lines[kText] && !same_text) score += most_text ? 2 : 0;
+    weigh(shown_of(book[b].timestamp), read.timestamp, false);
+    weigh(shown_of(book[b].status), read.status, false);
+    // A date or time line the book's message lacks, holding no letter or digit, is likelier reactions
+    // added to the message before it.
+    for (const Field f : {kDate, kMeta})
+      if (!own[f] && read.lines[f] && !has_letter_or_digit(*read.lines[f])) score -= 1;
+    return score;
+  };
+  std::set<std::array<std::optional<std::string>, kFields>> replied_lines;
+  for (const auto& own : book_lines)
+    if (own[kReply]) replied_lines.insert(own);
+  // A new message is one of the book's senders', its time line a status or a time holding a number
+  // (a clock time, a worded one), its reactions line reactions: lines after the conversation are no
+  // new message of it for a sender's name or a sentence alone, and a replied message pasted again
+  // is not read with its text as its time and its time as its reactions.
+  auto is_new = [&](const Read& read) {
+    if (!read.lines[kSender] || !senders.contains(*read.lines[kSender])) return false;
+    if (read.lines[kReactions] && !reactions_form(*read.lines[kReactions])) return false;
+    const auto& meta = read.lines[kMeta];
+    return !meta || read.status ||
+           ((clock_time(*meta) || worded_time(*meta)) &&
+            std::any_of(meta->begin(), meta->end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            !reactions_form(*meta));
+  };
+  // Every reading of the lines at once: `best[i][b]` the most kept with `i` lines read as the
+  // book's first `b` messages, some taken away, and new ones between.
+  constexpr int kNone = std::numeric_limits<int>::min();
+  struct Step {
+    int score = kNone;
+    std::size_t from_i = 0, from_b = 0, shape = 0;
+    enum { start, taken_away, same, added } kind = start;
+  };
+  const std::size_t L = lines.size(), B = book.size();
+  std::vector<Step> best((L + 1) * (B + 1));
+  auto at = [&](std::size_t i, std::size_t b) -> Step& { return best[i * (B + 1) + b]; };
+  at(0, 0).score = 0;
+  auto relax = [&](std::size_t i, std::size_t b, int score, const Step& step) {
+    if (score > at(i, b).score) {
+      at(i, b) = step;
+      at(i, b).score = score;
+    }
+  };
+  for (std::size_t i = 0; i <= L; ++i)
+    for (std::size_t b = 0; b <= B; ++b) {
+      const int here = at(i, b).score;
+      if (here == kNone) continue;
+      for (std::size_t s = 0; s < shapes.size() && i < L; ++s) {
+        const auto& read = reads[i][s];
+        if (!read) continue;
+        // With the stretch's start open, a date a message lacked read on its first line may be the
+        // edited paragraph before the conversation: that reading is left to the block's other ones.
+        if (open_ends && i == 0 && read->lines[kDate] && !(b < B && book_lines[b][kDate])) continue;
+        // Where the copy does not tell a message's line from a paragraph's, a reply the first message
+        // lacked that is a sender's name is its sender's line after a paragraph of that name typed
+        // before the conversation: that reading is left to the block's other ones too.
+        if (!lines_told && i == 0 && read->lines[kReply] && !(b < B && book_lines[b][kReply]) &&
+            senders.contains(*read->lines[kReply]))
+          continue;
+        const std::size_t next = i + static_cast<std::size_t>(std::popcount(shapes[s]));
+        // A book message read without its time line, the line after it or the copy's end holding it,
+        // is its time taken for the next message's line or left out of the stretch; its time line
+        // read as its reactions is its time taken for them.
+        const auto& own_meta = b < B ? book_lines[b][kMeta] : std::nullopt;
+        const bool time_left = own_meta && !read->lines[kMeta] &&
+                               (next >= L || lines[next] == *own_meta || read->lines[kReactions] == own_meta);
+        // Likewise its reactions read as taken away at the copy's end, with the stretch's end open, are
+        // its reactions, edited, left out of the stretch: not taken away.
+        const bool reactions_left =
+            open_ends && next >= L && b < B && book_lines[b][kReactions] && !read->lines[kReactions];
+        // A line the book has nowhere, between a message ending with its text and one that had no
+        // date, is likelier a worded time ("soon") typed on the first than a date put on the second.
+        const Step& came = at(i, b);
+        const bool ended_on_text = (came.kind == Step::same || came.kind == Step::added) &&
+                                   !(shapes[came.shape] & ((1u << kMeta) | (1u << kReactions)));
+        const int date_put = ended_on_text && b < B && read->lines[kDate] && !book_lines[b][kDate] &&
+                                     !dates_unshown.contains(*read->lines[kDate])
+                                 ? 1
+                                 : 0;
+        // Likewise reactions the book's last message lacked, after its time line at the stretch's
+        // end, are the paragraph typed after the conversation.
+        const bool reactions_after = !lines_told && next >= L && b + 1 == B && read->lines[kReactions] &&
+                                     !book_lines[b][kReactions] && book_lines[b][kMeta] &&
+                                     read->lines[kMeta];
+        if (b < B && !time_left && !reactions_left && !reactions_after)
+          if (const auto score = kept(*read, b))
+            relax(next, b + 1, here + *score - date_put, {0, i, b, s, Step::same});
+        // A new message without a time line ends with its text, before a sender's line or the copy's
+        // end: a line after its text that is none is its time, not a reaction or the next one's date.
+        const bool time_after =
+            !read->lines[kMeta] &&
+            (read->lines[kReactions] || (next < L && !senders.contains(std::string(lines[next]))));
+        if ((new_shape[s] || replied_lines.contains(read->lines)) && !time_after &&
+            (open_ends || (b > 0 && b < B)) && is_new(*read))
+          relax(next, b, here - 1, {0, i, b, s, Step::added});
+      }
+      if (b < B) relax(i, b + 1, here, {0, i, b, 0, Step::taken_away});
+    }
+  if (at(L, B).score == kNone) return std::nullopt;
+  std::vector<std::pair<const Step*, std::size_t>> path;  // each step, with its end's book count
+  for (std::size_t i = L, b = B; i > 0 || b > 0;) {
+    const Step& step = at(i, b);
+    path.emplace_back(&step, b);
+    i = step.from_i;
+    b = step.from_b;
+  }
+  std::reverse(path.begin(), path.end());
+  std::vector<bool> matched(B, false);
+  for (const auto& [step, b] : path)
+    if (step->kind == Step::same) matched[step->from_b] = true;
+  model::TextConversation out = talk;
+  out.messages.clear();
+  for (const auto& [step, b] : path) {
+    if (step->kind == Step::taken_away) continue;
+    const Read& read = *reads[step->from_i][step->shape];
+    model::TextMessage message;
+    if (step->kind == Step::same) {
+      message = book[step->from_b];
+    } else {
+      // A message moved is the book's one the copy shows whole elsewhere; a new one takes its side
+      // from the nearest of its sender's.
+      std::optional<std::size_t> source;
+      for (std::size_t k = 0; k < B && !source; ++k)
+        if (!matched[k] && book_lines[k] == read.lines && shown_of(book[k].timestamp) == read.timestamp &&
+            shown_of(book[k].status) == read.status)
+          source = k;
+      if (source) {
+        matched[*source] = true;
+        message = book[*source];
+      } else {
+        std::size_t nearest = B;
+        for (std::size_t k = 0; k < B; ++k)
+          if (book[k].sender == *read.lines[kSender] &&
+              (nearest == B || (k > b ? k - b : b - k) < (nearest > b ? nearest - b : b - nearest)))
+            nearest = k;
+        message.is_protagonist = book[nearest].is_protagonist;
+        message.identity_id = book[nearest].identity_id;
+      }
+    }
+    auto set = [&](model::OptionalText& field, const std::optional<std::string>& line) {
+      if (line)
+        field = *line;
+      else if (shown(field))
+        field.reset();
+    };
+    set(message.date_label, read.lines[kDate]);
+    message.sender = read.lines[kSender].value_or(std::string());
+    set(message.reply_to, read.lines[kReply]);
+    message.text = read.lines[kText].value_or(std::string());
+    set(message.timestamp, read.timestamp);
+    set(message.status, read.status);
+    set(message.reactions, read.lines[kReactions]);
+    out.messages.push_back(std::move(message));
+  }
+  // A message taken away is left to the block's other readings: a stretch of the copy holding only
+  // part of the conversation would read as the rest taken away.
+  if (std::find(matched.begin(), matched.end(), false) != matched.end()) return std::nullopt;
+  model::ContentNode node{std::move(out)};
+  if (!writes_copy(node)) return std::nullopt;
+  return node;
+}
+
 }  // namespace
 
 namespace {
@@ -281,6 +806,11 @@ std::optional<model::ContentNode> edited_book_block_within(
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
+  if (const auto* talk = std::get_if<model::TextConversation>(&block); talk && write && written != copy)
+    // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
+    // known: `writes_copy` then tells a message's lines from paragraphs.
+    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, open_ends && !whole_unit))
+      return node;
   if (auto edited = edited_texts(block, written, copy, writes_copy)) {
     if (!write) return with_stored_statuses(std::move(*edited), writes_copy);
     return with_stored_statuses(with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy),

@@ -854,21 +854,135 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
           for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) ++count;
           return count;
         };
+        // The line's words after its item mark ("- ", "* ", "+ ", "1. ", "1) ").
+        auto line_words = [](std::string_view line) {
+          std::size_t at = line.find_first_not_of(' ');
+          if (at == std::string_view::npos) return std::string_view();
+          if (line.compare(at, 2, "- ") == 0 || line.compare(at, 2, "* ") == 0 ||
+              line.compare(at, 2, "+ ") == 0)
+            return line.substr(at + 2);
+          const auto digits = line.find_first_not_of("0123456789", at);
+          if (digits != at && digits != std::string_view::npos && digits + 1 < line.size() &&
+              (line[digits] == '.' || line[digits] == ')') && line[digits + 1] == ' ')
+            return line.substr(digits + 2);
+          return line.substr(at);
+        };
+        // A paragraph's words without the bullet or number the author typed before them (the
+        // exact copy writes "3\. "): typed as an item, the item's mark stands for it.
+        auto typed_words = [](std::string_view words) {
+          if (words.starts_with("\xE2\x80\xA2 ")) return words.substr(4);
+          const auto digits = words.find_first_not_of("0123456789");
+          if (digits == 0 || digits == std::string_view::npos) return words;
+          const auto rest = words.substr(digits);
+          if (rest.starts_with(". ")) return rest.substr(2);
+          if (rest.starts_with("\\. ")) return rest.substr(3);
+          return words;
+        };
+        // A text's words (as they are weighed for most of them kept), in sorted order.
+        auto sorted_words = [](std::string_view text) {
+          std::vector<std::string_view> words;
+          for (std::size_t at = text.find_first_not_of(" \n"); at != std::string_view::npos;) {
+            const auto end = std::min(text.find_first_of(" \n", at), text.size());
+            words.push_back(text.substr(at, end - at));
+            at = text.find_first_not_of(" \n", end);
+          }
+          std::sort(words.begin(), words.end());
+          return words;
+        };
+        // For each line of the copy, the book paragraphs where the stretch lies whose edited words
+        // it keeps most of, in order: weighed once a line, as the pairing tries each list at many
+        // places and counts.
+        std::vector<std::vector<std::string_view>> paragraph_words;
+        std::unordered_map<std::string, std::vector<std::size_t>> paragraphs_kept;
+        auto paragraphs_kept_by = [&](std::string_view line) -> const std::vector<std::size_t>& {
+          const std::string key(line);
+          if (const auto found = paragraphs_kept.find(key); found != paragraphs_kept.end())
+            return found->second;
+          if (paragraph_words.empty()) {
+            paragraph_words.resize(after - lay);
+            for (std::size_t p = lay; p < after; ++p)
+              if (std::holds_alternative<model::Paragraph>(book[p]))
+                paragraph_words[p - lay] = sorted_words(typed_words(without_line_ends(written[p])));
+          }
+          std::vector<std::size_t> kept;
+          const auto copy_text = line_words(line);
+          const auto copy_words = sorted_words(copy_text);
+          // Only an item's line: the words were typed as one of the list's items.
+          const bool item = line.find_first_not_of(' ') != std::string_view::npos &&
+                            copy_text.size() < line.size() - line.find_first_not_of(' ');
+          for (std::size_t p = lay; item && p < after; ++p) {
+            if (!std::holds_alternative<model::Paragraph>(book[p])) continue;
+            const auto text = typed_words(without_line_ends(written[p]));
+            const auto& words = paragraph_words[p - lay];
+            // Most is kept around the change, or of the words: no more of them in order than
+            // stand in both.
+            const std::size_t most = std::max(text.size(), copy_text.size());
+            if (2 * kept_length(text, copy_text) < most) {
+              std::size_t common = 0;
+              for (std::size_t a = 0, b = 0; a < words.size() && b < copy_words.size();) {
+                if (words[a] < copy_words[b]) ++a;
+                else if (copy_words[b] < words[a]) ++b;
+                else ++common, ++a, ++b;
+              }
+              if (common == 0 || 2 * common < std::max(words.size(), copy_words.size())) continue;
+            }
+            if (keeps_most_of(text, copy_text)) kept.push_back(p);
+          }
+          return paragraphs_kept.emplace(key, std::move(kept)).first->second;
+        };
         // Whether `copy` keeps most of the book block `i` once the words of the book paragraphs
         // unread where the stretch lies are taken out of it: a list gaining a deleted paragraph's
-        // words as an item is still the book's list.
+        // words as an item is still the book's list. Words edited first are taken out as the first
+        // item's line that keeps most of them (half their words or more), a line the book's block
+        // does not have as it stands.
         auto keeps_most_besides_unread_paragraphs = [&](std::size_t i, std::string copy) {
           if (moved) return false;
+          const auto own = without_line_ends(written[i]);
+          auto own_line = [&](std::string_view line) {
+            for (std::size_t at = 0; at <= own.size();) {
+              const auto end = std::min(own.find('\n', at), own.size());
+              if (own.substr(at, end - at) == line) return true;
+              at = end + 1;
+            }
+            return false;
+          };
+          // The copy's lines (where each starts and ends) with the paragraphs each keeps most of.
+          struct Line {
+            std::size_t at, end;
+            const std::vector<std::size_t>* kept;
+          };
+          std::vector<Line> lines;
+          auto split = [&] {
+            lines.clear();
+            for (std::size_t at = 0; at < copy.size();) {
+              const auto end = std::min(copy.find('\n', at), copy.size());
+              lines.push_back({at, end, &paragraphs_kept_by(std::string_view(copy).substr(at, end - at))});
+              at = end + 1;
+            }
+          };
+          split();
           bool taken = false;
           for (std::size_t p = lay; p < after; ++p) {
             if (used[p] || !std::holds_alternative<model::Paragraph>(book[p])) continue;
             const auto words = without_line_ends(written[p]);
-            if (const auto found = copy.find(words); !words.empty() && found != std::string::npos) {
+            if (words.empty()) continue;
+            if (const auto found = copy.find(words); found != std::string::npos) {
               copy.erase(found, words.size());
               taken = true;
+              split();
+              continue;
+            }
+            for (const auto& line : lines) {
+              if (std::binary_search(line.kept->begin(), line.kept->end(), p) &&
+                  !own_line(std::string_view(copy).substr(line.at, line.end - line.at))) {
+                copy.erase(line.at, std::min(line.end + 1, copy.size()) - line.at);
+                taken = true;
+                split();
+                break;
+              }
             }
           }
-          return taken && keeps_most_of(without_line_ends(written[i]), copy);
+          return taken && keeps_most_of(own, copy);
         };
         auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
           if (reading_left[i] == 0) return std::optional<model::ContentNode>{};
@@ -1552,6 +1666,18 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           const auto other = line != nullptr && !kept_from[c] ? mark_of(*line) : std::nullopt;
           return other && (*other == kBullet) == (*mark == kBullet);
         };
+        // Whether the copy's line at `c` is the book's unread paragraph `b` with the same mark: a
+        // marked paragraph moved beside its neighbour in the book, both moved together, is no
+        // list's line beside the other.
+        auto moved_with = [&](std::size_t c, std::size_t b) {
+          if (c >= kept.size() || kept_from[c] || b >= nodes->size() || used[b]) return false;
+          const auto* line = std::get_if<model::Paragraph>(&kept[c]);
+          const auto* book = std::get_if<model::Paragraph>(&(*nodes)[b]);
+          if (line == nullptr || book == nullptr) return false;
+          const auto line_mark = mark_of(*line), book_mark = mark_of(*book);
+          return line_mark == mark && book_mark == mark &&
+                 keeps_most_of(plain_text(*book), plain_text(*line));
+        };
         auto unread_bulleted_list = [&] {
           for (std::size_t i = 0; i < nodes->size(); ++i)
             if (const auto* other = std::get_if<model::ListBlock>(&(*nodes)[i]);
@@ -1586,12 +1712,14 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           // A number following the last line's in turn, that line a list's item, is the writer's
           // numbering, unless a paragraph with that very number, moved there, stands for it: a
           // paragraph moved after a list reads as the list's next item otherwise. A bullet the copy
-          // does not tell is the author's when no line of a list stands beside it and no bulleted
-          // list of the book's is unread (its one item rewritten so): it can be no list's item.
+          // does not tell is the author's when no line of a list stands beside it (but the book's
+          // marked paragraphs beside it moved with it) and no bulleted list of the book's is unread
+          // (its one item rewritten so): it can be no list's item.
           const bool away = b < lies->first || b >= lies->second;
           if (in_turn && !away) continue;
           if (away && !typed && !continues &&
-              (*mark != kBullet || beside_list(k - 1) || beside_list(k + 1) || unread_bulleted_list()))
+              (*mark != kBullet || (k > 0 && beside_list(k - 1) && !(b > 0 && moved_with(k - 1, b - 1))) ||
+               (beside_list(k + 1) && !moved_with(k + 1, b + 1)) || unread_bulleted_list()))
             continue;
           // An item at least as like it reads as the list's own, when the paragraph stands among
           // the list's lines in the copy (else the tie goes to the author's paragraph).

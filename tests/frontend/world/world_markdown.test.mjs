@@ -34,6 +34,15 @@ test("edited notes are reviewed entry by entry in words, applied, and the import
       ];
       return { revision: "r" + calls.length, rows, canImport: true, added: 1, updated: 1, skipped: 1 };
     }
+    if (command === "world_save" && writing) savedMeanwhile.push(args.world.entities.length);
+    if (command === "world_markdown_apply" || command === "world_markdown_undo") {
+      // A change and a save while the notes are written in or taken out: the World on screen is not saved over them.
+      writing = true;
+      session.change((w) => { w.name = "Coast, renamed meanwhile"; });
+      gap = screen.save();
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      writing = false;
+    }
     if (command === "world_markdown_apply") {
       history = [{ id: "b1", createdAt: "2026-01-01T00:00:00Z", entries: 2, undone: false, conflicts: [] }];
       return { world: { ...world(), entities: [{ ...ann, body: "Hi there" }, bo, keep, mira] }, batchId: "b1" };
@@ -44,6 +53,8 @@ test("edited notes are reviewed entry by entry in words, applied, and the import
     }
     return null;
   };
+  const savedMeanwhile = [];
+  let writing = false, gap = null;
   const session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke });
   const screen = openWorld(host, { session, invoke, projectPath: "/b" });
   screen.show("Import and export");
@@ -64,15 +75,20 @@ test("edited notes are reviewed entry by entry in words, applied, and the import
   assert.deepEqual(apply.choices, [{ path: "Ann.md", action: "update", targetId: "ann" },
     { path: "Bo.md", action: "skip", targetId: "bo" }, { path: "Mira.md", action: "add" }]);
   assert.equal(apply.sources[0], "/notes");
-  assert.equal(session.world.entities.length, 4);
-  assert.equal(session.unsaved, false);
+  await gap;
+  assert.deepEqual({ savedMeanwhile, entries: session.world.entities.length, unsaved: session.unsaved },
+    { savedMeanwhile: [], entries: 4, unsaved: false });
+  assert.match(doc.getElementById("markdown-status").textContent, /What was changed in the World while it was replaced is not kept\./);
 
   const undo = [...doc.getElementById("markdown-history").querySelectorAll("button")][0];
   undo.click();
   await settle();
-  assert.equal(session.world.entities.length, 3);
+  await gap;
+  assert.deepEqual({ savedMeanwhile, entries: session.world.entities.length, unsaved: session.unsaved },
+    { savedMeanwhile: [], entries: 3, unsaved: false });
   assert.match(doc.getElementById("markdown-history").textContent, /\(undone\)/);
-  assert.match(doc.getElementById("markdown-status").textContent, /The import was undone\./);
+  assert.match(doc.getElementById("markdown-status").textContent,
+    /The import was undone\. What was changed in the World while it was replaced is not kept\./);
 });
 
 test("the import offers Markdown notes alone and sends the commands no source kind", async () => {

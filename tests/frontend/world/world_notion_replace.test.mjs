@@ -35,9 +35,19 @@ test("a Notion export is reviewed in words and replaces the World only when appl
     if (command === "world_prepare_portable_import")
       return { revision: "r9", sourceName: "Saga Export", destinationName: "Coast", entities: 2, canImport: true,
         format: "notion", notion: report };
-    if (command === "world_import_portable") return world("Saga Export");
+    if (command === "world_save" && importing) savedMeanwhile.push(args.world.name);
+    if (command === "world_import_portable") {
+      // A change and a save while the export is written in: the World on screen is not saved over it.
+      importing = true;
+      session.change((w) => { w.name = "Coast, renamed meanwhile"; });
+      gap = screen.save();
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      return world("Saga Export");
+    }
     return null;
   };
+  const savedMeanwhile = [];
+  let importing = false, gap = null;
   const session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke });
   const screen = openWorld(host, { session, invoke, projectPath: "/b" });
   screen.show("Portable copy");
@@ -63,7 +73,12 @@ test("a Notion export is reviewed in words and replaces the World only when appl
   const imported = calls.find(([command]) => command === "world_import_portable")[1];
   assert.deepEqual([imported.source, imported.format, imported.revision], ["/exports/Saga Export", "notion", "r9"]);
   assert.equal(session.world.name, "Saga Export");
-  assert.match(doc.getElementById("notion-replace-status").textContent, /kept as a snapshot named “pre-import”/);
+  await gap;
+  assert.deepEqual({ savedMeanwhile, shown: session.world.name, unsaved: session.unsaved },
+    { savedMeanwhile: [], shown: "Saga Export", unsaved: false });
+  assert.match(doc.getElementById("notion-replace-status").textContent,
+    /kept as a snapshot named “pre-import”\. What was changed in the World while it was replaced is not kept\./);
+  importing = false;
 
   refuse = "Notion CSV has invalid quoting or record endings: Ships.csv";
   doc.getElementById("notion-replace").click();

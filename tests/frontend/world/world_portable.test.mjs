@@ -122,3 +122,115 @@ test("an Obsidian vault is reviewed in words, with its notes, left-out files, li
   assert.deepEqual([imported.source, imported.format, imported.revision], ["/notes/Lore", "obsidian", "r3"]);
   assert.equal(session.world.name, "Lore");
 });
+
+// Changes made while a portable copy is imported in place of the World, then the autosave or
+// leaving the World: the World on screen is not saved over the imported one, and what was changed
+// meanwhile is said not kept.
+test("a World imported in its place is not saved over by the World on screen while the import runs", async () => {
+  for (const [name, then] of [["the autosave", (screen) => screen.save()], ["leaving the World", (screen) => screen.close()]]) {
+    const doc = installDocument();
+    const host = doc.createElement("section");
+    doc.body.append(host);
+    const saved = [];
+    let importing = false, session, screen, gap = null;
+    const invoke = async (command, args) => {
+      if (command === "world_save" && importing) saved.push(args.world.name);
+      if (command === "plugin:dialog|open") return "/backups/Coast-world";
+      if (command === "world_prepare_portable_import")
+        return { revision: "r2", sourceName: "Old Coast", destinationName: "Coast", entities: 1, maps: 0, events: 0, boards: 0,
+          assets: 0, assetBytes: 0, addedAssets: 0, replacedAssets: 0, missingMedia: [], mediaWarnings: [], duplicateIds: [],
+          emptyIds: [], unsupportedFields: [], canImport: true };
+      if (command === "world_import_portable") {
+        importing = true;
+        session.change((w) => { w.name = "Coast, renamed meanwhile"; });
+        gap = then(screen);  // not waited for: the import runs on while the World is saved or left
+        await new Promise((resolve) => setTimeout(resolve, 5));
+        return world("Old Coast");
+      }
+      return null;
+    };
+    session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke });
+    screen = openWorld(host, { session, invoke, projectPath: "/b", onClose: () => {} });
+    screen.show("Portable copy");
+    await settle();
+    doc.getElementById("portable-import").click();
+    await settle();
+    doc.getElementById("portable-import-apply").click();
+    await settle();
+    await gap;
+    assert.deepEqual({ saved, shown: session.world.name, unsaved: session.unsaved }, { saved: [], shown: "Old Coast", unsaved: false }, name);
+    assert.match(doc.getElementById("portable-status")?.textContent ?? "", /kept as a snapshot named “pre-import”\. What was changed in the World while it was replaced is not kept\./, name);
+  }
+});
+
+// An import that never answers: leaving the World and closing the window finish all the same,
+// without saving the World on screen over what the import may have written, and say why.
+// A World imported from a portable copy in its place, the screen's save waiting only 20 ms on it:
+// `importing(session, screen)` is what the import does meanwhile, and answers what it answers.
+async function importedMeanwhile(importing) {
+  const doc = installDocument();
+  const host = doc.createElement("section");
+  doc.body.append(host);
+  const saved = [], asked = [];
+  let session, screen;
+  const invoke = async (command, args) => {
+    if (command === "world_save") saved.push(args.world.name);
+    if (command === "plugin:dialog|message") { asked.push(args.message); return false; }
+    if (command === "plugin:dialog|open") return "/backups/Coast-world";
+    if (command === "world_prepare_portable_import")
+      return { revision: "r2", sourceName: "Old Coast", destinationName: "Coast", entities: 1, maps: 0, events: 0, boards: 0,
+        assets: 0, assetBytes: 0, addedAssets: 0, replacedAssets: 0, missingMedia: [], mediaWarnings: [], duplicateIds: [],
+        emptyIds: [], unsupportedFields: [], canImport: true };
+    if (command === "world_import_portable") {
+      session.change((w) => { w.name = "Coast, renamed meanwhile"; });
+      return importing(session, screen);
+    }
+    return null;
+  };
+  session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke, replaceWaitMs: 20 });
+  screen = openWorld(host, { session, invoke, projectPath: "/b", onClose: () => {} });
+  screen.show("Portable copy");
+  await settle();
+  doc.getElementById("portable-import").click();
+  await settle();
+  doc.getElementById("portable-import-apply").click();
+  await settle();
+  return { doc, saved, asked, session, screen };
+}
+
+test("an import that ends after a save gave up waiting on it leaves the World's line true: saved when it wrote, to be saved when it failed", async () => {
+  for (const fails of [false, true]) {
+    let refused = null, answer;
+    const { saved, asked, session, screen } = await importedMeanwhile((session, screen) => {
+      refused = screen.close();  // "Back": the save gives up waiting, and the author stays
+      return new Promise((resolve, reject) => {
+        answer = () => (fails ? reject(new Error("The copy could not be read.")) : resolve({ ...world(), name: "Old Coast" }));
+      });
+    });
+    await refused;
+    assert.match(asked.join(" "), /^The World could not be saved \(the World is still being replaced.*what it holds\)\. Leave it anyway/);
+    answer();
+    await settle();
+    if (!fails) {
+      assert.deepEqual({ saved, line: screen.savedLine.textContent, name: session.world.name }, { saved: [], line: "Saved", name: "Old Coast" });
+      continue;
+    }
+    // The import wrote nothing: the World on screen, with what was changed meanwhile, is to be saved.
+    assert.equal(screen.savedLine.textContent, "Changed");
+    assert.equal(await screen.save(), true);
+    assert.deepEqual({ saved, line: screen.savedLine.textContent }, { saved: ["Coast, renamed meanwhile"], line: "Saved" });
+  }
+});
+
+test("leaving or closing the World while an import has not answered ends in words, saving nothing", async () => {
+  for (const [name, then] of [["leaving the World", (screen) => screen.close()], ["closing the window", (screen) => screen.exitRequested()]]) {
+    let ended = null;
+    const { doc, saved, asked } = await importedMeanwhile((session, screen) => {
+      ended = Promise.race([then(screen).then(() => "ended"), new Promise((resolve) => setTimeout(resolve, 500, "still waiting"))]);
+      return new Promise(() => {});
+    });
+    assert.deepEqual({ ended: await ended, saved }, { ended: "ended", saved: [] }, name);
+    const said = [...asked, doc.body.dataset.worldRefusal ?? ""].join(" ");
+    assert.match(said, /still being replaced.*Nothing on screen was saved/, name);
+  }
+});

@@ -95,36 +95,12 @@ print("; ".join(faults), end="")
 
 class SeriesRoad : public WritingRoom {
  protected:
-  void click(const Box& b) {
-    run(environment() + "xdotool mousemove --sync " + std::to_string(b.x(0.5)) + " " +
-        std::to_string(b.y(0.5)) + " click 1");
-  }
-  // Where the page draws what SCRIPT finds.
-  Box drawn(const std::string& script) {
-    Box b;
-    std::sscanf(ask_page("(() => { const r = (" + script +
-                         ")?.getBoundingClientRect(); return r ? "
-                         "[r.left, r.top, r.right, r.bottom].map(Math.round).join(',') : ''; })()")
-                    .c_str(),
-                "%d,%d,%d,%d", &b.left, &b.top, &b.right, &b.bottom);
-    return b;
-  }
-  // The button of the shelf card of TITLE whose selector is BUTTON, clicked once it is drawn.
+  // The button of the shelf card of TITLE whose selector is BUTTON, clicked once it is drawn and
+  // laid out (the shelf lays its cards out again as books join it).
   bool click_on_card(const std::string& title, const std::string& button) {
-    const std::string find =
-        "[...document.querySelectorAll('li.book')].find((li) => "
-        "li.querySelector('.card-title')?.textContent === '" +
-        title + "')?.querySelector('" + button + "')";
-    for (int i = 0; i < 100; ++i) {
-      const Box b = drawn(find);
-      if (b.right > b.left) {
-        click(b);
-        return true;
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    ADD_FAILURE() << "no card of " << title << " with " << button;
-    return false;
+    return click_still("[...document.querySelectorAll('li.book')].find((li) => "
+                       "li.querySelector('.card-title')?.textContent === '" +
+                       title + "')?.querySelector('" + button + "')");
   }
   std::string text_of(const std::string& selector) {
     return ask_page("document.querySelector(`" + selector + "`)?.textContent ?? ''");

@@ -53,20 +53,30 @@ export async function mount(container, context) {
     const confirmSeries = el("input", { type: "checkbox", id: "branch-series-confirm" });
     const go = el("button", { type: "button", onclick: async () => {
       if (review.sharedConfirmationRequired && !confirmSeries.checked) return say("Confirm the change to the shared World first.", "bad");
-      const done = await step("Taking the changes into the book…", () => invoke("branch_accept", {
+      // Compared from the original book's room, the changes are written into the open book: the
+      // room saves first, and from the write on saves nothing of what it shows until the book is
+      // read anew (its autosave would put the old sections back over the changes).
+      const intoOpen = workingPath !== projectPath;
+      if (intoOpen && !(await context.save())) return say("The book could not be saved, so no change was taken in.", "bad");
+      const write = () => step("Taking the changes into the book…", () => invoke("branch_accept", {
         projectPath: workingPath, request, token: review.token,
         confirmedSeriesId: review.sharedConfirmationRequired ? review.seriesId : null }));
+      const done = await (intoOpen ? context.readAnew(write) : write());
       if (!done) return;
       document.body.dataset.branchAccepted = String(done.changedFiles);  // for the window's tests
-      say(done.warning ? `The changes were written, with a warning: ${done.warning}` : `${done.changedFiles} files of “${review.bookTitle}” were updated.`,
-        done.warning ? "bad" : "ok");
-      compare(workingPath, into);
+      const words = done.warning ? `The changes were written, with a warning: ${done.warning}`
+        : done.changedFiles === 1 ? `One file of “${review.bookTitle}” was updated.`
+        : `${done.changedFiles} files of “${review.bookTitle}” were updated.`;
+      say(words, done.warning ? "bad" : "ok");
+      // Said on the room's line too once the book is drawn again (this panel closes with the old room).
+      if (intoOpen) context.status(words, done.warning ? "bad" : "info");
+      else compare(workingPath, into);
     } }, "Take these changes into the book");
     into.replaceChildren(
       el("p", {}, `“${review.bookTitle}” will receive:`), fileList(review),
-      review.sharedConfirmationRequired
-        ? el("label", {}, confirmSeries, ` The World is shared by the series “${review.seriesName || review.seriesId}” (${review.seriesBooks.length} books). Change it for all of them.`)
-        : null,
+      ...(review.sharedConfirmationRequired  // (a null given the list would be shown as the word "null")
+        ? [el("label", {}, confirmSeries, ` The World is shared by the series “${review.seriesName || review.seriesId}” (${review.seriesBooks.length} books). Change it for all of them.`)]
+        : []),
       el("div", { class: "branch-actions" }, go,
         el("button", { type: "button", onclick: () => compare(workingPath, into) }, "Back to the changes")));
     go.focus();

@@ -203,11 +203,12 @@ export async function mount(container, context) {
     document.body.dataset.cloudVersions = lines.map((line) => line.trim()).join("|");
   }
 
-  // The room shows the book as it now is (which closes this panel) and says what was done.
-  async function reopened(done) {
-    if (!context.reopen) return;
-    await context.reopen();
-    context.status?.(done);
+  // `write` replaces the book on disk and answers what was done; the room then shows the book as it
+  // now is (which closes this panel) and says so. From the write on, nothing the room still shows
+  // is saved over it.
+  async function replaced(write) {
+    if (!context.readAnew) return write();
+    context.status?.(await context.readAnew(write));
   }
 
   async function putBack(version) {
@@ -215,10 +216,12 @@ export async function mount(container, context) {
     const expectedFingerprint = await fingerprint();
     try {
       said("Putting the kept version back; the book as it is now is kept in turn…");
-      await invoke("cloud_restore_recovery", { projectPath, file: version.file, expectedFingerprint });
-      const done = "The kept version is back. The book as it was is kept among these versions.";
-      said(done, "good");
-      await reopened(done);
+      await replaced(async () => {
+        await invoke("cloud_restore_recovery", { projectPath, file: version.file, expectedFingerprint });
+        const done = "The kept version is back. The book as it was is kept among these versions.";
+        said(done, "good");
+        return done;
+      });
       await draw();
     } catch (error) {
       refused(error);
@@ -304,15 +307,17 @@ export async function mount(container, context) {
     const projectId = context.room?.manifest?.projectId || "";
     try {
       say("Bringing in the cloud version; this book is kept as a recovery copy…");
-      const result = await invoke("cloud_update_snapshot", { input: { projectPath, expectedFingerprint, projectId,
-        protectLocalEdits: true, backendUrl: state.backendUrl, token: signedInToken, cloudBookId: state.cloudBookId,
-        revision: state.newerRevision, accountId: state.accountId } });
-      Object.assign(state, { revision: result.cloud.revision, fingerprint: result.local_fingerprint, newerRevision: null });
-      save();
-      const done = `This book now holds the cloud’s revision ${result.cloud.revision}. The version it replaced is ` +
-        "kept among the book’s snapshots.";
-      said(done, "good");
-      await reopened(done);
+      await replaced(async () => {
+        const result = await invoke("cloud_update_snapshot", { input: { projectPath, expectedFingerprint, projectId,
+          protectLocalEdits: true, backendUrl: state.backendUrl, token: signedInToken, cloudBookId: state.cloudBookId,
+          revision: state.newerRevision, accountId: state.accountId } });
+        Object.assign(state, { revision: result.cloud.revision, fingerprint: result.local_fingerprint, newerRevision: null });
+        save();
+        const done = `This book now holds the cloud’s revision ${result.cloud.revision}. The version it replaced is ` +
+          "kept among the book’s snapshots.";
+        said(done, "good");
+        return done;
+      });
       await draw();  // its state, its series and the version just kept
     } catch (error) {
       refused(error);

@@ -57,10 +57,9 @@ export async function mount(container, context) {
   async function switchTo(draft) {
     if (!(await saved())) return;
     // From the switch on, nothing the room still shows of this draft is saved over the book.
-    context.replacing?.(true);
-    const book = await step(`Opening “${draft.name}”…`, () => invoke("draft_switch", { projectPath, draftId: draft.id }));
-    if (!book) return context.replacing?.(false);
-    await context.reopen();
+    const book = await context.readAnew(() => step(`Opening “${draft.name}”…`,
+      () => invoke("draft_switch", { projectPath, draftId: draft.id })));
+    if (!book) return;
     context.status(`Opened the draft “${draft.name}”.`);
   }
 

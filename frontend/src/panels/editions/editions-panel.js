@@ -138,12 +138,15 @@ export async function mount(container, context) {
     const record = { variantId: `${chosen.id}:${kind.value}`, baseProfileId: chosen.id, kind: kind.value,
       name: name.value.trim(), isbn: kind.value === "large-print" ? isbn.value.trim() || null : null, meetsStandard: meets.checked };
     const next = bookWithEdition(expectedBook, record, chosen);
-    const saved = await step("Saving the edition with the book…", () =>
+    // From the save on, nothing the room still shows is saved over the book it changed.
+    const write = () => step("Saving the edition with the book…", () =>
       invoke("derived_editions_save", { projectPath, record, expectedBook, book: next }));
+    const saved = await (context.readAnew ? context.readAnew(write) : write());
     if (!saved) return;
-    say(`The ${kindWords(record.kind).toLowerCase()} edition is saved; the book now uses its design.`, "ok");
+    const words = `The ${kindWords(record.kind).toLowerCase()} edition is saved; the book now uses its design.`;
+    say(words, "ok");
     drawDerived(saved);
-    await context.reopen?.();
+    context.status?.(words);  // the room's line, once the book is drawn with its design
   }
 
   kind.addEventListener("change", kindChanged);

@@ -200,14 +200,18 @@ export async function mount(container, context) {
     const book = context.book;
     const merged = appendedToBook(book, prepared.book);
     const preparedComments = prepared.comments ?? [];
-    const done = await step("Adding the manuscript to the book…", () =>
-      invoke("commit_manuscript_import", { projectPath: context.projectPath,
-        preparationIds: [prepared.preparationId], book: merged }));
-    prepared = null;
-    commit.disabled = drop.disabled = true;
-    if (done === undefined) return;
-    const comments = await carryComments(invoke, context.projectPath, preparedComments);
-    await context.reopen();
+    // From the take-in on, nothing the room still shows is saved over the book it fills.
+    const taken = await context.readAnew(async () => {
+      const done = await step("Adding the manuscript to the book…", () =>
+        invoke("commit_manuscript_import", { projectPath: context.projectPath,
+          preparationIds: [prepared.preparationId], book: merged }));
+      prepared = null;
+      commit.disabled = drop.disabled = true;
+      if (done === undefined) return undefined;
+      return { done, comments: await carryComments(invoke, context.projectPath, preparedComments) };
+    });
+    if (taken === undefined) return;
+    const { done, comments } = taken;
     context.status(`Imported ${counted(done.sections.length - book.sections.length, "section")}${comments ? ` and ${counted(comments, "comment")}` : ""}.`);
   }
 

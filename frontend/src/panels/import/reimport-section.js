@@ -75,14 +75,14 @@ export function reimportSection(context) {
     if (!current) return;
     const decisions = [...list.querySelectorAll("input[type=checkbox]")].map((box) => ({
       incomingIndex: Number(box.dataset.index), action: box.checked ? "accept" : "skip" }));
-    const result = await step("Applying the checked chapters…", () =>
+    // From the apply on, nothing the room still shows is saved over the chapters it replaces.
+    const result = await context.readAnew(() => step("Applying the checked chapters…", () =>
       invoke("reimport_apply", { projectPath: context.projectPath, sourcePath: current.path, format: current.format,
-        decisions, expected: current.preview.review }));
+        decisions, expected: current.preview.review })));
     if (result === undefined) return; // "REIMPORT_REVIEW_CHANGED" asks for a new review; the line says so
     current = null;
     review.hidden = true;
     apply.disabled = true;
-    await context.reopen();
     const comments = result.comments ? `, ${counted(result.comments, "comment")} carried over` : "";
     const dropped = result.commentsDropped ? `, ${counted(result.commentsDropped, "comment")} could not be placed` : "";
     mark("reimportApplied");

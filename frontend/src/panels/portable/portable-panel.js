@@ -95,24 +95,39 @@ export async function mount(container, context) {
     const inText = Boolean(context.takeChapterVersion?.(sectionId, found.nodes, heads));
     if (inText) {
       if (!(await context.save())) return say("The book could not be saved, so the edit was not recorded.", "bad");
-    } else {
+    }
+    const record = () => step("Recording the edit…", () => invoke("portable_accept", { projectPath, key: conflict.key, expected: found.digest }));
+    let status;
+    if (inText) status = await record();
+    else {
       const book = JSON.parse(JSON.stringify(context.book));
       const section = sectionById(book.sections, sectionId);
       if (!section) return say("This chapter has moved.", "bad");
       section.nodes = found.nodes;
       if (typeof found.title === "string") section.title = found.title;
       if (typeof found.subtitle === "string") section.subtitle = found.subtitle;
-      const saved = await step("Taking the edit into the book…", () => invoke("save_book", { path: projectPath, book }));
-      if (saved === undefined) return;
+      // From the save on, nothing the room still shows is saved over the chapter it takes in; the
+      // room shows the book anew even when the edit could not then be recorded, and says why (this
+      // panel closes with the old room).
+      const taken = await context.readAnew(async () => {
+        const saved = await step("Taking the edit into the book…", () => invoke("save_book", { path: projectPath, book }));
+        if (saved === undefined) return undefined;
+        const recorded = await record();
+        return { status: recorded, refusal: recorded ? "" : line.textContent };
+      });
+      status = taken?.status;
+      if (taken && !status) {
+        return context.status(`The edit of “${shownPath(conflict.path)}” is saved in the book, but it could not be recorded as taken in: `
+          + taken.refusal, "bad");
+      }
     }
-    const status = await step("Recording the edit…", () => invoke("portable_accept", { projectPath, key: conflict.key, expected: found.digest }));
     if (!status) return;
-    document.body.dataset.portableAccepted = conflict.key;
     review.replaceChildren();
     draw(status);
+    // Said once the room shows the book with the version in it.
     context.status(`The edit of “${shownPath(conflict.path)}” is now in the book.`);
+    document.body.dataset.portableAccepted = conflict.key;
     if (inText) context.backToText();
-    else await context.reopen();
   }
 
   choose.addEventListener("click", async () => {

@@ -226,10 +226,12 @@ export async function mount(container, context) {
 
   async function fixGutter() {
     if (!(await context.save())) { say("Save the book first: the fix works on the saved book.", "bad"); return; }
-    const book = await step("Raising the margins (a snapshot is kept)…", () => invoke("apply_gutter_fix", { projectPath }));
+    // From the fix on, nothing the room still shows is saved over the book it changed.
+    const book = await context.readAnew(() => step("Raising the margins (a snapshot is kept)…",
+      () => invoke("apply_gutter_fix", { projectPath })));
     if (book === undefined) return;
-    say("Margins raised; a snapshot of the book before the change was kept.", "ok");
-    context.reopen();
+    // Said on the room's line once the book is drawn again (this panel closes with the old room).
+    context.status("Margins raised; a snapshot of the book before the change was kept.");
   }
 
   wrapForm.addEventListener("submit", async (event) => {

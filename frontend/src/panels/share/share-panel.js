@@ -45,7 +45,7 @@ function listen() {
     live.guests.set(e.payload.guestId, { name: e.payload.name, away: false, gone: "", confirming: false });
     live.note = `${e.payload.name} joined.`;
     // The newcomer starts from the chapter as it is now.
-    live.send(live.hub.snapshot(), e.payload.guestId);
+    live.send(live.hub.snapshot(e.payload.guestId), e.payload.guestId);
     changed();
   });
   sorvel.listen("collab-guest-resumed", (e) => {
@@ -94,6 +94,7 @@ function changed() {
 
 // byItself: the session ended without the author asking; the panel offers to share again.
 function end(note, byItself = false) {
+  live?.hub.close();
   if (live) live.room.liveShare = null;
   live = null;
   lastNote = note;
@@ -106,8 +107,12 @@ let endedByItself = false;
 let lastStart = null;
 
 async function start(room, section, { name, relay, token, code }) {
-  // The host's messages reach the guests in the order they were sent (a snapshot among them).
-  const send = inOrder((payload, to) => sorvel.invoke("collab_host_send", to ? { payload, to } : { payload }));
+  // The host's messages reach the guests in the order they were sent (a snapshot among them); one
+  // left unanswered holds up none after it, and the guests it was for catch up.
+  // A share ended sends nothing more: what it still had on its way would reach the next one's guests.
+  const send = inOrder((payload, to) => (hub.closed ? Promise.resolve(null)
+    : sorvel.invoke("collab_host_send", to ? { payload, to } : { payload })),
+  { stuck: (payload, to, landed) => hub.notReached(payload, to, landed) });
   const hub = new LiveHub(room, section, send);
   const args = { hostName: name, projectPath: room.path };
   if (relay) args.token = token;
@@ -130,6 +135,14 @@ async function start(room, section, { name, relay, token, code }) {
   live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
+  hub.onNotReaching = (to) => {
+    if (live?.hub !== hub) return;
+    const guest = to === undefined ? null : live.guests.get(to);
+    const words = `Your edits are not reaching ${guest ? guest.name : "your guests"}: the connection to them is not answering.`;
+    live.note = words;
+    changed();
+    room.status?.(words, "bad");  // said in the window too, with the panel closed
+  };
   hub.roomClosing = async () => {
     await stopSharing().catch(() => {});
     end("You stopped sharing when the book closed. Your guests were told.");

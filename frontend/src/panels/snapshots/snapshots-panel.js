@@ -125,8 +125,8 @@ export async function mount(container, context) {
     // A version a cloud update kept is a whole book folder: it goes back through the cloud's
     // safe replacement, which refuses when the book changed since it was last looked at.
     const whole = snapshot.file.startsWith("cloud-recovery:");
-    context.replacing?.(true);  // from the restore on, nothing the room still shows is saved over the book
-    const book = await step("Restoring the snapshot…", async () => {
+    // From the restore on, nothing the room still shows is saved over the book.
+    const book = await context.readAnew(() => step("Restoring the snapshot…", async () => {
       if (!whole) return invoke("restore_snapshot", { projectPath, file: snapshot.file });
       const expectedFingerprint = await invoke("cloud_local_fingerprint", { projectPath });
       return invoke("cloud_restore_recovery", { projectPath, file: snapshot.file, expectedFingerprint }).catch((error) => {
@@ -134,9 +134,8 @@ export async function mount(container, context) {
         try { detail = JSON.parse(detail).detail || detail; } catch { /* a plain sentence */ }
         throw detail;  // shown as it stands
       });
-    });
-    if (!book) return context.replacing?.(false);
-    await context.reopen();
+    }));
+    if (!book) return;
     context.status(`The book is back as it was on ${when(snapshot.createdAt, context.book?.metadata?.language)}. The version before is kept as a snapshot.`);
   }
 

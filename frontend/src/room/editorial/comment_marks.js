@@ -17,7 +17,9 @@ export const commentMarksKey = new PluginKey("comment-marks");
 const markOf = (from, to, t) => Decoration.inline(from, to,
   { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id });
 
-// The comment thread a mark stands for (kept in the options the mark was made with).
+// The comment thread a mark stands for (kept in the options the mark was made with). It stays in
+// them, not in a table beside the marks: marks are equal when their options are, and taking away
+// one comment's mark (followed) would take another's on the same words and message with it.
 export const threadOf = (mark) => mark.spec.thread;
 
 // Whether `text`, the words at a comment's place, still begins with the first word of its quote

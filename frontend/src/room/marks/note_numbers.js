@@ -183,7 +183,7 @@ function renumberCalls(value, key, renamed) {
 // with redacted ranges none, so that no call leaks through a redaction.
 const runKinds = new Set(["paragraph", "block_quote", "Epigraph", "Flashback", "DreamSequence", "Excerpt", "Redacted",
   "WrittenNote", "SocialPost", "Letter", "DiaryEntry", "NewsArticle"]);
-function calledRuns(block) {
+export function calledRuns(block) {
   if (runKinds.has(block.kind)) return block.runs ?? [];
   if (block.kind === "StoryDocument") return block.redactedRanges?.length ? [] : block.runs ?? [];
   if (block.kind === "List") return (block.items ?? []).flatMap((item) => item.runs ?? []);

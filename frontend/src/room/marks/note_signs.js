@@ -4,7 +4,7 @@
 import { Plugin } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { runKeys, runText, schema } from "../editor/schema.js";
-import { signNumbers } from "./note_numbers.js";
+import { calledRuns, signNumbers } from "./note_numbers.js";
 
 // The white space print trims from a call's text and a note's mark before it compares them.
 const white = "[\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000]*";
@@ -19,6 +19,12 @@ const printing = (decoration, number) => (printedNumbers.set(decoration.type, nu
 // any other decoration, or none).
 export const printedOf = (decoration) => (decoration ? printedNumbers.get(decoration.type) : undefined);
 
+// The calls a card's record holds (a list's items, an epigraph's or a letter's words) to notes
+// print numbers in place of their signs, as the card's decoration names them: [{ marker, number }]
+// in the record's order, or undefined for any other decoration.
+const calledNumbers = new WeakMap();
+export const calledOf = (decoration) => (decoration ? calledNumbers.get(decoration.type) : undefined);
+
 // The decorations of `doc` under `scheme` (as signNumbers takes it): a call of a sign-marked
 // footnote shows the number in place of its sign where print renumbers it (a run of running text
 // whose text, white space aside, is the note's mark: words carrying the reference stay), and the
@@ -31,7 +37,22 @@ function signDecorations(doc, scheme) {
     if (node.type === schema.nodes.heading) return false;
     if (node.type === schema.nodes.card) {
       const block = node.attrs.block;
-      if (block?.kind === "Footnote" && numbers.has(block.id)) decorations.push(printing(Decoration.node(pos, pos + node.nodeSize, {}), numbers.get(block.id).number));
+      // Each decoration's options name its number, so that the view draws the card again when it moves.
+      if (block?.kind === "Footnote" && numbers.has(block.id)) {
+        const number = numbers.get(block.id).number;
+        decorations.push(printing(Decoration.node(pos, pos + node.nodeSize, {}, { printedAs: number }), number));
+      }
+      // A call in the card's record whose text is its note's mark: the card names the number.
+      const called = calledRuns(block ?? {}).flatMap((run) => {
+        const sign = numbers.get(run.footnoteRef);
+        const marker = sign?.marker.match(edges)[2];
+        return marker && typeof run.text === "string" && run.text.match(edges)[2] === marker ? [{ marker, number: sign.number }] : [];
+      });
+      if (called.length) {
+        const decoration = Decoration.node(pos, pos + node.nodeSize, {}, { calledAs: called.map((c) => `${c.marker}=${c.number}`).join(" ") });
+        calledNumbers.set(decoration.type, called);
+        decorations.push(decoration);
+      }
       return false;
     }
     const sign = numbers.get(runKeys(node)?.footnoteRef);

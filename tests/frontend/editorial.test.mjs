@@ -971,6 +971,39 @@ test("a paragraph cut into more pieces than are tried one at a time keeps the co
   assert.deepEqual(misplaced, cases.map(({ n, kept }) => [n, kept, [], [], n]));
 });
 
+test("the undo of a paragraph cut into many gives a comment its words back where the accept took it onto words put in again, and the redo takes it there again", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const said = (k) => (k % 3 === 0 ? "It was late." : k % 3 === 1 ? `U${k} said so.` : "She sat.");
+  // [name, the number of sentences, how the k-th reads, a new "She sat. It was late." put after
+  // those at `fresh`, each sentence a paragraph of its own, the new paragraph at `kept` keeping the
+  // old one's identifier, comments on the second and third words of the sentences `at`]
+  const rows = [
+    ["cut into 80, the middle kept: both sides past the scan", 80, said, [], 40, [1, 9]],
+  ];
+  const quote = (text) => text.split(" ").slice(1, 3).join(" ");
+  for (const [name, n, sentence, fresh, kept, at] of rows) {
+    const sentences = Array.from({ length: n }, (_, k) => sentence(k)), whole = sentences.join(" ");
+    const threads = at.map((k) => {
+      const q = quote(sentences[k]), start = sentences.slice(0, k).join(" ").length + (k ? 1 : 0) + sentences[k].indexOf(q);
+      return { id: `t${k}`, sectionId: "c", blockId: "p3", start, end: start + q.length, resolved: false, quote: q, messages: [{ text: "Why?" }] };
+    });
+    const after = sentences.flatMap((text, k) => (fresh.includes(k) ? [text, "She sat. It was late."] : [text]))
+      .map((text, i) => P(i === kept ? "p3" : `n${i}`, text));
+    const r = commentedRoom(3 + 1 + 2, threads, [], [], { p3: whole });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const places = () => threads.map((t) => { const s = r.store.threads.find((x) => x.id === t.id); return [s.blockId, s.start, s.end, r.storedWords(t.id)]; });
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const accepted = places();
+    r.key(-1);
+    await r.room.save(false);
+    const undone = [places(), r.markedWords()];
+    r.key(1);
+    await r.room.save(false);
+    assert.deepEqual([undone, places()], [[threads.map((t) => ["p3", t.start, t.end, t.quote]), threads.map((t) => t.quote)], accepted], name);
+  }
+});
+
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   // The edit `change` makes, typed a minute later: an undo step of its own.

@@ -102,7 +102,8 @@ function rewordOne(tr, at, old, now, compare = wordDiff) {
   // The stretches of text changed, each with its place in the old text and in the new.
   const a = blockText(old), b = blockText(now), changes = [];
   let i = 0, j = 0, change = null;
-  for (const piece of compare(a.text, b.text)) {
+  // The same words, as the comments on them take them (see placeThrough): none changed.
+  for (const piece of a.text === b.text ? [] : compare(a.text, b.text)) {
     const n = piece.text.length;
     if (piece.kind === "same") {
       change = null;

@@ -974,11 +974,13 @@ test("a paragraph cut into more pieces than are tried one at a time keeps the co
 test("the undo of a paragraph cut into many gives a comment its words back where the accept took it onto words put in again, and the redo takes it there again", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   const said = (k) => (k % 3 === 0 ? "It was late." : k % 3 === 1 ? `U${k} said so.` : "She sat.");
+  const twice = (k) => (k % 4 === 0 ? "“Yes.” she she said." : k % 4 === 1 ? `U${k} was was late.` : k % 4 === 2 ? "She sat." : `W${k} and her.`);
   // [name, the number of sentences, how the k-th reads, a new "She sat. It was late." put after
   // those at `fresh`, each sentence a paragraph of its own, the new paragraph at `kept` keeping the
   // old one's identifier, comments on the second and third words of the sentences `at`]
   const rows = [
     ["cut into 80, the middle kept: both sides past the scan", 80, said, [], 40, [1, 9]],
+    ["cut into 40, new paragraphs after every third, the twentieth kept", 40, twice, [0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39], 19, [9]],
   ];
   const quote = (text) => text.split(" ").slice(1, 3).join(" ");
   for (const [name, n, sentence, fresh, kept, at] of rows) {

@@ -118,6 +118,31 @@ export function parkDroppedComments(room, section, was, then = []) {
 
 const placeOf = (t) => ({ blockId: t.blockId, start: t.start, end: t.end });
 
+// After an accepted suggestion changed `section` in its editor (`state`, flushed; its blocks were
+// `was`, its comments `then`): a comment the suggestion took to words the editor put in anew (its
+// words taken out and put in again, a comparison pairing them with other words the same) has no
+// mark that followed them there, only one made anew, which the undo takes out with those words.
+// It is parked there: an undo that gives its own block back the text it had (and takes out the
+// new block it went to) puts it back on its words, a redo takes it to those it went to again.
+export function parkFollowedAnew(room, section, state, was, then) {
+  const marks = keptMarks(state);
+  const marked = new Set([...(marks?.marks.find() ?? []), ...(marks?.resolved.find() ?? [])].map(threadOf));
+  const old = new Map(was.map((b) => [b.id, b])), now = new Map((section.nodes ?? []).map((b) => [b.id, b]));
+  for (const t of then) {
+    const moved = room.commentThreads.find((x) => x.id === t.id);
+    if (t.sectionId !== section.id || !moved || samePlace(moved, t) || !old.has(t.blockId) || !now.has(moved.blockId) ||
+      !onItsWords(recordWords(old.get(t.blockId)).slice(t.start, t.end), t.quote)) continue;
+    // Marked on its words, the mark follows them back.
+    if (marked.has(t.id) && onItsWords(recordWords(now.get(moved.blockId)).slice(moved.start, moved.end), t.quote)) continue;
+    const parks = room.parkedComments?.get(t.id)?.parks;
+    if (parks && samePlace(parks[parks.length - 1].parked, moved)) continue;
+    const rest = old.has(moved.blockId) ? undefined : moved.blockId;
+    const from = recordText(old.get(t.blockId)), into = now.has(t.blockId) ? recordText(now.get(t.blockId)) : null;
+    if (!rest && from === into) continue;
+    keepPark(room, section, t.id, { place: placeOf(t), parked: placeOf(moved), rest, from, into });
+  }
+}
+
 // `park` of comment `id` kept: after those before it when it starts where the last of them left
 // the comment (parked again by a later suggestion), else alone.
 function keepPark(room, section, id, park) {
@@ -140,8 +165,12 @@ function followParked(room, section, blocks) {
   const textIs = (id, text) => blocks.has(id) && recordText(blocks.get(id)) === text;
   // Undone: the comment's block back, or the block split off after it gone and its own text what
   // it was cut from; redone: its block gone, or the block split off back and its text what it was cut to.
-  const undone = ({ place, rest, from }) => (rest ? !blocks.has(rest) && textIs(place.blockId, from) : blocks.has(place.blockId));
-  const redone = ({ place, rest, into }) => (rest ? blocks.has(rest) && textIs(place.blockId, into) : !blocks.has(place.blockId));
+  // So too for a comment parked on words put in anew (parkFollowedAnew), the block split off being
+  // the new one it went to, if any.
+  const undone = ({ place, rest, from }) => (from != null ? !(rest && blocks.has(rest)) && textIs(place.blockId, from)
+    : blocks.has(place.blockId));
+  const redone = ({ place, rest, from, into }) => (from != null ? (!rest || blocks.has(rest)) && textIs(place.blockId, into)
+    : !blocks.has(place.blockId));
   for (const [id, { sectionId, parks }] of room.parkedComments ?? []) {
     if (sectionId !== section.id || !now(id)) continue;
     for (const park of [...parks].reverse()) if (samePlace(now(id), park.parked) && undone(park)) moveThread(room, id, park.place);

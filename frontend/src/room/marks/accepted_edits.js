@@ -9,7 +9,7 @@ import { historyMeta } from "../outline/chapter_history.js";
 import { kWindowBlocks, windowMeta } from "../chapter_window.js";
 import { flatten } from "../outline/outline.js";
 import { followHeads, heldHeads, headsWith } from "../outline/chapter_heads.js";
-import { followAcceptedEdit, markCommentsAnew, parkDroppedComments } from "../editorial/comment_places.js";
+import { followAcceptedEdit, markCommentsAnew, parkDroppedComments, parkFollowedAnew } from "../editorial/comment_places.js";
 import { groupDiff, range, rewordPlan } from "../editorial/reword_plan.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
@@ -232,6 +232,7 @@ export const acceptedEditMethods = {
     if (!this.applyToChapter(section, kept, tr)) this.changed();
     this.flush(section);
     parkDroppedComments(this, section, nodes, then);
+    if (!kept.history) parkFollowedAnew(this, section, section === this.current && this.view ? this.view.state : kept.state, nodes, then);
     if (followed) markCommentsAnew(this, section, kept);
     return true;
   },

@@ -767,6 +767,7 @@ test("the undo of an accepted suggestion taking out one of two same words gives 
   const rows = [
     ["“Yes.” she she said.", "“Yes.” she said.", 7, 10],
     ["“Yes.” she she said.", "“Yes.” she said.", 0, 10],
+    ["“Yes.” she she said.", "“Yes.” she said.", 7, 14],
     ["It was late. It was late, she said.", "It was late, she said.", 13, 19],
     ["It was late. It was late, she said.", "It was late, she said.", 0, 6],
   ];

@@ -132,8 +132,9 @@ export function parkFollowedAnew(room, section, state, was, then) {
     const moved = room.commentThreads.find((x) => x.id === t.id);
     if (t.sectionId !== section.id || !moved || samePlace(moved, t) || !old.has(t.blockId) || !now.has(moved.blockId) ||
       !onItsWords(recordWords(old.get(t.blockId)).slice(t.start, t.end), t.quote)) continue;
-    // Marked on its words, the mark follows them back.
-    if (marked.has(t.id) && onItsWords(recordWords(now.get(moved.blockId)).slice(moved.start, moved.end), t.quote)) continue;
+    // Marked on all its words, the mark follows them back.
+    if (marked.has(t.id) && moved.end - moved.start >= t.end - t.start &&
+      onItsWords(recordWords(now.get(moved.blockId)).slice(moved.start, moved.end), t.quote)) continue;
     const parks = room.parkedComments?.get(t.id)?.parks;
     if (parks && samePlace(parks[parks.length - 1].parked, moved)) continue;
     const rest = old.has(moved.blockId) ? undefined : moved.blockId;
@@ -173,7 +174,11 @@ function followParked(room, section, blocks) {
     : !blocks.has(place.blockId));
   for (const [id, { sectionId, parks }] of room.parkedComments ?? []) {
     if (sectionId !== section.id || !now(id)) continue;
-    for (const park of [...parks].reverse()) if (samePlace(now(id), park.parked) && undone(park)) moveThread(room, id, park.place);
+    // Its block's text what it was, a comment within its old place (its mark cut short) takes it whole again.
+    const within = (t, place) => t.blockId === place.blockId && t.start >= place.start && t.end <= place.end;
+    for (const park of [...parks].reverse()) {
+      if ((samePlace(now(id), park.parked) || (park.from != null && within(now(id), park.place))) && undone(park)) moveThread(room, id, park.place);
+    }
     for (const park of parks) if (samePlace(now(id), park.place) && redone(park)) moveThread(room, id, park.parked);
     const followed = ({ place, parked, rest }) => samePlace(now(id), place) || samePlace(now(id), parked) ||
       (rest && now(id).blockId === place.blockId);

@@ -1007,6 +1007,38 @@ test("the undo of a paragraph cut into many gives a comment its words back where
   }
 });
 
+test("the undo of a paragraph cut into many, other pieces reworded, gives a comment on a whole sentence its words back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const rep = (k) => (k % 3 === 0 ? "the the end." : k % 3 === 1 ? "and and so." : `w${k} the end.`);
+  const twin = (k) => (k % 2 ? "It rained all day." : "It rained all night.");
+  // [name, the number of sentences, how the k-th reads, the sentences given "so" after their first
+  // word, a new "He said nothing." put after those at `fresh`, each sentence a paragraph of its
+  // own, the new paragraph at `kept` keeping the old one's identifier, the sentence commented whole]
+  const rows = [
+    ["three pieces before and after it reworded, the last kept", 100, rep, [16, 69, 78], [], 99, 32],
+    ["twin sentences, two reworded and one put in after it, the middle kept", 70, twin, [2, 57], [61], 35, 1],
+  ];
+  for (const [name, n, sentence, edited, fresh, kept, at] of rows) {
+    const sentences = Array.from({ length: n }, (_, k) => sentence(k)), whole = sentences.join(" ");
+    const start = sentences.slice(0, at).join(" ").length + 1, quote = sentences[at];
+    const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+    const after = sentences.flatMap((text, k) => [edited.includes(k) ? text.replace(" ", " so ") : text, ...(fresh.includes(k) ? ["He said nothing."] : [])])
+      .map((text, i) => P(i === kept ? "p3" : `n${i}`, text));
+    const r = commentedRoom(6, [thread], [], [], { p3: whole });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => { const s = r.store.threads[0]; return [s.blockId, s.start, s.end, r.storedWords("t") ?? null]; };
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const accepted = place();
+    r.key(-1);
+    await r.room.save(false);
+    const undone = [place(), r.markedWords()];
+    r.key(1);
+    await r.room.save(false);
+    assert.deepEqual([undone, place()], [[["p3", thread.start, thread.end, quote], [quote]], accepted], name);
+  }
+});
+
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   // The edit `change` makes, typed a minute later: an undo step of its own.

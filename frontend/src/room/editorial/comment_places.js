@@ -118,23 +118,21 @@ export function parkDroppedComments(room, section, was, then = []) {
 
 const placeOf = (t) => ({ blockId: t.blockId, start: t.start, end: t.end });
 
-// After an accepted suggestion changed `section` in its editor (`state`, flushed; its blocks were
-// `was`, its comments `then`): a comment the suggestion took to words the editor put in anew (its
-// words taken out and put in again, a comparison pairing them with other words the same) has no
-// mark that followed them there, only one made anew, which the undo takes out with those words.
-// It is parked there: an undo that gives its own block back the text it had (and takes out the
-// new block it went to) puts it back on its words, a redo takes it to those it went to again.
-export function parkFollowedAnew(room, section, state, was, then) {
-  const marks = keptMarks(state);
-  const marked = new Set([...(marks?.marks.find() ?? []), ...(marks?.resolved.find() ?? [])].map(threadOf));
+// After an accepted suggestion changed `section` in its editor (flushed; its blocks were `was`,
+// its comments `then`): a comment the suggestion took to other words, or to its own in another
+// block, is parked where it went, marked or not. Its mark does not always come back with the undo:
+// the comparison pairing words with others the same, the editor takes its words out and puts them
+// in again, or takes out those after its first word and puts the same in again within its mark,
+// and the undo takes out those words put in with the mark on them (leaving it on its first word
+// alone, or nowhere). An undo that gives its own block back the text it had (and takes out the new
+// block it went to) puts it back on its words, a redo takes it to those it went to again; one
+// whose mark came back is on its place already.
+export function parkFollowedAnew(room, section, was, then) {
   const old = new Map(was.map((b) => [b.id, b])), now = new Map((section.nodes ?? []).map((b) => [b.id, b]));
   for (const t of then) {
     const moved = room.commentThreads.find((x) => x.id === t.id);
     if (t.sectionId !== section.id || !moved || samePlace(moved, t) || !old.has(t.blockId) || !now.has(moved.blockId) ||
       !onItsWords(recordWords(old.get(t.blockId)).slice(t.start, t.end), t.quote)) continue;
-    // Marked on all its words, the mark follows them back.
-    if (marked.has(t.id) && moved.end - moved.start >= t.end - t.start &&
-      onItsWords(recordWords(now.get(moved.blockId)).slice(moved.start, moved.end), t.quote)) continue;
     const parks = room.parkedComments?.get(t.id)?.parks;
     if (parks && samePlace(parks[parks.length - 1].parked, moved)) continue;
     const rest = old.has(moved.blockId) ? undefined : moved.blockId;

@@ -232,7 +232,7 @@ export const acceptedEditMethods = {
     if (!this.applyToChapter(section, kept, tr)) this.changed();
     this.flush(section);
     parkDroppedComments(this, section, nodes, then);
-    if (!kept.history) parkFollowedAnew(this, section, section === this.current && this.view ? this.view.state : kept.state, nodes, then);
+    if (!kept.history) parkFollowedAnew(this, section, nodes, then);
     if (followed) markCommentsAnew(this, section, kept);
     return true;
   },

@@ -1039,6 +1039,52 @@ test("the undo of a paragraph cut into many, other pieces reworded, gives a comm
   }
 });
 
+test("words typed at the start of a commented sentence's new paragraph, between the accept that cut it off and its undo, leave the comment to come back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const rep = (k) => (k % 3 === 0 ? "the the end." : k % 3 === 1 ? "and and so." : `w${k} the end.`);
+  const twin = (k) => (k % 2 ? "It rained all day." : "It rained all night.");
+  // As above; words are typed a minute after the accept in the commented sentence's new paragraph.
+  const rows = [
+    ["three pieces before and after it reworded, the last kept", 100, rep, [16, 69, 78], [], 99, 32],
+    ["twin sentences, two reworded and one put in after it, the middle kept", 70, twin, [2, 57], [61], 35, 1],
+  ];
+  // [what is done to the paragraph the accept took the comment to (its text from `from`), the comment's place then]
+  const edits = [
+    ["\"Oh \" typed at its start", (tr, from) => tr.insertText("Oh ", from), (own, quote) => [own, 3, 3 + quote.length, quote]],
+    ["\"so \" typed after its first word", (tr, from, quote) => tr.insertText("so ", from + quote.indexOf(" ") + 1),
+      (own, quote) => [own, 0, quote.length + 3, quote.replace(" ", " so ")]],
+  ];
+  for (const [name, n, sentence, edited, fresh, kept, at] of rows) for (const [how, edit, moved] of edits) {
+    const sentences = Array.from({ length: n }, (_, k) => sentence(k)), whole = sentences.join(" ");
+    const start = sentences.slice(0, at).join(" ").length + 1, quote = sentences[at];
+    const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+    const after = sentences.flatMap((text, k) => [edited.includes(k) ? text.replace(" ", " so ") : text, ...(fresh.includes(k) ? ["He said nothing."] : [])])
+      .map((text, i) => P(i === kept ? "p3" : `n${i}`, text));
+    const r = commentedRoom(6, [thread], [], [], { p3: whole });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => { const s = r.store.threads[0]; return [s.blockId, s.start, s.end, r.storedWords("t") ?? null]; };
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const own = place()[0];
+    const state = r.room.view.state;
+    let from = null;
+    state.doc.forEach((node, offset) => { if (node.attrs.src?.id === own) from = offset + 1; });
+    r.room.view.dispatch(edit(state.tr, from, quote).setTime(Date.now() + 60000));
+    await r.room.save(false);
+    const typed = place();
+    r.key(-1);
+    await r.room.save(false);
+    r.key(-1);
+    await r.room.save(false);
+    const undone = [place(), r.markedWords()];
+    r.key(1);
+    await r.room.save(false);
+    r.key(1);
+    await r.room.save(false);
+    assert.deepEqual([typed, undone, place()], [moved(own, quote), [["p3", thread.start, thread.end, quote], [quote]], typed], `${name}, ${how}`);
+  }
+});
+
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   // The edit `change` makes, typed a minute later: an undo step of its own.

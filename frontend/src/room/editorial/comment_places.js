@@ -158,7 +158,8 @@ const samePlace = (t, place) => t.blockId === place.blockId && t.start === place
 // The comments parked by parkDroppedComments in `section`, whose blocks are now `blocks` (by their
 // identifiers): back where a park took them from when an undo brought its block back (the last
 // park first), parked again when a redo took it out again (the first park first); one moved since
-// is no longer followed so, but one cut short by a split that words typed in its paragraph moved.
+// is no longer followed so, but one cut short by a split that words typed in its paragraph moved,
+// or one moved within the block it was parked in.
 function followParked(room, section, blocks) {
   const now = (id) => room.commentThreads.find((x) => x.id === id);
   const textIs = (id, text) => blocks.has(id) && recordText(blocks.get(id)) === text;
@@ -178,6 +179,12 @@ function followParked(room, section, blocks) {
       if ((samePlace(now(id), park.parked) || (park.from != null && within(now(id), park.place))) && undone(park)) moveThread(room, id, park.place);
     }
     for (const park of parks) if (samePlace(now(id), park.place) && redone(park)) moveThread(room, id, park.parked);
+    // Edits in the block it was parked in (words typed before or within its words) take its park
+    // with it, so that their undo and then that of the suggestion still put it back.
+    for (const park of parks) {
+      const t = now(id);
+      if (t.blockId === park.parked.blockId && t.blockId !== park.place.blockId) park.parked = placeOf(t);
+    }
     const followed = ({ place, parked, rest }) => samePlace(now(id), place) || samePlace(now(id), parked) ||
       (rest && now(id).blockId === place.blockId);
     if (!parks.some(followed)) room.parkedComments.delete(id);

@@ -127,7 +127,8 @@ std::string record_expected(const RecordInfo& r) {
 }
 
 std::string positional_expected(const RecordInfo& r) {
-  return record_expected(r) + " with " + std::to_string(r.count) + (r.count == 1 ? " element" : " elements");
+  const std::uint32_t n = positional_count(r);
+  return record_expected(r) + " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
 }
 
 std::string elements_in_sequence(std::size_t n) {

@@ -435,6 +435,12 @@ inline bool flattened_key(const RecordInfo& rec, int flat, std::string_view key)
   return false;
 }
 
+// The fields of the positional form: the first `positional_fields` of the table, or all of them.
+inline std::uint32_t positional_count(const RecordInfo& rec) {
+  const std::uint32_t n = rec.options.positional_fields;
+  return n != 0 && n < rec.count ? n : rec.count;
+}
+
 inline bool positional_allowed(const RecordInfo& rec) {
   return !rec.options.no_positional && flatten_index(rec) < 0;
 }
@@ -446,7 +452,7 @@ inline bool may_be_missing_at_end(Presence p) {
 // The position that the length text names for a positional array of `length` elements: the first
 // field past its end that may not be left off; -1 when the array reaches every such field.
 inline std::int64_t first_unfilled_field(const RecordInfo& rec, std::size_t length) {
-  for (std::uint32_t i = 0; i < rec.count; ++i)
+  for (std::uint32_t i = 0; i < positional_count(rec); ++i)
     if (i >= length && !may_be_missing_at_end(rec.fields[i].presence)) return i;
   return -1;
 }

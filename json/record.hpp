@@ -53,6 +53,7 @@
 //   j::field<&Edge::kind>("kind", j::defaulted, j::omit_when_word(EdgeKind::Reference))  // omit_empty
 //   j::field<&Manifest::count>("count", j::defaulted, {}, &j::usize_ops)   // "usize" in messages
 //   j::field<&ChapterDesign::overrides>("", j::flatten)             // takes the embedded record's keys
+//   j::read_tolerantly(j::field<&Thread::mark>("mark"))  // a text taken; other values, repeats passed over
 //   constexpr j::RecordOptions opts() { j::RecordOptions o; o.refuse_unknown = true;
 //                                       o.check = j::check<&check_world>(); return o; }
 //   SORVEL_JSON_RECORD_TABLE(World, "World", opts(), ...);
@@ -71,7 +72,8 @@
 // end of a positional array). Field order = positional order = written order.
 // Record options: refuse_unknown, variant ("struct variant Geometry::Polygon"), check hook
 // (j::check<&fn> with `Result<void> fn(T&)`), written_as (the stored key order, when it differs
-// from the positional order), and a field marked j::flatten takes the keys of an
+// from the positional order), positional_fields (the positional form ends after the first N
+// fields; the later ones are keyed only), and a field marked j::flatten takes the keys of an
 // embedded record (the holder then has no positional form).
 // Custom field types with their own messages: SORVEL_JSON_CUSTOM(T) + SORVEL_JSON_CUSTOM_TABLE.
 #pragma once
@@ -269,6 +271,9 @@ struct Field {
   // offset (Itanium C++ ABI, g++ and clang): one table entry costs no function of its own,
   // which keeps a file of hundreds of records quick to build.
   const void* member;
+  // Read as an undeclared key is read when its value is not a text, and when its key comes again
+  // after a text was taken (see read_tolerantly).
+  bool tolerant = false;
 
   void* access(void* record) const {
     std::ptrdiff_t offset;
@@ -287,6 +292,9 @@ struct RecordOptions {
   // When set, the text forms write the keys in this table's order instead (a table over the same
   // struct, its fields the same members): a record read in one order and stored in another.
   const RecordInfo* written_as = nullptr;
+  // The positional form holds only the first this many fields (0: all of them); the later ones
+  // are read and written by key alone, and an array leaves them as they were.
+  std::uint32_t positional_fields = 0;
 };
 
 struct RecordInfo {
@@ -693,6 +701,19 @@ constexpr Field field(std::string_view key, Omit omit) {
 template <auto M>
 constexpr Field field(std::string_view key, Omit omit, const TypeOps* type) {
   return field<M>(key, Presence::Auto, omit, type);
+}
+
+// A text field (a string or an optional one) read tolerantly, as files edited elsewhere may hold
+// it: a text is taken; any other value, however deep, is passed over as an undeclared key's is
+// (unknown-key reports included), leaving the field as if absent; a key repeated after a text was
+// taken is passed over the same way, never refused. Written as any field is.
+constexpr Field read_tolerantly(Field f) {
+  const TypeOps& own = f.type->tag == TypeTag::Optional ? *f.type->elem : *f.type;
+  if (own.tag != TypeTag::String && own.tag != TypeTag::PathString) {
+    throw "json::read_tolerantly: only a text field is read tolerantly";
+  }
+  f.tolerant = true;
+  return f;
 }
 
 template <class T, Result<void> (*Read)(const Value&, T&), Value (*Write)(const T&)>

@@ -49,6 +49,17 @@ void run_check(TextPosition& r, const RecordInfo& rec, void* out) {
 
 inline bool is_number_start(int c) { return c == '-' || (c >= '0' && c <= '9'); }
 
+// After its ':', the value of a key passed over.
+void skip_passed_value(TextPosition& r) {
+  if (r.content_mode) {
+    // Buffering applies the nesting budget and checks strings and numbers fully.
+    Value ignored;
+    r.parse_value(ignored, true);
+  } else {
+    r.skip_value(r.limit_skipped_depth);
+  }
+}
+
 // After '{' (and, on the fast path, after the tag entry): the entries up to and including '}'.
 void read_keyed_body(const RecordInfo& rec, void* out, TextPosition& r, bool first,
                      std::string_view forbidden) {
@@ -96,23 +107,23 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextPosition& r, bool fir
         Value v;
         r.parse_value(v, true);
         held.raw_members().emplace_back(std::move(k), std::move(v));
-      } else if (r.content_mode) {
-        // Buffering applies the nesting budget and checks strings and numbers fully.
-        r.parse_colon();
-        Value ignored;
-        r.parse_value(ignored, true);
       } else {
         r.parse_colon();
-        r.skip_value(r.limit_skipped_depth);
+        skip_passed_value(r);
       }
       continue;
     }
     const Field& f = rec.fields[idx];
-    if (seen.test(static_cast<std::uint32_t>(idx))) {
+    const bool repeated = seen.test(static_cast<std::uint32_t>(idx));
+    if (repeated && !f.tolerant) {
       r.peek_ws();
       r.fail(duplicate_field(f.key));
     }
     r.parse_colon();
+    if (f.tolerant && (repeated || r.peek_ws() != '"')) {
+      skip_passed_value(r);
+      continue;
+    }
     read_text_value(*f.type, f.access(out), r);
     seen.set(static_cast<std::uint32_t>(idx));
   }
@@ -135,15 +146,16 @@ void read_keyed_body(const RecordInfo& rec, void* out, TextPosition& r, bool fir
 // that does not parse is left to the reading itself, which meets the fault where it lies.
 void refuse_short_array_first(const RecordInfo& rec, TextPosition& r) {
   const char* start = r.ptr();
+  const std::uint32_t count = positional_count(rec);
   std::size_t length = 0;
   bool ended = false;
   try {
     bool first = true;
-    while (length < rec.count && r.next_element(first)) {
+    while (length < count && r.next_element(first)) {
       r.skip_value(false);  // iterative, and leaves the nesting count as it was
       ++length;
     }
-    ended = length < rec.count;
+    ended = length < count;
   } catch (TextError&) {
   }
   const std::int64_t unfilled = ended ? first_unfilled_field(rec, length) : -1;
@@ -159,7 +171,8 @@ void refuse_short_array_first(const RecordInfo& rec, TextPosition& r) {
 void read_positional_body(const RecordInfo& rec, void* out, TextPosition& r) {
   if (length_judged_first(rec)) refuse_short_array_first(rec, r);
   bool first = true;
-  for (std::uint32_t i = 0; i < rec.count; ++i) {
+  const std::uint32_t count = positional_count(rec);
+  for (std::uint32_t i = 0; i < count; ++i) {
     const Field& f = rec.fields[i];
     if (!r.next_element(first)) {
       if (may_be_missing_at_end(f.presence)) continue;

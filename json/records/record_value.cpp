@@ -167,6 +167,12 @@ void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>
   const int flat = flatten_index(rec);
   const FieldFromKey identify = field_identifier_of(rec);
   std::vector<Member> held;
+  auto report_unknown = [&ctx](std::string_view key) {
+    if (!ctx.sink) return;
+    ctx.path.push_back(PathSegment{key, 0, false});
+    ctx.sink->unknown_key(ctx.path);
+    ctx.path.pop_back();
+  };
   for (const Member& m : members) {
     if (!skip.empty() && m.first == skip) continue;
     int idx = -1;
@@ -184,16 +190,19 @@ void read_keyed_tree(const RecordInfo& rec, void* out, const std::vector<Member>
         held.push_back(m);
         continue;
       }
-      if (ctx.sink) {
-        ctx.path.push_back(PathSegment{m.first, 0, false});
-        ctx.sink->unknown_key(ctx.path);
-        ctx.path.pop_back();
-      }
+      report_unknown(m.first);
       continue;
     }
     const Field& f = rec.fields[idx];
-    if (seen.test(static_cast<std::uint32_t>(idx)) || (repeats && repeats->key_was_repeated(m.first)))
+    if (f.tolerant) {
+      if (seen.test(static_cast<std::uint32_t>(idx)) || !m.second.is_string()) {
+        report_unknown(m.first);
+        continue;
+      }
+    } else if (seen.test(static_cast<std::uint32_t>(idx)) ||
+               (repeats && repeats->key_was_repeated(m.first))) {
       tree_fail(duplicate_field(f.key));
+    }
     PathScope scope(ctx, std::string_view(m.first));
     read_tree(*f.type, f.access(out), m.second, ctx);
     seen.set(static_cast<std::uint32_t>(idx));
@@ -227,7 +236,8 @@ void read_positional_tree(const RecordInfo& rec, void* out, const Array& element
     if (const std::int64_t unfilled = first_unfilled_field(rec, len); unfilled >= 0)
       tree_fail(invalid_length(static_cast<std::size_t>(unfilled), positional_expected(rec)));
   }
-  for (std::uint32_t i = 0; i < rec.count; ++i) {
+  const std::uint32_t count = positional_count(rec);
+  for (std::uint32_t i = 0; i < count; ++i) {
     const Field& f = rec.fields[i];
     if (i >= len) {
       if (may_be_missing_at_end(f.presence)) continue;
@@ -237,8 +247,8 @@ void read_positional_tree(const RecordInfo& rec, void* out, const Array& element
     if (!read_element_by_name(*f.type, f.access(out), elements, first + i, ctx))
       read_tree(*f.type, f.access(out), elems[i], ctx);
   }
-  if (len > rec.count) {
-    tree_fail(invalid_length(len, ctx.content ? elements_in_sequence(rec.count) : "fewer elements in array"));
+  if (len > count) {
+    tree_fail(invalid_length(len, ctx.content ? elements_in_sequence(count) : "fewer elements in array"));
   }
   run_check(rec, out);
 }

@@ -1,5 +1,6 @@
 #include "src/app/command_registry.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -30,8 +31,15 @@ std::string missing_key_message(std::string_view command, std::string_view key) 
   return text;
 }
 
-Call::Call(AppContext& app, const CommandInfo& info, CommandRequest request)
-    : app_(app), info_(info), request_(std::move(request)) {}
+namespace {
+std::atomic<std::uint64_t> arrived_calls{0};
+}  // namespace
+
+std::uint64_t next_call_arrival() { return arrived_calls.fetch_add(1) + 1; }
+std::uint64_t calls_arrived() { return arrived_calls.load(); }
+
+Call::Call(AppContext& app, const CommandInfo& info, CommandRequest request, std::uint64_t arrival)
+    : app_(app), info_(info), request_(std::move(request)), arrival_(arrival) {}
 
 Call::~Call() = default;
 

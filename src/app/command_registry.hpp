@@ -35,6 +35,7 @@
 // a handler is caught by the dispatcher and answered as an error.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -67,14 +68,24 @@ std::string invalid_args_text(std::string_view key, std::string_view command, st
 // "command {command} missing required key {key}": the message of a missing argument.
 std::string missing_key_message(std::string_view command, std::string_view key);
 
+// Calls are numbered as they arrive, across the process: a call takes its number when it is
+// dispatched (an asynchronous one before its task is queued), so that a handler that runs late can
+// still tell what held when it was given from what came after.
+std::uint64_t next_call_arrival();
+// The number of the latest call to arrive.
+std::uint64_t calls_arrived();
+
 // One call of a command, handed to its handler.
 class Call {
  public:
-  Call(AppContext& app, const CommandInfo& info, CommandRequest request);
+  Call(AppContext& app, const CommandInfo& info, CommandRequest request,
+       std::uint64_t arrival = next_call_arrival());
 
   std::string_view command() const { return info_.name; }
   AppContext& app() { return app_; }
   const CommandRequest& request() const { return request_; }
+  // The call's number among those that arrived (next_call_arrival).
+  std::uint64_t arrival() const { return arrival_; }
 
   // The injected calling window; a call without one is rejected.
   CallingWindow& window();
@@ -120,6 +131,7 @@ class Call {
   AppContext& app_;
   const CommandInfo& info_;
   CommandRequest request_;
+  std::uint64_t arrival_;
   std::unique_ptr<Parsed> parsed_;
   Later later_;
   bool answers_later_ = false;

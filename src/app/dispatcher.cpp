@@ -13,10 +13,11 @@ namespace {
 // Runs one command's handler and turns every outcome into exactly one answer; nothing when the
 // handler took `later` to answer with (an asynchronous call only).
 std::optional<Answer> run_handler(AppContext& app, const CommandInfo& info, Handler handler,
-                                  CommandRequest request, Call::Later later = {}) noexcept {
+                                  CommandRequest request, std::uint64_t arrival,
+                                  Call::Later later = {}) noexcept {
   if (handler == nullptr) return make_error(not_available_text(info.name));
   try {
-    Call call(app, info, std::move(request));
+    Call call(app, info, std::move(request), arrival);
     if (later) call.set_later(std::move(later));
     Answer answer = handler(call);
     if (call.answers_later()) return std::nullopt;
@@ -47,7 +48,7 @@ bool dispatch_command(AppContext& app, CommandRequest request, Respond respond) 
   Handler handler = app.handler(*index);
 
   if (info.kind != CommandKind::Asynchronous) {
-    deliver(respond, *run_handler(app, info, handler, std::move(request)));
+    deliver(respond, *run_handler(app, info, handler, std::move(request), next_call_arrival()));
     return true;
   }
   // Only the lookup and the move into the task happen here; arguments are read inside it. The
@@ -62,11 +63,14 @@ bool dispatch_command(AppContext& app, CommandRequest request, Respond respond) 
   };
   auto once = std::make_shared<Once>();
   once->respond = std::move(respond);
-  bool spawned = app.runtime().spawn([&app, &info, handler, request = std::move(request), once]() mutable {
-    auto answer = run_handler(app, info, handler, std::move(request),
-                              [once](Answer later) { once->give(std::move(later)); });
-    if (answer) once->give(std::move(*answer));
-  });
+  // Numbered here, not when the task runs: a handler that runs late knows what came after it.
+  const std::uint64_t arrival = next_call_arrival();
+  bool spawned =
+      app.runtime().spawn([&app, &info, handler, request = std::move(request), once, arrival]() mutable {
+        auto answer = run_handler(app, info, handler, std::move(request), arrival,
+                                  [once](Answer later) { once->give(std::move(later)); });
+        if (answer) once->give(std::move(*answer));
+      });
   if (!spawned) once->give(make_error("The application is shutting down."));
   return true;
 }

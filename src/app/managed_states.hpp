@@ -63,13 +63,15 @@ struct WorldCompanions {
 };
 
 // What this application is doing in a live editing session: nothing, opening one (the ticket is
-// the generation value the start or join reserved), hosting one, or a guest in someone else's.
+// the generation value the start or join reserved; arrival, the number of that call as it arrived),
+// hosting one, or a guest in someone else's.
 // A hosted or joined session carries its record and how to end it (the peers get their end, its
 // threads joined); the collaboration commands own what the record holds.
 struct CollabRole {
   struct Idle {};
   struct Connecting {
     std::uint64_t ticket = 0;
+    std::uint64_t arrival = 0;
   };
   struct Host {
     std::shared_ptr<void> session;

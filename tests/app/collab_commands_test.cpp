@@ -8,11 +8,14 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "json/text.hpp"
+#include "src/app/command_registry.hpp"
+#include "src/app/command_table.hpp"
 #include "src/app/dispatcher.hpp"
 #include "src/app/lifecycle/exit_guard.hpp"
 #include "src/app/lifecycle/startup.hpp"
@@ -158,6 +161,211 @@ TEST(CollabCommands, TwoWindowsShareABookOnTheLocalNetwork) {
   EXPECT_EQ(json::parse(guest.call("collab_status").value()).value().find("role")->as_string(), "idle");
   EXPECT_EQ(guest.call("collab_guest_send", R"({"payload":1})").error(), "You are not in a session.");
   EXPECT_EQ(host.call("collab_host_stop").error(), "You are not hosting a session.");
+  std::filesystem::remove_all(root);
+}
+
+// Runs a command's handler on this thread, as a task would: for a command that must run while
+// every thread of the task pool is taken.
+// A call may be given the number it arrived with, taken earlier.
+Answer run_here(Window& w, const std::string& name, std::string args = "{}",
+                std::uint64_t arrival = next_call_arrival()) {
+  const auto index = find_command(name);
+  Call call(w.app, command_table()[*index], CommandRequest{name, std::move(args), false, nullptr}, arrival);
+  return w.app.handler(*index)(call);
+}
+
+// A send belongs to the share that was on when it was given. One held back in the task queue
+// (every thread of the pool taken) that runs only after its share ended and another began reaches
+// none of the new share's guests and answers that its session has ended; a send given during the
+// new share and held back the same way still reaches them.
+TEST(CollabCommands, ASendOfAnEndedShareThatRunsLateReachesNoneOfTheNextSharesGuests) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-late-send-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Flint Bay";
+  auto created = persistence::create_project_folder(root, "Flint Bay", book, false);
+  ASSERT_TRUE(created.ok());
+  const std::string start =
+      R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"("})";
+  Window host, guest;
+  ASSERT_TRUE(host.call("collab_host_start", start).ok());
+
+  // Both task threads taken until `release`: what is dispatched meanwhile waits in the queue.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int busy = 0;
+  bool release = false;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(host.app.runtime().spawn([&] {
+      std::unique_lock lock(mutex);
+      ++busy;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    }));
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return busy == 2; });
+  }
+  auto dispatch_send = [&](const std::string& text) {
+    auto answer = std::make_shared<std::promise<Answer>>();
+    auto future = answer->get_future();
+    EXPECT_TRUE(dispatch_command(
+        host.app,
+        CommandRequest{"collab_host_send", R"({"payload":{"kind":"insert","text":")" + text + R"("}})", false,
+                       nullptr},
+        [answer](Answer a) { answer->set_value(std::move(a)); }));
+    return future;
+  };
+  auto old_send = dispatch_send("Old words");
+  ASSERT_TRUE(run_here(host, "collab_host_stop").ok());
+  auto started = run_here(host, "collab_host_start", start);
+  ASSERT_TRUE(started.ok()) << started.error();
+  const auto port = json::parse(started.value()).value().find("port")->as_uint();
+  const std::string code = json::parse(started.value()).value().find("code")->as_string();
+  ASSERT_TRUE(guest
+                  .call("collab_join", R"({"host":"127.0.0.1","port":)" + std::to_string(port) +
+                                           R"(,"code":")" + code + R"(","name":"Ines"})")
+                  .ok());
+  ASSERT_TRUE(host.saw("collab-guest-joined"));
+  auto new_send = dispatch_send("New words");
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  auto words = [](const Answer& a) { return a.ok() ? "answered " + a.value() : a.error(); };
+  EXPECT_EQ(words(old_send.get()), "That session has ended.");
+  EXPECT_EQ(words(new_send.get()), "answered null");
+  ASSERT_TRUE(host.call("collab_host_send", R"({"payload":{"kind":"insert","text":"Last words"}})").ok());
+  // Sends reach a guest in their order: once the last has arrived, every earlier one has.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 12000 && (texts.empty() || texts.back() != "Last words"); ++i) {
+    texts.clear();
+    for (const auto& e : guest.events.events()) {
+      if (e.name != "collab-session-event") continue;
+      const auto event = json::parse(e.payload_json).value();
+      const auto* payload = event.find("payload");
+      if (payload && payload->find("text")) texts.push_back(payload->find("text")->as_string());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"New words", "Last words"}));
+  ASSERT_TRUE(host.call("collab_host_stop").ok());
+  std::filesystem::remove_all(root);
+}
+
+// A stop belongs to the share that was on when it was given. One held back in the task queue that
+// runs only after its share ended and another began answers null and leaves the new share
+// hosting: its guest still gets what the author sends. A stop of the new share stops it.
+TEST(CollabCommands, AStopOfAnEndedShareThatRunsLateLeavesTheNextShareHosting) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-late-stop-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Salt Road";
+  auto created = persistence::create_project_folder(root, "Salt Road", book, false);
+  ASSERT_TRUE(created.ok());
+  const std::string start =
+      R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"("})";
+  Window host, guest;
+  ASSERT_TRUE(host.call("collab_host_start", start).ok());
+
+  // Both task threads taken until `release`: what is dispatched meanwhile waits in the queue.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int busy = 0;
+  bool release = false;
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(host.app.runtime().spawn([&] {
+      std::unique_lock lock(mutex);
+      ++busy;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    }));
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return busy == 2; });
+  }
+  auto answer = std::make_shared<std::promise<Answer>>();
+  auto late_stop = answer->get_future();
+  ASSERT_TRUE(dispatch_command(host.app, CommandRequest{"collab_host_stop", "{}", false, nullptr},
+                               [answer](Answer a) { answer->set_value(std::move(a)); }));
+  ASSERT_TRUE(run_here(host, "collab_host_stop").ok());
+  auto started = run_here(host, "collab_host_start", start);
+  ASSERT_TRUE(started.ok()) << started.error();
+  const auto port = json::parse(started.value()).value().find("port")->as_uint();
+  const std::string code = json::parse(started.value()).value().find("code")->as_string();
+  ASSERT_TRUE(guest
+                  .call("collab_join", R"({"host":"127.0.0.1","port":)" + std::to_string(port) +
+                                           R"(,"code":")" + code + R"(","name":"Ines"})")
+                  .ok());
+  ASSERT_TRUE(host.saw("collab-guest-joined"));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  auto stopped = late_stop.get();
+  EXPECT_EQ(stopped.ok() ? "answered " + stopped.value() : stopped.error(), "answered null");
+  EXPECT_EQ(json::parse(host.call("collab_status").value()).value().find("role")->as_string(), "host");
+  EXPECT_EQ(host.events.count("collab-host-stopped"), 1u);
+  ASSERT_TRUE(host.call("collab_host_send", R"({"payload":{"kind":"insert","text":"Still here"}})").ok());
+  bool received = false;
+  for (int i = 0; i < 12000 && !received; ++i) {
+    for (const auto& e : guest.events.events())
+      received = received ||
+                 (e.name == "collab-session-event" && e.payload_json.find("Still here") != std::string::npos);
+    if (!received) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(received);
+  ASSERT_TRUE(host.call("collab_host_stop").ok());
+  EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
+  ASSERT_TRUE(guest.saw("collab-session-closed"));
+  std::filesystem::remove_all(root);
+}
+
+// While a start is opening, a stop given before the start call leaves it opening; a stop given
+// after it, even one that arrived before the start reserved the role, cancels it.
+TEST(CollabCommands, OnlyAStopGivenAfterTheStartCancelsItWhileOpening) {
+  auto root = std::filesystem::temp_directory_path() / ("collab-stop-opening-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  model::Book book;
+  book.metadata.title = "Heron Pool";
+  auto created = persistence::create_project_folder(root, "Heron Pool", book, false);
+  ASSERT_TRUE(created.ok());
+  const std::string start =
+      R"({"hostName":"Hana","projectPath":")" + created.value().folder.string() + R"("})";
+  Window host;
+  auto& state = *host.app.states().find<CollabState>();
+  const std::uint64_t earlier_stop = next_call_arrival();
+  const std::uint64_t start_call = next_call_arrival();
+  const std::uint64_t later_stop = next_call_arrival();
+  std::optional<Answer> opening;
+  std::thread starter;
+  {
+    // The start reserves the role, then waits for the book behind the storage lock.
+    auto held = persistence::storage_lock();
+    starter = std::thread([&] { opening = run_here(host, "collab_host_start", start, start_call); });
+    for (;;) {
+      {
+        std::lock_guard lock(state.mutex);
+        if (state.role.is<app::CollabRole::Connecting>()) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    auto earlier = run_here(host, "collab_host_stop", "{}", earlier_stop);
+    EXPECT_EQ(earlier.ok() ? "answered " + earlier.value() : earlier.error(), "answered null");
+    {
+      std::lock_guard lock(state.mutex);
+      EXPECT_TRUE(state.role.is<app::CollabRole::Connecting>());
+    }
+    EXPECT_TRUE(run_here(host, "collab_host_stop", "{}", later_stop).ok());
+    std::lock_guard lock(state.mutex);
+    EXPECT_TRUE(state.role.is<app::CollabRole::Idle>());
+  }
+  starter.join();
+  ASSERT_TRUE(opening.has_value());
+  EXPECT_EQ(opening->error(), "The editing session was cancelled.");
+  EXPECT_EQ(host.call("collab_status").value(), R"({"role":"idle","participants":[]})");
   std::filesystem::remove_all(root);
 }
 

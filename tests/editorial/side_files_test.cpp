@@ -176,6 +176,64 @@ TEST_F(SideFiles, AMovedCommentTakesItsNewPlaceAndKeepsEverythingElse) {
   const std::string before = read_text(root() / "comments.json");
   EXPECT_TRUE(move_comment_threads(root(), {place}));
   EXPECT_EQ(read_text(root() / "comments.json"), before);
+  EXPECT_EQ(before.find("lostCall"), std::string::npos);
+  // A note's call lost at the place's end is stored with the place unchanged, and taken away again.
+  place.lost_call_end = "12";
+  ASSERT_TRUE(move_comment_threads(root(), {place}));
+  EXPECT_EQ(load_comments_file(root()).threads[0].lost_call_end, std::optional<std::string>("12"));
+  EXPECT_NE(read_text(root() / "comments.json").find(R"("lostCallEnd": "12")"), std::string::npos);
+  place.lost_call_end.reset();
+  ASSERT_TRUE(move_comment_threads(root(), {place}));
+  EXPECT_EQ(read_text(root() / "comments.json"), before);
+  // Another kind of value there (a file edited elsewhere) keeps the file whole and read.
+  write_text(root() / "comments.json", R"({"version":1,"threads":[{"id":"t1","sectionId":"s1","blockId":"b1","quote":"q",)"
+                                       R"("start":0,"end":5,"createdAt":"x","lostCallStart":5}]})");
+  const auto edited = load_comments_file(root());
+  ASSERT_EQ(edited.threads.size(), 1u);
+  EXPECT_EQ(edited.threads[0].id, "t1");
+  EXPECT_FALSE(fs::exists(root() / "comments.corrupt.json"));
+}
+
+// The lost-call keys of a file edited elsewhere are read as unknown keys are: a text is taken (the
+// first of repeats), any other value, however deep, is passed over, and the file stays whole. A
+// repeat of any other key still sets the file aside.
+TEST_F(SideFiles, ALostCallOfAnotherKindOrRepeatedKeepsTheCommentsFileWhole) {
+  const std::string deep = std::string(130, '[') + std::string(130, ']');
+  const std::string deepest = std::string(100000, '[') + std::string(100000, ']');
+  struct Row {
+    std::string keys;
+    std::string start, end;  // compact forms of what is read
+    bool whole = true;
+  };
+  for (const Row& row : std::vector<Row>{
+           {R"("lostCallEnd":"3","lostCallEnd":"4")", "null", R"("3")"},
+           {R"("lostCallEnd":7,"lostCallEnd":"4","lostCallEnd":"5")", "null", R"("4")"},
+           {R"("lostCallStart":"12","lostCallEnd":)" + deep, R"("12")", "null"},
+           {R"("lostCallEnd":)" + deepest, "null", "null"},
+           {R"("lostCallStart":{"a":[1]},"lostCallEnd":true)", "null", "null"},
+           {R"("lostCallStart":null,"lostCallEnd":5)", "null", "null"},
+           {R"("quote":"again")", "null", "null", false},
+       }) {
+    SCOPED_TRACE(row.keys.substr(0, 60));
+    fs::remove(root() / "comments.corrupt.json");
+    const std::string text =
+        R"({"version":1,"threads":[{"id":"t1","sectionId":"s1","blockId":"b1","quote":"q","start":0,)"
+        R"("end":5,"createdAt":"x",)" +
+        row.keys + "}]}";
+    write_text(root() / "comments.json", text);
+    const auto file = load_comments_file(root());
+    EXPECT_EQ(fs::exists(root() / "comments.corrupt.json"), !row.whole);
+    if (!row.whole) {
+      EXPECT_TRUE(file.threads.empty());
+      continue;
+    }
+    EXPECT_EQ(file.threads.size(), 1u);
+    if (file.threads.size() != 1u) continue;
+    EXPECT_EQ(file.threads[0].id, "t1");
+    EXPECT_EQ(json::write_compact(file.threads[0].lost_call_start), row.start);
+    EXPECT_EQ(json::write_compact(file.threads[0].lost_call_end), row.end);
+    EXPECT_EQ(read_text(root() / "comments.json"), text);
+  }
 }
 
 TEST_F(SideFiles, ContinuityAndSystemUsesKeepDamagedFilesAndTheirVersions) {

@@ -231,9 +231,9 @@ test("a comment's marked words give the place they moved to, or none once delete
 // it: its comments marked, its edits recorded for a long chapter's undo, and a book file whose
 // comments `comment_threads_move` changes (or refuses, while `store.refuse` holds a reason).
 // `others`: chapters of the book after it, not opened; `breaks`: the paragraphs a scene break follows; `texts`: paragraphs'
-// texts other than "Words of pN." by their identifiers.
+// texts (or runs) other than "Words of pN." by their identifiers.
 function commentedRoom(n, threads, others = [], breaks = [], texts = {}) {
-  const para = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const para = (id, text) => ({ kind: "paragraph", id, runs: Array.isArray(text) ? text : [{ text }] });
   const chapter = { kind: "chapter", id: "c", nodes: Array.from({ length: n }, (_, i) => [para(`p${i}`, texts[`p${i}`] ?? `Words of p${i}.`),
     ...(breaks.includes(i) ? [{ kind: "scene_break", id: `s${i}` }] : [])]).flat() };
   const store = { threads: threads.map((t) => ({ ...t })), refuse: null };
@@ -503,6 +503,69 @@ test("a comment whose words end at a note's call is marked whatever the call's n
   const at = 1 + "Down by the river.".length;
   state = state.apply(state.tr.setNodeMarkup(at, null, { ...state.doc.nodeAt(at).attrs, text: "12" }));
   assert.deepEqual(markedIn(state), ["by the river.12"]);
+});
+
+test("a note's call deleted at an end of a comment's words leaves it marked on the rest, its place kept for the call's undo", async () => {
+  const fn = (text, ref = "n") => ({ text, footnoteRef: ref });
+  const river = [{ text: "Down by the river." }, fn("3"), { text: " More." }];
+  const two = [{ text: "Down by the river." }, fn("3"), fn("4", "m"), { text: " More." }];
+  const byRiver = (marked, stored, selected = stored) => [[marked], "words", stored, 5, 19, selected];
+  const more = [["3 More."], "words", "3 More.", 18, 25, "3 More."];
+  // [name, paragraphs, the paragraph, the comment's quote and place, steps ([from, to] deleted, ["call", at, text, note]
+  // a call put in, ["number", at, text] a call numbered anew, -1 undo, "reopen"), then: marked, card, stored words, start, end,
+  // the words its card selects; the digits of the lost call stored with the place]
+  const rows = [
+    ["the call at its end", 5, river, "by the river.3", 5, 19, [[18, 19]], byRiver("by the river.", "by the river. ", "by the river."), "3"],
+    ["the call at its end, a long chapter", 3 * kWindowBlocks, river, "by the river.3", 5, 19, [[18, 19]],
+      byRiver("by the river.", "by the river. ", "by the river."), "3"],
+    ["the call at its start", 5, river, "3 More.", 18, 25, [[18, 19]], [[" More."], "words", " More.", 18, 25, " More."], "3"],
+    ["the call at its end, reopened", 5, river, "by the river.3", 5, 19, [[18, 19], "reopen"],
+      byRiver("by the river.", "by the river. ", "by the river."), "3"],
+    ["the call at its start, a long chapter reopened", 3 * kWindowBlocks, river, "3 More.", 18, 25, [[18, 19], "reopen"],
+      [[" More."], "words", " More.", 18, 25, " More."], "3"],
+    ["the call at its end, reopened, put back", 5, river, "by the river.3", 5, 19, [[18, 19], "reopen", ["call", 18, "3", "n"]],
+      byRiver("by the river.3", "by the river.3")],
+    ["the call at its end, undone, reopened", 5, river, "by the river.3", 5, 19, [[18, 19], -1, "reopen"],
+      byRiver("by the river.3", "by the river.3")],
+    ["digits typed at its end", 5, [{ text: "Down by the river.3 More." }], "by the river.3", 5, 19, [[18, 19]],
+      [[], "gone", "by the river. ", 5, 19, "by the river. "]],
+    ["the call with words inside the place", 5, river, "by the river.3", 5, 19, [[14, 19]], [[], "gone", "by the ri More", 5, 19, "by the ri More"]],
+    // Each as the comment ends without the call kept: a call restored after the words around it, one
+    // of two calls of one note, a call put in and undone, a call numbered anew and undone.
+    ["the call, then words across its place's end, both undone", 5, river, "by the river.3", 5, 19,
+      [[18, 19], [17, 22], -1, -1, "reopen"], byRiver("by the river.3", "by the river.3")],
+    ["words before the call at its start and the call, then words there, both undone", 5, river, "3 More.", 18, 25,
+      [[14, 19], [15, 18], -1, -1, "reopen"], more],
+    ["the call at its start, then the words before it, both undone", 5, river, "3 More.", 18, 25,
+      [[18, 19], [12, 18], -1, -1, "reopen"], more],
+    ["a call put at its end and undone, then its own call deleted and undone", 5, river, "by the river.3", 5, 19,
+      [["call", 18, "3", "m"], -1, [18, 19], -1, "reopen"], byRiver("by the river.3", "by the river.3")],
+    ["two calls, the first numbered anew, the last deleted, another put in, both undone", 5, two, "by the river.34", 5, 20,
+      [["number", 18, "2"], [19, 20], ["call", 18, "3", "m"], -1, -1, "reopen"], byRiver("by the river.2", "by the river.2")],
+    ["a call of its note put after its own, both deleted with words, another put in, undone", 5, two, "by the river.3", 5, 19,
+      [["call", 19, "4", "n"], [18, 22], ["call", 23, "3", "z"], -1, -1, "reopen"], byRiver("by the river.34", "by the river.3", "by the river.")],
+  ];
+  for (const [name, n, runs, quote, start, end, steps, expected, lostCall] of rows) {
+    const r = commentedRoom(n, [commentOn("p3", start, end, false, quote)], [], [], { p3: runs });
+    let time = 0;
+    for (const step of steps) {
+      time += 60000;
+      const at = (k) => r.blockAt("p3") + k, tr = r.room.view.state.tr;
+      if (step === "reopen") r.reopen();
+      else if (step === -1) r.key(-1);
+      else if (step[0] === "call") r.room.view.dispatch(tr.insert(at(step[1]), schema.nodes.note_call.create({ text: step[2], keys: { footnoteRef: step[3] } })).setTime(time));
+      else if (step[0] === "number") r.room.view.dispatch(tr.setNodeMarkup(at(step[1]), null, { ...tr.doc.nodeAt(at(step[1])).attrs, text: step[2] }).setTime(time));
+      else r.room.view.dispatch(tr.delete(at(step[0]), at(step[1])).setTime(time));
+      if (step !== "reopen") await r.room.save(false);
+    }
+    const t = r.store.threads[0];
+    const said = [r.markedWords(), anchorWords(r.room, t), r.storedWords(t.id), t.start, t.end];
+    r.room.view.focus = () => {};
+    revealAnchor(r.room, t);
+    const { from, to } = r.room.view.state.selection;
+    assert.deepEqual([...said, r.room.view.state.doc.textBetween(from, to, "", (call) => call.attrs.text)], expected, name);
+    assert.equal(t.lostCallEnd ?? t.lostCallStart, lostCall, name);
+  }
 });
 
 test("an undo in a long chapter takes a comment made since back to its words when a note call was renumbered", () => {

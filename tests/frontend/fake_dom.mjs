@@ -47,6 +47,12 @@ function parseSelector(selector) {
   });
 }
 
+// Properties set by name (custom ones too), as a page sets them.
+class Style {
+  setProperty(name, value) { this[name] = String(value); }
+  removeProperty(name) { delete this[name]; }
+}
+
 class Element extends Node {
   constructor(doc, tag) {
     super(doc);
@@ -55,11 +61,15 @@ class Element extends Node {
     this.attributes = new Map();
     this.listeners = new Map();
     this.dataset = {};
-    this.style = {};
+    this.style = new Style();
     this.value = "";
     this.checked = false;
   }
-  setAttribute(name, value) { this.attributes.set(name, String(value)); }
+  // A data- attribute shows in dataset too, as in a browser.
+  setAttribute(name, value) {
+    this.attributes.set(name, String(value));
+    if (name.startsWith("data-")) this.dataset[name.slice(5).replace(/-([a-z])/g, (_, c) => c.toUpperCase())] = String(value);
+  }
   getAttribute(name) { return this.attributes.has(name) ? this.attributes.get(name) : null; }
   removeAttribute(name) { this.attributes.delete(name); }
   hasAttribute(name) { return this.attributes.has(name); }
@@ -87,6 +97,10 @@ class Element extends Node {
   get tabIndex() { return Number(this.getAttribute("tabindex") ?? 0); }
   set tabIndex(v) { this.setAttribute("tabindex", v); }
   get children() { return this.childNodes.filter((c) => c instanceof Element); }
+  get name() { return this.getAttribute("name") ?? ""; }
+  get options() { return this.querySelectorAll("option"); }
+  // An option's value, as a page reads it: its own, else its attribute's, else its words.
+  get selectedOptions() { return this.options.filter((o) => (o.value || (o.getAttribute("value") ?? o.textContent)) === this.value); }
   set innerHTML(_) { throw new Error(`innerHTML set on <${this.tagName.toLowerCase()}>`); }
   set outerHTML(_) { throw new Error(`outerHTML set on <${this.tagName.toLowerCase()}>`); }
   insertAdjacentHTML() { throw new Error("insertAdjacentHTML used"); }
@@ -99,6 +113,10 @@ class Element extends Node {
   }
   click() { this.dispatch("click"); if (this.tagName === "BUTTON" && this.getAttribute("type") === "submit") this.closest("form")?.dispatch("submit"); }
   focus() { this.ownerDocument.activeElement = this; }
+  // A text field's caret and selection, as a page sets them.
+  setSelectionRange(start, end, direction = "none") {
+    Object.assign(this, { selectionStart: start, selectionEnd: end, selectionDirection: direction });
+  }
   blur() { if (this.ownerDocument.activeElement === this) this.ownerDocument.activeElement = this.ownerDocument.body; }
   select() {}
   showModal() { this.setAttribute("open", ""); }

@@ -22,6 +22,7 @@ import { freedNoteNumber, insertNumberedNote, removeCard, schemeNoteNumbers, shi
 import { notedCitations } from "../../frontend/src/room/marks/citation_marks.js";
 import { Room } from "../../frontend/src/room/room.js";
 import { CardView } from "../../frontend/src/room/card.js";
+import { buildForm } from "../../frontend/src/room/form.js";
 import { LiveHub } from "../../frontend/src/room/live_share.js";
 import { leftOutWords, pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
@@ -1193,6 +1194,337 @@ test("a card's printed numbers are drawn again when an edit elsewhere moves the 
   assert.ok(view.dom.contains(words), "the field kept while the author types");
   assert.deepEqual(blocksFromDoc(view.state.doc)[1].runs.map((r) => r.text).join(""), "Grainqq");
   view.destroy();
+});
+
+// A page for a chapter view whose card fields take the keyboard: the element focused is the
+// page's active one while it stays in the page, and a field's caret goes to its end when its
+// value is set, as in a browser.
+function typingPage(t) {
+  const saved = { document: globalThis.document, getComputedStyle: globalThis.getComputedStyle, innerWidth: globalThis.innerWidth, innerHeight: globalThis.innerHeight };
+  t.after(() => Object.assign(globalThis, saved));
+  Object.assign(globalThis, { getComputedStyle: () => ({}), innerWidth: 1280, innerHeight: 800 });
+  const page = parseHTML("<!doctype html><html><head></head><body><div id=place></div></body></html>");
+  const rect = { left: 0, right: 0, top: 0, bottom: 0, width: 0, height: 0 };
+  let active = null;
+  Object.assign(page.document, { getSelection: () => ({ rangeCount: 0, removeAllRanges() {}, addRange() {}, collapse() {}, extend() {} }),
+    createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
+  Object.defineProperty(page.document, "activeElement", { get: () => (active?.isConnected ? active : page.document.body) });
+  Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect, focus() { active = this; } });
+  for (const Field of [page.HTMLTextAreaElement, page.HTMLInputElement].filter((f) => !f.prototype.setSelectionRange)) {
+    const value = Object.getOwnPropertyDescriptor(Field.prototype, "value") ?? { get() { return this.getAttribute("value") ?? ""; }, set(v) { this.setAttribute("value", v); } };
+    Object.defineProperty(Field.prototype, "value", { configurable: true, get: value.get, set(v) {
+      value.set.call(this, v);
+      this.selectionStart = this.selectionEnd = String(v).length;
+    } });
+    Field.prototype.setSelectionRange = function (start, end) { Object.assign(this, { selectionStart: start, selectionEnd: end }); };
+  }
+  globalThis.document = page.document;
+  // A letter typed where the page's keyboard is: into the active field at its caret, or lost.
+  const type = (letter) => {
+    const field = page.document.activeElement;
+    if (!("selectionStart" in field)) return false;
+    const { value, selectionStart: from, selectionEnd: to } = field;
+    field.value = value.slice(0, from) + letter + value.slice(to);
+    field.setSelectionRange(from + 1, from + 1);
+    field.dispatchEvent(new page.Event("input"));
+    return true;
+  };
+  return { page, type };
+}
+
+test("letters typed in a card's field are all kept, and the keyboard with them, while the record changes under them", (t) => {
+  const { page, type } = typingPage(t);
+  // The epigraph calls its own numbered note; between the author's letters its number moves (a
+  // note added before it, one in an earlier chapter, that one removed again) and a guest edits
+  // the card: its other field, then the very words being typed in, before the author's caret.
+  const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "8", footnoteRef: "n1" }] },
+    { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }, { text: "9", footnoteRef: "n2" }, { text: " and salt" }], source: "Annals" },
+    { kind: "Footnote", id: "n1", marker: "8", content: [{ text: "Dues." }] }, { kind: "Footnote", id: "n2", marker: "9", content: [{ text: "Tolls." }] }]);
+  const view = chapterView(page.document.getElementById("place"), chapterState(doc), { onChange() {} });
+  const cardAt = (id) => {
+    let at;
+    view.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === id) at = pos; });
+    return at;
+  };
+  const guest = (change) => {
+    const pos = cardAt("e");
+    view.dispatch(view.state.tr.setNodeMarkup(pos, null, { block: change(view.state.doc.nodeAt(pos).attrs.block) }));
+  };
+  const moves = [
+    ["an earlier chapter's note added", () => view.dispatch(shiftTransaction(view.state, "Footnote", 1))],
+    ["a note added before it", () => view.dispatch(insertNumberedNote(view.state, view.state.doc.resolve(2), { kind: "Footnote", id: "n0", content: [] }))],
+    ["that note removed", () => view.dispatch(removeCard(view.state, cardAt("n0")))],
+    ["a guest's edit of its source", () => guest((b) => ({ ...b, source: "Annals, vol. 2" }))],
+    ["a guest's words before the caret", () => guest((b) => ({ ...b, runs: [{ text: "Fine " }, ...b.runs] }))],
+  ];
+  const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
+  words.focus();
+  words.setSelectionRange(10, 10);  // after "Grain9 and"
+  const lost = [], steps = [];
+  for (const [i, letter] of [..." oily!"].entries()) {
+    if (!type(letter)) lost.push(letter);
+    if (i < moves.length) {
+      moves[i][1]();
+      steps.push([moves[i][0], blocksFromDoc(view.state.doc).find((b) => b.id === "e").runs.map((r) => r.text).join("|")]);
+    }
+  }
+  const epigraph = blocksFromDoc(view.state.doc).find((b) => b.id === "e");
+  assert.deepEqual({ lost, text: epigraph.runs.map((r) => r.text).join("|"), source: epigraph.source,
+    call: epigraph.runs.find((r) => r.footnoteRef)?.footnoteRef, kept: page.document.activeElement === words,
+    shown: [words.value, view.dom.querySelector(".card[data-kind=Epigraph] input")?.value] },
+  { lost: [], text: "Fine |Grain|10| and oily! salt", source: "Annals, vol. 2", call: "n2", kept: true,
+    shown: ["Fine Grain10 and oily! salt", "Annals, vol. 2"] });
+  assert.deepEqual(steps, [["an earlier chapter's note added", "Grain|10| and  salt"], ["a note added before it", "Grain|11| and o salt"],
+    ["that note removed", "Grain|10| and oi salt"], ["a guest's edit of its source", "Grain|10| and oil salt"],
+    ["a guest's words before the caret", "Fine |Grain|10| and oily salt"]]);
+  view.destroy();
+});
+
+// Two cards that carry one identifier (a book saved so, a copy put in by a guest) are two cards:
+// the one being typed in keeps its element and the keyboard when the other is drawn anew.
+test("two cards with one identifier each keep their own element and record while the author types in one", (t) => {
+  const { page, type } = typingPage(t);
+  const epigraphs = (view) => [...view.dom.querySelectorAll(".card[data-kind=Epigraph] textarea")];
+  const texts = (view) => view.state.doc.content.content.filter((n) => n.attrs.block?.kind === "Epigraph")
+    .map((n) => n.attrs.block.runs.map((r) => r.text).join(""));
+  const at = (view, id) => { let p; view.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === id) p = pos; }); return p; };
+  const rows = [
+    ["the other one renumbered by a note's Remove",
+      [{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "1", footnoteRef: "n0" }] },
+        { kind: "Footnote", id: "n0", marker: "1", content: [{ text: "a" }] },
+        { kind: "Epigraph", id: "e", runs: [{ text: "First" }, { text: "2", footnoteRef: "n1" }] },
+        { kind: "Epigraph", id: "e", runs: [{ text: "Second" }] },
+        { kind: "Footnote", id: "n1", marker: "2", content: [{ text: "b" }] }], 1,
+      (view) => view.dispatch(removeCard(view.state, at(view, "n0"))), ["First1", "Second!?"]],
+    ["a copy of it put in before",
+      [{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }] }, { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }], 0,
+      (view) => view.dispatch(view.state.tr.insert(0, view.state.doc.nodeAt(at(view, "e")))), ["Grain!", "Grain!?"]],
+  ];
+  for (const [name, blocks, typed, change, want] of rows) {
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks(blocks)), { onChange() {} });
+    const words = epigraphs(view)[typed];
+    words.focus();
+    words.setSelectionRange(words.value.length, words.value.length);
+    type("!");
+    let error = null;
+    try {
+      change(view);
+      type("?");
+    } catch (e) { error = String(e); }
+    assert.deepEqual({ error, texts: texts(view), shown: epigraphs(view).map((w) => w.value), kept: page.document.activeElement === words },
+      { error: null, texts: want, shown: want, kept: true }, name);
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+});
+
+// However many cards carry one identifier, a letter typed after another step goes to the card
+// being typed in, which keeps the keyboard; none of them is dropped or given another's record.
+test("cards sharing one identifier: letters stay in the card being typed in through a note's Remove, an undo, a move", (t) => {
+  const { page, type } = typingPage(t);
+  const epigraphs = (view) => [...view.dom.querySelectorAll(".card[data-kind=Epigraph] textarea")];
+  const texts = (view) => view.state.doc.content.content.filter((n) => n.attrs.block?.kind === "Epigraph")
+    .map((n) => n.attrs.block.runs.map((r) => r.text).join(""));
+  const at = (view, id, nth = 0) => { let p, k = 0; view.state.doc.forEach((n, pos) => { if (n.attrs.block?.id === id && k++ === nth) p = pos; }); return p; };
+  const P = (calls) => ({ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, ...calls] });
+  const N = (id, marker, text) => ({ kind: "Footnote", id, marker, content: [{ text }] });
+  const E = (text, call) => ({ kind: "Epigraph", id: "e", runs: [{ text }, ...(call ? [{ text: call[1], footnoteRef: call[0] }] : [])] });
+  const removeNote = (id) => (view) => view.dispatch(removeCard(view.state, at(view, id)));
+  const both = [P([{ text: "1", footnoteRef: "n0" }]), N("n0", "1", "a"), E("First", ["n1", "2"]), E("Second", ["n2", "3"]), N("n1", "2", "b"), N("n2", "3", "c")];
+  const three = [P([{ text: "1", footnoteRef: "n0" }]), N("n0", "1", "a"), E("A", ["n1", "2"]), E("B"), E("C", ["n2", "3"]), N("n1", "2", "b"), N("n2", "3", "c")];
+  const twoNoted = [P([]), E("First", ["n0", "1"]), E("Second", ["n1", "2"]), N("n0", "1", "a"), N("n1", "2", "b")];
+  const rows = [
+    ["a guest's copy of it put in, then a note's Remove", [P([{ text: "1", footnoteRef: "n0" }]), N("n0", "1", "a"), E("Grain", ["n1", "2"]), N("n1", "2", "b")], 0,
+      [(view) => view.dispatch(view.state.tr.insert(at(view, "n0") + view.state.doc.nodeAt(at(view, "n0")).nodeSize, view.state.doc.nodeAt(at(view, "e")))),
+        removeNote("n0")], ["Grain1!", "Grain1!??"], 1],
+    ["both renumbered, typing in the first", both, 0, [removeNote("n0")], ["First1!?", "Second2"], 0],
+    ["both renumbered, typing in the second", both, 1, [removeNote("n0")], ["First1", "Second2!?"], 1],
+    ...[0, 1, 2].map((typed) => [`three of them, typing in number ${typed + 1}`, three, typed, [removeNote("n0")],
+      ["A1", "B", "C2"].map((text, i) => (i === typed ? `${text}!?` : text)), typed]),
+    ["the other one removed, then undone", twoNoted, 1, [(view) => view.dispatch(removeCard(view.state, at(view, "e", 0))), (view) => undo(view.state, view.dispatch)],
+      ["First1", "Second2"], null], // no card is sure to be the one typed in: the keyboard leaves them
+    ["moved to the end by a guest", [P([]), E("Grain"), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], 0,
+      [(view) => { const pos = at(view, "e"), node = view.state.doc.nodeAt(pos); const tr = view.state.tr.delete(pos, pos + node.nodeSize); view.dispatch(tr.insert(tr.doc.content.size, node)); }],
+      ["Grain!?"], 0],
+  ];
+  const seen = {}, wanted = {};
+  for (const [name, blocks, typed, steps, want, shownAt] of rows) {
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks(blocks)), { onChange() {} });
+    const words = epigraphs(view)[typed];
+    words.focus();
+    words.setSelectionRange(words.value.length, words.value.length);
+    type("!");
+    let error = null;
+    try {
+      for (const step of steps) { step(view); type("?"); }
+    } catch (e) { error = String(e); }
+    seen[name] = { error, texts: texts(view), shown: epigraphs(view).map((w) => w.value), kept: page.document.activeElement === (epigraphs(view)[shownAt] ?? page.document.body) };
+    wanted[name] = { error: null, texts: want, shown: want, kept: true };
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+  assert.deepEqual(seen, wanted);
+});
+
+// A field left under "More fields" while absent is shown among the others once it has a value
+// from elsewhere: drawn anew when the author is not in the card, moved there beside the field
+// being typed in when they are.
+test("an optional field given a value from elsewhere leaves \"More fields\", the field being typed in kept", (t) => {
+  const { page, type } = typingPage(t);
+  for (const focused of [false, true]) {
+    const view = chapterView(page.document.getElementById("place"),
+      chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }])), { onChange() {} });
+    const words = view.dom.querySelector(".card textarea");
+    if (focused) words.focus();
+    const block = view.state.doc.nodeAt(0).attrs.block;
+    view.dispatch(view.state.tr.setNodeMarkup(0, null, { block: { ...block, source: "Annals" } }));
+    const source = view.dom.querySelector(".card [data-key=source] input");
+    const shown = { source: source?.value, inMore: !!source?.closest("details.more"),
+      order: [...view.dom.querySelectorAll(".card .record-form > .field")].map((f) => f.dataset.key),
+      work: !!view.dom.querySelector(".card details.more [data-key=work]") };
+    if (focused) {
+      type("s");
+      Object.assign(shown, { kept: page.document.activeElement === words, typed: view.state.doc.nodeAt(0).attrs.block });
+    }
+    assert.deepEqual(shown, { source: "Annals", inMore: false, order: ["runs", "source"], work: true,
+      ...(focused ? { kept: true, typed: { ...block, runs: [{ text: "Grains" }], source: "Annals" } } : {}) }, focused ? "typing" : "not typing");
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+});
+
+// The field being typed in under "More fields" stays where it is (a browser moving it drops the
+// keyboard and the next letter) when a guest's edit brings another field out.
+test("a field being typed in under \"More fields\" stays there when another one leaves it", (t) => {
+  const { page, type } = typingPage(t);
+  const view = chapterView(page.document.getElementById("place"),
+    chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }])), { onChange() {} });
+  const source = view.dom.querySelector(".card [data-key=source] input");
+  source.focus();
+  type("A");
+  const row = source.closest("[data-key=source]"), home = row.parentNode;
+  view.dispatch(view.state.tr.setNodeMarkup(0, null, { block: { ...view.state.doc.nodeAt(0).attrs.block, work: "W" } }));
+  type("B");
+  assert.deepEqual({ stays: row.parentNode === home, inMore: !!source.closest("details.more"), kept: page.document.activeElement === source,
+    work: view.dom.querySelector(".card [data-key=work] input")?.value, workInMore: !!view.dom.querySelector(".card details.more [data-key=work]"),
+    record: view.state.doc.nodeAt(0).attrs.block },
+  { stays: true, inMore: true, kept: true, work: "W", workInMore: false, record: { kind: "Epigraph", id: "e", runs: [{ text: "Grain" }], source: "AB", work: "W" } });
+  view.destroy();
+});
+
+test("a form shows a record from elsewhere in place: a number being typed stays, a changed one is shown", (t) => {
+  const { page } = typingPage(t);
+  const fields = [{ key: "words", type: "text" }, { key: "size", type: "num" }, { key: "start", type: "count" },
+    { key: "items", type: "list", fields: [{ key: "text", type: "text" }] }];
+  const handed = [];
+  const form = buildForm(fields, { words: "Grain", size: 2, start: 1, items: [{ text: "a" }] }, (r) => handed.push(r));
+  page.document.body.append(form);
+  const [size, start] = [...form.querySelectorAll("input")].slice(1, 3);
+  size.focus();
+  size.value = "-";  // a number begun: not one yet, so not handed over
+  size.dispatchEvent(new page.Event("input"));
+  assert.equal(form.refresh({ words: "Grain and salt", size: 2, start: 3, items: [{ text: "b" }] }), true);
+  assert.deepEqual([...form.querySelectorAll("input")].map((i) => i.value), ["Grain and salt", "-", "3", "b"]);
+  assert.ok(page.document.activeElement === size, "the number being typed keeps the keyboard");
+  // What the author types next goes on from the record shown.
+  start.value = "4";
+  start.dispatchEvent(new page.Event("input"));
+  assert.deepEqual(handed.at(-1), { words: "Grain and salt", size: 2, start: 4, items: [{ text: "b" }] });
+  // An entry added elsewhere changes the form's shape: it is drawn anew.
+  assert.equal(form.refresh({ words: "Grain", items: [{ text: "b" }, { text: "c" }] }), false);
+});
+
+// The record a change hands on may come back from elsewhere before the change is over (the
+// room shows it as kept, normalised): the next change goes on from that record, in every control
+// and in an entry's form.
+test("a record shown in place while a change runs is the one the next change goes on from", (t) => {
+  const { page, type } = typingPage(t);
+  const fields = [{ key: "a", type: "text" }, { key: "b", type: "text" }, { key: "rows", type: "grid" },
+    { key: "items", type: "list", fields: [{ key: "text", type: "text" }, { key: "note", type: "text" }] },
+    { key: "styles", type: "map", fields: [{ key: "font", type: "opt" }, { key: "size", type: "opt" }] }];
+  const shown = (r) => ({ ...r, b: "normalised", items: r.items.map((i) => ({ ...i, note: "noted" })),
+    styles: { head: { ...r.styles.head, size: "9pt" } } });
+  const rows = [["a text field", "[data-key=a] input", (r) => r.a], ["a grid's cell", "[data-key=rows] input", (r) => r.rows[0][0]],
+    ["a list entry's field", "[data-key=items] [data-key=text] input", (r) => r.items[0].text],
+    ["a map entry's field", "[data-key=styles] [data-key=font] input", (r) => r.styles.head.font]];
+  const got = {}, want = {};
+  for (const [name, selector, value] of rows) {
+    const handed = [];
+    let form = null;
+    form = buildForm(fields, { a: "x", b: "y", rows: [["1"]], items: [{ text: "i", note: "" }], styles: { head: { font: "Serif", size: "8pt" } } },
+      (r) => { if (handed.push(r) === 1) form.refresh(shown(r)); });
+    page.document.body.replaceChildren(form);
+    const input = form.querySelector(selector);
+    input.focus();
+    type("!");
+    type("?");
+    got[name] = handed[1];
+    want[name] = shown(handed[1]);
+    assert.equal(value(handed[1]), input.value, name);
+  }
+  assert.deepEqual(got, want);
+});
+
+// A change turned down (the book takes no edits) is shown undone in the same element, whatever
+// the control; what is typed after it goes on from the record as kept, in an entry's form too.
+test("a form turned down by its record shows each control's kept value in the same element", (t) => {
+  const { page } = typingPage(t);
+  const fields = [{ key: "words", type: "text" }, { key: "body", type: "runs" }, { key: "names", type: "lines" },
+    { key: "size", type: "num" }, { key: "start", type: "count" }, { key: "flag", type: "flag" },
+    { key: "items", type: "list", fields: [{ key: "text", type: "text" }, { key: "note", type: "text" }] },
+    { key: "cells", type: "grid" }];
+  const kept = { words: "Grain", body: [{ text: "Salt" }], names: ["Ada"], size: 2, start: 1, flag: false,
+    items: [{ text: "a" }], cells: [["x", "y"]] };
+  let takes = false;
+  const handed = [];
+  const form = buildForm(fields, kept, (r) => (takes ? handed.push(r) : false));
+  page.document.body.append(form);
+  const box = (key) => form.querySelector(`[data-key=${key}]`);
+  const edits = [["words", "input", "Grainy"], ["body", "textarea", "Salty"], ["names", "textarea", "Ada\nBo"], ["size", "input", "3"],
+    ["start", "input", "5"], ["items", "input", "ab"], ["cells", "input", "xz"]];
+  const got = {}, want = {};
+  for (const [key, tag, value] of edits) {
+    const control = box(key).querySelector(tag), was = control.value;
+    control.focus();
+    control.value = value;
+    control.dispatchEvent(new page.Event("input"));
+    got[key] = [box(key).querySelector(tag) === control, control.value, page.document.activeElement === control];
+    want[key] = [true, was, true];
+  }
+  const flag = box("flag").querySelector("input");
+  flag.checked = true;
+  flag.dispatchEvent(new page.Event("change"));
+  assert.deepEqual({ ...got, flag: flag.checked, handed }, { ...want, flag: false, handed: [] });
+  takes = true;
+  const note = box("items").querySelector("[data-key=note] input");
+  note.value = "n";
+  note.dispatchEvent(new page.Event("input"));
+  assert.deepEqual(handed, [{ ...kept, items: [{ text: "a", note: "n" }] }]);
+});
+
+test("words typed at a call in a card's field are the field's text beside the call, as in a paragraph", (t) => {
+  const { page, type } = typingPage(t);
+  const rows = [
+    ["after a numbered call at the end", [{ text: "Grain" }, { text: "1", footnoteRef: "n" }], 6, " and salt",
+      [{ text: "Grain" }, { text: "1", footnoteRef: "n" }, { text: " and salt" }]],
+    ["after an italic sign call, before words", [{ text: "Grain" }, { text: "*", footnoteRef: "n", italic: true }, { text: ", here" }], 6, " salt",
+      [{ text: "Grain" }, { text: "*", footnoteRef: "n", italic: true }, { text: " salt", italic: true }, { text: ", here" }]],
+    ["before a call at the start", [{ text: "1", footnoteRef: "n" }, { text: " Grain" }], 0, "Lo",
+      [{ text: "Lo" }, { text: "1", footnoteRef: "n" }, { text: " Grain" }]],
+  ];
+  const got = {}, want = {};
+  for (const [name, runs, at, letters, expected] of rows) {
+    const note = { kind: "Footnote", id: "n", marker: runs.find((r) => r.footnoteRef).text, content: [] };
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs }, note])), { onChange() {} });
+    const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
+    words.focus();
+    words.setSelectionRange(at, at);
+    for (const letter of letters) type(letter);
+    got[name] = blocksFromDoc(view.state.doc).find((b) => b.id === "e").runs;
+    want[name] = expected;
+    view.destroy();
+  }
+  assert.deepEqual(got, want);
 });
 
 test("under \"continuous\" a chapter opened before the sections ahead of it arrive counts their notes first, shown and stored", async () => {
@@ -3000,4 +3332,201 @@ test("a docked panel's word goes on the room's status line", async () => {
   room.toggleDock(room.panels[0]);
   for (let i = 0; i < 10; i++) await new Promise((r) => setImmediate(r));
   assert.equal(said, "Page shown.");
+});
+
+// The book written by a panel but not read again: the binder, the inspector and the book's
+// details turn their edits down as the text does, saying why, so that nothing the author does
+// there is dropped unsaid at "← Shelf" (nothing of the room's is saved over the book then).
+test("in a room whose book could not be read again the binder, inspector, details and panels refuse their edits in words", async () => {
+  const designScreen = await import("../../frontend/src/design/design_screen.js");
+  const sourcesPanel = await import("../../frontend/src/panels/sources/sources-panel.js");
+  const { activeProfile, applyDesign } = await import("../../frontend/src/design/design_model.js");
+  const { builtInDesigns } = await import("../../frontend/src/design/designs.js");
+  const doc = installDocument();
+  doc.dispatchEvent = () => {};
+  globalThis.MutationObserver ??= class { observe() {} disconnect() {} };
+  const bridge = window.__SORVEL__, invoke = bridge.invoke;
+  const refusal = "The book could not be read again from disk: what you type now is not kept. Go back to the shelf and open the book again to go on.";
+  const key = (props) => ({ preventDefault() {}, stopPropagation() {}, ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...props });
+  // A field turned down shows the kept value again in place: the same element keeps the focus,
+  // so the next Tab goes on from it.
+  const typedInPlace = (box, name, value, event = "input") => {
+    const input = field(box, name), was = input.value;
+    input.focus();
+    input.value = value;
+    input.dispatch(event);
+    return { focused: doc.activeElement === input && field(box, name) === input, value: input.value === was };
+  };
+  const field = (box, name) => box.querySelectorAll("div").find((d) => d.getAttribute("data-key") === name).querySelector("input, select");
+  const edits = [
+    ["a chapter renamed in the binder", (room) => {
+      let input = null;
+      room.binderList = { querySelector: () => ({ replaceWith: (made) => { input = made; } }) };
+      room.rename(room.book.sections[0]);
+      if (!input) return;
+      input.value = "Dues";
+      input.dispatch("keydown", { key: "Enter" });
+    }],
+    ["a chapter moved in the binder", (room) => room.binderKey(key({ altKey: true, key: "ArrowDown" }), room.book.sections[0])],
+    ["a move undone in the binder", (room) => room.binderKey(key({ ctrlKey: true, key: "z" }), room.book.sections[1]),
+      (room) => room.binderKey(key({ altKey: true, key: "ArrowDown" }), room.book.sections[0])],  // moved before the panel's write
+    ["a chapter deleted in the binder", (room) => room.deleteSection(room.book.sections[0])],
+    // The kind control keeps the keyboard and shows the section's own kind again.
+    ["a chapter's kind changed in the inspector", (room) => {
+      room.drawInspector();
+      const kind = () => room.inspector.querySelector("#section-kind");
+      kind().focus();
+      kind().dispatch("keydown", { key: "f" });
+      kind().dispatch("keydown", { key: "Enter" });
+      return { focused: doc.activeElement === kind(), value: kind().textContent === "Chapter" };
+    }],
+    ["a chapter added in the binder", (room) => room.addSection("chapter")],
+    ["a chapter's field in the inspector", (room) => {
+      room.drawInspector();
+      return typedInPlace(room.inspector, "subtitle", "Sound dues");
+    }],
+    ["a citation put in the text from the Sources panel", (room) => {
+      // The text's editor turns the step down and says why, as it does while the book takes no edits.
+      const state = EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Dues" }] }]) });
+      Object.assign(room.view, { state, dispatch: () => room.editsRefused(), focus() {} });
+      room.insertCitation("k", "(Brandt 2011, 103)");
+    }],
+    ["the book's title in its details", (room) => {
+      room.showDetails();
+      const kept = typedInPlace(doc.body.querySelector(".details"), "title", "Grain");
+      doc.body.querySelector(".details").close();
+      return kept;
+    }],
+    // An imported book has no writing direction: the choice turned down shows none again.
+    ["the book's writing direction in its details", (room) => {
+      room.showDetails();
+      const kept = typedInPlace(doc.body.querySelector(".details"), "writingDirection", "rtl", "change");
+      doc.body.querySelector(".details").close();
+      return kept;
+    }],
+    // The panels ask the room before they change the book or save a record for it.
+    ["a design chosen in the Design panel", async (room) => {
+      (await panel(room, designScreen)).querySelector("button.design-choice").click();
+    }],
+    ["a design adjusted in the Design panel", async (room) => {
+      const select = (await panel(room, designScreen)).querySelector("#design-chapterNumber");
+      select.value = select.querySelectorAll("option").map((o) => o.value).find((v) => v !== activeProfile(room.book).chapterNumber);
+      select.dispatch("change");
+    }, (room) => applyDesign(room.book, builtInDesigns()[0].profile)],
+    ["the citation style changed in the Sources panel", async (room) => {
+      room.view.state = EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Dues" }] }]) });
+      const select = (await panel(room, sourcesPanel)).querySelector("#citation-style");
+      select.value = "chicago-note";
+      select.dispatch("change");
+    }],
+    ["a source cited in the Sources panel", async (room) => {
+      (await panel(room, sourcesPanel)).querySelectorAll("button").find((b) => b.textContent === "Cite here").click();
+    }],
+    ["a picture chosen while the book stopped taking edits", (room) => {
+      room.replacing = false;  // the book stops taking edits while the dialog is open
+      return room.choosePicture();
+    }],
+  ];
+  const panel = async (room, screen) => {
+    const box = doc.createElement("div");
+    doc.body.append(box);
+    await screen.mount(box, { invoke: bridge.invoke, projectPath: room.path, book: room.book, room,
+      changed: () => room.changed(), designChanged() {}, currentSection() {} });
+    for (let i = 0; i < 10; i++) await new Promise((r) => setImmediate(r));
+    return box;
+  };
+  const title = doc.createElement("h1"), place = doc.createElement("div");
+  title.id = "book-title";
+  place.className = "room";
+  doc.body.append(title, place);
+  const actual = {}, expected = {};
+  try {
+    for (const [name, edit, before = () => {}] of edits) {
+      const saved = [], gone = [];
+      bridge.invoke = async (command) => {
+        if (command === "save_book") saved.push("the room's old content");
+        if (command === "apparatus_save") saved.push("the apparatus");
+        if (command === "import_asset") {
+          saved.push("a picture copied into the book");
+          return "fen.png";
+        }
+        if (command === "apparatus_get") return { style: "apa", sources: [{ id: "s1", title: "Harbour Records" }], citations: [], claims: [] };
+        if (command === "plugin:dialog|open") {
+          room.replacing = true;
+          return "/pictures/fen.png";
+        }
+        return command === "plugin:dialog|message";  // the author answers yes
+      };
+      const chapters = [{ kind: "chapter", id: "c", title: "Tolls", nodes: [] }, { kind: "chapter", id: "d", title: "Fens", nodes: [] }];
+      const room = Object.assign(Object.create(Room.prototype), {
+        host: doc.body, path: "/books/a", pending: { size: 0, has: () => false }, whole: Promise.resolve(true), changes: 0,
+        book: { id: "a", sections: chapters, metadata: { title: "Tolls" }, assets: [] }, manifest: { name: "a" },
+        states: new Map(), writingSession: false, keys: () => {}, view: { setProps() {}, destroy() {}, dom: {} },
+        statusSaved: doc.createElement("span"), statusAction: doc.createElement("button"), inspector: doc.createElement("div"),
+        onClose: () => gone.push("shelf"), flush() {}, designOffer: { refresh() {} }, tellDock() {}, showWords() {},
+        drawBinder() {}, redrawBinderItem() {}, focusBinderItem() {}, drawHead() {}, designChanged() {}, chapterReset() {},
+        drawBlockInspector() {}, tellSectionWords() {}, select(section) { this.current = section; },
+      });
+      room.current = chapters[0];
+      before(room);
+      // As left by a panel's write, saved first, whose book could not be read again.
+      clearTimeout(room.timer);
+      Object.assign(room, { changes: 0, replacing: true, unreadable: true });
+      const book = JSON.stringify(room.book);
+      const answer = await edit(room), typedIn = answer?.focused !== undefined;  // a field typed into
+      const said = room.statusSaved.textContent;
+      await room.close();
+      actual[name] = { book: JSON.stringify(room.book), said, saved, gone, field: typedIn ? answer : undefined };
+      expected[name] = { book, said: refusal, saved: [], gone: ["shelf"], field: typedIn ? { focused: true, value: true } : undefined };
+      for (const dialog of doc.body.querySelectorAll("dialog")) dialog.remove();
+      for (const box of doc.body.children.filter((c) => c.tagName === "DIV" && c !== place)) box.remove();
+    }
+    assert.deepEqual(actual, expected);
+  } finally {
+    bridge.invoke = invoke;
+  }
+});
+
+// A kind chosen for a section whose text is still on its way is not given: the control shows
+// the section's own kind again and keeps the keyboard.
+test("a section's kind chosen while its text is still being read goes back on the control", () => {
+  const doc = installDocument();
+  const chapter = { kind: "chapter", id: "c", title: "Tolls", nodes: [] };
+  const room = Object.assign(Object.create(Room.prototype), { host: doc.body, book: { sections: [chapter], metadata: {} },
+    current: chapter, pending: { has: (s) => s === chapter }, statusSaved: doc.createElement("span"),
+    statusAction: doc.createElement("button"), inspector: doc.createElement("div"), drawBlockInspector() {} });
+  room.drawInspector();
+  const kind = room.inspector.querySelector("#section-kind");
+  kind.focus();
+  kind.dispatch("keydown", { key: "f" });
+  kind.dispatch("keydown", { key: "Enter" });
+  assert.deepEqual({ kind: chapter.kind, shown: kind.textContent, focused: doc.activeElement === kind, said: room.statusSaved.textContent },
+    { kind: "chapter", shown: "Chapter", focused: true, said: "This section is still being read: try again in a moment." });
+});
+
+// In a room that takes no edits a card's field turns the letter down as the text does: the field
+// shows the note as it is kept, not words that will not be saved.
+test("a card's field typed into while the book takes no edits shows the kept record again", (t) => {
+  const saved = { document: globalThis.document, getComputedStyle: globalThis.getComputedStyle, innerWidth: globalThis.innerWidth, innerHeight: globalThis.innerHeight };
+  t.after(() => Object.assign(globalThis, saved));
+  Object.assign(globalThis, { getComputedStyle: () => ({}), innerWidth: 1280, innerHeight: 800 });
+  const page = parseHTML("<!doctype html><html><head></head><body><div id=place></div></body></html>");
+  const rect = { left: 0, right: 0, top: 0, bottom: 0, width: 0, height: 0 };
+  Object.assign(page.document, { getSelection: () => ({ rangeCount: 0, removeAllRanges() {}, addRange() {}, collapse() {}, extend() {} }),
+    createRange: () => ({ setStart() {}, setEnd() {}, getClientRects: () => [rect], getBoundingClientRect: () => rect }) });
+  Object.assign(page.HTMLElement.prototype, { getClientRects: () => [rect], getBoundingClientRect: () => rect });
+  globalThis.document = page.document;
+  const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }, { text: "1", footnoteRef: "s" }] },
+    { kind: "Footnote", id: "s", marker: "1", content: [{ text: "Dues." }] }]);
+  const said = [];
+  const view = chapterView(page.document.getElementById("place"), chapterState(doc), { onChange() {},
+    takes: () => false, refused: () => said.push("not kept") });
+  const words = () => view.dom.querySelector(".card textarea");
+  const typedInto = words();
+  typedInto.value = "Dues.q";
+  typedInto.dispatchEvent(new page.Event("input"));
+  // The same field shows it (not one drawn anew, which would take the focus away from the author).
+  assert.deepEqual([words() === typedInto, words().value, blocksFromDoc(view.state.doc)[1].content.map((r) => r.text).join(""), said],
+    [true, "Dues.", "Dues.", ["not kept"]]);
+  view.destroy();
 });

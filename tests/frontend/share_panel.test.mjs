@@ -170,3 +170,145 @@ test("a share that ended sends nothing more: no chapter of its own reaches the g
   assert.deepEqual(sends.map((c) => c.args.to), ["g8"], "the new share's chapter alone");
   assert.deepEqual(room.said.filter((s) => /not reaching/.test(s.text)), []);
 });
+
+// A stop's answer that comes only after its share ended and another began (the back end leaves
+// the new share hosting and answers null): the window keeps showing the new share.
+test("a stop that answers after the next share began leaves that share hosting", async (t) => {
+  const section = { id: "ch5", title: "Currents" };
+  const kept = { state: EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p1",
+    runs: [{ text: "Ebb." }] }]) }), before: [], after: [] };
+  const room = { path: "/books/Currents", book: { metadata: {} }, states: new Map([[section, kept]]),
+    said: [], status(text, kind) { this.said.push({ text, kind }); } };
+  bridge.answers.collab_host_start = { code: "ROOM7K2P", link: "sorvel://session/join?c=ROOM7K2P", transport: "lan", port: 1 };
+  bridge.answers.collab_host_send = null;
+  bridge.answers.collab_host_stop = null;
+  doc.body.replaceChildren();
+  const panel = doc.createElement("div");
+  doc.body.append(panel);
+  await mount(panel, { room, currentSection: () => section });
+  const share = async () => {
+    panel.querySelector("#share-name").value = "Hana";
+    panel.querySelector("#share-start").click();
+    await settle();
+    return room.liveShare;
+  };
+  const stops = () => bridge.calls.filter((c) => c.name === "collab_host_stop").length;
+  // Each stop's answer is held until the test lets it go.
+  const held = [];
+  bridge.answers.collab_host_stop = () => new Promise((resolve) => held.push(() => resolve(null)));
+  const stillHosting = (hub) => {
+    assert.ok(panel.querySelector("#share-stop"), "the hosting view");
+    assert.equal(doc.body.dataset.collab, "hosting");
+    assert.equal(room.liveShare, hub);
+    assert.equal(hub.closed, false, "its edits still go out");
+    assert.doesNotMatch(panel.textContent, /You stopped sharing|no longer a chapter/);
+  };
+
+  // Each case starts from the start view (the session the test before left stopped), with nothing on its way.
+  const idle = async () => {
+    while (held.length) held.shift()();
+    await settle();
+    panel.querySelector("#share-stop")?.click();
+    await settle();
+    while (held.length) held.shift()();
+    await settle();
+    bridge.calls.length = 0;
+  };
+
+  await t.test("the Stop button pressed twice", async () => {
+    await idle();
+    const first = await share();
+    const button = panel.querySelector("#share-stop");
+    button.focus();
+    button.click();
+    button.click();
+    await settle();
+    assert.equal(stops(), 1, "the second press asks no second stop");
+    // Drawn anew while the stop is on its way (a guest came), it still refuses and keeps the keys.
+    bridge.emit("collab-guest-joined", { guestId: "g9", name: "Ines" });
+    await settle();
+    assert.equal(doc.activeElement, panel.querySelector("#share-stop"));
+    assert.equal(doc.activeElement.getAttribute("aria-disabled"), "true");
+    doc.activeElement.click();
+    await settle();
+    assert.equal(stops(), 1);
+    // The share ends another way (its chapter left the book) while the press's stop is on its way.
+    first.chapterReset(section, null);
+    await settle();
+    held.pop()();
+    await settle();
+    assert.match(panel.textContent, /no longer a chapter with text/);
+    const second = await share();
+    held.pop()();  // the press's stop, late
+    await settle();
+    stillHosting(second);
+  });
+
+  await t.test("a chapter gone from the share, and its share's handlers called late", async () => {
+    await idle();
+    const first = await share();
+    first.chapterReset(section, null);  // its stop is held
+    await settle();
+    panel.querySelector("#share-stop").click();
+    await settle();
+    held.pop()();  // the press's stop
+    await settle();
+    assert.match(panel.textContent, /You stopped sharing\. Your guests were told\./);
+    const second = await share();
+    held.pop()();  // the gone chapter's stop, late
+    await settle();
+    stillHosting(second);
+    // The first share's hub told late that its chapter went, or that the room closes: the share
+    // begun after it is not stopped.
+    bridge.calls.length = 0;
+    first.chapterReset(section, null);
+    await first.roomClosing();
+    await settle();
+    assert.equal(stops(), 0);
+    stillHosting(second);
+  });
+
+  await t.test("the next share's stop on its way is still said, after an old answer and in a panel opened again", async () => {
+    await idle();
+    const first = await share();
+    panel.querySelector("#share-stop").click();  // held
+    await settle();
+    first.chapterReset(section, null);  // its stop held too
+    await settle();
+    held.pop()();
+    await settle();
+    const second = await share();
+    panel.querySelector("#share-stop").click();  // the second share's stop, held
+    await settle();
+    held.shift()();  // the first press's answer, late
+    await settle();
+    assert.match(panel.querySelector("#share-stop").parentElement.textContent, /Stopping…/);
+    assert.equal(room.liveShare, second);
+    // Opened again while that stop is on its way, the panel says so beside its waiting button.
+    panel.replaceChildren();
+    await mount(panel, { room, currentSection: () => section });
+    assert.equal(panel.querySelector("#share-stop").getAttribute("aria-disabled"), "true");
+    assert.match(panel.textContent, /Stopping…/);
+    // Its answer, come to the panel that was closed, takes the words back here too.
+    held.shift()();
+    await settle();
+    assert.match(panel.textContent, /You stopped sharing\. Your guests were told\./);
+    assert.doesNotMatch(panel.textContent, /Stopping…/);
+    // Refused, the share goes on with its button ready and nothing said of stopping.
+    const answer = bridge.answers.collab_host_stop;
+    bridge.answers.collab_host_stop = () => new Promise((resolve, reject) =>
+      held.push(() => reject(new Error("The relay did not answer."))));
+    await share();
+    panel.querySelector("#share-stop").click();
+    await settle();
+    panel.replaceChildren();
+    await mount(panel, { room, currentSection: () => section });
+    assert.match(panel.textContent, /Stopping…/);
+    held.shift()();
+    await settle();
+    bridge.answers.collab_host_stop = answer;
+    assert.ok(panel.querySelector("#share-stop"));
+    assert.equal(panel.querySelector("#share-stop").getAttribute("aria-disabled"), null);
+    assert.doesNotMatch(panel.textContent, /Stopping…/);
+  });
+});

@@ -223,6 +223,53 @@ TEST(Row06BookPositional, Table) {
             "trailing comma at line 1 column " + std::to_string(book_array(23).size() + 1));
 }
 
+// A positional form of the first fields only: its length texts count those, and the later keys
+// are read from an object alone.
+TEST(ShortPositionalForm, Table) {
+  run({{"[]", "invalid length 0, expected struct ShortArray with 2 elements"},
+       {R"(["a"])", R"(ok: {"id":"a","count":0})"},
+       {R"(["a",1])", R"(ok: {"id":"a","count":1})"},
+       {R"(["a",1,"n"])", "invalid length 3, expected fewer elements in array"},
+       {R"({"id":"a","note":"n"})", R"(ok: {"id":"a","count":0,"note":"n"})"}},
+      value<ShortArray>);
+  EXPECT_EQ(text<ShortArray>("[]"),
+            "invalid length 0, expected struct ShortArray with 2 elements at line 1 column 2");
+  EXPECT_EQ(text<ShortArray>(R"(["a",1])"), R"(ok: {"id":"a","count":1})");
+  EXPECT_EQ(text<ShortArray>(R"(["a",1,"n"])"), "trailing characters at line 1 column 8");
+}
+
+// A field read tolerantly: a text is taken, the first of repeats; anything else, however deep, is
+// passed over as an undeclared key's value is. The other keys keep their rules.
+TEST(TolerantField, Table) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  run({{R"({"id":"a","note":"n"})", R"(ok: {"id":"a","note":"n"})"},
+       {R"({"id":"a","note":5})", R"(ok: {"id":"a"})"},
+       {R"({"id":"a","note":{"x":[true]},"note":null})", R"(ok: {"id":"a"})"},
+       {R"({"id":"a","note":"n","note":"m"})", R"(ok: {"id":"a","note":"n"})"},
+       {R"({"id":"a","note":1,"note":"m"})", R"(ok: {"id":"a","note":"m"})"},
+       {R"({"id":"a","note":)" + deep + "}", R"(ok: {"id":"a"})"},
+       {R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 14"}},
+      text<TolerantNote>);
+  // A damaged value passed over fails as an undeclared key's does (`nute` is one).
+  for (const char* damaged : {"[1,]", "[1,}]", "{\"x\"}", "\"\\q\""}) {
+    EXPECT_EQ(text<TolerantNote>(std::string(R"({"id":"a","note":)") + damaged + "}"),
+              text<TolerantNote>(std::string(R"({"id":"a","nute":)") + damaged + "}"))
+        << damaged;
+  }
+  run({{R"({"id":"a","note":"n"})", R"(ok: {"id":"a","note":"n"})"},
+       {R"({"id":"a","note":[{"x":1}]})", R"(ok: {"id":"a"})"},
+       {R"({"id":"a","note":false})", R"(ok: {"id":"a"})"}},
+      value<TolerantNote>);
+  // Reported where undeclared keys are, and a repeat is not refused where repeats are.
+  json::UnknownKeyPointers skipped;
+  auto parsed = json::parse(R"({"id":"a","note":2,"note":3})");
+  ASSERT_TRUE(parsed.ok());
+  auto read = json::read_value<TolerantNote>(parsed.value(),
+                                             {.unknown_keys = &skipped, .refuse_repeated_keys = true});
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(skipped.pointers(), std::vector<std::string>{"/note"});
+}
+
 std::string run_array(std::size_t n) {
   static const char* elems[] = {"\"s\"", "false", "\"t\"", "false", "false", "false",    "false", "false",
                                 "false", "\"x\"", "\"x\"", "\"x\"", "\"x\"", "\"x\"",    "\"x\"", "1.5",

@@ -214,4 +214,11 @@ SORVEL_JSON_RECORD_TABLE(OrderedHolder, "OrderedHolder", j::RecordOptions{},
 SORVEL_JSON_RECORD_TABLE(StyleLike, "StyleLike", j::RecordOptions{}, j::field<&StyleLike::id>("id"),
                          j::field<&StyleLike::chapterHeadingLayout>("chapterHeadingLayout"));
 
+SORVEL_JSON_RECORD_TABLE(ShortArray, "ShortArray", j::RecordOptions{.positional_fields = 2},
+                         j::field<&ShortArray::id>("id"), j::field<&ShortArray::count>("count", j::defaulted),
+                         j::field<&ShortArray::note>("note", j::optional_defaulted, j::omit_absent));
+
+SORVEL_JSON_RECORD_TABLE(TolerantNote, "TolerantNote", j::RecordOptions{}, j::field<&TolerantNote::id>("id"),
+                         j::read_tolerantly(j::field<&TolerantNote::note>("note")));
+
 }  // namespace sorvel::testrec

@@ -273,6 +273,21 @@ struct StyleLike {
 };
 SORVEL_JSON_RECORD(StyleLike);
 
+// A record whose positional form is shorter than its keys: `note` is keyed only.
+struct ShortArray {
+  std::string id;
+  std::uint32_t count = 0;
+  std::optional<std::string> note;
+};
+SORVEL_JSON_RECORD(ShortArray);
+
+// A record whose `note` is read tolerantly: a value other than a text, or a repeat, passed over.
+struct TolerantNote {
+  std::string id;
+  std::optional<std::string> note;
+};
+SORVEL_JSON_RECORD(TolerantNote);
+
 // A custom type whose text forms go through a record table: keys in declared order.
 struct Ordered {
   std::string zeta;

@@ -2035,6 +2035,97 @@ TEST_F(PortableFolder, AListMovedAndShortenedByThreeStaysTheBooksList) {
     }
 }
 
+// A list item the author wraps onto a line of its own in the Markdown copy (indented or not), or
+// a list retyped with "+ ", "* " or "1) " marks: the item keeps its words whole and the list its
+// kind and id, edited or not; such lines typed anew are a new list. A book paragraph opening with
+// such a mark stays a paragraph.
+TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysTheBooksList) {
+  auto items = [](const char* id, const char* type, const std::vector<const char*>& texts) {
+    std::string out =
+        std::string(R"({"kind":"List","id":")") + id + R"(","listType":")" + type + R"(","items":[)";
+    for (const char* text : texts)
+      out += std::string(out.back() == '[' ? "" : ",") + R"({"runs":[{"text":")" + text + R"("}]})";
+    return json::read_text<model::ContentNode>(out + "]}").value();
+  };
+  const auto a = paragraph("a", "Alpha."), z = paragraph("z", "Zed.");
+  const auto bread = items("li", "bulleted", {"Bread and butter for the road", "Rope"});
+  const auto cast = items("ln", "numbered", {"Cast off at dawn", "Row"});
+  struct Row {
+    std::vector<model::ContentNode> book;
+    std::vector<std::pair<std::string, std::string>> edits;  // in the copy, in turn
+    std::vector<model::ContentNode> want;
+    std::optional<std::size_t> new_id = std::nullopt;
+  };
+  auto typed = [](const char* type, const char* second) {
+    return json::read_text<model::ContentNode>(std::string(R"({"kind":"List","id":"x","listType":")") + type +
+                                               R"(","items":[{"depth":0,"runs":[{"text":"Salt"}]},)" +
+                                               R"({"depth":0,"runs":[{"text":")" + second + R"("}]}]})")
+        .value();
+  };
+  const std::string wrapped = "- Bread and butter\nfor the road\n";
+  const std::vector<Row> rows = {
+      {{a, bread, z}, {{"- Bread and butter for the road\n", wrapped}}, {a, bread, z}},
+      {{a, bread, z},
+       {{"- Bread and butter for the road\n", "- Bread and butter\n  for the road\n"}},
+       {a, bread, z}},
+      {{a, bread, z},
+       {{"- Bread and butter for the road\n", "- Bread and butter\nfor the long\nroad\n"}},
+       {a, items("li", "bulleted", {"Bread and butter for the long road", "Rope"}), z}},
+      {{a, bread, z},
+       {{"- Rope\n", "- Rope\n    and tar\n"}},
+       {a, items("li", "bulleted", {"Bread and butter for the road", "Rope and tar"}), z}},
+      {{a, bread, z}, {{"- Bread", "+ Bread"}, {"- Rope", "+ Rope"}}, {a, bread, z}},
+      {{a, bread, z}, {{"- Bread", "* Bread"}, {"- Rope", "* Rope"}}, {a, bread, z}},
+      {{a, bread, z},
+       {{"- Bread", "+ Bread"}, {"- Rope", "+ Rope, long"}},
+       {a, items("li", "bulleted", {"Bread and butter for the road", "Rope, long"}), z}},
+      {{a, cast, z}, {{"1. Cast", "1) Cast"}, {"2. Row", "2) Row"}}, {a, cast, z}},
+      {{a, cast, z},
+       {{"1. Cast off at dawn", "1) Cast off\n   at dawn"}, {"2. Row", "2) Row"}},
+       {a, cast, z}},
+      {{a, cast, z},
+       {{"1. Cast off at dawn", "1) Cast off at dusk"}, {"2. Row", "2) Row"}},
+       {a, items("ln", "numbered", {"Cast off at dusk", "Row"}), z}},
+      {{a, bread, cast, z},
+       {{"- Bread", "+ Bread"}, {"- Rope", "+ Rope"}, {"1. Cast", "1) Cast"}, {"2. Row", "2) Row\nand row"}},
+       {a, bread, items("ln", "numbered", {"Cast off at dawn", "Row and row"}), z}},
+      // As "- " and "1. " lines typed anew read.
+      {{a, z}, {{"Zed.", "+ Salt\n+ Tar\n\nZed."}}, {a, typed("bullet", "Tar"), z}, 1},
+      {{a, z}, {{"Zed.", "1) Salt\n2) Tar\nand rope\n\nZed."}}, {a, typed("numbered", "Tar and rope"), z}, 1},
+      {{a, paragraph("p", "+ Plus first."), paragraph("q", "2) Second."), z},
+       {{"Alpha.", "Alpha, at dawn."}},
+       {paragraph("a", "Alpha, at dawn."), paragraph("p", "+ Plus first."), paragraph("q", "2) Second."), z},
+       0},
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(r);
+    std::string copy;
+    book.sections[0] = chapter("ch-1", "The Storm", rows[r].book);
+    save();
+    const auto folder = root / ("wrapped-" + std::to_string(r));
+    fs::create_directories(folder);
+    ASSERT_TRUE(connect("markdown", folder));
+    const auto file = file_of("001");
+    copy = slurp(file);
+    for (const auto& [from, to] : rows[r].edits) {
+      const auto at = copy.find(from);
+      ASSERT_NE(at, std::string::npos) << from << " in " << copy;
+      copy.replace(at, from.size(), to);
+    }
+    write_text(file, copy);
+    auto reviewed = review(kStorm);
+    ASSERT_TRUE(reviewed) << reviewed.error();
+    auto back =
+        json::to_value(json::read_value<std::vector<model::ContentNode>>(value(reviewed)["nodes"]).value());
+    auto want = json::to_value(rows[r].want);
+    if (const auto k = rows[r].new_id; k && *k < back.as_array().size()) {
+      back.as_array()[*k].as_object().erase("id");
+      want.as_array()[*k].as_object().erase("id");
+    }
+    EXPECT_EQ(json::write_compact(back), json::write_compact(want)) << copy;
+  }
+}
+
 // Paragraphs typed into the RTF copy with the marks its writer gives a list's items are a list:
 // a bullet each, or the numbers 1., 2., ... in turn. The mark is no word of an item. A lone "1."
 // or numbers out of turn stay the paragraph the author wrote.
@@ -2421,7 +2512,8 @@ TEST_F(PortableFolder, AnEditedRepliedMessageWithANewOneTypedJustBeforeItKeepsIt
 // A conversation's copy shows each message as its lines one after another, so a line read with
 // the wrong message moves its fields to others: a status taken away, new messages typed before an
 // edited replied one (in a short and a long conversation), a replied message moved up, a reply
-// typed into a message that had none. Each message comes back with the fields the copy shows on it.
+// typed into a message that had none, a reply put on the first message. Each message comes back with
+// the fields the copy shows on it.
 TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndReply) {
   struct Shown {
     std::size_t who;  // the sender's number in the book's messages
@@ -2769,6 +2861,27 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     opening.opens_chapter = true;
     opening.typed_before = "Ada";
     rows.push_back(opening);
+  }
+  // The first message made a reply in the writer's form (a line between its sender and its text),
+  // naming a sender or repeating a later message's text, that message perhaps edited: the first
+  // message takes the reply and every other keeps its own lines.
+  {
+    const auto book = book_of(5, {2}, true);
+    auto copy = book;
+    copy[0].reply = "Ben";
+    rows.push_back({"a reply naming the other sender put on the first message", book, copy});
+    copy[3].text = "Line 3 on the old quay.";
+    rows.push_back(
+        {"a reply naming the other sender put on the first message, a message edited", book, copy});
+    copy[0].reply = line(3);
+    rows.push_back(
+        {"a reply repeating a later message put on the first message, that message edited", book, copy});
+    // After the first message's date its own sender's name is the reply too, not a paragraph.
+    auto dated = book;
+    dated[0].date = "Monday";
+    copy = dated;
+    copy[0].reply = "Ada";
+    rows.push_back({"its own sender's name put as a reply on the dated first message", dated, copy});
   }
   std::size_t n = 0;
   for (const auto& row : rows)

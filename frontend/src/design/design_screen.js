@@ -148,6 +148,9 @@ export async function mount(container, context) {
 
   // ---- choosing ----
   function choose(design) {
+    // A room whose book takes no edits turns the choice down and says why: nothing is said chosen
+    // that "← Shelf" would drop.
+    if (context.room?.refusesEdit?.()) return showChosen();
     applyDesign(book, design.profile);
     context.changed?.();
     context.designChanged?.();
@@ -171,6 +174,7 @@ export async function mount(container, context) {
   form.addEventListener("change", async (event) => {
     const name = event.target.name, value = event.target.value;
     if (!adjustments[name]) return;
+    if (context.room?.refusesEdit?.()) return showChosen();  // the form shows the design as it is kept
     const ticket = (latest.get(name) || 0) + 1;
     latest.set(name, ticket);
     const curated = (name === "bodyFont" || name === "headingFont") && curatedFontId(value);

@@ -5,6 +5,9 @@ import { buildForm, el } from "./form.js";
 import { removeCard } from "./marks/note_numbers.js";
 import { calledOf, printedOf } from "./marks/note_signs.js";
 
+// The card view that drew each card's element.
+const cardOf = new WeakMap();
+
 export class CardView {
   constructor(node, view, getPos, context, decorations = []) {
     this.node = node;
@@ -13,7 +16,24 @@ export class CardView {
     this.context = context;
     this.printed = printedNumber(decorations);
     this.called = calledNumbers(decorations);
+    // The view draws a card anew when a card before it was taken away and its own record changed
+    // in the same step (its calls renumbered by a note's Remove). When the author is typing in it,
+    // the new card takes over the element, and the form with the keyboard, from the card it
+    // follows, and shows the record there (a guest moving it draws it anew too). Several cards may
+    // carry one identifier (a book saved so, a guest's copy): the new card follows only the one
+    // that stood in its place among them, and only while none of them came or went.
+    const held = typedIn(view, node.attrs.block);
+    if (held && !held.heir && follows(view, held, getPos())) {
+      held.heir = this;
+      this.dom = held.dom;
+      this.form = held.form;
+      cardOf.set(this.dom, this);
+      if (!this.form.refresh(node.attrs.block)) this.render();
+      else this.dom.firstElementChild.replaceChildren(...this.head().childNodes);
+      return;
+    }
     this.dom = el("div", { class: "card", "data-kind": node.attrs.block.kind, contenteditable: "false" });
+    cardOf.set(this.dom, this);
     this.render();
   }
 
@@ -21,9 +41,10 @@ export class CardView {
     const block = this.node.attrs.block;
     // How the block looks is set in the inspector when the card is selected.
     const fields = blockKinds[block.kind]?.filter((f) => !f.style);
-    this.dom.replaceChildren(this.head(),
-      fields ? buildForm(fields, block, (next, redraw) => this.change(next, redraw), this.context)
-        : el("p", {}, `A block of kind “${block.kind}”, kept as it is.`));
+    // A change goes to the card that now draws the form (see the constructor).
+    const owner = () => { let card = this; while (card.heir) card = card.heir; return card; };
+    this.form = fields ? buildForm(fields, block, (next, redraw) => owner().change(next, redraw), this.context) : null;
+    this.dom.replaceChildren(this.head(), this.form ?? el("p", {}, `A block of kind “${block.kind}”, kept as it is.`));
   }
 
   head() {
@@ -46,7 +67,13 @@ export class CardView {
     const pos = this.getPos();
     if (pos === undefined) return;
     this.emitted = block;
+    const before = this.view.state;
     this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, null, { block }));
+    // Turned down (the book takes no edits): the field shows the record as it is kept, in place.
+    if (this.view.state === before) {
+      this.emitted = null;
+      return false;
+    }
     if (redraw) this.render();
   }
 
@@ -56,7 +83,14 @@ export class CardView {
   }
 
   update(node, decorations = []) {
-    if (node.type !== this.node.type) return false;
+    // Another block's card (one added before this one, which the view offers this card first) is
+    // drawn by a card of its own, so that this one, and the field being typed in, stays.
+    if (node.type !== this.node.type || node.attrs.block.id !== this.node.attrs.block.id) return false;
+    // Where several cards carry the identifier, the card being typed in is not sure to be offered
+    // its own record (an undo bringing back a removed copy offers that one first): a record it did
+    // not hand over is drawn by a card of its own, which follows this one only where that is sure.
+    if (node.attrs.block !== this.node.attrs.block && node.attrs.block !== this.emitted
+      && typedIn(this.view, node.attrs.block) === this && carriers(this.view.state.doc, node.attrs.block).length > 1) return false;
     const printed = printedNumber(decorations), called = calledNumbers(decorations);
     const renumbered = printed !== this.printed || JSON.stringify(called) !== JSON.stringify(this.called);
     this.printed = printed;
@@ -65,12 +99,15 @@ export class CardView {
     // is drawn again. What was handed over counts once: a redo brings back that same record,
     // which the form, drawn again by the undo before it, no longer shows.
     const shown = node.attrs.block === this.node.attrs.block || node.attrs.block === this.emitted;
+    const sameKind = node.attrs.block.kind === this.node.attrs.block.kind;
     this.emitted = null;
     this.node = node;
-    // Numbers moved by the count alone change the head's words: the form, where the author may
-    // be typing, stays as it is.
-    if (!shown) this.render();
-    else if (renumbered) this.dom.firstElementChild.replaceChildren(...this.head().childNodes);
+    // Another record of the same kind (its calls renumbered, a guest's edit, an undo) is shown in
+    // the form as it stands, so that the field the author is typing in keeps the keyboard and the
+    // caret; only a form whose shape changes (entries added or taken away) is drawn again. Numbers
+    // moved by the count alone change the head's words.
+    if (!shown && !(sameKind && this.form?.refresh(node.attrs.block))) this.render();
+    else if (renumbered || !shown) this.dom.firstElementChild.replaceChildren(...this.head().childNodes);
     return true;
   }
 
@@ -79,6 +116,31 @@ export class CardView {
   // The form's own keys and clicks stay in the form.
   stopEvent(event) { return event.target !== this.dom && !event.target.closest?.(".card-head") ; }
   ignoreMutation() { return true; }
+}
+
+// The card of the view whose form has the keyboard, when it draws `block` (by its id and kind).
+function typedIn(view, block) {
+  const active = view.dom?.ownerDocument?.activeElement;
+  const card = active && view.dom.contains(active) ? cardOf.get(active.closest?.(".card")) : null;
+  return card?.form && block.id && card.node.attrs.block.id === block.id && card.node.attrs.block.kind === block.kind ? card : null;
+}
+
+// Whether the new card at `pos` follows `card`: the view drew as many cards of that identifier
+// and kind before this step (their elements, not yet redrawn) as the document holds now, and
+// the new one stands where `card` stood among them.
+function follows(view, card, pos) {
+  const now = carriers(view.state.doc, card.node.attrs.block);
+  const drawn = [...view.dom.children].filter((child) => sameCard(cardOf.get(child)?.node.attrs.block, card.node.attrs.block));
+  return now.length === drawn.length && now.indexOf(pos) !== -1 && now.indexOf(pos) === drawn.indexOf(card.dom);
+}
+
+// Whether two records are of one card by their identifier and kind.
+const sameCard = (a, b) => a?.id === b.id && a.kind === b.kind;
+// The positions of the document's blocks of `block`'s identifier and kind.
+function carriers(doc, block) {
+  const found = [];
+  doc.forEach((child, at) => { if (sameCard(child.attrs.block, block)) found.push(at); });
+  return found;
 }
 
 // The number print gives the card's note when it is marked by a sign (note_signs.js), or null.

@@ -1,5 +1,6 @@
 // A form over one record, built from its field list (blocks.js): every change hands a new
-// record to `onChange`; keys the form does not touch keep their values as they were.
+// record to `onChange`; keys the form does not touch keep their values as they were. A record
+// changed from elsewhere is shown in place (`refresh`), so that the field being typed in stays.
 import { fieldLabel, isTechnical, valueWords } from "./labels.js";
 import { editRuns, runsText } from "./editor/runs.js";
 import { newId } from "./ids.js";
@@ -40,15 +41,47 @@ function numberValue(text, integer) {
   return n;
 }
 
-// One control for one field; `set(value)` stores the field (undefined removes the key).
+// Shows `text` in a text field. The field with the keyboard keeps its caret and selection by the
+// text around them: before a change they stay, after it they move with the text, within it they
+// go to its end.
+function showText(input, text) {
+  const old = input.value;
+  if (old === text) return;
+  const focused = input.ownerDocument.activeElement === input;
+  const { selectionStart: start, selectionEnd: end, selectionDirection: direction } = input;
+  input.value = text;
+  if (!focused) return;
+  let head = 0;
+  while (head < old.length && head < text.length && old[head] === text[head]) head++;
+  let tail = 0;
+  while (tail < old.length - head && tail < text.length - head && old[old.length - 1 - tail] === text[text.length - 1 - tail]) tail++;
+  const at = (i) => (i <= head ? i : i >= old.length - tail ? i + text.length - old.length : text.length - tail);
+  input.setSelectionRange(at(start), at(end), direction);
+}
+
+// A number given from elsewhere, in place of what the field holds. A field whose number is
+// unchanged is left as typed ("2.50", or a number not finished: "-").
+function showNumber(input, value, absent) {
+  showText(input, String(value ?? absent));
+  input.setAttribute("aria-invalid", "false");
+}
+
+// A control's `refresh(value)`: shows a value given from elsewhere in place, or answers false
+// when the control's shape would change (entries added or taken away), which a new form shows.
+const shows = (node, refresh) => Object.assign(node, { refresh: (value) => refresh(value) !== false });
+
+// One control for one field; `set(value)` stores the field (undefined removes the key) and
+// answers false when the record did not take it, the control then showing the kept value.
 function control(field, value, set, context) {
   const id = fieldId();
   const label = (text = fieldLabel(field)) => el("label", { for: id }, text);
   const row = (...children) => el("div", { class: `field field-${field.type}`, "data-key": field.key }, ...children);
   switch (field.type) {
-    case "text": case "opt":
-      return row(label(), el("input", { id, value: value ?? "", oninput: (e) =>
-        set(field.type === "opt" && e.target.value === "" ? undefined : e.target.value) }));
+    case "text": case "opt": {
+      const input = el("input", { id, value: value ?? "", oninput: (e) =>
+        set(field.type === "opt" && e.target.value === "" ? undefined : e.target.value) });
+      return shows(row(label(), input), (next) => showText(input, next ?? ""));
+    }
     case "picture": {
       // The picture as the author knows it: a thumbnail and its file's name, never the
       // identifier the book keeps it under.
@@ -67,77 +100,118 @@ function control(field, value, set, context) {
       const choose = context?.choosePicture ? el("button", { type: "button", id, title: "Choose a picture file for this block",
         onclick: async () => {
           const assetId = await context.choosePicture();
-          if (assetId) { set(assetId); show(assetId); }
+          if (assetId && set(assetId) !== false) show(assetId);
         } }, "Choose a picture…") : "";
-      return row(el(choose ? "label" : "span", choose ? { for: id } : { class: "label" }, fieldLabel(field)),
-        el("div", { class: "picture-field" }, preview, name, choose));
+      return shows(row(el(choose ? "label" : "span", choose ? { for: id } : { class: "label" }, fieldLabel(field)),
+        el("div", { class: "picture-field" }, preview, name, choose)), show);
     }
-    case "long": case "optlong":
-      return row(label(), el("textarea", { id, rows: 3, class: field.mono ? "mono" : null, value: value ?? "",
-        oninput: (e) => set(field.type === "optlong" && e.target.value === "" ? undefined : e.target.value) }));
+    case "long": case "optlong": {
+      const area = el("textarea", { id, rows: 3, class: field.mono ? "mono" : null, value: value ?? "",
+        oninput: (e) => set(field.type === "optlong" && e.target.value === "" ? undefined : e.target.value) });
+      return shows(row(label(), area), (next) => showText(area, next ?? ""));
+    }
     case "runs": case "optruns": {
       let runs = value;
-      return row(label(), el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
+      const area = el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
         if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
         runs = editRuns(runs, e.target.value);
         set(runs);
-      } }));
+      } });
+      return shows(row(label(), area), (next) => {
+        runs = next;
+        showText(area, runsText(runs));
+      });
     }
-    case "lines":
-      return row(label(), el("textarea", { id, rows: Math.max(2, Math.min(8, (value || []).length + 1)),
+    case "lines": {
+      const area = el("textarea", { id, rows: Math.max(2, Math.min(8, (value || []).length + 1)),
         value: (value || []).join("\n"), title: "One a line",
-        oninput: (e) => set(e.target.value === "" ? [] : e.target.value.split("\n")) }));
-    case "num": case "int":
-      return row(label(), el("input", { id, inputmode: field.type === "int" ? "numeric" : "decimal", value: value ?? "",
+        oninput: (e) => set(e.target.value === "" ? [] : e.target.value.split("\n")) });
+      return shows(row(label(), area), (next) => showText(area, (next || []).join("\n")));
+    }
+    case "num": case "int": {
+      let held = value;
+      const input = el("input", { id, inputmode: field.type === "int" ? "numeric" : "decimal", value: value ?? "",
         oninput: (e) => {
           const n = numberValue(e.target.value, field.type === "int");
           e.target.setAttribute("aria-invalid", n === null ? "true" : "false");
-          if (n !== null) set(n);
-        } }));
-    case "count":
-      return row(label(), el("input", { id, inputmode: "numeric", value: value ?? 0,
+          if (n !== null) set((held = n));
+        } });
+      return shows(row(label(), input), (next) => {
+        if (next !== held) showNumber(input, (held = next), "");
+      });
+    }
+    case "count": {
+      let held = value;
+      const input = el("input", { id, inputmode: "numeric", value: value ?? 0,
         oninput: (e) => {
           const n = numberValue(e.target.value, true);
           const ok = n !== null && n !== undefined && n >= 0;
           e.target.setAttribute("aria-invalid", ok ? "false" : "true");
-          if (ok) set(n);
-        } }));
+          if (ok) set((held = n));
+        } });
+      return shows(row(label(), input), (next) => {
+        if (next !== held) showNumber(input, (held = next), 0);
+      });
+    }
     case "bool": {
       const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value === "yes") },
         el("option", { value: "" }, "—"), el("option", { value: "yes" }, "Yes"), el("option", { value: "no" }, "No"));
-      select.value = value === true ? "yes" : value === false ? "no" : "";
-      return row(label(), select);
+      const showBool = (v) => { select.value = v === true ? "yes" : v === false ? "no" : ""; };
+      showBool(value);
+      return shows(row(label(), select), showBool);
     }
-    case "flag":
-      return row(el("label", { for: id }, el("input", { id, type: "checkbox", checked: value === true,
-        onchange: (e) => set(e.target.checked) }), " ", fieldLabel(field)));
+    case "flag": {
+      const box = el("input", { id, type: "checkbox", checked: value === true, onchange: (e) => set(e.target.checked) });
+      return shows(row(el("label", { for: id }, box, " ", fieldLabel(field))), (next) => { box.checked = next === true; });
+    }
     case "choice": {
       const options = [...(field.required ? [] : [""]), ...field.words];
       if (value !== undefined && !options.includes(value)) options.push(value);
       const select = el("select", { id, onchange: (e) => set(e.target.value === "" ? undefined : e.target.value) },
         ...options.map((w) => el("option", { value: w }, w === "" ? "—" : field.labels?.[w] ?? valueWords(w))));
       select.value = value ?? "";
-      return row(label(), select);
+      // No value shows as drawn: "—", or no choice at all where one is required. A word not
+      // among the options needs one of its own, which a new form gives it.
+      return shows(row(label(), select), (next) => {
+        if (next !== undefined && !options.includes(next)) return false;
+        select.value = next ?? "";
+      });
     }
     case "list": return listControl(field, value || [], set, context);
     case "grid": return gridControl(field, value || [], set);
     case "plans": case "map": return mapControl(field, value, set, context);
-    case "record":
-      return el("fieldset", { class: "field field-record", "data-key": field.key }, el("legend", {}, fieldLabel(field)),
-        buildForm(field.fields, value ?? field.init ?? {}, (next) =>
-          set(field.optional && Object.keys(next).length === 0 ? undefined : next), context));
-    case "kept":
-      return value === undefined ? null : row(el("span", { class: "label" }, fieldLabel(field)),
-        el("code", { class: "kept", title: "Kept as it is" }, JSON.stringify(value)));
+    case "record": {
+      const form = buildForm(field.fields, value ?? field.init ?? {}, (next) =>
+        set(field.optional && Object.keys(next).length === 0 ? undefined : next), context);
+      return shows(el("fieldset", { class: "field field-record", "data-key": field.key }, el("legend", {}, fieldLabel(field)), form),
+        (next) => form.refresh(next ?? field.init ?? {}));
+    }
+    case "kept": {
+      if (value === undefined) return null;
+      const code = el("code", { class: "kept", title: "Kept as it is" }, JSON.stringify(value));
+      return shows(row(el("span", { class: "label" }, fieldLabel(field)), code), (next) => {
+        if (next === undefined) return false;
+        code.textContent = JSON.stringify(next);
+      });
+    }
     default: return null;  // identifiers are shown by the inspector
   }
 }
 
 function listControl(field, items, set, context) {
   const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, fieldLabel(field)));
+  const forms = items.map((item, index) => {
+    const replace = (next) => {
+      const kept = items;
+      items = items.map((x, i) => (i === index ? next : x));
+      if (set(items) !== false) return true;
+      items = kept;
+      return false;
+    };
+    return buildForm(field.fields, item, replace, context);
+  });
   items.forEach((item, index) => {
-    const replace = (next) => { items = items.map((x, i) => (i === index ? next : x)); set(items); };
-    const entry = el("div", { class: "list-item" }, buildForm(field.fields, item, replace, context),
+    const entry = el("div", { class: "list-item" }, forms[index],
       el("div", { class: "item-actions" },
         el("button", { type: "button", title: "Move this entry up", disabled: index === 0,
           onclick: () => { const next = [...items]; [next[index - 1], next[index]] = [next[index], next[index - 1]]; set(next, true); } }, "↑"),
@@ -147,7 +221,10 @@ function listControl(field, items, set, context) {
   });
   box.append(el("button", { type: "button", class: "add", onclick: () => set([...items, newItem(field.fields)], true) },
     `Add to ${fieldLabel(field).toLowerCase()}`));
-  return box;
+  return shows(box, (next = []) => {
+    if (next.length !== forms.length || !next.every((item, i) => forms[i].refresh(item))) return false;
+    items = next;
+  });
 }
 
 // Named records, each entry's name and its form: a chapter's scene plans (`plans`, each new one
@@ -156,9 +233,21 @@ function listControl(field, items, set, context) {
 function mapControl(field, value, set, context) {
   let map = value ?? {};
   const box = el("fieldset", { class: "field field-list", "data-key": field.key }, el("legend", {}, fieldLabel(field)));
+  const forms = new Map();
+  const refresh = (next = {}) => {
+    const names = Object.keys(next);
+    if (names.join("\0") !== [...forms.keys()].join("\0") || !names.every((n) => forms.get(n).refresh(next[n]))) return false;
+    map = next;
+  };
   for (const name of Object.keys(map)) {
-    box.append(el("div", { class: "list-item" }, el("strong", {}, name),
-      buildForm(field.fields, map[name], (next) => { map = { ...map, [name]: next }; set(map); }, context),
+    forms.set(name, buildForm(field.fields, map[name], (next) => {
+      const kept = map;
+      map = { ...map, [name]: next };
+      if (set(map) !== false) return true;
+      map = kept;
+      return false;
+    }, context));
+    box.append(el("div", { class: "list-item" }, el("strong", {}, name), forms.get(name),
       el("div", { class: "item-actions" }, el("button", { type: "button", title: `Remove “${name}”`, onclick: () => {
         const { [name]: _gone, ...rest } = map;
         set(field.type === "map" && !Object.keys(rest).length ? undefined : rest, true);
@@ -167,7 +256,7 @@ function mapControl(field, value, set, context) {
   if (field.type === "plans") {
     box.append(el("button", { type: "button", class: "add", onclick: () => set({ ...map, [newId().slice(0, 8)]: {} }, true) },
       `Add to ${fieldLabel(field).toLowerCase()}`));
-    return box;
+    return shows(box, refresh);
   }
   const listId = fieldId();
   const name = el("input", { "aria-label": `Name of the new entry of ${fieldLabel(field).toLowerCase()}`, list: listId,
@@ -182,50 +271,69 @@ function mapControl(field, value, set, context) {
   box.append(el("div", { class: "item-actions" }, name,
     el("datalist", { id: listId }, ...(field.names || []).map((n) => el("option", { value: n }))),
     el("button", { type: "button", class: "add", onclick: add }, "Add"), note));
-  return box;
+  return shows(box, refresh);
 }
 
 function gridControl(field, rows, set) {
   const width = Math.max(1, ...rows.map((r) => r.length));
   const table = el("table", { class: "grid" });
+  const inputs = [];
   rows.forEach((cells, r) => {
     const tr = el("tr");
+    inputs.push([]);
     for (let c = 0; c < width; c++) {
-      tr.append(el("td", {}, el("input", { "aria-label": `Row ${r + 1}, cell ${c + 1}`, value: cells[c] ?? "",
+      const input = el("input", { "aria-label": `Row ${r + 1}, cell ${c + 1}`, value: cells[c] ?? "",
         oninput: (e) => {
           const next = rows.map((x) => [...x]);
           while (next[r].length <= c) next[r].push("");
           next[r][c] = e.target.value;
+          const kept = rows;
           rows = next;
-          set(rows);
-        } })));
+          if (set(next) === false) rows = kept;
+        } });
+      inputs[r].push(input);
+      tr.append(el("td", {}, input));
     }
     tr.append(el("td", {}, el("button", { type: "button", title: "Remove this row",
       onclick: () => set(rows.filter((_, i) => i !== r), true) }, "Remove")));
     table.append(tr);
   });
-  return el("fieldset", { class: "field field-grid", "data-key": field.key }, el("legend", {}, fieldLabel(field)), table,
+  return shows(el("fieldset", { class: "field field-grid", "data-key": field.key }, el("legend", {}, fieldLabel(field)), table,
     el("button", { type: "button", onclick: () => set([...rows, Array(width).fill("")], true) }, "Add a row"),
-    el("button", { type: "button", onclick: () => set(rows.map((r) => [...r, ""]), true) }, "Add a column"));
+    el("button", { type: "button", onclick: () => set(rows.map((r) => [...r, ""]), true) }, "Add a column")), (next = []) => {
+    if (next.length !== rows.length || Math.max(1, ...next.map((r) => r.length)) !== width) return false;
+    next.forEach((cells, r) => inputs[r].forEach((input, c) => showText(input, cells[c] ?? "")));
+    rows = next;
+  });
 }
 
 // The form of one record. Fields that are absent and may stay absent wait under "More fields".
-// `onChange(record, redraw)`: redraw is true when the form's own shape changed (an entry added).
+// `onChange(record, redraw)`: redraw is true when the form's own shape changed (an entry added);
+// an answer of false turns the change down, and the control shows the kept value again in place
+// (its `refresh`), the field with the keyboard keeping it and its caret.
 // `extraTechnical`: nodes shown with the technical fields (an identifier, say).
 export function buildForm(fields, record, onChange, context, extraTechnical = []) {
   const form = el("div", { class: "record-form" });
   const more = el("details", { class: "more" }, el("summary", {}, "More fields"));
   const technical = el("details", { class: "more technical" }, el("summary", {}, "Show technical details"));
   let current = record;
+  const controls = [];
   for (const field of fields) {
+    let node = null;
     const set = (value, redraw = false) => {
       const next = { ...current };
       if (value === undefined) delete next[field.key];
       else next[field.key] = value;
+      // Taken before the change runs: a record shown in place while it runs is kept.
+      const kept = current;
       current = next;
-      onChange(next, redraw);
+      if (onChange(next, redraw) !== false) return true;
+      current = kept;
+      node?.refresh?.(current[field.key]);
+      return false;
     };
-    const node = control(field, record[field.key], set, context);
+    node = control(field, record[field.key], set, context);
+    controls.push([field, node]);
     if (!node) continue;
     const optional = ["opt", "optlong", "optruns", "num", "int", "bool", "kept", "choice", "record", "plans", "map"].includes(field.type) && !field.required;
     (isTechnical(field) ? technical : optional && record[field.key] === undefined ? more : form).append(node);
@@ -233,5 +341,28 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
   if (more.children.length > 1) form.append(more);
   technical.append(...extraTechnical);
   if (technical.children.length > 1) form.append(technical);
+  // A record from elsewhere shown in place: each control shows its field's value; false when a
+  // control would change its shape or a field without one would now need it. A field waiting
+  // under "More fields" that now has a value is shown among the others: by a new form when the
+  // author is not in this one, else moved there, the field being typed in kept where it is (a
+  // browser moving it drops the keyboard). A field that loses its value keeps its place, where
+  // the author may be typing.
+  form.refresh = (next) => {
+    const gained = controls.filter(([field, node]) => node?.parentNode === more && next[field.key] !== undefined
+      && !node.contains(form.ownerDocument.activeElement));
+    let top = form;
+    while (top.parentElement?.closest(".record-form")) top = top.parentElement.closest(".record-form");
+    if (gained.length && !top.contains(form.ownerDocument.activeElement)) return false;
+    const fits = controls.every(([field, node]) => (node ? node.refresh?.(next[field.key]) ?? true
+      : field.type !== "kept" || next[field.key] === undefined));
+    if (!fits) return false;
+    current = next;
+    for (const [, node] of gained) {
+      const after = controls.slice(controls.findIndex(([, n]) => n === node) + 1).find(([, n]) => n?.parentNode === form)?.[1];
+      form.insertBefore(node, after ?? (more.parentNode === form ? more : technical.parentNode === form ? technical : null));
+    }
+    if (gained.length && more.children.length === 1) more.remove();
+    return true;
+  };
   return form;
 }

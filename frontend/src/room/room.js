@@ -583,7 +583,11 @@ export class Room {
   // A section of another kind, in its place: its text goes with it (into a new chapter after it
   // when it becomes a part, which has none of its own).
   changeSectionKind(section, kind) {
-    if (this.pending.has(section)) return this.status("This section is still being read: try again in a moment.");
+    if (this.refusesEdit()) return false;  // the control shows the section's kind again, in place
+    if (this.pending.has(section)) {
+      this.status("This section is still being read: try again in a moment.");
+      return false;
+    }
     this.flush();
     this.tellSectionWords(undefined, false);  // what was typed counts before the text moves
     const moved = changeKind(this.book, section, kind);
@@ -600,11 +604,13 @@ export class Room {
 
   // A move in the binder, which Ctrl+Z there takes back.
   moveInOutline(section, move) {
+    if (this.refusesEdit()) return;
     this.outlineHistory ??= new OutlineHistory();
     if (this.outlineHistory.move(this.book, move)) this.outlineChanged(section);
   }
 
   undoInOutline(step) {
+    if (this.refusesEdit()) return;
     if (!this.outlineHistory?.step(this.book, step)) {
       return this.status(step < 0 ? "There is no move in the binder to undo." : "There is no move in the binder to redo.");
     }
@@ -625,6 +631,7 @@ export class Room {
 
   // Puts a section after the selected one and selects it.
   insertSection(section) {
+    if (this.refusesEdit()) return;
     const entry = flatten(this.book.sections).find((e) => e.section === this.current);
     if (entry) entry.list.splice(entry.index + 1, 0, section);
     else this.book.sections.push(section);
@@ -635,11 +642,12 @@ export class Room {
   }
 
   rename(section) {
+    if (this.refusesEdit()) return;
     const item = this.binderList.querySelector("li.selected .title");
     if (!item || !("title" in section || section.kind === "front_matter" || section.kind === "back_matter")) return;
     const input = el("input", { class: "rename", value: section.title ?? "", "aria-label": "New title" });
     const finish = (keep) => {
-      if (keep && input.value !== (section.title ?? "")) {
+      if (keep && input.value !== (section.title ?? "") && !this.refusesEdit()) {
         section.title = input.value;
         this.changed();
         this.drawInspector();
@@ -660,11 +668,12 @@ export class Room {
   }
 
   async deleteSection(section) {
+    if (this.refusesEdit()) return;
     const question = `Delete “${sectionTitle(section)}” and everything in it?`;
     const sure = await sorvel.invoke("plugin:dialog|message", { title: "Delete a section", message: question,
       kind: "warning", okLabel: "Delete", cancelLabel: "Keep it" }).catch(() => askYesNo({ title: "Delete a section",
         message: question, kind: "warning", okLabel: "Delete", cancelLabel: "Keep it" }));
-    if (!sure) return this.focusBinderItem();
+    if (!sure || this.refusesEdit()) return this.focusBinderItem();
     const entries = flatten(this.book.sections);
     const at = entries.findIndex((e) => e.section === section);
     removeSection(this.book, section);
@@ -1311,14 +1320,17 @@ export class Room {
   }
 
   async choosePicture() {
+    if (this.refusesEdit()) return null;
     const path = await sorvel.invoke("plugin:dialog|open", { options: { title: "Choose a picture",
       filters: [{ name: "Pictures", extensions: ["png", "jpg", "jpeg", "gif", "webp", "svg"] }] } }).catch((e) => { this.status(refusalWords(e), "bad"); return null; });
-    if (!path) return null;
+    // The book may have stopped taking edits while the dialog was open: it is asked again.
+    if (!path || this.refusesEdit()) return null;
     try {
       // The back end copies the file into the book's assets folder and answers its stored name.
       const filename = await sorvel.invoke("import_asset", { projectPath: this.path, sourcePath: path });
       const extension = filename.split(".").pop().toLowerCase();
       const mimeType = { jpg: "image/jpeg", jpeg: "image/jpeg", svg: "image/svg+xml" }[extension] || `image/${extension}`;
+      if (this.refusesEdit()) return null;
       const asset = { id: newId(), filename, mimeType };
       this.book.assets.push(asset);
       this.changed();
@@ -1354,6 +1366,7 @@ export class Room {
       parts.push(el("h3", {}, sectionLabel(s)));
       parts.push(kindControl(s, (kind) => this.changeSectionKind(s, kind)));
       parts.push(buildForm(sectionFields[s.kind] || [], s, (next) => {
+        if (this.refusesEdit()) return false;  // the field shows the section as it is kept, in place
         const renumber = next.numbered !== s.numbered;
         for (const key of Object.keys(s)) if (!(key in next)) delete s[key];
         Object.assign(s, next);
@@ -1388,6 +1401,7 @@ export class Room {
     const fields = blockKinds[block.kind].filter((f) => !["runs", "text", "optruns"].includes(f.type));
     this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)),
       buildForm(fields, block, (next) => {
+        if (this.refusesEdit()) return false;  // the field shows the block as it is kept, in place
         this.inspected = next;  // the form stays as it is while it is typed into
         const attrs = { ...node.attrs, src: next };
         if (node.type.name === "heading") attrs.level = next.level ?? node.attrs.level;
@@ -1401,6 +1415,7 @@ export class Room {
     if (!fields.length) return this.blockBox.replaceChildren();
     this.blockBox.replaceChildren(el("h3", {}, kindLabel(block.kind)),
       buildForm(fields, block, (next, redraw) => {
+        if (this.refusesEdit()) return false;  // the field shows the card as it is kept, in place
         this.inspected = next;
         const tr = this.view.state.tr.setNodeMarkup(pos, null, { block: next });
         this.view.dispatch(tr.setSelection(NodeSelection.create(tr.doc, pos)));
@@ -1419,12 +1434,13 @@ export class Room {
       const url = this.pictureUrl(meta.coverImageAssetId);
       const choose = el("button", { type: "button", id: "details-cover-choose", onclick: async () => {
         const id = await this.choosePicture();
-        if (!id) return;
+        if (!id || this.refusesEdit()) return;
         meta.coverImageAssetId = id;
         this.changed();
         draw();
       } }, url ? "Change the cover…" : "Choose a cover picture…");
       const remove = url ? el("button", { type: "button", id: "details-cover-remove", onclick: () => {
+        if (this.refusesEdit()) return;
         delete meta.coverImageAssetId;
         this.changed();
         draw();
@@ -1446,6 +1462,7 @@ export class Room {
     const meta = this.book.metadata;
     const dialog = el("dialog", { class: "details", "aria-label": "Book details" });
     const form = buildForm(metadataFields, meta, (next) => {
+      if (this.refusesEdit()) return false;  // the field shows the details as they are kept, in place
       for (const key of Object.keys(meta)) if (!(key in next)) delete meta[key];
       Object.assign(meta, next);
       this.changed();
@@ -1479,6 +1496,15 @@ export class Room {
   // Whether the book takes edits: not once it is being left, nor while the book on disk is being
   // replaced (another draft, a snapshot put back) until it is drawn again.
   takesEdits() { return !this.leaving && !this.replacing; }
+
+  // An edit asked for outside the text (in the binder, the inspector, the book's details) while
+  // the book takes none: the control does nothing and the room says why, as the text does, so
+  // that nothing is dropped unsaid when the book is left. Answers whether it was refused.
+  refusesEdit() {
+    if (this.takesEdits()) return false;
+    this.editsRefused();
+    return true;
+  }
 
   editsRefused() {
     this.status(this.replacing && this.unreadable ? "The book could not be read again from disk: what you type now is not kept."

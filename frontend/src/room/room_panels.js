@@ -172,6 +172,7 @@ export const panelMethods = {
   // citation's id, which the exports resolve.
   insertCitation(citationId, text, { record = null, noteStyle = false } = {}) {
     if (!this.view) return this.status("Open a chapter and put the cursor where the citation goes, then cite again.");
+    if (this.refusesEdit()) return;  // nothing is put in the text, so nothing is said added
     const mark = schema.marks.extra.create({ keys: { citationRef: citationId } });
     const { state } = this.view;
     const { $from } = state.selection;

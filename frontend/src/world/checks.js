@@ -80,11 +80,12 @@ export function mountChecks(container, context) {
       if (!series) throw new Error("This book is no longer in a series.");
       const decision = { id: newId(), worldId: session.world.id, scope: "series", scopeId: series.id, findingId: finding.id,
         reason: "Set aside by the author for the whole series.", decision: "dismissed" };
-      const saved = await context.invoke("world_series_decisions_save", { seriesId: series.id, expected: session.world,
-        decisions: [...(session.world.assistanceDecisions ?? []), decision] });
-      session.adopt(saved);
-      status.textContent = `Set aside for every book of “${series.name}”: ${finding.words}`;
-      status.className = "status ok";
+      // The decisions are written with the World in this one's place: the World on screen is not saved over them.
+      const dropped = await session.replaceWith(() => context.invoke("world_series_decisions_save", { seriesId: series.id,
+        expected: session.world, decisions: [...(session.world.assistanceDecisions ?? []), decision] }));
+      status.textContent = `Set aside for every book of “${series.name}”: ${finding.words}`
+        + (dropped ? " What was changed in the World while the finding was set aside is not kept." : "");
+      status.className = dropped ? "status bad" : "status ok";
     } catch (error) {
       status.textContent = errorText(error);
       status.className = "status bad";

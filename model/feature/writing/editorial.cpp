@@ -31,13 +31,20 @@ SORVEL_JSON_RECORD_TABLE(CommentMessage, "CommentMessage", j::RecordOptions{},
                          j::field<&CommentMessage::author_name>("authorName"),
                          j::field<&CommentMessage::text>("text"), j::field<&CommentMessage::at>("at"));
 
+// A thread's positional form is its first nine fields; the lost-call marks are kept by key alone,
+// and read tolerantly (the keys a build before them skipped as unknown).
 SORVEL_JSON_RECORD_TABLE(
-    CommentThread, "CommentThread", j::RecordOptions{}, j::field<&CommentThread::id>("id"),
-    j::field<&CommentThread::section_id>("sectionId"), j::field<&CommentThread::block_id>("blockId"),
-    j::field<&CommentThread::quote>("quote"), j::field<&CommentThread::start>("start"),
-    j::field<&CommentThread::end>("end"), j::field<&CommentThread::created_at>("createdAt"),
+    CommentThread, "CommentThread", j::RecordOptions{.positional_fields = 9},
+    j::field<&CommentThread::id>("id"), j::field<&CommentThread::section_id>("sectionId"),
+    j::field<&CommentThread::block_id>("blockId"), j::field<&CommentThread::quote>("quote"),
+    j::field<&CommentThread::start>("start"), j::field<&CommentThread::end>("end"),
+    j::field<&CommentThread::created_at>("createdAt"),
     j::field<&CommentThread::resolved>("resolved", j::defaulted),
-    j::field<&CommentThread::messages>("messages", j::defaulted));
+    j::field<&CommentThread::messages>("messages", j::defaulted),
+    j::read_tolerantly(j::field<&CommentThread::lost_call_start>("lostCallStart", j::optional_defaulted,
+                                                                 j::omit_absent)),
+    j::read_tolerantly(j::field<&CommentThread::lost_call_end>("lostCallEnd", j::optional_defaulted,
+                                                               j::omit_absent)));
 
 SORVEL_JSON_RECORD_TABLE(CommentsFile, "CommentsFile", j::RecordOptions{},
                          j::field<&CommentsFile::version>("version"),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,11 @@ SORVEL_JSON_RECORD(CommentMessage);
 
 // A comment thread on a passage; `start` and `end` count UTF-16 code units of the block's text.
 // `resolved` (false) and `messages` (none) may be left out when read; both are always written.
+// `lost_call_start` / `lost_call_end`: the digits of a note's call the place began / ended with
+// that an edit deleted from the text, the place still counting them (so that an undo giving the
+// call back finds the place as it was); written only when there is one. Read tolerantly: another
+// kind of value there, or a repeat of the key, in a file edited elsewhere is passed over as an
+// unknown key is, and the file is still read whole.
 struct CommentThread {
   std::string id;
   std::string section_id;
@@ -66,6 +72,8 @@ struct CommentThread {
   std::string created_at;
   bool resolved = false;
   std::vector<CommentMessage> messages;
+  std::optional<std::string> lost_call_start;
+  std::optional<std::string> lost_call_end;
   bool operator==(const CommentThread&) const = default;
 };
 SORVEL_JSON_RECORD(CommentThread);

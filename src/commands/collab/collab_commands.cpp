@@ -25,6 +25,12 @@ using namespace sorvel::collab;
 
 // The payload of the host role: the invitation it answered and the running host.
 struct HostSession {
+  // The latest call to arrive before this share reserved the role (app::calls_arrived): a call up
+  // to it was given while another share, or none, was on.
+  std::uint64_t calls_before = 0;
+  // The number of the start call that opened this share (app::Call::arrival): a stop given before
+  // it was meant for another share.
+  std::uint64_t start_arrival = 0;
   CollabInvitation invitation;
   std::shared_ptr<HostHub> hub;
   std::shared_ptr<HostServer> server;
@@ -102,16 +108,23 @@ void finish_ended_hosts(app::CollabState& state) {
   for (auto& leftover : leftovers) leftover();
 }
 
-// Reserves the role for a start or a join; the ticket tells whether it is still theirs later.
-std::variant<std::uint64_t, CollabError> reserve_role(app::CollabState& state) {
+// A role reserved: the ticket tells whether it is still theirs later; calls_before, the latest call
+// to arrive before the reservation.
+struct Reservation {
+  std::uint64_t ticket = 0;
+  std::uint64_t calls_before = 0;
+};
+
+// Reserves the role for a start or a join, the call numbered arrival.
+std::variant<Reservation, CollabError> reserve_role(app::CollabState& state, std::uint64_t arrival) {
   finish_ended_hosts(state);
   RoleLock lock(state);
   free_ended_host_locked(state);  // ended meanwhile: its threads are joined by a later call
   if (state.role.is<app::CollabRole::Host>()) return CollabError::of(CollabErrorKind::AlreadyHosting);
   if (!state.role.is<app::CollabRole::Idle>()) return CollabError::of(CollabErrorKind::InOtherSession);
   const std::uint64_t ticket = state.generation.fetch_add(1) + 1;
-  state.role = app::CollabRole::Connecting{ticket};
-  return ticket;
+  state.role = app::CollabRole::Connecting{ticket, arrival};
+  return Reservation{ticket, app::calls_arrived()};
 }
 
 // Installs the new role (idle after a failed start or join) while the reservation still stands.
@@ -200,9 +213,9 @@ app::Answer collab_host_start(app::Call& call) {
   auto token = call.optional_arg<std::string>("token");
   auto& state = call.state<app::CollabState>("state");
   const std::string relay = relay_url();
-  auto reserved = reserve_role(state);
+  auto reserved = reserve_role(state, call.arrival());
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
-  const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
+  const std::uint64_t ticket = std::get<Reservation>(reserved).ticket;
   auto events = make_session_event_filter(call.app(), state, ticket);
   auto refuse = [&](const CollabError& e) {
     install_role(state, ticket, app::CollabRole::Idle{});
@@ -212,6 +225,8 @@ app::Answer collab_host_start(app::Call& call) {
   if (!titled) return refuse({CollabErrorKind::StartFailed, titled.error(), 0, 0, 0});
   const std::string title = std::move(*titled);
   auto live = std::make_shared<HostSession>();
+  live->calls_before = std::get<Reservation>(reserved).calls_before;
+  live->start_arrival = call.arrival();
   CollabInvitation invitation;
   NetRuntime& runtime = shared_net_runtime();
   HostServerOptions server_options;
@@ -262,16 +277,21 @@ Done with_hosted_session(app::CollabState& state, F f) {
   RoleLock lock(state);
   free_ended_host_locked(state);
   if (!state.role.is<app::CollabRole::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
-  return f(*hosted(state.role)->hub);
+  return f(*hosted(state.role));
 }
 
 Done with_host_kick(app::CollabState& state, const std::string& guest_id) {
-  return with_hosted_session(state, [&](HostHub& s) { return kick_guest(s, guest_id); });
+  return with_hosted_session(state, [&](HostSession& s) { return kick_guest(*s.hub, guest_id); });
 }
 
-Done with_host_send(app::CollabState& state, const json::Value& payload,
+// A send belongs to the share that was on when it arrived: one whose task runs only after that
+// share ended and another began would give the old share's words to the new one's guests.
+Done with_host_send(app::CollabState& state, std::uint64_t arrival, const json::Value& payload,
                     const std::optional<std::string>& to) {
-  return with_hosted_session(state, [&](HostHub& s) { return host_send_payload(s, payload, to); });
+  return with_hosted_session(state, [&](HostSession& s) -> Done {
+    if (arrival <= s.calls_before) return CollabError::of(CollabErrorKind::SessionEnded);
+    return host_send_payload(*s.hub, payload, to);
+  });
 }
 
 app::Answer answer_of(const Done& done) {
@@ -283,16 +303,20 @@ app::Answer answer_of(const Done& done) {
 // can reserve before its guests have been told and its own "collab-host-stopped" has gone out
 // (the counter does not move for a stop). The stopped host comes back for its network side to
 // be let go outside the lock. Connecting: the start in progress is abandoned (no host comes back).
-CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& state) {
+// A stop that arrived before the call that opened the current share or start (one held back in
+// the task queue) was meant for an earlier share: it leaves this one alone and no host comes back.
+CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& state, std::uint64_t arrival) {
   RoleLock lock(state);
   free_ended_host_locked(state);
-  if (state.role.is<app::CollabRole::Connecting>()) {
+  if (const auto* connecting = std::get_if<app::CollabRole::Connecting>(&state.role.state)) {
+    if (arrival < connecting->arrival) return std::shared_ptr<HostSession>();
     state.role = app::CollabRole::Idle{};
     state.generation += 1;
     return std::shared_ptr<HostSession>();
   }
   if (!state.role.is<app::CollabRole::Host>()) return CollabError::of(CollabErrorKind::NotHosting);
   auto host = hosted(state.role);
+  if (arrival < host->start_arrival) return std::shared_ptr<HostSession>();
   state.role = app::CollabRole::Idle{};
   stop_host_session(*host->hub);
   return host;
@@ -301,7 +325,7 @@ CollabResult<std::shared_ptr<HostSession>> take_host_role(app::CollabState& stat
 app::Answer collab_host_send(app::Call& call) {
   auto payload = call.arg<json::Value>("payload");
   auto to = call.optional_arg<std::string>("to");
-  return answer_of(with_host_send(call.state<app::CollabState>("state"), payload, to));
+  return answer_of(with_host_send(call.state<app::CollabState>("state"), call.arrival(), payload, to));
 }
 
 app::Answer collab_host_kick(app::Call& call) {
@@ -311,7 +335,7 @@ app::Answer collab_host_kick(app::Call& call) {
 
 app::Answer collab_host_stop(app::Call& call) {
   auto& state = call.state<app::CollabState>("state");
-  auto taken = take_host_role(state);
+  auto taken = take_host_role(state, call.arrival());
   finish_ended_hosts(state);
   if (auto* e = std::get_if<CollabError>(&taken)) return failed(*e);
   // An ended session takes no one in, so its listener may close after the lock.
@@ -326,9 +350,9 @@ app::Answer collab_join(app::Call& call) {
   auto name = call.arg<std::string>("name");
   auto& state = call.state<app::CollabState>("state");
   const std::string relay = relay_url();
-  auto reserved = reserve_role(state);
+  auto reserved = reserve_role(state, call.arrival());
   if (auto* e = std::get_if<CollabError>(&reserved)) return failed(*e);
-  const std::uint64_t ticket = std::get<std::uint64_t>(reserved);
+  const std::uint64_t ticket = std::get<Reservation>(reserved).ticket;
   auto events = make_session_event_filter(call.app(), state, ticket);
   auto refuse = [&](const CollabError& e) {
     install_role(state, ticket, app::CollabRole::Idle{});

@@ -525,6 +525,28 @@ std::optional<model::ContentNode> reread_conversation(
                                        [&](std::string_view line) { return keeps_most_of(*text, line); }))
       return std::nullopt;
   }
+  // A reply typed in may repeat another message's text ("Bring the map." put as the first message's
+  // reply): that line, where the writer sets a reply (after a sender's line, before the text), does
+  // not show the text, which may have been edited where it stands. When the first reading finds no
+  // way through, the lines so placed are read as no message's text and the messages they alone
+  // showed read again.
+  std::vector<bool> shown_in_reply_place_only(book.size());
+  {
+    auto senders_of = [&](std::string_view line) {
+      return std::any_of(book.begin(), book.end(),
+                         [&](const model::TextMessage& m) { return m.sender == line; });
+    };
+    std::map<std::string_view, std::ptrdiff_t> unshown_apart;
+    for (const auto& own : book_lines) ++unshown_apart[*own[kText]];
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const bool reply_place = k > 0 && k + 1 < lines.size() && senders_of(lines[k - 1]) &&
+                               !model::utf::is_blank(lines[k + 1]) && !senders_of(lines[k + 1]);
+      if (const auto found = unshown_apart.find(lines[k]); !reply_place && found != unshown_apart.end())
+        --found->second;
+    }
+    for (std::size_t b = 0; b < book.size(); ++b)
+      shown_in_reply_place_only[b] = text_shown[b] && unshown_apart[*book_lines[b][kText]] > 0;
+  }
   std::vector<std::vector<std::optional<Read>>> reads(lines.size(),
                                                       std::vector<std::optional<Read>>(shapes.size()));
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -616,138 +638,155 @@ std::optional<model::ContentNode> reread_conversation(
   // Every reading of the lines at once: `best[i][b]` the most kept with `i` lines read as the
   // book's first `b` messages, some taken away, and new ones between.
   constexpr int kNone = std::numeric_limits<int>::min();
-  struct Step {
-    int score = kNone;
-    std::size_t from_i = 0, from_b = 0, shape = 0;
-    enum { start, taken_away, same, added } kind = start;
-  };
-  const std::size_t L = lines.size(), B = book.size();
-  std::vector<Step> best((L + 1) * (B + 1));
-  auto at = [&](std::size_t i, std::size_t b) -> Step& { return best[i * (B + 1) + b]; };
-  at(0, 0).score = 0;
-  auto relax = [&](std::size_t i, std::size_t b, int score, const Step& step) {
-    if (score > at(i, b).score) {
-      at(i, b) = step;
-      at(i, b).score = score;
-    }
-  };
-  for (std::size_t i = 0; i <= L; ++i)
-    for (std::size_t b = 0; b <= B; ++b) {
-      const int here = at(i, b).score;
-      if (here == kNone) continue;
-      for (std::size_t s = 0; s < shapes.size() && i < L; ++s) {
-        const auto& read = reads[i][s];
-        if (!read) continue;
-        // With the stretch's start open, a date a message lacked read on its first line may be the
-        // edited paragraph before the conversation: that reading is left to the block's other ones.
-        if (open_ends && i == 0 && read->lines[kDate] && !(b < B && book_lines[b][kDate])) continue;
-        // Where the copy does not tell a message's line from a paragraph's, a reply the first message
-        // lacked that is a sender's name is its sender's line after a paragraph of that name typed
-        // before the conversation: that reading is left to the block's other ones too.
-        if (!lines_told && i == 0 && read->lines[kReply] && !(b < B && book_lines[b][kReply]) &&
-            senders.contains(*read->lines[kReply]))
-          continue;
-        const std::size_t next = i + static_cast<std::size_t>(std::popcount(shapes[s]));
-        // A book message read without its time line, the line after it or the copy's end holding it,
-        // is its time taken for the next message's line or left out of the stretch; its time line
-        // read as its reactions is its time taken for them.
-        const auto& own_meta = b < B ? book_lines[b][kMeta] : std::nullopt;
-        const bool time_left = own_meta && !read->lines[kMeta] &&
-                               (next >= L || lines[next] == *own_meta || read->lines[kReactions] == own_meta);
-        // Likewise its reactions read as taken away at the copy's end, with the stretch's end open, are
-        // its reactions, edited, left out of the stretch: not taken away.
-        const bool reactions_left =
-            open_ends && next >= L && b < B && book_lines[b][kReactions] && !read->lines[kReactions];
-        // A line the book has nowhere, between a message ending with its text and one that had no
-        // date, is likelier a worded time ("soon") typed on the first than a date put on the second.
-        const Step& came = at(i, b);
-        const bool ended_on_text = (came.kind == Step::same || came.kind == Step::added) &&
-                                   !(shapes[came.shape] & ((1u << kMeta) | (1u << kReactions)));
-        const int date_put = ended_on_text && b < B && read->lines[kDate] && !book_lines[b][kDate] &&
-                                     !dates_unshown.contains(*read->lines[kDate])
-                                 ? 1
-                                 : 0;
-        // Likewise reactions the book's last message lacked, after its time line at the stretch's
-        // end, are the paragraph typed after the conversation.
-        const bool reactions_after = !lines_told && next >= L && b + 1 == B && read->lines[kReactions] &&
-                                     !book_lines[b][kReactions] && book_lines[b][kMeta] &&
-                                     read->lines[kMeta];
-        if (b < B && !time_left && !reactions_left && !reactions_after)
-          if (const auto score = kept(*read, b))
-            relax(next, b + 1, here + *score - date_put, {0, i, b, s, Step::same});
-        // A new message without a time line ends with its text, before a sender's line or the copy's
-        // end: a line after its text that is none is its time, not a reaction or the next one's date.
-        const bool time_after =
-            !read->lines[kMeta] &&
-            (read->lines[kReactions] || (next < L && !senders.contains(std::string(lines[next]))));
-        if ((new_shape[s] || replied_lines.contains(read->lines)) && !time_after &&
-            (open_ends || (b > 0 && b < B)) && is_new(*read))
-          relax(next, b, here - 1, {0, i, b, s, Step::added});
-      }
-      if (b < B) relax(i, b + 1, here, {0, i, b, 0, Step::taken_away});
-    }
-  if (at(L, B).score == kNone) return std::nullopt;
-  std::vector<std::pair<const Step*, std::size_t>> path;  // each step, with its end's book count
-  for (std::size_t i = L, b = B; i > 0 || b > 0;) {
-    const Step& step = at(i, b);
-    path.emplace_back(&step, b);
-    i = step.from_i;
-    b = step.from_b;
-  }
-  std::reverse(path.begin(), path.end());
-  std::vector<bool> matched(B, false);
-  for (const auto& [step, b] : path)
-    if (step->kind == Step::same) matched[step->from_b] = true;
-  model::TextConversation out = talk;
-  out.messages.clear();
-  for (const auto& [step, b] : path) {
-    if (step->kind == Step::taken_away) continue;
-    const Read& read = *reads[step->from_i][step->shape];
-    model::TextMessage message;
-    if (step->kind == Step::same) {
-      message = book[step->from_b];
-    } else {
-      // A message moved is the book's one the copy shows whole elsewhere; a new one takes its side
-      // from the nearest of its sender's.
-      std::optional<std::size_t> source;
-      for (std::size_t k = 0; k < B && !source; ++k)
-        if (!matched[k] && book_lines[k] == read.lines && shown_of(book[k].timestamp) == read.timestamp &&
-            shown_of(book[k].status) == read.status)
-          source = k;
-      if (source) {
-        matched[*source] = true;
-        message = book[*source];
-      } else {
-        std::size_t nearest = B;
-        for (std::size_t k = 0; k < B; ++k)
-          if (book[k].sender == *read.lines[kSender] &&
-              (nearest == B || (k > b ? k - b : b - k) < (nearest > b ? nearest - b : b - nearest)))
-            nearest = k;
-        message.is_protagonist = book[nearest].is_protagonist;
-        message.identity_id = book[nearest].identity_id;
-      }
-    }
-    auto set = [&](model::OptionalText& field, const std::optional<std::string>& line) {
-      if (line)
-        field = *line;
-      else if (shown(field))
-        field.reset();
+  auto align = [&]() -> std::optional<model::ContentNode> {
+    struct Step {
+      int score = kNone;
+      std::size_t from_i = 0, from_b = 0, shape = 0;
+      enum { start, taken_away, same, added } kind = start;
     };
-    set(message.date_label, read.lines[kDate]);
-    message.sender = read.lines[kSender].value_or(std::string());
-    set(message.reply_to, read.lines[kReply]);
-    message.text = read.lines[kText].value_or(std::string());
-    set(message.timestamp, read.timestamp);
-    set(message.status, read.status);
-    set(message.reactions, read.lines[kReactions]);
-    out.messages.push_back(std::move(message));
-  }
-  // A message taken away is left to the block's other readings: a stretch of the copy holding only
-  // part of the conversation would read as the rest taken away.
-  if (std::find(matched.begin(), matched.end(), false) != matched.end()) return std::nullopt;
-  model::ContentNode node{std::move(out)};
-  if (!writes_copy(node)) return std::nullopt;
-  return node;
+    const std::size_t L = lines.size(), B = book.size();
+    std::vector<Step> best((L + 1) * (B + 1));
+    auto at = [&](std::size_t i, std::size_t b) -> Step& { return best[i * (B + 1) + b]; };
+    at(0, 0).score = 0;
+    auto relax = [&](std::size_t i, std::size_t b, int score, const Step& step) {
+      if (score > at(i, b).score) {
+        at(i, b) = step;
+        at(i, b).score = score;
+      }
+    };
+    for (std::size_t i = 0; i <= L; ++i)
+      for (std::size_t b = 0; b <= B; ++b) {
+        const int here = at(i, b).score;
+        if (here == kNone) continue;
+        for (std::size_t s = 0; s < shapes.size() && i < L; ++s) {
+          const auto& read = reads[i][s];
+          if (!read) continue;
+          // With the stretch's start open, a date a message lacked read on its first line may be the
+          // edited paragraph before the conversation: that reading is left to the block's other ones.
+          if (open_ends && i == 0 && read->lines[kDate] && !(b < B && book_lines[b][kDate])) continue;
+          // Where the copy does not tell a message's line from a paragraph's, a reply the first message
+          // lacked that repeats its sender's name is its sender's line after a paragraph of that name
+          // typed before the conversation: that reading is left to the block's other ones too. Another
+          // sender's name there, or any name after the message's date, is the reply put on it: read
+          // as a paragraph and a sender, the message would change hands.
+          if (!lines_told && i == 0 && !read->lines[kDate] && read->lines[kReply] &&
+              !(b < B && book_lines[b][kReply]) && read->lines[kReply] == read->lines[kSender])
+            continue;
+          const std::size_t next = i + static_cast<std::size_t>(std::popcount(shapes[s]));
+          // A book message read without its time line, the line after it or the copy's end holding it,
+          // is its time taken for the next message's line or left out of the stretch; its time line
+          // read as its reactions is its time taken for them.
+          const auto& own_meta = b < B ? book_lines[b][kMeta] : std::nullopt;
+          const bool time_left =
+              own_meta && !read->lines[kMeta] &&
+              (next >= L || lines[next] == *own_meta || read->lines[kReactions] == own_meta);
+          // Likewise its reactions read as taken away at the copy's end, with the stretch's end open, are
+          // its reactions, edited, left out of the stretch: not taken away.
+          const bool reactions_left =
+              open_ends && next >= L && b < B && book_lines[b][kReactions] && !read->lines[kReactions];
+          // A line the book has nowhere, between a message ending with its text and one that had no
+          // date, is likelier a worded time ("soon") typed on the first than a date put on the second.
+          const Step& came = at(i, b);
+          const bool ended_on_text = (came.kind == Step::same || came.kind == Step::added) &&
+                                     !(shapes[came.shape] & ((1u << kMeta) | (1u << kReactions)));
+          const int date_put = ended_on_text && b < B && read->lines[kDate] && !book_lines[b][kDate] &&
+                                       !dates_unshown.contains(*read->lines[kDate])
+                                   ? 1
+                                   : 0;
+          // Likewise reactions the book's last message lacked, after its time line at the stretch's
+          // end, are the paragraph typed after the conversation.
+          const bool reactions_after = !lines_told && next >= L && b + 1 == B && read->lines[kReactions] &&
+                                       !book_lines[b][kReactions] && book_lines[b][kMeta] &&
+                                       read->lines[kMeta];
+          if (b < B && !time_left && !reactions_left && !reactions_after)
+            if (const auto score = kept(*read, b))
+              relax(next, b + 1, here + *score - date_put, {0, i, b, s, Step::same});
+          // A new message without a time line ends with its text, before a sender's line or the copy's
+          // end: a line after its text that is none is its time, not a reaction or the next one's date.
+          const bool time_after =
+              !read->lines[kMeta] &&
+              (read->lines[kReactions] || (next < L && !senders.contains(std::string(lines[next]))));
+          if ((new_shape[s] || replied_lines.contains(read->lines)) && !time_after &&
+              (open_ends || (b > 0 && b < B)) && is_new(*read))
+            relax(next, b, here - 1, {0, i, b, s, Step::added});
+        }
+        if (b < B) relax(i, b + 1, here, {0, i, b, 0, Step::taken_away});
+      }
+    if (at(L, B).score == kNone) return std::nullopt;
+    std::vector<std::pair<const Step*, std::size_t>> path;  // each step, with its end's book count
+    for (std::size_t i = L, b = B; i > 0 || b > 0;) {
+      const Step& step = at(i, b);
+      path.emplace_back(&step, b);
+      i = step.from_i;
+      b = step.from_b;
+    }
+    std::reverse(path.begin(), path.end());
+    std::vector<bool> matched(B, false);
+    for (const auto& [step, b] : path)
+      if (step->kind == Step::same) matched[step->from_b] = true;
+    model::TextConversation out = talk;
+    out.messages.clear();
+    for (const auto& [step, b] : path) {
+      if (step->kind == Step::taken_away) continue;
+      const Read& read = *reads[step->from_i][step->shape];
+      model::TextMessage message;
+      if (step->kind == Step::same) {
+        message = book[step->from_b];
+      } else {
+        // A message moved is the book's one the copy shows whole elsewhere; a new one takes its side
+        // from the nearest of its sender's.
+        std::optional<std::size_t> source;
+        for (std::size_t k = 0; k < B && !source; ++k)
+          if (!matched[k] && book_lines[k] == read.lines && shown_of(book[k].timestamp) == read.timestamp &&
+              shown_of(book[k].status) == read.status)
+            source = k;
+        if (source) {
+          matched[*source] = true;
+          message = book[*source];
+        } else {
+          std::size_t nearest = B;
+          for (std::size_t k = 0; k < B; ++k)
+            if (book[k].sender == *read.lines[kSender] &&
+                (nearest == B || (k > b ? k - b : b - k) < (nearest > b ? nearest - b : b - nearest)))
+              nearest = k;
+          message.is_protagonist = book[nearest].is_protagonist;
+          message.identity_id = book[nearest].identity_id;
+        }
+      }
+      auto set = [&](model::OptionalText& field, const std::optional<std::string>& line) {
+        if (line)
+          field = *line;
+        else if (shown(field))
+          field.reset();
+      };
+      set(message.date_label, read.lines[kDate]);
+      message.sender = read.lines[kSender].value_or(std::string());
+      set(message.reply_to, read.lines[kReply]);
+      message.text = read.lines[kText].value_or(std::string());
+      set(message.timestamp, read.timestamp);
+      set(message.status, read.status);
+      set(message.reactions, read.lines[kReactions]);
+      out.messages.push_back(std::move(message));
+    }
+    // A message taken away is left to the block's other readings: a stretch of the copy holding only
+    // part of the conversation would read as the rest taken away.
+    if (std::find(matched.begin(), matched.end(), false) != matched.end()) return std::nullopt;
+    model::ContentNode node{std::move(out)};
+    if (!writes_copy(node)) return std::nullopt;
+    return node;
+  };
+  if (auto node = align()) return node;
+  if (std::find(shown_in_reply_place_only.begin(), shown_in_reply_place_only.end(), true) ==
+      shown_in_reply_place_only.end())
+    return std::nullopt;
+  for (std::size_t b = 0; b < book.size(); ++b)
+    if (shown_in_reply_place_only[b]) {
+      text_shown[b] = false;
+      if (std::none_of(lines.begin(), lines.end(),
+                       [&](std::string_view line) { return keeps_most_of(*book_lines[b][kText], line); }))
+        return std::nullopt;
+    }
+  return align();
 }
 
 }  // namespace

@@ -712,6 +712,93 @@ struct Written {
   std::vector<std::optional<std::size_t>> book_of;
 };
 
+// Changed stretches of the copy with each list written in another form than the writer's (an
+// item wrapped onto lines of its own, "+ ", "* " or "1) " marks) as the writer writes what it
+// reads as, so it is weighed against the book's lists as they are written; every other block
+// as it stands. A stretch holding a fence stays whole: a block of it may be code. The blocks so
+// written are read in one reading, a page break between each two (one reading each when a block
+// holds a page break of its own), as a reading of its own per block costs a chapter of many
+// retyped lists seconds.
+Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_view>& texts,
+                                                  const std::string& language, importers::RtfSizes sizes) {
+  auto item_mark = [](std::string_view line, bool writers) {
+    const auto at = line.find_first_not_of(' ');
+    if (at == std::string_view::npos) return false;
+    line.remove_prefix(at);
+    if (line.starts_with("- ")) return true;
+    if (line.starts_with("* ") || line.starts_with("+ ")) return !writers;
+    const auto digits = line.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos || digits + 1 >= line.size() ||
+        line[digits + 1] != ' ')
+      return false;
+    return line[digits] == '.' || (!writers && line[digits] == ')');
+  };
+  struct Unit {
+    std::size_t text, at, end;  // `end` before the unit's line ends
+    std::optional<std::string> written;
+  };
+  std::vector<Unit> units;
+  // The units to read: blocks opening with an item whose lines are not all the writer's items.
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    const auto text = texts[t];
+    const std::size_t first = units.size();
+    bool fence = false;
+    for (std::size_t at = 0; at < text.size() && !fence;) {
+      const auto end = next_block(text, at);
+      std::string_view unit = text.substr(at, end - at);
+      while (!unit.empty() && unit.back() == '\n') unit.remove_suffix(1);
+      bool other_form = false;
+      for (std::size_t line_at = 0; line_at < unit.size();) {
+        const auto line_end = std::min(unit.find('\n', line_at), unit.size());
+        const auto line = unit.substr(line_at, line_end - line_at);
+        const auto trimmed_line = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+        if (trimmed_line.starts_with("```") || trimmed_line.starts_with("~~~")) fence = true;
+        other_form = other_form || !item_mark(line, true);
+        line_at = line_end + 1;
+      }
+      if (other_form && item_mark(unit, false)) units.push_back({t, at, at + unit.size(), std::nullopt});
+      at = end;
+    }
+    if (fence) units.resize(first);
+  }
+  auto unit_text = [&](const Unit& unit) { return texts[unit.text].substr(unit.at, unit.end - unit.at); };
+  auto take = [&](Unit& unit, std::vector<model::ContentNode>& nodes) {
+    if (nodes.size() != 1 || !std::holds_alternative<model::ListBlock>(nodes[0])) return;
+    std::string written = model::story_block_markdown_exact(nodes[0], language);
+    while (!written.empty() && written.back() == '\n') written.pop_back();
+    unit.written = std::move(written);
+  };
+  if (!units.empty()) {
+    std::string joined;
+    for (const auto& unit : units)
+      joined += (joined.empty() ? "" : "\n\n\f\n\n") + std::string(unit_text(unit));
+    auto parsed = parse_outside_revision(joined, PortableFormat::markdown, sizes);
+    if (!parsed) return std::move(parsed).take_error();
+    std::vector<std::vector<model::ContentNode>> groups(1);
+    for (auto& node : revision_nodes(std::move(*parsed))) {
+      if (const auto* page = std::get_if<model::SceneBreak>(&node); page && page->style_variant == "page")
+        groups.emplace_back();
+      else
+        groups.back().push_back(std::move(node));
+    }
+    for (std::size_t u = 0; u < units.size(); ++u) {
+      if (groups.size() == units.size()) {
+        take(units[u], groups[u]);
+        continue;
+      }
+      auto alone = parse_outside_revision(std::string(unit_text(units[u])), PortableFormat::markdown, sizes);
+      if (!alone) return std::move(alone).take_error();
+      auto nodes = revision_nodes(std::move(*alone));
+      take(units[u], nodes);
+    }
+  }
+  std::vector<std::string> out(texts.begin(), texts.end());
+  for (std::size_t u = units.size(); u-- > 0;)
+    if (units[u].written)
+      out[units[u].text].replace(units[u].at, units[u].end - units[u].at, *units[u].written);
+  return out;
+}
+
 Result<Written> read_by_written_text(std::string_view body, const std::vector<model::ContentNode>& book,
                                      const std::string& language, importers::RtfSizes sizes) {
   std::vector<std::string> written;
@@ -768,6 +855,12 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     stretches.push_back({first, out.nodes.size() - first, body.substr(at, end - at)});
     at = end;
   }
+  // Its lists weighed as the writer writes them (the stretch read as it stands all the same).
+  std::vector<std::string_view> stretch_texts;
+  for (const auto& s : stretches) stretch_texts.push_back(s.text);
+  auto as_written = lists_as_written(stretch_texts, language, sizes);
+  if (!as_written) return std::move(as_written).take_error();
+  for (std::size_t n = 0; n < stretches.size(); ++n) stretches[n].text = (*as_written)[n];
   // A changed stretch where exactly one book block lay, between the blocks around it, is that
   // block edited when its change lies in one of the block's texts.
   auto without_line_ends = [](std::string_view text) {
@@ -826,7 +919,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
       auto edited_block = [&](std::size_t i, std::string_view copy) -> std::optional<model::ContentNode> {
         const auto book_text = without_line_ends(written[i]);
         const auto read = read_as(i, copy);
-        if (read != copy && read == book_text) return book[i];
+        // Read exactly as the block writes (a list the author retyped in other marks): the block.
+        if (read == book_text) return book[i];
         auto node =
             edited_book_block(book[i], book_text, read, writes(read), write, true, true, &reading_left[i]);
         if (node) with_cell_bars(*node);

@@ -396,7 +396,7 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
     const auto indent = raw.find_first_not_of(' ');
     const auto depth = static_cast<std::uint32_t>(marks == InlineMarks::kept ? (indent + 2) / 4 : 0);
     if (const auto item = marks == InlineMarks::kept ? raw.substr(std::min(indent, raw.size())) : raw;
-        item.rfind("- ", 0) == 0 || item.rfind("* ", 0) == 0) {
+        item.rfind("- ", 0) == 0 || item.rfind("* ", 0) == 0 || (copy && item.rfind("+ ", 0) == 0)) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "numbered") reader.flush_markdown_list();
       reader.list_type = "bullet";
@@ -410,11 +410,18 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
     const auto dot = line.find(". ");
     const bool next_item = reader.list_type == "numbered" && !reader.items.empty() && dot <= 9 &&
                            line.find_first_not_of("0123456789") == dot;
-    if (line.size() > 2 && line[0] >= '0' && line[0] <= '9' && (dot < 4 || next_item)) {
+    // A copy's author may number with ") " too: digits alone before it (the writer escapes such a
+    // paragraph's "1\) ", not "3a) "), as many as before ". ".
+    const auto paren = line.find(") ");
+    const bool paren_item =
+        copy && paren >= 1 && line.find_first_not_of("0123456789") == paren &&
+        (paren < 4 || (paren <= 9 && reader.list_type == "numbered" && !reader.items.empty()));
+    const bool dot_item = line.size() > 2 && line[0] >= '0' && line[0] <= '9' && (dot < 4 || next_item);
+    if (dot_item || paren_item) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "bullet") reader.flush_markdown_list();
       reader.list_type = "numbered";
-      reader.items.push_back(trimmed(std::string_view(line).substr(dot + 2)));
+      reader.items.push_back(trimmed(std::string_view(line).substr((dot_item ? dot : paren) + 2)));
       reader.item_depths.push_back(depth);
       continue;
     }
@@ -437,6 +444,12 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
         ++i;
         continue;
       }
+    }
+    // A line of the copy that opens no block of its own right after an item (indented or not) is
+    // that item wrapped: its words go on the item's.
+    if (copy && !reader.items.empty()) {
+      reader.items.back() += (reader.items.back().empty() ? "" : " ") + line;
+      continue;
     }
     reader.flush_markdown_list();
     reader.paragraph.push_back(reader.paragraph_line(raw, false));

@@ -179,11 +179,14 @@ Result<model::CommentsFile> move_comment_threads(const fs::path& project,
   for (const auto& place : places) {
     model::CommentThread* thread = find_thread(*file, place.id);
     if (thread == nullptr ||
-        (thread->block_id == place.block_id && thread->start == place.start && thread->end == place.end))
+        (thread->block_id == place.block_id && thread->start == place.start && thread->end == place.end &&
+         thread->lost_call_start == place.lost_call_start && thread->lost_call_end == place.lost_call_end))
       continue;
     thread->block_id = place.block_id;
     thread->start = place.start;
     thread->end = place.end;
+    thread->lost_call_start = place.lost_call_start;
+    thread->lost_call_end = place.lost_call_end;
     moved = true;
   }
   if (!moved) return file;

@@ -40,7 +40,8 @@ Result<model::CommentsFile> delete_comment_thread(const std::filesystem::path& p
                                                   const std::string& thread_id);
 
 // Under the storage lock: each stored thread named by one of `places` takes its block, start and
-// end (the words moved with the author's edits); nothing else of it changes. A thread no longer
+// end (the words moved with the author's edits) and its lost calls' digits (present or not);
+// nothing else of it changes. A thread no longer
 // stored is passed over. One write for all of them, none when nothing moved.
 Result<model::CommentsFile> move_comment_threads(const std::filesystem::path& project,
                                                  const std::vector<model::CommentThread>& places);

@@ -108,3 +108,41 @@ test("a plate is made from the saved World and book, with the label the back end
   assert.deepEqual(write.expectedBook, { id: "book-1" });
   assert.equal(write.projectPath, "/books/Tide");
 });
+
+// A finding set aside for the series writes the World (its decisions) in this one's place: a
+// change and a save while that write runs do not save the World on screen over it.
+test("a finding set aside for the series is not saved over by the World on screen", async () => {
+  const { installDocument } = await import("../fake_dom.mjs");
+  const { createWorldSession } = await import("../../../frontend/src/world/session.js");
+  const { openWorld } = await import("../../../frontend/src/world/main.js");
+  const doc = installDocument();
+  const host = doc.createElement("section");
+  doc.body.append(host);
+  const savedMeanwhile = [];
+  let writing = false, gap = null, session, screen;
+  const invoke = async (command, args) => {
+    if (command === "series_list") return [{ id: "s", name: "Fens" }];
+    if (command === "series_get") return { id: "s", name: "Fens", books: [{ projectPath: "/b" }] };
+    if (command === "world_save" && writing) savedMeanwhile.push(args.world.name);
+    if (command === "world_series_decisions_save") {
+      writing = true;
+      session.change((w) => { w.name = "Marches, renamed meanwhile"; });
+      gap = screen.save();
+      await new Promise((resolve) => setTimeout(resolve, 5));
+      return { ...structuredClone(args.expected), assistanceDecisions: args.decisions };
+    }
+    return null;
+  };
+  session = createWorldSession({ worldFile: "/b/world.json", world: world(), invoke });
+  screen = openWorld(host, { session, invoke, projectPath: "/b", scope: "series" });
+  screen.show("Checks");
+  const settle = async () => { for (let i = 0; i < 6; i++) await new Promise((resolve) => setTimeout(resolve, 0)); };
+  await settle();
+  doc.getElementById("finding-set-aside-0").click();
+  await settle();
+  await gap;
+  assert.deepEqual({ savedMeanwhile, set: session.world.assistanceDecisions?.length, unsaved: session.unsaved },
+    { savedMeanwhile: [], set: 1, unsaved: false });
+  assert.equal(host.querySelector(".world-checks").querySelector(".status").textContent, "Set aside for every book of “Fens”: “ada” has no kind yet. "
+    + "What was changed in the World while the finding was set aside is not kept.");
+});

@@ -4,6 +4,7 @@
 // The room stays the authority over the shared chapter: guests' edits appear in its editor as
 // they arrive, and the author's own go out to every guest.
 import { el, statusLine } from "../../ui/panel-kit.js";
+import { refusalWords } from "../../ui/refusal-words.js";
 import { LiveHub, inOrder, sectionTitle } from "../../room/main.js";
 
 export const title = "Share this book";
@@ -81,9 +82,11 @@ const kEndedByItself = "Sharing stopped: the connection to your guests was lost.
   + "computer, and your guests can no longer edit it. You can share it again.";
 const kEndedByItselfShort = "Sharing stopped: the connection to your guests was lost.";
 
-// Stops the session the author asked to stop; the back end's own event is then no news.
-async function stopSharing() {
-  if (live) live.stopping = true;
+// Stops the share `mine`, the one on now; the back end's own event is then no news. Its answer
+// may come after that share ended and another began (the back end leaves that one hosting), so
+// whoever waits for it ends the window's share only while it is still `mine`.
+async function stopSharing(mine) {
+  mine.stopping = true;
   return sorvel.invoke("collab_host_stop", {});
 }
 
@@ -132,7 +135,7 @@ async function start(room, section, { name, relay, token, code }) {
     room.status?.(kEndedByItselfShort, "bad");
     return;
   }
-  live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false };
+  live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false, stopAsked: false };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
   hub.onNotReaching = (to) => {
@@ -143,14 +146,15 @@ async function start(room, section, { name, relay, token, code }) {
     changed();
     room.status?.(words, "bad");  // said in the window too, with the panel closed
   };
-  hub.roomClosing = async () => {
-    await stopSharing().catch(() => {});
-    end("You stopped sharing when the book closed. Your guests were told.");
+  const stopThis = async (note) => {
+    const mine = live;
+    // This share has ended: a stop now would be the next share's.
+    if (mine?.hub !== hub) return;
+    await stopSharing(mine).catch(() => {});
+    if (live === mine) end(note);
   };
-  hub.onGone = async (words) => {
-    await stopSharing().catch(() => {});
-    end(`${words} Your guests were told.`);
-  };
+  hub.roomClosing = () => stopThis("You stopped sharing when the book closed. Your guests were told.");
+  hub.onGone = (words) => stopThis(`${words} Your guests were told.`);
   changed();
 }
 
@@ -165,6 +169,9 @@ export async function mount(container, context) {
     // The control that had the keyboard has it again once the panel is drawn anew.
     const had = container.contains(document.activeElement) ? document.activeElement.dataset.keep : undefined;
     container.replaceChildren();
+    // A "Stopping…" said by this panel is taken back once no stop of the share is on its way (its
+    // answer may have gone to the panel that was open when Stop was pressed).
+    if (line.textContent === "Stopping…" && !live?.stopAsked) say("", "info");
     if (!live) drawStart();
     else drawHosting();
     if (had) container.querySelector(`[data-keep="${had}"]`)?.focus();
@@ -227,11 +234,30 @@ export async function mount(container, context) {
     const guests = el("ul", { id: "share-guests", class: "proof-list", "aria-label": "Guests" });
     for (const [id, guest] of live.guests) guests.append(guestRow(id, guest));
     if (!live.guests.size) guests.append(el("li", {}, "No guests yet."));
-    const stop = el("button", { type: "button", id: "share-stop" }, "Stop sharing");
+    // Pressed again, by pointer or keys, while its stop is on its way, it asks nothing more; it
+    // keeps the keyboard meanwhile (aria-disabled, not disabled).
+    const stop = el("button", { type: "button", id: "share-stop", "data-keep": "stop",
+      "aria-disabled": live.stopAsked ? "true" : undefined }, "Stop sharing");
     stop.addEventListener("click", async () => {
-      const stopped = await step("Stopping…", stopSharing);
-      if (stopped === undefined && live) live.stopping = false;
-      if (stopped !== undefined) end("You stopped sharing. Your guests were told.");
+      const mine = live;
+      if (!mine || mine.stopAsked) return;
+      mine.stopAsked = true;
+      stop.setAttribute("aria-disabled", "true");
+      say("Stopping…", "info");
+      const [stopped, error] = await stopSharing(mine).then(() => [true], (refusal) => [false, refusal]);
+      // The share ended meanwhile (and another may have begun): the answer is no news for the window.
+      if (live !== mine) {
+        // The line's "Stopping…" may be the current share's own stop, still on its way.
+        if (line.textContent === "Stopping…" && !live?.stopAsked) say("", "info");
+        return;
+      }
+      if (stopped) {
+        say("", "info");
+        return end("You stopped sharing. Your guests were told.");
+      }
+      mine.stopping = mine.stopAsked = false;
+      say(refusalWords(error), "bad");
+      changed();
     });
     const where = inv.transport === "relay"
       ? "Guests join through the Sorvel relay with this code."
@@ -246,6 +272,8 @@ export async function mount(container, context) {
       // Drawn when empty too, so a note that comes does not move the button below it.
       el("p", { class: "status info", role: "status", id: "share-note" }, live.note || "\u00a0"),
       stop, line);
+    // A panel opened again while the stop is on its way says why its button waits.
+    if (live.stopAsked && !line.textContent.trim()) say("Stopping…", "info");
   }
 
   // A guest's row. Sending a guest away is asked twice, and the first button of the question

@@ -73,6 +73,9 @@ export async function mount(container, context) {
   const style = el("select", { id: "citation-style", "aria-label": "Citation style" },
     ...styles.map(([value, label]) => el("option", { value }, label)));
   style.addEventListener("change", async () => {
+    // A room whose book takes no edits turns the style down (its citations could not be set anew)
+    // before the apparatus is saved.
+    if (context.room?.refusesEdit?.()) { style.value = apparatus.style; return; }
     apparatus.style = style.value;
     if (!(await save("Saving the citation style…"))) return;
     await restyleText();
@@ -150,6 +153,7 @@ export async function mount(container, context) {
   }
 
   async function cite(source) {
+    if (context.room?.refusesEdit?.()) return;  // asked first: no record is saved for a citation the text cannot take
     citing = { id: crypto.randomUUID(), sourceId: source.id, suppressAuthor: false };
     apparatus.citations.push(citing);
     locator.value = prefix.value = suffix.value = "";
@@ -171,6 +175,7 @@ export async function mount(container, context) {
     event.preventDefault();
     clearTimeout(previewTimer);
     await showPreview();
+    if (context.room?.refusesEdit?.()) return cancelCite();  // the room stopped taking edits meanwhile
     const record = { ...citing };
     citing = null;
     context.insertCitation(record.id, preview.textContent, { record, noteStyle: apparatus.style === "chicago-note" });

@@ -1,9 +1,19 @@
 // Text runs: a block's text as a list of stretches, each with its marks.
 
+// The keys that are a run's `true` flags (the editor's marks of the same names), in the order a
+// run stores them.
+export const flagMarks = ["bold", "italic", "underline", "strikethrough", "smallCaps", "superscript", "subscript", "code"];
+
 export const runsText = (runs) => (runs || []).map((r) => r.text).join("");
 
+// A note's call: text typed at its edges is the text around it, as in a paragraph, with the
+// call's look (bold, italic...) and none of its keys.
+const isCall = (run) => Boolean(run.footnoteRef || run.endnoteRef);
+const besideCall = (run, text) => Object.fromEntries([["text", text], ...flagMarks.filter((k) => k in run).map((k) => [k, run[k]])]);
+
 // Applies a plain-text edit to runs: the text before and after the changed stretch keeps its
-// runs and marks; the new text joins the run where the change begins (or the run before it).
+// runs and marks; the new text joins the run where the change begins (or the run before it),
+// but for a call it only touches at its edge.
 export function editRuns(runs, text) {
   runs = runs || [];
   const old = runsText(runs);
@@ -23,9 +33,15 @@ export function editRuns(runs, text) {
     let kept = "";
     if (from < removeFrom) kept += run.text.slice(0, Math.min(run.text.length, removeFrom - from));
     const host = !placed && (removeFrom < to || (removeFrom === to && from < removeFrom) || (removeFrom === 0 && from === 0));
-    if (host) { kept += inserted; placed = true; }
+    // Typed at a call's start (nothing of it taken), the text stands before it; at its end, after it.
+    const call = host && inserted !== "" && from < to && isCall(run);
+    const before = call && removeFrom === from && removeTo === from, after = call && removeFrom === to;
+    if (before) out.push(besideCall(run, inserted));
+    if (host && !before && !after) kept += inserted;
+    if (host) placed = true;
     if (to > removeTo) kept += run.text.slice(Math.max(0, removeTo - from));
     if (kept !== "" || (from === to && !host && to <= removeFrom)) out.push(kept === run.text ? run : { ...run, text: kept });
+    if (after) out.push(besideCall(run, inserted));
   }
   if (!placed) out.push({ ...runs[runs.length - 1], text: inserted });
   return out.filter((r) => r.text !== "" || out.length === 1);

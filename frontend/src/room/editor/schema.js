@@ -100,5 +100,6 @@ export const runText = (node) => (node.type === schema.nodes.note_call ? node.at
 // Whether a stored run is a call that shows its note's number (held by a note_call node).
 export const numberCall = (run) => Boolean((run.footnoteRef || run.endnoteRef) && /^\s*\d+\s*$/.test(run.text ?? ""));
 
-// Marks that are a run's `true` flags, in the order a run stores them.
-export const flagMarks = ["bold", "italic", "underline", "strikethrough", "smallCaps", "superscript", "subscript", "code"];
+// Marks that are a run's `true` flags, in the order a run stores them (runs.js, which needs no
+// editor to be loaded).
+export { flagMarks } from "./runs.js";

@@ -3,7 +3,7 @@
 // and back from a comment to its words in the editor.
 import { TextSelection } from "prosemirror-state";
 import { blockOffset, textOffset } from "../editor/block_text.js";
-import { onItsWords, recordWords } from "./comment_marks.js";
+import { markedWithoutCall, onItsWords, recordWords } from "./comment_marks.js";
 
 // The index, in the chapter's blocks, of the editor's top-level node number `index`.
 function blockIndex(room, index) {
@@ -54,8 +54,10 @@ export function revealAnchor(room, thread) {
   if (!found) return false;
   const inner = found.offset + 1;
   const size = found.node.content.size;
-  const from = inner + Math.min(blockOffset(found.node, thread.start), size);
-  const to = inner + Math.min(blockOffset(found.node, Math.max(thread.end, thread.start)), size);
+  // A mark that lost a note's call is on the words left, its place still counting the call.
+  const short = markedWithoutCall(view.state, thread.id);
+  const from = short?.from ?? inner + Math.min(blockOffset(found.node, thread.start), size);
+  const to = short?.to ?? inner + Math.min(blockOffset(found.node, Math.max(thread.end, thread.start)), size);
   view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, from, to)).scrollIntoView());
   view.focus();
   return true;
@@ -75,12 +77,14 @@ export function cursorBlockId(room) {
 // were deleted, "none" when its place holds no words at all (an imported comment its importer
 // could not place on words of the text, whose words were never there to delete; "gone" for one
 // an accepted suggestion parked on no words, see parkDroppedComments, while the room knows it);
-// "words" for a comment of another chapter.
+// "words" for a comment of another chapter, and for one whose mark lost only a note's call at an
+// end of its words (see markedWithoutCall), its place kept for the call.
 export function anchorWords(room, thread) {
   room.flush();
   const now = room.commentThreads?.find((t) => t.id === thread.id) ?? thread;
   if (!room.current || room.current.id !== now.sectionId) return "words";
   if (!(now.end > now.start)) return room.parkedComments?.has(now.id) ? "gone" : "none";
   const block = room.current.nodes?.find((b) => b.id === now.blockId);
-  return block && onItsWords(recordWords(block).slice(now.start, now.end), now.quote) ? "words" : "gone";
+  if (block && onItsWords(recordWords(block).slice(now.start, now.end), now.quote)) return "words";
+  return room.view && markedWithoutCall(room.view.state, now.id) ? "words" : "gone";
 }

@@ -14,13 +14,57 @@ import { blockText as recordText } from "./text_diff.js";
 
 export const commentMarksKey = new PluginKey("comment-marks");
 
-const markOf = (from, to, t) => Decoration.inline(from, to,
-  { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id });
+// `lost`: "start" or "end" for a mark that lost the note's call at that end of its place (see
+// callLost), `call` that call's digits.
+const markOf = (from, to, t, lost, call) => Decoration.inline(from, to,
+  { class: "comment-mark", title: `Comment: ${t.messages?.[0]?.text ?? ""}`.slice(0, 200) }, { thread: t.id, lost, call });
 
 // The comment thread a mark stands for (kept in the options the mark was made with). It stays in
 // them, not in a table beside the marks: marks are equal when their options are, and taking away
 // one comment's mark (followed) would take another's on the same words and message with it.
 export const threadOf = (mark) => mark.spec.thread;
+
+// A mark whose words lost only the note's call at one end of them (an edit deleted that call
+// node) stays on the words left, shown and said to be on its words, but it gives no place: its
+// comment keeps the place it had, with the call, so that an undo putting the call back finds it
+// there as it was stored. Its comment is otherwise taken as one without a mark (placed again
+// from its place at each edit, which replaces this mark once the place holds its words). The
+// comments file keeps the call's digits with the place (`lostCallStart`, `lostCallEnd`), so that
+// the comment is marked so again when the book is opened anew.
+export const lostCall = (mark) => Boolean(mark.spec.lost);
+
+// The calls the marks of `state` lost, by comment: { lostCallStart } or { lostCallEnd }, the digits.
+export function lostCalls(state) {
+  const marks = state && commentMarksKey.getState(state);
+  const lost = new Map();
+  for (const m of marks ? [...marks.marks.find(), ...marks.resolved.find()] : []) {
+    if (lostCall(m)) lost.set(threadOf(m), m.spec.lost === "start" ? { lostCallStart: m.spec.call } : { lostCallEnd: m.spec.call });
+  }
+  return lost;
+}
+
+// The mark of comment `id` in `state` when it is one that lost a note's call ({ from, to }), else null.
+export function markedWithoutCall(state, id) {
+  const marks = state && commentMarksKey.getState(state);
+  return (marks && [...marks.marks.find(), ...marks.resolved.find()].find((m) => lostCall(m) && threadOf(m) === id)) ?? null;
+}
+
+const isCall = (node) => node?.type.name === "note_call";
+
+// The words of mark `m` in `doc` with the call it lost written back at that end, for onItsWords.
+const withLostCall = (doc, m) => (m.spec.lost === "start" ? kCall : "") + wordsBetween(doc, m.from, m.to) +
+  (m.spec.lost === "end" ? kCall : "");
+
+// The end ("start" or "end") of mark `was` (in `before`) whose note's call the edit deleted and
+// nothing else of its words, now mark `m` in `doc`, with that call's digits: { side, call }; null
+// when the edit did more or other.
+function callLost(before, was, doc, m) {
+  const words = wordsBetween(doc, m.from, m.to);
+  const last = before.nodeAt(was.to - 1), first = before.nodeAt(was.from);
+  if (isCall(last) && words === wordsBetween(before, was.from, was.to - 1)) return { side: "end", call: last.attrs.text };
+  if (isCall(first) && words === wordsBetween(before, was.from + 1, was.to)) return { side: "start", call: first.attrs.text };
+  return null;
+}
 
 // Whether `text`, the words at a comment's place, still begins with the first word of its quote
 // and ends with its last: once those are deleted the place falls on other words, and the comment
@@ -111,7 +155,18 @@ function marksIn(doc, threads) {
     const upTo = (end) => (end > text.text.length ? size : Math.min(text.to(end), size));
     for (const t of here) {
       const from = Math.min(blockOffset(node, t.start), size), to = upTo(Math.max(t.end, t.start));
-      if (to > from && onItsWords(wordsBetween(node, from, to), t.quote)) marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
+      if (to > from && onItsWords(wordsBetween(node, from, to), t.quote)) {
+        marks.push(markOf(offset + 1 + from, offset + 1 + to, t));
+        continue;
+      }
+      // A place stored without the call it lost: the words left, short of the call's text (a file
+      // edited elsewhere may hold another kind of value there: taken as no call lost).
+      const text = (value) => typeof value === "string" && value !== "";
+      const side = text(t.lostCallEnd) ? "end" : text(t.lostCallStart) ? "start" : null;
+      const call = side === "end" ? t.lostCallEnd : t.lostCallStart;
+      const short = side && Math.min(blockOffset(node, Math.max(t.end - call.length, t.start)), size);
+      const mark = short > from && markOf(offset + 1 + from, offset + 1 + short, t, side, call);
+      if (mark && onItsWords(withLostCall(doc, mark), t.quote)) marks.push(mark);
     }
   });
   return DecorationSet.create(doc, marks);
@@ -127,26 +182,68 @@ function placed(doc, threads) {
 // those of `threads` that came into it are placed from the comments.
 function movedWith(set, tr, doc, threads) {
   const stayed = set.map(tr.mapping, tr.doc);
-  const marked = new Set(stayed.find().map(threadOf));
-  return stayed.add(doc, marksIn(doc, threads.filter((t) => !marked.has(t.id))).find());
+  const marked = new Set(stayed.find().filter((m) => !lostCall(m)).map(threadOf));
+  return placedOver(stayed, doc, marksIn(doc, threads.filter((t) => !marked.has(t.id))).find());
+}
+
+// `set` given the marks `again` placed from the comments: one on its words in place of a mark
+// that lost a call, one that lost a call only for a comment `set` does not mark.
+function placedOver(set, doc, again) {
+  const marked = new Set(set.find().map(threadOf));
+  const onWords = new Set(again.filter((m) => !lostCall(m)).map(threadOf));
+  const stale = set.find().filter((m) => lostCall(m) && onWords.has(threadOf(m)));
+  const add = again.filter((m) => !lostCall(m) || !marked.has(threadOf(m)));
+  return (stale.length ? set.remove(stale) : set).add(doc, add);
 }
 
 // The marks of `old` after the edit `tr`: a mark whose first or last words it deleted is taken
-// away, and a comment without a mark whose place holds its words again (an undo gave them back)
-// is marked there.
+// away (but one that lost only a note's call at an end, see lostCall), and a comment without a
+// mark whose place holds its words again (an undo gave them back) is marked there.
 function followed(old, tr, doc) {
   const byId = new Map(old.threads.map((t) => [t.id, t]));
   const kept = (set) => {
+    const was = new Map(set.find().map((m) => [threadOf(m), m]));
     const mapped = set.map(tr.mapping, doc);
-    const gone = mapped.find().filter((m) => !onItsWords(wordsBetween(doc, m.from, m.to), byId.get(threadOf(m))?.quote));
-    return gone.length ? mapped.remove(gone) : mapped;
+    const gone = [], short = [];
+    for (const m of mapped.find()) {
+      const t = byId.get(threadOf(m));
+      if (lostCall(m)) {
+        if (!onItsWords(withLostCall(doc, m), t?.quote)) gone.push(m);
+      } else if (!onItsWords(wordsBetween(doc, m.from, m.to), t?.quote)) {
+        gone.push(m);
+        const lost = t && was.has(t.id) && callLost(tr.before, was.get(t.id), doc, m);
+        const mark = lost && markOf(m.from, m.to, t, lost.side, lost.call);
+        if (mark && onItsWords(withLostCall(doc, mark), t.quote)) short.push(mark);
+      }
+    }
+    return gone.length ? mapped.remove(gone).add(doc, short) : mapped;
   };
   const marks = kept(old.marks), resolved = kept(old.resolved);
-  const marked = new Set([...marks.find(), ...resolved.find()].map(threadOf));
+  const marked = new Set([...marks.find(), ...resolved.find()].filter((m) => !lostCall(m)).map(threadOf));
   const loose = old.threads.filter((t) => !marked.has(t.id));
   if (!loose.length) return { threads: old.threads, marks, resolved };
   const again = placed(doc, loose);
-  return { threads: old.threads, marks: marks.add(doc, again.marks.find()), resolved: resolved.add(doc, again.resolved.find()) };
+  return { threads: old.threads, marks: placedOver(marks, doc, again.marks.find()),
+    resolved: placedOver(resolved, doc, again.resolved.find()) };
+}
+
+// The marks placed for `threads` in `doc` (`next`), with the marks of `old` (before the
+// transaction `tr`) that lost a call kept for those comments it does not mark on their words.
+function keptLost(next, old, tr, doc, threads) {
+  const byId = new Map(threads.map((t) => [t.id, t]));
+  const onWords = new Set([...next.marks.find(), ...next.resolved.find()].filter((m) => !lostCall(m)).map(threadOf));
+  const lost = [old.marks, old.resolved].flatMap((set) => set.map(tr.mapping, doc).find())
+    .filter((m) => lostCall(m) && byId.has(threadOf(m)) && !onWords.has(threadOf(m)) &&
+      onItsWords(withLostCall(doc, m), byId.get(threadOf(m)).quote))
+    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m)), m.spec.lost, m.spec.call));
+  if (!lost.length) return next;
+  const ids = new Set(lost.map(threadOf));
+  const without = (set) => {
+    const stale = set.find().filter((m) => ids.has(threadOf(m)));
+    return stale.length ? set.remove(stale) : set;
+  };
+  const of = (resolved) => lost.filter((m) => Boolean(byId.get(threadOf(m)).resolved) === resolved);
+  return { threads, marks: without(next.marks).add(doc, of(false)), resolved: without(next.resolved).add(doc, of(true)) };
 }
 
 export const commentMarksPlugin = () => new Plugin({
@@ -155,7 +252,7 @@ export const commentMarksPlugin = () => new Plugin({
     init: () => ({ threads: [], marks: DecorationSet.empty, resolved: DecorationSet.empty }),
     apply(tr, old, _oldState, state) {
       const threads = tr.getMeta(commentMarksKey);
-      if (threads) return placed(state.doc, threads);
+      if (threads) return keptLost(placed(state.doc, threads), old, tr, state.doc, threads);
       const restored = tr.getMeta(restoredMarksMeta);
       if (restored) return restoredMarks(state.doc, restored.threads, restored.kept);
       if (!tr.docChanged || !old.threads.length) return old;
@@ -178,11 +275,12 @@ const restoredMarksMeta = "sorvel-comment-marks-restored";
 function restoredMarks(doc, threads, kept) {
   const byId = new Map(threads.map((t) => [t.id, t]));
   const again = [...kept.marks.find(), ...kept.resolved.find()].filter((m) => byId.has(threadOf(m)))
-    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m))));
-  const marked = new Set(again.map(threadOf));
+    .map((m) => markOf(m.from, m.to, byId.get(threadOf(m)), m.spec.lost, m.spec.call));
+  const marked = new Set(again.filter((m) => !lostCall(m)).map(threadOf));
   const rest = placed(doc, threads.filter((t) => !marked.has(t.id)));
   const of = (resolved) => again.filter((m) => Boolean(byId.get(threadOf(m)).resolved) === resolved);
-  return { threads, marks: rest.marks.add(doc, of(false)), resolved: rest.resolved.add(doc, of(true)) };
+  return { threads, marks: placedOver(DecorationSet.create(doc, of(false)), doc, rest.marks.find()),
+    resolved: placedOver(DecorationSet.create(doc, of(true)), doc, rest.resolved.find()) };
 }
 
 // The marks of `state`, to be given back with `restoredMarksTransaction` once the same document is back.
@@ -213,13 +311,13 @@ export function showCommentMarks(view, threads, sectionId) {
 
 // Where the marked words of each comment lie in `state`: { id, blockId, start, end }, the block
 // as `blocks` (the chapter's blocks made of the document) names it and the place counted as the
-// comment counts it. Words deleted leave no mark, and their comment no place; a mark that an
-// edit stretched over two paragraphs keeps the part in the first.
+// comment counts it. Words deleted leave no mark, and their comment no place, nor does a mark
+// that lost a call; a mark that an edit stretched over two paragraphs keeps the part in the first.
 export function markedPlaces(state, blocks) {
   const marks = commentMarksKey.getState(state);
   if (!marks) return [];
   const places = [];
-  for (const mark of [...marks.marks.find(), ...marks.resolved.find()]) {
+  for (const mark of [...marks.marks.find(), ...marks.resolved.find()].filter((m) => !lostCall(m))) {
     const $from = state.doc.resolve(mark.from);
     if ($from.depth !== 1 || !$from.parent.isTextblock) continue;
     const node = $from.parent, block = blocks[$from.index(0)];

@@ -4,8 +4,8 @@
 // book marks the same words. A comment whose words were deleted (its first or last word) has no
 // mark and keeps its place, which no later edit moves.
 import { refusalWords } from "../../ui/refusal-words.js";
-import { commentMarksTransaction, keptMarks, markedPlaces, onItsWords, recordWords, threadOf, withRestoredMarks, wordsBetween }
-  from "./comment_marks.js";
+import { commentMarksTransaction, keptMarks, lostCall, lostCalls, markedPlaces, onItsWords, recordWords, threadOf,
+  withRestoredMarks, wordsBetween } from "./comment_marks.js";
 import { blockOffset, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
 import { docFromBlocks } from "../editor/chapter_doc.js";
@@ -17,11 +17,16 @@ export function withCommentMoves(room, threads) {
   return moves?.size ? threads.map((t) => (moves.has(t.id) ? { ...t, ...moves.get(t.id) } : t)) : threads;
 }
 
-// After `section` was flushed into `blocks`: its comments whose marks moved take their new place.
+// After `section` was flushed into `blocks`: its comments whose marks moved take their new place,
+// and those whose marks lost a note's call keep its digits with their place (see lostCalls),
+// until they are marked on their words again.
 export function followComments(room, section, kept, blocks) {
   const state = section === room.current && room.view ? room.view.state : kept.state;
   const was = room.commentThreads;
-  for (const { id, ...place } of markedPlaces(state, blocks)) moveThread(room, id, place);
+  const places = markedPlaces(state, blocks);
+  for (const { id, ...place } of places) moveThread(room, id, place);
+  const lost = lostCalls(state);
+  for (const id of [...lost.keys(), ...places.map((p) => p.id)]) keepLostCall(room, id, lost.get(id) ?? {});
   followParked(room, section, new Map([...kept.before, ...blocks, ...kept.after].map((b) => [b.id, b])));
   // The marks' comments as moved, so that marks placed anew (a long chapter's window) agree.
   if (room.commentThreads !== was) markCommentsAnew(room, section, kept);
@@ -230,6 +235,17 @@ function moveThread(room, id, place) {
   room.commentThreads = room.commentThreads.map((other, j) => (j === i ? { ...t, ...place } : other));
 }
 
+// Thread `id` keeping the digits of the note's call its place lost, `lost` ({ lostCallStart } or
+// { lostCallEnd }, or neither), to be stored with the next save when they changed.
+function keepLostCall(room, id, lost) {
+  const i = room.commentThreads.findIndex((t) => t.id === id);
+  const t = room.commentThreads[i];
+  if (!t || (t.lostCallStart === lost.lostCallStart && t.lostCallEnd === lost.lostCallEnd)) return;
+  const calls = { lostCallStart: lost.lostCallStart, lostCallEnd: lost.lostCallEnd };
+  room.commentMoves.set(id, { ...(room.commentMoves.get(id) ?? placeOf(t)), ...calls });
+  room.commentThreads = room.commentThreads.map((other, j) => (j === i ? { ...t, ...calls } : other));
+}
+
 // The comments' places as a long chapter's state is kept for its undo (with `state`, the
 // editor's state of that moment): the marks in the editor's window and every comment's place.
 export function commentsNow(room, state) {
@@ -252,7 +268,7 @@ export function restoreComments(room, section, now, then, tr) {
   const comments = then.comments;
   if (!comments) return tr;
   const marked = new Set([...(comments.marks?.marks.find() ?? []), ...(comments.marks?.resolved.find() ?? [])]
-    .map(threadOf));
+    .filter((m) => !lostCall(m)).map(threadOf));
   restorePlaces(room, comments.places, [section.id], marked);
   for (const t of room.commentThreads) {
     if (t.sectionId !== section.id || comments.places.has(t.id)) continue;

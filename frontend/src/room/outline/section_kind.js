@@ -25,6 +25,8 @@ function moved(at, key) {
   return -1;
 }
 
+// `onKind(kind)` answers false when the book does not take the kind: the control shows the
+// section's own again, keeping the keyboard.
 export function kindControl(section, onKind) {
   if (section.kind === "Volume") return null;
   let shown = Math.max(0, kKinds.findIndex(([value]) => value === section.kind));
@@ -61,7 +63,7 @@ export function kindControl(section, onKind) {
       button.focus();
       close();
     }
-    if (kKinds[i][0] !== section.kind) onKind(kKinds[i][0]);
+    if (kKinds[i][0] !== section.kind && onKind(kKinds[i][0]) === false) putBack();
   };
   const putBack = () => {
     passing = false;

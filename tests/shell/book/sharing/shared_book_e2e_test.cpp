@@ -103,3 +103,93 @@ TEST_F(SharedBook, TwoWindowsEditOneChapterTogether) {
     shot("shared-book-ended.png");
   });
 }
+
+// The host types in an epigraph whose words call a numbered note while the guest takes away the
+// note before it: the epigraph's call is numbered anew under the host's keyboard, and every letter
+// the host types goes on into the same field.
+TEST_F(SharedBook, TheHostTypesOnInACardWhoseCallTheGuestRenumbers) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Salt Roads\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book_json = book / "book.json";
+  std::string stored = slurp(book_json);
+  const std::string none = "\"sections\": []";
+  ASSERT_NE(stored.find(none), std::string::npos);
+  stored.replace(stored.find(none), none.size(),
+                 R"("sections": [{"kind": "chapter", "id": "c1", "title": "The Tolls", "nodes": [
+    {"kind": "paragraph", "id": "p1", "runs": [{"text": "Toll"}, {"text": "1", "footnoteRef": "n1"}]},
+    {"kind": "Footnote", "id": "n1", "marker": "1", "content": [{"text": "Dues."}]},
+    {"kind": "Epigraph", "id": "e1", "runs": [{"text": "Grain"}, {"text": "2", "footnoteRef": "n2"}, {"text": " and salt"}]},
+    {"kind": "Footnote", "id": "n2", "marker": "2", "content": [{"text": "Tolls."}]}]}])");
+  std::ofstream(book_json, std::ios::trunc) << stored;
+  open(book, "Salt Roads");
+  ASSERT_TRUE(focus_text());
+
+  keys("ctrl+alt+v");
+  ASSERT_TRUE(wait_page("panel", "Share this book"));
+  ASSERT_TRUE(focus_on("share-name"));
+  keys("ctrl+a");
+  type("Hana");
+  ASSERT_TRUE(focus_on("share-code"));
+  type("salt2roads");
+  ASSERT_TRUE(focus_on("share-start"));
+  keys("Return");
+  ASSERT_TRUE(wait_page("collab", "hosting")) << slurp(dir_ / "window.log");
+  const std::string port = page_value("collabPort");
+  ASSERT_FALSE(port.empty());
+  keys("Escape");
+  wait_page_change("panel", "Share this book");
+
+  as_guest([&] {
+    start_on_shelf();
+    ASSERT_TRUE(focus_on("join-shared"));
+    keys("Return");
+    ASSERT_TRUE(wait_page("joined", "form"));
+    ASSERT_TRUE(focus_on("join-address"));
+    type("127.0.0.1:" + port);
+    ASSERT_TRUE(focus_on("join-code"));
+    type("SALT2ROADS");
+    ASSERT_TRUE(focus_on("join-name"));
+    type("Ines");
+    ASSERT_TRUE(focus_on("join-start"));
+    keys("Return");
+    ASSERT_TRUE(wait_page("joined", "editing")) << slurp(dir_ / "window.log");
+  });
+  ASSERT_TRUE(wait_page("collabGuests", "1"));
+
+  const std::string words = "document.querySelector('.card[data-kind=Epigraph] textarea')";
+  const auto shown = [&] { return ask_page("(" + words + ")?.value ?? ''"); };
+  const auto typing_there = [&] {
+    return ask_page("document.activeElement === " + words + " ? 'yes' : 'no'");
+  };
+  ASSERT_TRUE(click_still(words));
+  keys("ctrl+End");
+  type(" oil");
+  for (int i = 0; i < 100 && shown() != "Grain2 and salt oil"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(shown(), "Grain2 and salt oil");
+
+  // The guest takes away the first note's card, and its call with it: the epigraph's note is 1 now.
+  as_guest([&] {
+    keys("ctrl+Home End Right");
+    keys("Delete");
+  });
+  for (int i = 0; i < 200 && shown().rfind("Grain1", 0) != 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown(), "Grain1 and salt oil");
+  EXPECT_EQ(typing_there(), "yes");
+  type(" and wine");
+  for (int i = 0; i < 100 && shown() != "Grain1 and salt oil and wine"; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown(), "Grain1 and salt oil and wine");
+  EXPECT_EQ(typing_there(), "yes");
+  // Words typed right after the call are the epigraph's words, as in a paragraph, not the call's.
+  keys("ctrl+Home Right Right Right Right Right Right");
+  type(", indeed");
+  for (int i = 0; i < 100 && shown() != "Grain1, indeed and salt oil and wine"; ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown(), "Grain1, indeed and salt oil and wine");
+  shot("shared-book-card-typed-on.png");
+  save_and_wait(book_json);
+  const std::string saved = slurp(book_json);
+  EXPECT_NE(saved.find("indeed and salt oil and wine\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("\"1,"), std::string::npos) << saved;
+}

@@ -14,6 +14,7 @@ import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPla
 import { restoreComments, storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
 import { range, rewordPlan } from "../../frontend/src/room/editorial/reword_plan.js";
 import { undo, redo } from "prosemirror-history";
+import { baseKeymap } from "prosemirror-commands";
 import { Room } from "../../frontend/src/room/room.js";
 import { WindowScroller, kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
 import { historyMeta } from "../../frontend/src/room/outline/chapter_history.js";
@@ -1102,20 +1103,30 @@ test("the undo of a paragraph cut into many, other pieces reworded, gives a comm
   }
 });
 
-test("words typed at the start of a commented sentence's new paragraph, between the accept that cut it off and its undo, leave the comment to come back", async () => {
+test("words typed or Return pressed in a commented sentence's new paragraph, between the accept that cut it off and its undo, leave the comment to come back", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   const rep = (k) => (k % 3 === 0 ? "the the end." : k % 3 === 1 ? "and and so." : `w${k} the end.`);
   const twin = (k) => (k % 2 ? "It rained all day." : "It rained all night.");
-  // As above; words are typed a minute after the accept in the commented sentence's new paragraph.
+  // As above; a minute after the accept, words are typed or Return is pressed in the commented sentence's new paragraph.
   const rows = [
     ["three pieces before and after it reworded, the last kept", 100, rep, [16, 69, 78], [], 99, 32],
     ["twin sentences, two reworded and one put in after it, the middle kept", 70, twin, [2, 57], [61], 35, 1],
   ];
+  // Return pressed with the caret `at(quote)` letters into that paragraph, as the editor's Enter key does.
+  const enter = (at) => (state, from, quote) => {
+    let tr = null;
+    baseKeymap.Enter(state.apply(state.tr.setSelection(TextSelection.create(state.doc, from + at(quote)))), (t) => { tr = t; });
+    return tr;
+  };
   // [what is done to the paragraph the accept took the comment to (its text from `from`), the comment's place then]
   const edits = [
-    ["\"Oh \" typed at its start", (tr, from) => tr.insertText("Oh ", from), (own, quote) => [own, 3, 3 + quote.length, quote]],
-    ["\"so \" typed after its first word", (tr, from, quote) => tr.insertText("so ", from + quote.indexOf(" ") + 1),
+    ["\"Oh \" typed at its start", (state, from) => state.tr.insertText("Oh ", from), (own, quote) => [own, 3, 3 + quote.length, quote]],
+    ["\"so \" typed after its first word", (state, from, quote) => state.tr.insertText("so ", from + quote.indexOf(" ") + 1),
       (own, quote) => [own, 0, quote.length + 3, quote.replace(" ", " so ")]],
+    ["Return at its start", enter(() => 0), (own, quote) => [own, 0, quote.length, quote]],
+    ["Return after its first word", enter((quote) => quote.indexOf(" ") + 1),
+      (own, quote) => [own, 0, quote.indexOf(" ") + 1, quote.slice(0, quote.indexOf(" ") + 1)]],
+    ["Return at its end", enter((quote) => quote.length), (own, quote) => [own, 0, quote.length, quote]],
   ];
   for (const [name, n, sentence, edited, fresh, kept, at] of rows) for (const [how, edit, moved] of edits) {
     const sentences = Array.from({ length: n }, (_, k) => sentence(k)), whole = sentences.join(" ");
@@ -1132,7 +1143,7 @@ test("words typed at the start of a commented sentence's new paragraph, between 
     const state = r.room.view.state;
     let from = null;
     state.doc.forEach((node, offset) => { if (node.attrs.src?.id === own) from = offset + 1; });
-    r.room.view.dispatch(edit(state.tr, from, quote).setTime(Date.now() + 60000));
+    r.room.view.dispatch(edit(state, from, quote).setTime(Date.now() + 60000));
     await r.room.save(false);
     const typed = place();
     r.key(-1);

@@ -27,7 +27,7 @@ export function followComments(room, section, kept, blocks) {
   for (const { id, ...place } of places) moveThread(room, id, place);
   const lost = lostCalls(state);
   for (const id of [...lost.keys(), ...places.map((p) => p.id)]) keepLostCall(room, id, lost.get(id) ?? {});
-  followParked(room, section, new Map([...kept.before, ...blocks, ...kept.after].map((b) => [b.id, b])));
+  followParked(room, section, new Map([...kept.before, ...blocks, ...kept.after].map((b) => [b.id, b])), was);
   // The marks' comments as moved, so that marks placed anew (a long chapter's window) agree.
   if (room.commentThreads !== was) markCommentsAnew(room, section, kept);
 }
@@ -139,7 +139,7 @@ export function parkFollowedAnew(room, section, was, then) {
     if (t.sectionId !== section.id || !moved || samePlace(moved, t) || !old.has(t.blockId) || !now.has(moved.blockId) ||
       !onItsWords(recordWords(old.get(t.blockId)).slice(t.start, t.end), t.quote)) continue;
     const parks = room.parkedComments?.get(t.id)?.parks;
-    if (parks && samePlace(parks[parks.length - 1].parked, moved)) continue;
+    if (parks && samePlace(parks[parks.length - 1].at ?? parks[parks.length - 1].parked, moved)) continue;
     const rest = old.has(moved.blockId) ? undefined : moved.blockId;
     const from = recordText(old.get(t.blockId)), into = now.has(t.blockId) ? recordText(now.get(t.blockId)) : null;
     if (!rest && from === into) continue;
@@ -152,7 +152,7 @@ export function parkFollowedAnew(room, section, was, then) {
 function keepPark(room, section, id, park) {
   const kept = room.parkedComments?.get(id);
   const last = kept?.sectionId === section.id && kept.parks[kept.parks.length - 1];
-  const parks = last && samePlace(last.parked, park.place) ? [...kept.parks, park] : [park];
+  const parks = last && samePlace(last.at ?? last.parked, park.place) ? [...kept.parks, park] : [park];
   (room.parkedComments ??= new Map()).set(id, { sectionId: section.id, parks });
 }
 
@@ -161,12 +161,15 @@ const kTextKinds = ["paragraph", "heading", "block_quote"];
 const samePlace = (t, place) => t.blockId === place.blockId && t.start === place.start && t.end === place.end;
 
 // The comments parked by parkDroppedComments in `section`, whose blocks are now `blocks` (by their
-// identifiers): back where a park took them from when an undo brought its block back (the last
-// park first), parked again when a redo took it out again (the first park first); one moved since
-// is no longer followed so, but one cut short by a split that words typed in its paragraph moved,
-// or one moved within the block it was parked in.
-function followParked(room, section, blocks) {
+// identifiers; the comments were `was` before this flush): back where a park took them from when
+// an undo brought its block back (the last park first), parked again when a redo took it out again
+// (the first park first); one moved since is no longer followed so, but one cut short by a split
+// that words typed in its paragraph moved, or one its words took elsewhere (see `at` below).
+function followParked(room, section, blocks, was = room.commentThreads) {
   const now = (id) => room.commentThreads.find((x) => x.id === id);
+  const then = (id) => was.find((x) => x.id === id);
+  // Where a park has the comment now: where it was parked, or where edits since took its words.
+  const at = (park) => park.at ?? park.parked;
   const textIs = (id, text) => blocks.has(id) && recordText(blocks.get(id)) === text;
   // Undone: the comment's block back, or the block split off after it gone and its own text what
   // it was cut from; redone: its block gone, or the block split off back and its text what it was cut to.
@@ -180,18 +183,33 @@ function followParked(room, section, blocks) {
     if (sectionId !== section.id || !now(id)) continue;
     // Its block's text what it was, a comment within its old place (its mark cut short) takes it whole again.
     const within = (t, place) => t.blockId === place.blockId && t.start >= place.start && t.end <= place.end;
+    let back = false;
     for (const park of [...parks].reverse()) {
-      if ((samePlace(now(id), park.parked) || (park.from != null && within(now(id), park.place))) && undone(park)) moveThread(room, id, park.place);
+      if ((samePlace(now(id), at(park)) || (park.from != null && within(now(id), park.place))) && undone(park)) {
+        moveThread(room, id, park.place);
+        back = true;
+      }
     }
-    for (const park of parks) if (samePlace(now(id), park.place) && redone(park)) moveThread(room, id, park.parked);
-    // Edits in the block it was parked in (words typed before or within its words) take its park
-    // with it, so that their undo and then that of the suggestion still put it back.
+    // Redone, it goes where the suggestion took it, or where later edits undone with it had taken
+    // it when that block is back too.
     for (const park of parks) {
-      const t = now(id);
-      if (t.blockId === park.parked.blockId && t.blockId !== park.place.blockId) park.parked = placeOf(t);
+      if (!samePlace(now(id), park.place) || !redone(park)) continue;
+      moveThread(room, id, park.at && blocks.has(park.at.blockId) ? park.at : park.parked);
+      delete park.at;
+      back = true;
     }
-    const followed = ({ place, parked, rest }) => samePlace(now(id), place) || samePlace(now(id), parked) ||
-      (rest && now(id).blockId === place.blockId);
+    // Edits since (words typed before or within its words, Return pressed before them or in them,
+    // and their undos) take the park with its words: into another block too, as the undo of a
+    // Return at the start of the block it was parked in does (the words are then in the half split
+    // off before them, under that half's identifier). So their undo and then that of the
+    // suggestion still put it back.
+    const t = now(id), before = then(id);
+    for (const park of parks) {
+      const moved = !back && before && samePlace(before, at(park)) && !samePlace(t, at(park));
+      if (moved || (t.blockId === at(park).blockId && t.blockId !== park.place.blockId)) park.at = placeOf(t);
+    }
+    const followed = (park) => samePlace(now(id), park.place) || samePlace(now(id), at(park)) ||
+      (park.rest && now(id).blockId === park.place.blockId);
     if (!parks.some(followed)) room.parkedComments.delete(id);
   }
 }

@@ -49,13 +49,15 @@ export function markCommentsAnew(room, section, kept) {
 export function followAcceptedEdit(room, section, before, after, plan = recordPlan(before, after)) {
   const next = new Map(after.map((b) => [b.id, b]));
   const was = room.commentThreads;
+  // Each group's texts and their comparison, made once for all the comments on it.
+  const compared = new Map();
   for (const t of room.commentThreads ?? []) {
     const own = t.sectionId === section.id ? before.findIndex((b) => b.id === t.blockId) : -1;
     if (own < 0) continue;
     // A comment whose words were deleted keeps the place it had.
     if (!onItsWords(recordWords(before[own]).slice(t.start, t.end), t.quote)) continue;
     const group = plan?.groups.find((g) => g.olds[0] <= own && own <= g.olds[1]);
-    let place = group && placeThroughGroup(before, after, group, own, t);
+    let place = group && placeThroughGroup(before, after, group, own, t, compared);
     if (!place && next.has(t.blockId)) {
       const at = placeThrough(recordText(before[own]), recordText(next.get(t.blockId)), t);
       place = at && { blockId: t.blockId, ...at };
@@ -65,12 +67,20 @@ export function followAcceptedEdit(room, section, before, after, plan = recordPl
   return room.commentThreads !== was;
 }
 
-// The place `t` (on block `own` of `before`) takes in the blocks of `after` its group is made into.
-function placeThroughGroup(before, after, group, own, t) {
-  const olds = range(group.olds).map((k) => recordText(before[k]));
-  const news = range(group.news).map((j) => recordText(after[j]));
-  const shift = olds.slice(0, own - group.olds[0]).reduce((sum, text) => sum + text.length + 1, 0);
-  const at = placeThrough(olds.join(" "), news.join(" "), { start: t.start + shift, end: t.end + shift }, groupDiff(group, news));
+// The place `t` (on block `own` of `before`) takes in the blocks of `after` its group is made into
+// (`compared`: the group's texts and their comparison, by group, kept for its other comments).
+function placeThroughGroup(before, after, group, own, t, compared = new Map()) {
+  if (!compared.has(group)) {
+    const olds = range(group.olds).map((k) => recordText(before[k]));
+    const news = range(group.news).map((j) => recordText(after[j]));
+    const [from, to] = [olds.join(" "), news.join(" ")];
+    const starts = [0];
+    for (const text of olds) starts.push(starts[starts.length - 1] + text.length + 1);
+    compared.set(group, { starts, news, from, to, pieces: from === to ? null : groupDiff(group, news)(from, to) });
+  }
+  const { starts, news, from, to, pieces } = compared.get(group);
+  const shift = starts[own - group.olds[0]];
+  const at = placeThrough(from, to, { start: t.start + shift, end: t.end + shift }, () => pieces);
   if (!at) return null;
   // In the new block where its first word is, up to that block's end at most.
   let start = at.start;

@@ -1,6 +1,7 @@
 // Suggested edits accepted while the book is open, made in the room's own text as the author's
 // typing would be: the chapter and the cursor stay where they were, and undo takes an edit back.
-import { Fragment } from "prosemirror-model";
+import { Fragment, Slice } from "prosemirror-model";
+import { ReplaceStep } from "prosemirror-transform";
 import { closeHistory } from "prosemirror-history";
 import { docFromBlocks } from "../editor/chapter_doc.js";
 import { blockText } from "../editor/block_text.js";
@@ -80,20 +81,18 @@ function joinedBlock(main, parts) {
 // two taken out); false when it does not give them exactly.
 function splitInto(tr, at, parts) {
   let offset = parts.reduce((size, part) => size + part.content.size + 1, -1);
+  // Each space made the end of one part and the start of the next, with that part's kind and
+  // attributes, in one step: a paragraph cut into thousands takes as many steps, not three times as many.
   for (let j = parts.length - 1; j > 0; j--) {
     offset -= parts[j].content.size + 1;
     const pos = at + 1 + offset;
-    tr.split(pos);
-    tr.delete(pos + 2, pos + 3);
+    const cut = Fragment.from([parts[j - 1].type.create(), parts[j].type.create(parts[j].attrs)]);
+    tr.step(new ReplaceStep(pos, pos + 1, new Slice(cut, 1, 1)));
   }
-  for (const part of parts) {
-    const node = tr.doc.nodeAt(at);
-    if (!node) return false;
-    tr.setNodeMarkup(at, part.type, part.attrs);
-    if (!tr.doc.nodeAt(at).eq(part)) return false;
-    at += part.nodeSize;
-  }
-  return true;
+  if (!tr.doc.nodeAt(at)) return false;
+  tr.setNodeMarkup(at, parts[0].type, parts[0].attrs);
+  const first = tr.doc.resolve(at).index();
+  return parts.every((part, k) => tr.doc.maybeChild(first + k)?.eq(part));
 }
 
 // Paragraph `old` at `at` made `now` in `tr`: its changed words replaced, then its formatting.

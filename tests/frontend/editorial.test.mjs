@@ -16,6 +16,8 @@ import { range, rewordPlan } from "../../frontend/src/room/editorial/reword_plan
 import { undo, redo } from "prosemirror-history";
 import { baseKeymap } from "prosemirror-commands";
 import { Room } from "../../frontend/src/room/room.js";
+import { LiveHub } from "../../frontend/src/room/live_share.js";
+import { collab, sendableSteps } from "prosemirror-collab";
 import { WindowScroller, kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
 import { historyMeta } from "../../frontend/src/room/outline/chapter_history.js";
 import { idsMeta } from "../../frontend/src/room/editor/chapter_doc.js";
@@ -1156,6 +1158,48 @@ test("words typed or Return pressed in a commented sentence's new paragraph, bet
     r.key(1);
     await r.room.save(false);
     assert.deepEqual([typed, undone, place()], [moved(own, quote), [["p3", thread.start, thread.end, quote], [quote]], typed], `${name}, ${how}`);
+  }
+});
+
+test("a live-share guest's words typed between the accept that cut a commented paragraph into many and its undo leave the comment to come back on its words", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const rep = (k) => (k % 3 === 0 ? "the the end." : k % 3 === 1 ? "and and so." : `w${k} the end.`);
+  const twin = (k) => (k % 2 ? "It rained all day." : "It rained all night.");
+  // [name, sentences, how the k-th reads, those given "so" after their first word, the new paragraph
+  // keeping the old one's identifier, the sentence commented, where the guest types "Oh " at the start]
+  const rows = [
+    ["reworded pieces, the guest typing in a piece before it", 100, rep, [16, 69, 78], 99, 32, "n10"],
+    ["reworded pieces, the guest typing in its own piece", 100, rep, [16, 69, 78], 99, 32, "n32"],
+    ["twin sentences, the guest typing in a piece after it", 70, twin, [2, 57], 35, 1, "n20"],
+  ];
+  for (const [name, n, sentence, edited, kept, at, typeInto] of rows) {
+    const sentences = Array.from({ length: n }, (_, k) => sentence(k));
+    const start = sentences.slice(0, at).join(" ").length + 1, quote = sentences[at];
+    const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+    const after = sentences.map((text, k) => P(k === kept ? "p3" : `n${k}`, edited.includes(k) ? text.replace(" ", " so ") : text));
+    const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => { const s = r.store.threads[0]; return [s.blockId, s.start, s.end, r.storedWords("t") ?? null]; };
+    r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after });
+    await r.room.save(false);
+    const hub = new LiveHub(r.room, r.chapter, () => {});
+    const snap = hub.snapshot();
+    let guest = EditorState.create({ doc: schema.nodeFromJSON(snap.doc), plugins: [collab({ version: snap.version, clientID: "g1" })] });
+    let from = null;
+    guest.doc.forEach((node, offset) => { if (node.attrs.src?.id === typeInto) from = offset + 1; });
+    guest = guest.apply(guest.tr.insertText("Oh ", from));
+    const sent = sendableSteps(guest);
+    assert.ok(hub.guestOp("g1", { kind: "steps", version: sent.version, clientID: "g1", steps: sent.steps.map((s) => s.toJSON()) }), name);
+    await r.room.save(false);
+    const typed = place();
+    r.key(-1);
+    await r.room.save(false);
+    const undone = [place(), r.markedWords()];
+    r.key(1);
+    await r.room.save(false);
+    // The guest's words kept through both: before the comment's in its old paragraph they move it on.
+    const shift = Number(typeInto.slice(1)) <= at ? 3 : 0;
+    assert.deepEqual([undone, place()], [[["p3", start + shift, start + shift + quote.length, quote], [quote]], typed], name);
   }
 });
 

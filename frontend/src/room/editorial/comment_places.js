@@ -200,12 +200,24 @@ function followParked(room, section, blocks, was = room.commentThreads) {
         back = true;
       }
     }
+    // An undo that took out the block split off with it but kept words typed since in its own block
+    // (a live-share guest's, which the host's undo keeps) puts it back on its words there: found by
+    // the comparison of the text it was cut from with the text now, or by the words themselves where
+    // they stand once; else at its old place. A redo then takes it where it went again.
+    for (const park of [...parks].reverse()) {
+      if (back || blocks.has(now(id).blockId) || !samePlace(now(id), at(park)) || park.from == null ||
+        !park.rest || blocks.has(park.rest) || !blocks.has(park.place.blockId)) continue;
+      park.back = wordsFound(blocks.get(park.place.blockId), park, now(id).quote);
+      moveThread(room, id, park.back);
+      back = true;
+    }
     // Redone, it goes where the suggestion took it, or where later edits undone with it had taken
     // it when that block is back too.
     for (const park of parks) {
-      if (!samePlace(now(id), park.place) || !redone(park)) continue;
+      if (!samePlace(now(id), park.back ?? park.place) || !redone(park)) continue;
       moveThread(room, id, park.at && blocks.has(park.at.blockId) ? park.at : park.parked);
       delete park.at;
+      delete park.back;
       back = true;
     }
     // Edits since (words typed before or within its words, Return pressed before them or in them,
@@ -219,9 +231,22 @@ function followParked(room, section, blocks, was = room.commentThreads) {
       if (moved || (t.blockId === at(park).blockId && t.blockId !== park.place.blockId)) park.at = placeOf(t);
     }
     const followed = (park) => samePlace(now(id), park.place) || samePlace(now(id), at(park)) ||
+      (park.back && samePlace(now(id), park.back)) ||
       (park.rest && now(id).blockId === park.place.blockId);
     if (!parks.some(followed)) room.parkedComments.delete(id);
   }
+}
+
+// The place of `quote` in `block`, whose text was `park.from` when `park.place` held it: that place
+// through their comparison when it gives those words, else the words where they stand once in it,
+// else `park.place`.
+function wordsFound(block, park, quote) {
+  const text = recordText(block), words = recordWords(block);
+  const at = placeThrough(park.from, text, park.place);
+  if (at && onItsWords(words.slice(at.start, at.end), quote)) return { blockId: block.id, ...at };
+  const k = quote ? words.indexOf(quote) : -1;
+  if (k >= 0 && words.indexOf(quote, k + 1) < 0) return { blockId: block.id, start: k, end: k + quote.length };
+  return park.place;
 }
 
 // The plan of the suggestion `after` made of the blocks `before` (book blocks) without an

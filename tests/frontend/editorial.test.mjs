@@ -1203,6 +1203,33 @@ test("a live-share guest's words typed between the accept that cut a commented p
   }
 });
 
+test("a guest's edit to a commented sentence's own words between the accept and its undo does not put the comment on a like sentence elsewhere", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  // Sentence 30 reads as sentence 25 does; the comment is on 25, whose end the guest deletes.
+  const sentences = Array.from({ length: 40 }, (_, k) => `S${k === 30 ? 25 : k} it rained all day.`);
+  const at = 25, quote = sentences[at], start = sentences.slice(0, at).join(" ").length + 1;
+  const like = sentences.slice(0, 30).join(" ").length + 1;
+  const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+  const after = sentences.map((text, k) => P(k === 20 ? "p3" : `n${k}`, k === 24 ? text.replace(" ", " so ") : text));
+  const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });
+  for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+  r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after });
+  await r.room.save(false);
+  const hub = new LiveHub(r.room, r.chapter, () => {});
+  const snap = hub.snapshot();
+  let guest = EditorState.create({ doc: schema.nodeFromJSON(snap.doc), plugins: [collab({ version: snap.version, clientID: "g1" })] });
+  let end = null;
+  guest.doc.forEach((node, offset) => { if (node.attrs.src?.id === `n${at}`) end = offset + node.nodeSize - 1; });
+  guest = guest.apply(guest.tr.delete(end - 2, end));
+  const sent = sendableSteps(guest);
+  assert.ok(hub.guestOp("g1", { kind: "steps", version: sent.version, clientID: "g1", steps: sent.steps.map((s) => s.toJSON()) }));
+  await r.room.save(false);
+  r.key(-1);
+  await r.room.save(false);
+  const stored = r.store.threads[0];
+  assert.deepEqual([stored.blockId === "p3", stored.start === like, r.markedWords().includes(quote)], [true, false, false]);
+});
+
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   // The edit `change` makes, typed a minute later: an undo step of its own.

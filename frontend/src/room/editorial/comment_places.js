@@ -238,14 +238,13 @@ function followParked(room, section, blocks, was = room.commentThreads) {
 }
 
 // The place of `quote` in `block`, whose text was `park.from` when `park.place` held it: that place
-// through their comparison when it gives those words, else the words where they stand once in it,
-// else `park.place`.
+// through their comparison when it gives those words, else `park.place`. Like words elsewhere in
+// the block are not taken: when a guest's edit changed the comment's own words, another sentence
+// that reads as they did is not what the author commented on.
 function wordsFound(block, park, quote) {
   const text = recordText(block), words = recordWords(block);
   const at = placeThrough(park.from, text, park.place);
   if (at && onItsWords(words.slice(at.start, at.end), quote)) return { blockId: block.id, ...at };
-  const k = quote ? words.indexOf(quote) : -1;
-  if (k >= 0 && words.indexOf(quote, k + 1) < 0) return { blockId: block.id, start: k, end: k + quote.length };
   return park.place;
 }
 

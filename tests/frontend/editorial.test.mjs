@@ -12,9 +12,12 @@ import { anchorWords, revealAnchor, selectionAnchor } from "../../frontend/src/r
 import { commentMarksKey, commentMarksPlugin, commentMarksTransaction, markedPlaces, onItsWords, threadOf }
   from "../../frontend/src/room/editorial/comment_marks.js";
 import { restoreComments, storeCommentMoves } from "../../frontend/src/room/editorial/comment_places.js";
-import { rewordPlan } from "../../frontend/src/room/editorial/reword_plan.js";
+import { range, rewordPlan } from "../../frontend/src/room/editorial/reword_plan.js";
 import { undo, redo } from "prosemirror-history";
+import { baseKeymap } from "prosemirror-commands";
 import { Room } from "../../frontend/src/room/room.js";
+import { LiveHub } from "../../frontend/src/room/live_share.js";
+import { collab, sendableSteps } from "prosemirror-collab";
 import { WindowScroller, kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
 import { historyMeta } from "../../frontend/src/room/outline/chapter_history.js";
 import { idsMeta } from "../../frontend/src/room/editor/chapter_doc.js";
@@ -132,8 +135,11 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
     ["She read Middlemarch.", [{ text: "She read " }, { text: "Middlemarch.", italic: true }]],
     ["", [{ text: "" }]],
   ];
-  for (const [after, expected] of cases) {
-    const rewritten = rewordRuns(runs, after);
+  for (const [after, expected, from = runs] of [...cases,
+    // One of two words the same taken out: the italic one is kept, whichever the comparison could take.
+    ["“Yes.” she said.", [{ text: "“Yes.” " }, { text: "she", italic: true }, { text: " said." }],
+      [{ text: "“Yes.” " }, { text: "she", italic: true }, { text: " she said." }]]]) {
+    const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);
   }
@@ -821,6 +827,30 @@ test("a comment whose paragraph two accepted suggestions drop in turn comes back
   }
 });
 
+test("the undo of an accepted suggestion taking out one of two same words gives a comment on them its place back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  // [the paragraph, the suggestion, the comment's place]
+  const rows = [
+    ["“Yes.” she she said.", "“Yes.” she said.", 7, 10],
+    ["“Yes.” she she said.", "“Yes.” she said.", 0, 10],
+    ["“Yes.” she she said.", "“Yes.” she said.", 7, 14],
+    ["It was late. It was late, she said.", "It was late, she said.", 13, 19],
+    ["It was late. It was late, she said.", "It was late, she said.", 0, 6],
+  ];
+  for (const [text, now, start, end] of rows) {
+    const quote = text.slice(start, end);
+    const threads = [{ id: "t0", sectionId: "c", blockId: "p1", start, end, resolved: false, quote, messages: [{ text: "Why?" }] }];
+    const r = commentedRoom(3, threads, [], [], { p1: text });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(1, 2), precedingId: "p0", after: [P("p1", now)] }));
+    await r.room.save(false);
+    r.key(-1);
+    await r.room.save(false);
+    const t = r.store.threads[0];
+    assert.deepEqual([t.blockId, t.start, t.end, r.markedWords()], ["p1", start, end, [quote]], `${quote} of ${text}`);
+  }
+});
+
 test("a paragraph an accepted suggestion splits keeps the comments on both halves, and its undo and redo give them back", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   const text = "Alpha beta gamma. Delta epsilon zeta.";
@@ -847,6 +877,357 @@ test("a paragraph an accepted suggestion splits keeps the comments on both halve
     }
     assert.deepEqual(said, [accepted, ["epsilon", "gamma. Delta"], accepted, ["epsilon", "gamma. Delta"]], `${name} n=${n}`);
   }
+});
+
+test("a paragraph an accepted suggestion cuts into many, or many it merges into one, keeps the comments on every piece, and its undo gives them back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  for (const cut of [33, 100]) {
+    // The kept paragraph and `cut` pieces split off it (or merged into it).
+    const count = cut + 1;
+    const sentences = Array.from({ length: count }, (_, k) => `Word${k} of the piece number ${k}.`), whole = sentences.join(" ");
+    const apart = Object.fromEntries(sentences.map((text, k) => [`p${3 + k}`, text]));
+    // [name, the paragraphs of the chapter from p3 on, the blocks suggested in place of the first `replaced` of them]
+    const rows = [
+      ["cut, the first piece kept", { p3: whole }, sentences.map((text, k) => P(k ? `n${k}` : "p3", text)), 1],
+      ["cut, the last piece kept", { p3: whole }, sentences.map((text, k) => P(k < cut ? `n${k}` : "p3", text)), 1],
+      ["merged into the first", apart, [P("p3", whole)], count],
+      ["merged into the last", apart, [P(`p${3 + cut}`, whole)], count],
+    ];
+    for (const [name, texts, after, replaced] of rows) {
+      // Comments on "WordK of" of the first, middle and last pieces.
+      const threads = [0, cut >> 1, cut].map((k) => {
+        const blockId = replaced === 1 ? "p3" : `p${3 + k}`, quote = `Word${k} of`, start = texts[blockId].indexOf(quote);
+        return { id: `t${k}`, sectionId: "c", blockId, start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+      });
+      const r = commentedRoom(3 + replaced + 2, threads, [], [], texts);
+      for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+      const places = () => r.store.threads.map((t) => [t.blockId, t.start, t.end]), initial = places();
+      const words = () => threads.map((t) => r.storedWords(t.id));
+      assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 3 + replaced), precedingId: "p2", after }), name);
+      await r.room.save(false);
+      const said = [words()];
+      r.key(-1);
+      await r.room.save(false);
+      said.push(places());
+      r.key(1);
+      await r.room.save(false);
+      said.push(words());
+      const quotes = threads.map((t) => t.quote);
+      assert.deepEqual(said, [quotes, initial, quotes], `${name}, ${cut} pieces`);
+    }
+  }
+});
+
+test("an accepted suggestion that puts a new paragraph into one it cuts apart, or drops one between those it merges, or puts in a long one, keeps every comment on its words", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const mill = "He went to the mill.", winter = "It was the winter.", house = "She stayed in the house.";
+  // Words no other paragraph holds, beyond what a comparison of the kept paragraph alone would reach.
+  const long = Array.from({ length: 2000 }, (_, k) => `new${k}`).join(" ");
+  // [name, the paragraphs from p3 on, the blocks suggested in their place, the comments' words, the blocks they are on after]
+  const rows = [
+    ["cut apart, the first kept", { p3: `${mill} ${house}` }, [P("p3", mill), P("n1", winter), P("n2", house)], ["stayed"], ["n2"]],
+    ["cut apart, the last kept", { p3: `${mill} ${house}` }, [P("n0", mill), P("n1", winter), P("p3", house)], ["went"], ["n0"]],
+    ["merged into the last, one dropped between", { p3: mill, p4: winter, p5: house }, [P("p5", `${mill} ${house}`)], ["went"], ["p5"]],
+    ["cut apart, a long paragraph put in", { p3: `${mill} ${winter} ${house}` }, [P("p3", mill), P("n1", `${winter} ${long}`), P("n2", house)],
+      ["winter", "stayed"], ["n1", "n2"]],
+  ];
+  for (const [name, texts, after, quotes, blocks] of rows) {
+    const ids = Object.keys(texts);
+    const threads = quotes.map((quote, k) => {
+      const blockId = ids.find((id) => texts[id].includes(quote)), start = texts[blockId].indexOf(quote);
+      return { id: `t${k}`, sectionId: "c", blockId, start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+    });
+    const r = commentedRoom(3 + ids.length + 2, threads, [], [], texts);
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 3 + ids.length), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    assert.deepEqual(threads.map((t) => [r.store.threads.find((x) => x.id === t.id).blockId, r.storedWords(t.id)]),
+      blocks.map((b, k) => [b, quotes[k]]), name);
+  }
+});
+
+test("an accepted suggestion cutting a paragraph apart, its last new paragraph ending in words the one before ends in, keeps a comment there through its undo and redo", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const first = "U8 the w30 in he her w9 and her w7.", second = "U9 the w8 his his she it w23 in. U10 was w18 was w6 her she.", last = "U11 a was w7 a.", next = "U12 and her and of it w26 w21.";
+  // [name, the paragraph p3, the comment's words (the last of them), the blocks suggested in its place, the block the comment is on after]
+  const rows = [
+    ["the closing words put in again after", `${first} ${second} ${last}`, "w7 a.",
+      [P("p3", first), P("n9", "his z2 z3 z9 his z0 a z7."), P("n10", second), P("n11", ""), P("n12", last), P("n13", "a.")], "n12"],
+    ["the closing words put in again between", `${first} ${second} ${last} ${next}`, "w7 a.",
+      [P("p3", first), P("n9", "his z2 z3 z9 his z0 a z7."), P("n10", second), P("n11", ""), P("n12", last), P("n13", "a."), P("n14", next)], "n12"],
+  ];
+  for (const [name, text, quote, after, block] of rows) {
+    const start = text.lastIndexOf(quote);
+    const threads = [{ id: "t0", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] }];
+    const r = commentedRoom(3 + 1 + 2, threads, [], [], { p3: text });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => { const t = r.store.threads[0]; return [t.blockId, r.storedWords("t0"), r.markedWords()]; };
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const said = [place()];
+    r.key(-1);
+    await r.room.save(false);
+    said.push(place());
+    r.key(1);
+    await r.room.save(false);
+    said.push(place());
+    assert.deepEqual(said, [[block, quote, [quote]], ["p3", quote, [quote]], [block, quote, [quote]]], name);
+  }
+});
+
+test("a paragraph cut into more pieces than are tried one at a time keeps a comment among repeated words where fewer pieces keep it, through undo and redo", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const pieces = (name, n) => Array.from({ length: n }, (_, k) => `${name}${k} of the tale.`);
+  // One "was" of three taken out before the comment's "was w38", the paragraph kept last.
+  for (const [before, behind] of [[20, 20], [30, 15]]) {
+    const old = [...pieces("A", before), "U20 was was was w38 he w15.", ...pieces("B", behind)].join(" ");
+    const now = [...pieces("A", before), "U20 was was w38 he w15.", ...pieces("B", behind)];
+    const start = old.indexOf("was w38");
+    const threads = [{ id: "t0", sectionId: "c", blockId: "p3", start, end: start + 7, resolved: false, quote: "was w38", messages: [{ text: "Why?" }] }];
+    const r = commentedRoom(3 + 1 + 2, threads, [], [], { p3: old });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => [r.store.threads[0].blockId, r.storedWords("t0"), r.markedWords()];
+    const after = now.map((text, k) => P(k === now.length - 1 ? "p3" : `n${k}`, text));
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }));
+    await r.room.save(false);
+    const said = [place()];
+    r.key(-1);
+    await r.room.save(false);
+    said.push(place());
+    r.key(1);
+    await r.room.save(false);
+    said.push(place());
+    const quote = ["was w38", ["was w38"]];
+    assert.deepEqual(said, [[`n${before}`, ...quote], ["p3", ...quote], [`n${before}`, ...quote]], `${before} pieces before, ${behind} after`);
+  }
+});
+
+test("a paragraph cut into more pieces than are tried one at a time keeps the comments on the pieces past them, and its undo gives every comment back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const said = (k) => (k % 3 === 0 ? "It was late." : k % 3 === 1 ? `U${k} said so.` : "She sat.");
+  const quote = (k) => (k % 3 === 0 ? "was late" : k % 3 === 1 ? "said so." : "She sat.");
+  // Sentences repeated every three, one a piece, a comment on each; a new paragraph of the same
+  // words put after some pieces (`fresh`), the one at `kept` keeping the paragraph's identifier;
+  // the comments `right` on the pieces past the scan of the other side.
+  const cases = [{ n: 36, kept: 35 }, { n: 70, kept: 35 }, { n: 50, fresh: [5, 15, 25, 35, 45], kept: 15, right: [16, 25] },
+    { n: 60, fresh: [5, 15, 25, 35, 45, 55], kept: 25, right: [36, 45] }];
+  const misplaced = [];
+  for (const { n, fresh = [], kept, right = [0, -1] } of cases) {
+    const sentences = Array.from({ length: n }, (_, k) => said(k));
+    const starts = sentences.map((_, k) => sentences.slice(0, k).join(" ").length + (k ? 1 : 0));
+    const threads = sentences.map((text, k) => {
+      const start = starts[k] + text.indexOf(quote(k));
+      return { id: `t${k}`, sectionId: "c", blockId: "p3", start, end: start + quote(k).length, resolved: false, quote: quote(k), messages: [{ text: "Why?" }] };
+    });
+    const texts = sentences.flatMap((text, k) => (fresh.includes(k) ? [text, "She sat. It was late."] : [text]));
+    const after = texts.map((text, i) => P(i === kept ? "p3" : `n${i}`, text));
+    const pieceOf = sentences.map((_, k) => k + fresh.filter((f) => f < k).length);
+    const r = commentedRoom(3 + 1 + 2, threads, [], [], { p3: sentences.join(" ") });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const wrong = (want, ks) => ks.filter((k) => {
+      const t = r.store.threads[k];
+      return `${t.blockId} ${r.storedWords(t.id)}` !== `${want(k)} ${quote(k)}`;
+    }).map((k) => `t${k}`);
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }));
+    await r.room.save(false);
+    const accepted = wrong((k) => after[pieceOf[k]].id, range(right));
+    r.key(-1);
+    await r.room.save(false);
+    misplaced.push([n, kept, accepted, wrong(() => "p3", range([0, n - 1])), r.markedWords().length]);
+  }
+  assert.deepEqual(misplaced, cases.map(({ n, kept }) => [n, kept, [], [], n]));
+});
+
+test("the undo of a paragraph cut into many gives a comment its words back where the accept took it onto words put in again, and the redo takes it there again", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const said = (k) => (k % 3 === 0 ? "It was late." : k % 3 === 1 ? `U${k} said so.` : "She sat.");
+  const twice = (k) => (k % 4 === 0 ? "“Yes.” she she said." : k % 4 === 1 ? `U${k} was was late.` : k % 4 === 2 ? "She sat." : `W${k} and her.`);
+  // [name, the number of sentences, how the k-th reads, a new "She sat. It was late." put after
+  // those at `fresh`, each sentence a paragraph of its own, the new paragraph at `kept` keeping the
+  // old one's identifier, comments on the second and third words of the sentences `at`]
+  const rows = [
+    ["cut into 80, the middle kept: both sides past the scan", 80, said, [], 40, [1, 9]],
+    ["cut into 40, new paragraphs after every third, the twentieth kept", 40, twice, [0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39], 19, [9]],
+  ];
+  const quote = (text) => text.split(" ").slice(1, 3).join(" ");
+  for (const [name, n, sentence, fresh, kept, at] of rows) {
+    const sentences = Array.from({ length: n }, (_, k) => sentence(k)), whole = sentences.join(" ");
+    const threads = at.map((k) => {
+      const q = quote(sentences[k]), start = sentences.slice(0, k).join(" ").length + (k ? 1 : 0) + sentences[k].indexOf(q);
+      return { id: `t${k}`, sectionId: "c", blockId: "p3", start, end: start + q.length, resolved: false, quote: q, messages: [{ text: "Why?" }] };
+    });
+    const after = sentences.flatMap((text, k) => (fresh.includes(k) ? [text, "She sat. It was late."] : [text]))
+      .map((text, i) => P(i === kept ? "p3" : `n${i}`, text));
+    const r = commentedRoom(3 + 1 + 2, threads, [], [], { p3: whole });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const places = () => threads.map((t) => { const s = r.store.threads.find((x) => x.id === t.id); return [s.blockId, s.start, s.end, r.storedWords(t.id)]; });
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const accepted = places();
+    r.key(-1);
+    await r.room.save(false);
+    const undone = [places(), r.markedWords()];
+    r.key(1);
+    await r.room.save(false);
+    assert.deepEqual([undone, places()], [[threads.map((t) => ["p3", t.start, t.end, t.quote]), threads.map((t) => t.quote)], accepted], name);
+  }
+});
+
+test("the undo of a paragraph cut into many, other pieces reworded, gives a comment on a whole sentence its words back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const rep = (k) => (k % 3 === 0 ? "the the end." : k % 3 === 1 ? "and and so." : `w${k} the end.`);
+  const twin = (k) => (k % 2 ? "It rained all day." : "It rained all night.");
+  // [name, the number of sentences, how the k-th reads, the sentences given "so" after their first
+  // word, a new "He said nothing." put after those at `fresh`, each sentence a paragraph of its
+  // own, the new paragraph at `kept` keeping the old one's identifier, the sentence commented whole]
+  const rows = [
+    ["three pieces before and after it reworded, the last kept", 100, rep, [16, 69, 78], [], 99, 32],
+    ["twin sentences, two reworded and one put in after it, the middle kept", 70, twin, [2, 57], [61], 35, 1],
+  ];
+  for (const [name, n, sentence, edited, fresh, kept, at] of rows) {
+    const sentences = Array.from({ length: n }, (_, k) => sentence(k)), whole = sentences.join(" ");
+    const start = sentences.slice(0, at).join(" ").length + 1, quote = sentences[at];
+    const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+    const after = sentences.flatMap((text, k) => [edited.includes(k) ? text.replace(" ", " so ") : text, ...(fresh.includes(k) ? ["He said nothing."] : [])])
+      .map((text, i) => P(i === kept ? "p3" : `n${i}`, text));
+    const r = commentedRoom(6, [thread], [], [], { p3: whole });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => { const s = r.store.threads[0]; return [s.blockId, s.start, s.end, r.storedWords("t") ?? null]; };
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const accepted = place();
+    r.key(-1);
+    await r.room.save(false);
+    const undone = [place(), r.markedWords()];
+    r.key(1);
+    await r.room.save(false);
+    assert.deepEqual([undone, place()], [[["p3", thread.start, thread.end, quote], [quote]], accepted], name);
+  }
+});
+
+test("words typed or Return pressed in a commented sentence's new paragraph, between the accept that cut it off and its undo, leave the comment to come back", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const rep = (k) => (k % 3 === 0 ? "the the end." : k % 3 === 1 ? "and and so." : `w${k} the end.`);
+  const twin = (k) => (k % 2 ? "It rained all day." : "It rained all night.");
+  // As above; a minute after the accept, words are typed or Return is pressed in the commented sentence's new paragraph.
+  const rows = [
+    ["three pieces before and after it reworded, the last kept", 100, rep, [16, 69, 78], [], 99, 32],
+    ["twin sentences, two reworded and one put in after it, the middle kept", 70, twin, [2, 57], [61], 35, 1],
+  ];
+  // Return pressed with the caret `at(quote)` letters into that paragraph, as the editor's Enter key does.
+  const enter = (at) => (state, from, quote) => {
+    let tr = null;
+    baseKeymap.Enter(state.apply(state.tr.setSelection(TextSelection.create(state.doc, from + at(quote)))), (t) => { tr = t; });
+    return tr;
+  };
+  // [what is done to the paragraph the accept took the comment to (its text from `from`), the comment's place then]
+  const edits = [
+    ["\"Oh \" typed at its start", (state, from) => state.tr.insertText("Oh ", from), (own, quote) => [own, 3, 3 + quote.length, quote]],
+    ["\"so \" typed after its first word", (state, from, quote) => state.tr.insertText("so ", from + quote.indexOf(" ") + 1),
+      (own, quote) => [own, 0, quote.length + 3, quote.replace(" ", " so ")]],
+    ["Return at its start", enter(() => 0), (own, quote) => [own, 0, quote.length, quote]],
+    ["Return after its first word", enter((quote) => quote.indexOf(" ") + 1),
+      (own, quote) => [own, 0, quote.indexOf(" ") + 1, quote.slice(0, quote.indexOf(" ") + 1)]],
+    ["Return at its end", enter((quote) => quote.length), (own, quote) => [own, 0, quote.length, quote]],
+  ];
+  for (const [name, n, sentence, edited, fresh, kept, at] of rows) for (const [how, edit, moved] of edits) {
+    const sentences = Array.from({ length: n }, (_, k) => sentence(k)), whole = sentences.join(" ");
+    const start = sentences.slice(0, at).join(" ").length + 1, quote = sentences[at];
+    const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+    const after = sentences.flatMap((text, k) => [edited.includes(k) ? text.replace(" ", " so ") : text, ...(fresh.includes(k) ? ["He said nothing."] : [])])
+      .map((text, i) => P(i === kept ? "p3" : `n${i}`, text));
+    const r = commentedRoom(6, [thread], [], [], { p3: whole });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => { const s = r.store.threads[0]; return [s.blockId, s.start, s.end, r.storedWords("t") ?? null]; };
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const own = place()[0];
+    const state = r.room.view.state;
+    let from = null;
+    state.doc.forEach((node, offset) => { if (node.attrs.src?.id === own) from = offset + 1; });
+    r.room.view.dispatch(edit(state, from, quote).setTime(Date.now() + 60000));
+    await r.room.save(false);
+    const typed = place();
+    r.key(-1);
+    await r.room.save(false);
+    r.key(-1);
+    await r.room.save(false);
+    const undone = [place(), r.markedWords()];
+    r.key(1);
+    await r.room.save(false);
+    r.key(1);
+    await r.room.save(false);
+    assert.deepEqual([typed, undone, place()], [moved(own, quote), [["p3", thread.start, thread.end, quote], [quote]], typed], `${name}, ${how}`);
+  }
+});
+
+test("a live-share guest's words typed between the accept that cut a commented paragraph into many and its undo leave the comment to come back on its words", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const rep = (k) => (k % 3 === 0 ? "the the end." : k % 3 === 1 ? "and and so." : `w${k} the end.`);
+  const twin = (k) => (k % 2 ? "It rained all day." : "It rained all night.");
+  // [name, sentences, how the k-th reads, those given "so" after their first word, the new paragraph
+  // keeping the old one's identifier, the sentence commented, where the guest types "Oh " at the start]
+  const rows = [
+    ["reworded pieces, the guest typing in a piece before it", 100, rep, [16, 69, 78], 99, 32, "n10"],
+    ["reworded pieces, the guest typing in its own piece", 100, rep, [16, 69, 78], 99, 32, "n32"],
+    ["twin sentences, the guest typing in a piece after it", 70, twin, [2, 57], 35, 1, "n20"],
+  ];
+  for (const [name, n, sentence, edited, kept, at, typeInto] of rows) {
+    const sentences = Array.from({ length: n }, (_, k) => sentence(k));
+    const start = sentences.slice(0, at).join(" ").length + 1, quote = sentences[at];
+    const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+    const after = sentences.map((text, k) => P(k === kept ? "p3" : `n${k}`, edited.includes(k) ? text.replace(" ", " so ") : text));
+    const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const place = () => { const s = r.store.threads[0]; return [s.blockId, s.start, s.end, r.storedWords("t") ?? null]; };
+    r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after });
+    await r.room.save(false);
+    const hub = new LiveHub(r.room, r.chapter, () => {});
+    const snap = hub.snapshot();
+    let guest = EditorState.create({ doc: schema.nodeFromJSON(snap.doc), plugins: [collab({ version: snap.version, clientID: "g1" })] });
+    let from = null;
+    guest.doc.forEach((node, offset) => { if (node.attrs.src?.id === typeInto) from = offset + 1; });
+    guest = guest.apply(guest.tr.insertText("Oh ", from));
+    const sent = sendableSteps(guest);
+    assert.ok(hub.guestOp("g1", { kind: "steps", version: sent.version, clientID: "g1", steps: sent.steps.map((s) => s.toJSON()) }), name);
+    await r.room.save(false);
+    const typed = place();
+    r.key(-1);
+    await r.room.save(false);
+    const undone = [place(), r.markedWords()];
+    r.key(1);
+    await r.room.save(false);
+    // The guest's words kept through both: before the comment's in its old paragraph they move it on.
+    const shift = Number(typeInto.slice(1)) <= at ? 3 : 0;
+    assert.deepEqual([undone, place()], [[["p3", start + shift, start + shift + quote.length, quote], [quote]], typed], name);
+  }
+});
+
+test("a guest's edit to a commented sentence's own words between the accept and its undo does not put the comment on a like sentence elsewhere", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  // Sentence 30 reads as sentence 25 does; the comment is on 25, whose end the guest deletes.
+  const sentences = Array.from({ length: 40 }, (_, k) => `S${k === 30 ? 25 : k} it rained all day.`);
+  const at = 25, quote = sentences[at], start = sentences.slice(0, at).join(" ").length + 1;
+  const like = sentences.slice(0, 30).join(" ").length + 1;
+  const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+  const after = sentences.map((text, k) => P(k === 20 ? "p3" : `n${k}`, k === 24 ? text.replace(" ", " so ") : text));
+  const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });
+  for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+  r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after });
+  await r.room.save(false);
+  const hub = new LiveHub(r.room, r.chapter, () => {});
+  const snap = hub.snapshot();
+  let guest = EditorState.create({ doc: schema.nodeFromJSON(snap.doc), plugins: [collab({ version: snap.version, clientID: "g1" })] });
+  let end = null;
+  guest.doc.forEach((node, offset) => { if (node.attrs.src?.id === `n${at}`) end = offset + node.nodeSize - 1; });
+  guest = guest.apply(guest.tr.delete(end - 2, end));
+  const sent = sendableSteps(guest);
+  assert.ok(hub.guestOp("g1", { kind: "steps", version: sent.version, clientID: "g1", steps: sent.steps.map((s) => s.toJSON()) }));
+  await r.room.save(false);
+  r.key(-1);
+  await r.room.save(false);
+  const stored = r.store.threads[0];
+  assert.deepEqual([stored.blockId === "p3", stored.start === like, r.markedWords().includes(quote)], [true, false, false]);
 });
 
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
@@ -925,13 +1306,16 @@ test("the plan of a suggestion putting many paragraphs after a reworded one comp
     assert.ok(compared < 4 * length, `reword=${reword}: ${compared} letters compared for ${length} letters of text`);
     assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), [[[0, 0], [0, 0]], [[1, 1], [1001, 1001]]], `reword=${reword}`);
   }
-  // One paragraph of 1,000 sentences cut into 1,000 paragraphs: each piece keeps more words, so
-  // only a bound on the pieces tried keeps the comparisons from growing with their square.
+  // One paragraph of 1,000 sentences cut into 1,000 paragraphs, kept first or last: every piece is
+  // split off, and the comparisons grow with their length (the first pieces compared one more at
+  // a time, each with the whole, the rest at once).
   const sentences = Array.from({ length: 1000 }, (_, i) => `S${i} ${sentence(i)}`);
-  const cut = planOf([P("p3", sentences.join(" "))], sentences.map((text, i) => P(i ? `n${i}` : "p3", text)));
   const whole = sentences.join(" ").length;
-  assert.ok(cut.compared < 100 * whole, `cut into 1,000: ${cut.compared} letters compared for ${whole} letters of text`);
-  assert.deepEqual(cut.plan.groups.map((g) => g.news[1] > 0), [true], "the first pieces are still split off");
+  for (const [name, kept, groups] of [["kept first", 0, [[[0, 0], [0, 999]]]], ["kept last", 999, [[[0, 0], [0, 999]]]]]) {
+    const { plan, compared } = planOf([P("p3", sentences.join(" "))], sentences.map((text, i) => P(i === kept ? "p3" : `n${i}`, text)));
+    assert.ok(compared < 40 * whole, `cut into 1,000, ${name}: ${compared} letters compared for ${whole} letters of text`);
+    assert.deepEqual(plan.groups.map((g) => [g.olds, g.news]), groups, name);
+  }
   // Split in two with an empty paragraph between: both halves and the empty one are made of the one paragraph.
   const { plan } = planOf([P("p3", "Alpha beta gamma. Delta epsilon zeta.")],
     [P("p3", "Alpha beta gamma."), P("pn", ""), P("pm", "Delta epsilon zeta.")]);

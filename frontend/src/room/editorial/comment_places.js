@@ -9,7 +9,7 @@ import { commentMarksTransaction, keptMarks, lostCall, lostCalls, markedPlaces, 
 import { blockOffset, textOffset } from "../editor/block_text.js";
 import { blockText as recordText, wordDiff } from "./text_diff.js";
 import { docFromBlocks } from "../editor/chapter_doc.js";
-import { range, rewordPlan } from "./reword_plan.js";
+import { groupDiff, range, rewordPlan } from "./reword_plan.js";
 
 // `threads` with the places of the comments whose words moved since the last save.
 export function withCommentMoves(room, threads) {
@@ -27,7 +27,7 @@ export function followComments(room, section, kept, blocks) {
   for (const { id, ...place } of places) moveThread(room, id, place);
   const lost = lostCalls(state);
   for (const id of [...lost.keys(), ...places.map((p) => p.id)]) keepLostCall(room, id, lost.get(id) ?? {});
-  followParked(room, section, new Map([...kept.before, ...blocks, ...kept.after].map((b) => [b.id, b])));
+  followParked(room, section, new Map([...kept.before, ...blocks, ...kept.after].map((b) => [b.id, b])), was);
   // The marks' comments as moved, so that marks placed anew (a long chapter's window) agree.
   if (room.commentThreads !== was) markCommentsAnew(room, section, kept);
 }
@@ -49,13 +49,15 @@ export function markCommentsAnew(room, section, kept) {
 export function followAcceptedEdit(room, section, before, after, plan = recordPlan(before, after)) {
   const next = new Map(after.map((b) => [b.id, b]));
   const was = room.commentThreads;
+  // Each group's texts and their comparison, made once for all the comments on it.
+  const compared = new Map();
   for (const t of room.commentThreads ?? []) {
     const own = t.sectionId === section.id ? before.findIndex((b) => b.id === t.blockId) : -1;
     if (own < 0) continue;
     // A comment whose words were deleted keeps the place it had.
     if (!onItsWords(recordWords(before[own]).slice(t.start, t.end), t.quote)) continue;
     const group = plan?.groups.find((g) => g.olds[0] <= own && own <= g.olds[1]);
-    let place = group && placeThroughGroup(before, after, group, own, t);
+    let place = group && placeThroughGroup(before, after, group, own, t, compared);
     if (!place && next.has(t.blockId)) {
       const at = placeThrough(recordText(before[own]), recordText(next.get(t.blockId)), t);
       place = at && { blockId: t.blockId, ...at };
@@ -65,12 +67,20 @@ export function followAcceptedEdit(room, section, before, after, plan = recordPl
   return room.commentThreads !== was;
 }
 
-// The place `t` (on block `own` of `before`) takes in the blocks of `after` its group is made into.
-function placeThroughGroup(before, after, group, own, t) {
-  const olds = range(group.olds).map((k) => recordText(before[k]));
-  const news = range(group.news).map((j) => recordText(after[j]));
-  const shift = olds.slice(0, own - group.olds[0]).reduce((sum, text) => sum + text.length + 1, 0);
-  const at = placeThrough(olds.join(" "), news.join(" "), { start: t.start + shift, end: t.end + shift });
+// The place `t` (on block `own` of `before`) takes in the blocks of `after` its group is made into
+// (`compared`: the group's texts and their comparison, by group, kept for its other comments).
+function placeThroughGroup(before, after, group, own, t, compared = new Map()) {
+  if (!compared.has(group)) {
+    const olds = range(group.olds).map((k) => recordText(before[k]));
+    const news = range(group.news).map((j) => recordText(after[j]));
+    const [from, to] = [olds.join(" "), news.join(" ")];
+    const starts = [0];
+    for (const text of olds) starts.push(starts[starts.length - 1] + text.length + 1);
+    compared.set(group, { starts, news, from, to, pieces: from === to ? null : groupDiff(group, news)(from, to) });
+  }
+  const { starts, news, from, to, pieces } = compared.get(group);
+  const shift = starts[own - group.olds[0]];
+  const at = placeThrough(from, to, { start: t.start + shift, end: t.end + shift }, () => pieces);
   if (!at) return null;
   // In the new block where its first word is, up to that block's end at most.
   let start = at.start;
@@ -123,12 +133,36 @@ export function parkDroppedComments(room, section, was, then = []) {
 
 const placeOf = (t) => ({ blockId: t.blockId, start: t.start, end: t.end });
 
+// After an accepted suggestion changed `section` in its editor (flushed; its blocks were `was`,
+// its comments `then`): a comment the suggestion took to other words, or to its own in another
+// block, is parked where it went, marked or not. Its mark does not always come back with the undo:
+// the comparison pairing words with others the same, the editor takes its words out and puts them
+// in again, or takes out those after its first word and puts the same in again within its mark,
+// and the undo takes out those words put in with the mark on them (leaving it on its first word
+// alone, or nowhere). An undo that gives its own block back the text it had (and takes out the new
+// block it went to) puts it back on its words, a redo takes it to those it went to again; one
+// whose mark came back is on its place already.
+export function parkFollowedAnew(room, section, was, then) {
+  const old = new Map(was.map((b) => [b.id, b])), now = new Map((section.nodes ?? []).map((b) => [b.id, b]));
+  for (const t of then) {
+    const moved = room.commentThreads.find((x) => x.id === t.id);
+    if (t.sectionId !== section.id || !moved || samePlace(moved, t) || !old.has(t.blockId) || !now.has(moved.blockId) ||
+      !onItsWords(recordWords(old.get(t.blockId)).slice(t.start, t.end), t.quote)) continue;
+    const parks = room.parkedComments?.get(t.id)?.parks;
+    if (parks && samePlace(parks[parks.length - 1].at ?? parks[parks.length - 1].parked, moved)) continue;
+    const rest = old.has(moved.blockId) ? undefined : moved.blockId;
+    const from = recordText(old.get(t.blockId)), into = now.has(t.blockId) ? recordText(now.get(t.blockId)) : null;
+    if (!rest && from === into) continue;
+    keepPark(room, section, t.id, { place: placeOf(t), parked: placeOf(moved), rest, from, into });
+  }
+}
+
 // `park` of comment `id` kept: after those before it when it starts where the last of them left
 // the comment (parked again by a later suggestion), else alone.
 function keepPark(room, section, id, park) {
   const kept = room.parkedComments?.get(id);
   const last = kept?.sectionId === section.id && kept.parks[kept.parks.length - 1];
-  const parks = last && samePlace(last.parked, park.place) ? [...kept.parks, park] : [park];
+  const parks = last && samePlace(last.at ?? last.parked, park.place) ? [...kept.parks, park] : [park];
   (room.parkedComments ??= new Map()).set(id, { sectionId: section.id, parks });
 }
 
@@ -137,24 +171,81 @@ const kTextKinds = ["paragraph", "heading", "block_quote"];
 const samePlace = (t, place) => t.blockId === place.blockId && t.start === place.start && t.end === place.end;
 
 // The comments parked by parkDroppedComments in `section`, whose blocks are now `blocks` (by their
-// identifiers): back where a park took them from when an undo brought its block back (the last
-// park first), parked again when a redo took it out again (the first park first); one moved since
-// is no longer followed so, but one cut short by a split that words typed in its paragraph moved.
-function followParked(room, section, blocks) {
+// identifiers; the comments were `was` before this flush): back where a park took them from when
+// an undo brought its block back (the last park first), parked again when a redo took it out again
+// (the first park first); one moved since is no longer followed so, but one cut short by a split
+// that words typed in its paragraph moved, or one its words took elsewhere (see `at` below).
+function followParked(room, section, blocks, was = room.commentThreads) {
   const now = (id) => room.commentThreads.find((x) => x.id === id);
+  const then = (id) => was.find((x) => x.id === id);
+  // Where a park has the comment now: where it was parked, or where edits since took its words.
+  const at = (park) => park.at ?? park.parked;
   const textIs = (id, text) => blocks.has(id) && recordText(blocks.get(id)) === text;
   // Undone: the comment's block back, or the block split off after it gone and its own text what
   // it was cut from; redone: its block gone, or the block split off back and its text what it was cut to.
-  const undone = ({ place, rest, from }) => (rest ? !blocks.has(rest) && textIs(place.blockId, from) : blocks.has(place.blockId));
-  const redone = ({ place, rest, into }) => (rest ? blocks.has(rest) && textIs(place.blockId, into) : !blocks.has(place.blockId));
+  // So too for a comment parked on words put in anew (parkFollowedAnew), the block split off being
+  // the new one it went to, if any.
+  const undone = ({ place, rest, from }) => (from != null ? !(rest && blocks.has(rest)) && textIs(place.blockId, from)
+    : blocks.has(place.blockId));
+  const redone = ({ place, rest, from, into }) => (from != null ? (!rest || blocks.has(rest)) && textIs(place.blockId, into)
+    : !blocks.has(place.blockId));
   for (const [id, { sectionId, parks }] of room.parkedComments ?? []) {
     if (sectionId !== section.id || !now(id)) continue;
-    for (const park of [...parks].reverse()) if (samePlace(now(id), park.parked) && undone(park)) moveThread(room, id, park.place);
-    for (const park of parks) if (samePlace(now(id), park.place) && redone(park)) moveThread(room, id, park.parked);
-    const followed = ({ place, parked, rest }) => samePlace(now(id), place) || samePlace(now(id), parked) ||
-      (rest && now(id).blockId === place.blockId);
+    // Its block's text what it was, a comment within its old place (its mark cut short) takes it whole again.
+    const within = (t, place) => t.blockId === place.blockId && t.start >= place.start && t.end <= place.end;
+    let back = false;
+    for (const park of [...parks].reverse()) {
+      if ((samePlace(now(id), at(park)) || (park.from != null && within(now(id), park.place))) && undone(park)) {
+        moveThread(room, id, park.place);
+        back = true;
+      }
+    }
+    // An undo that took out the block split off with it but kept words typed since in its own block
+    // (a live-share guest's, which the host's undo keeps) puts it back on its words there: found by
+    // the comparison of the text it was cut from with the text now, or by the words themselves where
+    // they stand once; else at its old place. A redo then takes it where it went again.
+    for (const park of [...parks].reverse()) {
+      if (back || blocks.has(now(id).blockId) || !samePlace(now(id), at(park)) || park.from == null ||
+        !park.rest || blocks.has(park.rest) || !blocks.has(park.place.blockId)) continue;
+      park.back = wordsFound(blocks.get(park.place.blockId), park, now(id).quote);
+      moveThread(room, id, park.back);
+      back = true;
+    }
+    // Redone, it goes where the suggestion took it, or where later edits undone with it had taken
+    // it when that block is back too.
+    for (const park of parks) {
+      if (!samePlace(now(id), park.back ?? park.place) || !redone(park)) continue;
+      moveThread(room, id, park.at && blocks.has(park.at.blockId) ? park.at : park.parked);
+      delete park.at;
+      delete park.back;
+      back = true;
+    }
+    // Edits since (words typed before or within its words, Return pressed before them or in them,
+    // and their undos) take the park with its words: into another block too, as the undo of a
+    // Return at the start of the block it was parked in does (the words are then in the half split
+    // off before them, under that half's identifier). So their undo and then that of the
+    // suggestion still put it back.
+    const t = now(id), before = then(id);
+    for (const park of parks) {
+      const moved = !back && before && samePlace(before, at(park)) && !samePlace(t, at(park));
+      if (moved || (t.blockId === at(park).blockId && t.blockId !== park.place.blockId)) park.at = placeOf(t);
+    }
+    const followed = (park) => samePlace(now(id), park.place) || samePlace(now(id), at(park)) ||
+      (park.back && samePlace(now(id), park.back)) ||
+      (park.rest && now(id).blockId === park.place.blockId);
     if (!parks.some(followed)) room.parkedComments.delete(id);
   }
+}
+
+// The place of `quote` in `block`, whose text was `park.from` when `park.place` held it: that place
+// through their comparison when it gives those words, else `park.place`. Like words elsewhere in
+// the block are not taken: when a guest's edit changed the comment's own words, another sentence
+// that reads as they did is not what the author commented on.
+function wordsFound(block, park, quote) {
+  const text = recordText(block), words = recordWords(block);
+  const at = placeThrough(park.from, text, park.place);
+  if (at && onItsWords(words.slice(at.start, at.end), quote)) return { blockId: block.id, ...at };
+  return park.place;
 }
 
 // The plan of the suggestion `after` made of the blocks `before` (book blocks) without an
@@ -252,10 +343,10 @@ function chapterBlockText(chapter, id) {
 
 // Where the words at `start`..`end` of the text `before` are in the text `after`, the two
 // compared word by word; null when the first or the last of them is not in both.
-export function placeThrough(before, after, { start, end }) {
+export function placeThrough(before, after, { start, end }, compare = wordDiff) {
   if (before === after) return { start, end };
   let a = 0, b = 0, from = null, to = null;
-  for (const piece of wordDiff(before, after)) {
+  for (const piece of compare(before, after)) {
     const n = piece.text.length;
     if (piece.kind === "same") {
       if (from == null && start >= a && start < a + n) from = b + start - a;

@@ -63,6 +63,8 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
     if (oldTo > oldFrom && newTo === newFrom) joinGap(back, ahead, oldFrom, oldTo);
     else if (newTo > newFrom && oldTo === oldFrom) splitGap(back, ahead, newFrom, newTo);
   }
+  // The blocks taken past the scan, only now: each scan compares what the scans took, as before.
+  for (const g of groups) if (g.far) [g.news[0], g.news[1]] = [g.news[0] - g.far.start, g.news[1] + g.far.end];
   return { paired, groups };
 
   // Old blocks [from, to) no longer held, between the groups `back` and `ahead` (either may be
@@ -86,41 +88,211 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
 
   // New blocks [from, to) put in between the groups `back` and `ahead`: those at its start split off
   // `back`, one more at a time while that keeps more of `back`'s words (past a block of no words,
-  // an empty paragraph put between two halves), then those at its end off `ahead` so.
+  // an empty paragraph put between two halves), then those at its end off `ahead` so. Past
+  // kSplitScan blocks of words split off so, each still keeping more, the rest are weighed in one
+  // comparison (see keptEach) and split off while each keeps half its letters (see holds), so
+  // that a paragraph cut into a thousand costs in proportion to its length, not to its square.
   function splitGap(back, ahead, from, to) {
     const texts = (a, b) => range([a, b - 1]).map((j) => textOf(next.child(j)));
     const splits = (j, g) => next.child(j).isTextblock && next.child(g.i).isTextblock;
     // A block of no words keeps none: passed over without comparing.
     const empty = (j) => !/\S/.test(textOf(next.child(j)));
-    let cut = from;
+    // The first block of words each scan left untried, when it tried kSplitScan.
+    let cut = from, backPast = null, aheadPast = null;
+    const backText = back && newText(back), aheadText = ahead && newText(ahead);
     if (back) {
       let most = keptLetters(oldText(back), newText(back), compare);
-      for (let j = from, tried = 0; j < to && tried < kSplitScan && splits(j, back); j++) {
+      for (let j = from, tried = 0; j < to && splits(j, back); j++) {
         if (empty(j)) continue;
-        tried++;
+        if (tried++ === kSplitScan) { backPast = j; break; }
         const more = keptLetters(oldText(back), joined([newText(back), ...texts(from, j + 1)]), compare);
         if (more <= most) break;
         [cut, most] = [j + 1, more];
       }
       if (cut > from) back.news[1] = cut - 1;
     }
-    if (!ahead) return;
-    let start = to, most = keptLetters(oldText(ahead), newText(ahead), compare);
-    for (let j = to - 1, tried = 0; j >= cut && tried < kSplitScan && splits(j, ahead); j--) {
-      if (empty(j)) continue;
-      tried++;
-      const more = keptLetters(oldText(ahead), joined([...texts(j, to), newText(ahead)]), compare);
-      if (more <= most) break;
-      [start, most] = [j, more];
+    let start = to;
+    if (ahead) {
+      let most = keptLetters(oldText(ahead), newText(ahead), compare);
+      for (let j = to - 1, tried = 0; j >= cut && splits(j, ahead); j--) {
+        if (empty(j)) continue;
+        if (tried++ === kSplitScan) { aheadPast = j; break; }
+        const more = keptLetters(oldText(ahead), joined([...texts(j, to), newText(ahead)]), compare);
+        if (more <= most) break;
+        [start, most] = [j, more];
+      }
+      if (start < to) ahead.news[0] = start;
     }
-    if (start < to) ahead.news[0] = start;
+    // Past the scans, up to what the other side's scan took.
+    if (backPast != null && backPast < start) {
+      const scanned = cut, old = oldText(back);
+      // Blocks [from, end) are weighed: as far as `reaches` goes from the start.
+      let end = from;
+      for (let size = -1, words = 0; end < start && splits(end, back); end++) {
+        size += textOf(next.child(end)).length + 1;
+        if (!reaches(size, words, old)) break;
+        if (!empty(end)) words++;
+      }
+      const kept = keptEach([old], [backText, ...texts(from, end)], compare).after;
+      for (let k = backPast; k < end && (empty(k) || holds(kept[k - from + 1], textOf(next.child(k)))); k++) if (!empty(k)) cut = k + 1;
+      if (cut > scanned) back.far = { start: 0, ...back.far, end: cut - scanned };
+    }
+    if (aheadPast != null && aheadPast >= cut) {
+      const scanned = start, old = oldText(ahead);
+      let begin = to;
+      for (let size = -1, words = 0; begin > cut && splits(begin - 1, ahead); begin--) {
+        size += textOf(next.child(begin - 1)).length + 1;
+        if (!reaches(size, words, old)) break;
+        if (!empty(begin - 1)) words++;
+      }
+      const kept = keptEach([old], [...texts(begin, to), aheadText], compare).after;
+      for (let k = aheadPast; k >= begin && (empty(k) || holds(kept[k - begin], textOf(next.child(k)))); k--) if (!empty(k)) start = k;
+      if (start < scanned) ahead.far = { end: 0, ...ahead.far, start: scanned - start };
+    }
   }
 }
 
-// How many new blocks of words a split is tried through, from each side: each try compares the
-// kept block's words with all the new ones so far, so a paragraph cut into hundreds would cost
-// their square; those further on are put in whole, as a new block no split reaches is.
-const kSplitScan = 32;
+// The word comparison, wordDiff's way, of the old text of `group` (rewordPlan's) and its new texts
+// `news` joined, a space between two. Where the group took blocks past those a split
+// tries one more at a time (its `far`: { start, end }, the numbers of new blocks taken so at its
+// start and at its end), the blocks it tried are compared as they were alone, and the words that
+// comparison changes at each such end (up to the first kept) again with those further blocks: so
+// the comments on the blocks it tried are placed as before, whatever the number of blocks further on.
+export function groupDiff(group, news) {
+  const { start = 0, end = 0 } = group.far ?? {};
+  let compare = wordDiff;
+  if (end) compare = furtherDiff(-end, news.slice(start), compare);
+  if (start) compare = furtherDiff(start, news, compare);
+  return compare;
+}
+
+// groupDiff's comparison of `news` with the `n` further blocks at one end (at its start when more
+// than 0, at its end when less), the blocks tried compared by `base`.
+function furtherDiff(n, news, base) {
+  // The new texts tried and those further, in order.
+  const further = joined(n > 0 ? news.slice(0, n) : news.slice(news.length + n));
+  const tried = joined(n > 0 ? news.slice(n) : news.slice(0, news.length + n));
+  const merged = (all) => {
+    const out = [];
+    for (const p of all) {
+      if (out.length && out[out.length - 1].kind === p.kind) out[out.length - 1] = { kind: p.kind, text: out[out.length - 1].text + p.text };
+      else if (p.text) out.push(p);
+    }
+    return out;
+  };
+  return (before, after) => {
+    // The pieces from the end facing the further texts, that end first.
+    const pieces = n > 0 ? base(before, tried) : base(before, tried).reverse();
+    // The words changed at that end (up to the first kept).
+    let k = 0;
+    while (k < pieces.length && pieces[k].kind !== "same") k++;
+    const text = (kinds, some) => some.filter((p) => kinds.includes(p.kind)).map((p) => p.text);
+    const ordered = (texts) => (n > 0 ? texts : [...texts].reverse()).join("");
+    const put = (kept) => (n > 0 ? `${further} ${kept}` : `${kept} ${further}`);
+    // Put in whole, as past the scan before: the words changed at that end taken out, the further
+    // texts put in with those put in there.
+    const whole = () => {
+      const out = { kind: "out", text: ordered(text(["out"], pieces.slice(0, k))) };
+      const into = { kind: "in", text: put(ordered(text(["in"], pieces.slice(0, k)))) };
+      return n > 0 ? [out, into, ...pieces.slice(k)] : [into, out, ...pieces.slice(k)].reverse();
+    };
+    // The pieces `facing` (from that end, `later` after them) compared again with the further
+    // texts; null when the words the further texts share are only here and there (the words kept
+    // within them, or `anywhere` in what is compared): those are not theirs.
+    const again = (facing, later, anywhere) => {
+      const taken = ordered(text(["out", "same"], facing)), into = put(ordered(text(["in", "same"], facing)));
+      // Of the words taken out, those within as many letters of them as the further texts have and
+      // kReach more: those before (after) are of blocks put in whole, never on words of the further ones.
+      const reach = into.length + kReach;
+      let at = n > 0 ? Math.max(0, taken.length - reach) : Math.min(taken.length, reach);
+      while (at > 0 && at < taken.length && /\S/.test(taken[at - 1])) at += n > 0 ? 1 : -1;
+      const ends = n > 0 ? [{ kind: "out", text: taken.slice(0, at) }, ...wordDiff(taken.slice(at), into)]
+        : [...wordDiff(taken.slice(0, at), into), { kind: "out", text: taken.slice(at) }];
+      const [from, to] = anywhere ? [0, into.length] : n > 0 ? [0, further.length] : [into.length - further.length, into.length];
+      let b = 0, kept = 0;
+      for (const p of ends) {
+        if (p.kind === "same") for (let i = 0; i < p.text.length; i++) if (b + i >= from && b + i < to && /\S/.test(p.text[i])) kept++;
+        if (p.kind !== "out") b += p.text.length;
+      }
+      if (!holds(kept, further)) return null;
+      return merged(n > 0 ? [...ends, ...later] : [...[...later].reverse(), ...ends]);
+    };
+    // The words changed at that end compared again, as the scan left them; put in whole failing that.
+    const first = again(pieces.slice(0, k), pieces.slice(k), true) ?? merged(whole());
+    // When the comparison kept the very first words at that end, though the further texts lie
+    // beyond them, and those are no more letters than the further texts have and kReach more: they
+    // and the words changed after them (up to the next kept) compared again instead, when that
+    // keeps all the words the other way keeps and more. So the words of the further texts the
+    // comparison kept on other copies of repeated words go back to them, and keep what marks them.
+    if (k > 0 || !pieces.length || pieces[0].text.length > further.length + kReach) return first;
+    let rest = 1;
+    while (rest < pieces.length && pieces[rest].kind !== "same") rest++;
+    if (rest === 1) return first;
+    const wider = again(pieces.slice(0, rest), pieces.slice(rest));
+    if (!wider) return first;
+    // The letters of `before` a comparison keeps.
+    const keptOf = (all) => {
+      const kept = [];
+      let a = 0;
+      for (const p of all) {
+        if (p.kind === "same") for (let i = 0; i < p.text.length; i++) if (/\S/.test(p.text[i])) kept.push(a + i);
+        if (p.kind !== "in") a += p.text.length;
+      }
+      return kept;
+    };
+    const was = keptOf(first), now = new Set(keptOf(wider));
+    return now.size > was.length && was.every((a) => now.has(a)) ? wider : first;
+  };
+}
+
+// How many letters more than the new blocks past the scan have their old words are looked for in.
+const kReach = 100;
+
+// The letters (spaces aside) of each of the texts `befores` and of each of `afters` that the word
+// comparison of the two, each joined with a space between, keeps: { before, after }. Comparing
+// them once, not once for each more block joined, keeps the cost of a split or a merge in
+// proportion to its text.
+function keptEach(befores, afters, compare) {
+  // For each of `texts`, the letters kept in it: `count` takes a kept piece at its place in the
+  // texts joined, places in order, so the text a place falls in is found by moving on.
+  const counter = (texts) => {
+    const counts = texts.map(() => 0);
+    let k = 0, end = texts[0].length;
+    const count = (text, from) => {
+      for (let i = 0; i < text.length; i++) {
+        while (k < texts.length - 1 && from + i >= end) end += texts[++k].length + 1;
+        if (/\S/.test(text[i])) counts[k]++;
+      }
+    };
+    return { counts, count };
+  };
+  const before = counter(befores), after = counter(afters);
+  let a = 0, b = 0;
+  for (const piece of compare(joined(befores), joined(afters))) {
+    if (piece.kind === "same") {
+      before.count(piece.text, a);
+      after.count(piece.text, b);
+    }
+    if (piece.kind !== "in") a += piece.text.length;
+    if (piece.kind !== "out") b += piece.text.length;
+  }
+  return { before: before.counts, after: after.counts };
+}
+
+// Whether a block of `text`, `kept` of its letters kept in one comparison of all the blocks of a
+// split (a merge), is one the kept block was cut into (made of): it keeps at least half its letters.
+// A new paragraph put in among the pieces keeps few, those it shares with the pieces beside it (a
+// closing "she."), and the comparison may take those from either; the blocks from it on are put in
+// (taken out) whole, as past the scan before.
+const holds = (kept, text) => 2 * kept >= text.replace(/\s+/g, "").length;
+
+// Whether a block next to the kept block of `text`, with `tried` blocks of words between, all of
+// `size` letters with it, is compared with it: the first kSplitScan blocks of words always are,
+// whatever their length (as many as a split always tried), and those past them while within twice
+// the letters of `text` and kPutIn more (words a suggestion put in), so that many new paragraphs
+// put after a reworded one cost no more than its own words.
+const reaches = (size, tried, text) => tried < kSplitScan || size <= 2 * text.length + kPutIn;
+const kSplitScan = 32, kPutIn = 10000;
 
 // The indices first..last of [first, last].
 export const range = ([first, last]) => Array.from({ length: Math.max(0, last - first + 1) }, (_, x) => first + x);

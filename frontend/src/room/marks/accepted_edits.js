@@ -1,6 +1,7 @@
 // Suggested edits accepted while the book is open, made in the room's own text as the author's
 // typing would be: the chapter and the cursor stay where they were, and undo takes an edit back.
-import { Fragment } from "prosemirror-model";
+import { Fragment, Slice } from "prosemirror-model";
+import { ReplaceStep } from "prosemirror-transform";
 import { closeHistory } from "prosemirror-history";
 import { docFromBlocks } from "../editor/chapter_doc.js";
 import { blockText } from "../editor/block_text.js";
@@ -9,8 +10,8 @@ import { historyMeta } from "../outline/chapter_history.js";
 import { kWindowBlocks, windowMeta } from "../chapter_window.js";
 import { flatten } from "../outline/outline.js";
 import { followHeads, heldHeads, headsWith } from "../outline/chapter_heads.js";
-import { followAcceptedEdit, markCommentsAnew, parkDroppedComments } from "../editorial/comment_places.js";
-import { range, rewordPlan } from "../editorial/reword_plan.js";
+import { followAcceptedEdit, markCommentsAnew, parkDroppedComments, parkFollowedAnew } from "../editorial/comment_places.js";
+import { groupDiff, range, rewordPlan } from "../editorial/reword_plan.js";
 
 // Where the patch's blocks are in the section's list: [start, end), or null when they are not.
 function runOf(nodes, patch) {
@@ -60,7 +61,8 @@ function rewordedIn(tr, from, to, after) {
       tr.insertText(" ", olds[k].at - 1);
     }
     const parts = range(group.news).map((j) => next.child(j));
-    rewordOne(tr, at, tr.doc.nodeAt(at), joinedBlock(next.child(group.i), parts));
+    const compare = groupDiff(group, parts.map((part) => blockText(part).text));
+    rewordOne(tr, at, tr.doc.nodeAt(at), joinedBlock(next.child(group.i), parts), compare);
     if (!splitInto(tr, at, parts)) return null;
     end = at;
   }
@@ -79,29 +81,28 @@ function joinedBlock(main, parts) {
 // two taken out); false when it does not give them exactly.
 function splitInto(tr, at, parts) {
   let offset = parts.reduce((size, part) => size + part.content.size + 1, -1);
+  // Each space made the end of one part and the start of the next, with that part's kind and
+  // attributes, in one step: a paragraph cut into thousands takes as many steps, not three times as many.
   for (let j = parts.length - 1; j > 0; j--) {
     offset -= parts[j].content.size + 1;
     const pos = at + 1 + offset;
-    tr.split(pos);
-    tr.delete(pos + 2, pos + 3);
+    const cut = Fragment.from([parts[j - 1].type.create(), parts[j].type.create(parts[j].attrs)]);
+    tr.step(new ReplaceStep(pos, pos + 1, new Slice(cut, 1, 1)));
   }
-  for (const part of parts) {
-    const node = tr.doc.nodeAt(at);
-    if (!node) return false;
-    tr.setNodeMarkup(at, part.type, part.attrs);
-    if (!tr.doc.nodeAt(at).eq(part)) return false;
-    at += part.nodeSize;
-  }
-  return true;
+  if (!tr.doc.nodeAt(at)) return false;
+  tr.setNodeMarkup(at, parts[0].type, parts[0].attrs);
+  const first = tr.doc.resolve(at).index();
+  return parts.every((part, k) => tr.doc.maybeChild(first + k)?.eq(part));
 }
 
 // Paragraph `old` at `at` made `now` in `tr`: its changed words replaced, then its formatting.
-function rewordOne(tr, at, old, now) {
+function rewordOne(tr, at, old, now, compare = wordDiff) {
   if (old.eq(now)) return;
   // The stretches of text changed, each with its place in the old text and in the new.
   const a = blockText(old), b = blockText(now), changes = [];
   let i = 0, j = 0, change = null;
-  for (const piece of wordDiff(a.text, b.text)) {
+  // The same words, as the comments on them take them (see placeThrough): none changed.
+  for (const piece of a.text === b.text ? [] : compare(a.text, b.text)) {
     const n = piece.text.length;
     if (piece.kind === "same") {
       change = null;
@@ -230,6 +231,7 @@ export const acceptedEditMethods = {
     if (!this.applyToChapter(section, kept, tr)) this.changed();
     this.flush(section);
     parkDroppedComments(this, section, nodes, then);
+    if (!kept.history) parkFollowedAnew(this, section, nodes, then);
     if (followed) markCommentsAnew(this, section, kept);
     return true;
   },

@@ -1208,7 +1208,8 @@ test("a guest's edit to a commented sentence's own words between the accept and 
   // Sentence 30 reads as sentence 25 does; the comment is on 25, whose end the guest deletes.
   const sentences = Array.from({ length: 40 }, (_, k) => `S${k === 30 ? 25 : k} it rained all day.`);
   const at = 25, quote = sentences[at], start = sentences.slice(0, at).join(" ").length + 1;
-  const like = sentences.slice(0, 30).join(" ").length + 1;
+  // Where sentence 30 stands once the guest's two letters are out of 25.
+  const like = sentences.slice(0, 30).join(" ").length + 1 - 2;
   const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
   const after = sentences.map((text, k) => P(k === 20 ? "p3" : `n${k}`, k === 24 ? text.replace(" ", " so ") : text));
   const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });

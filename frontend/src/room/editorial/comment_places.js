@@ -202,8 +202,8 @@ function followParked(room, section, blocks, was = room.commentThreads) {
     }
     // An undo that took out the block split off with it but kept words typed since in its own block
     // (a live-share guest's, which the host's undo keeps) puts it back on its words there: found by
-    // the comparison of the text it was cut from with the text now, or by the words themselves where
-    // they stand once; else at its old place. A redo then takes it where it went again.
+    // the comparison of the text it was cut from with the text now; else at its old place. A redo
+    // then takes it where it went again.
     for (const park of [...parks].reverse()) {
       if (back || blocks.has(now(id).blockId) || !samePlace(now(id), at(park)) || park.from == null ||
         !park.rest || blocks.has(park.rest) || !blocks.has(park.place.blockId)) continue;

@@ -2043,10 +2043,12 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
   auto items = [](const char* id, const char* type, const std::vector<const char*>& texts) {
     std::string out =
         std::string(R"({"kind":"List","id":")") + id + R"(","listType":")" + type + R"(","items":[)";
-    for (const char* text : texts)
-      out += std::string(out.back() == '[' ? "" : ",") + R"({"runs":[{"text":")" + text + R"("}]})";
+    for (const std::string text : texts)
+      out += std::string(out.back() == '[' ? "" : ",") +
+             (text.empty() ? R"({"runs":[]})" : R"({"runs":[{"text":")" + text + R"("}]})");
     return json::read_text<model::ContentNode>(out + "]}").value();
   };
+  auto node = [](const char* text) { return json::read_text<model::ContentNode>(text).value(); };
   const auto a = paragraph("a", "Alpha."), z = paragraph("z", "Zed.");
   const auto bread = items("li", "bulleted", {"Bread and butter for the road", "Rope"});
   const auto cast = items("ln", "numbered", {"Cast off at dawn", "Row"});
@@ -2095,6 +2097,37 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, paragraph("p", "+ Plus first."), paragraph("q", "2) Second."), z},
        {{"Alpha.", "Alpha, at dawn."}},
        {paragraph("a", "Alpha, at dawn."), paragraph("p", "+ Plus first."), paragraph("q", "2) Second."), z},
+       0},
+      // A block the writer writes typed right under a list, no blank line between: the list ends
+      // there and both keep their ids.
+      {{a, bread, node(R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})"), z},
+       {{"- Rope\n\n", "- Rope\n"}},
+       {a, bread, node(R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})"), z}},
+      {{a, cast, node(R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"]]})"), z},
+       {{"2. Row\n\n", "2. Row\n"}},
+       {a, cast, node(R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"]]})"),
+        z}},
+      {{a, bread, node(R"({"kind":"Endnote","id":"e","marker":"2","content":"Endnotes gather here.",
+                           "runs":[{"text":"Endnotes gather here."}],"placement":"book_end"})"), z},
+       {{"- Rope\n\n", "- Rope\n"}},
+       {a, bread, node(R"({"kind":"Endnote","id":"e","marker":"2","content":"Endnotes gather here.",
+                           "runs":[{"text":"Endnotes gather here."}],"placement":"book_end"})"), z}},
+      {{a, bread, node(R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Now?",
+                           "isProtagonist":true},{"sender":"Ben","text":"Soon.","isProtagonist":false}]})"), z},
+       {{"- Rope\n\n", "- Rope\n"}},
+       {a, bread, node(R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Now?",
+                           "isProtagonist":true},{"sender":"Ben","text":"Soon.","isProtagonist":false}]})"), z}},
+      // An empty item saved by an editor that strips trailing blanks ("- " as "-", "1. " as "1."):
+      // still the item, the list whole; a paragraph "3." stays a paragraph.
+      {{a, items("le", "bulleted", {"Bread", "Rope", ""}), z}, {{"- \n", "-\n"}},
+       {a, items("le", "bulleted", {"Bread", "Rope", ""}), z}},
+      {{a, items("le", "numbered", {"", "Row", ""}), z}, {{"1. \n", "1.\n"}, {"3. \n", "3.\n"}},
+       {a, items("le", "numbered", {"", "Row", ""}), z}},
+      {{a, items("le", "bulleted", {"", "Rope"}), z}, {{"- \n", "-\n"}, {"- Rope", "- Rope, tarred"}},
+       {a, items("le", "bulleted", {"", "Rope, tarred"}), z}},
+      {{a, cast, paragraph("p", "3."), z},
+       {{"Alpha.", "Alpha, at dawn."}},
+       {paragraph("a", "Alpha, at dawn."), cast, paragraph("p", "3."), z},
        0},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {

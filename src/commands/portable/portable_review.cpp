@@ -712,6 +712,64 @@ struct Written {
   std::vector<std::optional<std::size_t>> book_of;
 };
 
+// A line of the Markdown copy opening a list item: with the writer's marks ("- ", "1. ") or, not
+// `writers`, any the reader takes ("* ", "+ ", "1) ", a mark alone as an editor stripping
+// trailing blanks leaves an empty item's).
+bool copy_item_line(std::string_view line, bool writers) {
+  const auto at = line.find_first_not_of(' ');
+  if (at == std::string_view::npos) return false;
+  line.remove_prefix(at);
+  if (line.starts_with("- ")) return true;
+  if (line.starts_with("* ") || line.starts_with("+ ") || line == "-" || line == "*" || line == "+")
+    return !writers;
+  const auto digits = line.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  if (digits + 1 == line.size()) return !writers && (line[digits] == '.' || line[digits] == ')');
+  if (line[digits + 1] != ' ') return false;
+  return line[digits] == '.' || (!writers && line[digits] == ')');
+}
+
+// The copy's body with a blank line put before each book block (other than a paragraph or a
+// list) the author typed right under a list's item, with none between (a table, a note, a Sign,
+// a chat): the list ends there, and both stand as the book's blocks, found by their texts.
+std::string glued_blocks_parted(std::string_view body, const std::vector<model::ContentNode>& book,
+                                const std::vector<std::string>& written) {
+  auto without_line_ends = [](std::string_view text) {
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return text;
+  };
+  std::string out;
+  bool in_list = false, fence = false;
+  for (std::size_t at = 0; at < body.size();) {
+    const auto end = std::min(body.find('\n', at), body.size());
+    const auto line = body.substr(at, end - at);
+    const auto lead = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (lead.starts_with("```") || lead.starts_with("~~~")) {
+      fence = !fence;
+      in_list = false;
+    } else if (fence || line.empty()) {
+      in_list = false;
+    } else if (copy_item_line(line, false)) {
+      in_list = true;
+    } else if (in_list) {
+      const auto rest = body.substr(at);
+      for (std::size_t i = 0; i < book.size(); ++i) {
+        if (std::holds_alternative<model::Paragraph>(book[i]) ||
+            std::holds_alternative<model::ListBlock>(book[i]) || without_line_ends(written[i]).empty())
+          continue;
+        if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i])) {
+          out += '\n';
+          in_list = false;
+          break;
+        }
+      }
+    }
+    out += body.substr(at, std::min(end + 1, body.size()) - at);
+    at = end + 1;
+  }
+  return out;
+}
+
 // Changed stretches of the copy with each list written in another form than the writer's (an
 // item wrapped onto lines of its own, "+ ", "* " or "1) " marks) as the writer writes what it
 // reads as, so it is weighed against the book's lists as they are written; every other block
@@ -721,18 +779,6 @@ struct Written {
 // retyped lists seconds.
 Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_view>& texts,
                                                   const std::string& language, importers::RtfSizes sizes) {
-  auto item_mark = [](std::string_view line, bool writers) {
-    const auto at = line.find_first_not_of(' ');
-    if (at == std::string_view::npos) return false;
-    line.remove_prefix(at);
-    if (line.starts_with("- ")) return true;
-    if (line.starts_with("* ") || line.starts_with("+ ")) return !writers;
-    const auto digits = line.find_first_not_of("0123456789");
-    if (digits == 0 || digits == std::string_view::npos || digits + 1 >= line.size() ||
-        line[digits + 1] != ' ')
-      return false;
-    return line[digits] == '.' || (!writers && line[digits] == ')');
-  };
   struct Unit {
     std::size_t text, at, end;  // `end` before the unit's line ends
     std::optional<std::string> written;
@@ -753,10 +799,11 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
         const auto line = unit.substr(line_at, line_end - line_at);
         const auto trimmed_line = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
         if (trimmed_line.starts_with("```") || trimmed_line.starts_with("~~~")) fence = true;
-        other_form = other_form || !item_mark(line, true);
+        other_form = other_form || !copy_item_line(line, true);
         line_at = line_end + 1;
       }
-      if (other_form && item_mark(unit, false)) units.push_back({t, at, at + unit.size(), std::nullopt});
+      if (other_form && copy_item_line(unit.substr(0, unit.find('\n')), false))
+        units.push_back({t, at, at + unit.size(), std::nullopt});
       at = end;
     }
     if (fence) units.resize(first);
@@ -803,6 +850,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
                                      const std::string& language, importers::RtfSizes sizes) {
   std::vector<std::string> written;
   for (const auto& node : book) written.push_back(model::story_block_markdown_exact(node, language));
+  const std::string parted = glued_blocks_parted(body, book, written);
+  body = parted;
   std::vector<bool> used(book.size(), false);
   std::vector<std::size_t> reading_left(book.size(), kBlockReadingUnstarted);
   Written out;

@@ -731,12 +731,30 @@ bool copy_item_line(std::string_view line, bool writers) {
 
 // The copy's body with a blank line put before each book block (other than a paragraph or a
 // list) the author typed right under a list's item, with none between (a table, a note, a Sign,
-// a chat): the list ends there, and both stand as the book's blocks, found by their texts.
+// a chat): the list ends there, and both stand as the book's blocks, found by their texts. A line
+// within another block's own written text (a playlist's tracks, then a note that is also a cue's
+// caption) is that block's and stays where it is.
 std::string glued_blocks_parted(std::string_view body, const std::vector<model::ContentNode>& book,
                                 const std::vector<std::string>& written) {
   auto without_line_ends = [](std::string_view text) {
     while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     return text;
+  };
+  // A line within a book block's whole written text found in the copy (a playlist's numbered
+  // tracks and the note under them, a diary's item-like line and its mood) is that block's own.
+  auto inside_written = [&](std::size_t at) {
+    for (const auto& text : written) {
+      const auto own = without_line_ends(text);
+      if (own.empty()) continue;
+      const auto near = body.substr(0, std::min(body.size(), at + own.size()));
+      for (auto from = at >= own.size() ? at - own.size() + 1 : 0;;) {
+        const auto found = near.find(own, from);
+        if (found == std::string_view::npos || found >= at) break;
+        if (found == 0 || body[found - 1] == '\n') return true;
+        from = found + 1;
+      }
+    }
+    return false;
   };
   std::string out;
   bool in_list = false, fence = false;
@@ -758,6 +776,7 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
             std::holds_alternative<model::ListBlock>(book[i]) || without_line_ends(written[i]).empty())
           continue;
         if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i])) {
+          if (inside_written(at)) break;
           out += '\n';
           in_list = false;
           break;
@@ -773,11 +792,13 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
 // Changed stretches of the copy with each list written in another form than the writer's (an
 // item wrapped onto lines of its own, "+ ", "* " or "1) " marks) as the writer writes what it
 // reads as, so it is weighed against the book's lists as they are written; every other block
-// as it stands. A stretch holding a fence stays whole: a block of it may be code. The blocks so
-// written are read in one reading, a page break between each two (one reading each when a block
-// holds a page break of its own), as a reading of its own per block costs a chapter of many
-// retyped lists seconds.
+// as it stands, and so is a block opening with one of `own_lines`, a line another book block
+// writes as its text (a diary's "-"). A stretch holding a fence stays whole: a block of it may be
+// code. The blocks so written are read in one reading, a page break between each two (one reading
+// each when a block holds a page break of its own), as a reading of its own per block costs a
+// chapter of many retyped lists seconds.
 Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_view>& texts,
+                                                  const std::vector<std::string_view>& own_lines,
                                                   const std::string& language, importers::RtfSizes sizes) {
   struct Unit {
     std::size_t text, at, end;  // `end` before the unit's line ends
@@ -802,7 +823,9 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
         other_form = other_form || !copy_item_line(line, true);
         line_at = line_end + 1;
       }
-      if (other_form && copy_item_line(unit.substr(0, unit.find('\n')), false))
+      const auto first_line = unit.substr(0, unit.find('\n'));
+      if (other_form && copy_item_line(first_line, false) &&
+          std::find(own_lines.begin(), own_lines.end(), first_line) == own_lines.end())
         units.push_back({t, at, at + unit.size(), std::nullopt});
       at = end;
     }
@@ -852,13 +875,44 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   for (const auto& node : book) written.push_back(model::story_block_markdown_exact(node, language));
   const std::string parted = glued_blocks_parted(body, book, written);
   body = parted;
+  // The lines opening a block of a book block other than a list that the reader would take for
+  // an item and the writer writes as text (a diary's "-", an article's "*"): that block's own.
+  std::vector<std::string_view> own_lines;
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    if (std::holds_alternative<model::ListBlock>(book[i])) continue;
+    const std::string_view text = written[i];
+    for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) {
+      const auto line = text.substr(at, std::min(text.find('\n', at), text.size()) - at);
+      if (copy_item_line(line, false) && !copy_item_line(line, true)) own_lines.push_back(line);
+    }
+  }
+  // Text to read with such a line standing alone as its block kept the words it is (an edited
+  // flashback's "-"), not an empty item.
+  auto own_marks_kept = [&](std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+      const auto end = next_block(text, at);
+      auto block = text.substr(at, end - at);
+      const auto words = block.substr(0, block.find_last_not_of('\n') + 1);
+      const auto bare = words.substr(std::min(words.find_first_not_of(' '), words.size()));
+      if (!bare.empty() && bare.find(' ') == std::string_view::npos &&
+          std::find(own_lines.begin(), own_lines.end(), words) != own_lines.end()) {
+        out += block.substr(0, words.size() - 1);
+        out += '\\';
+        block.remove_prefix(words.size() - 1);
+      }
+      out += block;
+      at = end;
+    }
+    return out;
+  };
   std::vector<bool> used(book.size(), false);
   std::vector<std::size_t> reading_left(book.size(), kBlockReadingUnstarted);
   Written out;
   auto read_between = [&](std::size_t from, std::size_t to) -> Result<void> {
     if (importers::trimmed(std::string(body.substr(from, to - from))).empty()) return {};
     auto read =
-        parse_outside_revision(std::string(body.substr(from, to - from)), PortableFormat::markdown, sizes);
+        parse_outside_revision(own_marks_kept(body.substr(from, to - from)), PortableFormat::markdown, sizes);
     if (!read) return std::move(read).take_error();
     for (auto& node : revision_nodes(std::move(*read))) {
       out.nodes.push_back(std::move(node));
@@ -907,7 +961,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   // Its lists weighed as the writer writes them (the stretch read as it stands all the same).
   std::vector<std::string_view> stretch_texts;
   for (const auto& s : stretches) stretch_texts.push_back(s.text);
-  auto as_written = lists_as_written(stretch_texts, language, sizes);
+  auto as_written = lists_as_written(stretch_texts, own_lines, language, sizes);
   if (!as_written) return std::move(as_written).take_error();
   for (std::size_t n = 0; n < stretches.size(); ++n) stretches[n].text = (*as_written)[n];
   // A changed stretch where exactly one book block lay, between the blocks around it, is that
@@ -920,7 +974,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   // reads as; the rest of it is read as text.
   auto read_text = [&](std::string_view text) -> Result<std::vector<model::ContentNode>> {
     if (importers::trimmed(std::string(text)).empty()) return std::vector<model::ContentNode>{};
-    auto read = parse_outside_revision(std::string(text), PortableFormat::markdown, sizes);
+    auto read = parse_outside_revision(own_marks_kept(text), PortableFormat::markdown, sizes);
     if (!read) return std::move(read).take_error();
     return revision_nodes(std::move(*read));
   };

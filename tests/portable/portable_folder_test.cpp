@@ -2043,13 +2043,26 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
   auto items = [](const char* id, const char* type, const std::vector<const char*>& texts) {
     std::string out =
         std::string(R"({"kind":"List","id":")") + id + R"(","listType":")" + type + R"(","items":[)";
-    for (const char* text : texts)
-      out += std::string(out.back() == '[' ? "" : ",") + R"({"runs":[{"text":")" + text + R"("}]})";
+    for (const std::string text : texts)
+      out += std::string(out.back() == '[' ? "" : ",") +
+             (text.empty() ? R"({"runs":[]})" : R"({"runs":[{"text":")" + text + R"("}]})");
     return json::read_text<model::ContentNode>(out + "]}").value();
   };
+  auto node = [](const std::string& text) { return json::read_text<model::ContentNode>(text).value(); };
   const auto a = paragraph("a", "Alpha."), z = paragraph("z", "Zed.");
   const auto bread = items("li", "bulleted", {"Bread and butter for the road", "Rope"});
   const auto cast = items("ln", "numbered", {"Cast off at dawn", "Row"});
+  const auto playlist = node(R"({"kind":"Playlist","id":"pl","title":"Road songs","intro":"For the drive",
+      "tracks":[{"id":"tr1","title":"Song A","artist":"Band"},
+                {"id":"tr2","title":"Song B","note":"Quiet one"}]})");
+  auto diary = [&](const std::string& text, const std::string& mood, const std::string& date = "Monday") {
+    return node(R"({"kind":"DiaryEntry","id":"d","date":")" + date + R"(","runs":[{"text":")" + text +
+                R"("}],"mood":")" + mood + R"("})");
+  };
+  auto news = [&](const std::string& headline, const std::string& text) {
+    return node(R"({"kind":"NewsArticle","id":"na","headline":")" + headline +
+                R"(","byline":"A. Reporter","runs":[{"text":")" + text + R"("}]})");
+  };
   struct Row {
     std::vector<model::ContentNode> book;
     std::vector<std::pair<std::string, std::string>> edits;  // in the copy, in turn
@@ -2096,6 +2109,62 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"Alpha.", "Alpha, at dawn."}},
        {paragraph("a", "Alpha, at dawn."), paragraph("p", "+ Plus first."), paragraph("q", "2) Second."), z},
        0},
+      // A block the writer writes typed right under a list, no blank line between: the list ends
+      // there and both keep their ids.
+      {{a, bread, node(R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})"), z},
+       {{"- Rope\n\n", "- Rope\n"}},
+       {a, bread, node(R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})"), z}},
+      {{a, cast, node(R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"]]})"), z},
+       {{"2. Row\n\n", "2. Row\n"}},
+       {a, cast, node(R"({"kind":"Table","id":"t","headers":["Month","Oil"],"rows":[["January","40"]]})"),
+        z}},
+      {{a, bread, node(R"({"kind":"Endnote","id":"e","marker":"2","content":"Endnotes gather here.",
+                           "runs":[{"text":"Endnotes gather here."}],"placement":"book_end"})"), z},
+       {{"- Rope\n\n", "- Rope\n"}},
+       {a, bread, node(R"({"kind":"Endnote","id":"e","marker":"2","content":"Endnotes gather here.",
+                           "runs":[{"text":"Endnotes gather here."}],"placement":"book_end"})"), z}},
+      {{a, bread, node(R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Now?",
+                           "isProtagonist":true},{"sender":"Ben","text":"Soon.","isProtagonist":false}]})"), z},
+       {{"- Rope\n\n", "- Rope\n"}},
+       {a, bread, node(R"({"kind":"TextConversation","id":"c","messages":[{"sender":"Ada","text":"Now?",
+                           "isProtagonist":true},{"sender":"Ben","text":"Soon.","isProtagonist":false}]})"), z}},
+      // An empty item saved by an editor that strips trailing blanks ("- " as "-", "1. " as "1."):
+      // still the item, the list whole; a paragraph "3." stays a paragraph.
+      {{a, items("le", "bulleted", {"Bread", "Rope", ""}), z}, {{"- \n", "-\n"}},
+       {a, items("le", "bulleted", {"Bread", "Rope", ""}), z}},
+      {{a, items("le", "numbered", {"", "Row", ""}), z}, {{"1. \n", "1.\n"}, {"3. \n", "3.\n"}},
+       {a, items("le", "numbered", {"", "Row", ""}), z}},
+      {{a, items("le", "bulleted", {"", "Rope"}), z}, {{"- \n", "-\n"}, {"- Rope", "- Rope, tarred"}},
+       {a, items("le", "bulleted", {"", "Rope, tarred"}), z}},
+      {{a, cast, paragraph("p", "3."), z},
+       {{"Alpha.", "Alpha, at dawn."}},
+       {paragraph("a", "Alpha, at dawn."), cast, paragraph("p", "3."), z},
+       0},
+      // A block's own lines are never cut or read as a list: a playlist's last line that is also a
+      // cue's caption, a diary's line that is another block's text, a diary or an article whose
+      // text is a bare mark, with a field edited.
+      {{a, playlist, node(R"({"kind":"ListeningCue","id":"cue","playlistId":"pl","trackId":"tr1",
+                              "caption":"Quiet one"})"), z},
+       {{"Zed.", "Zed, at last."}},
+       {a, playlist, node(R"({"kind":"ListeningCue","id":"cue","playlistId":"pl","trackId":"tr1",
+                              "caption":"Quiet one"})"), paragraph("z", "Zed, at last.")},
+       3},
+      {{a, diary("- buy milk", "grey"), node(R"({"kind":"Table","id":"t","headers":[],"rows":[],
+                                                 "caption":"Mood: grey"})"), z},
+       {{"Alpha.", "Alpha, at dawn."}},
+       {paragraph("a", "Alpha, at dawn."), diary("- buy milk", "grey"),
+        node(R"({"kind":"Table","id":"t","headers":[],"rows":[],"caption":"Mood: grey"})"), z},
+       0},
+      {{a, diary("-", "grey"), z}, {{"grey", "calm"}}, {a, diary("-", "calm"), z}},
+      {{a, diary("1)", "grey"), z}, {{"Monday", "Tuesday"}}, {a, diary("1)", "grey", "Tuesday"), z}},
+      {{a, news("Town floods", "*"), z},
+       {{"Town floods", "Town flooded"}},
+       {a, news("Town flooded", "*"), z}},
+      // A flashback whose label is retyped is read as the text it is: its "-" a paragraph.
+      {{a, node(R"({"kind":"Flashback","id":"fb","runs":[{"text":"-"}]})"), z},
+       {{"[FLASHBACK]", "[MEMORY]"}},
+       {a, node(R"({"kind":"paragraph","id":"","runs":[{"text":"[MEMORY]","italic":true}]})"),
+        paragraph("", "-"), z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);
@@ -2122,6 +2191,11 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       back.as_array()[*k].as_object().erase("id");
       want.as_array()[*k].as_object().erase("id");
     }
+    for (std::size_t k = 0; k < want.as_array().size() && k < back.as_array().size(); ++k)  // new: any id
+      if (const auto& id = want.as_array()[k]["id"]; !id.is_string() || id.as_string().empty()) {
+        back.as_array()[k].as_object().erase("id");
+        want.as_array()[k].as_object().erase("id");
+      }
     EXPECT_EQ(json::write_compact(back), json::write_compact(want)) << copy;
   }
 }

@@ -712,27 +712,94 @@ struct Written {
   std::vector<std::optional<std::size_t>> book_of;
 };
 
+// A line of the Markdown copy opening a list item: with the writer's marks ("- ", "1. ") or, not
+// `writers`, any the reader takes ("* ", "+ ", "1) ", a mark alone as an editor stripping
+// trailing blanks leaves an empty item's).
+bool copy_item_line(std::string_view line, bool writers) {
+  const auto at = line.find_first_not_of(' ');
+  if (at == std::string_view::npos) return false;
+  line.remove_prefix(at);
+  if (line.starts_with("- ")) return true;
+  if (line.starts_with("* ") || line.starts_with("+ ") || line == "-" || line == "*" || line == "+")
+    return !writers;
+  const auto digits = line.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  if (digits + 1 == line.size()) return !writers && (line[digits] == '.' || line[digits] == ')');
+  if (line[digits + 1] != ' ') return false;
+  return line[digits] == '.' || (!writers && line[digits] == ')');
+}
+
+// The copy's body with a blank line put before each book block (other than a paragraph or a
+// list) the author typed right under a list's item, with none between (a table, a note, a Sign,
+// a chat): the list ends there, and both stand as the book's blocks, found by their texts. A line
+// within another block's own written text (a playlist's tracks, then a note that is also a cue's
+// caption) is that block's and stays where it is.
+std::string glued_blocks_parted(std::string_view body, const std::vector<model::ContentNode>& book,
+                                const std::vector<std::string>& written) {
+  auto without_line_ends = [](std::string_view text) {
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    return text;
+  };
+  // A line within a book block's whole written text found in the copy (a playlist's numbered
+  // tracks and the note under them, a diary's item-like line and its mood) is that block's own.
+  auto inside_written = [&](std::size_t at) {
+    for (const auto& text : written) {
+      const auto own = without_line_ends(text);
+      if (own.empty()) continue;
+      const auto near = body.substr(0, std::min(body.size(), at + own.size()));
+      for (auto from = at >= own.size() ? at - own.size() + 1 : 0;;) {
+        const auto found = near.find(own, from);
+        if (found == std::string_view::npos || found >= at) break;
+        if (found == 0 || body[found - 1] == '\n') return true;
+        from = found + 1;
+      }
+    }
+    return false;
+  };
+  std::string out;
+  bool in_list = false, fence = false;
+  for (std::size_t at = 0; at < body.size();) {
+    const auto end = std::min(body.find('\n', at), body.size());
+    const auto line = body.substr(at, end - at);
+    const auto lead = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (lead.starts_with("```") || lead.starts_with("~~~")) {
+      fence = !fence;
+      in_list = false;
+    } else if (fence || line.empty()) {
+      in_list = false;
+    } else if (copy_item_line(line, false)) {
+      in_list = true;
+    } else if (in_list) {
+      const auto rest = body.substr(at);
+      for (std::size_t i = 0; i < book.size(); ++i) {
+        if (std::holds_alternative<model::Paragraph>(book[i]) ||
+            std::holds_alternative<model::ListBlock>(book[i]) || without_line_ends(written[i]).empty())
+          continue;
+        if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i])) {
+          if (inside_written(at)) break;
+          out += '\n';
+          in_list = false;
+          break;
+        }
+      }
+    }
+    out += body.substr(at, std::min(end + 1, body.size()) - at);
+    at = end + 1;
+  }
+  return out;
+}
+
 // Changed stretches of the copy with each list written in another form than the writer's (an
 // item wrapped onto lines of its own, "+ ", "* " or "1) " marks) as the writer writes what it
 // reads as, so it is weighed against the book's lists as they are written; every other block
-// as it stands. A stretch holding a fence stays whole: a block of it may be code. The blocks so
-// written are read in one reading, a page break between each two (one reading each when a block
-// holds a page break of its own), as a reading of its own per block costs a chapter of many
-// retyped lists seconds.
+// as it stands, and so is a block opening with one of `own_lines`, a line another book block
+// writes as its text (a diary's "-"). A stretch holding a fence stays whole: a block of it may be
+// code. The blocks so written are read in one reading, a page break between each two (one reading
+// each when a block holds a page break of its own), as a reading of its own per block costs a
+// chapter of many retyped lists seconds.
 Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_view>& texts,
+                                                  const std::vector<std::string_view>& own_lines,
                                                   const std::string& language, importers::RtfSizes sizes) {
-  auto item_mark = [](std::string_view line, bool writers) {
-    const auto at = line.find_first_not_of(' ');
-    if (at == std::string_view::npos) return false;
-    line.remove_prefix(at);
-    if (line.starts_with("- ")) return true;
-    if (line.starts_with("* ") || line.starts_with("+ ")) return !writers;
-    const auto digits = line.find_first_not_of("0123456789");
-    if (digits == 0 || digits == std::string_view::npos || digits + 1 >= line.size() ||
-        line[digits + 1] != ' ')
-      return false;
-    return line[digits] == '.' || (!writers && line[digits] == ')');
-  };
   struct Unit {
     std::size_t text, at, end;  // `end` before the unit's line ends
     std::optional<std::string> written;
@@ -753,10 +820,13 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
         const auto line = unit.substr(line_at, line_end - line_at);
         const auto trimmed_line = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
         if (trimmed_line.starts_with("```") || trimmed_line.starts_with("~~~")) fence = true;
-        other_form = other_form || !item_mark(line, true);
+        other_form = other_form || !copy_item_line(line, true);
         line_at = line_end + 1;
       }
-      if (other_form && item_mark(unit, false)) units.push_back({t, at, at + unit.size(), std::nullopt});
+      const auto first_line = unit.substr(0, unit.find('\n'));
+      if (other_form && copy_item_line(first_line, false) &&
+          std::find(own_lines.begin(), own_lines.end(), first_line) == own_lines.end())
+        units.push_back({t, at, at + unit.size(), std::nullopt});
       at = end;
     }
     if (fence) units.resize(first);
@@ -803,13 +873,46 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
                                      const std::string& language, importers::RtfSizes sizes) {
   std::vector<std::string> written;
   for (const auto& node : book) written.push_back(model::story_block_markdown_exact(node, language));
+  const std::string parted = glued_blocks_parted(body, book, written);
+  body = parted;
+  // The lines opening a block of a book block other than a list that the reader would take for
+  // an item and the writer writes as text (a diary's "-", an article's "*"): that block's own.
+  std::vector<std::string_view> own_lines;
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    if (std::holds_alternative<model::ListBlock>(book[i])) continue;
+    const std::string_view text = written[i];
+    for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) {
+      const auto line = text.substr(at, std::min(text.find('\n', at), text.size()) - at);
+      if (copy_item_line(line, false) && !copy_item_line(line, true)) own_lines.push_back(line);
+    }
+  }
+  // Text to read with such a line standing alone as its block kept the words it is (an edited
+  // flashback's "-"), not an empty item.
+  auto own_marks_kept = [&](std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+      const auto end = next_block(text, at);
+      auto block = text.substr(at, end - at);
+      const auto words = block.substr(0, block.find_last_not_of('\n') + 1);
+      const auto bare = words.substr(std::min(words.find_first_not_of(' '), words.size()));
+      if (!bare.empty() && bare.find(' ') == std::string_view::npos &&
+          std::find(own_lines.begin(), own_lines.end(), words) != own_lines.end()) {
+        out += block.substr(0, words.size() - 1);
+        out += '\\';
+        block.remove_prefix(words.size() - 1);
+      }
+      out += block;
+      at = end;
+    }
+    return out;
+  };
   std::vector<bool> used(book.size(), false);
   std::vector<std::size_t> reading_left(book.size(), kBlockReadingUnstarted);
   Written out;
   auto read_between = [&](std::size_t from, std::size_t to) -> Result<void> {
     if (importers::trimmed(std::string(body.substr(from, to - from))).empty()) return {};
     auto read =
-        parse_outside_revision(std::string(body.substr(from, to - from)), PortableFormat::markdown, sizes);
+        parse_outside_revision(own_marks_kept(body.substr(from, to - from)), PortableFormat::markdown, sizes);
     if (!read) return std::move(read).take_error();
     for (auto& node : revision_nodes(std::move(*read))) {
       out.nodes.push_back(std::move(node));
@@ -858,7 +961,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   // Its lists weighed as the writer writes them (the stretch read as it stands all the same).
   std::vector<std::string_view> stretch_texts;
   for (const auto& s : stretches) stretch_texts.push_back(s.text);
-  auto as_written = lists_as_written(stretch_texts, language, sizes);
+  auto as_written = lists_as_written(stretch_texts, own_lines, language, sizes);
   if (!as_written) return std::move(as_written).take_error();
   for (std::size_t n = 0; n < stretches.size(); ++n) stretches[n].text = (*as_written)[n];
   // A changed stretch where exactly one book block lay, between the blocks around it, is that
@@ -871,7 +974,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   // reads as; the rest of it is read as text.
   auto read_text = [&](std::string_view text) -> Result<std::vector<model::ContentNode>> {
     if (importers::trimmed(std::string(text)).empty()) return std::vector<model::ContentNode>{};
-    auto read = parse_outside_revision(std::string(text), PortableFormat::markdown, sizes);
+    auto read = parse_outside_revision(own_marks_kept(text), PortableFormat::markdown, sizes);
     if (!read) return std::move(read).take_error();
     return revision_nodes(std::move(*read));
   };

@@ -240,6 +240,27 @@ std::optional<std::string_view> verse_line(std::string_view raw) {
   return text;
 }
 
+// A numbered item's mark alone: up to nine digits and "." or ")".
+bool bare_number(std::string_view line) {
+  const auto digits = line.find_first_not_of("0123456789");
+  return digits >= 1 && digits <= 9 && digits + 1 == line.size() &&
+         (line[digits] == '.' || line[digits] == ')');
+}
+
+// A numbered item of the copy: digits and ". " or ") ", or the mark alone.
+bool numbered_line(std::string_view line) {
+  const auto digits = line.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  return bare_number(line) || line.compare(digits, 2, ". ") == 0 || line.compare(digits, 2, ") ") == 0;
+}
+
+// A line of the copy that opens a block its writer writes and its reader gives no kind of its
+// own, where an item's wrapped words would not stand: a table's row (the writer escapes a
+// paragraph's "|") or a note ("[^2]: ").
+bool opens_written_block(std::string_view line) {
+  return line.starts_with("|") || (line.starts_with("[^") && line.find("]:") != std::string_view::npos);
+}
+
 }  // namespace
 
 Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
@@ -395,12 +416,15 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
     // A copy writes a nested item four blanks in for each level.
     const auto indent = raw.find_first_not_of(' ');
     const auto depth = static_cast<std::uint32_t>(marks == InlineMarks::kept ? (indent + 2) / 4 : 0);
+    // An editor stripping trailing blanks leaves an empty item's "- " a bare "-" (the writer
+    // escapes a paragraph's "-", "*" and "+"); a paragraph's next line is its own words still.
     if (const auto item = marks == InlineMarks::kept ? raw.substr(std::min(indent, raw.size())) : raw;
-        item.rfind("- ", 0) == 0 || item.rfind("* ", 0) == 0 || (copy && item.rfind("+ ", 0) == 0)) {
+        item.rfind("- ", 0) == 0 || item.rfind("* ", 0) == 0 || (copy && item.rfind("+ ", 0) == 0) ||
+        (copy && reader.paragraph.empty() && (item == "-" || item == "*" || item == "+"))) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "numbered") reader.flush_markdown_list();
       reader.list_type = "bullet";
-      reader.items.push_back(trimmed(item.substr(2)));
+      reader.items.push_back(trimmed(item.substr(std::min<std::size_t>(2, item.size()))));
       reader.item_depths.push_back(depth);
       continue;
     }
@@ -417,11 +441,18 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
         copy && paren >= 1 && line.find_first_not_of("0123456789") == paren &&
         (paren < 4 || (paren <= 9 && reader.list_type == "numbered" && !reader.items.empty()));
     const bool dot_item = line.size() > 2 && line[0] >= '0' && line[0] <= '9' && (dot < 4 || next_item);
-    if (dot_item || paren_item) {
+    // An empty numbered item with its trailing blank stripped: "1)" (the writer escapes a
+    // paragraph's "1\)"), or "1." within a numbered list or right before an item of one (a
+    // paragraph "3." stands apart, between blank lines).
+    const bool bare_item = copy && reader.paragraph.empty() && bare_number(line) &&
+                           (line.back() == ')' || (reader.list_type == "numbered" && !reader.items.empty()) ||
+                            (i + 1 < lines.size() && numbered_line(trimmed(lines[i + 1]))));
+    if (dot_item || paren_item || bare_item) {
       reader.flush_markdown_paragraph();
       if (reader.list_type == "bullet") reader.flush_markdown_list();
       reader.list_type = "numbered";
-      reader.items.push_back(trimmed(std::string_view(line).substr((dot_item ? dot : paren) + 2)));
+      reader.items.push_back(
+          bare_item ? std::string() : trimmed(std::string_view(line).substr((dot_item ? dot : paren) + 2)));
       reader.item_depths.push_back(depth);
       continue;
     }
@@ -447,7 +478,8 @@ Result<MarkdownImport> import_markdown(const std::filesystem::path& source,
     }
     // A line of the copy that opens no block of its own right after an item (indented or not) is
     // that item wrapped: its words go on the item's.
-    if (copy && !reader.items.empty()) {
+    // A line opening a block the writer writes (a table's row, a note) ends the list instead.
+    if (copy && !reader.items.empty() && !opens_written_block(line)) {
       reader.items.back() += (reader.items.back().empty() ? "" : " ") + line;
       continue;
     }

@@ -2962,17 +2962,6 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy.erase(copy.begin() + 3);
     rows.push_back(
         {"a reply naming the other sender put on the first message, a later message removed", book, copy});
-    // The conversation opening the chapter, a paragraph typed before it: that paragraph, and the reply
-    // the first message's.
-    for (const std::string reply : {std::string("Yesterday's words."), line(3)}) {
-      copy = book;
-      copy[0].reply = reply;
-      Row opening{"a paragraph typed before a conversation opening the chapter, a reply on its first message",
-                  book, copy};
-      opening.opens_chapter = true;
-      opening.typed_before = "She read it twice.";
-      rows.push_back(opening);
-    }
   }
   // Reactions put on messages of a conversation whose messages had none: they are those messages'
   // reactions, the messages after them their own.

@@ -862,27 +862,14 @@ std::optional<model::ContentNode> edited_book_block_within(
     // known: `writes_copy` then tells a message's lines from paragraphs.
     if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, open_ends && !whole_unit))
       return node;
-  // A conversation read with a first message whose text is the book's first sender and whose sender
-  // is a sentence, none of the book's senders, is its lines read one place late, after a paragraph
-  // typed before the conversation: that line is left to be read as the copy's other lines are.
-  auto shifted = [&](const model::ContentNode& node) {
-    const auto* talk = std::get_if<model::TextConversation>(&block);
-    const auto* read = std::get_if<model::TextConversation>(&node);
-    if (!talk || !read || talk->messages.empty() || read->messages.empty()) return false;
-    const auto& first = read->messages.front();
-    return first.text == talk->messages.front().sender && !worded_time(first.sender) &&
-           std::none_of(talk->messages.begin(), talk->messages.end(),
-                        [&](const model::TextMessage& m) { return m.sender == first.sender; });
-  };
   if (auto edited = edited_texts(block, written, copy, writes_copy)) {
-    if (shifted(*edited)) return std::nullopt;
     if (!write) return with_stored_statuses(std::move(*edited), writes_copy);
     return with_stored_statuses(with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy),
                                 writes_copy);
   }
   if (written == copy) return std::nullopt;
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
-  if (!node || shifted(*node)) return std::nullopt;
+  if (!node) return node;
   return with_stored_statuses(
       with_fuller_shapes(block, with_book_fields(block, std::move(*node), write, writes_copy), copy, write,
                          writes_copy),

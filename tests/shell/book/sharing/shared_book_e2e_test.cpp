@@ -12,7 +12,44 @@
 namespace fs = std::filesystem;
 using namespace sorvel::testing::room;
 
-using SharedBook = TwoWindows;
+class SharedBook : public TwoWindows {
+ protected:
+  // The open book shared by Hana with the code "salt2roads" from the share panel, and joined by
+  // Ines from her shelf with the address and code.
+  void share_with_one_guest() {
+    keys("ctrl+alt+v");
+    ASSERT_TRUE(wait_page("panel", "Share this book"));
+    ASSERT_TRUE(focus_on("share-name"));
+    keys("ctrl+a");
+    type("Hana");
+    ASSERT_TRUE(focus_on("share-code"));
+    type("salt2roads");
+    ASSERT_TRUE(focus_on("share-start"));
+    keys("Return");
+    ASSERT_TRUE(wait_page("collab", "hosting")) << slurp(dir_ / "window.log");
+    const std::string port = page_value("collabPort");
+    ASSERT_FALSE(port.empty());
+    keys("Escape");
+    wait_page_change("panel", "Share this book");
+
+    as_guest([&] {
+      start_on_shelf();
+      ASSERT_TRUE(focus_on("join-shared"));
+      keys("Return");
+      ASSERT_TRUE(wait_page("joined", "form"));
+      ASSERT_TRUE(focus_on("join-address"));
+      type("127.0.0.1:" + port);
+      ASSERT_TRUE(focus_on("join-code"));
+      type("SALT2ROADS");
+      ASSERT_TRUE(focus_on("join-name"));
+      type("Ines");
+      ASSERT_TRUE(focus_on("join-start"));
+      keys("Return");
+      ASSERT_TRUE(wait_page("joined", "editing")) << slurp(dir_ / "window.log");
+    });
+    ASSERT_TRUE(wait_page("collabGuests", "1"));
+  }
+};
 
 TEST_F(SharedBook, TwoWindowsEditOneChapterTogether) {
   fs::create_directories(dir_ / "books");
@@ -125,37 +162,7 @@ TEST_F(SharedBook, TheHostTypesOnInACardWhoseCallTheGuestRenumbers) {
   open(book, "Salt Roads");
   ASSERT_TRUE(focus_text());
 
-  keys("ctrl+alt+v");
-  ASSERT_TRUE(wait_page("panel", "Share this book"));
-  ASSERT_TRUE(focus_on("share-name"));
-  keys("ctrl+a");
-  type("Hana");
-  ASSERT_TRUE(focus_on("share-code"));
-  type("salt2roads");
-  ASSERT_TRUE(focus_on("share-start"));
-  keys("Return");
-  ASSERT_TRUE(wait_page("collab", "hosting")) << slurp(dir_ / "window.log");
-  const std::string port = page_value("collabPort");
-  ASSERT_FALSE(port.empty());
-  keys("Escape");
-  wait_page_change("panel", "Share this book");
-
-  as_guest([&] {
-    start_on_shelf();
-    ASSERT_TRUE(focus_on("join-shared"));
-    keys("Return");
-    ASSERT_TRUE(wait_page("joined", "form"));
-    ASSERT_TRUE(focus_on("join-address"));
-    type("127.0.0.1:" + port);
-    ASSERT_TRUE(focus_on("join-code"));
-    type("SALT2ROADS");
-    ASSERT_TRUE(focus_on("join-name"));
-    type("Ines");
-    ASSERT_TRUE(focus_on("join-start"));
-    keys("Return");
-    ASSERT_TRUE(wait_page("joined", "editing")) << slurp(dir_ / "window.log");
-  });
-  ASSERT_TRUE(wait_page("collabGuests", "1"));
+  ASSERT_NO_FATAL_FAILURE(share_with_one_guest());
 
   const std::string words = "document.querySelector('.card[data-kind=Epigraph] textarea')";
   const auto shown = [&] { return ask_page("(" + words + ")?.value ?? ''"); };
@@ -214,37 +221,7 @@ TEST_F(SharedBook, TheHostTypesOnInACardTheGuestMovesToTheEnd) {
   open(book, "Salt Roads");
   ASSERT_TRUE(focus_text());
 
-  keys("ctrl+alt+v");
-  ASSERT_TRUE(wait_page("panel", "Share this book"));
-  ASSERT_TRUE(focus_on("share-name"));
-  keys("ctrl+a");
-  type("Hana");
-  ASSERT_TRUE(focus_on("share-code"));
-  type("salt2roads");
-  ASSERT_TRUE(focus_on("share-start"));
-  keys("Return");
-  ASSERT_TRUE(wait_page("collab", "hosting")) << slurp(dir_ / "window.log");
-  const std::string port = page_value("collabPort");
-  ASSERT_FALSE(port.empty());
-  keys("Escape");
-  wait_page_change("panel", "Share this book");
-
-  as_guest([&] {
-    start_on_shelf();
-    ASSERT_TRUE(focus_on("join-shared"));
-    keys("Return");
-    ASSERT_TRUE(wait_page("joined", "form"));
-    ASSERT_TRUE(focus_on("join-address"));
-    type("127.0.0.1:" + port);
-    ASSERT_TRUE(focus_on("join-code"));
-    type("SALT2ROADS");
-    ASSERT_TRUE(focus_on("join-name"));
-    type("Ines");
-    ASSERT_TRUE(focus_on("join-start"));
-    keys("Return");
-    ASSERT_TRUE(wait_page("joined", "editing")) << slurp(dir_ / "window.log");
-  });
-  ASSERT_TRUE(wait_page("collabGuests", "1"));
+  ASSERT_NO_FATAL_FAILURE(share_with_one_guest());
 
   const std::string words = "document.querySelector('.card[data-kind=Epigraph] textarea')";
   const auto shown = [&] { return ask_page("(" + words + ")?.value ?? ''"); };

@@ -345,4 +345,35 @@ test("a stop that answers after the next share began leaves that share hosting",
     assert.notEqual(room.liveShare, first);
     assert.deepEqual(room.said, [{ text: "Sharing stopped: the connection to your guests was lost.", kind: "bad" }]);
   });
+
+  // Turned down, a stop leaves its share on with the refusal said; the share then ends another way.
+  await t.test("a stop turned down, then the share ends: the ended view says its own words alone", async (t) => {
+    const answer = bridge.answers.collab_host_stop;
+    const ends = [
+      ["by itself", () => bridge.emit("collab-host-stopped", null),
+        /Sharing stopped: the connection to your guests was lost\./],
+      ["its chapter gone", (hub) => hub.chapterReset(section, null),
+        /no longer a chapter with text, so sharing it ended\. Your guests were told\./],
+      ["the book closing", (hub) => { hub.roomClosing(); },
+        /You stopped sharing when the book closed\. Your guests were told\./],
+    ];
+    for (const [how, endIt, words] of ends) await t.test(how, async () => {
+      bridge.answers.collab_host_stop = answer;
+      await idle();
+      bridge.answers.collab_host_stop = () => Promise.reject(new Error("The relay did not answer."));
+      const hub = await share();
+      panel.querySelector("#share-stop").click();
+      await settle();
+      assert.match(panel.textContent, /The relay did not answer\./, how);
+      bridge.answers.collab_host_stop = answer;  // held, then answered null
+      endIt(hub);
+      await settle();
+      while (held.length) held.shift()();
+      await settle();
+      assert.equal(panel.querySelector("#share-stop"), null, how);
+      assert.match(panel.textContent, words, how);
+      assert.doesNotMatch(panel.textContent, /The relay did not answer/, how);
+    });
+    bridge.answers.collab_host_stop = answer;
+  });
 });

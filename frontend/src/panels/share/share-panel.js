@@ -113,6 +113,8 @@ function end(note, byItself = false) {
   live?.hub.close();
   if (live) live.room.liveShare = null;
   live = null;
+  // What was said of the ended share (a stop turned down, a guest not sent away) no longer holds.
+  sayHere("", "info");
   lastNote = note;
   endedByItself = byItself;
   changed();
@@ -266,15 +268,9 @@ export async function mount(container, context) {
         if (line.textContent === "Stopping…" && !live?.stopAsked) say("", "info");
         return;
       }
-      if (stopped) {
-        sayHere("", "info");
-        return end("You stopped sharing. Your guests were told.");
-      }
+      if (stopped) return end("You stopped sharing. Your guests were told.");
       // Refused after the share ended by itself: the back end had nothing left to stop.
-      if (mine.endedMeanwhile) {
-        sayHere("", "info");
-        return endByItself();
-      }
+      if (mine.endedMeanwhile) return endByItself();
       mine.stopping = mine.stopAsked = false;
       sayHere(refusalWords(error), "bad");
       changed();

@@ -183,9 +183,15 @@ test("a stop that answers after the next share began leaves that share hosting",
   bridge.answers.collab_host_send = null;
   bridge.answers.collab_host_stop = null;
   doc.body.replaceChildren();
-  const panel = doc.createElement("div");
+  let panel = doc.createElement("div");
   doc.body.append(panel);
   await mount(panel, { room, currentSection: () => section });
+  // Closed, the panel leaves the page; opened, a new one is drawn.
+  const reopen = async () => {
+    panel = doc.createElement("div");
+    doc.body.append(panel);
+    await mount(panel, { room, currentSection: () => section });
+  };
   const share = async () => {
     panel.querySelector("#share-name").value = "Hana";
     panel.querySelector("#share-start").click();
@@ -203,6 +209,7 @@ test("a stop that answers after the next share began leaves that share hosting",
     assert.equal(hub.closed, false, "its edits still go out");
     assert.doesNotMatch(panel.textContent, /You stopped sharing|no longer a chapter/);
   };
+  const lostWords = /^Sharing stopped: the connection to your guests was lost\./;
 
   // Each case starts from the start view (the session the test before left stopped), with nothing on its way.
   const idle = async () => {
@@ -373,6 +380,43 @@ test("a stop that answers after the next share began leaves that share hosting",
       assert.equal(panel.querySelector("#share-stop"), null, how);
       assert.match(panel.textContent, words, how);
       assert.doesNotMatch(panel.textContent, /The relay did not answer/, how);
+    });
+    bridge.answers.collab_host_stop = answer;
+  });
+
+  // The panel closed while its stop is on its way, and opened only once the stop was turned down.
+  await t.test("a stop turned down while the panel was closed is said in the panel opened next, while its share runs", async (t) => {
+    const answer = bridge.answers.collab_host_stop;
+    const rows = [
+      ["opened after the answer", async () => {}, true],
+      ["the share ended by itself before it was opened", () => bridge.emit("collab-host-stopped", null), false],
+    ];
+    for (const [how, meanwhile, holds] of rows) await t.test(how, async () => {
+      bridge.answers.collab_host_stop = answer;
+      await idle();
+      bridge.answers.collab_host_stop = () => new Promise((resolve, reject) =>
+        held.push(() => reject(new Error("The relay did not answer."))));
+      await share();
+      panel.querySelector("#share-stop").click();
+      await settle();
+      panel.remove();
+      held.shift()();
+      await settle();
+      await meanwhile();
+      await settle();
+      await reopen();
+      const said = panel.textContent.match(/The relay did not answer\./g) ?? [];
+      assert.equal(said.length, holds ? 1 : 0, how);
+      assert.doesNotMatch(panel.textContent, /Stopping…/, how);
+      if (holds) {
+        assert.equal(panel.querySelector("#share-stop").getAttribute("aria-disabled"), null, how);
+        // Said once: a panel opened after that one does not say it again.
+        panel.remove();
+        await reopen();
+        assert.doesNotMatch(panel.textContent, /The relay did not answer/, how);
+      } else {
+        assert.match(panel.querySelector("#share-ended").textContent, lostWords, how);
+      }
     });
     bridge.answers.collab_host_stop = answer;
   });

@@ -22,8 +22,9 @@ let pending = null;
 let listening = false;
 let redraw = () => {};
 // The status line of the panel drawn now: what an answer has to say goes to the panel open when it
-// comes, not only to the one that asked (closed and opened again meanwhile).
-let sayHere = () => {};
+// comes, not only to the one that asked (closed and opened again meanwhile). Answers whether that
+// panel is open, so what comes while it is closed can be said in the next one.
+let sayHere = () => false;
 
 function tellPage() {
   const body = document.body.dataset;
@@ -151,7 +152,7 @@ async function start(room, section, { name, relay, token, code }) {
     return;
   }
   live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false, stopAsked: false,
-    endedMeanwhile: false };
+    endedMeanwhile: false, unsaid: "" };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
   hub.onNotReaching = (to) => {
@@ -195,7 +196,16 @@ export async function mount(container, context) {
   redraw = () => {
     if (container.isConnected) draw();
   };
-  sayHere = say;
+  sayHere = (text, kind) => {
+    say(text, kind);
+    return container.isConnected;
+  };
+  // A stop turned down while the panel was closed is said in the one opened next, once, while its
+  // share goes on.
+  if (live?.unsaid) {
+    say(live.unsaid, "bad");
+    live.unsaid = "";
+  }
 
   function drawStart() {
     const section = context.currentSection();
@@ -259,6 +269,7 @@ export async function mount(container, context) {
       const mine = live;
       if (!mine || mine.stopAsked) return;
       mine.stopAsked = true;
+      mine.unsaid = "";
       stop.setAttribute("aria-disabled", "true");
       say("Stopping…", "info");
       const [stopped, error] = await stopSharing(mine).then(() => [true], (refusal) => [false, refusal]);
@@ -272,7 +283,8 @@ export async function mount(container, context) {
       // Refused after the share ended by itself: the back end had nothing left to stop.
       if (mine.endedMeanwhile) return endByItself();
       mine.stopping = mine.stopAsked = false;
-      sayHere(refusalWords(error), "bad");
+      const words = refusalWords(error);
+      mine.unsaid = sayHere(words, "bad") ? "" : words;
       changed();
     });
     const where = inv.transport === "relay"

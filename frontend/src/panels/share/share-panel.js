@@ -98,10 +98,26 @@ const kEndedByItselfShort = "Sharing stopped: the connection to your guests was 
 
 // Stops the share `mine`, the one on now; the back end's own event is then no news. Its answer
 // may come after that share ended and another began (the back end leaves that one hosting), so
-// whoever waits for it ends the window's share only while it is still `mine`.
-async function stopSharing(mine) {
+// whoever waits for it ends the window's share only while it is still `mine`. A share is stopped
+// once: whoever asks while its stop is on its way (Stop, the chapter gone, the book closing) waits
+// for that one. Turned down while the share still runs, it is asked once more for those who asked
+// meanwhile; the next ask after its answer is a stop of its own.
+function stopSharing(mine) {
   mine.stopping = true;
-  return sorvel.invoke("collab_host_stop", {});
+  if (mine.stop) {
+    mine.stop.joined = true;
+    return mine.stop.answer;
+  }
+  const stop = { joined: false };
+  const ask = () => sorvel.invoke("collab_host_stop", {});
+  stop.answer = ask().catch((refusal) => {
+    if (stop.joined && !mine.endedMeanwhile) return ask();
+    throw refusal;
+  }).finally(() => {
+    if (mine.stop === stop) mine.stop = null;
+  });
+  mine.stop = stop;
+  return stop.answer;
 }
 
 function changed() {
@@ -152,7 +168,7 @@ async function start(room, section, { name, relay, token, code }) {
     return;
   }
   live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false, stopAsked: false,
-    endedMeanwhile: false, unsaid: "" };
+    stop: null, endedMeanwhile: false, unsaid: "" };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
   hub.onNotReaching = (to) => {
@@ -167,8 +183,11 @@ async function start(room, section, { name, relay, token, code }) {
     const mine = live;
     // This share has ended: a stop now would be the next share's.
     if (mine?.hub !== hub) return;
-    await stopSharing(mine).catch(() => {});
-    if (live === mine) end(note);
+    const stopped = await stopSharing(mine).then(() => true, () => false);
+    if (live !== mine) return;
+    // Turned down after the share ended by itself: the guests were not told, the connection was lost.
+    if (!stopped && mine.endedMeanwhile) return endByItself();
+    end(note);
   };
   hub.roomClosing = () => stopThis("You stopped sharing when the book closed. Your guests were told.");
   hub.onGone = (words) => stopThis(`${words} Your guests were told.`);

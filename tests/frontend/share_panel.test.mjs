@@ -490,4 +490,27 @@ test("a stop that answers after the next share began leaves that share hosting",
     assert.match(panel.textContent, /Your guests were told\./);
     assert.doesNotMatch(panel.textContent, /The relay did not answer/);
   });
+
+  // The share ends while a guest is being sent away: the answer that comes then, a refusal of a
+  // share no longer on, is not said under the ended view.
+  await t.test("a guest sent away as the share ends", async () => {
+    await idle();
+    let answer;
+    bridge.answers.collab_host_kick = () => new Promise((resolve, reject) => {
+      answer = () => reject(new Error("You are not hosting a session."));
+    });
+    await share();
+    bridge.emit("collab-guest-joined", { guestId: "g5", name: "Ines" });
+    await settle();
+    panel.querySelector(".share-kick").click();
+    panel.querySelector(".share-kick-confirm").click();
+    await settle();
+    bridge.emit("collab-host-stopped", null);
+    await settle();
+    answer();
+    await settle();
+    delete bridge.answers.collab_host_kick;
+    assert.match(panel.querySelector("#share-ended").textContent, lostWords);
+    assert.doesNotMatch(panel.textContent, /not hosting|Sending Ines away/);
+  });
 });

@@ -343,8 +343,13 @@ export async function mount(container, context) {
     const send = el("button", { type: "button", class: "share-kick-confirm", "data-keep": `send-${id}` },
       `Send ${guest.name} away`);
     send.addEventListener("click", async () => {
+      const mine = live;
       guest.sending = true;
-      const sent = await step(`Sending ${guest.name} away…`, () => sorvel.invoke("collab_host_kick", { guestId: id }));
+      // The share ended meanwhile: a refusal of it is no news for the ended view.
+      const sent = await step(`Sending ${guest.name} away…`, () => sorvel.invoke("collab_host_kick", { guestId: id })
+        .catch((refusal) => {
+          if (live === mine) throw refusal;
+        }));
       if (sent === undefined) guest.sending = false;
     });
     row.append(keep, " ", send);

@@ -183,9 +183,15 @@ test("a stop that answers after the next share began leaves that share hosting",
   bridge.answers.collab_host_send = null;
   bridge.answers.collab_host_stop = null;
   doc.body.replaceChildren();
-  const panel = doc.createElement("div");
+  let panel = doc.createElement("div");
   doc.body.append(panel);
   await mount(panel, { room, currentSection: () => section });
+  // Closed, the panel leaves the page; opened, a new one is drawn.
+  const reopen = async () => {
+    panel = doc.createElement("div");
+    doc.body.append(panel);
+    await mount(panel, { room, currentSection: () => section });
+  };
   const share = async () => {
     panel.querySelector("#share-name").value = "Hana";
     panel.querySelector("#share-start").click();
@@ -203,6 +209,7 @@ test("a stop that answers after the next share began leaves that share hosting",
     assert.equal(hub.closed, false, "its edits still go out");
     assert.doesNotMatch(panel.textContent, /You stopped sharing|no longer a chapter/);
   };
+  const lostWords = /^Sharing stopped: the connection to your guests was lost\./;
 
   // Each case starts from the start view (the session the test before left stopped), with nothing on its way.
   const idle = async () => {
@@ -232,16 +239,14 @@ test("a stop that answers after the next share began leaves that share hosting",
     doc.activeElement.click();
     await settle();
     assert.equal(stops(), 1);
-    // The share ends another way (its chapter left the book) while the press's stop is on its way.
+    // Its chapter leaves the book while the press's stop is on its way: that stop ends it.
     first.chapterReset(section, null);
     await settle();
+    assert.equal(stops(), 1);
     held.pop()();
     await settle();
-    assert.match(panel.textContent, /no longer a chapter with text/);
-    const second = await share();
-    held.pop()();  // the press's stop, late
-    await settle();
-    stillHosting(second);
+    assert.match(panel.textContent, /You stopped sharing\. Your guests were told\./);
+    stillHosting(await share());
   });
 
   await t.test("a chapter gone from the share, and its share's handlers called late", async () => {
@@ -249,14 +254,13 @@ test("a stop that answers after the next share began leaves that share hosting",
     const first = await share();
     first.chapterReset(section, null);  // its stop is held
     await settle();
-    panel.querySelector("#share-stop").click();
+    panel.querySelector("#share-stop").click();  // asks no second stop
     await settle();
-    held.pop()();  // the press's stop
+    assert.equal(stops(), 1);
+    held.pop()();
     await settle();
-    assert.match(panel.textContent, /You stopped sharing\. Your guests were told\./);
+    assert.match(panel.textContent, /no longer a chapter with text, so sharing it ended\. Your guests were told\./);
     const second = await share();
-    held.pop()();  // the gone chapter's stop, late
-    await settle();
     stillHosting(second);
     // The first share's hub told late that its chapter went, or that the room closes: the share
     // begun after it is not stopped.
@@ -268,20 +272,22 @@ test("a stop that answers after the next share began leaves that share hosting",
     stillHosting(second);
   });
 
-  await t.test("the next share's stop on its way is still said, after an old answer and in a panel opened again", async () => {
+  await t.test("the next share's stop on its way is still said, after the last share's late calls and in a panel opened again", async () => {
     await idle();
     const first = await share();
     panel.querySelector("#share-stop").click();  // held
     await settle();
-    first.chapterReset(section, null);  // its stop held too
+    first.chapterReset(section, null);  // waits for that stop
     await settle();
     held.pop()();
     await settle();
     const second = await share();
     panel.querySelector("#share-stop").click();  // the second share's stop, held
     await settle();
-    held.shift()();  // the first press's answer, late
+    first.chapterReset(section, null);  // the first share's hub, told late
+    await first.roomClosing();
     await settle();
+    assert.equal(stops(), 2);
     assert.match(panel.querySelector("#share-stop").parentElement.textContent, /Stopping…/);
     assert.equal(room.liveShare, second);
     // Opened again while that stop is on its way, the panel says so beside its waiting button.
@@ -344,5 +350,167 @@ test("a stop that answers after the next share began leaves that share hosting",
     stillHosting(room.liveShare);
     assert.notEqual(room.liveShare, first);
     assert.deepEqual(room.said, [{ text: "Sharing stopped: the connection to your guests was lost.", kind: "bad" }]);
+  });
+
+  // Turned down, a stop leaves its share on with the refusal said; the share then ends another way.
+  await t.test("a stop turned down, then the share ends: the ended view says its own words alone", async (t) => {
+    const answer = bridge.answers.collab_host_stop;
+    const ends = [
+      ["by itself", () => bridge.emit("collab-host-stopped", null),
+        /Sharing stopped: the connection to your guests was lost\./],
+      ["its chapter gone", (hub) => hub.chapterReset(section, null),
+        /no longer a chapter with text, so sharing it ended\. Your guests were told\./],
+      ["the book closing", (hub) => { hub.roomClosing(); },
+        /You stopped sharing when the book closed\. Your guests were told\./],
+    ];
+    for (const [how, endIt, words] of ends) await t.test(how, async () => {
+      bridge.answers.collab_host_stop = answer;
+      await idle();
+      bridge.answers.collab_host_stop = () => Promise.reject(new Error("The relay did not answer."));
+      const hub = await share();
+      panel.querySelector("#share-stop").click();
+      await settle();
+      assert.match(panel.textContent, /The relay did not answer\./, how);
+      bridge.answers.collab_host_stop = answer;  // held, then answered null
+      endIt(hub);
+      await settle();
+      while (held.length) held.shift()();
+      await settle();
+      assert.equal(panel.querySelector("#share-stop"), null, how);
+      assert.match(panel.textContent, words, how);
+      assert.doesNotMatch(panel.textContent, /The relay did not answer/, how);
+    });
+    bridge.answers.collab_host_stop = answer;
+  });
+
+  // The panel closed while its stop is on its way, and opened only once the stop was turned down.
+  await t.test("a stop turned down while the panel was closed is said in the panel opened next, while its share runs", async (t) => {
+    const answer = bridge.answers.collab_host_stop;
+    const rows = [
+      ["opened after the answer", async () => {}, true],
+      ["the share ended by itself before it was opened", () => bridge.emit("collab-host-stopped", null), false],
+    ];
+    for (const [how, meanwhile, holds] of rows) await t.test(how, async () => {
+      bridge.answers.collab_host_stop = answer;
+      await idle();
+      bridge.answers.collab_host_stop = () => new Promise((resolve, reject) =>
+        held.push(() => reject(new Error("The relay did not answer."))));
+      await share();
+      panel.querySelector("#share-stop").click();
+      await settle();
+      panel.remove();
+      held.shift()();
+      await settle();
+      await meanwhile();
+      await settle();
+      await reopen();
+      const said = panel.textContent.match(/The relay did not answer\./g) ?? [];
+      assert.equal(said.length, holds ? 1 : 0, how);
+      assert.doesNotMatch(panel.textContent, /Stopping…/, how);
+      if (holds) {
+        assert.equal(panel.querySelector("#share-stop").getAttribute("aria-disabled"), null, how);
+        // Said once: a panel opened after that one does not say it again.
+        panel.remove();
+        await reopen();
+        assert.doesNotMatch(panel.textContent, /The relay did not answer/, how);
+      } else {
+        assert.match(panel.querySelector("#share-ended").textContent, lostWords, how);
+      }
+    });
+    bridge.answers.collab_host_stop = answer;
+  });
+
+  // The book closing or the shared chapter gone while hosting: told once or twice, or with the
+  // author's Stop on its way, the share is stopped once. The connection lost while that stop is on
+  // its way (the back end, with nothing left to stop, turns it down): the guests were not told.
+  await t.test("the book closing or the chapter gone asks one stop, and a connection lost meanwhile is said as such", async (t) => {
+    const answer = bridge.answers.collab_host_stop;
+    const gone = (hub) => hub.chapterReset(section, null);
+    const closing = (hub) => { hub.roomClosing(); };
+    const press = () => panel.querySelector("#share-stop").click();
+    const rows = [
+      ["the chapter gone", [gone], false],
+      ["the chapter gone twice", [gone, gone], false],
+      ["the chapter gone, then the book closing", [gone, closing], false],
+      ["the chapter gone, then Stop pressed", [gone, press], false],
+      ["the chapter gone, the connection lost", [gone], true],
+      ["the book closing, the connection lost", [closing], true],
+      ["the chapter gone, then the book closing, the connection lost", [gone, closing], true],
+    ];
+    for (const [how, steps, lost] of rows) await t.test(how, async () => {
+      bridge.answers.collab_host_stop = answer;
+      await idle();
+      bridge.answers.collab_host_stop = () => new Promise((resolve, reject) =>
+        held.push(lost ? () => reject(new Error("You are not hosting a session.")) : () => resolve(null)));
+      const hub = await share();
+      room.said.length = 0;
+      for (const step of steps) {
+        step(hub);
+        await settle();
+      }
+      if (lost) bridge.emit("collab-host-stopped", null);
+      await settle();
+      while (held.length) held.shift()();
+      await settle();
+      assert.equal(stops(), 1, how);
+      assert.equal(panel.querySelector("#share-stop"), null, how);
+      assert.equal(doc.body.dataset.collab, "idle", how);
+      if (lost) {
+        assert.match(panel.querySelector("#share-ended").textContent, lostWords, how);
+        assert.doesNotMatch(panel.textContent, /Your guests were told|not hosting/, how);
+        assert.deepEqual(room.said, [{ text: "Sharing stopped: the connection to your guests was lost.", kind: "bad" }],
+          how);
+      } else {
+        assert.match(panel.textContent, /Your guests were told\./, how);
+      }
+    });
+    bridge.answers.collab_host_stop = answer;
+  });
+
+  // The author's Stop turned down while the chapter's end waits for it: asked once more, for the
+  // chapter's end, it ends the share.
+  await t.test("the author's stop turned down while the chapter gone waits for it is asked once more", async () => {
+    await idle();
+    const answer = bridge.answers.collab_host_stop;
+    let asked = 0;
+    bridge.answers.collab_host_stop = () => new Promise((resolve, reject) =>
+      held.push(asked++ ? () => resolve(null) : () => reject(new Error("The relay did not answer."))));
+    const hub = await share();
+    panel.querySelector("#share-stop").click();
+    await settle();
+    hub.chapterReset(section, null);
+    await settle();
+    held.shift()();
+    await settle();
+    assert.equal(stops(), 2);
+    held.shift()();
+    await settle();
+    bridge.answers.collab_host_stop = answer;
+    assert.equal(doc.body.dataset.collab, "idle");
+    assert.match(panel.textContent, /Your guests were told\./);
+    assert.doesNotMatch(panel.textContent, /The relay did not answer/);
+  });
+
+  // The share ends while a guest is being sent away: the answer that comes then, a refusal of a
+  // share no longer on, is not said under the ended view.
+  await t.test("a guest sent away as the share ends", async () => {
+    await idle();
+    let answer;
+    bridge.answers.collab_host_kick = () => new Promise((resolve, reject) => {
+      answer = () => reject(new Error("You are not hosting a session."));
+    });
+    await share();
+    bridge.emit("collab-guest-joined", { guestId: "g5", name: "Ines" });
+    await settle();
+    panel.querySelector(".share-kick").click();
+    panel.querySelector(".share-kick-confirm").click();
+    await settle();
+    bridge.emit("collab-host-stopped", null);
+    await settle();
+    answer();
+    await settle();
+    delete bridge.answers.collab_host_kick;
+    assert.match(panel.querySelector("#share-ended").textContent, lostWords);
+    assert.doesNotMatch(panel.textContent, /not hosting|Sending Ines away/);
   });
 });

@@ -22,8 +22,9 @@ let pending = null;
 let listening = false;
 let redraw = () => {};
 // The status line of the panel drawn now: what an answer has to say goes to the panel open when it
-// comes, not only to the one that asked (closed and opened again meanwhile).
-let sayHere = () => {};
+// comes, not only to the one that asked (closed and opened again meanwhile). Answers whether that
+// panel is open, so what comes while it is closed can be said in the next one.
+let sayHere = () => false;
 
 function tellPage() {
   const body = document.body.dataset;
@@ -97,10 +98,26 @@ const kEndedByItselfShort = "Sharing stopped: the connection to your guests was 
 
 // Stops the share `mine`, the one on now; the back end's own event is then no news. Its answer
 // may come after that share ended and another began (the back end leaves that one hosting), so
-// whoever waits for it ends the window's share only while it is still `mine`.
-async function stopSharing(mine) {
+// whoever waits for it ends the window's share only while it is still `mine`. A share is stopped
+// once: whoever asks while its stop is on its way (Stop, the chapter gone, the book closing) waits
+// for that one. Turned down while the share still runs, it is asked once more for those who asked
+// meanwhile; the next ask after its answer is a stop of its own.
+function stopSharing(mine) {
   mine.stopping = true;
-  return sorvel.invoke("collab_host_stop", {});
+  if (mine.stop) {
+    mine.stop.joined = true;
+    return mine.stop.answer;
+  }
+  const stop = { joined: false };
+  const ask = () => sorvel.invoke("collab_host_stop", {});
+  stop.answer = ask().catch((refusal) => {
+    if (stop.joined && !mine.endedMeanwhile) return ask();
+    throw refusal;
+  }).finally(() => {
+    if (mine.stop === stop) mine.stop = null;
+  });
+  mine.stop = stop;
+  return stop.answer;
 }
 
 function changed() {
@@ -113,6 +130,8 @@ function end(note, byItself = false) {
   live?.hub.close();
   if (live) live.room.liveShare = null;
   live = null;
+  // What was said of the ended share (a stop turned down, a guest not sent away) no longer holds.
+  sayHere("", "info");
   lastNote = note;
   endedByItself = byItself;
   changed();
@@ -149,7 +168,7 @@ async function start(room, section, { name, relay, token, code }) {
     return;
   }
   live = { hub, send, room, section, invitation, guests: new Map(), note: "", stopping: false, stopAsked: false,
-    endedMeanwhile: false };
+    stop: null, endedMeanwhile: false, unsaid: "" };
   room.liveShare = hub;
   hub.onVersion = () => tellPage();
   hub.onNotReaching = (to) => {
@@ -164,8 +183,11 @@ async function start(room, section, { name, relay, token, code }) {
     const mine = live;
     // This share has ended: a stop now would be the next share's.
     if (mine?.hub !== hub) return;
-    await stopSharing(mine).catch(() => {});
-    if (live === mine) end(note);
+    const stopped = await stopSharing(mine).then(() => true, () => false);
+    if (live !== mine) return;
+    // Turned down after the share ended by itself: the guests were not told, the connection was lost.
+    if (!stopped && mine.endedMeanwhile) return endByItself();
+    end(note);
   };
   hub.roomClosing = () => stopThis("You stopped sharing when the book closed. Your guests were told.");
   hub.onGone = (words) => stopThis(`${words} Your guests were told.`);
@@ -193,7 +215,16 @@ export async function mount(container, context) {
   redraw = () => {
     if (container.isConnected) draw();
   };
-  sayHere = say;
+  sayHere = (text, kind) => {
+    say(text, kind);
+    return container.isConnected;
+  };
+  // A stop turned down while the panel was closed is said in the one opened next, once, while its
+  // share goes on.
+  if (live?.unsaid) {
+    say(live.unsaid, "bad");
+    live.unsaid = "";
+  }
 
   function drawStart() {
     const section = context.currentSection();
@@ -257,6 +288,7 @@ export async function mount(container, context) {
       const mine = live;
       if (!mine || mine.stopAsked) return;
       mine.stopAsked = true;
+      mine.unsaid = "";
       stop.setAttribute("aria-disabled", "true");
       say("Stopping…", "info");
       const [stopped, error] = await stopSharing(mine).then(() => [true], (refusal) => [false, refusal]);
@@ -266,17 +298,12 @@ export async function mount(container, context) {
         if (line.textContent === "Stopping…" && !live?.stopAsked) say("", "info");
         return;
       }
-      if (stopped) {
-        sayHere("", "info");
-        return end("You stopped sharing. Your guests were told.");
-      }
+      if (stopped) return end("You stopped sharing. Your guests were told.");
       // Refused after the share ended by itself: the back end had nothing left to stop.
-      if (mine.endedMeanwhile) {
-        sayHere("", "info");
-        return endByItself();
-      }
+      if (mine.endedMeanwhile) return endByItself();
       mine.stopping = mine.stopAsked = false;
-      sayHere(refusalWords(error), "bad");
+      const words = refusalWords(error);
+      mine.unsaid = sayHere(words, "bad") ? "" : words;
       changed();
     });
     const where = inv.transport === "relay"
@@ -316,8 +343,13 @@ export async function mount(container, context) {
     const send = el("button", { type: "button", class: "share-kick-confirm", "data-keep": `send-${id}` },
       `Send ${guest.name} away`);
     send.addEventListener("click", async () => {
+      const mine = live;
       guest.sending = true;
-      const sent = await step(`Sending ${guest.name} away…`, () => sorvel.invoke("collab_host_kick", { guestId: id }));
+      // The share ended meanwhile: a refusal of it is no news for the ended view.
+      const sent = await step(`Sending ${guest.name} away…`, () => sorvel.invoke("collab_host_kick", { guestId: id })
+        .catch((refusal) => {
+          if (live === mine) throw refusal;
+        }));
       if (sent === undefined) guest.sending = false;
     });
     row.append(keep, " ", send);

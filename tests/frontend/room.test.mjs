@@ -1372,6 +1372,24 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
         const tr = view.state.tr.delete(pos, pos + node.nodeSize);
         view.dispatch(tr.insert(tr.doc.content.size, node.type.create({ block })));
       }], ["Old Grain!?"], 0],
+    // Two cards of one identifier (two records, or one pasted twice), either moved by a guest (its
+    // steps read from the wire) to the end, past the other or to the start while the author types
+    // in either: the letters stay in the card typed in, which keeps the keyboard.
+    ...[["to the end", () => 3], ["past the other", (moved) => (moved ? 1 : 2)], ["to the start", () => 0]].flatMap(([where, to]) =>
+      [0, 1].flatMap((moved) => [0, 1].flatMap((typed) => [["First", "Second"], ["Grain", "Grain"]].map((words) => {
+        const order = ["P", 0, 1, "Q"], names = ["first", "second"];
+        order.splice(to(moved), 0, ...order.splice(1 + moved, 1));
+        const cards = order.filter((x) => typeof x === "number");
+        return [`the ${names[moved]} of two${words[0] === words[1] ? " alike" : ""} moved ${where}, typing in the ${names[typed]}`,
+          [P([]), E(words[0]), E(words[1]), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], typed,
+          [(view) => {
+            const pos = at(view, "e", moved), node = schema.nodeFromJSON(view.state.doc.nodeAt(pos).toJSON());
+            const tr = view.state.tr.delete(pos, pos + node.nodeSize);
+            let into = tr.doc.content.size;
+            tr.doc.forEach((_, p, k) => { if (k === to(moved)) into = p; });
+            view.dispatch(tr.insert(into, node));
+          }], cards.map((x) => (x === typed ? `${words[x]}!?` : words[x])), cards.indexOf(typed)];
+      })))),
   ];
   const seen = {}, wanted = {};
   for (const [name, blocks, typed, steps, want, shownAt] of rows) {

@@ -178,7 +178,7 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
       if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);
       // `transactions`: `tr` and those the plugins added to it (a note's card taken with its call).
       const { state: next, transactions } = view.state.applyTransaction(tr);
-      const giveBack = heldKeyboard(view);
+      const giveBack = heldKeyboard(view, transactions);
       view.updateState(next);
       giveBack();
       onChange(next, tr, transactions);

@@ -1410,6 +1410,48 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
   assert.deepEqual(seen, wanted);
 });
 
+// A choice or a box of a card a guest moves (its steps read from the wire) keeps the keyboard
+// there, as a text field does, and what the author chooses next goes into the card's record.
+test("a choice or a box of a card a guest moves keeps the keyboard for the next choice", (t) => {
+  const { page } = typingPage(t);
+  // A choice holds the value it is given, as in a browser.
+  const shown = Object.getOwnPropertyDescriptor(page.HTMLSelectElement.prototype, "value");
+  Object.defineProperty(page.HTMLSelectElement.prototype, "value", { configurable: true, get() { return this.chosen ?? ""; }, set(v) { this.chosen = v; } });
+  t.after(() => Object.defineProperty(page.HTMLSelectElement.prototype, "value", shown));
+  const sign = { kind: "Sign", id: "s", text: "Toll", signStyle: "plain", compact: false };
+  const talk = { kind: "TextConversation", id: "s", messages: [{ sender: "Ada", text: "Now?", isProtagonist: false }] };
+  const rows = [
+    ["a choice", sign, "[data-key=compact] select", (control) => { control.value = "yes"; }, (b) => b.compact, true],
+    ["a box in an entry", talk, "[data-key=isProtagonist] input", (control) => { control.checked = true; }, (b) => b.messages[0].isProtagonist, true],
+  ];
+  const got = {}, want = {};
+  for (const [name, block, selector, choose, chosen, value] of rows) {
+    for (const [where, to] of [["to the end", (doc) => doc.content.size], ["to the start", () => 0]]) {
+      const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }] },
+        block, { kind: "paragraph", id: "q", runs: [{ text: "End" }] }])), { onChange() {} });
+      const control = view.dom.querySelector(`.card ${selector}`);
+      control.focus();
+      let pos;
+      view.state.doc.forEach((n, p) => { if (n.type.name === "card") pos = p; });
+      const node = schema.nodeFromJSON(view.state.doc.nodeAt(pos).toJSON());
+      const tr = view.state.tr.delete(pos, pos + node.nodeSize);
+      view.dispatch(tr.insert(to(tr.doc), node));
+      const kept = page.document.activeElement === control;
+      if (kept) {
+        choose(control);
+        control.dispatchEvent(new page.Event("change", { bubbles: true }));
+      }
+      let record;
+      view.state.doc.forEach((n) => { if (n.type.name === "card") record = n.attrs.block; });
+      got[`${name}, moved ${where}`] = { kept, chosen: chosen(record) };
+      want[`${name}, moved ${where}`] = { kept: true, chosen: value };
+      view.destroy();
+      page.document.getElementById("place").replaceChildren();
+    }
+  }
+  assert.deepEqual(got, want);
+});
+
 // A field left under "More fields" while absent is shown among the others once it has a value
 // from elsewhere: drawn anew when the author is not in the card, moved there beside the field
 // being typed in when they are.

@@ -125,8 +125,8 @@ export class CardView {
 // The field of a card that has the keyboard before the view draws a step, and what gives it back
 // after: a card a guest moved keeps its element, which the view takes out and puts back elsewhere,
 // and a browser takes the keyboard from an element taken out: the next letters were lost. The
-// field gets it back with its caret and selection, which follow what the step changed in its text
-// as the form's own do. `transactions`: the step the view is about to draw, which tells where the
+// field (a text field, a choice, a box) gets it back, a text field with its caret and selection,
+// which follow what the step changed in its text as the form's own do. `transactions`: the step the view is about to draw, which tells where the
 // card's own block goes (placeAfter).
 export function heldKeyboard(view, transactions = []) {
   const page = view.dom?.ownerDocument, field = page?.activeElement;
@@ -138,8 +138,9 @@ export function heldKeyboard(view, transactions = []) {
   return () => {
     drawing.delete(view);
     // Kept, gone with its card, or the keyboard given elsewhere meanwhile: nothing to give back.
-    if (!text || page.activeElement === field || !view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body)) return;
+    if (page.activeElement === field || !view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body)) return;
     field.focus({ preventScroll: true });
+    if (!text) return;
     const at = followText(value, field.value);
     field.setSelectionRange(at(start), at(end), direction);
   };

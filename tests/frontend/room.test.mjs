@@ -3656,6 +3656,35 @@ test("a key turned down in a card's field leaves its caret where it stood for th
   assert.deepEqual(got, want);
 });
 
+// A number turned down that reads as the kept one ("2.50" for 2.5) shows the kept number again,
+// the caret where the key found it; what is typed once the book takes edits goes on from there.
+test("a number field's change turned down shows the number the record holds", (t) => {
+  const { page, press } = typingPage(t);
+  const rows = [
+    ["a zero after the decimals", "num", 2.5, 3, "0", "2.5", "2.55"],
+    ["a zero before the number", "num", 2.5, 0, "0", "2.5", "52.5"],
+    ["a whole number given decimals", "int", 3, 1, ".", "3", "35"],
+    ["a count given a leading zero", "count", 1, 0, "0", "1", "51"],
+  ];
+  const got = {}, want = {};
+  for (const [name, type, value, at, pressed, kept, typed] of rows) {
+    let takes = false;
+    const handed = [];
+    const form = buildForm([{ key: "n", type }], { n: value }, (r) => (takes ? handed.push(r) : false));
+    page.document.body.replaceChildren(form);
+    const field = form.querySelector("input");
+    field.focus();
+    field.setSelectionRange(at, at);
+    press(pressed);
+    const shown = field.value;
+    takes = true;
+    press("5");
+    got[name] = { shown, then: field.value, handed: handed.map((r) => r.n) };
+    want[name] = { shown: kept, then: typed, handed: [Number(typed)] };
+  }
+  assert.deepEqual(got, want);
+});
+
 test("a key that changed nothing leaves no caret behind for a later change turned down", async (t) => {
   const { page, type, press } = typingPage(t);
   let takes = true;

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { blockKinds, newBlock } from "../../frontend/src/room/editor/blocks.js";
 import { editRuns } from "../../frontend/src/room/editor/runs.js";
-import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
+import { blocksFromDoc, docFromBlocks, keepIdentifiers } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { EditorState, NodeSelection, TextSelection } from "prosemirror-state";
 import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, numberChapters } from "../../frontend/src/room/outline/outline.js";
@@ -1372,6 +1372,11 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
         const tr = view.state.tr.delete(pos, pos + node.nodeSize);
         view.dispatch(tr.insert(tr.doc.content.size, node.type.create({ block })));
       }], ["Old Grain!?"], 0],
+    // The room gives the card typed in an identifier of its own when it writes the chapter (the
+    // other one of two keeps theirs): the card is drawn anew under it, in the same element.
+    ...[0, 1].map((typed) => [`the ${typed ? "second" : "first"} of two given an identifier of its own as the chapter is written`,
+      [P([]), E("First"), E("Second")], typed, [(view) => view.dispatch(keepIdentifiers(view.state, blocksFromDoc(view.state.doc)))],
+      ["First", "Second"].map((text, i) => (i === typed ? `${text}!?` : text)), typed]),
     // Two cards of one identifier (two records, or one pasted twice), either moved by a guest (its
     // steps read from the wire) to the end, past the other or to the start while the author types
     // in either: the letters stay in the card typed in, which keeps the keyboard.

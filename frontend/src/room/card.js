@@ -1,6 +1,7 @@
 // A story block shown as a card in the chapter: its kind, and its fields in a form. A change
 // in the form replaces the block in the document (one undoable step per change).
 import { blockKinds, kindLabel } from "./editor/blocks.js";
+import { idsMeta } from "./editor/chapter_doc.js";
 import { buildForm, el, followText } from "./form.js";
 import { removeCard } from "./marks/note_numbers.js";
 import { calledOf, printedOf } from "./marks/note_signs.js";
@@ -21,8 +22,9 @@ export class CardView {
     // the new card takes over the element, and the form with the keyboard, from the card it
     // follows, and shows the record there (a guest moving it draws it anew too). Several cards may
     // carry one identifier (a book saved so, a guest's copy): the new card follows only the one
-    // whose own block it now draws (see placeAfter).
-    const held = typedIn(view, node.attrs.block);
+    // whose own block it now draws (see placeAfter), also when the room gave that block an
+    // identifier of its own (the second of two that carried one).
+    const held = typedIn(view, node.attrs.block) ?? renamedAt(view, node.attrs.block, getPos());
     if (held && !held.heir && follows(view, held, getPos())) {
       held.heir = this;
       this.dom = held.dom;
@@ -153,13 +155,19 @@ const drawing = new WeakMap();
 const placeOf = (card) => { const known = drawing.get(card.view); return known?.card === card ? known.at : undefined; };
 
 // Where the step of `transactions` puts `card`'s block: a block the step left in place (others
-// moved around it, its record replaced there) where the step maps it; one the step took out and
-// put in again (moved by a guest) at the block of its identifier that came in as it went, in the
-// order they went. Null when as many did not come as went (the card removed).
+// moved around it, its record replaced there, the room's own step giving it an identifier of its
+// own) where the step maps it; one the step took out and put in again (moved by a guest) at the
+// block of its identifier that came in as it went, in the order they went. Null when as many did
+// not come as went (the card removed).
 function placeAfter(doc, card, transactions) {
   const pos = card.getPos?.();
   if (pos === undefined || !transactions.length) return undefined;
   const next = transactions.at(-1).doc, block = card.node.attrs.block;
+  if (transactions[0].getMeta(idsMeta)) {
+    let at = pos;
+    for (const tr of transactions) at = tr.mapping.map(at, 1);
+    if (next.nodeAt(at)?.attrs.block?.kind === block.kind) return at;
+  }
   const gone = [], stays = new Set();
   let own = null;
   for (const start of carriers(doc, block)) {
@@ -176,6 +184,13 @@ function placeAfter(doc, card, transactions) {
   if (own !== null) return own;
   const came = carriers(next, block).filter((at) => !stays.has(at));
   return came.length === gone.length && gone.includes(pos) ? came[gone.indexOf(pos)] : null;
+}
+
+// The card with the keyboard while the view draws a step that puts its block, under another
+// identifier, at `pos` (placeAfter).
+function renamedAt(view, block, pos) {
+  const known = drawing.get(view);
+  return known?.card.form && known.at === pos && known.card.node.attrs.block.kind === block.kind ? known.card : null;
 }
 
 // The card of the view whose form has the keyboard, when it draws `block` (by its id and kind).

@@ -1602,17 +1602,31 @@ test("words typed at a call in a card's field are the field's text beside the ca
       [{ text: "Grain" }, { text: "*", footnoteRef: "n", italic: true }, { text: " salt", italic: true }, { text: ", here" }]],
     ["before a call at the start", [{ text: "1", footnoteRef: "n" }, { text: " Grain" }], 0, "Lo",
       [{ text: "Lo" }, { text: "1", footnoteRef: "n" }, { text: " Grain" }]],
+    // Typed over part of a call's digits: the call stays whole, the letters beside it.
+    ["over the last digit of a call", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [6, 7], "X",
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "X" }, { text: " and salt" }], "Grain12X and salt"],
+    ["over a call's last digit and the words after it", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [6, 10], "X",
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "X" }, { text: "d salt" }], "Grain12Xd salt"],
+    ["over words and a call's first digit", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [3, 6], "X",
+      [{ text: "GraX" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], "GraX12 and salt"],
+    ["over a whole call", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [5, 7], "X",
+      [{ text: "GrainX" }, { text: " and salt" }], "GrainX and salt"],
   ];
   const got = {}, want = {};
-  for (const [name, runs, at, letters, expected] of rows) {
+  for (const [name, runs, at, letters, expected, shown] of rows) {
     const note = { kind: "Footnote", id: "n", marker: runs.find((r) => r.footnoteRef).text, content: [] };
     const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs }, note])), { onChange() {} });
     const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
     words.focus();
-    words.setSelectionRange(at, at);
+    words.setSelectionRange(...(Array.isArray(at) ? at : [at, at]));
     for (const letter of letters) type(letter);
     got[name] = blocksFromDoc(view.state.doc).find((b) => b.id === "e").runs;
     want[name] = expected;
+    if (shown) {
+      // The field shows the record's text, the caret after the letters typed.
+      got[name] = { runs: got[name], shown: words.value, caret: words.selectionStart };
+      want[name] = { runs: expected, shown, caret: shown.indexOf("X") + 1 };
+    }
     view.destroy();
   }
   assert.deepEqual(got, want);

@@ -122,6 +122,8 @@ function control(field, value, set, context) {
       const area = el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
         if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
         runs = editRuns(runs, e.target.value);
+        // A call kept whole under letters typed over part of it is shown whole again.
+        showText(area, runsText(runs));
         set(runs);
       } });
       return shows(row(label(), area), (next) => {

@@ -179,8 +179,11 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
       // `transactions`: `tr` and those the plugins added to it (a note's card taken with its call).
       const { state: next, transactions } = view.state.applyTransaction(tr);
       const giveBack = heldKeyboard(view, transactions);
-      view.updateState(next);
-      giveBack();
+      try {
+        view.updateState(next);
+      } finally {
+        giveBack();  // also when the drawing fails: the step it was told of is over
+      }
       onChange(next, tr, transactions);
       view.dispatchMs = (view.dispatchMs || 0) + performance.now() - began;  // read by the benchmark
     },

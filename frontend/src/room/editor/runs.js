@@ -28,7 +28,7 @@ export function editRuns(runs, text) {
   const inserted = text.slice(start, text.length - end);
   // Letters typed over part of a call's digits are words beside it: the call's number is not the
   // author's text, and it stays whole (before it when the words taken begin before it, else
-  // after it), as a call in a paragraph is one piece.
+  // after it), as a call in a paragraph is taken whole or not at all.
   if (inserted !== "") {
     let at = 0;
     for (const run of runs) {

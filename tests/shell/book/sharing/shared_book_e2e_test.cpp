@@ -59,7 +59,8 @@ class SharedBook : public TwoWindows {
       const Box to = still_box(onto);
       ASSERT_GT(from.right, from.left);
       ASSERT_GT(to.right, to.left);
-      const std::string window = run(environment() + "xdotool search --onlyvisible --name 'Sorvel' | head -1");
+      const std::string window =
+          run(environment() + "xdotool search --onlyvisible --name 'Sorvel' | head -1");
       ASSERT_FALSE(window.empty());
       const std::string w = " --window " + window.substr(0, window.find('\n'));
       const auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
@@ -262,8 +263,9 @@ TEST_F(SharedBook, TheHostTypesOnInACardTheGuestMovesToTheEnd) {
   keys("Left Left Left Left");  // the caret before " and", where the host goes on typing
 
   // The guest drags its copy of the card onto the end of the chapter's last paragraph.
-  ASSERT_NO_FATAL_FAILURE(guest_drags("document.querySelector('.shared-chapter .card')",
-                                      "document.querySelector('.shared-chapter .chapter-text > p:last-child')"));
+  ASSERT_NO_FATAL_FAILURE(
+      guest_drags("document.querySelector('.shared-chapter .card')",
+                  "document.querySelector('.shared-chapter .chapter-text > p:last-child')"));
   for (int i = 0; i < 200 && order() != "Toll|The |Epigraph"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(order(), "Toll|The |Epigraph") << "the guest's drag did not move the card";
   EXPECT_EQ(typing_there(), "yes");
@@ -313,16 +315,20 @@ TEST_F(SharedBook, TheHostKeepsTheKeyboardInALikeCardAndInAChoiceTheGuestMoves) 
         " ?? e.textContent.slice(0, 4)).join('|')");
   };
   ASSERT_TRUE(click_still("document.querySelectorAll('.card[data-kind=Epigraph] textarea')[1]"));
-  ASSERT_EQ(ask_page("document.activeElement === document.querySelectorAll('.card[data-kind=Epigraph] textarea')[1]"
-                     " ? (document.activeElement.dataset.held = 'words') : 'no'"), "words");
+  ASSERT_EQ(
+      ask_page("document.activeElement === document.querySelectorAll('.card[data-kind=Epigraph] textarea')[1]"
+               " ? (document.activeElement.dataset.held = 'words') : 'no'"),
+      "words");
   keys("ctrl+End");
   type(" and");
   for (int i = 0; i < 100 && shown() != "Grain and"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(shown(), "Grain and");
 
-  ASSERT_NO_FATAL_FAILURE(guest_drags("document.querySelector('.shared-chapter .card')",
-                                      "document.querySelector('.shared-chapter .chapter-text > p:last-child')"));
-  for (int i = 0; i < 200 && order() != "Toll|Epigraph|Sign|The |Epigraph"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_NO_FATAL_FAILURE(
+      guest_drags("document.querySelector('.shared-chapter .card')",
+                  "document.querySelector('.shared-chapter .chapter-text > p:last-child')"));
+  for (int i = 0; i < 200 && order() != "Toll|Epigraph|Sign|The |Epigraph"; ++i)
+    std::this_thread::sleep_for(50ms);
   ASSERT_EQ(order(), "Toll|Epigraph|Sign|The |Epigraph") << "the guest's drag did not move the card";
   EXPECT_EQ(holding(), "yes");
   type(" salt");
@@ -334,15 +340,19 @@ TEST_F(SharedBook, TheHostKeepsTheKeyboardInALikeCardAndInAChoiceTheGuestMoves) 
   ask_page("delete " + held + ".dataset.held");
   ASSERT_TRUE(click_still("document.querySelector('.card[data-kind=Sign] textarea')"));
   const std::string compact = "document.querySelector('.card[data-kind=Sign] [data-key=compact] select')";
-  for (int i = 0; i < 4 && ask_page("document.activeElement === " + compact + " ? 'yes' : 'no'") != "yes"; ++i) {
+  for (int i = 0; i < 4 && ask_page("document.activeElement === " + compact + " ? 'yes' : 'no'") != "yes";
+       ++i) {
     keys("Tab");
     ASSERT_TRUE(keys_taken());
   }
-  ASSERT_EQ(ask_page("document.activeElement === " + compact + " ? (document.activeElement.dataset.held = 'choice') : 'no'"),
+  ASSERT_EQ(ask_page("document.activeElement === " + compact +
+                     " ? (document.activeElement.dataset.held = 'choice') : 'no'"),
             "choice");
-  ASSERT_NO_FATAL_FAILURE(guest_drags("document.querySelectorAll('.shared-chapter .card')[1]",
-                                      "document.querySelector('.shared-chapter .chapter-text > p:last-of-type')"));
-  for (int i = 0; i < 200 && order() != "Toll|Epigraph|The |Sign|Epigraph"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_NO_FATAL_FAILURE(
+      guest_drags("document.querySelectorAll('.shared-chapter .card')[1]",
+                  "document.querySelector('.shared-chapter .chapter-text > p:last-of-type')"));
+  for (int i = 0; i < 200 && order() != "Toll|Epigraph|The |Sign|Epigraph"; ++i)
+    std::this_thread::sleep_for(50ms);
   ASSERT_EQ(order(), "Toll|Epigraph|The |Sign|Epigraph") << "the guest's drag did not move the sign";
   EXPECT_EQ(holding(), "yes");
   keys("y");

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { blockKinds, newBlock } from "../../frontend/src/room/editor/blocks.js";
 import { editRuns } from "../../frontend/src/room/editor/runs.js";
-import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
+import { blocksFromDoc, docFromBlocks, keepIdentifiers } from "../../frontend/src/room/editor/chapter_doc.js";
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { EditorState, NodeSelection, TextSelection } from "prosemirror-state";
 import { blocksText, blocksWords, changeKind, countWords, flatten, moveSection, numberChapters } from "../../frontend/src/room/outline/outline.js";
@@ -1372,6 +1372,29 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
         const tr = view.state.tr.delete(pos, pos + node.nodeSize);
         view.dispatch(tr.insert(tr.doc.content.size, node.type.create({ block })));
       }], ["Old Grain!?"], 0],
+    // The room gives the card typed in an identifier of its own when it writes the chapter (the
+    // other one of two keeps theirs): the card is drawn anew under it, in the same element.
+    ...[0, 1].map((typed) => [`the ${typed ? "second" : "first"} of two given an identifier of its own as the chapter is written`,
+      [P([]), E("First"), E("Second")], typed, [(view) => view.dispatch(keepIdentifiers(view.state, blocksFromDoc(view.state.doc)))],
+      ["First", "Second"].map((text, i) => (i === typed ? `${text}!?` : text)), typed]),
+    // Two cards of one identifier (two records, or one pasted twice), either moved by a guest (its
+    // steps read from the wire) to the end, past the other or to the start while the author types
+    // in either: the letters stay in the card typed in, which keeps the keyboard.
+    ...[["to the end", () => 3], ["past the other", (moved) => (moved ? 1 : 2)], ["to the start", () => 0]].flatMap(([where, to]) =>
+      [0, 1].flatMap((moved) => [0, 1].flatMap((typed) => [["First", "Second"], ["Grain", "Grain"]].map((words) => {
+        const order = ["P", 0, 1, "Q"], names = ["first", "second"];
+        order.splice(to(moved), 0, ...order.splice(1 + moved, 1));
+        const cards = order.filter((x) => typeof x === "number");
+        return [`the ${names[moved]} of two${words[0] === words[1] ? " alike" : ""} moved ${where}, typing in the ${names[typed]}`,
+          [P([]), E(words[0]), E(words[1]), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], typed,
+          [(view) => {
+            const pos = at(view, "e", moved), node = schema.nodeFromJSON(view.state.doc.nodeAt(pos).toJSON());
+            const tr = view.state.tr.delete(pos, pos + node.nodeSize);
+            let into = tr.doc.content.size;
+            tr.doc.forEach((_, p, k) => { if (k === to(moved)) into = p; });
+            view.dispatch(tr.insert(into, node));
+          }], cards.map((x) => (x === typed ? `${words[x]}!?` : words[x])), cards.indexOf(typed)];
+      })))),
   ];
   const seen = {}, wanted = {};
   for (const [name, blocks, typed, steps, want, shownAt] of rows) {
@@ -1390,6 +1413,48 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
     page.document.getElementById("place").replaceChildren();
   }
   assert.deepEqual(seen, wanted);
+});
+
+// A choice or a box of a card a guest moves (its steps read from the wire) keeps the keyboard
+// there, as a text field does, and what the author chooses next goes into the card's record.
+test("a choice or a box of a card a guest moves keeps the keyboard for the next choice", (t) => {
+  const { page } = typingPage(t);
+  // A choice holds the value it is given, as in a browser.
+  const shown = Object.getOwnPropertyDescriptor(page.HTMLSelectElement.prototype, "value");
+  Object.defineProperty(page.HTMLSelectElement.prototype, "value", { configurable: true, get() { return this.chosen ?? ""; }, set(v) { this.chosen = v; } });
+  t.after(() => Object.defineProperty(page.HTMLSelectElement.prototype, "value", shown));
+  const sign = { kind: "Sign", id: "s", text: "Toll", signStyle: "plain", compact: false };
+  const talk = { kind: "TextConversation", id: "s", messages: [{ sender: "Ada", text: "Now?", isProtagonist: false }] };
+  const rows = [
+    ["a choice", sign, "[data-key=compact] select", (control) => { control.value = "yes"; }, (b) => b.compact, true],
+    ["a box in an entry", talk, "[data-key=isProtagonist] input", (control) => { control.checked = true; }, (b) => b.messages[0].isProtagonist, true],
+  ];
+  const got = {}, want = {};
+  for (const [name, block, selector, choose, chosen, value] of rows) {
+    for (const [where, to] of [["to the end", (doc) => doc.content.size], ["to the start", () => 0]]) {
+      const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }] },
+        block, { kind: "paragraph", id: "q", runs: [{ text: "End" }] }])), { onChange() {} });
+      const control = view.dom.querySelector(`.card ${selector}`);
+      control.focus();
+      let pos;
+      view.state.doc.forEach((n, p) => { if (n.type.name === "card") pos = p; });
+      const node = schema.nodeFromJSON(view.state.doc.nodeAt(pos).toJSON());
+      const tr = view.state.tr.delete(pos, pos + node.nodeSize);
+      view.dispatch(tr.insert(to(tr.doc), node));
+      const kept = page.document.activeElement === control;
+      if (kept) {
+        choose(control);
+        control.dispatchEvent(new page.Event("change", { bubbles: true }));
+      }
+      let record;
+      view.state.doc.forEach((n) => { if (n.type.name === "card") record = n.attrs.block; });
+      got[`${name}, moved ${where}`] = { kept, chosen: chosen(record) };
+      want[`${name}, moved ${where}`] = { kept: true, chosen: value };
+      view.destroy();
+      page.document.getElementById("place").replaceChildren();
+    }
+  }
+  assert.deepEqual(got, want);
 });
 
 // A field left under "More fields" while absent is shown among the others once it has a value
@@ -1537,17 +1602,31 @@ test("words typed at a call in a card's field are the field's text beside the ca
       [{ text: "Grain" }, { text: "*", footnoteRef: "n", italic: true }, { text: " salt", italic: true }, { text: ", here" }]],
     ["before a call at the start", [{ text: "1", footnoteRef: "n" }, { text: " Grain" }], 0, "Lo",
       [{ text: "Lo" }, { text: "1", footnoteRef: "n" }, { text: " Grain" }]],
+    // Typed over part of a call's digits: the call stays whole, the letters beside it.
+    ["over the last digit of a call", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [6, 7], "X",
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "X" }, { text: " and salt" }], "Grain12X and salt"],
+    ["over a call's last digit and the words after it", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [6, 10], "X",
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "X" }, { text: "d salt" }], "Grain12Xd salt"],
+    ["over words and a call's first digit", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [3, 6], "X",
+      [{ text: "GraX" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], "GraX12 and salt"],
+    ["over a whole call", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [5, 7], "X",
+      [{ text: "GrainX" }, { text: " and salt" }], "GrainX and salt"],
   ];
   const got = {}, want = {};
-  for (const [name, runs, at, letters, expected] of rows) {
+  for (const [name, runs, at, letters, expected, shown] of rows) {
     const note = { kind: "Footnote", id: "n", marker: runs.find((r) => r.footnoteRef).text, content: [] };
     const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs }, note])), { onChange() {} });
     const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
     words.focus();
-    words.setSelectionRange(at, at);
+    words.setSelectionRange(...(Array.isArray(at) ? at : [at, at]));
     for (const letter of letters) type(letter);
     got[name] = blocksFromDoc(view.state.doc).find((b) => b.id === "e").runs;
     want[name] = expected;
+    if (shown) {
+      // The field shows the record's text, the caret after the letters typed.
+      got[name] = { runs: got[name], shown: words.value, caret: words.selectionStart };
+      want[name] = { runs: expected, shown, caret: shown.indexOf("X") + 1 };
+    }
     view.destroy();
   }
   assert.deepEqual(got, want);
@@ -3592,6 +3671,35 @@ test("a key turned down in a card's field leaves its caret where it stood for th
     want[name] = { shown: typed, kept: typed, keyboard: true };
     view.destroy();
     page.document.getElementById("place").replaceChildren();
+  }
+  assert.deepEqual(got, want);
+});
+
+// A number turned down that reads as the kept one ("2.50" for 2.5) shows the kept number again,
+// the caret where the key found it; what is typed once the book takes edits goes on from there.
+test("a number field's change turned down shows the number the record holds", (t) => {
+  const { page, press } = typingPage(t);
+  const rows = [
+    ["a zero after the decimals", "num", 2.5, 3, "0", "2.5", "2.55"],
+    ["a zero before the number", "num", 2.5, 0, "0", "2.5", "52.5"],
+    ["a whole number given decimals", "int", 3, 1, ".", "3", "35"],
+    ["a count given a leading zero", "count", 1, 0, "0", "1", "51"],
+  ];
+  const got = {}, want = {};
+  for (const [name, type, value, at, pressed, kept, typed] of rows) {
+    let takes = false;
+    const handed = [];
+    const form = buildForm([{ key: "n", type }], { n: value }, (r) => (takes ? handed.push(r) : false));
+    page.document.body.replaceChildren(form);
+    const field = form.querySelector("input");
+    field.focus();
+    field.setSelectionRange(at, at);
+    press(pressed);
+    const shown = field.value;
+    takes = true;
+    press("5");
+    got[name] = { shown, then: field.value, handed: handed.map((r) => r.n) };
+    want[name] = { shown: kept, then: typed, handed: [Number(typed)] };
   }
   assert.deepEqual(got, want);
 });

@@ -1,6 +1,7 @@
 // A story block shown as a card in the chapter: its kind, and its fields in a form. A change
 // in the form replaces the block in the document (one undoable step per change).
 import { blockKinds, kindLabel } from "./editor/blocks.js";
+import { idsMeta } from "./editor/chapter_doc.js";
 import { buildForm, el, followText } from "./form.js";
 import { removeCard } from "./marks/note_numbers.js";
 import { calledOf, printedOf } from "./marks/note_signs.js";
@@ -21,8 +22,9 @@ export class CardView {
     // the new card takes over the element, and the form with the keyboard, from the card it
     // follows, and shows the record there (a guest moving it draws it anew too). Several cards may
     // carry one identifier (a book saved so, a guest's copy): the new card follows only the one
-    // that stood in its place among them, and only while none of them came or went.
-    const held = typedIn(view, node.attrs.block);
+    // whose own block it now draws (see placeAfter), also when the room gave that block an
+    // identifier of its own (the second of two that carried one).
+    const held = typedIn(view, node.attrs.block) ?? renamedAt(view, node.attrs.block, getPos());
     if (held && !held.heir && follows(view, held, getPos())) {
       held.heir = this;
       this.dom = held.dom;
@@ -89,7 +91,11 @@ export class CardView {
     // Where several cards carry the identifier, the card being typed in is not sure to be offered
     // its own record (an undo bringing back a removed copy offers that one first): a record it did
     // not hand over is drawn by a card of its own, which follows this one only where that is sure.
-    if (node.attrs.block !== this.node.attrs.block && node.attrs.block !== this.emitted
+    // Where the step is known, the card being typed in draws its own block alone, and a card that
+    // handed its element on draws nothing more.
+    const own = placeOf(this);
+    if (this.heir || (own !== undefined && (own === null || this.view.state.doc.nodeAt(own) !== node))) return false;
+    if (own === undefined && node.attrs.block !== this.node.attrs.block && node.attrs.block !== this.emitted
       && typedIn(this.view, node.attrs.block) === this && carriers(this.view.state.doc, node.attrs.block).length > 1) return false;
     const printed = printedNumber(decorations), called = calledNumbers(decorations);
     const renumbered = printed !== this.printed || JSON.stringify(called) !== JSON.stringify(this.called);
@@ -121,19 +127,70 @@ export class CardView {
 // The field of a card that has the keyboard before the view draws a step, and what gives it back
 // after: a card a guest moved keeps its element, which the view takes out and puts back elsewhere,
 // and a browser takes the keyboard from an element taken out: the next letters were lost. The
-// field gets it back with its caret and selection, which follow what the step changed in its text
-// as the form's own do.
-export function heldKeyboard(view) {
+// field (a text field, a choice, a box) gets it back, a text field with its caret and selection,
+// which follow what the step changed in its text as the form's own do. `transactions`: the step the view is about to draw, which tells where the
+// card's own block goes (placeAfter).
+export function heldKeyboard(view, transactions = []) {
   const page = view.dom?.ownerDocument, field = page?.activeElement;
-  if (!field || !view.dom.contains(field) || !field.closest?.(".card") || typeof field.selectionStart !== "number") return () => {};
+  const card = field && view.dom.contains(field) ? cardOf.get(field.closest?.(".card")) : null;
+  if (!card) return () => {};
+  drawing.set(view, { card, at: placeAfter(view.state.doc, card, transactions) });
+  const text = typeof field.selectionStart === "number";
   const { value, selectionStart: start, selectionEnd: end, selectionDirection: direction } = field;
   return () => {
+    drawing.delete(view);
     // Kept, gone with its card, or the keyboard given elsewhere meanwhile: nothing to give back.
     if (page.activeElement === field || !view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body)) return;
     field.focus({ preventScroll: true });
+    if (!text) return;
     const at = followText(value, field.value);
     field.setSelectionRange(at(start), at(end), direction);
   };
+}
+
+// The card being typed in while the view draws a step, and where its own block stands after it.
+const drawing = new WeakMap();
+// Where `card`'s block stands once the view draws the step, by the step itself: undefined when
+// nothing tells (a state given without its step), else that place, or null when none is sure.
+const placeOf = (card) => { const known = drawing.get(card.view); return known?.card === card ? known.at : undefined; };
+
+// Where the step of `transactions` puts `card`'s block: a block the step left in place (others
+// moved around it, its record replaced there, the room's own step giving it an identifier of its
+// own) where the step maps it; one the step took out and put in again (moved by a guest) at the
+// block of its identifier that came in as it went, in the order they went. Null when as many did
+// not come as went (the card removed).
+function placeAfter(doc, card, transactions) {
+  const pos = card.getPos?.();
+  if (pos === undefined || !transactions.length) return undefined;
+  const next = transactions.at(-1).doc, block = card.node.attrs.block;
+  if (transactions[0].getMeta(idsMeta)) {
+    let at = pos;
+    for (const tr of transactions) at = tr.mapping.map(at, 1);
+    if (next.nodeAt(at)?.attrs.block?.kind === block.kind) return at;
+  }
+  const gone = [], stays = new Set();
+  let own = null;
+  for (const start of carriers(doc, block)) {
+    // Its start and end mapped inward: a block the step took out (or cut into) maps to less.
+    let at = start, end = start + doc.nodeAt(start).nodeSize;
+    for (const tr of transactions) [at, end] = [tr.mapping.map(at, 1), tr.mapping.map(end, -1)];
+    const now = next.nodeAt(at);
+    if (!now || at + now.nodeSize !== end || !sameCard(now.attrs.block, block)) gone.push(start);
+    else {
+      stays.add(at);
+      if (start === pos) own = at;
+    }
+  }
+  if (own !== null) return own;
+  const came = carriers(next, block).filter((at) => !stays.has(at));
+  return came.length === gone.length && gone.includes(pos) ? came[gone.indexOf(pos)] : null;
+}
+
+// The card with the keyboard while the view draws a step that puts its block, under another
+// identifier, at `pos` (placeAfter).
+function renamedAt(view, block, pos) {
+  const known = drawing.get(view);
+  return known?.card.form && known.at === pos && known.card.node.attrs.block.kind === block.kind ? known.card : null;
 }
 
 // The card of the view whose form has the keyboard, when it draws `block` (by its id and kind).
@@ -143,10 +200,13 @@ function typedIn(view, block) {
   return card?.form && block.id && card.node.attrs.block.id === block.id && card.node.attrs.block.kind === block.kind ? card : null;
 }
 
-// Whether the new card at `pos` follows `card`: the view drew as many cards of that identifier
-// and kind before this step (their elements, not yet redrawn) as the document holds now, and
-// the new one stands where `card` stood among them.
+// Whether the new card at `pos` follows `card`: it stands where the step put `card`'s own block,
+// or, where the step is not known, the view drew as many cards of that identifier and kind before
+// this step (their elements, not yet redrawn) as the document holds now, and the new one stands
+// where `card` stood among them.
 function follows(view, card, pos) {
+  const own = placeOf(card);
+  if (own !== undefined) return own === pos;
   const now = carriers(view.state.doc, card.node.attrs.block);
   const drawn = [...view.dom.children].filter((child) => sameCard(cardOf.get(child)?.node.attrs.block, card.node.attrs.block));
   return now.length === drawn.length && now.indexOf(pos) !== -1 && now.indexOf(pos) === drawn.indexOf(card.dom);

@@ -65,15 +65,17 @@ function showText(input, text) {
 }
 
 // A number given from elsewhere, in place of what the field holds. A field whose number is
-// unchanged is left as typed ("2.50", or a number not finished: "-").
+// unchanged is left as typed ("2.50", or a number not finished: "-"), unless its change was
+// turned down: it then shows the record's number ("2.5").
 function showNumber(input, value, absent) {
   showText(input, String(value ?? absent));
   input.setAttribute("aria-invalid", "false");
 }
 
-// A control's `refresh(value)`: shows a value given from elsewhere in place, or answers false
+// A control's `refresh(value, kept)`: shows a value given from elsewhere in place, or answers false
 // when the control's shape would change (entries added or taken away), which a new form shows.
-const shows = (node, refresh) => Object.assign(node, { refresh: (value) => refresh(value) !== false });
+// `kept`: the value is the record's own after the control's change was turned down.
+const shows = (node, refresh) => Object.assign(node, { refresh: (value, kept) => refresh(value, kept) !== false });
 
 // One control for one field; `set(value)` stores the field (undefined removes the key) and
 // answers false when the record did not take it, the control then showing the kept value.
@@ -120,6 +122,8 @@ function control(field, value, set, context) {
       const area = el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
         if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
         runs = editRuns(runs, e.target.value);
+        // A call kept whole under letters typed over part of it is shown whole again.
+        showText(area, runsText(runs));
         set(runs);
       } });
       return shows(row(label(), area), (next) => {
@@ -141,8 +145,8 @@ function control(field, value, set, context) {
           e.target.setAttribute("aria-invalid", n === null ? "true" : "false");
           if (n !== null) set((held = n));
         } });
-      return shows(row(label(), input), (next) => {
-        if (next !== held) showNumber(input, (held = next), "");
+      return shows(row(label(), input), (next, kept) => {
+        if (kept || next !== held) showNumber(input, (held = next), "");
       });
     }
     case "count": {
@@ -154,8 +158,8 @@ function control(field, value, set, context) {
           e.target.setAttribute("aria-invalid", ok ? "false" : "true");
           if (ok) set((held = n));
         } });
-      return shows(row(label(), input), (next) => {
-        if (next !== held) showNumber(input, (held = next), 0);
+      return shows(row(label(), input), (next, kept) => {
+        if (kept || next !== held) showNumber(input, (held = next), 0);
       });
     }
     case "bool": {
@@ -349,7 +353,7 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
       current = next;
       if (onChange(next, redraw) !== false) return true;
       current = kept;
-      node?.refresh?.(current[field.key]);
+      node?.refresh?.(current[field.key], true);
       if (key && key.field.value === key.value && key.field.ownerDocument.activeElement === key.field) {
         key.field.setSelectionRange(key.start, key.end, key.direction);
       }

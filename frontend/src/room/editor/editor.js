@@ -178,9 +178,12 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
       if (keyTime !== null && tr.docChanged && keyTime < tr.time) tr.setTime(keyTime);
       // `transactions`: `tr` and those the plugins added to it (a note's card taken with its call).
       const { state: next, transactions } = view.state.applyTransaction(tr);
-      const giveBack = heldKeyboard(view);
-      view.updateState(next);
-      giveBack();
+      const giveBack = heldKeyboard(view, transactions);
+      try {
+        view.updateState(next);
+      } finally {
+        giveBack();  // also when the drawing fails: the step it was told of is over
+      }
       onChange(next, tr, transactions);
       view.dispatchMs = (view.dispatchMs || 0) + performance.now() - began;  // read by the benchmark
     },

@@ -24,7 +24,20 @@ export function editRuns(runs, text) {
   let end = 0;
   while (end < old.length - start && end < text.length - start &&
          old[old.length - 1 - end] === text[text.length - 1 - end]) end++;
-  const removeFrom = start, removeTo = old.length - end, inserted = text.slice(start, text.length - end);
+  let removeFrom = start, removeTo = old.length - end;
+  const inserted = text.slice(start, text.length - end);
+  // Letters typed over part of a call's digits are words beside it: the call's number is not the
+  // author's text, and it stays whole (before it when the words taken begin before it, else
+  // after it), as a call in a paragraph is taken whole or not at all.
+  if (inserted !== "") {
+    let at = 0;
+    for (const run of runs) {
+      const from = at, to = (at += run.text.length);
+      if (!isCall(run) || removeFrom >= to || removeTo <= from || (removeFrom <= from && removeTo >= to)) continue;
+      if (removeFrom < from) removeTo = from;
+      else [removeFrom, removeTo] = [to, Math.max(removeTo, to)];
+    }
+  }
   const out = [];
   let at = 0, placed = false;
   for (const run of runs) {

@@ -49,6 +49,27 @@ class SharedBook : public TwoWindows {
     });
     ASSERT_TRUE(wait_page("collabGuests", "1"));
   }
+
+  // The guest drags what CARD finds in its copy of the chapter onto the end of what ONTO finds,
+  // with the mouse: pressed, moved a little to start the drag, then in steps onto the target, and
+  // released.
+  void guest_drags(const std::string& card, const std::string& onto) {
+    as_guest([&] {
+      const Box from = still_box(card);
+      const Box to = still_box(onto);
+      ASSERT_GT(from.right, from.left);
+      ASSERT_GT(to.right, to.left);
+      const std::string window =
+          run(environment() + "xdotool search --onlyvisible --name 'Sorvel' | head -1");
+      ASSERT_FALSE(window.empty());
+      const std::string w = " --window " + window.substr(0, window.find('\n'));
+      const auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
+      run(environment() + "xdotool mousemove" + w + at(from.x(0.5), from.y(0.5)) +
+          " sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 0 6 sleep 0.2 mousemove" + w +
+          at(to.x(0.9), to.y(0.8) - 8) + " sleep 0.3 mousemove" + w + at(to.x(0.9), to.y(0.8)) +
+          " sleep 0.5 mouseup 1");
+    });
+  }
 };
 
 TEST_F(SharedBook, TwoWindowsEditOneChapterTogether) {
@@ -242,21 +263,9 @@ TEST_F(SharedBook, TheHostTypesOnInACardTheGuestMovesToTheEnd) {
   keys("Left Left Left Left");  // the caret before " and", where the host goes on typing
 
   // The guest drags its copy of the card onto the end of the chapter's last paragraph.
-  as_guest([&] {
-    const Box card = still_box("document.querySelector('.shared-chapter .card')");
-    const Box last = still_box("document.querySelector('.shared-chapter .chapter-text > p:last-child')");
-    ASSERT_GT(card.right, card.left);
-    ASSERT_GT(last.right, last.left);
-    const std::string window = run(environment() + "xdotool search --onlyvisible --name 'Sorvel' | head -1");
-    ASSERT_FALSE(window.empty());
-    const std::string w = " --window " + window.substr(0, window.find('\n'));
-    const auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
-    // Pressed, moved a little to start the drag, then in steps onto the target, and released.
-    run(environment() + "xdotool mousemove" + w + at(card.x(0.5), card.y(0.5)) +
-        " sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 0 6 sleep 0.2 mousemove" + w +
-        at(last.x(0.9), last.y(0.8) - 8) + " sleep 0.3 mousemove" + w + at(last.x(0.9), last.y(0.8)) +
-        " sleep 0.5 mouseup 1");
-  });
+  ASSERT_NO_FATAL_FAILURE(
+      guest_drags("document.querySelector('.shared-chapter .card')",
+                  "document.querySelector('.shared-chapter .chapter-text > p:last-child')"));
   for (int i = 0; i < 200 && order() != "Toll|The |Epigraph"; ++i) std::this_thread::sleep_for(50ms);
   ASSERT_EQ(order(), "Toll|The |Epigraph") << "the guest's drag did not move the card";
   EXPECT_EQ(typing_there(), "yes");
@@ -269,4 +278,91 @@ TEST_F(SharedBook, TheHostTypesOnInACardTheGuestMovesToTheEnd) {
   const std::string saved = slurp(book_json);
   EXPECT_NE(saved.find("\"Grain salt and\""), std::string::npos) << saved;
   EXPECT_LT(saved.find("The road ends"), saved.find("Grain salt and")) << saved;
+}
+
+// A chapter holding two epigraphs of one identifier (one pasted twice) and a sign: the host types
+// in the second epigraph while the guest drags the first to the chapter's end, then picks the
+// sign's "Compact" choice with the keyboard while the guest drags the sign: the letters stay in the
+// epigraph typed in, the choice keeps the keyboard, and the book saves both.
+TEST_F(SharedBook, TheHostKeepsTheKeyboardInALikeCardAndInAChoiceTheGuestMoves) {
+  fs::create_directories(dir_ / "books");
+  const fs::path book = project(invoke(
+      "create_project", "{\"name\":\"Salt Roads\",\"parentDir\":\"" + (dir_ / "books").string() + "\"}"));
+  const fs::path book_json = book / "book.json";
+  std::string stored = slurp(book_json);
+  const std::string none = "\"sections\": []";
+  ASSERT_NE(stored.find(none), std::string::npos);
+  stored.replace(stored.find(none), none.size(),
+                 R"("sections": [{"kind": "chapter", "id": "c1", "title": "The Tolls", "nodes": [
+    {"kind": "paragraph", "id": "p1", "runs": [{"text": "Toll on the bridge."}]},
+    {"kind": "Epigraph", "id": "e1", "runs": [{"text": "Grain"}]},
+    {"kind": "Epigraph", "id": "e1", "runs": [{"text": "Grain"}]},
+    {"kind": "Sign", "id": "s1", "text": "Tolls ahead", "signStyle": "plain", "compact": false},
+    {"kind": "paragraph", "id": "p2", "runs": [{"text": "The road ends at the quay, where the boats wait."}]}]}])");
+  std::ofstream(book_json, std::ios::trunc) << stored;
+  open(book, "Salt Roads");
+  ASSERT_TRUE(focus_text());
+
+  ASSERT_NO_FATAL_FAILURE(share_with_one_guest());
+
+  // The host's field is marked where it takes the keyboard, so that it is known wherever it goes.
+  const std::string held = "document.querySelector('[data-held]')";
+  const auto shown = [&] { return ask_page("(" + held + ")?.value ?? ''"); };
+  const auto holding = [&] { return ask_page("document.activeElement === " + held + " ? 'yes' : 'no'"); };
+  const auto order = [&] {
+    return ask_page(
+        "[...document.querySelector('.chapter-text').children].map((e) => e.dataset.kind"
+        " ?? e.textContent.slice(0, 4)).join('|')");
+  };
+  ASSERT_TRUE(click_still("document.querySelectorAll('.card[data-kind=Epigraph] textarea')[1]"));
+  ASSERT_EQ(
+      ask_page("document.activeElement === document.querySelectorAll('.card[data-kind=Epigraph] textarea')[1]"
+               " ? (document.activeElement.dataset.held = 'words') : 'no'"),
+      "words");
+  keys("ctrl+End");
+  type(" and");
+  for (int i = 0; i < 100 && shown() != "Grain and"; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(shown(), "Grain and");
+
+  ASSERT_NO_FATAL_FAILURE(
+      guest_drags("document.querySelector('.shared-chapter .card')",
+                  "document.querySelector('.shared-chapter .chapter-text > p:last-child')"));
+  for (int i = 0; i < 200 && order() != "Toll|Epigraph|Sign|The |Epigraph"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(order(), "Toll|Epigraph|Sign|The |Epigraph") << "the guest's drag did not move the card";
+  EXPECT_EQ(holding(), "yes");
+  type(" salt");
+  for (int i = 0; i < 100 && shown() != "Grain and salt"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown(), "Grain and salt");
+  EXPECT_EQ(ask_page("document.querySelectorAll('.card[data-kind=Epigraph] textarea')[1].value"), "Grain");
+
+  // The sign's words, then Tab to its choices: "Compact" has the keyboard.
+  ask_page("delete " + held + ".dataset.held");
+  ASSERT_TRUE(click_still("document.querySelector('.card[data-kind=Sign] textarea')"));
+  const std::string compact = "document.querySelector('.card[data-kind=Sign] [data-key=compact] select')";
+  for (int i = 0; i < 4 && ask_page("document.activeElement === " + compact + " ? 'yes' : 'no'") != "yes";
+       ++i) {
+    keys("Tab");
+    ASSERT_TRUE(keys_taken());
+  }
+  ASSERT_EQ(ask_page("document.activeElement === " + compact +
+                     " ? (document.activeElement.dataset.held = 'choice') : 'no'"),
+            "choice");
+  ASSERT_NO_FATAL_FAILURE(
+      guest_drags("document.querySelectorAll('.shared-chapter .card')[1]",
+                  "document.querySelector('.shared-chapter .chapter-text > p:last-of-type')"));
+  for (int i = 0; i < 200 && order() != "Toll|Epigraph|The |Sign|Epigraph"; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(order(), "Toll|Epigraph|The |Sign|Epigraph") << "the guest's drag did not move the sign";
+  EXPECT_EQ(holding(), "yes");
+  keys("y");
+  for (int i = 0; i < 100 && shown() != "yes"; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(shown(), "yes");
+  shot("shared-book-like-cards-moved.png");
+  save_and_wait(book_json);
+  const std::string saved = slurp(book_json);
+  EXPECT_NE(saved.find("\"Grain and salt\""), std::string::npos) << saved;
+  EXPECT_LT(saved.find("\"Grain and salt\""), saved.find("The road ends")) << saved;
+  EXPECT_LT(saved.find("The road ends"), saved.find("\"compact\": true")) << saved;
+  EXPECT_LT(saved.find("\"compact\": true"), saved.find("\"Grain\"")) << saved;
 }

@@ -9,40 +9,54 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "json/result.hpp"
 
 namespace sorvel::app {
 
+// Starts one thread of a pool, throwing std::system_error as std::thread does when the system
+// has none to give; a test may give one that fails.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
 class Runtime {
  public:
   // 0 threads means: one per core (tasks) and 8 (blocking work).
-  explicit Runtime(unsigned task_threads = 0, unsigned blocking_threads = 0);
+  explicit Runtime(unsigned task_threads = 0, unsigned blocking_threads = 0, ThreadStarter start_thread = {});
   ~Runtime();  // stops both pools and joins their threads
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // Runs `task` on the task pool, detached.
-  bool spawn(std::function<void()> task);  // false once the runtime has stopped
-  // Runs `job` on the blocking pool, detached.
+  // Runs `task` on the task pool, detached; false once the runtime has stopped. Throws
+  // std::system_error when every thread of the pool is taken and no other can be started: a task
+  // taken then might wait for ever on a thread held by what waits on it.
+  bool spawn(std::function<void()> task);
+  // Runs `job` on the blocking pool, detached. With every thread taken and no other to be
+  // started, it waits for one of them (std::system_error only when the pool has none).
   void spawn_blocking(std::function<void()> job);
-  // Runs `callback` on the task pool once `delay` has passed.
+  // Runs `callback` on the task pool once `delay` has passed (on the timers' thread when no task
+  // thread can be had).
   void after(std::chrono::milliseconds delay, std::function<void()> callback);
 
   // What run_blocking answers for a job the stopped runtime dropped unrun.
   static constexpr std::string_view kBlockingTaskCancelled = "blocking task failed: the task was cancelled";
+  // What it answers for a job no thread of the blocking pool was free to run and none could start.
+  static constexpr std::string_view kBlockingTaskNotStarted =
+      "blocking task failed: no thread could be started for the task";
 
   // Runs `job` on the blocking pool and waits for its result. A job that throws
   // answers "blocking task failed: " and the reason; one the stopped runtime drops unrun
-  // answers at once that it was cancelled, rather than being waited for forever.
+  // answers at once that it was cancelled, and one no thread is free to run (none could be
+  // started) that it was not started, rather than being waited for forever.
   template <class T>
   Result<T> run_blocking(std::function<Result<T>()> job) {
     std::future<Result<T>> future;
-    {
+    try {
       // Only the job holds the promise: a job dropped unrun breaks it.
       auto promise = std::make_shared<std::promise<Result<T>>>();
       future = promise->get_future();
-      spawn_blocking([promise = std::move(promise), job = std::move(job)]() mutable {
+      post_awaited_blocking([promise = std::move(promise), job = std::move(job)]() mutable {
         try {
           promise->set_value(job());
         } catch (const std::exception& e) {
@@ -51,6 +65,8 @@ class Runtime {
           promise->set_value(make_error("blocking task failed"));
         }
       });
+    } catch (const std::system_error&) {
+      return make_error(std::string(kBlockingTaskNotStarted));
     }
     try {
       return future.get();
@@ -63,6 +79,10 @@ class Runtime {
   void shutdown();
 
  private:
+  // spawn_blocking for a job someone waits on: refused (std::system_error) rather than queued
+  // when no thread is free to run it and none can be started.
+  void post_awaited_blocking(std::function<void()> job);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

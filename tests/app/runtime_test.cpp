@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "src/app/runtime.hpp"
@@ -73,6 +74,58 @@ TEST(Runtime, PoolsGrowToTheirSizeAsWorkArrives) {
     }
     EXPECT_EQ(all_started.get_future().wait_for(11s), std::future_status::ready) << "blocking: " << blocking;
   }
+}
+
+// Starts `allowed` threads, then fails as the system does when it has no more to give.
+ThreadStarter failing_after(int allowed) {
+  auto started = std::make_shared<std::atomic<int>>(0);
+  return [started, allowed](std::function<void()> run) {
+    if (++*started > allowed)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(run));
+  };
+}
+
+// Each pool got one thread and it is held; no other can be started. Work that could then never
+// run is refused where someone waits on it, and a timer's callback runs on the timer's thread.
+TEST(Runtime, PoolThatCannotStartAThreadForWorkNoThreadIsFreeToRunRefusesIt) {
+  std::promise<void> release, task_held, job_held, fired;
+  std::shared_future<void> released = release.get_future().share();
+  Runtime runtime(4, 4, failing_after(2));  // stopped first, while what its work uses still lives
+  ASSERT_TRUE(runtime.spawn([&] {
+    task_held.set_value();
+    released.wait();
+  }));
+  runtime.spawn_blocking([&] {
+    job_held.set_value();
+    released.wait();
+  });
+  task_held.get_future().wait();
+  job_held.get_future().wait();
+
+  auto ran = std::make_shared<std::promise<void>>();
+  auto task_ran = ran->get_future();
+  bool refused = false;
+  try {
+    runtime.spawn([ran] { ran->set_value(); });
+  } catch (const std::system_error& e) {
+    refused = true;
+    EXPECT_STREQ(e.what(), "no thread could be started for the task: Resource temporarily unavailable");
+  }
+  // The bounded waits only end a hang: work taken must run while the held threads stay held.
+  EXPECT_TRUE(refused || task_ran.wait_for(3s) == std::future_status::ready) << "a task taken never ran";
+
+  auto blocking = std::async(std::launch::async,
+                             [&] { return runtime.run_blocking<int>([]() -> Result<int> { return 1; }); });
+  const bool blocking_answered = blocking.wait_for(3s) == std::future_status::ready;
+
+  runtime.after(1ms, [&] { fired.set_value(); });
+  EXPECT_EQ(fired.get_future().wait_for(3s), std::future_status::ready) << "a timer's callback never ran";
+
+  release.set_value();
+  auto answer = blocking.get();
+  EXPECT_TRUE(blocking_answered) << "blocking work taken never ran";
+  EXPECT_EQ(answer ? "(ran)" : answer.error(), Runtime::kBlockingTaskNotStarted);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "json/text.hpp"
@@ -181,20 +182,27 @@ class HeldTaskThreads {
   explicit HeldTaskThreads(Window& w) {
     int spawned = 0;
     for (int i = 0; i < 2; ++i) {
-      const bool taken = w.app.runtime().spawn([this] {
-        std::unique_lock lock(mutex_);
-        ++busy_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return released_; });
-        --busy_;
-        changed_.notify_all();
-      });
+      bool taken = false;
+      try {
+        taken = w.app.runtime().spawn([this] {
+          std::unique_lock lock(mutex_);
+          ++busy_;
+          changed_.notify_all();
+          changed_.wait(lock, [&] { return released_; });
+          --busy_;
+          changed_.notify_all();
+        });
+      } catch (const std::system_error& e) {
+        ADD_FAILURE() << "the task pool took no task: " << e.what();
+        continue;
+      }
       if (taken)
         ++spawned;
       else
         ADD_FAILURE() << "the task pool took no task";
     }
-    // Wait only for the threads actually taken: a refused task must fail the test, not hang it.
+    // Wait only for the threads actually taken: a refused task must fail the test, not hang it
+    // (the pool refuses one it has no thread for rather than queueing it behind the held ones).
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return busy_ == spawned; });
   }

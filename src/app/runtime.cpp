@@ -21,10 +21,11 @@ class GrowingPool {
   GrowingPool(unsigned size, ThreadStarter start_thread)
       : size_(size), start_thread_(std::move(start_thread)), work_(context_.get_executor()) {}
 
-  // What a job is given when every thread is taken and no other can be started.
+  // What a job is given when the pool has no thread at all and none can be started (with a
+  // thread, it waits for one as work behind a busy thread does).
   enum class WhenNoThread {
-    refuse,  // std::system_error: its threads may be held by the very work that waits on it
-    wait,    // a thread it has, once one is free (refused all the same if it has none)
+    refuse,  // std::system_error: nothing would run it
+    keep,    // queued for the first thread the pool starts
   };
 
   void post(std::function<void()> job, WhenNoThread when_no_thread) {
@@ -36,7 +37,7 @@ class GrowingPool {
         try {
           threads_.push_back(start_thread_([this] { context_.run(); }));
         } catch (const std::system_error& e) {
-          if (threads_.empty() || when_no_thread == WhenNoThread::refuse)
+          if (threads_.empty() && when_no_thread == WhenNoThread::refuse)
             throw std::system_error(e.code(), "no thread could be started for the task");
         }
       }
@@ -118,11 +119,6 @@ bool Runtime::spawn(std::function<void()> task) {
 
 void Runtime::spawn_blocking(std::function<void()> job) {
   if (impl_->stopped) return;
-  impl_->blocking.post(std::move(job), GrowingPool::WhenNoThread::wait);
-}
-
-void Runtime::post_awaited_blocking(std::function<void()> job) {
-  if (impl_->stopped) return;
   impl_->blocking.post(std::move(job), GrowingPool::WhenNoThread::refuse);
 }
 
@@ -132,12 +128,11 @@ void Runtime::after(std::chrono::milliseconds delay, std::function<void()> callb
   auto timer = std::make_shared<boost::asio::steady_timer>(impl_->timers, delay);
   timer->async_wait(
       [this, timer, callback = std::move(callback)](const boost::system::error_code& ec) mutable {
-        if (ec) return;
-        try {
-          spawn(callback);
-        } catch (const std::system_error&) {
-          callback();  // no task thread to be had: the timer's own thread runs it
-        }
+        if (ec || impl_->stopped) return;
+        // Never run here, nor refused: held here it would hold back every later timer. With no
+        // task thread to be had it waits for the first one the next task starts (a thread of its
+        // own would need what was just refused).
+        impl_->tasks.post(std::move(callback), GrowingPool::WhenNoThread::keep);
       });
 }
 

@@ -28,26 +28,25 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // Runs `task` on the task pool, detached; false once the runtime has stopped. Throws
-  // std::system_error when every thread of the pool is taken and no other can be started: a task
-  // taken then might wait for ever on a thread held by what waits on it.
+  // Runs `task` on the task pool, detached; false once the runtime has stopped. With every thread
+  // taken and no other to be started, it waits for one of them; throws std::system_error when the
+  // pool has no thread at all and none can be started.
   bool spawn(std::function<void()> task);
-  // Runs `job` on the blocking pool, detached. With every thread taken and no other to be
-  // started, it waits for one of them (std::system_error only when the pool has none).
+  // Runs `job` on the blocking pool, detached, as spawn does.
   void spawn_blocking(std::function<void()> job);
-  // Runs `callback` on the task pool once `delay` has passed (on the timers' thread when no task
-  // thread can be had).
+  // Runs `callback` on the task pool once `delay` has passed; when the pool has no thread and none
+  // can be started, on the first one it starts later (dropped if it never does before shutdown).
   void after(std::chrono::milliseconds delay, std::function<void()> callback);
 
   // What run_blocking answers for a job the stopped runtime dropped unrun.
   static constexpr std::string_view kBlockingTaskCancelled = "blocking task failed: the task was cancelled";
-  // What it answers for a job no thread of the blocking pool was free to run and none could start.
+  // What it answers for a job the blocking pool has no thread for and could start none.
   static constexpr std::string_view kBlockingTaskNotStarted =
       "blocking task failed: no thread could be started for the task";
 
   // Runs `job` on the blocking pool and waits for its result. A job that throws
   // answers "blocking task failed: " and the reason; one the stopped runtime drops unrun
-  // answers at once that it was cancelled, and one no thread is free to run (none could be
+  // answers at once that it was cancelled, and one the pool has no thread for (none could be
   // started) that it was not started, rather than being waited for forever.
   template <class T>
   Result<T> run_blocking(std::function<Result<T>()> job) {
@@ -56,7 +55,7 @@ class Runtime {
       // Only the job holds the promise: a job dropped unrun breaks it.
       auto promise = std::make_shared<std::promise<Result<T>>>();
       future = promise->get_future();
-      post_awaited_blocking([promise = std::move(promise), job = std::move(job)]() mutable {
+      spawn_blocking([promise = std::move(promise), job = std::move(job)]() mutable {
         try {
           promise->set_value(job());
         } catch (const std::exception& e) {
@@ -79,10 +78,6 @@ class Runtime {
   void shutdown();
 
  private:
-  // spawn_blocking for a job someone waits on: refused (std::system_error) rather than queued
-  // when no thread is free to run it and none can be started.
-  void post_awaited_blocking(std::function<void()> job);
-
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

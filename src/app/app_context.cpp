@@ -4,8 +4,8 @@
 
 namespace sorvel::app {
 
-AppContext::AppContext(unsigned task_threads, unsigned blocking_threads)
-    : runtime_(task_threads, blocking_threads) {
+AppContext::AppContext(unsigned task_threads, unsigned blocking_threads, ThreadStarter start_thread)
+    : runtime_(task_threads, blocking_threads, std::move(start_thread)) {
   tune_allocator();
 }
 

@@ -65,7 +65,8 @@ struct Plugin {
 
 class AppContext {
  public:
-  explicit AppContext(unsigned task_threads = 0, unsigned blocking_threads = 0);
+  explicit AppContext(unsigned task_threads = 0, unsigned blocking_threads = 0,
+                      ThreadStarter start_thread = {});
   ~AppContext();
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;

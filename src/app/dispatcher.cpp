@@ -3,6 +3,7 @@
 #include <atomic>
 #include <future>
 #include <optional>
+#include <system_error>
 
 #include "src/app/command_registry.hpp"
 
@@ -65,13 +66,17 @@ bool dispatch_command(AppContext& app, CommandRequest request, Respond respond) 
   once->respond = std::move(respond);
   // Numbered here, not when the task runs: a handler that runs late knows what came after it.
   const std::uint64_t arrival = next_call_arrival();
-  bool spawned =
-      app.runtime().spawn([&app, &info, handler, request = std::move(request), once, arrival]() mutable {
-        auto answer = run_handler(app, info, handler, std::move(request), arrival,
-                                  [once](Answer later) { once->give(std::move(later)); });
-        if (answer) once->give(std::move(*answer));
-      });
-  if (!spawned) once->give(make_error("The application is shutting down."));
+  try {
+    bool spawned =
+        app.runtime().spawn([&app, &info, handler, request = std::move(request), once, arrival]() mutable {
+          auto answer = run_handler(app, info, handler, std::move(request), arrival,
+                                    [once](Answer later) { once->give(std::move(later)); });
+          if (answer) once->give(std::move(*answer));
+        });
+    if (!spawned) once->give(make_error("The application is shutting down."));
+  } catch (const std::system_error& e) {
+    once->give(make_error("command " + std::string(info.name) + " failed: " + e.what()));
+  }
   return true;
 }
 

@@ -18,19 +18,27 @@ namespace sorvel::app {
 // runs one task starts one thread, not one per core.
 class GrowingPool {
  public:
-  explicit GrowingPool(unsigned size) : size_(size), work_(context_.get_executor()) {}
+  GrowingPool(unsigned size, ThreadStarter start_thread)
+      : size_(size), start_thread_(std::move(start_thread)), work_(context_.get_executor()) {}
 
-  void post(std::function<void()> job) {
+  // What a job is given when the pool has no thread at all and none can be started (with a
+  // thread, it waits for one as work behind a busy thread does).
+  enum class WhenNoThread {
+    refuse,  // std::system_error: nothing would run it
+    keep,    // queued for the first thread the pool starts
+  };
+
+  void post(std::function<void()> job, WhenNoThread when_no_thread) {
     {
       std::lock_guard lock(mutex_);
       if (joined_) return;  // stopped: later work is dropped
       // Every started thread is busy or has work waiting: this job needs another.
       if (outstanding_ >= threads_.size() && threads_.size() < size_) {
         try {
-          threads_.emplace_back([this] { context_.run(); });
-        } catch (const std::system_error&) {
-          if (threads_.empty()) throw;  // nothing could run the job
-          // Otherwise it waits for a thread the pool already has.
+          threads_.push_back(start_thread_([this] { context_.run(); }));
+        } catch (const std::system_error& e) {
+          if (threads_.empty() && when_no_thread == WhenNoThread::refuse)
+            throw std::system_error(e.code(), "no thread could be started for the task");
         }
       }
       ++outstanding_;
@@ -66,6 +74,7 @@ class GrowingPool {
 
  private:
   const unsigned size_;
+  const ThreadStarter start_thread_;
   boost::asio::io_context context_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   std::mutex mutex_;
@@ -84,29 +93,33 @@ struct Runtime::Impl {
   std::once_flag timer_started;
   std::atomic<bool> stopped{false};
 
-  Impl(unsigned task_threads, unsigned blocking_threads)
-      : tasks(task_threads), blocking(blocking_threads), timer_work(timers.get_executor()) {}
+  Impl(unsigned task_threads, unsigned blocking_threads, const ThreadStarter& start_thread)
+      : tasks(task_threads, start_thread),
+        blocking(blocking_threads, start_thread),
+        timer_work(timers.get_executor()) {}
 };
 
 namespace {
 unsigned default_task_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
+std::thread start_std_thread(std::function<void()> run) { return std::thread(std::move(run)); }
 }  // namespace
 
-Runtime::Runtime(unsigned task_threads, unsigned blocking_threads)
+Runtime::Runtime(unsigned task_threads, unsigned blocking_threads, ThreadStarter start_thread)
     : impl_(std::make_unique<Impl>(task_threads ? task_threads : default_task_threads(),
-                                   blocking_threads ? blocking_threads : 8)) {}
+                                   blocking_threads ? blocking_threads : 8,
+                                   start_thread ? start_thread : ThreadStarter(start_std_thread))) {}
 
 Runtime::~Runtime() { shutdown(); }
 
 bool Runtime::spawn(std::function<void()> task) {
   if (impl_->stopped) return false;
-  impl_->tasks.post(std::move(task));
+  impl_->tasks.post(std::move(task), GrowingPool::WhenNoThread::refuse);
   return true;
 }
 
 void Runtime::spawn_blocking(std::function<void()> job) {
   if (impl_->stopped) return;
-  impl_->blocking.post(std::move(job));
+  impl_->blocking.post(std::move(job), GrowingPool::WhenNoThread::refuse);
 }
 
 void Runtime::after(std::chrono::milliseconds delay, std::function<void()> callback) {
@@ -115,7 +128,11 @@ void Runtime::after(std::chrono::milliseconds delay, std::function<void()> callb
   auto timer = std::make_shared<boost::asio::steady_timer>(impl_->timers, delay);
   timer->async_wait(
       [this, timer, callback = std::move(callback)](const boost::system::error_code& ec) mutable {
-        if (!ec) spawn(std::move(callback));
+        if (ec || impl_->stopped) return;
+        // Never run here, nor refused: held here it would hold back every later timer. With no
+        // task thread to be had it waits for the first one the next task starts (a thread of its
+        // own would need what was just refused).
+        impl_->tasks.post(std::move(callback), GrowingPool::WhenNoThread::keep);
       });
 }
 

@@ -11,6 +11,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "json/text.hpp"
@@ -179,30 +180,40 @@ Answer run_here(Window& w, const std::string& name, std::string args = "{}",
 class HeldTaskThreads {
  public:
   explicit HeldTaskThreads(Window& w) {
-    int spawned = 0;
     for (int i = 0; i < 2; ++i) {
-      const bool taken = w.app.runtime().spawn([this] {
-        std::unique_lock lock(mutex_);
-        ++busy_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return released_; });
-        --busy_;
-        changed_.notify_all();
-      });
+      bool taken = false;
+      try {
+        taken = w.app.runtime().spawn([this] {
+          std::unique_lock lock(mutex_);
+          ++busy_;
+          changed_.notify_all();
+          changed_.wait(lock, [&] { return released_; });
+          --busy_;
+          ++finished_;
+          changed_.notify_all();
+        });
+      } catch (const std::system_error& e) {
+        ADD_FAILURE() << "the task pool took no task: " << e.what();
+        continue;
+      }
       if (taken)
-        ++spawned;
+        ++taken_;
       else
         ADD_FAILURE() << "the task pool took no task";
     }
-    // Wait only for the threads actually taken: a refused task must fail the test, not hang it.
+    // A task refused, or taken but left waiting behind the other (the pool could start no second
+    // thread), must fail the test, not hang it: the bound only ends that wait.
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return busy_ == spawned; });
+    if (!changed_.wait_for(lock, std::chrono::seconds(30), [&] { return busy_ == taken_; }))
+      ADD_FAILURE() << "the task pool took no task onto a thread of its own: " << busy_ << " of " << taken_
+                    << " held";
   }
-  // Let go at the latest when the test ends, a failed one included; the threads are out before.
+  // Let go at the latest when the test ends, a failed one included; every task taken has run and
+  // is out before, one that waited behind the other too.
   ~HeldTaskThreads() {
     release();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return busy_ == 0; });
+    changed_.wait(lock, [&] { return finished_ == taken_; });
   }
   void release() {
     {
@@ -215,7 +226,9 @@ class HeldTaskThreads {
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
+  int taken_ = 0;
   int busy_ = 0;
+  int finished_ = 0;
   bool released_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "src/app/runtime.hpp"
@@ -73,6 +74,82 @@ TEST(Runtime, PoolsGrowToTheirSizeAsWorkArrives) {
     }
     EXPECT_EQ(all_started.get_future().wait_for(11s), std::future_status::ready) << "blocking: " << blocking;
   }
+}
+
+// Starts `allowed` threads, then fails as the system does when it has no more to give.
+ThreadStarter failing_after(int allowed) {
+  auto started = std::make_shared<std::atomic<int>>(0);
+  return [started, allowed](std::function<void()> run) {
+    if (++*started > allowed)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(run));
+  };
+}
+
+// Each pool got one thread and it is held; no other can be started. Work given meanwhile waits
+// for the held thread, as work behind a busy thread does, and runs once it is let go.
+TEST(Runtime, WorkNoOtherThreadCanStartForRunsOnceItsPoolsBusyThreadIsFree) {
+  std::promise<void> release, task_held, job_held, fired;
+  std::shared_future<void> released = release.get_future().share();
+  auto ran = std::make_shared<std::promise<void>>();
+  auto task_ran = ran->get_future();
+  Runtime runtime(4, 4, failing_after(2));  // stopped first, while what its work uses still lives
+  ASSERT_TRUE(runtime.spawn([&] {
+    task_held.set_value();
+    released.wait();
+  }));
+  runtime.spawn_blocking([&] {
+    job_held.set_value();
+    released.wait();
+  });
+  task_held.get_future().wait();
+  job_held.get_future().wait();
+
+  bool taken = false;
+  EXPECT_NO_THROW(taken = runtime.spawn([ran] { ran->set_value(); }));
+  EXPECT_TRUE(taken);
+  auto blocking = std::async(std::launch::async,
+                             [&] { return runtime.run_blocking<int>([]() -> Result<int> { return 7; }); });
+  runtime.after(1ms, [&] { fired.set_value(); });
+
+  release.set_value();
+  // The bounded waits only end a hang.
+  EXPECT_EQ(task_ran.wait_for(10s), std::future_status::ready) << "a task taken never ran";
+  ASSERT_EQ(blocking.wait_for(10s), std::future_status::ready) << "blocking work taken never ran";
+  auto answer = blocking.get();
+  EXPECT_EQ(answer ? std::to_string(*answer) : answer.error(), "7");
+  EXPECT_EQ(fired.get_future().wait_for(10s), std::future_status::ready) << "a timer's callback never ran";
+}
+
+// The task pool has no thread and none can be started when two timers fire: their callbacks wait
+// for its first thread, started by the next task, and neither runs on the timers' thread, where the
+// first, held, would keep the second timer from firing.
+TEST(Runtime, ATimersCallbackThePoolHasNoThreadForWaitsForItsFirstThread) {
+  std::atomic<bool> refusing{true};
+  std::atomic<int> asked{0};
+  std::promise<void> both_asked, release, first_ran, second_ran, task_ran;
+  std::shared_future<void> released = release.get_future().share();
+  Runtime runtime(2, 2, [&](std::function<void()> run) {
+    if (++asked == 2) both_asked.set_value();
+    if (refusing) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(run));
+  });
+  runtime.after(1ms, [&] {
+    first_ran.set_value();
+    released.wait();
+  });
+  runtime.after(5ms, [&] { second_ran.set_value(); });
+  EXPECT_EQ(both_asked.get_future().wait_for(10s), std::future_status::ready)
+      << "the second timer was held back";
+  auto first = first_ran.get_future();
+  EXPECT_NE(first.wait_for(0s), std::future_status::ready) << "a callback ran with no task thread";
+
+  refusing = false;
+  release.set_value();
+  ASSERT_TRUE(runtime.spawn([&] { task_ran.set_value(); }));
+  EXPECT_EQ(first.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(second_ran.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(task_ran.get_future().wait_for(10s), std::future_status::ready);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 
 #include "src/app/command_registry.hpp"
 #include "src/app/lifecycle/startup.hpp"
@@ -134,6 +135,15 @@ TEST(Dispatcher, AfterShutdownAsynchronousCallsAreStillAnswered) {
   app.runtime().shutdown();
   EXPECT_EQ(invoke_and_wait(app, {"export_pdf", "", false, nullptr}).error(),
             "The application is shutting down.");
+}
+
+TEST(Dispatcher, AnAsynchronousCallNoThreadCanRunIsAnsweredWithWhy) {
+  AppContext app(1, 1, [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  EXPECT_EQ(
+      invoke_and_wait(app, {"export_pdf", "", false, nullptr}).error(),
+      "command export_pdf failed: no thread could be started for the task: Resource temporarily unavailable");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <system_error>
 
 #include "src/app/app_context.hpp"
 #include "src/app/command_table.hpp"
@@ -29,6 +30,17 @@ TEST(StorageJob, WorkDroppedAsTheProgramStopsFailsWithTheCommandsOwnPrefix) {
     EXPECT_EQ(answer ? "(answered)" : answer.error(), c.answer);
   }
   EXPECT_FALSE(ran);
+}
+
+TEST(StorageJob, WorkNoThreadCanRunFailsWithTheCommandsOwnPrefix) {
+  app::AppContext app(1, 1, [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  app::Call call(app, app::command_table()[0], app::CommandRequest{});
+  auto answer = storage_job(
+      call, [] { return Result<std::string>(std::string("{}")); }, "Could not read asset: ");
+  EXPECT_EQ(answer ? "(answered)" : answer.error(),
+            "Could not read asset: no thread could be started for the task");
 }
 
 }  // namespace

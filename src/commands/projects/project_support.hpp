@@ -71,7 +71,8 @@ void release_in_background(T&& held) noexcept {
 }
 
 // Runs the file work as one job on the blocking pool; a job that ends abnormally answers
-// `failure_prefix` and the reason, and so does one the stopping runtime drops unrun.
+// `failure_prefix` and the reason, and so does one the stopping runtime drops unrun or no
+// thread could run.
 inline app::Answer storage_job(app::Call& call, std::function<Result<std::string>()> job,
                                const char* failure_prefix = "Storage task failed: ") {
   auto answer = call.app().runtime().run_blocking<std::string>(
@@ -86,6 +87,8 @@ inline app::Answer storage_job(app::Call& call, std::function<Result<std::string
       });
   if (!answer && answer.error() == app::Runtime::kBlockingTaskCancelled)
     return make_error(std::string(failure_prefix) + "the task was cancelled");
+  if (!answer && answer.error() == app::Runtime::kBlockingTaskNotStarted)
+    return make_error(std::string(failure_prefix) + "no thread could be started for the task");
   return answer;
 }
 

@@ -76,7 +76,10 @@ function placeThroughGroup(before, after, group, own, t, compared = new Map()) {
     const [from, to] = [olds.join(" "), news.join(" ")];
     const starts = [0];
     for (const text of olds) starts.push(starts[starts.length - 1] + text.length + 1);
-    compared.set(group, { starts, news, from, to, pieces: from === to ? null : groupDiff(group, news)(from, to) });
+    // Pieces past the scans on both sides: the texts compared whole, which places every comment
+    // on its own words where the comparison of each side would take them onto like words elsewhere.
+    const both = group.far?.start > 0 && group.far?.end > 0;
+    compared.set(group, { starts, news, from, to, pieces: from === to ? null : (both ? wordDiff : groupDiff(group, news))(from, to) });
   }
   const { starts, news, from, to, pieces } = compared.get(group);
   const shift = starts[own - group.olds[0]];
@@ -193,9 +196,13 @@ function followParked(room, section, blocks, was = room.commentThreads) {
     if (sectionId !== section.id || !now(id)) continue;
     // Its block's text what it was, a comment within its old place (its mark cut short) takes it whole again.
     const within = (t, place) => t.blockId === place.blockId && t.start >= place.start && t.end <= place.end;
+    // An undo or redo of many pieces can map its mark onto other words (a like sentence, its own
+    // with those beside them): where it stood before this flush tells it too. Its block's text what
+    // it was, a comment that stood where the park left it takes its old place back.
+    const stood = (place) => samePlace(now(id), place) || (then(id) && samePlace(then(id), place));
     let back = false;
     for (const park of [...parks].reverse()) {
-      if ((samePlace(now(id), at(park)) || (park.from != null && within(now(id), park.place))) && undone(park)) {
+      if ((stood(at(park)) || (park.from != null && within(now(id), park.place))) && undone(park)) {
         moveThread(room, id, park.place);
         back = true;
       }
@@ -214,7 +221,10 @@ function followParked(room, section, blocks, was = room.commentThreads) {
     // Redone, it goes where the suggestion took it, or where later edits undone with it had taken
     // it when that block is back too.
     for (const park of parks) {
-      if (!samePlace(now(id), park.back ?? park.place) || !redone(park)) continue;
+      // One that stood there before the redo goes too when its mark, mapped, is off its words
+      // (stretched over a guest's words after them); a mark on its words elsewhere is followed.
+      const target = park.back ?? park.place;
+      if (!(samePlace(now(id), target) || (stood(target) && !onWordsIn(blocks, now(id)))) || !redone(park)) continue;
       moveThread(room, id, park.at && blocks.has(park.at.blockId) ? park.at : park.parked);
       delete park.at;
       delete park.back;
@@ -236,6 +246,9 @@ function followParked(room, section, blocks, was = room.commentThreads) {
     if (!parks.some(followed)) room.parkedComments.delete(id);
   }
 }
+
+// Whether comment `t` is on its words in `blocks` (by their identifiers).
+const onWordsIn = (blocks, t) => blocks.has(t.blockId) && onItsWords(recordWords(blocks.get(t.blockId)).slice(t.start, t.end), t.quote);
 
 // The place of `quote` in `block`, whose text was `park.from` when `park.place` held it: that place
 // through their comparison when it gives those words, else `park.place`. Like words elsewhere in

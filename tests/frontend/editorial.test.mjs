@@ -1244,6 +1244,8 @@ test("a paragraph cut into pieces past the scans on both sides keeps each commen
     ["twin sentences, an early commented one reworded", 70, twin, [1], 35, [1]],
     ["200 pieces, the kept piece reworded", 200, said, [100], 100, [21, 100, 181]],
     ["500 pieces, a piece reworded", 500, said, [100], 250, [51, 100, 451]],
+    ["200 twin sentences, one reworded", 200, twin, [40], 100, [21, 40, 181]],
+    ["500 twin sentences, one reworded", 500, twin, [100], 250, [51, 100, 451]],
     ["a guest's words typed at the end of the commented sentence's piece", 100, rep, [16, 69, 78], 99, [32], 32],
   ];
   for (const [name, n, sentence, edited, kept, at, guestAfter] of rows) {

@@ -76,10 +76,7 @@ function placeThroughGroup(before, after, group, own, t, compared = new Map()) {
     const [from, to] = [olds.join(" "), news.join(" ")];
     const starts = [0];
     for (const text of olds) starts.push(starts[starts.length - 1] + text.length + 1);
-    // Pieces past the scans on both sides: the texts compared whole, which places every comment
-    // on its own words where the comparison of each side would take them onto like words elsewhere.
-    const both = group.far?.start > 0 && group.far?.end > 0;
-    compared.set(group, { starts, news, from, to, pieces: from === to ? null : (both ? wordDiff : groupDiff(group, news))(from, to) });
+    compared.set(group, { starts, news, from, to, pieces: from === to ? null : groupDiff(group, news)(from, to) });
   }
   const { starts, news, from, to, pieces } = compared.get(group);
   const shift = starts[own - group.olds[0]];

@@ -1282,6 +1282,34 @@ test("a paragraph cut into pieces past the scans on both sides keeps each commen
   }
 });
 
+test("a guest's Return within a commented sentence, kept through the undo of the cut, leaves the comment on the words before it", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const said = (k) => (k % 3 === 0 ? "It was late." : k % 3 === 1 ? `U${k} said so.` : "She sat.");
+  const sentences = Array.from({ length: 500 }, (_, k) => said(k)), at = 302, quote = sentences[at];
+  const start = sentences.slice(0, at).join(" ").length + 1;
+  const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+  const after = sentences.map((text, k) => P(k === 385 ? "p3" : `n${k}`, k === 4 || k === 366 ? text.replace(" ", " so ") : text));
+  const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });
+  for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+  r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after });
+  await r.room.save(false);
+  const hub = new LiveHub(r.room, r.chapter, () => {});
+  const snap = hub.snapshot();
+  let guest = EditorState.create({ doc: schema.nodeFromJSON(snap.doc), plugins: [collab({ version: snap.version, clientID: "g1" })] });
+  let from = null;
+  guest.doc.forEach((node, offset) => { if (node.attrs.src?.id === `n${at}`) from = offset + 1; });
+  guest = guest.apply(guest.tr.split(from + "She ".length));
+  const sent = sendableSteps(guest);
+  assert.ok(hub.guestOp("g1", { kind: "steps", version: sent.version, clientID: "g1", steps: sent.steps.map((s) => s.toJSON()) }));
+  await r.room.save(false);
+  r.key(-1);
+  await r.room.save(false);
+  const own = r.chapter.nodes.find((b) => b.id === "p3").runs.map((run) => run.text).join("");
+  const t = r.store.threads[0];
+  // The Return kept: the paragraph ends after "She ", and the comment with it.
+  assert.deepEqual([own.length, t.blockId, t.start, t.end, r.storedWords("t")], [start + 4, "p3", start, start + 4, "She "]);
+});
+
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   // The edit `change` makes, typed a minute later: an undo step of its own.

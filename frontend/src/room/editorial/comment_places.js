@@ -255,6 +255,12 @@ function wordsFound(block, park, quote) {
   const text = recordText(block), words = recordWords(block);
   const at = placeThrough(park.from, text, park.place);
   if (at && onItsWords(words.slice(at.start, at.end), quote)) return { blockId: block.id, ...at };
+  // A guest's Return within its words kept: the part before it, as a mark cut by a Return keeps.
+  const head = placeThrough(park.from, text, { start: park.place.start, end: park.place.start + 1 });
+  const own = park.from.slice(park.place.start, park.place.end);
+  if (head && text.length > head.start && text.length - head.start < own.length && own.startsWith(text.slice(head.start))) {
+    return { blockId: block.id, start: head.start, end: text.length };
+  }
   return park.place;
 }
 

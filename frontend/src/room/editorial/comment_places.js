@@ -248,7 +248,8 @@ function followParked(room, section, blocks, was = room.commentThreads) {
 const onWordsIn = (blocks, t) => blocks.has(t.blockId) && onItsWords(recordWords(blocks.get(t.blockId)).slice(t.start, t.end), t.quote);
 
 // The place of `quote` in `block`, whose text was `park.from` when `park.place` held it: that place
-// through their comparison when it gives those words, else `park.place`. Like words elsewhere in
+// through their comparison when it gives those words, the part of them before the block's
+// end when a Return kept within them cut them, else `park.place`. Like words elsewhere in
 // the block are not taken: when a guest's edit changed the comment's own words, another sentence
 // that reads as they did is not what the author commented on.
 function wordsFound(block, park, quote) {

@@ -17,7 +17,7 @@ import { undo, redo } from "prosemirror-history";
 import { baseKeymap } from "prosemirror-commands";
 import { Room } from "../../frontend/src/room/room.js";
 import { LiveHub } from "../../frontend/src/room/live_share.js";
-import { collab, sendableSteps } from "prosemirror-collab";
+import { collab, receiveTransaction, sendableSteps } from "prosemirror-collab";
 import { WindowScroller, kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
 import { historyMeta } from "../../frontend/src/room/outline/chapter_history.js";
 import { idsMeta } from "../../frontend/src/room/editor/chapter_doc.js";
@@ -1308,6 +1308,39 @@ test("a guest's Return within a commented sentence, kept through the undo of the
   const t = r.store.threads[0];
   // The Return kept: the paragraph ends after "She ", and the comment with it.
   assert.deepEqual([own.length, t.blockId, t.start, t.end, r.storedWords("t")], [start + 4, "p3", start, start + 4, "She "]);
+});
+
+test("a comment a guest's join took back into the paragraph it was cut from keeps its words there, not a copy of them typed after", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  // The guest's three edits (the first paragraph's words deleted, the second, the comment's, joined
+  // into it, the same words typed after them) sent in one batch, or each saved before the next.
+  for (const each of [false, true]) {
+    const thread = { id: "t", sectionId: "c", blockId: "p3", start: 11, end: 21, resolved: false, quote: "It rained.", messages: [{ text: "Why?" }] };
+    const r = commentedRoom(6, [thread], [], [], { p3: "It rained. It rained." });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after: [P("p3", "It rained."), P("n1", "It rained.")] });
+    await r.room.save(false);
+    const hub = new LiveHub(r.room, r.chapter, () => {});
+    const snap = hub.snapshot();
+    let guest = EditorState.create({ doc: schema.nodeFromJSON(snap.doc), plugins: [collab({ version: snap.version, clientID: "g1" })] });
+    const at = (id) => { let pos = null; guest.doc.forEach((node, offset) => { if (node.attrs.src?.id === id) pos = offset; }); return pos; };
+    const send = async () => {
+      const sent = sendableSteps(guest);
+      assert.ok(hub.guestOp("g1", { kind: "steps", version: sent.version, clientID: "g1", steps: sent.steps.map((s) => s.toJSON()) }));
+      guest = guest.apply(receiveTransaction(guest, sent.steps, sent.steps.map(() => "g1")));
+      await r.room.save(false);
+    };
+    guest = guest.apply(guest.tr.delete(at("p3") + 1, at("p3") + 11));
+    if (each) await send();
+    guest = guest.apply(guest.tr.join(at("n1")));
+    if (each) await send();
+    guest = guest.apply(guest.tr.insertText(" It rained.", at("p3") + guest.doc.nodeAt(at("p3")).nodeSize - 1));
+    await send();
+    const t = r.store.threads[0];
+    // The paragraph reads as before the cut, but the comment's own words are the first sentence now.
+    assert.deepEqual([r.chapter.nodes.find((b) => b.id === "p3").runs[0].text, t.blockId, t.start, t.end], ["It rained. It rained.", "p3", 0, 10],
+      each ? "each saved" : "one batch");
+  }
 });
 
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {

@@ -193,13 +193,19 @@ function followParked(room, section, blocks, was = room.commentThreads) {
     if (sectionId !== section.id || !now(id)) continue;
     // Its block's text what it was, a comment within its old place (its mark cut short) takes it whole again.
     const within = (t, place) => t.blockId === place.blockId && t.start >= place.start && t.end <= place.end;
-    // An undo or redo of many pieces can map its mark onto other words (a like sentence, its own
-    // with those beside them): where it stood before this flush tells it too. Its block's text what
-    // it was, a comment that stood where the park left it takes its old place back.
-    const stood = (place) => samePlace(now(id), place) || (then(id) && samePlace(then(id), place));
+    // An undo or redo of many pieces can map its mark off its words (its own with those beside
+    // them): where it stood before this flush tells it then. A mark still on its words followed
+    // them (a guest's join took them into the paragraph cut from): they stay, though the
+    // paragraph's text reads as it did, a copy of them typed where they were.
+    const stood = (place) => samePlace(now(id), place) ||
+      (then(id) && samePlace(then(id), place) && !onWordsIn(blocks, now(id)));
+    // One its words took back into the paragraph it was cut from before this flush, its mark not
+    // moved since, is on them: an edit making that text read as it did brings no words back.
+    const home = (park) => park.rest && then(id)?.blockId === park.place.blockId && samePlace(then(id), now(id)) &&
+      onWordsIn(blocks, now(id));
     let back = false;
     for (const park of [...parks].reverse()) {
-      if ((stood(at(park)) || (park.from != null && within(now(id), park.place))) && undone(park)) {
+      if ((stood(at(park)) || (park.from != null && within(now(id), park.place))) && undone(park) && !home(park)) {
         moveThread(room, id, park.place);
         back = true;
       }
@@ -220,8 +226,7 @@ function followParked(room, section, blocks, was = room.commentThreads) {
     for (const park of parks) {
       // One that stood there before the redo goes too when its mark, mapped, is off its words
       // (stretched over a guest's words after them); a mark on its words elsewhere is followed.
-      const target = park.back ?? park.place;
-      if (!(samePlace(now(id), target) || (stood(target) && !onWordsIn(blocks, now(id)))) || !redone(park)) continue;
+      if (!stood(park.back ?? park.place) || !redone(park)) continue;
       moveThread(room, id, park.at && blocks.has(park.at.blockId) ? park.at : park.parked);
       delete park.at;
       delete park.back;

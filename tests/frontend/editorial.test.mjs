@@ -17,7 +17,7 @@ import { undo, redo } from "prosemirror-history";
 import { baseKeymap } from "prosemirror-commands";
 import { Room } from "../../frontend/src/room/room.js";
 import { LiveHub } from "../../frontend/src/room/live_share.js";
-import { collab, sendableSteps } from "prosemirror-collab";
+import { collab, receiveTransaction, sendableSteps } from "prosemirror-collab";
 import { WindowScroller, kWindowBlocks, windowMeta } from "../../frontend/src/room/chapter_window.js";
 import { historyMeta } from "../../frontend/src/room/outline/chapter_history.js";
 import { idsMeta } from "../../frontend/src/room/editor/chapter_doc.js";
@@ -1229,6 +1229,118 @@ test("a guest's edit to a commented sentence's own words between the accept and 
   await r.room.save(false);
   const stored = r.store.threads[0];
   assert.deepEqual([stored.blockId === "p3", stored.start === like, r.markedWords().includes(quote)], [true, false, false]);
+});
+
+test("a paragraph cut into pieces past the scans on both sides keeps each comment on its own sentence, reworded or among twins, and a redo leaves a guest's words out", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const rep = (k) => (k % 3 === 0 ? "the the end." : k % 3 === 1 ? "and and so." : `w${k} the end.`);
+  const twin = (k) => (k % 2 ? "It rained all day." : "It rained all night.");
+  const said = (k) => (k % 3 === 0 ? "It was late." : k % 3 === 1 ? `U${k} said so.` : "She sat.");
+  // [name, sentences, how the k-th reads, those given "so" after their first word, the piece keeping
+  // the old paragraph's identifier, the sentences commented whole, and "Oh " typed by a guest right
+  // after that sentence's piece between the accept and its undo]
+  const rows = [
+    ["twin sentences, the commented one reworded", 70, twin, [41], 35, [41]],
+    ["twin sentences, an early commented one reworded", 70, twin, [1], 35, [1]],
+    ["200 pieces, the kept piece reworded", 200, said, [100], 100, [21, 100, 181]],
+    ["500 pieces, a piece reworded", 500, said, [100], 250, [51, 100, 451]],
+    ["200 twin sentences, one reworded", 200, twin, [40], 100, [21, 40, 181]],
+    ["500 twin sentences, one reworded", 500, twin, [100], 250, [51, 100, 451]],
+    ["a guest's words typed at the end of the commented sentence's piece", 100, rep, [16, 69, 78], 99, [32], 32],
+  ];
+  for (const [name, n, sentence, edited, kept, at, guestAfter] of rows) {
+    const sentences = Array.from({ length: n }, (_, k) => sentence(k));
+    const starts = sentences.map((_, k) => sentences.slice(0, k).join(" ").length + (k ? 1 : 0));
+    const threads = at.map((k) => ({ id: `t${k}`, sectionId: "c", blockId: "p3", start: starts[k], end: starts[k] + sentences[k].length,
+      resolved: false, quote: sentences[k], messages: [{ text: "Why?" }] }));
+    const now = sentences.map((text, k) => (edited.includes(k) ? text.replace(" ", " so ") : text));
+    const after = now.map((text, k) => P(k === kept ? "p3" : `n${k}`, text));
+    const r = commentedRoom(6, threads, [], [], { p3: sentences.join(" ") });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    const places = () => at.map((k) => { const t = r.store.threads.find((x) => x.id === `t${k}`); return [t.blockId, t.start, t.end, r.storedWords(t.id)]; });
+    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+    await r.room.save(false);
+    const said = [places()];
+    if (guestAfter != null) {
+      const hub = new LiveHub(r.room, r.chapter, () => {});
+      const snap = hub.snapshot();
+      let guest = EditorState.create({ doc: schema.nodeFromJSON(snap.doc), plugins: [collab({ version: snap.version, clientID: "g1" })] });
+      let end = null;
+      guest.doc.forEach((node, offset) => { if (node.attrs.src?.id === after[guestAfter].id) end = offset + node.nodeSize - 1; });
+      guest = guest.apply(guest.tr.insertText("Oh ", end));
+      const sent = sendableSteps(guest);
+      assert.ok(hub.guestOp("g1", { kind: "steps", version: sent.version, clientID: "g1", steps: sent.steps.map((s) => s.toJSON()) }), name);
+      await r.room.save(false);
+    }
+    for (const step of [-1, 1]) {
+      r.key(step);
+      await r.room.save(false);
+      said.push(places(), r.markedWords().length);
+    }
+    const own = at.map((k) => [after[k].id, 0, now[k].length, now[k]]);
+    assert.deepEqual(said, [own, at.map((k) => ["p3", starts[k], starts[k] + sentences[k].length, sentences[k]]), at.length, own, at.length], name);
+  }
+});
+
+test("a guest's Return within a commented sentence, kept through the undo of the cut, leaves the comment on the words before it", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const said = (k) => (k % 3 === 0 ? "It was late." : k % 3 === 1 ? `U${k} said so.` : "She sat.");
+  const sentences = Array.from({ length: 500 }, (_, k) => said(k)), at = 302, quote = sentences[at];
+  const start = sentences.slice(0, at).join(" ").length + 1;
+  const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+  const after = sentences.map((text, k) => P(k === 385 ? "p3" : `n${k}`, k === 4 || k === 366 ? text.replace(" ", " so ") : text));
+  const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });
+  for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+  r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after });
+  await r.room.save(false);
+  const hub = new LiveHub(r.room, r.chapter, () => {});
+  const snap = hub.snapshot();
+  let guest = EditorState.create({ doc: schema.nodeFromJSON(snap.doc), plugins: [collab({ version: snap.version, clientID: "g1" })] });
+  let from = null;
+  guest.doc.forEach((node, offset) => { if (node.attrs.src?.id === `n${at}`) from = offset + 1; });
+  guest = guest.apply(guest.tr.split(from + "She ".length));
+  const sent = sendableSteps(guest);
+  assert.ok(hub.guestOp("g1", { kind: "steps", version: sent.version, clientID: "g1", steps: sent.steps.map((s) => s.toJSON()) }));
+  await r.room.save(false);
+  r.key(-1);
+  await r.room.save(false);
+  const own = r.chapter.nodes.find((b) => b.id === "p3").runs.map((run) => run.text).join("");
+  const t = r.store.threads[0];
+  // The Return kept: the paragraph ends after "She ", and the comment with it.
+  assert.deepEqual([own.length, t.blockId, t.start, t.end, r.storedWords("t")], [start + 4, "p3", start, start + 4, "She "]);
+});
+
+test("a comment a guest's join took back into the paragraph it was cut from keeps its words there, not a copy of them typed after", async () => {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  // The guest's three edits (the first paragraph's words deleted, the second, the comment's, joined
+  // into it, the same words typed after them) sent in one batch, or each saved before the next.
+  for (const each of [false, true]) {
+    const thread = { id: "t", sectionId: "c", blockId: "p3", start: 11, end: 21, resolved: false, quote: "It rained.", messages: [{ text: "Why?" }] };
+    const r = commentedRoom(6, [thread], [], [], { p3: "It rained. It rained." });
+    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+    r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after: [P("p3", "It rained."), P("n1", "It rained.")] });
+    await r.room.save(false);
+    const hub = new LiveHub(r.room, r.chapter, () => {});
+    const snap = hub.snapshot();
+    let guest = EditorState.create({ doc: schema.nodeFromJSON(snap.doc), plugins: [collab({ version: snap.version, clientID: "g1" })] });
+    const at = (id) => { let pos = null; guest.doc.forEach((node, offset) => { if (node.attrs.src?.id === id) pos = offset; }); return pos; };
+    const send = async () => {
+      const sent = sendableSteps(guest);
+      assert.ok(hub.guestOp("g1", { kind: "steps", version: sent.version, clientID: "g1", steps: sent.steps.map((s) => s.toJSON()) }));
+      guest = guest.apply(receiveTransaction(guest, sent.steps, sent.steps.map(() => "g1")));
+      await r.room.save(false);
+    };
+    guest = guest.apply(guest.tr.delete(at("p3") + 1, at("p3") + 11));
+    if (each) await send();
+    guest = guest.apply(guest.tr.join(at("n1")));
+    if (each) await send();
+    guest = guest.apply(guest.tr.insertText(" It rained.", at("p3") + guest.doc.nodeAt(at("p3")).nodeSize - 1));
+    await send();
+    const t = r.store.threads[0];
+    // The paragraph reads as before the cut, but the comment's own words are the first sentence now.
+    assert.deepEqual([r.chapter.nodes.find((b) => b.id === "p3").runs[0].text, t.blockId, t.start, t.end], ["It rained. It rained.", "p3", 0, 10],
+      each ? "each saved" : "one batch");
+  }
 });
 
 test("a comment an accepted suggestion cut short gets its words back with the undo of that suggestion alone, and loses them with its redo", async () => {

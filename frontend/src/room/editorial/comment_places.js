@@ -193,9 +193,19 @@ function followParked(room, section, blocks, was = room.commentThreads) {
     if (sectionId !== section.id || !now(id)) continue;
     // Its block's text what it was, a comment within its old place (its mark cut short) takes it whole again.
     const within = (t, place) => t.blockId === place.blockId && t.start >= place.start && t.end <= place.end;
+    // An undo or redo of many pieces can map its mark off its words (its own with those beside
+    // them): where it stood before this flush tells it then. A mark still on its words followed
+    // them (a guest's join took them into the paragraph cut from): they stay, though the
+    // paragraph's text reads as it did, a copy of them typed where they were.
+    const stood = (place) => samePlace(now(id), place) ||
+      (then(id) && samePlace(then(id), place) && !onWordsIn(blocks, now(id)));
+    // One its words took back into the paragraph it was cut from before this flush, its mark not
+    // moved since, is on them: an edit making that text read as it did brings no words back.
+    const home = (park) => park.rest && then(id)?.blockId === park.place.blockId && samePlace(then(id), now(id)) &&
+      onWordsIn(blocks, now(id));
     let back = false;
     for (const park of [...parks].reverse()) {
-      if ((samePlace(now(id), at(park)) || (park.from != null && within(now(id), park.place))) && undone(park)) {
+      if ((stood(at(park)) || (park.from != null && within(now(id), park.place))) && undone(park) && !home(park)) {
         moveThread(room, id, park.place);
         back = true;
       }
@@ -214,7 +224,9 @@ function followParked(room, section, blocks, was = room.commentThreads) {
     // Redone, it goes where the suggestion took it, or where later edits undone with it had taken
     // it when that block is back too.
     for (const park of parks) {
-      if (!samePlace(now(id), park.back ?? park.place) || !redone(park)) continue;
+      // One that stood there before the redo goes too when its mark, mapped, is off its words
+      // (stretched over a guest's words after them); a mark on its words elsewhere is followed.
+      if (!stood(park.back ?? park.place) || !redone(park)) continue;
       moveThread(room, id, park.at && blocks.has(park.at.blockId) ? park.at : park.parked);
       delete park.at;
       delete park.back;
@@ -237,14 +249,24 @@ function followParked(room, section, blocks, was = room.commentThreads) {
   }
 }
 
+// Whether comment `t` is on its words in `blocks` (by their identifiers).
+const onWordsIn = (blocks, t) => blocks.has(t.blockId) && onItsWords(recordWords(blocks.get(t.blockId)).slice(t.start, t.end), t.quote);
+
 // The place of `quote` in `block`, whose text was `park.from` when `park.place` held it: that place
-// through their comparison when it gives those words, else `park.place`. Like words elsewhere in
+// through their comparison when it gives those words, the part of them before the block's
+// end when a Return kept within them cut them, else `park.place`. Like words elsewhere in
 // the block are not taken: when a guest's edit changed the comment's own words, another sentence
 // that reads as they did is not what the author commented on.
 function wordsFound(block, park, quote) {
   const text = recordText(block), words = recordWords(block);
   const at = placeThrough(park.from, text, park.place);
   if (at && onItsWords(words.slice(at.start, at.end), quote)) return { blockId: block.id, ...at };
+  // A guest's Return within its words kept: the part before it, as a mark cut by a Return keeps.
+  const head = placeThrough(park.from, text, { start: park.place.start, end: park.place.start + 1 });
+  const own = park.from.slice(park.place.start, park.place.end);
+  if (head && text.length > head.start && text.length - head.start < own.length && own.startsWith(text.slice(head.start))) {
+    return { blockId: block.id, start: head.start, end: text.length };
+  }
   return park.place;
 }
 

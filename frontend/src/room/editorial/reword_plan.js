@@ -160,6 +160,10 @@ export function rewordPlan(olds, after, next, compare = wordDiff) {
 // the comments on the blocks it tried are placed as before, whatever the number of blocks further on.
 export function groupDiff(group, news) {
   const { start = 0, end = 0 } = group.far ?? {};
+  // Blocks taken so at both ends: the tried ones lie amid the old text, where their comparison
+  // alone pairs their words with like words elsewhere (a paragraph of repeated sentences), and
+  // those further with others still. The texts are compared whole instead, each word with its own.
+  if (start && end) return wordDiff;
   let compare = wordDiff;
   if (end) compare = furtherDiff(-end, news.slice(start), compare);
   if (start) compare = furtherDiff(start, news, compare);

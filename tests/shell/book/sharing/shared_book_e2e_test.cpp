@@ -51,8 +51,9 @@ class SharedBook : public TwoWindows {
   }
 
   // The guest drags what CARD finds in its copy of the chapter onto the end of what ONTO finds,
-  // with the mouse: pressed, moved a little to start the drag, then in steps onto the target, and
-  // released.
+  // with the mouse: pressed, moved a little until the guest's page has begun the drag, then in
+  // steps onto the target, and released. A page slow under load begins the drag late; a pointer
+  // taken on before then would carry no drag at all.
   void guest_drags(const std::string& card, const std::string& onto) {
     as_guest([&] {
       const Box from = still_box(card);
@@ -64,10 +65,22 @@ class SharedBook : public TwoWindows {
       ASSERT_FALSE(window.empty());
       const std::string w = " --window " + window.substr(0, window.find('\n'));
       const auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
-      run(environment() + "xdotool mousemove" + w + at(from.x(0.5), from.y(0.5)) +
-          " sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 0 6 sleep 0.2 mousemove" + w +
-          at(to.x(0.9), to.y(0.8) - 8) + " sleep 0.3 mousemove" + w + at(to.x(0.9), to.y(0.8)) +
-          " sleep 0.5 mouseup 1");
+      ASSERT_EQ(
+          ask_page("(() => { window.dragBegun = 'no'; if (!window.dragHeard) { window.dragHeard = true;"
+                   " document.addEventListener('dragstart', () => { window.dragBegun = 'yes'; }, true); }"
+                   " return 'heard'; })()"),
+          "heard");
+      run(environment() + "xdotool mousemove --sync" + w + at(from.x(0.5), from.y(0.5)) +
+          " sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 0 6");
+      // Up to 20 s; the first looks each move the pointer on a little, as a hand does until a drag takes.
+      bool begun = false;
+      for (int i = 0; i < 200 && !(begun = ask_page("window.dragBegun") == "yes"); ++i) {
+        if (i < 10) run(environment() + "xdotool mousemove_relative 0 1");
+        std::this_thread::sleep_for(100ms);
+      }
+      ASSERT_TRUE(begun) << "the guest's page never began the drag";
+      run(environment() + "xdotool sleep 0.2 mousemove" + w + at(to.x(0.9), to.y(0.8) - 8) +
+          " sleep 0.3 mousemove" + w + at(to.x(0.9), to.y(0.8)) + " sleep 0.5 mouseup 1");
     });
   }
 };

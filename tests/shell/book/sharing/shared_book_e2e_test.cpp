@@ -51,8 +51,10 @@ class SharedBook : public TwoWindows {
   }
 
   // The guest drags what CARD finds in its copy of the chapter onto the end of what ONTO finds,
-  // with the mouse: pressed, moved a little to start the drag, then in steps onto the target, and
-  // released.
+  // with the mouse: pressed and moved a little until the guest's page has begun the drag, taken
+  // onto the target and moved there until the page has the drag over it, then released. A page or
+  // window slow under load begins a drag or follows the pointer late; a pointer taken on or
+  // released before then would carry no drag at all.
   void guest_drags(const std::string& card, const std::string& onto) {
     as_guest([&] {
       const Box from = still_box(card);
@@ -64,10 +66,35 @@ class SharedBook : public TwoWindows {
       ASSERT_FALSE(window.empty());
       const std::string w = " --window " + window.substr(0, window.find('\n'));
       const auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
-      run(environment() + "xdotool mousemove" + w + at(from.x(0.5), from.y(0.5)) +
-          " sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 0 6 sleep 0.2 mousemove" + w +
-          at(to.x(0.9), to.y(0.8) - 8) + " sleep 0.3 mousemove" + w + at(to.x(0.9), to.y(0.8)) +
-          " sleep 0.5 mouseup 1");
+      // The page notes a drag begun and one over the target; a drag's first event over an element
+      // is its dragenter, the later ones its dragovers.
+      ASSERT_EQ(
+          ask_page("(() => { window.dragBegun = 'no'; window.dragOver = 'no'; window.dragOnto = () => (" +
+                   onto +
+                   "); if (!window.dragHeard) { window.dragHeard = true;"
+                   " document.addEventListener('dragstart', () => { window.dragBegun = 'yes'; }, true);"
+                   " for (const kind of ['dragenter', 'dragover']) document.addEventListener(kind,"
+                   " (e) => { if (window.dragOnto()?.contains(e.target)) window.dragOver = 'yes'; },"
+                   " true); } return 'heard'; })()"),
+          "heard");
+      // Up to 200 looks at what the page says, the pointer moved a pixel to and fro between them,
+      // as a hand trembles until the drag takes.
+      const auto until_page_says = [&](const std::string& flag, const char* there, const char* back) {
+        for (int look = 0; look < 200; ++look) {
+          if (ask_page("window." + flag) == "yes") return true;
+          run(environment() + "xdotool mousemove_relative -- " + (look % 2 ? back : there));
+          std::this_thread::sleep_for(100ms);
+        }
+        return false;
+      };
+      run(environment() + "xdotool mousemove --sync" + w + at(from.x(0.5), from.y(0.5)) +
+          " sleep 0.3 mousedown 1 sleep 0.3 mousemove_relative 0 6");
+      ASSERT_TRUE(until_page_says("dragBegun", "0 1", "0 -1")) << "the guest's page never began the drag";
+      run(environment() + "xdotool sleep 0.2 mousemove" + w + at(to.x(0.9), to.y(0.8) - 8) +
+          " sleep 0.3 mousemove" + w + at(to.x(0.9), to.y(0.8)));
+      ASSERT_TRUE(until_page_says("dragOver", "1 0", "-1 0"))
+          << "the guest's page never had the drag over " << onto;
+      run(environment() + "xdotool mouseup 1");
     });
   }
 };

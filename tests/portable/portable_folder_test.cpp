@@ -2063,6 +2063,11 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
     return node(R"({"kind":"NewsArticle","id":"na","headline":")" + headline +
                 R"(","byline":"A. Reporter","runs":[{"text":")" + text + R"("}]})");
   };
+  const auto timeline = node(R"({"kind":"Timeline","id":"tl","entries":[{"date":"1900","text":"Built"},
+      {"date":"1950","text":"Burnt"}]})");
+  auto redacted = [&](const std::string& text) {
+    return node(R"({"kind":"Redacted","id":"rd","runs":[{"text":")" + text + R"("}],"redactedRanges":[]})");
+  };
   struct Row {
     std::vector<model::ContentNode> book;
     std::vector<std::pair<std::string, std::string>> edits;  // in the copy, in turn
@@ -2103,7 +2108,7 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"- Bread", "+ Bread"}, {"- Rope", "+ Rope"}, {"1. Cast", "1) Cast"}, {"2. Row", "2) Row\nand row"}},
        {a, bread, items("ln", "numbered", {"Cast off at dawn", "Row and row"}), z}},
       // As "- " and "1. " lines typed anew read.
-      {{a, z}, {{"Zed.", "+ Salt\n+ Tar\n\nZed."}}, {a, typed("bullet", "Tar"), z}, 1},
+      {{a, z}, {{"Zed.", "+ Salt\n+ Tar\n\nZed."}}, {a, typed("bulleted", "Tar"), z}, 1},
       {{a, z}, {{"Zed.", "1) Salt\n2) Tar\nand rope\n\nZed."}}, {a, typed("numbered", "Tar and rope"), z}, 1},
       {{a, paragraph("p", "+ Plus first."), paragraph("q", "2) Second."), z},
        {{"Alpha.", "Alpha, at dawn."}},
@@ -2165,6 +2170,24 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"[FLASHBACK]", "[MEMORY]"}},
        {a, node(R"({"kind":"paragraph","id":"","runs":[{"text":"[MEMORY]","italic":true}]})"),
         paragraph("", "-"), z}},
+      // A diary's item-like text with its mood on the line under it, its mood edited: the mood.
+      {{a, diary("- buy milk", "grey"), z}, {{"grey", "calm"}}, {a, diary("- buy milk", "calm"), z}},
+      // A block whose lines read as items typed right under a list (a timeline, a redacted or a
+      // diary's bare mark): the list ends there; not where that block stands apart elsewhere.
+      {{a, bread, timeline, z}, {{"- Rope\n\n", "- Rope\n"}}, {a, bread, timeline, z}},
+      {{a, bread, redacted("-"), z}, {{"- Rope\n\n", "- Rope\n"}}, {a, bread, redacted("-"), z}},
+      {{a, cast, redacted("1)"), z}, {{"2. Row\n\n", "2. Row\n"}}, {a, cast, redacted("1)"), z}},
+      {{a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"-"}],"mood":"grey"})"), z},
+       {{"- Rope\n\n", "- Rope\n"}},
+       {a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"-"}],"mood":"grey"})"), z}},
+      {{a, items("le", "bulleted", {"Bread", ""}), redacted("-"), z}, {{"- \n", "-\n"}},
+       {a, items("le", "bulleted", {"Bread", ""}), redacted("-"), z}},
+      // A list typed anew takes the word the chapter's lists of its kind have.
+      {{a, items("lb", "bullet", {"Salt"}), z},
+       {{"Zed.", "- Tar\n\nZed."}},
+       {a, items("lb", "bullet", {"Salt"}),
+        node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"Tar"}]}]})"),
+        z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

@@ -756,6 +756,17 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
     }
     return false;
   };
+  // A block's written text standing in the copy as a block of its own, blank lines around it.
+  auto stands_apart = [&](std::string_view text) {
+    const auto own = without_line_ends(text);
+    for (auto found = body.find(own); found != std::string_view::npos; found = body.find(own, found + 1)) {
+      const auto after = found + own.size();
+      if ((found == 0 || body.substr(0, found).ends_with("\n\n")) &&
+          (after == body.size() || body.substr(after).starts_with("\n\n") || body.substr(after) == "\n"))
+        return true;
+    }
+    return false;
+  };
   std::string out;
   bool in_list = false, fence = false;
   for (std::size_t at = 0; at < body.size();) {
@@ -767,21 +778,23 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
       in_list = false;
     } else if (fence || line.empty()) {
       in_list = false;
-    } else if (copy_item_line(line, false)) {
-      in_list = true;
-    } else if (in_list) {
+    } else if (in_list || copy_item_line(line, false)) {
+      const bool item = copy_item_line(line, false);
       const auto rest = body.substr(at);
-      for (std::size_t i = 0; i < book.size(); ++i) {
+      bool parted = false;
+      for (std::size_t i = 0; in_list && i < book.size() && !parted; ++i) {
         if (std::holds_alternative<model::Paragraph>(book[i]) ||
             std::holds_alternative<model::ListBlock>(book[i]) || without_line_ends(written[i]).empty())
           continue;
         if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i])) {
-          if (inside_written(at)) break;
+          // A line that reads as an item (a timeline's entries, a redacted "-") is the list's own
+          // where the block it writes stands apart elsewhere in the copy.
+          if (inside_written(at) || (item && stands_apart(written[i]))) break;
           out += '\n';
-          in_list = false;
-          break;
+          parted = true;
         }
       }
+      in_list = item || (in_list && !parted);
     }
     out += body.substr(at, std::min(end + 1, body.size()) - at);
     at = end + 1;
@@ -876,14 +889,23 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   const std::string parted = glued_blocks_parted(body, book, written);
   body = parted;
   // The lines opening a block of a book block other than a list that the reader would take for
-  // an item and the writer writes as text (a diary's "-", an article's "*"): that block's own.
+  // an item and the writer writes as text (a diary's "-", an article's "*", a diary's "- buy
+  // milk" with its mood on the line under it): that block's own.
   std::vector<std::string_view> own_lines;
   for (std::size_t i = 0; i < book.size(); ++i) {
     if (std::holds_alternative<model::ListBlock>(book[i])) continue;
     const std::string_view text = written[i];
     for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) {
-      const auto line = text.substr(at, std::min(text.find('\n', at), text.size()) - at);
-      if (copy_item_line(line, false) && !copy_item_line(line, true)) own_lines.push_back(line);
+      const auto unit = text.substr(at, next_block(text, at) - at);
+      const auto line = unit.substr(0, std::min(unit.find('\n'), unit.size()));
+      bool items_only = true;  // every line of the unit an item as the writer writes one
+      for (std::size_t from = 0; from < unit.size() && items_only;) {
+        const auto end = std::min(unit.find('\n', from), unit.size());
+        items_only = end == from || copy_item_line(unit.substr(from, end - from), true);
+        from = end + 1;
+      }
+      if (copy_item_line(line, false) && !(copy_item_line(line, true) && items_only))
+        own_lines.push_back(line);
     }
   }
   // Text to read with such a line standing alone as its block kept the words it is (an edited
@@ -2426,18 +2448,29 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       kept_from.insert(kept_from.begin() + static_cast<std::ptrdiff_t>(place), i);
       used[i] = true;
     }
-    // An edited list keeps the word the book has for its kind ("ordered" is written as numbers).
+    // An edited list keeps the word the book has for its kind ("ordered" is written as numbers);
+    // a new one takes the word of the chapter's lists of its kind, or the book's own "bulleted"
+    // (the Markdown reader says "bullet").
     auto numbered = [](const std::string& type) { return type == "numbered" || type == "ordered"; };
     for (const std::size_t k : fresh) {
       auto* list = std::get_if<model::ListBlock>(&kept[k]);
-      for (std::size_t i = 0; list != nullptr && i < nodes->size(); ++i) {
+      if (list == nullptr) continue;
+      const model::ListBlock* like = nullptr;
+      for (std::size_t i = 0; i < nodes->size(); ++i) {
         const auto* book_list = std::get_if<model::ListBlock>(&(*nodes)[i]);
-        if (used[i] || book_list == nullptr || numbered(book_list->list_type) != numbered(list->list_type))
-          continue;
-        list->list_type = book_list->list_type;
-        used[i] = true;
-        break;
+        if (book_list == nullptr || numbered(book_list->list_type) != numbered(list->list_type)) continue;
+        if (!used[i]) {
+          list->list_type = book_list->list_type;
+          used[i] = true;
+          like = nullptr;
+          break;
+        }
+        if (like == nullptr) like = book_list;
       }
+      if (like != nullptr)
+        list->list_type = like->list_type;
+      else if (list->list_type == "bullet")
+        list->list_type = "bulleted";
     }
     review.nodes = std::move(kept);
     // A run of an edited paragraph that is the book's run unchanged keeps the book's exact size

@@ -2180,6 +2180,11 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"-"}],"mood":"grey"})"), z},
        {{"- Rope\n\n", "- Rope\n"}},
        {a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"-"}],"mood":"grey"})"), z}},
+      // The same right above a list.
+      {{a, node(R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})"), bread, z},
+       {{"**\n\n", "**\n"}},
+       {a, node(R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})"), bread, z}},
+      {{a, timeline, cast, z}, {{"Burnt\n\n", "Burnt\n"}}, {a, timeline, cast, z}},
       {{a, items("le", "bulleted", {"Bread", ""}), redacted("-"), z}, {{"- \n", "-\n"}},
        {a, items("le", "bulleted", {"Bread", ""}), redacted("-"), z}},
       // A list typed anew takes the word the chapter's lists of its kind have.

@@ -782,6 +782,23 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
       const bool item = copy_item_line(line, false);
       const auto rest = body.substr(at);
       bool parted = false;
+      // A book block typed right above an item, no blank line between (a Sign, a timeline): the
+      // list starts there, unless that block stands apart elsewhere in the copy.
+      for (std::size_t i = 0; item && at >= 2 && body[at - 2] != '\n' && i < book.size() && !parted; ++i) {
+        const auto own = without_line_ends(written[i]);
+        if (std::holds_alternative<model::Paragraph>(book[i]) ||
+            std::holds_alternative<model::ListBlock>(book[i]) || own.empty() || own.size() + 1 > at)
+          continue;
+        const auto from = at - 1 - own.size();
+        // A bare mark ("-", "1.") opening it may be the list's own empty first item instead.
+        const auto first = own.substr(0, own.find('\n'));
+        if (body.substr(from, own.size()) != own || (from > 0 && !body.substr(0, from).ends_with("\n\n")) ||
+            (copy_item_line(first, false) && !copy_item_line(first, true)))
+          continue;
+        if (inside_written(at) || stands_apart(written[i])) break;
+        out += '\n';
+        parted = true;
+      }
       for (std::size_t i = 0; in_list && i < book.size() && !parted; ++i) {
         if (std::holds_alternative<model::Paragraph>(book[i]) ||
             std::holds_alternative<model::ListBlock>(book[i]) || without_line_ends(written[i]).empty())

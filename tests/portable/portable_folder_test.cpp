@@ -2187,12 +2187,21 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, timeline, cast, z}, {{"Burnt\n\n", "Burnt\n"}}, {a, timeline, cast, z}},
       {{a, items("le", "bulleted", {"Bread", ""}), redacted("-"), z}, {{"- \n", "-\n"}},
        {a, items("le", "bulleted", {"Bread", ""}), redacted("-"), z}},
-      // A list typed anew takes the word the chapter's lists of its kind have.
+      // A list typed anew takes the word the chapter's bulleted lists have ("numbered" stays), one
+      // read in place of a book list that list's.
       {{a, items("lb", "bullet", {"Salt"}), z},
        {{"Zed.", "- Tar\n\nZed."}},
        {a, items("lb", "bullet", {"Salt"}),
         node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"Tar"}]}]})"),
         z}},
+      {{a, items("lo", "ordered", {"Cast"}), z},
+       {{"Zed.", "1. Salt\n2. Tar\n\nZed."}},
+       {a, items("lo", "ordered", {"Cast"}), typed("numbered", "Tar"), z},
+       2},
+      {{a, items("lb", "bullet", {"Salt"}), z},
+       {{"- Salt\n", "- Pepper, ground fine\n- Rope\n"}},
+       {a, node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"Pepper, ground fine"}]},
+                   {"depth":0,"runs":[{"text":"Rope"}]}]})"), z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

@@ -2472,19 +2472,20 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     for (const std::size_t k : fresh) {
       auto* list = std::get_if<model::ListBlock>(&kept[k]);
       if (list == nullptr) continue;
-      const model::ListBlock* like = nullptr;
-      for (std::size_t i = 0; i < nodes->size(); ++i) {
+      const model::ListBlock* like = nullptr;  // the unused book list it is, or else one of its kind
+      bool taken = false;
+      for (std::size_t i = 0; i < nodes->size() && !taken; ++i) {
         const auto* book_list = std::get_if<model::ListBlock>(&(*nodes)[i]);
         if (book_list == nullptr || numbered(book_list->list_type) != numbered(list->list_type)) continue;
-        if (!used[i]) {
-          list->list_type = book_list->list_type;
-          used[i] = true;
-          like = nullptr;
-          break;
+        if (used[i]) {
+          if (like == nullptr) like = book_list;
+          continue;
         }
-        if (like == nullptr) like = book_list;
+        like = book_list;
+        taken = used[i] = true;
       }
-      if (like != nullptr)
+      // A numbered one stays "numbered": an "ordered" list is bulleted in the EPUB and print.
+      if (taken || (like != nullptr && list->list_type == "bullet"))
         list->list_type = like->list_type;
       else if (list->list_type == "bullet")
         list->list_type = "bulleted";

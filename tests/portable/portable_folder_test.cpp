@@ -2068,6 +2068,12 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
   auto redacted = [&](const std::string& text) {
     return node(R"({"kind":"Redacted","id":"rd","runs":[{"text":")" + text + R"("}],"redactedRanges":[]})");
   };
+  auto recipe = [&](const std::vector<std::string>& ingredients) {
+    std::string out = R"({"kind":"Recipe","id":"rc","title":"Bread","ingredients":[)";
+    for (const auto& text : ingredients)
+      out += (out.back() == '[' ? "{\"text\":\"" : ",{\"text\":\"") + text + "\"}";
+    return node(out + R"(],"steps":[]})");
+  };
   struct Row {
     std::vector<model::ContentNode> book;
     std::vector<std::pair<std::string, std::string>> edits;  // in the copy, in turn
@@ -2202,6 +2208,22 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"- Salt\n", "- Pepper, ground fine\n- Rope\n"}},
        {a, node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"Pepper, ground fine"}]},
                    {"depth":0,"runs":[{"text":"Rope"}]}]})"), z}},
+      // An entry typed at a block's end or start in its own form is the block's; a line the same as
+      // a deleted block's typed under a list is the list's item.
+      {{a, timeline, z},
+       {{"Burnt\n", "Burnt\n- **1990** — Rebuilt\n"}},
+       {a, node(R"({"kind":"Timeline","id":"tl","entries":[{"date":"1900","text":"Built"},
+            {"date":"1950","text":"Burnt"},{"date":"1990","text":"Rebuilt"}]})"), z}},
+      {{a, timeline, z},
+       {{"- **1900**", "- **1890** — Planned\n- **1900**"}},
+       {a, node(R"({"kind":"Timeline","id":"tl","entries":[{"date":"1890","text":"Planned"},
+            {"date":"1900","text":"Built"},{"date":"1950","text":"Burnt"}]})"), z}},
+      {{a, recipe({"flour", "water"}), z},
+       {{"- water\n", "- water\n- salt\n"}},
+       {a, recipe({"flour", "water", "salt"}), z}},
+      {{a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"- buy milk"}]})"), z},
+       {{"- Rope\n\n- buy milk\n", "- Rope\n- buy milk\n"}},
+       {a, items("li", "bulleted", {"Bread and butter for the road", "Rope", "buy milk"}), z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

@@ -729,6 +729,23 @@ bool copy_item_line(std::string_view line, bool writers) {
   return line[digits] == '.' || (!writers && line[digits] == ')');
 }
 
+// The form of an item line of the copy: its mark's kind and how its words open ("- **1900** — ",
+// "- **STR:** ", "1. ", a bare "-"), so that a line typed in a block's own form (a timeline's
+// entry, a stat, a recipe's step) reads as that block's and one in another form as a list's.
+std::string item_form(std::string_view line) {
+  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+  std::string form = line.empty() || line[0] < '0' || line[0] > '9' ? "-" : "1.";
+  const auto space = line.find(' ');
+  if (space == std::string_view::npos) return form;
+  auto words = line.substr(space + 1);
+  form += ' ';
+  if (!words.starts_with("**")) return form;
+  const auto close = words.find("**", 2);
+  if (close == std::string_view::npos) return form + "**";
+  if (words[close - 1] == ':') return form + "**:**";
+  return form + (words.substr(close + 2).starts_with(" — ") ? "** — " : "**");
+}
+
 // The copy's body with a blank line put before each book block (other than a paragraph or a
 // list) the author typed right under a list's item, with none between (a table, a note, a Sign,
 // a chat): the list ends there, and both stand as the book's blocks, found by their texts. A line
@@ -767,8 +784,22 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
     }
     return false;
   };
+  // Every line of a block's written text an item as the writer writes one, blank lines aside.
+  auto items_only = [&](std::string_view text) {
+    for (std::size_t from = 0; from < text.size();) {
+      const auto end = std::min(text.find('\n', from), text.size());
+      if (end != from && !copy_item_line(text.substr(from, end - from), true)) return false;
+      from = end + 1;
+    }
+    return true;
+  };
+  std::vector<std::string_view> book_lists;
+  for (std::size_t i = 0; i < book.size(); ++i)
+    if (std::holds_alternative<model::ListBlock>(book[i]) && !without_line_ends(written[i]).empty())
+      book_lists.push_back(written[i]);
   std::string out;
   bool in_list = false, fence = false;
+  std::string_view above;  // the line before this one
   for (std::size_t at = 0; at < body.size();) {
     const auto end = std::min(body.find('\n', at), body.size());
     const auto line = body.substr(at, end - at);
@@ -796,6 +827,14 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
             (copy_item_line(first, false) && !copy_item_line(first, true)))
           continue;
         if (inside_written(at) || stands_apart(written[i])) break;
+        // An item in the block's own form (an entry added to a timeline, a step to a recipe) is
+        // the block's, unless a book list's written text starts there.
+        const auto last = own.substr(own.rfind('\n') == std::string_view::npos ? 0 : own.rfind('\n') + 1);
+        if (copy_item_line(last, false) && item_form(last) == item_form(line) &&
+            !std::ranges::any_of(book_lists, [&](std::string_view list) {
+              return rest.starts_with(list) || without_line_ends(rest) == without_line_ends(list);
+            }))
+          break;
         out += '\n';
         parted = true;
       }
@@ -805,8 +844,13 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
           continue;
         if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i])) {
           // A line that reads as an item (a timeline's entries, a redacted "-") is the list's own
-          // where the block it writes stands apart elsewhere in the copy.
+          // where the block it writes stands apart elsewhere in the copy, and where the item above
+          // is in that block's form and the block's lines are all items: an entry typed above a
+          // timeline's first, a line the same as a deleted dateless diary's added to the list.
           if (inside_written(at) || (item && stands_apart(written[i]))) break;
+          if (item && copy_item_line(above, false) && item_form(above) == item_form(line) &&
+              items_only(written[i]))
+            break;
           out += '\n';
           parted = true;
         }
@@ -814,6 +858,7 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
       in_list = item || (in_list && !parted);
     }
     out += body.substr(at, std::min(end + 1, body.size()) - at);
+    above = line;
     at = end + 1;
   }
   return out;

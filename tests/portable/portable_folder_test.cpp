@@ -2208,8 +2208,9 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"- Salt\n", "- Pepper, ground fine\n- Rope\n"}},
        {a, node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"Pepper, ground fine"}]},
                    {"depth":0,"runs":[{"text":"Rope"}]}]})"), z}},
-      // An entry typed at a block's end or start in its own form is the block's; a line the same as
-      // a deleted block's typed under a list is the list's item.
+      // An entry typed at a block's end or start in its own form is the block's; a list's first line
+      // that a diary also writes stays the list's, the diary's with its mood under it; a line the
+      // same as a deleted block's typed under a list is the list's item.
       {{a, timeline, z},
        {{"Burnt\n", "Burnt\n- **1990** — Rebuilt\n"}},
        {a, node(R"({"kind":"Timeline","id":"tl","entries":[{"date":"1900","text":"Built"},
@@ -2221,6 +2222,12 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, recipe({"flour", "water"}), z},
        {{"- water\n", "- water\n- salt\n"}},
        {a, recipe({"flour", "water", "salt"}), z}},
+      {{a, diary("- buy milk", "grey"), items("ls", "bulleted", {"buy milk", "eggs for the road"}), z},
+       {{"- eggs for the road", "+ eggs for the long road"}},
+       {a, diary("- buy milk", "grey"), items("ls", "bulleted", {"buy milk", "eggs for the long road"}), z}},
+      {{a, diary("- buy milk", "grey"), items("ls", "bulleted", {"buy milk", "eggs"}), z},
+       {{"grey", "calm"}},
+       {a, diary("- buy milk", "calm"), items("ls", "bulleted", {"buy milk", "eggs"}), z}},
       {{a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"- buy milk"}]})"), z},
        {{"- Rope\n\n- buy milk\n", "- Rope\n- buy milk\n"}},
        {a, items("li", "bulleted", {"Bread and butter for the road", "Rope", "buy milk"}), z}},

@@ -874,7 +874,33 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
 // chapter of many retyped lists seconds.
 Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_view>& texts,
                                                   const std::vector<std::string_view>& own_lines,
+                                                  const std::vector<std::string_view>& own_forms,
                                                   const std::string& language, importers::RtfSizes sizes) {
+  // A unit of the copy in the form of one of `own_forms` (a diary's "- buy milk" with a line
+  // "*Mood: …*" under it): its lines as many, each after the first opening with the same words
+  // up to a colon.
+  auto in_own_form = [&](std::string_view unit) {
+    auto lines = [](std::string_view text) {
+      std::vector<std::string_view> out;
+      for (std::size_t from = 0; from < text.size();) {
+        const auto end = std::min(text.find('\n', from), text.size());
+        out.push_back(text.substr(from, end - from));
+        from = end + 1;
+      }
+      return out;
+    };
+    const auto copy = lines(unit);
+    return std::ranges::any_of(own_forms, [&](std::string_view own) {
+      const auto its = lines(own.substr(0, own.find_last_not_of('\n') + 1));
+      if (its.size() != copy.size() || its.empty() || its[0] != copy[0]) return false;
+      for (std::size_t k = 1; k < its.size(); ++k) {
+        const auto colon = its[k].find(':');
+        if (colon == std::string_view::npos || !copy[k].starts_with(its[k].substr(0, colon + 1)))
+          return false;
+      }
+      return true;
+    });
+  };
   struct Unit {
     std::size_t text, at, end;  // `end` before the unit's line ends
     std::optional<std::string> written;
@@ -900,7 +926,7 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
       }
       const auto first_line = unit.substr(0, unit.find('\n'));
       if (other_form && copy_item_line(first_line, false) &&
-          std::find(own_lines.begin(), own_lines.end(), first_line) == own_lines.end())
+          std::find(own_lines.begin(), own_lines.end(), first_line) == own_lines.end() && !in_own_form(unit))
         units.push_back({t, at, at + unit.size(), std::nullopt});
       at = end;
     }
@@ -952,8 +978,14 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   body = parted;
   // The lines opening a block of a book block other than a list that the reader would take for
   // an item and the writer writes as text (a diary's "-", an article's "*", a diary's "- buy
-  // milk" with its mood on the line under it): that block's own.
-  std::vector<std::string_view> own_lines;
+  // milk" with its mood on the line under it): that block's own. Such a line that is also a book
+  // list's first line is the block's only in a unit in the block's form (its mood under it), and
+  // the list's elsewhere: the block's whole unit is kept in `own_forms` for that.
+  std::vector<std::string_view> list_firsts;
+  for (std::size_t i = 0; i < book.size(); ++i)
+    if (std::holds_alternative<model::ListBlock>(book[i]))
+      list_firsts.push_back(std::string_view(written[i]).substr(0, written[i].find('\n')));
+  std::vector<std::string_view> own_lines, own_forms;
   for (std::size_t i = 0; i < book.size(); ++i) {
     if (std::holds_alternative<model::ListBlock>(book[i])) continue;
     const std::string_view text = written[i];
@@ -966,7 +998,10 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         items_only = end == from || copy_item_line(unit.substr(from, end - from), true);
         from = end + 1;
       }
-      if (copy_item_line(line, false) && !(copy_item_line(line, true) && items_only))
+      if (!copy_item_line(line, false) || (copy_item_line(line, true) && items_only)) continue;
+      if (copy_item_line(line, true) && std::ranges::find(list_firsts, line) != list_firsts.end())
+        own_forms.push_back(unit);
+      else
         own_lines.push_back(line);
     }
   }
@@ -1045,7 +1080,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   // Its lists weighed as the writer writes them (the stretch read as it stands all the same).
   std::vector<std::string_view> stretch_texts;
   for (const auto& s : stretches) stretch_texts.push_back(s.text);
-  auto as_written = lists_as_written(stretch_texts, own_lines, language, sizes);
+  auto as_written = lists_as_written(stretch_texts, own_lines, own_forms, language, sizes);
   if (!as_written) return std::move(as_written).take_error();
   for (std::size_t n = 0; n < stretches.size(); ++n) stretches[n].text = (*as_written)[n];
   // A changed stretch where exactly one book block lay, between the blocks around it, is that

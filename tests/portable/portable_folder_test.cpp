@@ -2063,6 +2063,17 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
     return node(R"({"kind":"NewsArticle","id":"na","headline":")" + headline +
                 R"(","byline":"A. Reporter","runs":[{"text":")" + text + R"("}]})");
   };
+  const auto timeline = node(R"({"kind":"Timeline","id":"tl","entries":[{"date":"1900","text":"Built"},
+      {"date":"1950","text":"Burnt"}]})");
+  auto redacted = [&](const std::string& text) {
+    return node(R"({"kind":"Redacted","id":"rd","runs":[{"text":")" + text + R"("}],"redactedRanges":[]})");
+  };
+  auto recipe = [&](const std::vector<std::string>& ingredients) {
+    std::string out = R"({"kind":"Recipe","id":"rc","title":"Bread","ingredients":[)";
+    for (const auto& text : ingredients)
+      out += (out.back() == '[' ? "{\"text\":\"" : ",{\"text\":\"") + text + "\"}";
+    return node(out + R"(],"steps":[]})");
+  };
   struct Row {
     std::vector<model::ContentNode> book;
     std::vector<std::pair<std::string, std::string>> edits;  // in the copy, in turn
@@ -2103,7 +2114,7 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"- Bread", "+ Bread"}, {"- Rope", "+ Rope"}, {"1. Cast", "1) Cast"}, {"2. Row", "2) Row\nand row"}},
        {a, bread, items("ln", "numbered", {"Cast off at dawn", "Row and row"}), z}},
       // As "- " and "1. " lines typed anew read.
-      {{a, z}, {{"Zed.", "+ Salt\n+ Tar\n\nZed."}}, {a, typed("bullet", "Tar"), z}, 1},
+      {{a, z}, {{"Zed.", "+ Salt\n+ Tar\n\nZed."}}, {a, typed("bulleted", "Tar"), z}, 1},
       {{a, z}, {{"Zed.", "1) Salt\n2) Tar\nand rope\n\nZed."}}, {a, typed("numbered", "Tar and rope"), z}, 1},
       {{a, paragraph("p", "+ Plus first."), paragraph("q", "2) Second."), z},
        {{"Alpha.", "Alpha, at dawn."}},
@@ -2165,6 +2176,61 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"[FLASHBACK]", "[MEMORY]"}},
        {a, node(R"({"kind":"paragraph","id":"","runs":[{"text":"[MEMORY]","italic":true}]})"),
         paragraph("", "-"), z}},
+      // A diary's item-like text with its mood on the line under it, its mood edited: the mood.
+      {{a, diary("- buy milk", "grey"), z}, {{"grey", "calm"}}, {a, diary("- buy milk", "calm"), z}},
+      // A block whose lines read as items typed right under a list (a timeline, a redacted or a
+      // diary's bare mark): the list ends there; not where that block stands apart elsewhere.
+      {{a, bread, timeline, z}, {{"- Rope\n\n", "- Rope\n"}}, {a, bread, timeline, z}},
+      {{a, bread, redacted("-"), z}, {{"- Rope\n\n", "- Rope\n"}}, {a, bread, redacted("-"), z}},
+      {{a, cast, redacted("1)"), z}, {{"2. Row\n\n", "2. Row\n"}}, {a, cast, redacted("1)"), z}},
+      {{a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"-"}],"mood":"grey"})"), z},
+       {{"- Rope\n\n", "- Rope\n"}},
+       {a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"-"}],"mood":"grey"})"), z}},
+      // The same right above a list.
+      {{a, node(R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})"), bread, z},
+       {{"**\n\n", "**\n"}},
+       {a, node(R"({"kind":"Sign","id":"s","text":"FERRY SUSPENDED","signStyle":"warning"})"), bread, z}},
+      {{a, timeline, cast, z}, {{"Burnt\n\n", "Burnt\n"}}, {a, timeline, cast, z}},
+      {{a, items("le", "bulleted", {"Bread", ""}), redacted("-"), z}, {{"- \n", "-\n"}},
+       {a, items("le", "bulleted", {"Bread", ""}), redacted("-"), z}},
+      // A list typed anew takes the word the chapter's bulleted lists have ("numbered" stays), one
+      // read in place of a book list that list's.
+      {{a, items("lb", "bullet", {"Salt"}), z},
+       {{"Zed.", "- Tar\n\nZed."}},
+       {a, items("lb", "bullet", {"Salt"}),
+        node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"Tar"}]}]})"),
+        z}},
+      {{a, items("lo", "ordered", {"Cast"}), z},
+       {{"Zed.", "1. Salt\n2. Tar\n\nZed."}},
+       {a, items("lo", "ordered", {"Cast"}), typed("numbered", "Tar"), z},
+       2},
+      {{a, items("lb", "bullet", {"Salt"}), z},
+       {{"- Salt\n", "- Pepper, ground fine\n- Rope\n"}},
+       {a, node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"Pepper, ground fine"}]},
+                   {"depth":0,"runs":[{"text":"Rope"}]}]})"), z}},
+      // An entry typed at a block's end or start in its own form is the block's; a list's first line
+      // that a diary also writes stays the list's, the diary's with its mood under it; a line the
+      // same as a deleted block's typed under a list is the list's item.
+      {{a, timeline, z},
+       {{"Burnt\n", "Burnt\n- **1990** — Rebuilt\n"}},
+       {a, node(R"({"kind":"Timeline","id":"tl","entries":[{"date":"1900","text":"Built"},
+            {"date":"1950","text":"Burnt"},{"date":"1990","text":"Rebuilt"}]})"), z}},
+      {{a, timeline, z},
+       {{"- **1900**", "- **1890** — Planned\n- **1900**"}},
+       {a, node(R"({"kind":"Timeline","id":"tl","entries":[{"date":"1890","text":"Planned"},
+            {"date":"1900","text":"Built"},{"date":"1950","text":"Burnt"}]})"), z}},
+      {{a, recipe({"flour", "water"}), z},
+       {{"- water\n", "- water\n- salt\n"}},
+       {a, recipe({"flour", "water", "salt"}), z}},
+      {{a, diary("- buy milk", "grey"), items("ls", "bulleted", {"buy milk", "eggs for the road"}), z},
+       {{"- eggs for the road", "+ eggs for the long road"}},
+       {a, diary("- buy milk", "grey"), items("ls", "bulleted", {"buy milk", "eggs for the long road"}), z}},
+      {{a, diary("- buy milk", "grey"), items("ls", "bulleted", {"buy milk", "eggs"}), z},
+       {{"grey", "calm"}},
+       {a, diary("- buy milk", "calm"), items("ls", "bulleted", {"buy milk", "eggs"}), z}},
+      {{a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"- buy milk"}]})"), z},
+       {{"- Rope\n\n- buy milk\n", "- Rope\n- buy milk\n"}},
+       {a, items("li", "bulleted", {"Bread and butter for the road", "Rope", "buy milk"}), z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

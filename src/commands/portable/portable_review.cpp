@@ -729,6 +729,23 @@ bool copy_item_line(std::string_view line, bool writers) {
   return line[digits] == '.' || (!writers && line[digits] == ')');
 }
 
+// The form of an item line of the copy: its mark's kind and how its words open ("- **1900** — ",
+// "- **STR:** ", "1. ", a bare "-"), so that a line typed in a block's own form (a timeline's
+// entry, a stat, a recipe's step) reads as that block's and one in another form as a list's.
+std::string item_form(std::string_view line) {
+  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+  std::string form = line.empty() || line[0] < '0' || line[0] > '9' ? "-" : "1.";
+  const auto space = line.find(' ');
+  if (space == std::string_view::npos) return form;
+  auto words = line.substr(space + 1);
+  form += ' ';
+  if (!words.starts_with("**")) return form;
+  const auto close = words.find("**", 2);
+  if (close == std::string_view::npos) return form + "**";
+  if (words[close - 1] == ':') return form + "**:**";
+  return form + (words.substr(close + 2).starts_with(" — ") ? "** — " : "**");
+}
+
 // The copy's body with a blank line put before each book block (other than a paragraph or a
 // list) the author typed right under a list's item, with none between (a table, a note, a Sign,
 // a chat): the list ends there, and both stand as the book's blocks, found by their texts. A line
@@ -756,8 +773,33 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
     }
     return false;
   };
+  // A block's written text standing in the copy as a block of its own, blank lines around it.
+  auto stands_apart = [&](std::string_view text) {
+    const auto own = without_line_ends(text);
+    for (auto found = body.find(own); found != std::string_view::npos; found = body.find(own, found + 1)) {
+      const auto after = found + own.size();
+      if ((found == 0 || body.substr(0, found).ends_with("\n\n")) &&
+          (after == body.size() || body.substr(after).starts_with("\n\n") || body.substr(after) == "\n"))
+        return true;
+    }
+    return false;
+  };
+  // Every line of a block's written text an item as the writer writes one, blank lines aside.
+  auto items_only = [&](std::string_view text) {
+    for (std::size_t from = 0; from < text.size();) {
+      const auto end = std::min(text.find('\n', from), text.size());
+      if (end != from && !copy_item_line(text.substr(from, end - from), true)) return false;
+      from = end + 1;
+    }
+    return true;
+  };
+  std::vector<std::string_view> book_lists;
+  for (std::size_t i = 0; i < book.size(); ++i)
+    if (std::holds_alternative<model::ListBlock>(book[i]) && !without_line_ends(written[i]).empty())
+      book_lists.push_back(written[i]);
   std::string out;
   bool in_list = false, fence = false;
+  std::string_view above;  // the line before this one
   for (std::size_t at = 0; at < body.size();) {
     const auto end = std::min(body.find('\n', at), body.size());
     const auto line = body.substr(at, end - at);
@@ -767,23 +809,56 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
       in_list = false;
     } else if (fence || line.empty()) {
       in_list = false;
-    } else if (copy_item_line(line, false)) {
-      in_list = true;
-    } else if (in_list) {
+    } else if (in_list || copy_item_line(line, false)) {
+      const bool item = copy_item_line(line, false);
       const auto rest = body.substr(at);
-      for (std::size_t i = 0; i < book.size(); ++i) {
+      bool parted = false;
+      // A book block typed right above an item, no blank line between (a Sign, a timeline): the
+      // list starts there, unless that block stands apart elsewhere in the copy.
+      for (std::size_t i = 0; item && at >= 2 && body[at - 2] != '\n' && i < book.size() && !parted; ++i) {
+        const auto own = without_line_ends(written[i]);
+        if (std::holds_alternative<model::Paragraph>(book[i]) ||
+            std::holds_alternative<model::ListBlock>(book[i]) || own.empty() || own.size() + 1 > at)
+          continue;
+        const auto from = at - 1 - own.size();
+        // A bare mark ("-", "1.") opening it may be the list's own empty first item instead.
+        const auto first = own.substr(0, own.find('\n'));
+        if (body.substr(from, own.size()) != own || (from > 0 && !body.substr(0, from).ends_with("\n\n")) ||
+            (copy_item_line(first, false) && !copy_item_line(first, true)))
+          continue;
+        if (inside_written(at) || stands_apart(written[i])) break;
+        // An item in the block's own form (an entry added to a timeline, a step to a recipe) is
+        // the block's, unless a book list's written text starts there.
+        const auto last = own.substr(own.rfind('\n') == std::string_view::npos ? 0 : own.rfind('\n') + 1);
+        if (copy_item_line(last, false) && item_form(last) == item_form(line) &&
+            !std::ranges::any_of(book_lists, [&](std::string_view list) {
+              return rest.starts_with(list) || without_line_ends(rest) == without_line_ends(list);
+            }))
+          break;
+        out += '\n';
+        parted = true;
+      }
+      for (std::size_t i = 0; in_list && i < book.size() && !parted; ++i) {
         if (std::holds_alternative<model::Paragraph>(book[i]) ||
             std::holds_alternative<model::ListBlock>(book[i]) || without_line_ends(written[i]).empty())
           continue;
         if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i])) {
-          if (inside_written(at)) break;
+          // A line that reads as an item (a timeline's entries, a redacted "-") is the list's own
+          // where the block it writes stands apart elsewhere in the copy, and where the item above
+          // is in that block's form and the block's lines are all items: an entry typed above a
+          // timeline's first, a line the same as a deleted dateless diary's added to the list.
+          if (inside_written(at) || (item && stands_apart(written[i]))) break;
+          if (item && copy_item_line(above, false) && item_form(above) == item_form(line) &&
+              items_only(written[i]))
+            break;
           out += '\n';
-          in_list = false;
-          break;
+          parted = true;
         }
       }
+      in_list = item || (in_list && !parted);
     }
     out += body.substr(at, std::min(end + 1, body.size()) - at);
+    above = line;
     at = end + 1;
   }
   return out;
@@ -799,7 +874,33 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
 // chapter of many retyped lists seconds.
 Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_view>& texts,
                                                   const std::vector<std::string_view>& own_lines,
+                                                  const std::vector<std::string_view>& own_forms,
                                                   const std::string& language, importers::RtfSizes sizes) {
+  // A unit of the copy in the form of one of `own_forms` (a diary's "- buy milk" with a line
+  // "*Mood: …*" under it): its lines as many, each after the first opening with the same words
+  // up to a colon.
+  auto in_own_form = [&](std::string_view unit) {
+    auto lines = [](std::string_view text) {
+      std::vector<std::string_view> out;
+      for (std::size_t from = 0; from < text.size();) {
+        const auto end = std::min(text.find('\n', from), text.size());
+        out.push_back(text.substr(from, end - from));
+        from = end + 1;
+      }
+      return out;
+    };
+    const auto copy = lines(unit);
+    return std::ranges::any_of(own_forms, [&](std::string_view own) {
+      const auto its = lines(own.substr(0, own.find_last_not_of('\n') + 1));
+      if (its.size() != copy.size() || its.empty() || its[0] != copy[0]) return false;
+      for (std::size_t k = 1; k < its.size(); ++k) {
+        const auto colon = its[k].find(':');
+        if (colon == std::string_view::npos || !copy[k].starts_with(its[k].substr(0, colon + 1)))
+          return false;
+      }
+      return true;
+    });
+  };
   struct Unit {
     std::size_t text, at, end;  // `end` before the unit's line ends
     std::optional<std::string> written;
@@ -825,7 +926,7 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
       }
       const auto first_line = unit.substr(0, unit.find('\n'));
       if (other_form && copy_item_line(first_line, false) &&
-          std::find(own_lines.begin(), own_lines.end(), first_line) == own_lines.end())
+          std::find(own_lines.begin(), own_lines.end(), first_line) == own_lines.end() && !in_own_form(unit))
         units.push_back({t, at, at + unit.size(), std::nullopt});
       at = end;
     }
@@ -876,14 +977,32 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   const std::string parted = glued_blocks_parted(body, book, written);
   body = parted;
   // The lines opening a block of a book block other than a list that the reader would take for
-  // an item and the writer writes as text (a diary's "-", an article's "*"): that block's own.
-  std::vector<std::string_view> own_lines;
+  // an item and the writer writes as text (a diary's "-", an article's "*", a diary's "- buy
+  // milk" with its mood on the line under it): that block's own. Such a line that is also a book
+  // list's first line is the block's only in a unit in the block's form (its mood under it), and
+  // the list's elsewhere: the block's whole unit is kept in `own_forms` for that.
+  std::vector<std::string_view> list_firsts;
+  for (std::size_t i = 0; i < book.size(); ++i)
+    if (std::holds_alternative<model::ListBlock>(book[i]))
+      list_firsts.push_back(std::string_view(written[i]).substr(0, written[i].find('\n')));
+  std::vector<std::string_view> own_lines, own_forms;
   for (std::size_t i = 0; i < book.size(); ++i) {
     if (std::holds_alternative<model::ListBlock>(book[i])) continue;
     const std::string_view text = written[i];
     for (std::size_t at = 0; at < text.size(); at = next_block(text, at)) {
-      const auto line = text.substr(at, std::min(text.find('\n', at), text.size()) - at);
-      if (copy_item_line(line, false) && !copy_item_line(line, true)) own_lines.push_back(line);
+      const auto unit = text.substr(at, next_block(text, at) - at);
+      const auto line = unit.substr(0, std::min(unit.find('\n'), unit.size()));
+      bool items_only = true;  // every line of the unit an item as the writer writes one
+      for (std::size_t from = 0; from < unit.size() && items_only;) {
+        const auto end = std::min(unit.find('\n', from), unit.size());
+        items_only = end == from || copy_item_line(unit.substr(from, end - from), true);
+        from = end + 1;
+      }
+      if (!copy_item_line(line, false) || (copy_item_line(line, true) && items_only)) continue;
+      if (copy_item_line(line, true) && std::ranges::find(list_firsts, line) != list_firsts.end())
+        own_forms.push_back(unit);
+      else
+        own_lines.push_back(line);
     }
   }
   // Text to read with such a line standing alone as its block kept the words it is (an edited
@@ -961,7 +1080,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   // Its lists weighed as the writer writes them (the stretch read as it stands all the same).
   std::vector<std::string_view> stretch_texts;
   for (const auto& s : stretches) stretch_texts.push_back(s.text);
-  auto as_written = lists_as_written(stretch_texts, own_lines, language, sizes);
+  auto as_written = lists_as_written(stretch_texts, own_lines, own_forms, language, sizes);
   if (!as_written) return std::move(as_written).take_error();
   for (std::size_t n = 0; n < stretches.size(); ++n) stretches[n].text = (*as_written)[n];
   // A changed stretch where exactly one book block lay, between the blocks around it, is that
@@ -2426,18 +2545,30 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       kept_from.insert(kept_from.begin() + static_cast<std::ptrdiff_t>(place), i);
       used[i] = true;
     }
-    // An edited list keeps the word the book has for its kind ("ordered" is written as numbers).
+    // An edited list keeps the word the book has for its kind ("ordered" is written as numbers);
+    // a new one takes the word of the chapter's lists of its kind, or the book's own "bulleted"
+    // (the Markdown reader says "bullet").
     auto numbered = [](const std::string& type) { return type == "numbered" || type == "ordered"; };
     for (const std::size_t k : fresh) {
       auto* list = std::get_if<model::ListBlock>(&kept[k]);
-      for (std::size_t i = 0; list != nullptr && i < nodes->size(); ++i) {
+      if (list == nullptr) continue;
+      const model::ListBlock* like = nullptr;  // the unused book list it is, or else one of its kind
+      bool taken = false;
+      for (std::size_t i = 0; i < nodes->size() && !taken; ++i) {
         const auto* book_list = std::get_if<model::ListBlock>(&(*nodes)[i]);
-        if (used[i] || book_list == nullptr || numbered(book_list->list_type) != numbered(list->list_type))
+        if (book_list == nullptr || numbered(book_list->list_type) != numbered(list->list_type)) continue;
+        if (used[i]) {
+          if (like == nullptr) like = book_list;
           continue;
-        list->list_type = book_list->list_type;
-        used[i] = true;
-        break;
+        }
+        like = book_list;
+        taken = used[i] = true;
       }
+      // A numbered one stays "numbered": an "ordered" list is bulleted in the EPUB and print.
+      if (taken || (like != nullptr && list->list_type == "bullet"))
+        list->list_type = like->list_type;
+      else if (list->list_type == "bullet")
+        list->list_type = "bulleted";
     }
     review.nodes = std::move(kept);
     // A run of an edited paragraph that is the book's run unchanged keeps the book's exact size

@@ -2594,18 +2594,16 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     std::string text, reply, status;
     // No time: the sender's number's minute; "none": none.
     std::string time = "", date = "", reactions = "";
-    std::string sender = "";  // none: the side's name (Ada or Ben)
   };
   auto talk = [](const std::vector<Shown>& messages) {
     std::string out = R"({"kind":"TextConversation","id":"tc","messages":[)";
     for (std::size_t m = 0; m < messages.size(); ++m) {
-      const auto& [who, text, reply, status, time, date, reactions, sender] = messages[m];
+      const auto& [who, text, reply, status, time, date, reactions] = messages[m];
       const bool ada = who % 2 == 0;
       auto field = [](const char* name, const std::string& value) {
         return value.empty() ? std::string() : std::string(",\"") + name + "\":\"" + value + "\"";
       };
-      out += std::string(m ? "," : "") + R"({"sender":")" +
-             (sender.empty() ? (ada ? "Ada" : "Ben") : sender) + R"(","text":")" + text +
+      out += std::string(m ? "," : "") + R"({"sender":")" + (ada ? "Ada" : "Ben") + R"(","text":")" + text +
              R"(","isProtagonist":)" + (ada ? "true" : "false") +
              field("timestamp", time.empty()     ? (who < 10 ? "9:0" : "9:") + std::to_string(who)
                                 : time == "none" ? ""
@@ -2976,27 +2974,6 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy = book;
     for (std::size_t m = 3; m < 190; m += 9) copy[m].reactions = m % 2 ? "😂 3" : "🔥";
     rows.push_back({"reactions put on messages of a long conversation without any", book, copy});
-  }
-  // Reactions put on messages beside another edit: a message rewritten, a sender or a date edited.
-  {
-    auto book = book_of(6, {}, true);
-    book[0].date = "Monday";
-    auto with_reactions = [&](auto edit) {
-      auto copy = book;
-      copy[1].reactions = "❤️";
-      copy[4].reactions = "👍 2";
-      edit(copy);
-      return copy;
-    };
-    rows.push_back({"reactions put on messages, a message rewritten", book,
-                    with_reactions([](auto& c) { c[3].text = "Something else entirely, and longer."; })});
-    rows.push_back({"reactions put on messages, a sender edited", book,
-                    with_reactions([](auto& c) { c[2].sender = "Cal"; })});
-    rows.push_back({"reactions put on messages, the date edited", book,
-                    with_reactions([](auto& c) { c[0].date = "Tuesday"; })});
-    auto copy = book;
-    copy[2].sender = "Cal";
-    rows.push_back({"a sender edited alone", book, copy});
   }
   // An untimed conversation given reactions, a status or a clock time on one message.
   {

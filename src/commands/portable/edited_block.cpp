@@ -283,14 +283,10 @@ bool worded_time(std::string_view line) {
 }
 
 // With `lines_told`, `writes_copy` tells a message's lines from paragraphs beside the conversation.
-// With `replacing`, a message may also be read with its sender edited (its text kept) or its text
-// rewritten (its sender kept): the reading tried when no other reads the copy, as such a message
-// read as one taken away and a new one would leave the messages around it to the other readings.
 std::optional<model::ContentNode> reread_conversation(
     const model::TextConversation& talk, std::string_view copy,
     const std::function<std::string(const model::ContentNode&)>& write,
-    const std::function<bool(const model::ContentNode&)>& writes_copy, bool open_ends, bool lines_told,
-    bool replacing = false) {
+    const std::function<bool(const model::ContentNode&)>& writes_copy, bool open_ends, bool lines_told) {
   const auto& book = talk.messages;
   if (book.empty() || book.size() > kReadConversationMessages) return std::nullopt;
   for (const auto& m : book)
@@ -588,13 +584,7 @@ std::optional<model::ContentNode> reread_conversation(
     if (same_sender && !same_text && most < 0)
       most = own[kText] && read.lines[kText] && keeps_most_of(*own[kText], *read.lines[kText]) ? 1 : 0;
     const bool most_text = same_text || (same_sender && most == 1);
-    // A message replaced keeps its place: its sender edited with its text as it was, or its text
-    // rewritten under its own sender; it shows the lines it showed, and a sender is a name, not a
-    // sentence (an edited paragraph before the conversation).
-    const bool replaced = replacing &&
-                          (same_sender ? !most_text : same_text && worded_time(*read.lines[kSender])) &&
-                          shape_of(read.lines) == shape_of(own);
-    if (!replaced && (!same_sender || !most_text)) return std::nullopt;
+    if (!same_sender || !most_text) return std::nullopt;
     if (own[kDate] && !read.lines[kDate] && dates_unshown[*own[kDate]] <= 0) return std::nullopt;
     if (own[kReactions] && !read.lines[kReactions] && reactions_unshown[*own[kReactions]] <= 0)
       return std::nullopt;
@@ -623,7 +613,7 @@ std::optional<model::ContentNode> reread_conversation(
     // on it.
     for (const Field f : {kMeta, kReactions})
       if (read.lines[f] && read.lines[f] != own[f] && senders.contains(*read.lines[f])) return std::nullopt;
-    int score = replaced ? -4 : 0;
+    int score = 0;
     auto weigh = [&](const std::optional<std::string>& was, const std::optional<std::string>& now,
                      bool wordy) {
       if (was && now)
@@ -886,11 +876,7 @@ std::optional<model::ContentNode> edited_book_block_within(
   }
   if (written == copy) return std::nullopt;
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
-  if (!node) {
-    if (const auto* talk = std::get_if<model::TextConversation>(&block); talk && write)
-      return reread_conversation(*talk, copy, write, writes_copy, open_ends, open_ends && !whole_unit, true);
-    return node;
-  }
+  if (!node) return node;
   return with_stored_statuses(
       with_fuller_shapes(block, with_book_fields(block, std::move(*node), write, writes_copy), copy, write,
                          writes_copy),

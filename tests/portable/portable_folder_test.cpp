@@ -3041,6 +3041,29 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     for (std::size_t m = 3; m < 190; m += 9) copy[m].reactions = m % 2 ? "😂 3" : "🔥";
     rows.push_back({"reactions put on messages of a long conversation without any", book, copy});
   }
+  // An untimed conversation given reactions, a status or a clock time on one message.
+  {
+    std::vector<Shown> book;
+    for (std::size_t m = 0; m < 15; ++m) book.push_back({m, line(m), "", "", "none"});
+    for (const auto& [name, field, value] :
+         std::vector<std::tuple<const char*, std::string Shown::*, std::string>>{
+             {"reactions put on one message of an untimed conversation", &Shown::reactions, "👍 2"},
+             {"a status put on one message of an untimed conversation", &Shown::status, "read"},
+             {"a clock time put on one message of an untimed conversation", &Shown::time, "9:30"}}) {
+      auto copy = book;
+      copy[6].*field = value;
+      rows.push_back({name, book, copy});
+    }
+  }
+  // A reply put on the first message, a message removed and another's text edited beside it.
+  {
+    const auto book = book_of(5, {2}, true);
+    auto copy = book;
+    copy[0].reply = "Ben";
+    copy[3].text = "Line 3 on the old quay.";
+    copy.erase(copy.begin() + 1);
+    rows.push_back({"a reply put on the first message, a message removed, another edited", book, copy});
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {

@@ -360,7 +360,14 @@ std::optional<model::ContentNode> reread_conversation(
     book_shapes.insert(shape_of(*lines));
     book_lines.push_back(std::move(*lines));
   }
-  if (expected != written(book)) return std::nullopt;
+  if (expected != written(book)) {
+    // A conversation of senders and texts alone shows each message on one line; a time, status or
+    // reactions put on one message shows them all in lines, as they are read here. An empty time
+    // line asks the writer for that form without adding a line.
+    auto lined = book;
+    lined.front().timestamp = std::string();
+    if (expected != written(std::move(lined))) return std::nullopt;
+  }
   std::vector<std::string_view> lines;
   for (std::size_t at = 0;;) {
     const auto next = copy.find(between, at);

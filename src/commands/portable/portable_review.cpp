@@ -797,6 +797,34 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
   for (std::size_t i = 0; i < book.size(); ++i)
     if (std::holds_alternative<model::ListBlock>(book[i]) && !without_line_ends(written[i]).empty())
       book_lists.push_back(written[i]);
+  // The blocks that can stand glued right above an item, by the last line of their written text:
+  // only a block whose text ends on the line above the item can be the one typed there.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> ending_on;
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    const auto own = without_line_ends(written[i]);
+    if (std::holds_alternative<model::Paragraph>(book[i]) ||
+        std::holds_alternative<model::ListBlock>(book[i]) || own.empty())
+      continue;
+    const auto last_line = own.rfind('\n');
+    ending_on[own.substr(last_line == std::string_view::npos ? 0 : last_line + 1)].push_back(i);
+  }
+  // And the blocks that can stand glued right under a list's line, by their written text's first
+  // line (a text of one line with no line end may start anywhere in a line: looked at always).
+  std::unordered_map<std::string_view, std::vector<std::size_t>> starting_on;
+  std::vector<std::size_t> unbroken;
+  for (std::size_t i = 0; i < book.size(); ++i) {
+    if (std::holds_alternative<model::Paragraph>(book[i]) ||
+        std::holds_alternative<model::ListBlock>(book[i]) || without_line_ends(written[i]).empty())
+      continue;
+    const std::string_view text = written[i];
+    const auto first_end = text.find('\n');
+    if (first_end == std::string_view::npos)
+      unbroken.push_back(i);
+    else
+      starting_on[text.substr(0, first_end)].push_back(i);
+  }
+  const std::vector<std::size_t> none;
+  std::vector<std::size_t> typed_under;
   std::string out;
   bool in_list = false, fence = false;
   std::string_view above;  // the line before this one
@@ -815,11 +843,12 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
       bool parted = false;
       // A book block typed right above an item, no blank line between (a Sign, a timeline): the
       // list starts there, unless that block stands apart elsewhere in the copy.
-      for (std::size_t i = 0; item && at >= 2 && body[at - 2] != '\n' && i < book.size() && !parted; ++i) {
+      const auto typed_above =
+          item && at >= 2 && body[at - 2] != '\n' ? ending_on.find(above) : ending_on.end();
+      for (const auto i : typed_above == ending_on.end() ? none : typed_above->second) {
+        if (parted) break;
         const auto own = without_line_ends(written[i]);
-        if (std::holds_alternative<model::Paragraph>(book[i]) ||
-            std::holds_alternative<model::ListBlock>(book[i]) || own.empty() || own.size() + 1 > at)
-          continue;
+        if (own.size() + 1 > at) continue;
         const auto from = at - 1 - own.size();
         // A bare mark ("-", "1.") opening it may be the list's own empty first item instead.
         const auto first = own.substr(0, own.find('\n'));
@@ -838,10 +867,15 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
         out += '\n';
         parted = true;
       }
-      for (std::size_t i = 0; in_list && i < book.size() && !parted; ++i) {
-        if (std::holds_alternative<model::Paragraph>(book[i]) ||
-            std::holds_alternative<model::ListBlock>(book[i]) || without_line_ends(written[i]).empty())
-          continue;
+      typed_under.clear();
+      if (in_list && !parted) {
+        const auto found = starting_on.find(line);
+        if (found != starting_on.end()) typed_under = found->second;
+        typed_under.insert(typed_under.end(), unbroken.begin(), unbroken.end());
+        std::ranges::sort(typed_under);
+      }
+      for (const auto i : typed_under) {
+        if (parted) break;
         if (rest.starts_with(written[i]) || without_line_ends(rest) == without_line_ends(written[i])) {
           // A line that reads as an item (a timeline's entries, a redacted "-") is the list's own
           // where the block it writes stands apart elsewhere in the copy, and where the item above

@@ -2114,7 +2114,7 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"- Bread", "+ Bread"}, {"- Rope", "+ Rope"}, {"1. Cast", "1) Cast"}, {"2. Row", "2) Row\nand row"}},
        {a, bread, items("ln", "numbered", {"Cast off at dawn", "Row and row"}), z}},
       // As "- " and "1. " lines typed anew read.
-      {{a, z}, {{"Zed.", "+ Salt\n+ Tar\n\nZed."}}, {a, typed("bulleted", "Tar"), z}, 1},
+      {{a, z}, {{"Zed.", "+ Salt\n+ Tar\n\nZed."}}, {a, typed("bullet", "Tar"), z}, 1},
       {{a, z}, {{"Zed.", "1) Salt\n2) Tar\nand rope\n\nZed."}}, {a, typed("numbered", "Tar and rope"), z}, 1},
       {{a, paragraph("p", "+ Plus first."), paragraph("q", "2) Second."), z},
        {{"Alpha.", "Alpha, at dawn."}},
@@ -2193,8 +2193,8 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, timeline, cast, z}, {{"Burnt\n\n", "Burnt\n"}}, {a, timeline, cast, z}},
       {{a, items("le", "bulleted", {"Bread", ""}), redacted("-"), z}, {{"- \n", "-\n"}},
        {a, items("le", "bulleted", {"Bread", ""}), redacted("-"), z}},
-      // A list typed anew takes the word the chapter's bulleted lists have ("numbered" stays), one
-      // read in place of a book list that list's.
+      // A list typed anew keeps the reader's word ("bullet", "numbered") where no unused book list of
+      // its kind lends its own; one read in place of a book list keeps that list's.
       {{a, items("lb", "bullet", {"Salt"}), z},
        {{"Zed.", "- Tar\n\nZed."}},
        {a, items("lb", "bullet", {"Salt"}),

@@ -2579,30 +2579,18 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       kept_from.insert(kept_from.begin() + static_cast<std::ptrdiff_t>(place), i);
       used[i] = true;
     }
-    // An edited list keeps the word the book has for its kind ("ordered" is written as numbers);
-    // a new one takes the word of the chapter's lists of its kind, or the book's own "bulleted"
-    // (the Markdown reader says "bullet").
+    // An edited list keeps the word the book has for its kind ("ordered" is written as numbers).
     auto numbered = [](const std::string& type) { return type == "numbered" || type == "ordered"; };
     for (const std::size_t k : fresh) {
       auto* list = std::get_if<model::ListBlock>(&kept[k]);
-      if (list == nullptr) continue;
-      const model::ListBlock* like = nullptr;  // the unused book list it is, or else one of its kind
-      bool taken = false;
-      for (std::size_t i = 0; i < nodes->size() && !taken; ++i) {
+      for (std::size_t i = 0; list != nullptr && i < nodes->size(); ++i) {
         const auto* book_list = std::get_if<model::ListBlock>(&(*nodes)[i]);
-        if (book_list == nullptr || numbered(book_list->list_type) != numbered(list->list_type)) continue;
-        if (used[i]) {
-          if (like == nullptr) like = book_list;
+        if (used[i] || book_list == nullptr || numbered(book_list->list_type) != numbered(list->list_type))
           continue;
-        }
-        like = book_list;
-        taken = used[i] = true;
+        list->list_type = book_list->list_type;
+        used[i] = true;
+        break;
       }
-      // A numbered one stays "numbered": an "ordered" list is bulleted in the EPUB and print.
-      if (taken || (like != nullptr && list->list_type == "bullet"))
-        list->list_type = like->list_type;
-      else if (list->list_type == "bullet")
-        list->list_type = "bulleted";
     }
     review.nodes = std::move(kept);
     // A run of an edited paragraph that is the book's run unchanged keeps the book's exact size

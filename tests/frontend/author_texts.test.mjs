@@ -9,7 +9,7 @@ import { fileName, placeWords, refusalWords } from "../../frontend/src/ui/refusa
 import { importErrorWords, preparedNotes } from "../../frontend/src/panels/import/import-panel.js";
 import { outcomeWords } from "../../frontend/src/panels/export/export-panel.js";
 import { pagesWords, riskGroups } from "../../frontend/src/panels/print/print-risks.js";
-import { cardTitle, restoredName } from "../../frontend/src/shelf/card-title.js";
+import { cardTitle, restoredName, slowStorageWords } from "../../frontend/src/shelf/card-title.js";
 import { statusLine } from "../../frontend/src/ui/panel-kit.js";
 import { installDocument } from "./fake_dom.mjs";
 
@@ -110,6 +110,20 @@ test("a restored backup's card reads apart from its book's", () => {
   assert.equal(cardTitle("Lantern", "Lantern"), "Lantern");
   assert.equal(cardTitle("Lantern", "Old folder name"), "Lantern");  // a name of its own is not a copy
   assert.equal(cardTitle("", "Untitled book"), "Untitled book");
+});
+
+test("a book whose folder is busy or slow for a moment is said to be slow, not missing; other refusals keep their words", () => {
+  const slow = "its folder did not answer in time: it may be on a slow or sleeping drive.";
+  const cases = [
+    ["PROJECT_IO_BUSY: Project storage is unavailable.", slow],
+    ["PROJECT_IO_BUSY: A project read is still waiting for storage.", slow],
+    [new Error("PROJECT_IO_BUSY: Project storage is still busy. Try again when it responds."), slow],
+    ["PROJECT_UNAVAILABLE: The project folder did not respond in time.", slow],
+    ["Project not found: /books/Lantern.bookproj", null],
+    ["PROJECT_IS_FILE: /books/Lantern.bookproj is a file", null],
+    [undefined, null],
+  ];
+  for (const [reason, words] of cases) assert.equal(slowStorageWords(reason), words, String(reason));
 });
 
 test("a refused step in a status line names the file", async () => {

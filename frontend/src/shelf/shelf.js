@@ -39,7 +39,7 @@ import { mountSeriesPanel } from "../panels/series/series-panel.js";
 import * as sourcesPanel from "../panels/sources/sources-panel.js";
 import * as templatesPanel from "../panels/templates/templates-panel.js";
 import { counted } from "../ui/counted.js";
-import { cardTitle } from "./card-title.js";
+import { cardTitle, slowStorageWords } from "./card-title.js";
 import { createBookWorld, findMovedSeriesWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
 import { refusalWords } from "../ui/refusal-words.js";
 import { showDocumentTitle } from "../ui/window-title.js";
@@ -397,7 +397,10 @@ const stateWords = {
 function facts(status, counts) {
   const parts = [];
   if (counts) parts.push(`${counts.words.toLocaleString()} words`, `${counts.chapters} ${counts.chapters === 1 ? "chapter" : "chapters"}`);
-  if (status) parts.push(stateWords[status.state] + (status.state === "unreadable" && status.detail ? `: ${status.detail}` : ""));
+  if (status) {
+    const detail = status.state === "unreadable" && status.detail ? slowStorageWords(status.detail) ?? status.detail : "";
+    parts.push(stateWords[status.state] + (detail ? `: ${detail}` : ""));
+  }
   return parts.join(" · ");
 }
 
@@ -419,7 +422,7 @@ function worldButton(entry, title) {
 }
 
 async function card(entry, status) {
-  let title = entry.name, shown = entry.name, author = "", missing = false, counts = null;
+  let title = entry.name, shown = entry.name, author = "", missing = false, counts = null, slow = null;
   try {
     const meta = await sorvel.invoke("load_book_meta_for_shelf", { projectPath: entry.path });
     title = meta.metadata.title || entry.name;
@@ -427,14 +430,16 @@ async function card(entry, status) {
     author = meta.metadata.authorName;
     counts = await sorvel.invoke("book_counts_for_shelf", { projectPath: entry.path }).catch(() => null);
   } catch (error) {
-    missing = true;
-    author = String(error);
+    // A book whose folder is only slow for the moment is still there: its card keeps its buttons.
+    slow = slowStorageWords(error);
+    missing = !slow;
+    if (missing) author = String(error);
   }
   return el("li", { class: missing ? "book missing" : "book" },
     el("div", { class: "card-text" },
       el("strong", { class: "card-title" }, shown),
       el("span", { class: "card-author" }, author),
-      el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : facts(status, counts)),
+      el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : slow ? `${stateWords.unreadable}: ${slow}` : facts(status, counts)),
       el("span", { class: "card-backup", "data-title": missing ? "" : title, "data-path": missing ? "" : entry.path }),
       el("span", { class: "card-cloud", "data-path": missing ? "" : entry.path }),
       el("span", { class: "card-series", "data-path": missing ? "" : entry.path }),

@@ -5,11 +5,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { counted } from "../../frontend/src/ui/counted.js";
-import { fileName, placeWords, refusalWords } from "../../frontend/src/ui/refusal-words.js";
+import { fileName, placeWords, refusalWords, slowStorageWords } from "../../frontend/src/ui/refusal-words.js";
 import { importErrorWords, preparedNotes } from "../../frontend/src/panels/import/import-panel.js";
 import { outcomeWords } from "../../frontend/src/panels/export/export-panel.js";
 import { pagesWords, riskGroups } from "../../frontend/src/panels/print/print-risks.js";
-import { cardTitle, restoredName, slowStorageWords } from "../../frontend/src/shelf/card-title.js";
+import { cardTitle, restoredName } from "../../frontend/src/shelf/card-title.js";
 import { statusLine } from "../../frontend/src/ui/panel-kit.js";
 import { installDocument } from "./fake_dom.mjs";
 

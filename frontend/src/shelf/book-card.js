@@ -1,7 +1,8 @@
 // A book's card on the shelf: its title, author, counts and state, the spans the shelf fills in
 // afterwards (backup, cloud, series), and the author's buttons, whose clicks the shelf gives.
 import { el } from "../ui/panel-kit.js";
-import { cardTitle, slowStorageWords } from "./card-title.js";
+import { slowStorageWords } from "../ui/refusal-words.js";
+import { cardTitle } from "./card-title.js";
 
 const stateWords = {
   current: "Exported since the last edit",

@@ -13,13 +13,3 @@ export function cardTitle(title, shelfName) {
 export function restoredName(title, takenOn) {
   return `${title || "Book"} (restored from the backup of ${takenOn})`;
 }
-
-// The words for a book whose storage was busy, or did not answer in time, when the shelf read it:
-// the book is there, only slow for the moment (the writing room says the same); null for any other
-// refusal.
-export function slowStorageWords(reason) {
-  const text = String(reason?.message ?? reason ?? "");
-  return /PROJECT_IO_BUSY|PROJECT_UNAVAILABLE|did not respond in time/.test(text)
-    ? "its folder did not answer in time: it may be on a slow or sleeping drive."
-    : null;
-}

@@ -32,23 +32,27 @@ export async function bookCard(entry, status, { open, world, rename, trash, forg
     author = meta.metadata.authorName;
     counts = await sorvel.invoke("book_counts_for_shelf", { projectPath: entry.path }).catch(() => null);
   } catch (error) {
-    // A book whose folder is only slow for the moment is still there: its card keeps its buttons.
+    // A book whose folder is only slow for the moment is still there: its card keeps the
+    // author's own buttons.
     slow = slowStorageWords(error);
     missing = !slow;
     if (missing) author = String(error);
   }
+  // A slow folder is read under the process's storage lock: the lines the shelf fills in later
+  // (backup, cloud, series) and the World lookup would each wait on it, holding every other read.
+  const path = missing || slow ? "" : entry.path;
   return el("li", { class: missing ? "book missing" : "book" },
     el("div", { class: "card-text" },
       el("strong", { class: "card-title" }, shown),
       el("span", { class: "card-author" }, author),
       el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : slow ? `${stateWords.unreadable}: ${slow}` : facts(status, counts)),
-      el("span", { class: "card-backup", "data-title": missing ? "" : title, "data-path": missing ? "" : entry.path }),
-      el("span", { class: "card-cloud", "data-path": missing ? "" : entry.path }),
-      el("span", { class: "card-series", "data-path": missing ? "" : entry.path }),
+      el("span", { class: "card-backup", "data-title": path ? title : "", "data-path": path }),
+      el("span", { class: "card-cloud", "data-path": path }),
+      el("span", { class: "card-series", "data-path": path }),
       el("details", { class: "where" }, el("summary", {}, "Where it is"), el("span", {}, entry.path))),
     el("div", { class: "card-actions" },
       missing ? "" : el("button", { type: "button", onclick: () => open(entry.path) }, "Open"),
-      missing ? "" : world(entry, title),
+      path ? world(entry, title) : "",
       missing ? "" : el("button", { type: "button", onclick: () => rename(entry) }, "Rename"),
       missing ? "" : el("button", { type: "button", onclick: () => trash(entry) }, "Delete"),
       el("button", { type: "button", onclick: () => forget(entry) }, "Remove from shelf")));

@@ -139,18 +139,17 @@ test("a slow book's card asks nothing more of its folder; ordinary and missing c
     ["Project not found: /books/Lantern", "Remove from shelf", false],
   ];
   for (const [refusal, buttons, withPath] of cases) {
-    globalThis.sorvel = { invoke: async (name) => {
+    const invoke = async (name) => {
       if (refusal) throw new Error(refusal);
       return name === "load_book_meta_for_shelf" ? { metadata: { title: "Lantern", authorName: "Ana" } } : { words: 10, chapters: 1 };
-    } };
+    };
     const world = () => Object.assign(document.createElement("button"), { textContent: "World" });
     const li = await bookCard({ name: "Lantern", path: "/books/Lantern" }, { state: "draft" },
-      { open() {}, world, rename() {}, trash() {}, forget() {} });
+      { invoke, open() {}, world, rename() {}, trash() {}, forget() {} });
     assert.equal(li.querySelectorAll("button").map((b) => b.textContent).join(" "), buttons, String(refusal));
     for (const line of [".card-backup", ".card-cloud", ".card-series"])
       assert.equal(li.querySelector(line).dataset.path, withPath ? "/books/Lantern" : "", `${refusal} ${line}`);
   }
-  delete globalThis.sorvel;
 });
 
 test("a refused step in a status line names the file", async () => {

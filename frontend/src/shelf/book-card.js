@@ -22,15 +22,15 @@ function facts(status, counts) {
   return parts.join(" · ");
 }
 
-// `world` draws the card's World button.
-export async function bookCard(entry, status, { open, world, rename, trash, forget }) {
+// `invoke` asks the back end; `world` draws the card's World button.
+export async function bookCard(entry, status, { invoke, open, world, rename, trash, forget }) {
   let title = entry.name, shown = entry.name, author = "", missing = false, counts = null, slow = null;
   try {
-    const meta = await sorvel.invoke("load_book_meta_for_shelf", { projectPath: entry.path });
+    const meta = await invoke("load_book_meta_for_shelf", { projectPath: entry.path });
     title = meta.metadata.title || entry.name;
     shown = cardTitle(meta.metadata.title, entry.name);
     author = meta.metadata.authorName;
-    counts = await sorvel.invoke("book_counts_for_shelf", { projectPath: entry.path }).catch(() => null);
+    counts = await invoke("book_counts_for_shelf", { projectPath: entry.path }).catch(() => null);
   } catch (error) {
     // A book whose folder is only slow for the moment is still there: its card keeps the
     // author's own buttons.

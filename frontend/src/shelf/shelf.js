@@ -453,7 +453,7 @@ async function refresh() {
   const statuses = recent.length
     ? await sorvel.invoke("shelf_statuses", { projectPaths: recent.map((entry) => entry.path) }).catch(() => [])
     : [];
-  list.replaceChildren(...(await Promise.all(recent.map((entry, i) => bookCard(entry, statuses[i], { open: openBook, world: worldButton, rename: renameBook, trash: deleteBook, forget: forgetBook })))));
+  list.replaceChildren(...(await Promise.all(recent.map((entry, i) => bookCard(entry, statuses[i], { invoke: sorvel.invoke, open: openBook, world: worldButton, rename: renameBook, trash: deleteBook, forget: forgetBook })))));
   $("shelf-empty").hidden = recent.length > 0;
   await showBackupStatuses(list);
   await showCloudStates(list);

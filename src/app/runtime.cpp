@@ -89,14 +89,17 @@ struct Runtime::Impl {
   // Timers wait on their own small loop so a long task never delays them.
   boost::asio::io_context timers;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> timer_work;
+  const ThreadStarter start_thread;
+  // Guards the start of the timers' thread: started by the first after() that can, then kept.
+  std::mutex timer_mutex;
   std::thread timer_thread;
-  std::once_flag timer_started;
   std::atomic<bool> stopped{false};
 
   Impl(unsigned task_threads, unsigned blocking_threads, const ThreadStarter& start_thread)
       : tasks(task_threads, start_thread),
         blocking(blocking_threads, start_thread),
-        timer_work(timers.get_executor()) {}
+        timer_work(timers.get_executor()),
+        start_thread(start_thread) {}
 };
 
 namespace {
@@ -124,7 +127,18 @@ void Runtime::spawn_blocking(std::function<void()> job) {
 
 void Runtime::after(std::chrono::milliseconds delay, std::function<void()> callback) {
   if (impl_->stopped) return;
-  std::call_once(impl_->timer_started, [this] { impl_->timer_thread = std::thread([this] { impl_->timers.run(); }); });
+  {
+    std::lock_guard lock(impl_->timer_mutex);
+    if (impl_->stopped) return;
+    if (!impl_->timer_thread.joinable()) {
+      try {
+        impl_->timer_thread = impl_->start_thread([this] { impl_->timers.run(); });
+      } catch (const std::system_error& e) {
+        // Nothing is kept: a timer no thread waits on would never fire. The next one tries again.
+        throw std::system_error(e.code(), "no thread could be started for the timer");
+      }
+    }
+  }
   auto timer = std::make_shared<boost::asio::steady_timer>(impl_->timers, delay);
   timer->async_wait(
       [this, timer, callback = std::move(callback)](const boost::system::error_code& ec) mutable {
@@ -138,8 +152,10 @@ void Runtime::after(std::chrono::milliseconds delay, std::function<void()> callb
 
 void Runtime::shutdown() {
   if (impl_->stopped.exchange(true)) return;
-  // Settles a timer thread being started by after() now, and keeps later ones from starting.
-  std::call_once(impl_->timer_started, [] {});
+  {
+    // Settles a timer thread being started by after() now; later ones see the runtime stopped.
+    std::lock_guard lock(impl_->timer_mutex);
+  }
   impl_->timer_work.reset();
   impl_->timers.stop();
   if (impl_->timer_thread.joinable()) impl_->timer_thread.join();

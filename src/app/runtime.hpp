@@ -36,6 +36,8 @@ class Runtime {
   void spawn_blocking(std::function<void()> job);
   // Runs `callback` on the task pool once `delay` has passed; when the pool has no thread and none
   // can be started, on the first one it starts later (dropped if it never does before shutdown).
+  // Throws std::system_error, keeping nothing, when the timers' own thread is not started yet and
+  // cannot be; a later call tries to start it again.
   void after(std::chrono::milliseconds delay, std::function<void()> callback);
 
   // What run_blocking answers for a job the stopped runtime dropped unrun.

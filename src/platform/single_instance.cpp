@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace sorvel::platform {
@@ -92,14 +93,21 @@ bool fill_address(const std::filesystem::path& path, sockaddr_un& address) {
 
 class Listener final : public SingleInstanceGuard {
  public:
+  // Throws std::system_error, having closed only what it opened, when its thread cannot start.
   Listener(int lock_fd, int listen_fd, std::filesystem::path socket_path,
-           std::function<void(SecondLaunch)> handler)
+           std::function<void(SecondLaunch)> handler, const ListenerThreadStarter& start_thread)
       : lock_fd_(lock_fd),
         listen_fd_(listen_fd),
         socket_path_(std::move(socket_path)),
         handler_(std::move(handler)) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
-    thread_ = std::thread([this] { serve(); });
+    try {
+      thread_ = start_thread ? start_thread([this] { serve(); }) : std::thread([this] { serve(); });
+    } catch (const std::system_error&) {
+      if (wake_[0] >= 0) ::close(wake_[0]);
+      if (wake_[1] >= 0) ::close(wake_[1]);
+      throw;
+    }
   }
   ~Listener() override {
     if (wake_[1] >= 0)
@@ -209,7 +217,8 @@ Result<std::filesystem::path> single_instance_folder() {
 
 Result<SingleInstanceStart> start_single_instance(const std::filesystem::path& folder,
                                                   const SecondLaunch& launch,
-                                                  std::function<void(SecondLaunch)> on_second_launch) {
+                                                  std::function<void(SecondLaunch)> on_second_launch,
+                                                  ListenerThreadStarter start_thread) {
   const std::filesystem::path lock_path = folder / "instance.lock";
   const std::filesystem::path socket_path = folder / "instance.sock";
   const int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -246,7 +255,18 @@ Result<SingleInstanceStart> start_single_instance(const std::filesystem::path& f
     return make_error("The single-instance socket could not be opened: " + reason + ".");
   }
   SingleInstanceStart start;
-  start.guard = std::make_unique<Listener>(lock_fd, listen_fd, socket_path, std::move(on_second_launch));
+  try {
+    start.guard = std::make_unique<Listener>(lock_fd, listen_fd, socket_path, std::move(on_second_launch),
+                                             start_thread);
+  } catch (const std::system_error& e) {
+    // As with a socket that cannot be opened: the lock goes back, so that no later launch waits on
+    // an instance that would never answer it; it then opens a window of its own.
+    ::unlink(socket_path.c_str());
+    ::close(listen_fd);
+    ::close(lock_fd);
+    return make_error(
+        "No thread could be started to answer later launches: " + std::string(e.code().message()) + ".");
+  }
   return start;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "json/result.hpp"
@@ -37,12 +38,17 @@ struct SingleInstanceStart {
   bool handed_over = false;
 };
 
+// Starts the guard's thread, throwing std::system_error as std::thread does when the system has
+// none to give (empty: std::thread); a test may give one that fails.
+using ListenerThreadStarter = std::function<std::thread(std::function<void()>)>;
+
 // Becomes the one instance, or hands `launch` to the running one. `on_second_launch`
 // runs on the guard's own thread for each later launch, from processes of the same user
-// only. Fails with a sentence when the folder is unusable or the running instance does
-// not answer.
+// only. Fails with a sentence when the folder is unusable, the running instance does
+// not answer, or the guard's thread cannot start (the lock is then let go).
 Result<SingleInstanceStart> start_single_instance(const std::filesystem::path& folder,
                                                   const SecondLaunch& launch,
-                                                  std::function<void(SecondLaunch)> on_second_launch);
+                                                  std::function<void(SecondLaunch)> on_second_launch,
+                                                  ListenerThreadStarter start_thread = {});
 
 }  // namespace sorvel::platform

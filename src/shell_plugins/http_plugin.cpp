@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <system_error>
+
 #include "json/text.hpp"
 #include "src/updates/https_client.hpp"
 
@@ -157,14 +159,23 @@ void HttpPlugin::send(const json::Value& args, const Reply& reply) {
   }
   if (request->cancelled) return reply(make_error("Request cancelled"));
   auto self = shared_from_this();
-  hooks_.run_blocking([self, request, rid = *rid, reply] {
-    auto answer = self->transfer(*request, rid);
-    if (!answer) {
-      std::lock_guard hold(self->mutex_);
-      self->requests_.erase(rid);  // a failed request keeps nothing to read
+  try {
+    hooks_.run_blocking([self, request, rid = *rid, reply] {
+      auto answer = self->transfer(*request, rid);
+      if (!answer) {
+        std::lock_guard hold(self->mutex_);
+        self->requests_.erase(rid);  // a failed request keeps nothing to read
+      }
+      reply(std::move(answer));
+    });
+  } catch (const std::system_error& e) {
+    // No thread could take the transfer: nothing was sent, and the page may send it again.
+    {
+      std::lock_guard hold(mutex_);
+      request->sent = false;
     }
-    reply(std::move(answer));
-  });
+    reply(make_error(std::string("Request not sent: ") + e.what()));
+  }
 }
 
 Result<std::string> HttpPlugin::read_body(const json::Value& args) {

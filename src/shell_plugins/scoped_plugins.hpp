@@ -20,7 +20,8 @@ using Reply = std::function<void(Result<std::string>)>;
 struct PluginHooks {
   // Hands a URL to the system's default handler (no program of the page's choice, no shell).
   std::function<Result<void>(const std::string& url)> open_default;
-  // Runs blocking work (a request's transfer) away from the caller's thread.
+  // Runs blocking work (a request's transfer) away from the caller's thread; throws
+  // std::system_error when no thread can be had for it.
   std::function<void(std::function<void()>)> run_blocking;
   // For tests: where the HTTP client connects instead of the URL's own address (see
   // `HttpsRequest::connect_to`); empty in the program.

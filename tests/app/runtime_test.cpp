@@ -86,14 +86,38 @@ ThreadStarter failing_after(int allowed) {
   };
 }
 
-// Each pool got one thread and it is held; no other can be started. Work given meanwhile waits
-// for the held thread, as work behind a busy thread does, and runs once it is let go.
+// The timers' own thread is started as the pools' threads are. One that cannot start is refused in
+// words and keeps nothing of its timer; the next timer tries the start again.
+TEST(Runtime, ATimersThreadThatCannotStartIsRefusedAndTriedAgain) {
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  std::atomic<bool> refused_ran{false};
+  std::promise<void> fired;
+  Runtime runtime(1, 1, [asked](std::function<void()> run) {
+    if (++*asked == 1)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(run));
+  });
+  try {
+    runtime.after(0ms, [&] { refused_ran = true; });
+    ADD_FAILURE() << "a timer was taken with no thread to run it";
+  } catch (const std::system_error& e) {
+    EXPECT_STREQ(e.what(), "no thread could be started for the timer: Resource temporarily unavailable");
+  }
+  runtime.after(0ms, [&] { fired.set_value(); });
+  EXPECT_EQ(fired.get_future().wait_for(10s), std::future_status::ready) << "the next timer never fired";
+  runtime.shutdown();
+  EXPECT_FALSE(refused_ran) << "the refused timer's callback ran";
+}
+
+// Each pool got one thread and it is held, and the timers got theirs; no other can be started. Work
+// given meanwhile waits for the held thread, as work behind a busy thread does, and runs once it is
+// let go.
 TEST(Runtime, WorkNoOtherThreadCanStartForRunsOnceItsPoolsBusyThreadIsFree) {
   std::promise<void> release, task_held, job_held, fired;
   std::shared_future<void> released = release.get_future().share();
   auto ran = std::make_shared<std::promise<void>>();
   auto task_ran = ran->get_future();
-  Runtime runtime(4, 4, failing_after(2));  // stopped first, while what its work uses still lives
+  Runtime runtime(4, 4, failing_after(3));  // stopped first, while what its work uses still lives
   ASSERT_TRUE(runtime.spawn([&] {
     task_held.set_value();
     released.wait();
@@ -105,12 +129,12 @@ TEST(Runtime, WorkNoOtherThreadCanStartForRunsOnceItsPoolsBusyThreadIsFree) {
   task_held.get_future().wait();
   job_held.get_future().wait();
 
+  runtime.after(1ms, [&] { fired.set_value(); });
   bool taken = false;
   EXPECT_NO_THROW(taken = runtime.spawn([ran] { ran->set_value(); }));
   EXPECT_TRUE(taken);
   auto blocking = std::async(std::launch::async,
                              [&] { return runtime.run_blocking<int>([]() -> Result<int> { return 7; }); });
-  runtime.after(1ms, [&] { fired.set_value(); });
 
   release.set_value();
   // The bounded waits only end a hang.
@@ -130,8 +154,10 @@ TEST(Runtime, ATimersCallbackThePoolHasNoThreadForWaitsForItsFirstThread) {
   std::promise<void> both_asked, release, first_ran, second_ran, task_ran;
   std::shared_future<void> released = release.get_future().share();
   Runtime runtime(2, 2, [&](std::function<void()> run) {
-    if (++asked == 2) both_asked.set_value();
-    if (refusing) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    const int ask = ++asked;  // the first is the timers' own thread
+    if (ask == 3) both_asked.set_value();
+    if (refusing && ask > 1)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     return std::thread(std::move(run));
   });
   runtime.after(1ms, [&] {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "src/app/lifecycle/setup_step.hpp"
 #include "src/app/managed_states.hpp"
+#include "src/commands/all_commands.hpp"
 
 namespace sorvel::app {
 namespace {
@@ -72,6 +76,25 @@ TEST(Startup, TheProgramsContextTunesTheAllocator) {
   const std::size_t before = mallinfo2().fsmblks;
   for (void* b : blocks) std::free(b);
   EXPECT_LE(mallinfo2().fsmblks, before);
+}
+
+// With no thread to be had as it starts (the start-up sweep asks the blocking pool for its first),
+// the program starts all the same: blocking work meanwhile is refused in words, and once the
+// system gives threads again a later call starts one.
+TEST(Startup, StartsWithNoThreadToBeHadAndStartsOneForALaterCall) {
+  std::atomic<bool> refusing{true};
+  AppContext app(1, 1, [&](std::function<void()> run) {
+    if (refusing) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(run));
+  });
+  StartupOptions options;
+  options.register_commands = commands::register_all_commands;
+  EXPECT_NO_THROW(start_application(app, options));
+  auto refused = app.runtime().run_blocking<int>([]() -> Result<int> { return 7; });
+  EXPECT_EQ(refused ? "(ran)" : refused.error(), Runtime::kBlockingTaskNotStarted);
+  refusing = false;
+  auto ran = app.runtime().run_blocking<int>([]() -> Result<int> { return 7; });
+  EXPECT_EQ(ran ? std::to_string(*ran) : ran.error(), "7");
 }
 
 TEST(Startup, OrnamentFolderIsSetOnce) {

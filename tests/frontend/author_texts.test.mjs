@@ -5,11 +5,12 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { counted } from "../../frontend/src/ui/counted.js";
-import { fileName, placeWords, refusalWords } from "../../frontend/src/ui/refusal-words.js";
+import { fileName, placeWords, refusalWords, slowStorageWords } from "../../frontend/src/ui/refusal-words.js";
 import { importErrorWords, preparedNotes } from "../../frontend/src/panels/import/import-panel.js";
 import { outcomeWords } from "../../frontend/src/panels/export/export-panel.js";
 import { pagesWords, riskGroups } from "../../frontend/src/panels/print/print-risks.js";
 import { cardTitle, restoredName } from "../../frontend/src/shelf/card-title.js";
+import { bookCard } from "../../frontend/src/shelf/book-card.js";
 import { statusLine } from "../../frontend/src/ui/panel-kit.js";
 import { installDocument } from "./fake_dom.mjs";
 
@@ -110,6 +111,45 @@ test("a restored backup's card reads apart from its book's", () => {
   assert.equal(cardTitle("Lantern", "Lantern"), "Lantern");
   assert.equal(cardTitle("Lantern", "Old folder name"), "Lantern");  // a name of its own is not a copy
   assert.equal(cardTitle("", "Untitled book"), "Untitled book");
+});
+
+test("a book whose folder is busy or slow for a moment is said to be slow, not missing; other refusals keep their words", () => {
+  const slow = "its folder did not answer in time: it may be on a slow or sleeping drive.";
+  const cases = [
+    ["PROJECT_IO_BUSY: Project storage is unavailable.", slow],
+    ["PROJECT_IO_BUSY: A project read is still waiting for storage.", slow],
+    [new Error("PROJECT_IO_BUSY: Project storage is still busy. Try again when it responds."), slow],
+    ["PROJECT_UNAVAILABLE: The project folder did not respond in time.", slow],
+    ["Project not found: /books/Lantern.bookproj", null],
+    ["PROJECT_IS_FILE: /books/Lantern.bookproj is a file", null],
+    [undefined, null],
+  ];
+  for (const [reason, words] of cases) assert.equal(slowStorageWords(reason), words, String(reason));
+});
+
+// A slow folder holds the process's storage lock while it is read: the card of such a book asks
+// nothing more of it (backup, cloud and series lines, the World lookup) and keeps the author's own
+// buttons; an ordinary card and a missing one are drawn as before.
+test("a slow book's card asks nothing more of its folder; ordinary and missing cards as before", async () => {
+  installDocument();
+  const cases = [
+    // refusal of the book's details, the card's buttons, whether its lines carry its path
+    [null, "Open World Rename Delete Remove from shelf", true],
+    ["PROJECT_IO_BUSY: Project storage is unavailable.", "Open Rename Delete Remove from shelf", false],
+    ["Project not found: /books/Lantern", "Remove from shelf", false],
+  ];
+  for (const [refusal, buttons, withPath] of cases) {
+    const invoke = async (name) => {
+      if (refusal) throw new Error(refusal);
+      return name === "load_book_meta_for_shelf" ? { metadata: { title: "Lantern", authorName: "Ana" } } : { words: 10, chapters: 1 };
+    };
+    const world = () => Object.assign(document.createElement("button"), { textContent: "World" });
+    const li = await bookCard({ name: "Lantern", path: "/books/Lantern" }, { state: "draft" },
+      { invoke, open() {}, world, rename() {}, trash() {}, forget() {} });
+    assert.equal(li.querySelectorAll("button").map((b) => b.textContent).join(" "), buttons, String(refusal));
+    for (const line of [".card-backup", ".card-cloud", ".card-series"])
+      assert.equal(li.querySelector(line).dataset.path, withPath ? "/books/Lantern" : "", `${refusal} ${line}`);
+  }
 });
 
 test("a refused step in a status line names the file", async () => {

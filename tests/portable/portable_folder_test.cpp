@@ -6,11 +6,13 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 
 #include "model/book/book.hpp"
 #include "model/story/render.hpp"
 #include "src/commands/portable/portable_commands.hpp"
+#include "src/commands/portable/portable_sync.hpp"
 #include "src/commands/projects/project.hpp"
 #include "src/export/manuscript/rtf_sections.hpp"
 #include "tests/portable/portable_fixture.hpp"
@@ -3533,6 +3535,21 @@ TEST_F(PortableFolder, SavesRefreshInTheBackgroundAndReportFailures) {
       events.events().back().payload_json,
       "[" + js(project) +
           R"(,{"folder":null,"format":null,"conflicts":[],"message":"Reconnect your manuscript folder in Book settings."}])");
+}
+
+// A change whose refresh no thread can be started for starts nothing and leaves no refresh
+// waiting: the next change refreshes the folder.
+TEST_F(PortableFolder, AChangeNoThreadCouldRefreshForLeavesTheNextOneToRefresh) {
+  ASSERT_TRUE(connect("markdown", root / "sync"));
+  {
+    AppContext without_threads(1, 1, [](std::function<void()>) -> std::thread {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    EXPECT_NO_THROW(commands::portable::sync_portable_after_draft_change(without_threads, project));
+  }
+  std::get<model::Chapter>(book.sections[1]).title = "Quiet";
+  save();
+  EXPECT_TRUE(fs::exists(file_of("002 - Quiet")));
 }
 
 TEST_F(PortableFolder, RenamingTheProjectFolderKeepsItsPortableFolder) {

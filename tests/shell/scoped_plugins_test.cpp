@@ -12,6 +12,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "json/text.hpp"
@@ -109,7 +110,12 @@ class ScopedPluginsTest : public ::testing::Test {
       opened_.push_back(url);
       return {};
     };
-    hooks.run_blocking = [](std::function<void()> job) { std::thread(std::move(job)).detach(); };
+    hooks.run_blocking = [this](std::function<void()> job) {
+      if (no_thread_)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "no thread could be started for the task");
+      std::thread(std::move(job)).detach();
+    };
     hooks.connect_to = "127.0.0.1:8000:127.0.0.1:" + std::to_string(server_.port());
     plugins_ = std::make_unique<ScopedPlugins>(table_, std::move(hooks));
   }
@@ -144,6 +150,7 @@ class ScopedPluginsTest : public ::testing::Test {
   LoopbackServer server_;
   cfg::AccessTable table_;
   std::vector<std::string> opened_;
+  std::atomic<bool> no_thread_{false};  // the blocking pool has no thread to give
   std::unique_ptr<ScopedPlugins> plugins_;
 };
 
@@ -214,6 +221,22 @@ TEST_F(ScopedPluginsTest, ARequestIsSentAndItsBodyReadOnce) {
   EXPECT_EQ(ok("plugin:http|fetch_cancel", other), "null");
   EXPECT_EQ(error_of("plugin:http|fetch_send", other).rfind("Request not found: ", 0), 0u);
   EXPECT_EQ(ok("plugin:http|fetch_cancel_body", other), "null");
+  EXPECT_EQ(server_.seen().size(), 1u);
+}
+
+// A send no thread can be started for is answered in words and leaves the request unsent: sending it
+// again once a thread can be had reaches the server.
+TEST_F(ScopedPluginsTest, ASendNoThreadCanRunIsRefusedAndCanBeSentAgain) {
+  const std::string rid_args =
+      "{\"rid\":" + ok("plugin:http|fetch", fetch_args("http://127.0.0.1:8000/late")) + "}";
+  no_thread_ = true;
+  EXPECT_EQ(error_of("plugin:http|fetch_send", rid_args),
+            "Request not sent: no thread could be started for the task: Resource temporarily unavailable");
+  EXPECT_TRUE(server_.seen().empty());
+  no_thread_ = false;
+  auto response = json::parse(ok("plugin:http|fetch_send", rid_args));
+  ASSERT_TRUE(response.ok());
+  EXPECT_EQ(response->find("status")->as_uint(), 201u);
   EXPECT_EQ(server_.seen().size(), 1u);
 }
 

@@ -2,6 +2,8 @@
 // in the speech pack's folder, a scripted test model, a World with one entry and its note.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <system_error>
 #include <thread>
 
 #include "json/text.hpp"
@@ -146,6 +148,33 @@ TEST_F(Transcription, TheSpeechSettingsFileNeverNamesTheModel) {
   EXPECT_EQ(call("world_speech_pack_status", "{}").value(),
             R"({"supported":true,"enabled":true,"ready":true,"bytes":147951465})");
   fs::remove(config_folder() / "speech-settings.json");
+}
+
+// The speech pack's download that no thread can be started for is refused and ends there: the next
+// call tries again rather than finding a job still running that nothing runs.
+TEST(SpeechJobThreads, AnInstallNoThreadCanRunIsEndedAndTheNextCallTriesAgain) {
+  audio::clear_speech_job_slot();
+  set_ai_enabled(true);
+  // Threads started from this thread (the task pool's) are given; the blocking pool's, started from
+  // a task, are not, and neither is the start-up sweep's, so the blocking pool never has one.
+  const auto main_thread = std::this_thread::get_id();
+  std::atomic<bool> starting{true};
+  app::AppContext app(1, 1, [&](std::function<void()> run) {
+    if (starting || std::this_thread::get_id() != main_thread)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(run));
+  });
+  commands::register_all_commands(app);
+  starting = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto answer = app::invoke_and_wait(app, app::CommandRequest{"world_speech_pack_install", "{}"});
+    EXPECT_EQ(answer ? "(started)" : answer.error(),
+              "command world_speech_pack_install failed: no thread could be started for the task: "
+              "Resource temporarily unavailable")
+        << "attempt " << attempt;
+  }
+  app.runtime().shutdown();
+  audio::clear_speech_job_slot();
 }
 
 // The list of names is counted in characters, not bytes; a silent recording never reaches the

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 
 #include "tests/updates/test_support.hpp"
 
@@ -81,6 +82,22 @@ TEST(SingleInstance, GarbageOnTheSocketIsIgnored) {
   std::lock_guard lock(inbox.mutex);
   ASSERT_EQ(inbox.launches.size(), 1u);
   EXPECT_EQ(inbox.launches[0].arguments, (std::vector<std::string>{"sorvel", "x"}));
+}
+
+// A guard whose thread cannot start is refused in words and keeps no lock: the program runs without
+// it, and the next launch is the first again.
+TEST(SingleInstance, AGuardWhoseThreadCannotStartLetsTheLockGo) {
+  updates::test::TempFolder folder;
+  auto refused = start_single_instance(
+      folder.path(), {{"sorvel"}, "/"}, nullptr, [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      });
+  EXPECT_EQ(refused ? "(started)" : refused.error(),
+            "No thread could be started to answer later launches: Resource temporarily unavailable.");
+  auto next = start_single_instance(folder.path(), {{"sorvel"}, "/"}, nullptr);
+  ASSERT_TRUE(next.ok()) << next.error();
+  EXPECT_TRUE(next->guard);
+  EXPECT_FALSE(next->handed_over);
 }
 
 TEST(SingleInstance, FolderIsPrivate) {

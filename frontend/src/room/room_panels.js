@@ -5,6 +5,7 @@ import { runKeys, schema } from "./editor/schema.js";
 import { citationShown, notedCitations, restyleBlocks, restyleDoc } from "./marks/citation_marks.js";
 import { flatten, hasText } from "./outline/outline.js";
 import { keepEarlyKeys } from "../ui/early_keys.js";
+import { slowStorageWords } from "../ui/refusal-words.js";
 
 const sorvel = window.__SORVEL__;
 
@@ -284,7 +285,5 @@ function unreadWords(error) {
   if (/Project not found|No such file or directory|PROJECT_IS_FILE/.test(text))
     return "its files are no longer where they were: the book may have been moved, renamed or deleted.";
   if (/Permission denied|Operation not permitted/.test(text)) return "Sorvel is not allowed to read its folder.";
-  if (/PROJECT_UNAVAILABLE|PROJECT_IO_BUSY|did not respond in time/.test(text))
-    return "its folder did not answer in time: it may be on a slow or sleeping drive.";
-  return "one of its files could not be read: it may be damaged, or changed by another program.";
+  return slowStorageWords(error) ?? "one of its files could not be read: it may be damaged, or changed by another program.";
 }

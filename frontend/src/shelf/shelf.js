@@ -39,7 +39,7 @@ import { mountSeriesPanel } from "../panels/series/series-panel.js";
 import * as sourcesPanel from "../panels/sources/sources-panel.js";
 import * as templatesPanel from "../panels/templates/templates-panel.js";
 import { counted } from "../ui/counted.js";
-import { cardTitle } from "./card-title.js";
+import { bookCard } from "./book-card.js";
 import { createBookWorld, findMovedSeriesWorld, showWorld, worldExitRequested, worldOfBook, worldOpen } from "./world-door.js";
 import { refusalWords } from "../ui/refusal-words.js";
 import { showDocumentTitle } from "../ui/window-title.js";
@@ -386,21 +386,6 @@ async function forgetBook(entry) {
   if (done !== undefined) await refresh();
 }
 
-const stateWords = {
-  current: "Exported since the last edit",
-  stale: "Edited since the last export",
-  draft: "Not exported yet",
-  unreadable: "Could not be read",
-};
-
-// "12,345 words · 9 chapters · Not exported yet"; the counts are left out when they cannot be read.
-function facts(status, counts) {
-  const parts = [];
-  if (counts) parts.push(`${counts.words.toLocaleString()} words`, `${counts.chapters} ${counts.chapters === 1 ? "chapter" : "chapters"}`);
-  if (status) parts.push(stateWords[status.state] + (status.state === "unreadable" && status.detail ? `: ${status.detail}` : ""));
-  return parts.join(" · ");
-}
-
 // The card's World button: "World" for a book that has one (its own or its series'), "Create a
 // World" for one that has none. A lookup the back end refuses shows its sentence when pressed.
 function worldButton(entry, title) {
@@ -416,35 +401,6 @@ function worldButton(entry, title) {
     button.title = lookup.world ? `Open “${lookup.world.name}”` : "Start a World of people, places and things for this book";
   }).catch(() => {});
   return button;
-}
-
-async function card(entry, status) {
-  let title = entry.name, shown = entry.name, author = "", missing = false, counts = null;
-  try {
-    const meta = await sorvel.invoke("load_book_meta_for_shelf", { projectPath: entry.path });
-    title = meta.metadata.title || entry.name;
-    shown = cardTitle(meta.metadata.title, entry.name);
-    author = meta.metadata.authorName;
-    counts = await sorvel.invoke("book_counts_for_shelf", { projectPath: entry.path }).catch(() => null);
-  } catch (error) {
-    missing = true;
-    author = String(error);
-  }
-  return el("li", { class: missing ? "book missing" : "book" },
-    el("div", { class: "card-text" },
-      el("strong", { class: "card-title" }, shown),
-      el("span", { class: "card-author" }, author),
-      el("span", { class: `card-facts state-${status?.state ?? "unknown"}` }, missing ? "" : facts(status, counts)),
-      el("span", { class: "card-backup", "data-title": missing ? "" : title, "data-path": missing ? "" : entry.path }),
-      el("span", { class: "card-cloud", "data-path": missing ? "" : entry.path }),
-      el("span", { class: "card-series", "data-path": missing ? "" : entry.path }),
-      el("details", { class: "where" }, el("summary", {}, "Where it is"), el("span", {}, entry.path))),
-    el("div", { class: "card-actions" },
-      missing ? "" : el("button", { type: "button", onclick: () => openBook(entry.path) }, "Open"),
-      missing ? "" : worldButton(entry, title),
-      missing ? "" : el("button", { type: "button", onclick: () => renameBook(entry) }, "Rename"),
-      missing ? "" : el("button", { type: "button", onclick: () => deleteBook(entry) }, "Delete"),
-      el("button", { type: "button", onclick: () => forgetBook(entry) }, "Remove from shelf")));
 }
 
 // Each card says when its book was last backed up into the author's backup folder; a book's
@@ -497,7 +453,7 @@ async function refresh() {
   const statuses = recent.length
     ? await sorvel.invoke("shelf_statuses", { projectPaths: recent.map((entry) => entry.path) }).catch(() => [])
     : [];
-  list.replaceChildren(...(await Promise.all(recent.map((entry, i) => card(entry, statuses[i])))));
+  list.replaceChildren(...(await Promise.all(recent.map((entry, i) => bookCard(entry, statuses[i], { invoke: sorvel.invoke, open: openBook, world: worldButton, rename: renameBook, trash: deleteBook, forget: forgetBook })))));
   $("shelf-empty").hidden = recent.length > 0;
   await showBackupStatuses(list);
   await showCloudStates(list);

@@ -56,3 +56,13 @@ export function placeWords(path) {
 export function fileName(path) {
   return String(path ?? "").replace(/\/+$/, "").split("/").pop();
 }
+
+// The words for a book whose storage was busy, or did not answer in time, when it was read: the
+// book is there, only slow for the moment (the shelf and the writing room say the same); null for
+// any other refusal.
+export function slowStorageWords(reason) {
+  const text = String(reason?.message ?? reason ?? "");
+  return /PROJECT_IO_BUSY|PROJECT_UNAVAILABLE|did not respond in time/.test(text)
+    ? "its folder did not answer in time: it may be on a slow or sleeping drive."
+    : null;
+}

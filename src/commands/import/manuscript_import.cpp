@@ -3,6 +3,7 @@
 #include <chrono>
 #include <limits>
 #include <set>
+#include <system_error>
 
 #include "json/record.hpp"
 #include "json/text.hpp"
@@ -337,8 +338,12 @@ app::Answer reimport_last_source(app::Call& call) {
 void register_manuscript_import_commands(app::AppContext& app) {
   // Folders left by a preparation that a crash ended are removed at start-up, beside it: the
   // temporary folder may hold thousands of entries, and no command waits for the sweep (a live
-  // preparation holds its folder's lock, which the sweep respects).
-  app.runtime().spawn_blocking([] { (void)im::sweep_stale_staging_folders(); });
+  // preparation holds its folder's lock, which the sweep respects). With no thread to be had, the
+  // program starts without it: the next start-up sweeps.
+  try {
+    app.runtime().spawn_blocking([] { (void)im::sweep_stale_staging_folders(); });
+  } catch (const std::system_error&) {
+  }
   app::register_command(app, "prepare_manuscript_import", prepare_manuscript_import);
   app::register_command(app, "prepare_pasted_manuscript", prepare_pasted_manuscript);
   app::register_command(app, "discard_manuscript_import", discard_manuscript_import);

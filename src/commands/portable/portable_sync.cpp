@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <system_error>
 
 #include "json/text.hpp"
 #include "src/app/runtime.hpp"
@@ -63,7 +64,7 @@ void sync_portable_after_draft_change(app::AppContext& app, const std::string& p
       return;
     }
   }
-  app.runtime().spawn_blocking([&app, project, key] {
+  auto refresh = [&app, project, key] {
     for (;;) {
       try {
         refresh_portable_with_event(app, project);
@@ -77,7 +78,15 @@ void sync_portable_after_draft_change(app::AppContext& app, const std::string& p
       }
       at->second = false;
     }
-  });
+  };
+  try {
+    app.runtime().spawn_blocking(std::move(refresh));
+  } catch (const std::system_error&) {
+    // No thread could take the refresh: its place in the queue goes back, so the next change
+    // tries again instead of finding a refresh that never runs.
+    std::lock_guard lock(queue_mutex);
+    portable_refresh_queue().erase(key);
+  }
 }
 
 }  // namespace sorvel::commands::portable

@@ -1,8 +1,10 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "json/value.hpp"
 #include "src/app/arguments.hpp"
@@ -50,6 +52,19 @@ app::Answer job_state_answer(Result<model::SpeechJobStatus> state) {
   return app::record_answer(*state);
 }
 
+// Gives a started job's work to the blocking pool. A job no thread can be started for is ended
+// before the refusal goes on to the caller: left running, it would hold the one speech job of the
+// process with nothing to finish it, and every later start would be told to wait.
+void hand_to_blocking_pool(app::Call& call, const audio::StartedSpeechJob& started,
+                           std::function<void()> work) {
+  try {
+    call.app().runtime().spawn_blocking(std::move(work));
+  } catch (const std::system_error& e) {
+    audio::finish_speech_job(started.id, make_error(e.what()));
+    throw;
+  }
+}
+
 app::Answer world_speech_job_state(app::Call& call) {
   auto id = call.arg<std::string>("id");
   return job_state_answer(audio::speech_job_state(local_transcription_enabled(), id));
@@ -77,10 +92,10 @@ app::Answer world_speech_pack_install(app::Call& call) {
   if (!started) return std::move(started).take_error();
   const audio::SpeechModelSource source{audio::SPEECH_MODEL_URL, speech_model_check_of_this_run(),
                                         audio::read_speech_settings().certificate_file};
-  call.app().runtime().spawn_blocking(
-      [folder = *folder, id = started->id, control = started->control, source] {
-        audio::install_speech_pack(folder, id, control, source);
-      });
+  hand_to_blocking_pool(call, *started,
+                        [folder = *folder, id = started->id, control = started->control, source] {
+                          audio::install_speech_pack(folder, id, control, source);
+                        });
   return app::json_answer(json::Value(started->id));
 }
 
@@ -103,10 +118,10 @@ app::Answer world_voice_transcribe(app::Call& call) {
   audio::TranscriptionRequest request{*folder,    owner->world_file,
                                       asset,      language,
                                       vocabulary, speech_model_check_of_this_run()};
-  call.app().runtime().spawn_blocking(
-      [id = started->id, request = std::move(request), control = started->control] {
-        audio::run_transcription_job(id, request, control);
-      });
+  hand_to_blocking_pool(call, *started,
+                        [id = started->id, request = std::move(request), control = started->control] {
+                          audio::run_transcription_job(id, request, control);
+                        });
   return app::json_answer(json::Value(started->id));
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <set>
 #include <system_error>
@@ -206,18 +207,34 @@ TEST_F(DeadlineReads, LateResultsAndFailuresOfTheWorker) {
   EXPECT_EQ(thrown.error(), "Project read failed: disk on fire");
 }
 
-// A worker the system cannot start is "no place at all": the read answers so, and its label and
-// place are given back, so the class keeps both its places for the next reads.
-TEST_F(DeadlineReads, AWorkerThatCannotStartGivesItsLabelAndPlaceBack) {
-  auto no_thread = [](std::function<void()>) {
+// A worker or a deadline timer the system cannot start is "no place at all": the read answers so
+// before the call returns, and its label and place are given back, so the class keeps both its
+// places for the next reads.
+TEST_F(DeadlineReads, AWorkerOrTimerThatCannotStartGivesItsLabelAndPlaceBack) {
+  auto no_thread = [](auto&&...) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   };
   auto read = [](const ReadDeadline&) -> Result<std::string> { return std::string("read"); };
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    auto refused = read_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read, no_thread);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "PROJECT_IO_BUSY: Project storage is unavailable.");
-    EXPECT_TRUE(register_deadline_read("status:no-thread", 1000ms, ReadGateKind::Shelf).ok());
+  struct Case {
+    const char* failing;
+    BlockingSpawner spawn;
+    DeadlineTimer timer;
+  };
+  for (const Case& c : {Case{"worker", no_thread, thread_timer}, Case{"timer", detached, no_thread}}) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::optional<Result<std::string>> refused;
+      EXPECT_NO_THROW(read_project_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read,
+                                                 c.spawn, c.timer,
+                                                 [&](Result<std::string> r) { refused = std::move(r); }))
+          << c.failing;
+      EXPECT_EQ(!refused        ? "(no answer)"
+                : refused->ok() ? "(read)"
+                                : refused->error(),
+                "PROJECT_IO_BUSY: Project storage is unavailable.")
+          << c.failing;
+      auto again = register_deadline_read("status:no-thread", 1000ms, ReadGateKind::Shelf);
+      EXPECT_TRUE(again.ok()) << c.failing << ": " << again.error();
+    }
   }
   auto answered = read_with_deadline("status:no-thread", 1000ms, ReadGateKind::Shelf, read, detached);
   ASSERT_TRUE(answered.ok()) << answered.error();

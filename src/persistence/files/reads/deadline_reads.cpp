@@ -250,7 +250,14 @@ void run_registered_read(ReadRegistration registration, DeadlineRead read, const
   registration.gate_ = nullptr;
 
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending->token.deadline - Clock::now());
-  timer(std::max(left, std::chrono::milliseconds(0)), [pending] { reach_deadline(*pending); });
+  try {
+    timer(std::max(left, std::chrono::milliseconds(0)), [pending] { reach_deadline(*pending); });
+  } catch (const std::system_error&) {
+    // No timer could be started: as with no worker, the label goes back at once (no place is taken yet).
+    unregister(*pending->gate, pending->label);
+    answer(*pending, make_error(kStorageUnavailable));
+    return;
+  }
 
   ProjectReadGate& gate = *pending->gate;
   bool place = false;

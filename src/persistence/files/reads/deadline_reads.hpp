@@ -32,7 +32,7 @@ inline constexpr const char* kReadStillWaiting =
     "PROJECT_IO_BUSY: A project read is still waiting for storage.";
 inline constexpr const char* kStorageBusy =
     "PROJECT_IO_BUSY: Project storage is still busy. Try again when it responds.";
-// No worker place can be had at all: the system could not start one.
+// No worker place can be had at all: the system could not start one (or the read's timer).
 inline constexpr const char* kStorageUnavailable = "PROJECT_IO_BUSY: Project storage is unavailable.";
 inline constexpr const char* kOpeningExpired = "PROJECT_UNAVAILABLE: The project opening request expired.";
 inline constexpr std::size_t kMaxPendingReads = 256;
@@ -51,6 +51,7 @@ using BlockingSpawner = std::function<void(std::function<void()>)>;
 using DeadlineRead = std::function<Result<std::string>(const ReadDeadline&)>;
 
 // Runs a callback once a delay has passed (the runtime's timers); it must not run it in the call.
+// It throws std::system_error when it cannot start: the read then answers as with no worker.
 using DeadlineTimer = std::function<void(std::chrono::milliseconds delay, std::function<void()> callback)>;
 
 // Takes the answer of a read: called once, from a worker, from the timer, or (for a read refused

@@ -1632,6 +1632,39 @@ test("words typed at a call in a card's field are the field's text beside the ca
   assert.deepEqual(got, want);
 });
 
+test("Backspace or Delete over part of a call's digits in a card's field leaves the call whole; a key over the whole call takes it", (t) => {
+  const { page, press } = typingPage(t);
+  const grain = [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }];
+  const rows = [
+    ["Backspace after the call's last digit", grain, [7, 7], "Backspace", grain],
+    ["Delete before the call's last digit", grain, [6, 6], "Delete", grain],
+    ["Delete over the call's first digit", grain, [5, 6], "Delete", grain],
+    ["Backspace over a call's last digit and the words after it", grain, [6, 10], "Backspace",
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "d salt" }]],
+    ["Delete over words and a call's first digit", grain, [3, 6], "Delete", [{ text: "Gra" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }]],
+    ["Backspace over the middle digit of a call at the field's start", [{ text: "123", footnoteRef: "n" }, { text: " Grain" }], [2, 2], "Backspace",
+      [{ text: "123", footnoteRef: "n" }, { text: " Grain" }]],
+    ["Delete over the whole call", grain, [5, 7], "Delete", [{ text: "Grain" }, { text: " and salt" }]],
+    // The digit the key took is the word's, not the call's that reads the same beside it.
+    ["Backspace after a word's digit right before a call of that digit", [{ text: "in 1991" }, { text: "1", footnoteRef: "n" }], [7, 7], "Backspace",
+      [{ text: "in 199" }, { text: "1", footnoteRef: "n" }]],
+  ];
+  const got = {}, want = {};
+  for (const [name, runs, at, key, expected] of rows) {
+    const note = { kind: "Footnote", id: "n", marker: runs.find((r) => r.footnoteRef).text, content: [{ text: "Tolls." }] };
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs }, note])), { onChange() {} });
+    const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
+    words.focus();
+    words.setSelectionRange(...at);
+    press(key);
+    const blocks = blocksFromDoc(view.state.doc);
+    got[name] = { runs: blocks.find((b) => b.id === "e").runs, shown: words.value, note: blocks.some((b) => b.id === "n") };
+    want[name] = { runs: expected, shown: expected.map((r) => r.text).join(""), note: expected.some((r) => r.footnoteRef) };
+    view.destroy();
+  }
+  assert.deepEqual(got, want);
+});
+
 test("under \"continuous\" a chapter opened before the sections ahead of it arrive counts their notes first, shown and stored", async () => {
   // The room opens on the first chapter; the Preface before it, holding note 1, comes a moment
   // later. The chapter's notes are stored 2-5, as an imported book has them.

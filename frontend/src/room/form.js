@@ -121,10 +121,12 @@ function control(field, value, set, context) {
       let runs = value;
       const area = el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
         if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
-        runs = editRuns(runs, e.target.value);
-        // A call kept whole under letters typed over part of it is shown whole again.
+        const was = runs;
+        runs = editRuns(runs, e.target.value, area.selectionStart === area.selectionEnd ? area.selectionStart : null);
+        // A call kept whole under a key over part of it is shown whole again; a key that took
+        // nothing but its digits changes nothing.
         showText(area, runsText(runs));
-        set(runs);
+        if (runs !== was) set(runs);
       } });
       return shows(row(label(), area), (next) => {
         runs = next;

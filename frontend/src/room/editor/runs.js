@@ -13,8 +13,10 @@ const besideCall = (run, text) => Object.fromEntries([["text", text], ...flagMar
 
 // Applies a plain-text edit to runs: the text before and after the changed stretch keeps its
 // runs and marks; the new text joins the run where the change begins (or the run before it),
-// but for a call it only touches at its edge.
-export function editRuns(runs, text) {
+// but for a call it only touches at its edge. `caret`, where the field's caret stands after the
+// edit (the end of what was put in), tells which of like letters the edit took: the word's "1"
+// Backspace took in "in 1991" before a call "1", not the call.
+export function editRuns(runs, text, caret = null) {
   runs = runs || [];
   const old = runsText(runs);
   if (old === text) return runs;
@@ -24,20 +26,22 @@ export function editRuns(runs, text) {
   let end = 0;
   while (end < old.length - start && end < text.length - start &&
          old[old.length - 1 - end] === text[text.length - 1 - end]) end++;
+  const put = text.length - start - end, taken = old.length - start - end;
+  const begin = caret === null ? start : caret - put;
+  if (begin >= 0 && begin < start && old.slice(begin + taken) === text.slice(begin + put)) [start, end] = [begin, old.length - begin - taken];
   let removeFrom = start, removeTo = old.length - end;
   const inserted = text.slice(start, text.length - end);
-  // Letters typed over part of a call's digits are words beside it: the call's number is not the
-  // author's text, and it stays whole (before it when the words taken begin before it, else
-  // after it), as a call in a paragraph is taken whole or not at all.
-  if (inserted !== "") {
-    let at = 0;
-    for (const run of runs) {
-      const from = at, to = (at += run.text.length);
-      if (!isCall(run) || removeFrom >= to || removeTo <= from || (removeFrom <= from && removeTo >= to)) continue;
-      if (removeFrom < from) removeTo = from;
-      else [removeFrom, removeTo] = [to, Math.max(removeTo, to)];
-    }
+  // A call's number is not the author's text: a key over part of its digits leaves it whole, as a
+  // call in a paragraph is taken whole or not at all. Letters typed there are words beside it
+  // (before it when the words taken begin before it, else after it); a Backspace or Delete takes
+  // only the words around it.
+  for (let at = 0, i = 0; i < runs.length; i++) {
+    const from = at, to = (at += runs[i].text.length);
+    if (!isCall(runs[i]) || removeFrom >= to || removeTo <= from || (removeFrom <= from && removeTo >= to)) continue;
+    if (removeFrom < from) removeTo = from;
+    else [removeFrom, removeTo] = [to, Math.max(removeTo, to)];
   }
+  if (inserted === "" && removeFrom >= removeTo) return runs;
   const out = [];
   let at = 0, placed = false;
   for (const run of runs) {

@@ -2154,6 +2154,31 @@ test("a note added with the cursor inside another note's call goes after that ca
   }
 });
 
+test("calls side by side stay each its own through an edit of their paragraph, its save and its reload, of one note or of two", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
+  const rows = [
+    ["two calls of one note", [["3", "a"], ["3", "a"]], [note("a", "3")]],
+    ["two calls of one note, one showing an older number", [["3", "a"], ["12", "a"]], [note("a", "3")]],
+    ["two calls of two notes", [["3", "a"], ["4", "b"]], [note("a", "3"), note("b", "4")]],
+    ["three raised calls, two of one note", [["3", "a"], ["4", "b"], ["4", "b"]], [note("a", "3"), note("b", "4")]],
+  ];
+  const shown = (blocks) => blocks[0].runs.map((r) => (r.footnoteRef ? `[${r.text}=${r.footnoteRef}]` : r.text)).join("");
+  const got = {}, want = {};
+  for (const [name, calls, notes] of rows) {
+    const raised = name.includes("raised");
+    const runs = [{ text: "Toll" }, ...calls.map(([text, ref]) => ({ text, footnoteRef: ref, ...(raised ? { superscript: true } : {}) })), { text: " paid." }];
+    let state = EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p", runs }, ...notes]) });
+    state = state.apply(state.tr.insertText("The ", 1));
+    const saved = blocksFromDoc(state.doc);
+    let reopened = EditorState.create({ doc: docFromBlocks(structuredClone(saved)) });
+    reopened = reopened.apply(reopened.tr.insertText("!", reopened.doc.firstChild.nodeSize - 1));
+    got[name] = [shown(saved), shown(blocksFromDoc(reopened.doc))];
+    const called = calls.map(([text, ref]) => `[${text}=${ref}]`).join("");
+    want[name] = [`The Toll${called} paid.`, `The Toll${called} paid.!`];
+  }
+  assert.deepEqual(got, want);
+});
+
 test("a passage cut and pasted through the clipboard keeps its calls tied to their cards; a copy leaves its calls out, saying so", () => {
   const { document } = parseHTML("<!doctype html><html><body></body></html>");
   const note = (n) => ({ kind: "Footnote", id: `n${n}`, marker: String(n), content: [{ text: `Note ${n}.` }] });

@@ -28,8 +28,11 @@ function inline(runs) {
   return out;
 }
 
+// A call that shows a number is a run of its own: two calls of one note side by side are two calls,
+// not one reading "33" (or "312" where one shows an older number).
 export function runsOf(node) {
   const runs = [];
+  let call = false;
   node.forEach((child) => {
     const run = { ...runKeys(child) };
     run.text = runText(child);
@@ -37,9 +40,10 @@ export function runsOf(node) {
       if (flagMarks.includes(mark.type.name)) run[mark.type.name] = true;
       else if (mark.type.name === "link") run.href = mark.attrs.href;
     }
-    const last = runs[runs.length - 1];
-    if (last && sameMarks(last, run)) last.text += run.text;
+    const last = runs[runs.length - 1], isCall = child.type === schema.nodes.note_call;
+    if (last && !call && !isCall && sameMarks(last, run)) last.text += run.text;
     else runs.push(run);
+    call = isCall;
   });
   return runs;
 }

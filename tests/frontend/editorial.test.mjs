@@ -141,7 +141,10 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
       [{ text: "“Yes.” " }, { text: "she", italic: true }, { text: " she said." }]],
     // Two calls of one note side by side stay two calls, not one call "312".
     ["The toll312 paid.", [{ text: "The toll" }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "a" }, { text: " paid." }],
-      [{ text: "A toll" }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "a" }, { text: " paid." }]]]) {
+      [{ text: "A toll" }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "a" }, { text: " paid." }]],
+    // Words put in before a call that opens the paragraph are words, not part of the call.
+    ["Then 3 paid.", [{ text: "Then ", superscript: true }, { text: "3", footnoteRef: "a", superscript: true }, { text: " paid." }],
+      [{ text: "3", footnoteRef: "a", superscript: true }, { text: " paid." }]]]) {
     const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);

@@ -1611,6 +1611,8 @@ test("words typed at a call in a card's field are the field's text beside the ca
       [{ text: "GraX" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], "GraX12 and salt"],
     ["over a whole call", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [5, 7], "X",
       [{ text: "GrainX" }, { text: " and salt" }], "GrainX and salt"],
+    ["over a whole call at the field's start", [{ text: "12", footnoteRef: "n" }, { text: " and salt" }], [0, 2], "X",
+      [{ text: "X" }, { text: " and salt" }], "X and salt"],
   ];
   const got = {}, want = {};
   for (const [name, runs, at, letters, expected, shown] of rows) {

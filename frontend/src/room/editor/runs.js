@@ -50,9 +50,10 @@ export function editRuns(runs, text, caret = null) {
     let kept = "";
     if (from < removeFrom) kept += run.text.slice(0, Math.min(run.text.length, removeFrom - from));
     const host = !placed && (removeFrom < to || (removeFrom === to && from < removeFrom) || (removeFrom === 0 && from === 0));
-    // Typed at a call's start (nothing of it taken), the text stands before it; at its end, after it.
+    // Typed at a call's start (nothing of it taken), the text stands before it; at its end, after it;
+    // over the whole call, in its place: words beside it in each case, none of them the call.
     const call = host && inserted !== "" && from < to && isCall(run);
-    const before = call && removeFrom === from && removeTo === from, after = call && removeFrom === to;
+    const before = call && removeFrom === from && (removeTo === from || removeTo >= to), after = call && removeFrom === to;
     if (before) out.push(besideCall(run, inserted));
     if (host && !before && !after) kept += inserted;
     if (host) placed = true;

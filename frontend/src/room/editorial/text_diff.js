@@ -157,7 +157,9 @@ export function rewordRuns(runs, after) {
   const settle = () => {
     if (!change) return;
     const host = change.out > 0 ? runAt(change.at) : runAt(change.at > 0 ? change.at - 1 : 0);
-    push(change.text, marksOf(host));
+    // Words put in beside a call, or over it, take its look and none of its keys: they are not the call.
+    const { footnoteRef, endnoteRef, ...look } = marksOf(host);
+    push(change.text, call(host) ? look : marksOf(host));
     change = null;
   };
   for (const piece of wordDiff(before, after)) {

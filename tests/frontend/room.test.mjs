@@ -1650,6 +1650,10 @@ test("Backspace or Delete over part of a call's digits in a card's field leaves 
     // The digit the key took is the word's, not the call's that reads the same beside it.
     ["Backspace after a word's digit right before a call of that digit", [{ text: "in 1991" }, { text: "1", footnoteRef: "n" }], [7, 7], "Backspace",
       [{ text: "in 199" }, { text: "1", footnoteRef: "n" }]],
+    // A digit typed over a selection holding the whole call takes the call, whichever of its
+    // digits the one typed is like.
+    ["a digit like the call's last typed over words and the whole call", grain, [0, 7], "2", [{ text: "2" }, { text: " and salt" }]],
+    ["a digit like the call's first typed over the whole call", grain, [5, 7], "1", [{ text: "Grain1" }, { text: " and salt" }]],
   ];
   const got = {}, want = {};
   for (const [name, runs, at, key, expected] of rows) {

@@ -119,15 +119,23 @@ function control(field, value, set, context) {
     }
     case "runs": case "optruns": {
       let runs = value;
+      // The selection a key found (beforeinput comes before its change), for that key alone.
+      let found = null;
       const area = el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
+        const key = found?.value === runsText(runs) ? found : null;
+        found = null;
         if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
         const was = runs;
-        runs = editRuns(runs, e.target.value, area.selectionStart === area.selectionEnd ? area.selectionStart : null);
+        runs = editRuns(runs, e.target.value, area.selectionStart === area.selectionEnd ? area.selectionStart : null, key?.start ?? null);
         // A call kept whole under a key over part of it is shown whole again; a key that took
         // nothing but its digits changes nothing.
         showText(area, runsText(runs));
         if (runs !== was) set(runs);
       } });
+      area.addEventListener("beforeinput", () => {
+        const key = found = { value: area.value, start: area.selectionStart, end: area.selectionEnd, direction: area.selectionDirection };
+        setTimeout(() => { if (found === key) found = null; }, 0);
+      });
       return shows(row(label(), area), (next) => {
         runs = next;
         showText(area, runsText(runs));

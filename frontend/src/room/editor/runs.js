@@ -14,32 +14,40 @@ const besideCall = (run, text) => Object.fromEntries([["text", text], ...flagMar
 // Applies a plain-text edit to runs: the text before and after the changed stretch keeps its
 // runs and marks; the new text joins the run where the change begins (or the run before it),
 // but for a call it only touches at its edge. `caret`, where the field's caret stands after the
-// edit (the end of what was put in), tells which of like letters the edit took: the word's "1"
-// Backspace took in "in 1991" before a call "1", not the call.
-export function editRuns(runs, text, caret = null) {
+// edit (the end of what was put in), and `found`, where the key found it (its selection's start),
+// tell which of like letters the edit took: the word's "1" Backspace took in "in 1991" before a
+// call "1", not the call; the whole call "12" a "2" was typed over, not its "1".
+export function editRuns(runs, text, caret = null, found = null) {
   runs = runs || [];
   const old = runsText(runs);
-  if (old === text) return runs;
-  if (runs.length === 0) return text ? [{ text }] : [];
+  if (runs.length === 0) return text ? [{ text }] : runs;
   let start = 0;
   while (start < old.length && start < text.length && old[start] === text[start]) start++;
   let end = 0;
-  while (end < old.length - start && end < text.length - start &&
-         old[old.length - 1 - end] === text[text.length - 1 - end]) end++;
-  const put = text.length - start - end, taken = old.length - start - end;
-  const begin = caret === null ? start : caret - put;
-  if (begin >= 0 && begin < start && old.slice(begin + taken) === text.slice(begin + put)) [start, end] = [begin, old.length - begin - taken];
+  if (caret !== null && caret >= 0 && caret <= text.length && old.endsWith(text.slice(caret)) && caret >= text.length - old.length) {
+    // The words after the caret are the words after the edit. It begins where the key found the
+    // caret or the start of its selection (`found`), or else where it takes the fewest letters.
+    end = text.length - caret;
+    start = Math.min(start, caret, old.length - end);
+    if (found !== null && found >= 0 && Math.min(found, caret) <= start) start = Math.min(found, caret);
+  } else {
+    while (end < old.length - start && end < text.length - start &&
+           old[old.length - 1 - end] === text[text.length - 1 - end]) end++;
+  }
+  if (start === old.length - end && start === text.length - end) return runs;
   let removeFrom = start, removeTo = old.length - end;
   const inserted = text.slice(start, text.length - end);
   // A call's number is not the author's text: a key over part of its digits leaves it whole, as a
   // call in a paragraph is taken whole or not at all. Letters typed there are words beside it
   // (before it when the words taken begin before it, else after it); a Backspace or Delete takes
   // only the words around it.
+  // Past a call the key began inside, a call right after it is one the key's words stand before.
+  let past = false;
   for (let at = 0, i = 0; i < runs.length; i++) {
     const from = at, to = (at += runs[i].text.length);
     if (!isCall(runs[i]) || removeFrom >= to || removeTo <= from || (removeFrom <= from && removeTo >= to)) continue;
-    if (removeFrom < from) removeTo = from;
-    else [removeFrom, removeTo] = [to, Math.max(removeTo, to)];
+    if (removeFrom < from || past) removeTo = from;
+    else [removeFrom, removeTo, past] = [to, Math.max(removeTo, to), true];
   }
   if (inserted === "" && removeFrom >= removeTo) return runs;
   const out = [];

@@ -1634,38 +1634,46 @@ test("words typed at a call in a card's field are the field's text beside the ca
   assert.deepEqual(got, want);
 });
 
-test("Backspace or Delete over part of a call's digits in a card's field leaves the call whole; a key over the whole call takes it", (t) => {
+test("Backspace or Delete over part of a call's digits in a card's field leaves the call whole and steps over it; a key over the whole call takes it", (t) => {
   const { page, press } = typingPage(t);
   const grain = [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }];
+  // The last column: the field's selection after the keys. A Backspace or Delete that reaches
+  // only a call's digits puts the caret on the call's far side, so that the next key goes on with
+  // the words; a selection of digits alone is left as the key found it.
   const rows = [
-    ["Backspace after the call's last digit", grain, [7, 7], "Backspace", grain],
-    ["Delete before the call's last digit", grain, [6, 6], "Delete", grain],
-    ["Delete over the call's first digit", grain, [5, 6], "Delete", grain],
+    ["Backspace after the call's last digit", grain, [7, 7], "Backspace", grain, [5, 5]],
+    ["Delete before the call's last digit", grain, [6, 6], "Delete", grain, [7, 7]],
+    ["Delete over the call's first digit", grain, [5, 6], "Delete", grain, [5, 6]],
     ["Backspace over a call's last digit and the words after it", grain, [6, 10], "Backspace",
-      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "d salt" }]],
-    ["Delete over words and a call's first digit", grain, [3, 6], "Delete", [{ text: "Gra" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }]],
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "d salt" }], [7, 7]],
+    ["Delete over words and a call's first digit", grain, [3, 6], "Delete", [{ text: "Gra" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [3, 3]],
     ["Backspace over the middle digit of a call at the field's start", [{ text: "123", footnoteRef: "n" }, { text: " Grain" }], [2, 2], "Backspace",
-      [{ text: "123", footnoteRef: "n" }, { text: " Grain" }]],
-    ["Delete over the whole call", grain, [5, 7], "Delete", [{ text: "Grain" }, { text: " and salt" }]],
+      [{ text: "123", footnoteRef: "n" }, { text: " Grain" }], [0, 0]],
+    ["Delete over the whole call", grain, [5, 7], "Delete", [{ text: "Grain" }, { text: " and salt" }], [5, 5]],
     // The digit the key took is the word's, not the call's that reads the same beside it.
     ["Backspace after a word's digit right before a call of that digit", [{ text: "in 1991" }, { text: "1", footnoteRef: "n" }], [7, 7], "Backspace",
-      [{ text: "in 199" }, { text: "1", footnoteRef: "n" }]],
+      [{ text: "in 199" }, { text: "1", footnoteRef: "n" }], [6, 6]],
+    ["Delete before a call, three times", grain, [5, 5], ["Delete", "Delete", "Delete"],
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "nd salt" }], [7, 7]],
+    ["Backspace after a call, twice", grain, [7, 7], ["Backspace", "Backspace"],
+      [{ text: "Grai" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [4, 4]],
     // A digit typed over a selection holding the whole call takes the call, whichever of its
     // digits the one typed is like.
-    ["a digit like the call's last typed over words and the whole call", grain, [0, 7], "2", [{ text: "2" }, { text: " and salt" }]],
-    ["a digit like the call's first typed over the whole call", grain, [5, 7], "1", [{ text: "Grain1" }, { text: " and salt" }]],
+    ["a digit like the call's last typed over words and the whole call", grain, [0, 7], "2", [{ text: "2" }, { text: " and salt" }], [1, 1]],
+    ["a digit like the call's first typed over the whole call", grain, [5, 7], "1", [{ text: "Grain1" }, { text: " and salt" }], [6, 6]],
   ];
   const got = {}, want = {};
-  for (const [name, runs, at, key, expected] of rows) {
+  for (const [name, runs, at, keys, expected, selection] of rows) {
     const note = { kind: "Footnote", id: "n", marker: runs.find((r) => r.footnoteRef).text, content: [{ text: "Tolls." }] };
     const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs }, note])), { onChange() {} });
     const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
     words.focus();
     words.setSelectionRange(...at);
-    press(key);
+    for (const key of [keys].flat()) press(key);
     const blocks = blocksFromDoc(view.state.doc);
-    got[name] = { runs: blocks.find((b) => b.id === "e").runs, shown: words.value, note: blocks.some((b) => b.id === "n") };
-    want[name] = { runs: expected, shown: expected.map((r) => r.text).join(""), note: expected.some((r) => r.footnoteRef) };
+    got[name] = { runs: blocks.find((b) => b.id === "e").runs, shown: words.value, note: blocks.some((b) => b.id === "n"),
+      selection: [words.selectionStart, words.selectionEnd] };
+    want[name] = { runs: expected, shown: expected.map((r) => r.text).join(""), note: expected.some((r) => r.footnoteRef), selection };
     view.destroy();
   }
   assert.deepEqual(got, want);

@@ -2,7 +2,7 @@
 // record to `onChange`; keys the form does not touch keep their values as they were. A record
 // changed from elsewhere is shown in place (`refresh`), so that the field being typed in stays.
 import { fieldLabel, isTechnical, valueWords } from "./labels.js";
-import { editRuns, runsText } from "./editor/runs.js";
+import { editRunsAt, runsText } from "./editor/runs.js";
 import { newId } from "./ids.js";
 
 export function el(tag, attrs = {}, ...children) {
@@ -125,12 +125,24 @@ function control(field, value, set, context) {
         const key = found?.value === runsText(runs) ? found : null;
         found = null;
         if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
-        const was = runs;
-        runs = editRuns(runs, e.target.value, area.selectionStart === area.selectionEnd ? area.selectionStart : null, key?.start ?? null);
-        // A call kept whole under a key over part of it is shown whole again; a key that took
-        // nothing but its digits changes nothing.
+        const was = runs, typed = area.value, caret = area.selectionStart === area.selectionEnd ? area.selectionStart : null;
+        const edit = editRunsAt(runs, typed, caret, key?.start ?? null);
+        runs = edit.runs;
+        // A call kept whole under a key over part of it is shown whole again, the caret after
+        // what the key put in. A key that took nothing but a call's digits changes nothing: a
+        // Backspace or Delete steps over the call, for the next key to go on with the words; a
+        // selection is left as the key found it.
         showText(area, runsText(runs));
-        if (runs !== was) set(runs);
+        if (runs !== was) {
+          if (area.value !== typed) area.setSelectionRange(edit.at[0], edit.at[0]);
+          set(runs);
+        } else if (key && key.start !== key.end) area.setSelectionRange(key.start, key.end, key.direction);
+        else if (key || /(Backward|Forward)$/.test(e.inputType ?? "")) {
+          // Which way the key went: by where it found the caret, or else by its kind of input.
+          const back = key ? caret !== null && caret < key.start : e.inputType.endsWith("Backward");
+          const at = back ? edit.at[0] : edit.at[1];
+          area.setSelectionRange(at, at);
+        }
       } });
       area.addEventListener("beforeinput", () => {
         const key = found = { value: area.value, start: area.selectionStart, end: area.selectionEnd, direction: area.selectionDirection };

@@ -18,9 +18,16 @@ const besideCall = (run, text) => Object.fromEntries([["text", text], ...flagMar
 // tell which of like letters the edit took: the word's "1" Backspace took in "in 1991" before a
 // call "1", not the call; the whole call "12" a "2" was typed over, not its "1".
 export function editRuns(runs, text, caret = null, found = null) {
+  return editRunsAt(runs, text, caret, found).runs;
+}
+
+// editRuns, with where the field's caret belongs after it (`at`, a place in the new text): after
+// what was put in, or for a key that reached only a call's digits and changed nothing, the call's
+// edges [before, after], for the key to step over it.
+export function editRunsAt(runs, text, caret = null, found = null) {
   runs = runs || [];
   const old = runsText(runs);
-  if (runs.length === 0) return text ? [{ text }] : runs;
+  if (runs.length === 0) return { runs: text ? [{ text }] : runs, at: [text.length, text.length] };
   let start = 0;
   while (start < old.length && start < text.length && old[start] === text[start]) start++;
   let end = 0;
@@ -34,22 +41,23 @@ export function editRuns(runs, text, caret = null, found = null) {
     while (end < old.length - start && end < text.length - start &&
            old[old.length - 1 - end] === text[text.length - 1 - end]) end++;
   }
-  if (start === old.length - end && start === text.length - end) return runs;
+  if (start === old.length - end && start === text.length - end) return { runs, at: [start, start] };
   let removeFrom = start, removeTo = old.length - end;
   const inserted = text.slice(start, text.length - end);
   // A call's number is not the author's text: a key over part of its digits leaves it whole, as a
   // call in a paragraph is taken whole or not at all. Letters typed there are words beside it
   // (before it when the words taken begin before it, else after it); a Backspace or Delete takes
-  // only the words around it.
+  // only the words around it. `reached`: the calls a key over their digits alone reached.
   // Past a call the key began inside, a call right after it is one the key's words stand before.
-  let past = false;
+  let reached = [Infinity, -Infinity], past = false;
   for (let at = 0, i = 0; i < runs.length; i++) {
     const from = at, to = (at += runs[i].text.length);
     if (!isCall(runs[i]) || removeFrom >= to || removeTo <= from || (removeFrom <= from && removeTo >= to)) continue;
+    reached = [Math.min(reached[0], from), Math.max(reached[1], to)];
     if (removeFrom < from || past) removeTo = from;
     else [removeFrom, removeTo, past] = [to, Math.max(removeTo, to), true];
   }
-  if (inserted === "" && removeFrom >= removeTo) return runs;
+  if (inserted === "" && removeFrom >= removeTo) return { runs, at: reached };
   const out = [];
   let at = 0, placed = false;
   for (const run of runs) {
@@ -70,5 +78,6 @@ export function editRuns(runs, text, caret = null, found = null) {
     if (after) out.push(besideCall(run, inserted));
   }
   if (!placed) out.push({ ...runs[runs.length - 1], text: inserted });
-  return out.filter((r) => r.text !== "" || out.length === 1);
+  const place = removeFrom + inserted.length;
+  return { runs: out.filter((r) => r.text !== "" || out.length === 1), at: [place, place] };
 }

@@ -144,7 +144,15 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
       [{ text: "A toll" }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "a" }, { text: " paid." }]],
     // Words put in before a call that opens the paragraph are words, not part of the call.
     ["Then 3 paid.", [{ text: "Then ", superscript: true }, { text: "3", footnoteRef: "a", superscript: true }, { text: " paid." }],
-      [{ text: "3", footnoteRef: "a", superscript: true }, { text: " paid." }]]]) {
+      [{ text: "3", footnoteRef: "a", superscript: true }, { text: " paid." }]],
+    // A word reworded keeps the calls glued to it, after it or before it, where the new wording
+    // keeps their numbers.
+    ["the road3, paid", [{ text: "the road" }, { text: "3", footnoteRef: "a" }, { text: ", paid" }],
+      [{ text: "the toll" }, { text: "3", footnoteRef: "a" }, { text: ", paid" }]],
+    ["the road312 paid", [{ text: "the road", italic: true }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "b" }, { text: " paid" }],
+      [{ text: "the toll", italic: true }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "b" }, { text: " paid" }]],
+    ["3Tolls were paid", [{ text: "3", footnoteRef: "a" }, { text: "Tolls were paid" }],
+      [{ text: "3", footnoteRef: "a" }, { text: "The tolls were paid" }]]]) {
     const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);

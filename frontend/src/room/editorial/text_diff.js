@@ -152,30 +152,52 @@ export function rewordRuns(runs, after) {
     else out.push({ ...marks, text });
     lastFrom = from;
   };
+  // The text of `before` from `from`, `length` long, kept run by run with each run's marks.
+  const keep = (from, length) => {
+    for (let at = from, left = length; left > 0;) {
+      const run = runAt(at);
+      const index = runs.indexOf(run);
+      const end = index + 1 < runs.length ? starts[index + 1] : before.length;
+      const take = Math.max(1, Math.min(left, end - at));
+      push(before.slice(at, at + take), marksOf(run), run);
+      at += take;
+      left -= take;
+    }
+  };
+  // How much of the stretch [from, to) of `before` a whole call ends within (`head`: from its
+  // start, up to `shared` letters) or begins within (from its end): a call glued to a word the
+  // change rewords, kept where the new wording keeps its number ("toll" and a call "3" to "road3").
+  const calls = (from, to, shared, head) => runs.reduce((most, run, index) => {
+    const start = starts[index], end = start + (run.text || "").length;
+    if (!call(run) || start < from || end > to || end === start) return most;
+    return Math.max(most, head ? (end - from <= shared ? end - from : 0) : (to - start <= shared ? to - start : 0));
+  }, 0);
   let at = 0;
   let change = null;  // the words taken out and put in since the last kept piece
   const settle = () => {
     if (!change) return;
-    const host = change.out > 0 ? runAt(change.at) : runAt(change.at > 0 ? change.at - 1 : 0);
+    const from = change.at, to = change.at + change.out, taken = before.slice(from, to);
+    let shared = 0;
+    while (shared < taken.length && shared < change.text.length && taken[shared] === change.text[shared]) shared++;
+    const head = calls(from, to, shared, true);
+    shared = 0;
+    while (shared < taken.length - head && shared < change.text.length - head &&
+           taken[taken.length - 1 - shared] === change.text[change.text.length - 1 - shared]) shared++;
+    const tail = calls(from + head, to, shared, false);
+    keep(from, head);
+    const at = from + head, out = change.out - head - tail, text = change.text.slice(head, change.text.length - tail);
+    const host = out > 0 ? runAt(at) : runAt(at > 0 ? at - 1 : 0);
     // Words put in beside a call, or over it, take its look and none of its keys: they are not the call.
     const { footnoteRef, endnoteRef, ...look } = marksOf(host);
-    push(change.text, call(host) ? look : marksOf(host));
+    push(text, call(host) ? look : marksOf(host));
+    keep(to - tail, tail);
     change = null;
   };
   for (const piece of wordDiff(before, after)) {
     if (piece.kind === "same") {
       settle();
-      // Piece by piece of the runs it crosses.
-      let left = piece.text.length;
-      while (left > 0) {
-        const run = runAt(at);
-        const index = runs.indexOf(run);
-        const end = index + 1 < runs.length ? starts[index + 1] : before.length;
-        const take = Math.max(1, Math.min(left, end - at));
-        push(before.slice(at, at + take), marksOf(run), run);
-        at += take;
-        left -= take;
-      }
+      keep(at, piece.text.length);
+      at += piece.text.length;
       continue;
     }
     change ??= { at, out: 0, text: "" };

@@ -2175,6 +2175,9 @@ test("calls side by side stay each its own through an edit of their paragraph, i
     ["two calls of one note, one showing an older number", [["3", "a"], ["12", "a"]], [note("a", "3")]],
     ["two calls of two notes", [["3", "a"], ["4", "b"]], [note("a", "3"), note("b", "4")]],
     ["three raised calls, two of one note", [["3", "a"], ["4", "b"], ["4", "b"]], [note("a", "3"), note("b", "4")]],
+    // A note marked by a sign: two of its calls are not one call "**", the mark of another note.
+    ["two sign calls of one note", [["*", "a"], ["*", "a"]], [note("a", "*")]],
+    ["three sign calls of one note", [["*", "a"], ["*", "a"], ["*", "a"]], [note("a", "*")]],
   ];
   const shown = (blocks) => blocks[0].runs.map((r) => (r.footnoteRef ? `[${r.text}=${r.footnoteRef}]` : r.text)).join("");
   const got = {}, want = {};

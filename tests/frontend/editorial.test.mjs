@@ -152,7 +152,13 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
     ["the road312 paid", [{ text: "the road", italic: true }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "b" }, { text: " paid" }],
       [{ text: "the toll", italic: true }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "b" }, { text: " paid" }]],
     ["3Tolls were paid", [{ text: "3", footnoteRef: "a" }, { text: "Tolls were paid" }],
-      [{ text: "3", footnoteRef: "a" }, { text: "The tolls were paid" }]]]) {
+      [{ text: "3", footnoteRef: "a" }, { text: "The tolls were paid" }]],
+    // A call taken out beside a word that begins or ends with its digits leaves the word whole:
+    // the word's digits are never taken for the call's.
+    ["in 1991 paid", [{ text: "in 1991 paid" }], [{ text: "in 1991" }, { text: "1", footnoteRef: "a" }, { text: " paid" }]],
+    ["1991 river. 3 toll4", [{ text: "1991 river. 3 toll" }, { text: "4", footnoteRef: "b" }],
+      [{ text: "1991 river. 3" }, { text: "3", footnoteRef: "a" }, { text: " toll" }, { text: "4", footnoteRef: "b" }]],
+    ["30 tolls", [{ text: "30 tolls" }], [{ text: "3", footnoteRef: "a" }, { text: "30 tolls" }]]]) {
     const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);

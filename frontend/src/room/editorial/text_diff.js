@@ -166,24 +166,39 @@ export function rewordRuns(runs, after) {
   };
   // How much of the stretch [from, to) of `before` a whole call ends within (`head`: from its
   // start, up to `shared` letters) or begins within (from its end): a call glued to a word the
-  // change rewords, kept where the new wording keeps its number ("toll" and a call "3" to "road3").
-  const calls = (from, to, shared, head) => runs.reduce((most, run, index) => {
+  // change rewords, kept where the new wording keeps its number ("toll" and a call "3" to "road3")
+  // and the words beside it stay whole (`whole`).
+  const calls = (from, to, shared, head, whole) => runs.reduce((most, run, index) => {
     const start = starts[index], end = start + (run.text || "").length;
     if (!call(run) || start < from || end > to || end === start) return most;
-    return Math.max(most, head ? (end - from <= shared ? end - from : 0) : (to - start <= shared ? to - start : 0));
+    const reach = head ? end - from : to - start;
+    return reach <= shared && reach > most && whole(reach) ? reach : most;
   }, 0);
+  // How long the words of [from, to) of `before` run before its first call (`first`) or after its last.
+  const words = (from, to, first) => {
+    const edges = runs.flatMap((run, index) => (call(run) && starts[index] >= from && starts[index] + run.text.length <= to
+      ? [first ? starts[index] : starts[index] + run.text.length] : []));
+    return first ? Math.min(to, ...edges) - from : to - Math.max(from, ...edges);
+  };
   let at = 0;
   let change = null;  // the words taken out and put in since the last kept piece
   const settle = () => {
     if (!change) return;
     const from = change.at, to = change.at + change.out, taken = before.slice(from, to);
+    let opening = 0, closing = 0;
+    while (opening < taken.length && opening < change.text.length && taken[opening] === change.text[opening]) opening++;
+    while (closing < taken.length && closing < change.text.length &&
+           taken[taken.length - 1 - closing] === change.text[change.text.length - 1 - closing]) closing++;
+    // A call is kept only where the words on its other side stay whole, the letters they share
+    // with the new words not reaching into the call's: a word's digits are never the call's
+    // ("1991" and a call "1" to "1991": the call is taken out, the word kept).
+    const head = calls(from, to, opening, true, (reach) =>
+      Math.min(closing, words(from + reach, to, false)) <= change.text.length - reach);
     let shared = 0;
-    while (shared < taken.length && shared < change.text.length && taken[shared] === change.text[shared]) shared++;
-    const head = calls(from, to, shared, true);
-    shared = 0;
     while (shared < taken.length - head && shared < change.text.length - head &&
            taken[taken.length - 1 - shared] === change.text[change.text.length - 1 - shared]) shared++;
-    const tail = calls(from + head, to, shared, false);
+    const tail = calls(from + head, to, shared, false, (reach) =>
+      Math.min(opening - head, words(from + head, to - reach, true)) <= change.text.length - head - reach);
     keep(from, head);
     const at = from + head, out = change.out - head - tail, text = change.text.slice(head, change.text.length - tail);
     const host = out > 0 ? runAt(at) : runAt(at > 0 ? at - 1 : 0);

@@ -63,6 +63,10 @@ test("a plain-text edit keeps the marks of the text around it", () => {
     assert.deepEqual(out, expected, text);
   }
   assert.deepEqual(editRuns([], "new"), [{ text: "new" }]);
+  // A selection the edit does not end at is not the edit's: an "x" at the end taken back, the
+  // caret at the start before it, leaves the call and the words before it as they were.
+  const grain = [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }];
+  assert.deepEqual(editRuns([...grain.slice(0, 2), { text: " and saltx" }], "Grain12 and salt", 16, [0, 0]), grain);
 });
 
 test("unchanged blocks come back as the same objects, and edited ones keep their other keys", () => {
@@ -1249,7 +1253,17 @@ function typingPage(t) {
     field.setSelectionRange(start + put.length, start + put.length);
     field.dispatchEvent(new page.Event("input", { bubbles: true }));
   };
-  return { page, type, press };
+  // The browser's own undo or redo ("historyUndo", "historyRedo"), told while the caret stands
+  // where the author left it, then its text put back and the caret at `at`.
+  const history = (inputType, value, at) => {
+    const field = page.document.activeElement;
+    const told = (name) => Object.assign(new page.Event(name, { bubbles: true }), { inputType });
+    field.dispatchEvent(told("beforeinput"));
+    field.value = value;
+    field.setSelectionRange(at, at);
+    field.dispatchEvent(told("input"));
+  };
+  return { page, type, press, history };
 }
 
 test("letters typed in a card's field are all kept, and the keyboard with them, while the record changes under them", (t) => {
@@ -1674,6 +1688,37 @@ test("Backspace or Delete over part of a call's digits in a card's field leaves 
     got[name] = { runs: blocks.find((b) => b.id === "e").runs, shown: words.value, note: blocks.some((b) => b.id === "n"),
       selection: [words.selectionStart, words.selectionEnd] };
     want[name] = { runs: expected, shown: expected.map((r) => r.text).join(""), note: expected.some((r) => r.footnoteRef), selection };
+    view.destroy();
+  }
+  assert.deepEqual(got, want);
+});
+
+test("the browser's own undo and redo in a card's field, the caret moved away first, change only what they put back", (t) => {
+  const { page, press, history } = typingPage(t);
+  const grain = [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }];
+  const rows = [
+    // A letter typed at the end and undone with the caret at the start, before the call, or where it was.
+    ...[0, 5, 17].map((at) => [`a letter undone, the caret at ${at}`, grain, (f) => {
+      f.setSelectionRange(16, 16); press("x"); f.setSelectionRange(at, at); history("historyUndo", "Grain12 and salt", 16);
+    }, grain]),
+    ["a letter undone in words of two looks", [{ text: "Grain", italic: true }, { text: " and salt" }], (f) => {
+      f.setSelectionRange(14, 14); press("x"); f.setSelectionRange(0, 0); history("historyUndo", "Grain and salt", 14);
+    }, [{ text: "Grain", italic: true }, { text: " and salt" }]],
+    ["words taken, undone and redone, the caret at the start between", grain, (f) => {
+      f.setSelectionRange(8, 12); press("Backspace"); history("historyUndo", "Grain12 and salt", 12);
+      f.setSelectionRange(0, 0); history("historyRedo", "Grain12 salt", 8);
+    }, [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " salt" }]],
+  ];
+  const got = {}, want = {};
+  for (const [name, runs, keys, expected] of rows) {
+    const notes = runs.some((r) => r.footnoteRef) ? [{ kind: "Footnote", id: "n", marker: "12", content: [{ text: "Tolls." }] }] : [];
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs }, ...notes])), { onChange() {} });
+    const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
+    words.focus();
+    keys(words);
+    const blocks = blocksFromDoc(view.state.doc);
+    got[name] = { runs: blocks.find((b) => b.id === "e").runs, note: blocks.some((b) => b.id === "n") };
+    want[name] = { runs: expected, note: notes.length > 0 };
     view.destroy();
   }
   assert.deepEqual(got, want);

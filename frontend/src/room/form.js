@@ -119,14 +119,15 @@ function control(field, value, set, context) {
     }
     case "runs": case "optruns": {
       let runs = value;
-      // The selection a key found (beforeinput comes before its change), for that key alone.
+      // The selection a key found (beforeinput comes before its change), for that key alone: not
+      // for the browser's own undo or redo, whose change is not where the caret stood.
       let found = null;
       const area = el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
-        const key = found?.value === runsText(runs) ? found : null;
+        const key = found?.value === runsText(runs) && found.type === e.inputType && !/^history/.test(e.inputType ?? "") ? found : null;
         found = null;
         if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
         const was = runs, typed = area.value, caret = area.selectionStart === area.selectionEnd ? area.selectionStart : null;
-        const edit = editRunsAt(runs, typed, caret, key?.start ?? null);
+        const edit = editRunsAt(runs, typed, caret, key ? [key.start, key.end] : null);
         runs = edit.runs;
         // A call kept whole under a key over part of it is shown whole again, the caret after
         // what the key put in. A key that took nothing but a call's digits changes nothing: a
@@ -144,8 +145,8 @@ function control(field, value, set, context) {
           area.setSelectionRange(at, at);
         }
       } });
-      area.addEventListener("beforeinput", () => {
-        const key = found = { value: area.value, start: area.selectionStart, end: area.selectionEnd, direction: area.selectionDirection };
+      area.addEventListener("beforeinput", (e) => {
+        const key = found = { value: area.value, start: area.selectionStart, end: area.selectionEnd, direction: area.selectionDirection, type: e.inputType };
         setTimeout(() => { if (found === key) found = null; }, 0);
       });
       return shows(row(label(), area), (next) => {

@@ -14,9 +14,11 @@ const besideCall = (run, text) => Object.fromEntries([["text", text], ...flagMar
 // Applies a plain-text edit to runs: the text before and after the changed stretch keeps its
 // runs and marks; the new text joins the run where the change begins (or the run before it),
 // but for a call it only touches at its edge. `caret`, where the field's caret stands after the
-// edit (the end of what was put in), and `found`, where the key found it (its selection's start),
-// tell which of like letters the edit took: the word's "1" Backspace took in "in 1991" before a
-// call "1", not the call; the whole call "12" a "2" was typed over, not its "1".
+// edit (the end of what was put in), and `found`, where the key found it (its selection [start,
+// end]), tell which of like letters the edit took: the word's "1" Backspace took in "in 1991"
+// before a call "1", not the call; the whole call "12" a "2" was typed over, not its "1". A
+// selection the edit does not fit (the words after the caret are not those after its end) is not
+// the edit's, and the text alone tells it.
 export function editRuns(runs, text, caret = null, found = null) {
   return editRunsAt(runs, text, caret, found).runs;
 }
@@ -33,10 +35,12 @@ export function editRunsAt(runs, text, caret = null, found = null) {
   let end = 0;
   if (caret !== null && caret >= 0 && caret <= text.length && old.endsWith(text.slice(caret)) && caret >= text.length - old.length) {
     // The words after the caret are the words after the edit. It begins where the key found the
-    // caret or the start of its selection (`found`), or else where it takes the fewest letters.
+    // caret or the start of its selection (`found`), when the edit ends where that selection
+    // ended, or else where it takes the fewest letters.
     end = text.length - caret;
     start = Math.min(start, caret, old.length - end);
-    if (found !== null && found >= 0 && Math.min(found, caret) <= start) start = Math.min(found, caret);
+    const [from, to] = found ?? [];
+    if (from >= 0 && from <= to && to === old.length - end && Math.min(from, caret) <= start) start = Math.min(from, caret);
   } else {
     while (end < old.length - start && end < text.length - start &&
            old[old.length - 1 - end] === text[text.length - 1 - end]) end++;

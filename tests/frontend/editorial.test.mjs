@@ -158,7 +158,10 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
     ["in 1991 paid", [{ text: "in 1991 paid" }], [{ text: "in 1991" }, { text: "1", footnoteRef: "a" }, { text: " paid" }]],
     ["1991 river. 3 toll4", [{ text: "1991 river. 3 toll" }, { text: "4", footnoteRef: "b" }],
       [{ text: "1991 river. 3" }, { text: "3", footnoteRef: "a" }, { text: " toll" }, { text: "4", footnoteRef: "b" }]],
-    ["30 tolls", [{ text: "30 tolls" }], [{ text: "3", footnoteRef: "a" }, { text: "30 tolls" }]]]) {
+    ["30 tolls", [{ text: "30 tolls" }], [{ text: "3", footnoteRef: "a" }, { text: "30 tolls" }]],
+    // A digit of the new words beside a call's digit: a number changed, the call taken out.
+    ["in 1991 paid", [{ text: "in 1991 paid" }], [{ text: "in 1990" }, { text: "1", footnoteRef: "a" }, { text: " paid" }]],
+    ["pay 11 now", [{ text: "pay 11 now" }], [{ text: "pay 10" }, { text: "1", footnoteRef: "a" }, { text: " now" }]]]) {
     const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);

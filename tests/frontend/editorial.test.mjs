@@ -161,7 +161,10 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
     ["30 tolls", [{ text: "30 tolls" }], [{ text: "3", footnoteRef: "a" }, { text: "30 tolls" }]],
     // A digit of the new words beside a call's digit: a number changed, the call taken out.
     ["in 1991 paid", [{ text: "in 1991 paid" }], [{ text: "in 1990" }, { text: "1", footnoteRef: "a" }, { text: " paid" }]],
-    ["pay 11 now", [{ text: "pay 11 now" }], [{ text: "pay 10" }, { text: "1", footnoteRef: "a" }, { text: " now" }]]]) {
+    ["pay 11 now", [{ text: "pay 11 now" }], [{ text: "pay 10" }, { text: "1", footnoteRef: "a" }, { text: " now" }]],
+    // Calls brought side by side by the words taken out between them stay calls.
+    ["Smith45 wrote", [{ text: "Smith" }, { text: "4", footnoteRef: "a" }, { text: "5", footnoteRef: "b" }, { text: " wrote" }],
+      [{ text: "Smith" }, { text: "4", footnoteRef: "a" }, { text: " and Jones" }, { text: "5", footnoteRef: "b" }, { text: " wrote" }]]]) {
     const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);

@@ -172,7 +172,7 @@ export function rewordRuns(runs, after) {
     const start = starts[index], end = start + (run.text || "").length;
     if (!call(run) || start < from || end > to || end === start) return most;
     const reach = head ? end - from : to - start;
-    return reach <= shared && reach > most && whole(reach) ? reach : most;
+    return reach <= shared && reach > most && whole(reach, index) ? reach : most;
   }, 0);
   // How long the words of [from, to) of `before` run before its first call (`first`) or after its last.
   const words = (from, to, first) => {
@@ -192,16 +192,18 @@ export function rewordRuns(runs, after) {
     // A call is kept only where the words on its other side stay whole, the letters they share
     // with the new words not reaching into the call's: a word's digits are never the call's
     // ("1991" and a call "1" to "1991": the call is taken out, the word kept).
-    // Nor where a digit of the new words touches a call's digit: "1990" and a call "1" to "1991"
-    // reads as the year changed and the call taken out, as a word of digits reads whole.
+    // Nor where a digit of the new words touches a call's digit and the call was glued to a number
+    // of the author's: "1990" and a call "1" to "1991" reads as the year changed and the call taken
+    // out, as a word of digits reads whole. A call glued to another call keeps to the calls' rule.
     const digit = (at) => /[0-9]/.test(change.text[at] ?? "");
-    const head = calls(from, to, opening, true, (reach) => !(digit(reach - 1) && digit(reach)) &&
+    const number = (run, start) => Boolean(run && !call(run) && (start ? /^[0-9]/ : /[0-9]$/).test(run.text || ""));
+    const head = calls(from, to, opening, true, (reach, index) => !(digit(reach - 1) && digit(reach) && number(runs[index + 1], true)) &&
       Math.min(closing, words(from + reach, to, false)) <= change.text.length - reach);
     let shared = 0;
     while (shared < taken.length - head && shared < change.text.length - head &&
            taken[taken.length - 1 - shared] === change.text[change.text.length - 1 - shared]) shared++;
-    const tail = calls(from + head, to, shared, false, (reach) =>
-      !(digit(change.text.length - reach) && digit(change.text.length - reach - 1)) &&
+    const tail = calls(from + head, to, shared, false, (reach, index) =>
+      !(digit(change.text.length - reach) && digit(change.text.length - reach - 1) && number(runs[index - 1], false)) &&
       Math.min(opening - head, words(from + head, to - reach, true)) <= change.text.length - head - reach);
     keep(from, head);
     const at = from + head, out = change.out - head - tail, text = change.text.slice(head, change.text.length - tail);

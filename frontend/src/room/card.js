@@ -91,10 +91,13 @@ export class CardView {
     // Where several cards carry the identifier, the card being typed in is not sure to be offered
     // its own record (an undo bringing back a removed copy offers that one first): a record it did
     // not hand over is drawn by a card of its own, which follows this one only where that is sure.
-    // Where the step is known, the card being typed in draws its own block alone, and a card that
-    // handed its element on draws nothing more.
+    // Where the step is known, the card being typed in draws its own block alone, another card
+    // leaves the place that block lands on to it (a guest moving it past this one and changing its
+    // words offers this card that record first), and a card that handed its element on draws
+    // nothing more.
     const own = placeOf(this);
     if (this.heir || (own !== undefined && (own === null || this.view.state.doc.nodeAt(own) !== node))) return false;
+    if (own === undefined && landsAt(this.view) === this.getPos()) return false;
     if (own === undefined && node.attrs.block !== this.node.attrs.block && node.attrs.block !== this.emitted
       && typedIn(this.view, node.attrs.block) === this && carriers(this.view.state.doc, node.attrs.block).length > 1) return false;
     const printed = printedNumber(decorations), called = calledNumbers(decorations);
@@ -153,6 +156,10 @@ const drawing = new WeakMap();
 // Where `card`'s block stands once the view draws the step, by the step itself: undefined when
 // nothing tells (a state given without its step), else that place, or null when none is sure.
 const placeOf = (card) => { const known = drawing.get(card.view); return known?.card === card ? known.at : undefined; };
+// Where the block of the card being typed in lands in the step the view draws, when that is sure.
+// A card the view offers a record asks this while the view draws it, when `getPos()` already
+// gives the record's new place.
+const landsAt = (view) => drawing.get(view)?.at ?? undefined;
 
 // Where the step of `transactions` puts `card`'s block: a block the step left in place (others
 // moved around it, its record replaced there, the room's own step giving it an identifier of its

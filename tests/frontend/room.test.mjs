@@ -1433,29 +1433,35 @@ test("a choice or a box of a card a guest moves keeps the keyboard for the next 
     ["a choice", sign, "[data-key=compact] select", (control) => { control.value = "yes"; }, (b) => b.compact, true],
     ["a box in an entry", talk, "[data-key=isProtagonist] input", (control) => { control.checked = true; }, (b) => b.messages[0].isProtagonist, true],
   ];
+  // The card alone, moved; or one of two like cards (one record pasted twice), the other one moved
+  // and the move undone.
+  const cases = [["moved", 1, 0, false], ...[0, 1].map((typed) => [`the ${typed ? "second" : "first"} of two, the other moved and undone`, 2, typed, true])];
   const got = {}, want = {};
   for (const [name, block, selector, choose, chosen, value] of rows) {
     for (const [where, to] of [["to the end", (doc) => doc.content.size], ["to the start", () => 0]]) {
-      const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }] },
-        block, { kind: "paragraph", id: "q", runs: [{ text: "End" }] }])), { onChange() {} });
-      const control = view.dom.querySelector(`.card ${selector}`);
-      control.focus();
-      let pos;
-      view.state.doc.forEach((n, p) => { if (n.type.name === "card") pos = p; });
-      const node = schema.nodeFromJSON(view.state.doc.nodeAt(pos).toJSON());
-      const tr = view.state.tr.delete(pos, pos + node.nodeSize);
-      view.dispatch(tr.insert(to(tr.doc), node));
-      const kept = page.document.activeElement === control;
-      if (kept) {
-        choose(control);
-        control.dispatchEvent(new page.Event("change", { bubbles: true }));
+      for (const [what, copies, typed, undone] of cases) {
+        const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }] },
+          ...Array(copies).fill(block), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }])), { onChange() {} });
+        const control = view.dom.querySelectorAll(`.card ${selector}`)[typed];
+        control.focus();
+        const cards = [];
+        view.state.doc.forEach((n, p) => { if (n.type.name === "card") cards.push(p); });
+        const pos = cards[undone ? 1 - typed : typed], node = schema.nodeFromJSON(view.state.doc.nodeAt(pos).toJSON());
+        const tr = view.state.tr.delete(pos, pos + node.nodeSize);
+        view.dispatch(tr.insert(to(tr.doc), node));
+        if (undone) undo(view.state, view.dispatch);
+        const kept = page.document.activeElement === control;
+        if (kept) {
+          choose(control);
+          control.dispatchEvent(new page.Event("change", { bubbles: true }));
+        }
+        const records = [];
+        view.state.doc.forEach((n) => { if (n.type.name === "card") records.push(n.attrs.block); });
+        got[`${name}, ${what} ${where}`] = { kept, chosen: records.map(chosen) };
+        want[`${name}, ${what} ${where}`] = { kept: true, chosen: records.map((_, i) => (i === (undone ? typed : 0) ? value : chosen(block))) };
+        view.destroy();
+        page.document.getElementById("place").replaceChildren();
       }
-      let record;
-      view.state.doc.forEach((n) => { if (n.type.name === "card") record = n.attrs.block; });
-      got[`${name}, moved ${where}`] = { kept, chosen: chosen(record) };
-      want[`${name}, moved ${where}`] = { kept: true, chosen: value };
-      view.destroy();
-      page.document.getElementById("place").replaceChildren();
     }
   }
   assert.deepEqual(got, want);

@@ -1,6 +1,7 @@
 // A story block shown as a card in the chapter: its kind, and its fields in a form. A change
 // in the form replaces the block in the document (one undoable step per change).
 import { blockKinds, kindLabel } from "./editor/blocks.js";
+import { Decoration, DecorationSet } from "prosemirror-view";
 import { idsMeta } from "./editor/chapter_doc.js";
 import { buildForm, el, followText } from "./form.js";
 import { removeCard } from "./marks/note_numbers.js";
@@ -137,7 +138,9 @@ export function heldKeyboard(view, transactions = []) {
   const page = view.dom?.ownerDocument, field = page?.activeElement;
   const card = field && view.dom.contains(field) ? cardOf.get(field.closest?.(".card")) : null;
   if (!card) return () => {};
-  drawing.set(view, { card, at: placeAfter(view.state.doc, card, transactions) });
+  const place = placeAfter(view.state.doc, card, transactions);
+  drawing.set(view, { card, at: place });
+  if (place != null) likes.set(transactions.at(-1).doc, { block: card.node.attrs.block, at: place });
   const text = typeof field.selectionStart === "number";
   const { value, selectionStart: start, selectionEnd: end, selectionDirection: direction } = field;
   return () => {
@@ -150,6 +153,21 @@ export function heldKeyboard(view, transactions = []) {
     field.setSelectionRange(at(start), at(end), direction);
   };
 }
+
+// The cards of the identifier and kind of the card being typed in, when there are several, once
+// a step puts that card's block at a sure place: marked (node decorations of no attributes), the
+// card typed in apart from the others. The view hands an element on to any record equal to the
+// one it drew (two like cards, a choice chosen in one, the other moved): a card like the one typed
+// in took its element and the keyboard with it, or the other way round. `decorations` of the
+// chapter's view.
+export function heldDecorations(state) {
+  const held = likes.get(state.doc), found = held ? carriers(state.doc, held.block) : [];
+  if (found.length < 2) return null;
+  return DecorationSet.create(state.doc, found.map((at) =>
+    Decoration.node(at, at + state.doc.nodeAt(at).nodeSize, {}, { likeCard: at === held.at ? "typed in" : "like it" })));
+}
+// The place of the card being typed in by the document a step made (heldDecorations).
+const likes = new WeakMap();
 
 // The card being typed in while the view draws a step, and where its own block stands after it.
 const drawing = new WeakMap();
@@ -207,13 +225,14 @@ function typedIn(view, block) {
   return card?.form && block.id && card.node.attrs.block.id === block.id && card.node.attrs.block.kind === block.kind ? card : null;
 }
 
-// Whether the new card at `pos` follows `card`: it stands where the step put `card`'s own block,
-// or, where the step is not known, the view drew as many cards of that identifier and kind before
-// this step (their elements, not yet redrawn) as the document holds now, and the new one stands
-// where `card` stood among them.
+// Whether the new card at `pos` follows `card`: `card` is the one typed in, and the step put its
+// block at `pos`; or, where the step is not known, the view drew as many cards of that identifier
+// and kind before this step (their elements, not yet redrawn) as the document holds now, and the
+// new one stands where `card` stood among them.
 function follows(view, card, pos) {
-  const own = placeOf(card);
-  if (own !== undefined) return own === pos;
+  // A card that took the element over in the step being drawn is followed by none.
+  const known = drawing.get(view);
+  if (known) return known.card === card && known.at === pos;
   const now = carriers(view.state.doc, card.node.attrs.block);
   const drawn = [...view.dom.children].filter((child) => sameCard(cardOf.get(child)?.node.attrs.block, card.node.attrs.block));
   return now.length === drawn.length && now.indexOf(pos) !== -1 && now.indexOf(pos) === drawn.indexOf(card.dom);

@@ -1379,26 +1379,31 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
       ["First", "Second"].map((text, i) => (i === typed ? `${text}!?` : text)), typed]),
     // Two cards of one identifier (two records, or one pasted twice), either moved by a guest (its
     // steps read from the wire) to the end, past the other or to the start while the author types
-    // in either, its words changed by the guest as it moves or not: the letters stay in the card
-    // typed in, which keeps the keyboard and shows the guest's words beside the author's.
+    // in either, in one step or as a removal and an insertion sent apart, its words changed by the
+    // guest as it moves or not: the letters stay in the card typed in, which keeps the keyboard
+    // and shows the guest's words beside the author's.
     ...[["to the end", () => 3], ["past the other", (moved) => (moved ? 1 : 2)], ["to the start", () => 0]].flatMap(([where, to]) =>
       [0, 1].flatMap((moved) => [0, 1].flatMap((typed) => [["First", "Second"], ["Grain", "Grain"]].flatMap((words) =>
-        [false, true].map((reworded) => {
+        [false, true].flatMap((reworded) => [false, true].map((apart) => {
           const order = ["P", 0, 1, "Q"], names = ["first", "second"];
           order.splice(to(moved), 0, ...order.splice(1 + moved, 1));
           const cards = order.filter((x) => typeof x === "number");
           const shown = (x) => `${x === moved && reworded ? "New " : ""}${words[x]}${x === typed ? "!?" : ""}`;
-          return [`the ${names[moved]} of two${words[0] === words[1] ? " alike" : ""} moved ${where}${reworded ? " and reworded" : ""}, typing in the ${names[typed]}`,
+          return [`the ${names[moved]} of two${words[0] === words[1] ? " alike" : ""} moved ${where}${reworded ? " and reworded" : ""}${apart ? " in two steps" : ""}, typing in the ${names[typed]}`,
             [P([]), E(words[0]), E(words[1]), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], typed,
             [(view) => {
               const pos = at(view, "e", moved), { block } = view.state.doc.nodeAt(pos).attrs;
               const node = schema.nodeFromJSON({ type: "card", attrs: { block: reworded ? { ...block, runs: [{ text: `New ${block.runs[0].text}` }] } : structuredClone(block) } });
-              const tr = view.state.tr.delete(pos, pos + node.nodeSize);
+              let tr = view.state.tr.delete(pos, pos + node.nodeSize);
+              if (apart) {
+                view.dispatch(tr);
+                tr = view.state.tr;
+              }
               let into = tr.doc.content.size;
               tr.doc.forEach((_, p, k) => { if (k === to(moved)) into = p; });
               view.dispatch(tr.insert(into, node));
             }], cards.map(shown), cards.indexOf(typed)];
-        }))))),
+        })))))),
   ];
   const seen = {}, wanted = {};
   for (const [name, blocks, typed, steps, want, shownAt] of rows) {

@@ -132,23 +132,33 @@ export class CardView {
 // after: a card a guest moved keeps its element, which the view takes out and puts back elsewhere,
 // and a browser takes the keyboard from an element taken out: the next letters were lost. The
 // field (a text field, a choice, a box) gets it back, a text field with its caret and selection,
-// which follow what the step changed in its text as the form's own do. `transactions`: the step the view is about to draw, which tells where the
-// card's own block goes (placeAfter).
+// which follow what the step changed in its text as the form's own do. `transactions`: the step
+// the view is about to draw, which tells where the card's own block goes (placeAfter). A move may
+// come as two steps (a guest's removal, then its insertion, sent apart): the field of a card the
+// first took out waits beside the view, and the card of its identifier and kind that the next
+// change of the chapter alone brings takes its element and gives it the keyboard back, unless the
+// author has gone elsewhere meanwhile.
 export function heldKeyboard(view, transactions = []) {
-  const page = view.dom?.ownerDocument, field = page?.activeElement;
-  const card = field && view.dom.contains(field) ? cardOf.get(field.closest?.(".card")) : null;
-  if (!card) return () => {};
-  const place = placeAfter(view.state.doc, card, transactions);
-  drawing.set(view, { card, at: place });
-  if (place != null) likes.set(transactions.at(-1).doc, { block: card.node.attrs.block, at: place });
-  const text = typeof field.selectionStart === "number";
-  const { value, selectionStart: start, selectionEnd: end, selectionDirection: direction } = field;
+  const page = view.dom?.ownerDocument, active = page?.activeElement;
+  const card = active && view.dom.contains(active) ? cardOf.get(active.closest?.(".card")) : null;
+  let held = card ? { card, field: active, at: placeAfter(view.state.doc, card, transactions), ...caretOf(active) } : null;
+  const parted = parting.get(view);
+  if (parted && transactions.some((tr) => tr.docChanged)) {
+    parting.delete(view);
+    if (!held && (!active || active === page.body)) held = { ...parted, at: placeAfter(view.state.doc, parted.card, transactions, true), back: true };
+  }
+  if (!held) return () => {};
+  const { field, at: place, value, start, end, direction } = held;
+  drawing.set(view, { card: held.card, at: place });
+  if (place != null) likes.set(transactions.at(-1).doc, { block: held.card.node.attrs.block, at: place });
   return () => {
     drawing.delete(view);
+    // Taken out with its card: the next change of the chapter may bring the card back.
+    if (place === null && !held.back && !view.dom.contains(field) && field.closest?.(".record-form")) parting.set(view, held);
     // Kept, gone with its card, or the keyboard given elsewhere meanwhile: nothing to give back.
     if (page.activeElement === field || !view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body)) return;
     field.focus({ preventScroll: true });
-    if (!text) return;
+    if (typeof start !== "number") return;
     const at = followText(value, field.value);
     field.setSelectionRange(at(start), at(end), direction);
   };
@@ -169,6 +179,11 @@ export function heldDecorations(state) {
 // The place of the card being typed in by the document a step made (heldDecorations).
 const likes = new WeakMap();
 
+// A field's text and selection (none for a choice or a box).
+const caretOf = (field) => ({ value: field.value, start: field.selectionStart, end: field.selectionEnd, direction: field.selectionDirection });
+// The field of the card a step took out while it had the keyboard, with its text and selection
+// then, until the next change of the chapter (heldKeyboard).
+const parting = new WeakMap();
 // The card being typed in while the view draws a step, and where its own block stands after it.
 const drawing = new WeakMap();
 // Where `card`'s block stands once the view draws the step, by the step itself: undefined when
@@ -183,17 +198,18 @@ const landsAt = (view) => drawing.get(view)?.at ?? undefined;
 // moved around it, its record replaced there, the room's own step giving it an identifier of its
 // own) where the step maps it; one the step took out and put in again (moved by a guest) at the
 // block of its identifier that came in as it went, in the order they went. Null when as many did
-// not come as went (the card removed).
-function placeAfter(doc, card, transactions) {
-  const pos = card.getPos?.();
+// not come as went (the card removed). `parted`: the card was taken out by the step before
+// (heldKeyboard), and counts as gone first.
+function placeAfter(doc, card, transactions, parted = false) {
+  const pos = parted ? null : card.getPos?.();
   if (pos === undefined || !transactions.length) return undefined;
   const next = transactions.at(-1).doc, block = card.node.attrs.block;
-  if (transactions[0].getMeta(idsMeta)) {
+  if (!parted && transactions[0].getMeta(idsMeta)) {
     let at = pos;
     for (const tr of transactions) at = tr.mapping.map(at, 1);
     if (next.nodeAt(at)?.attrs.block?.kind === block.kind) return at;
   }
-  const gone = [], stays = new Set();
+  const gone = parted ? [null] : [], stays = new Set();
   let own = null;
   for (const start of carriers(doc, block)) {
     // Its start and end mapped inward: a block the step took out (or cut into) maps to less.

@@ -1381,14 +1381,16 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
     // steps read from the wire) to the end, past the other or to the start while the author types
     // in either, in one step or as a removal and an insertion sent apart, its words changed by the
     // guest as it moves or not: the letters stay in the card typed in, which keeps the keyboard
-    // and shows the guest's words beside the author's.
+    // and shows the guest's words beside the author's. A removal of the card typed in and the
+    // insertion of another record apart cannot be told from a removal and a paste: the keyboard
+    // leaves the cards.
     ...[["to the end", () => 3], ["past the other", (moved) => (moved ? 1 : 2)], ["to the start", () => 0]].flatMap(([where, to]) =>
       [0, 1].flatMap((moved) => [0, 1].flatMap((typed) => [["First", "Second"], ["Grain", "Grain"]].flatMap((words) =>
         [false, true].flatMap((reworded) => [false, true].map((apart) => {
           const order = ["P", 0, 1, "Q"], names = ["first", "second"];
           order.splice(to(moved), 0, ...order.splice(1 + moved, 1));
-          const cards = order.filter((x) => typeof x === "number");
-          const shown = (x) => `${x === moved && reworded ? "New " : ""}${words[x]}${x === typed ? "!?" : ""}`;
+          const cards = order.filter((x) => typeof x === "number"), lost = reworded && apart && moved === typed;
+          const shown = (x) => `${x === moved && reworded ? "New " : ""}${words[x]}${x === typed ? (lost ? "!" : "!?") : ""}`;
           return [`the ${names[moved]} of two${words[0] === words[1] ? " alike" : ""} moved ${where}${reworded ? " and reworded" : ""}${apart ? " in two steps" : ""}, typing in the ${names[typed]}`,
             [P([]), E(words[0]), E(words[1]), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], typed,
             [(view) => {
@@ -1402,8 +1404,19 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
               let into = tr.doc.content.size;
               tr.doc.forEach((_, p, k) => { if (k === to(moved)) into = p; });
               view.dispatch(tr.insert(into, node));
-            }], cards.map(shown), cards.indexOf(typed)];
+            }], cards.map(shown), lost ? null : cards.indexOf(typed)];
         })))))),
+    // The card typed in removed by a guest, and the next change brings another record of its
+    // identifier (a guest's paste, read from the wire): no move, the keyboard leaves the cards.
+    ...[["another record of it pasted at the start", [P([]), { ...E("Grain"), source: "Annals" }, { kind: "paragraph", id: "q", runs: [{ text: "End" }] }],
+      () => ({ kind: "Epigraph", id: "e", runs: [{ text: "Other" }], source: "Sagas" }), ["Other"]],
+    ["the other of two alike copied to the start", [P([]), E("Grain"), E("Grain"), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }],
+      (view) => structuredClone(view.state.doc.nodeAt(at(view, "e")).attrs.block), ["Grain", "Grain"]]].map(([what, blocks, pasted, want]) =>
+      [`removed by a guest, then ${what}`, blocks, 0, [(view) => {
+        const pos = at(view, "e");
+        view.dispatch(view.state.tr.delete(pos, pos + view.state.doc.nodeAt(pos).nodeSize));
+        view.dispatch(view.state.tr.insert(0, schema.nodeFromJSON({ type: "card", attrs: { block: pasted(view) } })));
+      }], want, null]),
   ];
   const seen = {}, wanted = {};
   for (const [name, blocks, typed, steps, want, shownAt] of rows) {

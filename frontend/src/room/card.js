@@ -135,17 +135,18 @@ export class CardView {
 // which follow what the step changed in its text as the form's own do. `transactions`: the step
 // the view is about to draw, which tells where the card's own block goes (placeAfter). A move may
 // come as two steps (a guest's removal, then its insertion, sent apart): the field of a card the
-// first took out waits beside the view, and the card of its identifier and kind that the next
-// change of the chapter alone brings takes its element and gives it the keyboard back, unless the
-// author has gone elsewhere meanwhile.
+// first took out waits beside the view, and the card that the next change of the chapter alone
+// brings back, its very record, takes its element and gives it the keyboard back, unless the
+// author has gone elsewhere meanwhile. Another record of its identifier and kind (a guest's
+// paste after a removal, a copy of a like card) is no move: the keyboard stays out.
 export function heldKeyboard(view, transactions = []) {
   const page = view.dom?.ownerDocument, active = page?.activeElement;
   const card = active && view.dom.contains(active) ? cardOf.get(active.closest?.(".card")) : null;
-  let held = card ? { card, field: active, at: placeAfter(view.state.doc, card, transactions), ...caretOf(active) } : null;
+  let held = card ? { card, node: card.node, field: active, at: placeAfter(view.state.doc, card, transactions), ...caretOf(active) } : null;
   const parted = parting.get(view);
   if (parted && transactions.some((tr) => tr.docChanged)) {
     parting.delete(view);
-    if (!held && (!active || active === page.body)) held = { ...parted, at: placeAfter(view.state.doc, parted.card, transactions, true), back: true };
+    if (!held && (!active || active === page.body)) held = { ...parted, at: placeAfter(view.state.doc, parted.card, transactions, parted.node), back: true };
   }
   if (!held) return () => {};
   const { field, at: place, value, start, end, direction } = held;
@@ -198,9 +199,9 @@ const landsAt = (view) => drawing.get(view)?.at ?? undefined;
 // moved around it, its record replaced there, the room's own step giving it an identifier of its
 // own) where the step maps it; one the step took out and put in again (moved by a guest) at the
 // block of its identifier that came in as it went, in the order they went. Null when as many did
-// not come as went (the card removed). `parted`: the card was taken out by the step before
-// (heldKeyboard), and counts as gone first.
-function placeAfter(doc, card, transactions, parted = false) {
+// not come as went (the card removed). `parted`: the block the step before took out with the card
+// (heldKeyboard), which counts as gone first and is followed only where the step brings it back.
+function placeAfter(doc, card, transactions, parted = null) {
   const pos = parted ? null : card.getPos?.();
   if (pos === undefined || !transactions.length) return undefined;
   const next = transactions.at(-1).doc, block = card.node.attrs.block;
@@ -224,6 +225,7 @@ function placeAfter(doc, card, transactions, parted = false) {
   }
   if (own !== null) return own;
   const came = carriers(next, block).filter((at) => !stays.has(at));
+  if (parted && !(came.length && next.nodeAt(came[0]).eq(parted))) return null;
   return came.length === gone.length && gone.includes(pos) ? came[gone.indexOf(pos)] : null;
 }
 

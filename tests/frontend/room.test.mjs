@@ -1512,6 +1512,34 @@ test("an optional field given a value from elsewhere leaves \"More fields\", the
   }
 });
 
+// The author's own undo and redo put the caret of the card typed in where their change ends, as
+// the chapter's text does: after a letter redone or one a Backspace took and the undo put back.
+test("after an undo or a redo in a card the next letter follows the letters it put back", (t) => {
+  const { page, press } = typingPage(t);
+  const rows = [
+    ["a letter at the end undone and redone", 5, ["!"], [undo, redo], "Grain!?"],
+    ["a letter inside undone and redone", 2, ["!"], [undo, redo], "Gr!?ain"],
+    ["a Backspace undone", 5, ["Backspace"], [undo], "Grain?"],
+    ["a letter undone", 5, ["!"], [undo], "Grain?"],
+  ];
+  const seen = {}, wanted = {};
+  for (const [name, caret, keys, commands, want] of rows) {
+    const view = chapterView(page.document.getElementById("place"),
+      chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }])), { onChange() {} });
+    const words = view.dom.querySelector(".card textarea");
+    words.focus();
+    words.setSelectionRange(caret, caret);
+    for (const key of keys) press(key);
+    for (const command of commands) command(view.state, view.dispatch);
+    press("?");
+    seen[name] = { text: view.state.doc.nodeAt(0).attrs.block.runs.map((r) => r.text).join(""), shown: words.value };
+    wanted[name] = { text: want, shown: want };
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+  assert.deepEqual(seen, wanted);
+});
+
 // The field being typed in under "More fields" stays where it is (a browser moving it drops the
 // keyboard and the next letter) when a guest's edit brings another field out.
 test("a field being typed in under \"More fields\" stays there when another one leaves it", (t) => {

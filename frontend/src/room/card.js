@@ -156,6 +156,12 @@ export function heldKeyboard(view, transactions = []) {
     drawing.delete(view);
     // Taken out with its card: the next change of the chapter may bring the card back.
     if (place === null && !held.back && !view.dom.contains(field) && field.closest?.(".record-form")) parting.set(view, held);
+    // The author's own undo or redo in the field being typed in: its caret goes where the letters
+    // it put back end, as the chapter's text puts it.
+    if (page.activeElement === field && typeof start === "number" && field.value !== value && undoneOrRedone(view.state, transactions)) {
+      const at = followText(value, field.value, true);
+      field.setSelectionRange(at(start), at(end), direction);
+    }
     // Kept, gone with its card, or the keyboard given elsewhere meanwhile: nothing to give back.
     if (page.activeElement === field || !view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body)) return;
     field.focus({ preventScroll: true });
@@ -180,6 +186,11 @@ export function heldDecorations(state) {
 // The place of the card being typed in by the document a step made (heldDecorations).
 const likes = new WeakMap();
 
+// Whether `transactions` are an undo or a redo of the editor's history (which marks its own steps).
+function undoneOrRedone(state, transactions) {
+  const kept = state.plugins.find((plugin) => plugin.spec.config && "newGroupDelay" in plugin.spec.config);
+  return !!kept && transactions.some((tr) => tr.getMeta(kept));
+}
 // A field's text and selection (none for a choice or a box).
 const caretOf = (field) => ({ value: field.value, start: field.selectionStart, end: field.selectionEnd, direction: field.selectionDirection });
 // The field of the card a step took out while it had the keyboard, with its text and selection

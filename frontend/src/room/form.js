@@ -42,13 +42,14 @@ function numberValue(text, integer) {
 }
 
 // Where a place `i` in `old` stands once it reads `text`, by the text around it: before a change
-// it stays, after it it moves with the text, within it it goes to its end.
-export function followText(old, text) {
+// it stays, after it it moves with the text, within it it goes to its end. `after`: a place where
+// the change begins goes to its end too (a caret after the letters an undo or a redo put back).
+export function followText(old, text, after = false) {
   let head = 0;
   while (head < old.length && head < text.length && old[head] === text[head]) head++;
   let tail = 0;
   while (tail < old.length - head && tail < text.length - head && old[old.length - 1 - tail] === text[text.length - 1 - tail]) tail++;
-  return (i) => (i <= head ? i : i >= old.length - tail ? i + text.length - old.length : text.length - tail);
+  return (i) => (i < head || (i === head && !after) ? i : i >= old.length - tail ? i + text.length - old.length : text.length - tail);
 }
 
 // Shows `text` in a text field. The field with the keyboard keeps its caret and selection by the

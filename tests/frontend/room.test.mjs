@@ -1516,24 +1516,31 @@ test("an optional field given a value from elsewhere leaves \"More fields\", the
 // the chapter's text does: after a letter redone or one a Backspace took and the undo put back.
 test("after an undo or a redo in a card the next letter follows the letters it put back", (t) => {
   const { page, press } = typingPage(t);
+  // The author's own move of the card to the end, in one step.
+  const toEnd = (state, dispatch) => {
+    const node = state.doc.nodeAt(0), tr = state.tr.delete(0, node.nodeSize);
+    dispatch(tr.insert(tr.doc.content.size, node));
+  };
   const rows = [
     ["a letter at the end undone and redone", 5, ["!"], [undo, redo], "Grain!?"],
     ["a letter inside undone and redone", 2, ["!"], [undo, redo], "Gr!?ain"],
     ["a Backspace undone", 5, ["Backspace"], [undo], "Grain?"],
     ["a letter undone", 5, ["!"], [undo], "Grain?"],
+    ["a letter and the card's move after it undone and redone", 5, ["!"], [toEnd, undo, redo], "Grain!?"],
   ];
   const seen = {}, wanted = {};
   for (const [name, caret, keys, commands, want] of rows) {
     const view = chapterView(page.document.getElementById("place"),
-      chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }])), { onChange() {} });
+      chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }, { kind: "paragraph", id: "q", runs: [{ text: "End" }] }])), { onChange() {} });
     const words = view.dom.querySelector(".card textarea");
     words.focus();
     words.setSelectionRange(caret, caret);
     for (const key of keys) press(key);
     for (const command of commands) command(view.state, view.dispatch);
     press("?");
-    seen[name] = { text: view.state.doc.nodeAt(0).attrs.block.runs.map((r) => r.text).join(""), shown: words.value };
-    wanted[name] = { text: want, shown: want };
+    const card = view.dom.querySelector(".card textarea");
+    seen[name] = { text: blocksFromDoc(view.state.doc).find((b) => b.id === "e").runs.map((r) => r.text).join(""), shown: card.value, kept: page.document.activeElement === card };
+    wanted[name] = { text: want, shown: want, kept: true };
     view.destroy();
     page.document.getElementById("place").replaceChildren();
   }

@@ -156,17 +156,16 @@ export function heldKeyboard(view, transactions = []) {
     drawing.delete(view);
     // Taken out with its card: the next change of the chapter may bring the card back.
     if (place === null && !held.back && !view.dom.contains(field) && field.closest?.(".record-form")) parting.set(view, held);
-    // The author's own undo or redo in the field being typed in: its caret goes where the letters
-    // it put back end, as the chapter's text puts it.
-    if (page.activeElement === field && typeof start === "number" && field.value !== value && undoneOrRedone(view.state, transactions)) {
-      const at = followText(value, field.value, true);
-      field.setSelectionRange(at(start), at(end), direction);
-    }
-    // Kept, gone with its card, or the keyboard given elsewhere meanwhile: nothing to give back.
-    if (page.activeElement === field || !view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body)) return;
-    field.focus({ preventScroll: true });
+    // Kept, gone with its card, or the keyboard given elsewhere meanwhile: nothing to give back,
+    // but for the author's own undo or redo in the field being typed in, whose caret goes where the
+    // letters it put back end, as the chapter's text puts it.
+    const kept = page.activeElement === field;
+    if (!kept && (!view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body))) return;
+    if (!kept) field.focus({ preventScroll: true });
     if (typeof start !== "number") return;
-    const at = followText(value, field.value);
+    const putBack = field.value !== value && undoneOrRedone(view.state, transactions);
+    if (kept && !putBack) return;
+    const at = followText(value, field.value, putBack);
     field.setSelectionRange(at(start), at(end), direction);
   };
 }

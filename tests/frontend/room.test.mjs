@@ -1512,8 +1512,9 @@ test("an optional field given a value from elsewhere leaves \"More fields\", the
   }
 });
 
-// The author's own undo and redo put the caret of the card typed in where their change ends, as
-// the chapter's text does: after a letter redone or one a Backspace took and the undo put back.
+// The author's own undo and redo put the caret of the card typed in where the chapter's text puts
+// its cursor: an undo where the key found it (after the letter a Backspace took, before the one a
+// Delete took), a redo where the undo found it (after a letter redone).
 test("after an undo or a redo in a card the next letter follows the letters it put back", (t) => {
   const { page, press } = typingPage(t);
   // The author's own move of the card to the end, in one step.
@@ -1527,11 +1528,15 @@ test("after an undo or a redo in a card the next letter follows the letters it p
     ["a Backspace undone", 5, ["Backspace"], [undo], "Grain?"],
     ["a letter undone", 5, ["!"], [undo], "Grain?"],
     ["a letter and the card's move after it undone and redone", 5, ["!"], [toEnd, undo, redo], "Grain!?"],
+    ["a Delete at the end undone", 5, ["Delete"], [undo], "Grain?!", "Grain!"],
+    ["a Delete inside undone", 2, ["Delete"], [undo], "Gr?ain"],
+    ["a Backspace among like letters undone", 3, ["Backspace"], [undo], "Gra?an", "Graan"],
+    ["two letters undone and redone", 5, ["!", "!"], [undo, redo], "Grain!!?"],
   ];
   const seen = {}, wanted = {};
-  for (const [name, caret, keys, commands, want] of rows) {
+  for (const [name, caret, keys, commands, want, epigraph = "Grain"] of rows) {
     const view = chapterView(page.document.getElementById("place"),
-      chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: "Grain" }] }, { kind: "paragraph", id: "q", runs: [{ text: "End" }] }])), { onChange() {} });
+      chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: epigraph }] }, { kind: "paragraph", id: "q", runs: [{ text: "End" }] }])), { onChange() {} });
     const words = view.dom.querySelector(".card textarea");
     words.focus();
     words.setSelectionRange(caret, caret);

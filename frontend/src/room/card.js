@@ -3,7 +3,7 @@
 import { blockKinds, kindLabel } from "./editor/blocks.js";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { idsMeta } from "./editor/chapter_doc.js";
-import { buildForm, el, followText } from "./form.js";
+import { buildForm, caretKeyedIn, el, followText } from "./form.js";
 import { removeCard } from "./marks/note_numbers.js";
 import { calledOf, printedOf } from "./marks/note_signs.js";
 
@@ -158,14 +158,19 @@ export function heldKeyboard(view, transactions = []) {
     if (place === null && !held.back && !view.dom.contains(field) && field.closest?.(".record-form")) parting.set(view, held);
     // Kept, gone with its card, or the keyboard given elsewhere meanwhile: nothing to give back,
     // but for the author's own undo or redo in the field being typed in, whose caret goes where the
-    // letters it put back end, as the chapter's text puts it.
+    // chapter's history puts its cursor: an undo where the key found it in the record it puts back,
+    // a redo where the undo found it. Where neither is known, after the letters put back.
     const kept = page.activeElement === field;
     if (!kept && (!view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body))) return;
     if (!kept) field.focus({ preventScroll: true });
     if (typeof start !== "number") return;
-    const putBack = field.value !== value && undoneOrRedone(view.state, transactions);
-    if (kept && !putBack) return;
-    const at = followText(value, field.value, putBack);
+    const back = field.value !== value ? undoneOrRedone(view.state, transactions) : null;
+    if (kept && !back) return;
+    if (back === "undo") undoneAt.set(held.node.attrs.block, { field, value, start, end, direction });
+    const block = cardOf.get(field.closest?.(".card"))?.node.attrs.block;
+    const known = back && (back === "undo" ? caretKeyedIn(block) : undoneAt.get(block));
+    if (known?.field === field && known.value === field.value) return field.setSelectionRange(known.start, known.end, known.direction);
+    const at = followText(value, field.value, !!back);
     field.setSelectionRange(at(start), at(end), direction);
   };
 }
@@ -185,11 +190,19 @@ export function heldDecorations(state) {
 // The place of the card being typed in by the document a step made (heldDecorations).
 const likes = new WeakMap();
 
-// Whether `transactions` are an undo or a redo of the editor's history (which marks its own steps).
+// Whether `transactions` are an undo or a redo of the editor's history (which marks its own steps):
+// "undo", "redo", or null.
 function undoneOrRedone(state, transactions) {
   const kept = state.plugins.find((plugin) => plugin.spec.config && "newGroupDelay" in plugin.spec.config);
-  return !!kept && transactions.some((tr) => tr.getMeta(kept));
+  for (const tr of transactions) {
+    const own = kept && tr.getMeta(kept);
+    if (own) return own.redo ? "redo" : "undo";
+  }
+  return null;
 }
+// Where the author's undo found the caret of the field being typed in, by the record it took back,
+// which a redo puts back (heldKeyboard).
+const undoneAt = new WeakMap();
 // A field's text and selection (none for a choice or a box).
 const caretOf = (field) => ({ value: field.value, start: field.selectionStart, end: field.selectionEnd, direction: field.selectionDirection });
 // The field of the card a step took out while it had the keyboard, with its text and selection

@@ -1552,6 +1552,38 @@ test("after an undo or a redo in a card the next letter follows the letters it p
   assert.deepEqual(seen, wanted);
 });
 
+// A long chapter's undo is the room's own, which puts back a kept state of the chapter: the caret
+// of the card typed in goes where the editor's own history puts it.
+test("after an undo or a redo in a card of a long chapter the next letter goes where the chapter's history puts it", (t) => {
+  const { page, press } = typingPage(t);
+  const seen = {}, wanted = {};
+  for (const [name, epigraph, caret, keys, steps, want] of [
+    ["a Backspace undone", "Grain!", 6, ["Backspace"], [-1], "Grain!?"],
+    ["a Delete undone", "Grain!", 5, ["Delete"], [-1], "Grain?!"],
+    ["a letter undone and redone", "Grain", 5, ["!"], [-1, 1], "Grain!?"],
+  ]) {
+    const chapter = { kind: "chapter", id: "c", title: "c", nodes: [{ kind: "Epigraph", id: "e", runs: [{ text: epigraph }] },
+      ...Array.from({ length: kWindowBlocks + 5 }, (_, i) => ({ kind: "paragraph", id: `q${i}`, runs: [{ text: `Line ${i}.` }] }))] };
+    const room = Object.assign(Object.create(Room.prototype), { book: { sections: [chapter] }, states: new Map(), laterNotes: new Map(),
+      current: chapter, commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} });
+    const kept = room.keptFor(chapter);
+    room.view = chapterView(page.document.getElementById("place"), kept.state,
+      { onChange: (state, tr, transactions) => room.keepStep(chapter, kept, tr, state, transactions) });
+    const words = room.view.dom.querySelector(".card textarea");
+    words.focus();
+    words.setSelectionRange(caret, caret);
+    for (const key of keys) press(key);
+    for (const step of steps) room.undoInChapter(step);
+    press("?");
+    const card = room.view.dom.querySelector(".card textarea");
+    seen[name] = { text: blocksFromDoc(room.view.state.doc)[0].runs.map((r) => r.text).join(""), kept: page.document.activeElement === card };
+    wanted[name] = { text: want, kept: true };
+    room.view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+  assert.deepEqual(seen, wanted);
+});
+
 // The field being typed in under "More fields" stays where it is (a browser moving it drops the
 // keyboard and the next letter) when a guest's edit brings another field out.
 test("a field being typed in under \"More fields\" stays there when another one leaves it", (t) => {

@@ -3,6 +3,7 @@
 import { blockKinds, kindLabel } from "./editor/blocks.js";
 import { Decoration, DecorationSet } from "prosemirror-view";
 import { idsMeta } from "./editor/chapter_doc.js";
+import { historyMeta } from "./outline/chapter_history.js";
 import { buildForm, caretKeyedIn, el, followText } from "./form.js";
 import { removeCard } from "./marks/note_numbers.js";
 import { calledOf, printedOf } from "./marks/note_signs.js";
@@ -190,13 +191,14 @@ export function heldDecorations(state) {
 // The place of the card being typed in by the document a step made (heldDecorations).
 const likes = new WeakMap();
 
-// Whether `transactions` are an undo or a redo of the editor's history (which marks its own steps):
-// "undo", "redo", or null.
+// Whether `transactions` are an undo or a redo ("undo", "redo", or null): of the editor's history
+// (which marks its own steps), or of a long chapter's, the room's own (which marks them by their way).
 function undoneOrRedone(state, transactions) {
   const kept = state.plugins.find((plugin) => plugin.spec.config && "newGroupDelay" in plugin.spec.config);
   for (const tr of transactions) {
-    const own = kept && tr.getMeta(kept);
+    const own = kept && tr.getMeta(kept), room = tr.getMeta(historyMeta);
     if (own) return own.redo ? "redo" : "undo";
+    if (room === "undo" || room === "redo") return room;
   }
   return null;
 }

@@ -1532,6 +1532,8 @@ test("after an undo or a redo in a card the next letter follows the letters it p
     ["a Delete inside undone", 2, ["Delete"], [undo], "Gr?ain"],
     ["a Backspace among like letters undone", 3, ["Backspace"], [undo], "Gra?an", "Graan"],
     ["two letters undone and redone", 5, ["!", "!"], [undo, redo], "Grain!!?"],
+    // One undo taking back two keys: the caret stays where the author last had it (by the text).
+    ["a letter and a Delete at the start undone together", 5, ["!", 0, "Delete"], [undo], "?Grain"],
   ];
   const seen = {}, wanted = {};
   for (const [name, caret, keys, commands, want, epigraph = "Grain"] of rows) {
@@ -1540,7 +1542,7 @@ test("after an undo or a redo in a card the next letter follows the letters it p
     const words = view.dom.querySelector(".card textarea");
     words.focus();
     words.setSelectionRange(caret, caret);
-    for (const key of keys) press(key);
+    for (const key of keys) typeof key === "number" ? words.setSelectionRange(key, key) : press(key);
     for (const command of commands) command(view.state, view.dispatch);
     press("?");
     const card = view.dom.querySelector(".card textarea");

@@ -160,7 +160,8 @@ export function heldKeyboard(view, transactions = []) {
     // Kept, gone with its card, or the keyboard given elsewhere meanwhile: nothing to give back,
     // but for the author's own undo or redo in the field being typed in, whose caret goes where the
     // chapter's history puts its cursor: an undo where the key found it in the record it puts back,
-    // a redo where the undo found it. Where neither is known, after the letters put back.
+    // a redo where the undo found it. Where neither is known, the caret follows the text as for any
+    // change it did not make (the key that began the undone change may have been in another field).
     const kept = page.activeElement === field;
     if (!kept && (!view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body))) return;
     if (!kept) field.focus({ preventScroll: true });
@@ -169,9 +170,12 @@ export function heldKeyboard(view, transactions = []) {
     if (kept && !back) return;
     if (back === "undo") undoneAt.set(held.node.attrs.block, { field, value, start, end, direction });
     const block = cardOf.get(field.closest?.(".card"))?.node.attrs.block;
-    const known = back && (back === "undo" ? caretKeyedIn(block) : undoneAt.get(block));
+    // An undo that takes back more than the one key (a group of changes) puts the record of the
+    // group's first key back: that key's place is not where the author's caret last stood.
+    const keyed = back === "undo" && caretKeyedIn(block);
+    const known = back === "undo" ? (keyed?.made === held.node.attrs.block ? keyed : null) : back && undoneAt.get(block);
     if (known?.field === field && known.value === field.value) return field.setSelectionRange(known.start, known.end, known.direction);
-    const at = followText(value, field.value, !!back);
+    const at = followText(value, field.value);
     field.setSelectionRange(at(start), at(end), direction);
   };
 }

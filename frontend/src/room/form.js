@@ -42,19 +42,19 @@ function numberValue(text, integer) {
 }
 
 // Where a place `i` in `old` stands once it reads `text`, by the text around it: before a change
-// it stays, after it it moves with the text, within it it goes to its end. `after`: a place where
-// the change begins goes to its end too (a caret after the letters an undo or a redo put back).
-export function followText(old, text, after = false) {
+// it stays, after it it moves with the text, within it it goes to its end.
+export function followText(old, text) {
   let head = 0;
   while (head < old.length && head < text.length && old[head] === text[head]) head++;
   let tail = 0;
   while (tail < old.length - head && tail < text.length - head && old[old.length - 1 - tail] === text[text.length - 1 - tail]) tail++;
-  return (i) => (i < head || (i === head && !after) ? i : i >= old.length - tail ? i + text.length - old.length : text.length - tail);
+  return (i) => (i <= head ? i : i >= old.length - tail ? i + text.length - old.length : text.length - tail);
 }
 
-// Where a key found the caret in a record it changed, by that record: the author's undo that puts
-// the record back puts the caret back there too, as the chapter's text does its cursor (after the
-// letter a Backspace took, before the one a Delete took).
+// Where a key found the caret in a record it changed, by that record, with the record it made
+// (`made`): the author's undo that takes back that one key's change puts the caret back there too,
+// as the chapter's text does its cursor (after the letter a Backspace took, before the one a Delete
+// took).
 const keyedIn = new WeakMap();
 export const caretKeyedIn = (record) => keyedIn.get(record);
 
@@ -359,7 +359,7 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
       const kept = current;
       current = next;
       if (onChange(next, redraw) !== false) {
-        if (key) keyedIn.set(kept, key);
+        if (key) keyedIn.set(kept, { ...key, made: next });
         return true;
       }
       current = kept;

@@ -1532,7 +1532,10 @@ test("after an undo or a redo in a card the next letter follows the letters it p
     ["a Delete inside undone", 2, ["Delete"], [undo], "Gr?ain"],
     ["a Backspace among like letters undone", 3, ["Backspace"], [undo], "Gra?an", "Graan"],
     ["two letters undone and redone", 5, ["!", "!"], [undo, redo], "Grain!!?"],
-    // One undo taking back two keys: the caret stays where the author last had it (by the text).
+    // One undo taking back keys typed on from one place: the caret back where they began; keys
+    // apart (the caret moved between them): where the author last had it, by the text.
+    ["two Backspaces in a row undone", 5, ["Backspace", "Backspace"], [undo], "Grain?"],
+    ["two letters typed on inside undone", 2, ["a", "b"], [undo], "Gr?ain"],
     ["a letter and a Delete at the start undone together", 5, ["!", 0, "Delete"], [undo], "?Grain"],
   ];
   const seen = {}, wanted = {};

@@ -170,10 +170,7 @@ export function heldKeyboard(view, transactions = []) {
     if (kept && !back) return;
     if (back === "undo") undoneAt.set(held.node.attrs.block, { field, value, start, end, direction });
     const block = cardOf.get(field.closest?.(".card"))?.node.attrs.block;
-    // An undo that takes back more than the one key (a group of changes) puts the record of the
-    // group's first key back: that key's place is not where the author's caret last stood.
-    const keyed = back === "undo" && caretKeyedIn(block);
-    const known = back === "undo" ? (keyed?.made === held.node.attrs.block ? keyed : null) : back && undoneAt.get(block);
+    const known = back === "undo" ? typedOn(block, held.node.attrs.block) : back && undoneAt.get(block);
     if (known?.field === field && known.value === field.value) return field.setSelectionRange(known.start, known.end, known.direction);
     const at = followText(value, field.value);
     field.setSelectionRange(at(start), at(end), direction);
@@ -194,6 +191,21 @@ export function heldDecorations(state) {
 }
 // The place of the card being typed in by the document a step made (heldDecorations).
 const likes = new WeakMap();
+
+// The key whose place an undo from `undone` back to `record` puts the caret at: the first of the
+// keys it takes back, when each went on from where the one before left the caret in the same field
+// (letters typed on, Backspaces in a row), as the chapter's history puts its cursor where such a
+// run began; none when the caret was moved between them.
+function typedOn(record, undone) {
+  const first = caretKeyedIn(record);
+  for (let key = first, steps = 0; key && steps < 10000; steps++) {
+    if (key.made === undone) return first;
+    const next = caretKeyedIn(key.made);
+    if (!next || next.field !== key.field || next.start !== next.end || next.start !== key.left) return null;
+    key = next;
+  }
+  return null;
+}
 
 // Whether `transactions` are an undo or a redo ("undo", "redo", or null): of the editor's history
 // (which marks its own steps), or of a long chapter's, the room's own (which marks them by their way).

@@ -52,9 +52,9 @@ export function followText(old, text) {
 }
 
 // Where a key found the caret in a record it changed, by that record, with the record it made
-// (`made`): the author's undo that takes back that one key's change puts the caret back there too,
-// as the chapter's text does its cursor (after the letter a Backspace took, before the one a Delete
-// took).
+// (`made`) and where it left the caret (`left`): the author's undo that takes back that key's
+// change, with the keys typed on from where it left off, puts the caret back there too, as the
+// chapter's text does its cursor (after the letter a Backspace took, before the one a Delete took).
 const keyedIn = new WeakMap();
 export const caretKeyedIn = (record) => keyedIn.get(record);
 
@@ -359,7 +359,7 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
       const kept = current;
       current = next;
       if (onChange(next, redraw) !== false) {
-        if (key) keyedIn.set(kept, { ...key, made: next });
+        if (key) keyedIn.set(kept, { ...key, made: next, left: key.field.selectionStart });
         return true;
       }
       current = kept;

@@ -1393,22 +1393,44 @@ test("cards sharing one identifier: letters stay in the card being typed in thro
       ["First", "Second"].map((text, i) => (i === typed ? `${text}!?` : text)), typed]),
     // Two cards of one identifier (two records, or one pasted twice), either moved by a guest (its
     // steps read from the wire) to the end, past the other or to the start while the author types
-    // in either: the letters stay in the card typed in, which keeps the keyboard.
+    // in either, in one step or as a removal and an insertion sent apart, its words changed by the
+    // guest as it moves or not: the letters stay in the card typed in, which keeps the keyboard
+    // and shows the guest's words beside the author's. A removal of the card typed in and the
+    // insertion of another record apart cannot be told from a removal and a paste: the keyboard
+    // leaves the cards.
     ...[["to the end", () => 3], ["past the other", (moved) => (moved ? 1 : 2)], ["to the start", () => 0]].flatMap(([where, to]) =>
-      [0, 1].flatMap((moved) => [0, 1].flatMap((typed) => [["First", "Second"], ["Grain", "Grain"]].map((words) => {
-        const order = ["P", 0, 1, "Q"], names = ["first", "second"];
-        order.splice(to(moved), 0, ...order.splice(1 + moved, 1));
-        const cards = order.filter((x) => typeof x === "number");
-        return [`the ${names[moved]} of two${words[0] === words[1] ? " alike" : ""} moved ${where}, typing in the ${names[typed]}`,
-          [P([]), E(words[0]), E(words[1]), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], typed,
-          [(view) => {
-            const pos = at(view, "e", moved), node = schema.nodeFromJSON(view.state.doc.nodeAt(pos).toJSON());
-            const tr = view.state.tr.delete(pos, pos + node.nodeSize);
-            let into = tr.doc.content.size;
-            tr.doc.forEach((_, p, k) => { if (k === to(moved)) into = p; });
-            view.dispatch(tr.insert(into, node));
-          }], cards.map((x) => (x === typed ? `${words[x]}!?` : words[x])), cards.indexOf(typed)];
-      })))),
+      [0, 1].flatMap((moved) => [0, 1].flatMap((typed) => [["First", "Second"], ["Grain", "Grain"]].flatMap((words) =>
+        [false, true].flatMap((reworded) => [false, true].map((apart) => {
+          const order = ["P", 0, 1, "Q"], names = ["first", "second"];
+          order.splice(to(moved), 0, ...order.splice(1 + moved, 1));
+          const cards = order.filter((x) => typeof x === "number"), lost = reworded && apart && moved === typed;
+          const shown = (x) => `${x === moved && reworded ? "New " : ""}${words[x]}${x === typed ? (lost ? "!" : "!?") : ""}`;
+          return [`the ${names[moved]} of two${words[0] === words[1] ? " alike" : ""} moved ${where}${reworded ? " and reworded" : ""}${apart ? " in two steps" : ""}, typing in the ${names[typed]}`,
+            [P([]), E(words[0]), E(words[1]), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }], typed,
+            [(view) => {
+              const pos = at(view, "e", moved), { block } = view.state.doc.nodeAt(pos).attrs;
+              const node = schema.nodeFromJSON({ type: "card", attrs: { block: reworded ? { ...block, runs: [{ text: `New ${block.runs[0].text}` }] } : structuredClone(block) } });
+              let tr = view.state.tr.delete(pos, pos + node.nodeSize);
+              if (apart) {
+                view.dispatch(tr);
+                tr = view.state.tr;
+              }
+              let into = tr.doc.content.size;
+              tr.doc.forEach((_, p, k) => { if (k === to(moved)) into = p; });
+              view.dispatch(tr.insert(into, node));
+            }], cards.map(shown), lost ? null : cards.indexOf(typed)];
+        })))))),
+    // The card typed in removed by a guest, and the next change brings another record of its
+    // identifier (a guest's paste, read from the wire): no move, the keyboard leaves the cards.
+    ...[["another record of it pasted at the start", [P([]), { ...E("Grain"), source: "Annals" }, { kind: "paragraph", id: "q", runs: [{ text: "End" }] }],
+      () => ({ kind: "Epigraph", id: "e", runs: [{ text: "Other" }], source: "Sagas" }), ["Other"]],
+    ["the other of two alike copied to the start", [P([]), E("Grain"), E("Grain"), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }],
+      (view) => structuredClone(view.state.doc.nodeAt(at(view, "e")).attrs.block), ["Grain", "Grain"]]].map(([what, blocks, pasted, want]) =>
+      [`removed by a guest, then ${what}`, blocks, 0, [(view) => {
+        const pos = at(view, "e");
+        view.dispatch(view.state.tr.delete(pos, pos + view.state.doc.nodeAt(pos).nodeSize));
+        view.dispatch(view.state.tr.insert(0, schema.nodeFromJSON({ type: "card", attrs: { block: pasted(view) } })));
+      }], want, null]),
   ];
   const seen = {}, wanted = {};
   for (const [name, blocks, typed, steps, want, shownAt] of rows) {
@@ -1443,29 +1465,35 @@ test("a choice or a box of a card a guest moves keeps the keyboard for the next 
     ["a choice", sign, "[data-key=compact] select", (control) => { control.value = "yes"; }, (b) => b.compact, true],
     ["a box in an entry", talk, "[data-key=isProtagonist] input", (control) => { control.checked = true; }, (b) => b.messages[0].isProtagonist, true],
   ];
+  // The card alone, moved; or one of two like cards (one record pasted twice), the other one moved
+  // and the move undone.
+  const cases = [["moved", 1, 0, false], ...[0, 1].map((typed) => [`the ${typed ? "second" : "first"} of two, the other moved and undone`, 2, typed, true])];
   const got = {}, want = {};
   for (const [name, block, selector, choose, chosen, value] of rows) {
     for (const [where, to] of [["to the end", (doc) => doc.content.size], ["to the start", () => 0]]) {
-      const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }] },
-        block, { kind: "paragraph", id: "q", runs: [{ text: "End" }] }])), { onChange() {} });
-      const control = view.dom.querySelector(`.card ${selector}`);
-      control.focus();
-      let pos;
-      view.state.doc.forEach((n, p) => { if (n.type.name === "card") pos = p; });
-      const node = schema.nodeFromJSON(view.state.doc.nodeAt(pos).toJSON());
-      const tr = view.state.tr.delete(pos, pos + node.nodeSize);
-      view.dispatch(tr.insert(to(tr.doc), node));
-      const kept = page.document.activeElement === control;
-      if (kept) {
-        choose(control);
-        control.dispatchEvent(new page.Event("change", { bubbles: true }));
+      for (const [what, copies, typed, undone] of cases) {
+        const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Toll" }] },
+          ...Array(copies).fill(block), { kind: "paragraph", id: "q", runs: [{ text: "End" }] }])), { onChange() {} });
+        const control = view.dom.querySelectorAll(`.card ${selector}`)[typed];
+        control.focus();
+        const cards = [];
+        view.state.doc.forEach((n, p) => { if (n.type.name === "card") cards.push(p); });
+        const pos = cards[undone ? 1 - typed : typed], node = schema.nodeFromJSON(view.state.doc.nodeAt(pos).toJSON());
+        const tr = view.state.tr.delete(pos, pos + node.nodeSize);
+        view.dispatch(tr.insert(to(tr.doc), node));
+        if (undone) undo(view.state, view.dispatch);
+        const kept = page.document.activeElement === control;
+        if (kept) {
+          choose(control);
+          control.dispatchEvent(new page.Event("change", { bubbles: true }));
+        }
+        const records = [];
+        view.state.doc.forEach((n) => { if (n.type.name === "card") records.push(n.attrs.block); });
+        got[`${name}, ${what} ${where}`] = { kept, chosen: records.map(chosen) };
+        want[`${name}, ${what} ${where}`] = { kept: true, chosen: records.map((_, i) => (i === (undone ? typed : 0) ? value : chosen(block))) };
+        view.destroy();
+        page.document.getElementById("place").replaceChildren();
       }
-      let record;
-      view.state.doc.forEach((n) => { if (n.type.name === "card") record = n.attrs.block; });
-      got[`${name}, moved ${where}`] = { kept, chosen: chosen(record) };
-      want[`${name}, moved ${where}`] = { kept: true, chosen: value };
-      view.destroy();
-      page.document.getElementById("place").replaceChildren();
     }
   }
   assert.deepEqual(got, want);
@@ -1496,6 +1524,83 @@ test("an optional field given a value from elsewhere leaves \"More fields\", the
     view.destroy();
     page.document.getElementById("place").replaceChildren();
   }
+});
+
+// The author's own undo and redo put the caret of the card typed in where the chapter's text puts
+// its cursor: an undo where the key found it (after the letter a Backspace took, before the one a
+// Delete took), a redo where the undo found it (after a letter redone).
+test("after an undo or a redo in a card the next letter follows the letters it put back", (t) => {
+  const { page, press } = typingPage(t);
+  // The author's own move of the card to the end, in one step.
+  const toEnd = (state, dispatch) => {
+    const node = state.doc.nodeAt(0), tr = state.tr.delete(0, node.nodeSize);
+    dispatch(tr.insert(tr.doc.content.size, node));
+  };
+  const rows = [
+    ["a letter at the end undone and redone", 5, ["!"], [undo, redo], "Grain!?"],
+    ["a letter inside undone and redone", 2, ["!"], [undo, redo], "Gr!?ain"],
+    ["a Backspace undone", 5, ["Backspace"], [undo], "Grain?"],
+    ["a letter undone", 5, ["!"], [undo], "Grain?"],
+    ["a letter and the card's move after it undone and redone", 5, ["!"], [toEnd, undo, redo], "Grain!?"],
+    ["a Delete at the end undone", 5, ["Delete"], [undo], "Grain?!", "Grain!"],
+    ["a Delete inside undone", 2, ["Delete"], [undo], "Gr?ain"],
+    ["a Backspace among like letters undone", 3, ["Backspace"], [undo], "Gra?an", "Graan"],
+    ["two letters undone and redone", 5, ["!", "!"], [undo, redo], "Grain!!?"],
+    // One undo taking back keys typed on from one place: the caret back where they began; keys
+    // apart (the caret moved between them): where the author last had it, by the text.
+    ["two Backspaces in a row undone", 5, ["Backspace", "Backspace"], [undo], "Grain?"],
+    ["two letters typed on inside undone", 2, ["a", "b"], [undo], "Gr?ain"],
+    ["a letter and a Delete at the start undone together", 5, ["!", 0, "Delete"], [undo], "?Grain"],
+  ];
+  const seen = {}, wanted = {};
+  for (const [name, caret, keys, commands, want, epigraph = "Grain"] of rows) {
+    const view = chapterView(page.document.getElementById("place"),
+      chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs: [{ text: epigraph }] }, { kind: "paragraph", id: "q", runs: [{ text: "End" }] }])), { onChange() {} });
+    const words = view.dom.querySelector(".card textarea");
+    words.focus();
+    words.setSelectionRange(caret, caret);
+    for (const key of keys) typeof key === "number" ? words.setSelectionRange(key, key) : press(key);
+    for (const command of commands) command(view.state, view.dispatch);
+    press("?");
+    const card = view.dom.querySelector(".card textarea");
+    seen[name] = { text: blocksFromDoc(view.state.doc).find((b) => b.id === "e").runs.map((r) => r.text).join(""), shown: card.value, kept: page.document.activeElement === card };
+    wanted[name] = { text: want, shown: want, kept: true };
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+  assert.deepEqual(seen, wanted);
+});
+
+// A long chapter's undo is the room's own, which puts back a kept state of the chapter: the caret
+// of the card typed in goes where the editor's own history puts it.
+test("after an undo or a redo in a card of a long chapter the next letter goes where the chapter's history puts it", (t) => {
+  const { page, press } = typingPage(t);
+  const seen = {}, wanted = {};
+  for (const [name, epigraph, caret, keys, steps, want] of [
+    ["a Backspace undone", "Grain!", 6, ["Backspace"], [-1], "Grain!?"],
+    ["a Delete undone", "Grain!", 5, ["Delete"], [-1], "Grain?!"],
+    ["a letter undone and redone", "Grain", 5, ["!"], [-1, 1], "Grain!?"],
+  ]) {
+    const chapter = { kind: "chapter", id: "c", title: "c", nodes: [{ kind: "Epigraph", id: "e", runs: [{ text: epigraph }] },
+      ...Array.from({ length: kWindowBlocks + 5 }, (_, i) => ({ kind: "paragraph", id: `q${i}`, runs: [{ text: `Line ${i}.` }] }))] };
+    const room = Object.assign(Object.create(Room.prototype), { book: { sections: [chapter] }, states: new Map(), laterNotes: new Map(),
+      current: chapter, commentThreads: [], pending: { size: 0, has: () => false }, status() {}, chapterReset() {} });
+    const kept = room.keptFor(chapter);
+    room.view = chapterView(page.document.getElementById("place"), kept.state,
+      { onChange: (state, tr, transactions) => room.keepStep(chapter, kept, tr, state, transactions) });
+    const words = room.view.dom.querySelector(".card textarea");
+    words.focus();
+    words.setSelectionRange(caret, caret);
+    for (const key of keys) press(key);
+    for (const step of steps) room.undoInChapter(step);
+    press("?");
+    const card = room.view.dom.querySelector(".card textarea");
+    seen[name] = { text: blocksFromDoc(room.view.state.doc)[0].runs.map((r) => r.text).join(""), kept: page.document.activeElement === card };
+    wanted[name] = { text: want, kept: true };
+    room.view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+  assert.deepEqual(seen, wanted);
 });
 
 // The field being typed in under "More fields" stays where it is (a browser moving it drops the

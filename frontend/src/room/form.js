@@ -51,6 +51,13 @@ export function followText(old, text) {
   return (i) => (i <= head ? i : i >= old.length - tail ? i + text.length - old.length : text.length - tail);
 }
 
+// Where a key found the caret in a record it changed, by that record, with the record it made
+// (`made`) and where it left the caret (`left`): the author's undo that takes back that key's
+// change, with the keys typed on from where it left off, puts the caret back there too, as the
+// chapter's text does its cursor (after the letter a Backspace took, before the one a Delete took).
+const keyedIn = new WeakMap();
+export const caretKeyedIn = (record) => keyedIn.get(record);
+
 // Shows `text` in a text field. The field with the keyboard keeps its caret and selection by the
 // text around them (followText).
 function showText(input, text) {
@@ -374,7 +381,10 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
       // Taken before the change runs: a record shown in place while it runs is kept.
       const kept = current;
       current = next;
-      if (onChange(next, redraw) !== false) return true;
+      if (onChange(next, redraw) !== false) {
+        if (key) keyedIn.set(kept, { ...key, made: next, left: key.field.selectionStart });
+        return true;
+      }
       current = kept;
       node?.refresh?.(current[field.key], true);
       if (key && key.field.value === key.value && key.field.ownerDocument.activeElement === key.field) {

@@ -989,7 +989,8 @@ export class Room {
     const now = this.chapterNow(kept);
     const chapter = step < 0 ? kept.history.undo(now) : kept.history.redo(now);
     if (!chapter) return false;
-    const tr = restoreTransaction(this.view.state, chapter).setMeta(historyMeta, true);
+    // Marked by its way: the card typed in puts its caret where an undo or a redo does (card.js).
+    const tr = restoreTransaction(this.view.state, chapter).setMeta(historyMeta, step < 0 ? "undo" : "redo");
     // A note put back that stands by now in another chapter comes back under a new identifier.
     Object.assign(kept, putBackUnderNewIds(now, chapter, tr, otherChaptersBlocks(this, this.current)));
     this.scroller?.sizeSpacers();

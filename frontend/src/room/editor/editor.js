@@ -8,7 +8,7 @@ import { keymap } from "prosemirror-keymap";
 import { baseKeymap, setBlockType, toggleMark } from "prosemirror-commands";
 import { schema } from "./schema.js";
 import { windowMeta } from "../chapter_window.js";
-import { CardView, heldKeyboard } from "../card.js";
+import { CardView, heldDecorations, heldKeyboard } from "../card.js";
 import { findPlugin } from "../find/find.js";
 import { spellingPlugin } from "../spelling/spelling.js";
 import { commentMarksPlugin } from "../editorial/comment_marks.js";
@@ -167,6 +167,7 @@ export function chapterView(place, state, { onChange, context, dir, say = () => 
     state,
     attributes: { class: "chapter-text", "aria-label": "Chapter text", dir, spellcheck: "false" },
     nodeViews: { card: (node, v, getPos, decorations) => new CardView(node, v, getPos, context, decorations) },
+    decorations: heldDecorations,
     ...rules.props,
     editable: () => takes(),
     handleDOMEvents: { keydown: keyDown, keyup: keyGone, mousedown: keyGone, ...rules.props.handleDOMEvents },

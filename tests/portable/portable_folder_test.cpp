@@ -2087,6 +2087,12 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
         .value();
   };
   const std::string wrapped = "- Bread and butter\nfor the road\n";
+  const auto untitled = node(R"({"kind":"Playlist","id":"pl","tracks":[
+      {"id":"tr1","title":"Song A","artist":"Band"},{"id":"tr2","title":"Song B"}]})");
+  auto dateless = [&](const std::string& text, const std::string& mood) {
+    return node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":")" + text + R"("}],"mood":")" + mood +
+                R"("})");
+  };
   const std::vector<Row> rows = {
       {{a, bread, z}, {{"- Bread and butter for the road\n", wrapped}}, {a, bread, z}},
       {{a, bread, z},
@@ -2231,6 +2237,22 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"- buy milk"}]})"), z},
        {{"- Rope\n\n- buy milk\n", "- Rope\n- buy milk\n"}},
        {a, items("li", "bulleted", {"Bread and butter for the road", "Rope", "buy milk"}), z}},
+      // A block glued right above a list typed anew or edited stays the book's block: an untitled
+      // playlist's numbers start again at the list, a redacted or diary line is no list's entry;
+      // a diary's item-like text edited beside its mood stays the diary's text.
+      {{a, untitled, cast, z},
+       {{"\n\n1. Cast", "\n1. Cast"}, {"2. Row", "2. Row hard"}},
+       {a, untitled, items("ln", "numbered", {"Cast off at dawn", "Row hard"}), z}},
+      {{a, redacted("- x"), z},
+       {{"- x\n", "- x\n- Salt\n- Tar\n"}},
+       {a, redacted("- x"), typed("bullet", "Tar"), z},
+       2},
+      {{a, diary("- buy milk", "grey"), z},
+       {{"- buy milk", "- get milk"}},
+       {a, diary("- get milk", "grey"), z}},
+      {{a, dateless("- buy milk", "grey"), z},
+       {{"- buy milk", "- get milk"}, {"grey", "calm"}},
+       {a, dateless("- get milk", "calm"), z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

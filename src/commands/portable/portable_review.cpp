@@ -746,6 +746,24 @@ std::string item_form(std::string_view line) {
   return form + (words.substr(close + 2).starts_with(" — ") ? "** — " : "**");
 }
 
+// The number of a numbered item line of the copy ("12. " is 12), 0 for a bulleted one (or "0.").
+unsigned long item_number(std::string_view line) {
+  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+  unsigned long number = 0;
+  for (std::size_t k = 0; k < line.size() && line[k] >= '0' && line[k] <= '9' && number < 100000000; ++k)
+    number = number * 10 + static_cast<unsigned long>(line[k] - '0');
+  return number;
+}
+
+// A block whose written text is entries of item lines an author can add to (a timeline's, a stat
+// block's, a recipe's, a playlist's tracks), not one text.
+bool holds_entries(const model::ContentNode& node) {
+  return std::holds_alternative<model::TimelineBlock>(node) ||
+         std::holds_alternative<model::StatBlockNode>(node) ||
+         std::holds_alternative<model::RecipeBlock>(node) ||
+         std::holds_alternative<model::PlaylistBlock>(node);
+}
+
 // The copy's body with a blank line put before each book block (other than a paragraph or a
 // list) the author typed right under a list's item, with none between (a table, a note, a Sign,
 // a chat): the list ends there, and both stand as the book's blocks, found by their texts. A line
@@ -857,9 +875,12 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
           continue;
         if (inside_written(at) || stands_apart(written[i])) break;
         // An item in the block's own form (an entry added to a timeline, a step to a recipe) is
-        // the block's, unless a book list's written text starts there.
+        // the block's, unless a book list's written text starts there or its number starts again
+        // (a list's "1." under a playlist's "2."). A block of one text (a redacted or diary "- x")
+        // takes no entries: the items typed under it are a list's.
         const auto last = own.substr(own.rfind('\n') == std::string_view::npos ? 0 : own.rfind('\n') + 1);
-        if (copy_item_line(last, false) && item_form(last) == item_form(line) &&
+        if (holds_entries(book[i]) && copy_item_line(last, false) && item_form(last) == item_form(line) &&
+            (item_number(line) == 0 || item_number(line) > item_number(last)) &&
             !std::ranges::any_of(book_lists, [&](std::string_view list) {
               return rest.starts_with(list) || without_line_ends(rest) == without_line_ends(list);
             }))
@@ -911,8 +932,8 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
                                                   const std::vector<std::string_view>& own_forms,
                                                   const std::string& language, importers::RtfSizes sizes) {
   // A unit of the copy in the form of one of `own_forms` (a diary's "- buy milk" with a line
-  // "*Mood: …*" under it): its lines as many, each after the first opening with the same words
-  // up to a colon.
+  // "*Mood: …*" under it): its lines as many, the first an item opening as the block's does (its
+  // words may be edited), each after it opening with the same words up to a colon.
   auto in_own_form = [&](std::string_view unit) {
     auto lines = [](std::string_view text) {
       std::vector<std::string_view> out;
@@ -926,7 +947,9 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
     const auto copy = lines(unit);
     return std::ranges::any_of(own_forms, [&](std::string_view own) {
       const auto its = lines(own.substr(0, own.find_last_not_of('\n') + 1));
-      if (its.size() != copy.size() || its.empty() || its[0] != copy[0]) return false;
+      if (its.size() != copy.size() || its.empty() || !copy_item_line(copy[0], false) ||
+          item_form(its[0]) != item_form(copy[0]))
+        return false;
       for (std::size_t k = 1; k < its.size(); ++k) {
         const auto colon = its[k].find(':');
         if (colon == std::string_view::npos || !copy[k].starts_with(its[k].substr(0, colon + 1)))
@@ -1014,7 +1037,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   // an item and the writer writes as text (a diary's "-", an article's "*", a diary's "- buy
   // milk" with its mood on the line under it): that block's own. Such a line that is also a book
   // list's first line is the block's only in a unit in the block's form (its mood under it), and
-  // the list's elsewhere: the block's whole unit is kept in `own_forms` for that.
+  // the list's elsewhere. A unit of such a block's lines kept in `own_forms` is the block's too
+  // with its item-like text edited ("- get milk" over its mood).
   std::vector<std::string_view> list_firsts;
   for (std::size_t i = 0; i < book.size(); ++i)
     if (std::holds_alternative<model::ListBlock>(book[i]))
@@ -1033,9 +1057,9 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         from = end + 1;
       }
       if (!copy_item_line(line, false) || (copy_item_line(line, true) && items_only)) continue;
-      if (copy_item_line(line, true) && std::ranges::find(list_firsts, line) != list_firsts.end())
+      if (!items_only && unit.substr(0, unit.find_last_not_of('\n') + 1).find('\n') != std::string_view::npos)
         own_forms.push_back(unit);
-      else
+      if (!copy_item_line(line, true) || std::ranges::find(list_firsts, line) == list_firsts.end())
         own_lines.push_back(line);
     }
   }

@@ -2089,6 +2089,8 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
   const std::string wrapped = "- Bread and butter\nfor the road\n";
   const auto untitled = node(R"({"kind":"Playlist","id":"pl","tracks":[
       {"id":"tr1","title":"Song A","artist":"Band"},{"id":"tr2","title":"Song B"}]})");
+  const auto steps =
+      node(R"({"kind":"Recipe","id":"rc","title":"Bread","ingredients":[],"steps":["Mix","Bake"]})");
   auto dateless = [&](const std::string& text, const std::string& mood) {
     return node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":")" + text + R"("}],"mood":")" + mood +
                 R"("})");
@@ -2238,11 +2240,14 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"- Rope\n\n- buy milk\n", "- Rope\n- buy milk\n"}},
        {a, items("li", "bulleted", {"Bread and butter for the road", "Rope", "buy milk"}), z}},
       // A block glued right above a list typed anew or edited stays the book's block: an untitled
-      // playlist's numbers start again at the list, a redacted or diary line is no list's entry;
+      // playlist's or a recipe's numbers start again at the list, a redacted line is no list's entry;
       // a diary's item-like text edited beside its mood stays the diary's text.
       {{a, untitled, cast, z},
        {{"\n\n1. Cast", "\n1. Cast"}, {"2. Row", "2. Row hard"}},
        {a, untitled, items("ln", "numbered", {"Cast off at dawn", "Row hard"}), z}},
+      {{a, steps, cast, z},
+       {{"\n\n1. Cast", "\n1. Cast"}, {"2. Row", "2. Row hard"}},
+       {a, steps, items("ln", "numbered", {"Cast off at dawn", "Row hard"}), z}},
       {{a, redacted("- x"), z},
        {{"- x\n", "- x\n- Salt\n- Tar\n"}},
        {a, redacted("- x"), typed("bullet", "Tar"), z},

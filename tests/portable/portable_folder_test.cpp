@@ -2258,6 +2258,15 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, dateless("- buy milk", "grey"), z},
        {{"- buy milk", "- get milk"}, {"grey", "calm"}},
        {a, dateless("- get milk", "calm"), z}},
+      // A block of one text whose text ends in item-like lines goes on with a line in their form
+      // typed at its end; only a text of one such line takes none.
+      {{a, redacted("- x\\n- y"), z}, {{"- y\n", "- y\n- z\n"}}, {a, redacted("- x\\n- y\\n- z"), z}},
+      {{a, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"Rain.\n- x"}]})"), z},
+       {{"- x\n", "- x\n- z\n"}},
+       {a, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"Rain.\n- x\n- z"}]})"), z}},
+      {{a, node(R"({"kind":"Flashback","id":"fb","label":"","runs":[{"text":"Rain.\n1. x"}]})"), z},
+       {{"1. x\n", "1. x\n2. z\n"}},
+       {a, node(R"({"kind":"Flashback","id":"fb","label":"","runs":[{"text":"Rain.\n1. x\n2. z"}]})"), z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

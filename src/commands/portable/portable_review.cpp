@@ -876,10 +876,15 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
         if (inside_written(at) || stands_apart(written[i])) break;
         // An item in the block's own form (an entry added to a timeline, a step to a recipe) is
         // the block's, unless a book list's written text starts there or its number starts again
-        // (a list's "1." under a playlist's "2."). A block of one text (a redacted or diary "- x")
-        // takes no entries: the items typed under it are a list's.
-        const auto last = own.substr(own.rfind('\n') == std::string_view::npos ? 0 : own.rfind('\n') + 1);
-        if (holds_entries(book[i]) && copy_item_line(last, false) && item_form(last) == item_form(line) &&
+        // (a list's "1." under a playlist's "2."). A block of one text takes such a line only where
+        // its text's last line goes on from a line above it ("Rain.\n- x" goes on with "- z"): a
+        // text of one item-like line (a redacted or diary "- x") takes none, the items typed under
+        // it are a list's.
+        const auto last_at = own.rfind('\n');
+        const auto last = own.substr(last_at == std::string_view::npos ? 0 : last_at + 1);
+        const bool goes_on = last_at != std::string_view::npos && last_at > 0 && own[last_at - 1] != '\n';
+        if ((holds_entries(book[i]) || goes_on) && copy_item_line(last, false) &&
+            item_form(last) == item_form(line) &&
             (item_number(line) == 0 || item_number(line) > item_number(last)) &&
             !std::ranges::any_of(book_lists, [&](std::string_view list) {
               return rest.starts_with(list) || without_line_ends(rest) == without_line_ends(list);

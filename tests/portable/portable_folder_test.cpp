@@ -2267,6 +2267,21 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, node(R"({"kind":"Flashback","id":"fb","label":"","runs":[{"text":"Rain.\n1. x"}]})"), z},
        {{"1. x\n", "1. x\n2. z\n"}},
        {a, node(R"({"kind":"Flashback","id":"fb","label":"","runs":[{"text":"Rain.\n1. x\n2. z"}]})"), z}},
+      // A book list glued under a block whose text ends in items of another mark parts from it;
+      // an item of another mark typed under such a text is a list of its own.
+      {{a, redacted("* x"), bread, z}, {{"\n\n- Bread", "\n- Bread"}}, {a, redacted("* x"), bread, z}},
+      {{a, redacted("1) x"), bread, z}, {{"\n\n- Bread", "\n- Bread"}}, {a, redacted("1) x"), bread, z}},
+      {{a, redacted("* x\\n* y"), bread, z},
+       {{"\n\n- Bread", "\n- Bread"}},
+       {a, redacted("* x\\n* y"), bread, z}},
+      {{a, dateless("+ x\\n+ y", "grey"), bread, z},
+       {{"\n\n- Bread", "\n- Bread"}},
+       {a, dateless("+ x\\n+ y", "grey"), bread, z}},
+      {{a, redacted("- x\\n- y"), z},
+       {{"- y\n", "- y\n* z\n"}},
+       {a, redacted("- x\\n- y"),
+        node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"z"}]}]})"),
+        z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

@@ -729,12 +729,19 @@ bool copy_item_line(std::string_view line, bool writers) {
   return line[digits] == '.' || (!writers && line[digits] == ')');
 }
 
-// The form of an item line of the copy: its mark's kind and how its words open ("- **1900** — ",
-// "- **STR:** ", "1. ", a bare "-"), so that a line typed in a block's own form (a timeline's
-// entry, a stat, a recipe's step) reads as that block's and one in another form as a list's.
+// The form of an item line of the copy: its mark ("-", "*", "+", "1.", "1)") and how its words
+// open ("- **1900** — ", "- **STR:** ", "1. ", a bare "-"), so that a line typed in a block's own
+// form (a timeline's entry, a stat, a recipe's step) reads as that block's and one in another
+// form (another mark, as a list's "- " under a redacted "* x") as a list's.
 std::string item_form(std::string_view line) {
   line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-  std::string form = line.empty() || line[0] < '0' || line[0] > '9' ? "-" : "1.";
+  std::string form;
+  if (line.empty() || line[0] < '0' || line[0] > '9') {
+    form = line.empty() ? "-" : line.substr(0, 1);
+  } else {
+    const auto digits = line.find_first_not_of("0123456789");
+    form = digits != std::string_view::npos && line[digits] == ')' ? "1)" : "1.";
+  }
   const auto space = line.find(' ');
   if (space == std::string_view::npos) return form;
   auto words = line.substr(space + 1);
@@ -870,8 +877,9 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
         const auto from = at - 1 - own.size();
         // A bare mark ("-", "1.") opening it may be the list's own empty first item instead.
         const auto first = own.substr(0, own.find('\n'));
+        const auto first_words = first.substr(std::min(first.find_first_not_of(' '), first.size()));
         if (body.substr(from, own.size()) != own || (from > 0 && !body.substr(0, from).ends_with("\n\n")) ||
-            (copy_item_line(first, false) && !copy_item_line(first, true)))
+            (copy_item_line(first, false) && first_words.find(' ') == std::string_view::npos))
           continue;
         if (inside_written(at) || stands_apart(written[i])) break;
         // An item in the block's own form (an entry added to a timeline, a step to a recipe) is

@@ -2268,7 +2268,8 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"1. x\n", "1. x\n2. z\n"}},
        {a, node(R"({"kind":"Flashback","id":"fb","label":"","runs":[{"text":"Rain.\n1. x\n2. z"}]})"), z}},
       // A book list glued under a block whose text ends in items of another mark parts from it;
-      // an item of another mark typed under such a text is a list of its own.
+      // an item of another mark typed under such a text is a list of its own; items typed under a
+      // diary's item-like text, above its mood, go on with that text.
       {{a, redacted("* x"), bread, z}, {{"\n\n- Bread", "\n- Bread"}}, {a, redacted("* x"), bread, z}},
       {{a, redacted("1) x"), bread, z}, {{"\n\n- Bread", "\n- Bread"}}, {a, redacted("1) x"), bread, z}},
       {{a, redacted("* x\\n* y"), bread, z},
@@ -2282,6 +2283,7 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {a, redacted("- x\\n- y"),
         node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"z"}]}]})"),
         z}},
+      {{a, dateless("- x", "grey"), z}, {{"- x\n", "- x\n- z\n"}}, {a, dateless("- x\\n- z", "grey"), z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

@@ -2267,6 +2267,11 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, node(R"({"kind":"Flashback","id":"fb","label":"","runs":[{"text":"Rain.\n1. x"}]})"), z},
        {{"1. x\n", "1. x\n2. z\n"}},
        {a, node(R"({"kind":"Flashback","id":"fb","label":"","runs":[{"text":"Rain.\n1. x\n2. z"}]})"), z}},
+      // A blank line within the text, under a heading or not, is the text's own: it goes on still.
+      {{a, redacted("Rain.\\n\\n- x"), z}, {{"- x\n", "- x\n- z\n"}}, {a, redacted("Rain.\\n\\n- x\\n- z"), z}},
+      {{a, node(R"({"kind":"DiaryEntry","id":"d","date":"Monday","runs":[{"text":"Rain.\n\n- x"}]})"), z},
+       {{"- x\n", "- x\n- z\n"}},
+       {a, node(R"({"kind":"DiaryEntry","id":"d","date":"Monday","runs":[{"text":"Rain.\n\n- x\n- z"}]})"), z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

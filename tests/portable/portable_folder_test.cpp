@@ -2284,6 +2284,11 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
         node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"z"}]}]})"),
         z}},
       {{a, dateless("- x", "grey"), z}, {{"- x\n", "- x\n- z\n"}}, {a, dateless("- x\\n- z", "grey"), z}},
+      // A blank line within the text, under a heading or not, is the text's own: it goes on still.
+      {{a, redacted("Rain.\\n\\n- x"), z}, {{"- x\n", "- x\n- z\n"}}, {a, redacted("Rain.\\n\\n- x\\n- z"), z}},
+      {{a, node(R"({"kind":"DiaryEntry","id":"d","date":"Monday","runs":[{"text":"Rain.\n\n- x"}]})"), z},
+       {{"- x\n", "- x\n- z\n"}},
+       {a, node(R"({"kind":"DiaryEntry","id":"d","date":"Monday","runs":[{"text":"Rain.\n\n- x\n- z"}]})"), z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

@@ -771,6 +771,22 @@ bool holds_entries(const model::ContentNode& node) {
          std::holds_alternative<model::PlaylistBlock>(node);
 }
 
+// Whether a block of one text (a redacted's, a diary's, an article's) has more than one line of its
+// own, its heading (a date, a headline, a label) aside; none where the block has no such text.
+std::optional<bool> text_of_lines(const model::ContentNode& node) {
+  return std::visit(
+      [](const auto& block) -> std::optional<bool> {
+        if constexpr (requires { block.runs.front().text; }) {
+          std::string text;
+          for (const auto& run : block.runs) text += run.text;
+          return text.substr(0, text.find_last_not_of('\n') + 1).find('\n') != std::string::npos;
+        } else {
+          return std::nullopt;
+        }
+      },
+      static_cast<const model::ContentNodeVariant&>(node));
+}
+
 // The copy's body with a blank line put before each book block (other than a paragraph or a
 // list) the author typed right under a list's item, with none between (a table, a note, a Sign,
 // a chat): the list ends there, and both stand as the book's blocks, found by their texts. A line
@@ -885,12 +901,13 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
         // An item in the block's own form (an entry added to a timeline, a step to a recipe) is
         // the block's, unless a book list's written text starts there or its number starts again
         // (a list's "1." under a playlist's "2."). A block of one text takes such a line only where
-        // its text's last line goes on from a line above it ("Rain.\n- x" goes on with "- z"): a
-        // text of one item-like line (a redacted or diary "- x") takes none, the items typed under
-        // it are a list's.
+        // its own text, its heading aside, has more than one line ("Rain.\n- x" or "Rain.\n\n- x"
+        // goes on with "- z"): a text of one item-like line (a redacted or diary "- x") takes none,
+        // the items typed under it are a list's.
         const auto last_at = own.rfind('\n');
         const auto last = own.substr(last_at == std::string_view::npos ? 0 : last_at + 1);
-        const bool goes_on = last_at != std::string_view::npos && last_at > 0 && own[last_at - 1] != '\n';
+        const bool goes_on = text_of_lines(book[i]).value_or(last_at != std::string_view::npos && last_at > 0 &&
+                                                             own[last_at - 1] != '\n');
         if ((holds_entries(book[i]) || goes_on) && copy_item_line(last, false) &&
             item_form(last) == item_form(line) &&
             (item_number(line) == 0 || item_number(line) > item_number(last)) &&

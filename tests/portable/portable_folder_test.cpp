@@ -2284,6 +2284,9 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
         node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"z"}]}]})"),
         z}},
       {{a, dateless("- x", "grey"), z}, {{"- x\n", "- x\n- z\n"}}, {a, dateless("- x\\n- z", "grey"), z}},
+      // A number starting again under a text's numbered lines goes on with the text, as Markdown
+      // reads "2. y" and "1. z": only a block of entries (a playlist) parts a list's "1.".
+      {{a, redacted("1. x\\n2. y"), z}, {{"2. y\n", "2. y\n1. z\n"}}, {a, redacted("1. x\\n2. y\\n1. z"), z}},
       // A blank line within the text, under a heading or not, is the text's own: it goes on still.
       {{a, redacted("Rain.\\n\\n- x"), z}, {{"- x\n", "- x\n- z\n"}}, {a, redacted("Rain.\\n\\n- x\\n- z"), z}},
       {{a, node(R"({"kind":"DiaryEntry","id":"d","date":"Monday","runs":[{"text":"Rain.\n\n- x"}]})"), z},

@@ -899,8 +899,9 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
           continue;
         if (inside_written(at) || stands_apart(written[i])) break;
         // An item in the block's own form (an entry added to a timeline, a step to a recipe) is
-        // the block's, unless a book list's written text starts there or its number starts again
-        // (a list's "1." under a playlist's "2."). A block of one text takes such a line only where
+        // the block's, unless a book list's written text starts there or, in a block of entries,
+        // its number starts again (a list's "1." under a playlist's "2."; a text's "2. y" and
+        // "1. z" are one list as Markdown reads them). A block of one text takes such a line only where
         // its own text, its heading aside, has more than one line ("Rain.\n- x" or "Rain.\n\n- x"
         // goes on with "- z"): a text of one item-like line (a redacted or diary "- x") takes none,
         // the items typed under it are a list's.
@@ -910,7 +911,7 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
                                                              own[last_at - 1] != '\n');
         if ((holds_entries(book[i]) || goes_on) && copy_item_line(last, false) &&
             item_form(last) == item_form(line) &&
-            (item_number(line) == 0 || item_number(line) > item_number(last)) &&
+            (!holds_entries(book[i]) || item_number(line) == 0 || item_number(line) > item_number(last)) &&
             !std::ranges::any_of(book_lists, [&](std::string_view list) {
               return rest.starts_with(list) || without_line_ends(rest) == without_line_ends(list);
             }))

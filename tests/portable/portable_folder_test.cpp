@@ -2089,6 +2089,14 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
         .value();
   };
   const std::string wrapped = "- Bread and butter\nfor the road\n";
+  const auto untitled = node(R"({"kind":"Playlist","id":"pl","tracks":[
+      {"id":"tr1","title":"Song A","artist":"Band"},{"id":"tr2","title":"Song B"}]})");
+  const auto steps =
+      node(R"({"kind":"Recipe","id":"rc","title":"Bread","ingredients":[],"steps":["Mix","Bake"]})");
+  auto dateless = [&](const std::string& text, const std::string& mood) {
+    return node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":")" + text + R"("}],"mood":")" + mood +
+                R"("})");
+  };
   const std::vector<Row> rows = {
       {{a, bread, z}, {{"- Bread and butter for the road\n", wrapped}}, {a, bread, z}},
       {{a, bread, z},
@@ -2233,6 +2241,59 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, bread, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"- buy milk"}]})"), z},
        {{"- Rope\n\n- buy milk\n", "- Rope\n- buy milk\n"}},
        {a, items("li", "bulleted", {"Bread and butter for the road", "Rope", "buy milk"}), z}},
+      // A block glued right above a list typed anew or edited stays the book's block: an untitled
+      // playlist's or a recipe's numbers start again at the list, a redacted line is no list's entry;
+      // a diary's item-like text edited beside its mood stays the diary's text.
+      {{a, untitled, cast, z},
+       {{"\n\n1. Cast", "\n1. Cast"}, {"2. Row", "2. Row hard"}},
+       {a, untitled, items("ln", "numbered", {"Cast off at dawn", "Row hard"}), z}},
+      {{a, steps, cast, z},
+       {{"\n\n1. Cast", "\n1. Cast"}, {"2. Row", "2. Row hard"}},
+       {a, steps, items("ln", "numbered", {"Cast off at dawn", "Row hard"}), z}},
+      {{a, redacted("- x"), z},
+       {{"- x\n", "- x\n- Salt\n- Tar\n"}},
+       {a, redacted("- x"), typed("bullet", "Tar"), z},
+       2},
+      {{a, diary("- buy milk", "grey"), z},
+       {{"- buy milk", "- get milk"}},
+       {a, diary("- get milk", "grey"), z}},
+      {{a, dateless("- buy milk", "grey"), z},
+       {{"- buy milk", "- get milk"}, {"grey", "calm"}},
+       {a, dateless("- get milk", "calm"), z}},
+      // A block of one text whose text ends in item-like lines goes on with a line in their form
+      // typed at its end; only a text of one such line takes none.
+      {{a, redacted("- x\\n- y"), z}, {{"- y\n", "- y\n- z\n"}}, {a, redacted("- x\\n- y\\n- z"), z}},
+      {{a, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"Rain.\n- x"}]})"), z},
+       {{"- x\n", "- x\n- z\n"}},
+       {a, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"Rain.\n- x\n- z"}]})"), z}},
+      {{a, node(R"({"kind":"Flashback","id":"fb","label":"","runs":[{"text":"Rain.\n1. x"}]})"), z},
+       {{"1. x\n", "1. x\n2. z\n"}},
+       {a, node(R"({"kind":"Flashback","id":"fb","label":"","runs":[{"text":"Rain.\n1. x\n2. z"}]})"), z}},
+      // A book list glued under a block whose text ends in items of another mark parts from it;
+      // an item of another mark typed under such a text is a list of its own; items typed under a
+      // diary's item-like text, above its mood, go on with that text.
+      {{a, redacted("* x"), bread, z}, {{"\n\n- Bread", "\n- Bread"}}, {a, redacted("* x"), bread, z}},
+      {{a, redacted("1) x"), bread, z}, {{"\n\n- Bread", "\n- Bread"}}, {a, redacted("1) x"), bread, z}},
+      {{a, redacted("* x\\n* y"), bread, z},
+       {{"\n\n- Bread", "\n- Bread"}},
+       {a, redacted("* x\\n* y"), bread, z}},
+      {{a, dateless("+ x\\n+ y", "grey"), bread, z},
+       {{"\n\n- Bread", "\n- Bread"}},
+       {a, dateless("+ x\\n+ y", "grey"), bread, z}},
+      {{a, redacted("- x\\n- y"), z},
+       {{"- y\n", "- y\n* z\n"}},
+       {a, redacted("- x\\n- y"),
+        node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"z"}]}]})"),
+        z}},
+      {{a, dateless("- x", "grey"), z}, {{"- x\n", "- x\n- z\n"}}, {a, dateless("- x\\n- z", "grey"), z}},
+      // A number starting again under a text's numbered lines goes on with the text, as Markdown
+      // reads "2. y" and "1. z": only a block of entries (a playlist) parts a list's "1.".
+      {{a, redacted("1. x\\n2. y"), z}, {{"2. y\n", "2. y\n1. z\n"}}, {a, redacted("1. x\\n2. y\\n1. z"), z}},
+      // A blank line within the text, under a heading or not, is the text's own: it goes on still.
+      {{a, redacted("Rain.\\n\\n- x"), z}, {{"- x\n", "- x\n- z\n"}}, {a, redacted("Rain.\\n\\n- x\\n- z"), z}},
+      {{a, node(R"({"kind":"DiaryEntry","id":"d","date":"Monday","runs":[{"text":"Rain.\n\n- x"}]})"), z},
+       {{"- x\n", "- x\n- z\n"}},
+       {a, node(R"({"kind":"DiaryEntry","id":"d","date":"Monday","runs":[{"text":"Rain.\n\n- x\n- z"}]})"), z}},
   };
   for (std::size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);

@@ -1061,6 +1061,32 @@ std::vector<PairedBlock> pair_edited_blocks(
 
 namespace {
 
+// The item mark opening a line ("- ", "* ", "+ ", "1. " as "9. ", "1) " as "9) "), empty for none.
+std::string item_mark(std::string_view line) {
+  if (line.starts_with("- ") || line.starts_with("* ") || line.starts_with("+ "))
+    return std::string(line.substr(0, 2));
+  const auto digits = line.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos || digits + 1 >= line.size() ||
+      line[digits + 1] != ' ' || (line[digits] != '.' && line[digits] != ')'))
+    return {};
+  return std::string("9") + line[digits] + ' ';
+}
+
+// Lines typed under a diary's item-like text ("- buy milk", its mood under it), each an item in
+// its mark: the diary's text goes on with them, as its mood line still closes it (with no line
+// of the diary under them, such items are a list's).
+bool items_typed_under(const model::ContentNode& block, const std::string& text, const std::string& now) {
+  if (!std::holds_alternative<model::DiaryEntryBlock>(block)) return false;
+  const auto mark = item_mark(text);
+  if (mark.empty()) return false;
+  for (std::size_t at = 0; at <= now.size();) {
+    const auto end = std::min(now.find('\n', at), now.size());
+    if (item_mark(std::string_view(now).substr(at, end - at)) != mark) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 std::optional<model::ContentNode> edited_texts(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy) {
@@ -1071,6 +1097,12 @@ std::optional<model::ContentNode> edited_texts(
   while (start < shorter && written[start] == copy[start]) ++start;
   std::size_t end = 0;
   while (end < shorter - start && written[written.size() - 1 - end] == copy[copy.size() - 1 - end]) ++end;
+  // Lines a diary's author typed under its text (above its mood) go on from the text's last line:
+  // the line break before them ends the insertion, not starts it.
+  const bool typed_above_mood = std::holds_alternative<model::DiaryEntryBlock>(block) && start > 0 &&
+                                end > 0 && start + end == written.size() && written[start - 1] == '\n' &&
+                                copy[copy.size() - end - 1] == '\n';
+  if (typed_above_mood) --start, ++end;
   const std::size_t from = start;
   const std::size_t to = written.size() - end;
   const std::string_view replacement = copy.substr(start, copy.size() - end - start);
@@ -1088,7 +1120,7 @@ std::optional<model::ContentNode> edited_texts(
       const std::string now = text.substr(0, from - at) + std::string(replacement) + text.substr(to - at);
       // A line break the author typed into a row or message starts another (code keeps its own).
       if (!std::holds_alternative<model::CodeBlockNode>(block) && now.find('\n') != std::string::npos &&
-          text.find('\n') == std::string::npos)
+          text.find('\n') == std::string::npos && !(typed_above_mood && items_typed_under(block, text, now)))
         continue;
       if (std::holds_alternative<model::TableBlock>(block) && new_bar(now, text)) continue;
       // A text the block holds twice (a note's plain text beside its runs) changes in both places

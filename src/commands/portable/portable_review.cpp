@@ -729,12 +729,19 @@ bool copy_item_line(std::string_view line, bool writers) {
   return line[digits] == '.' || (!writers && line[digits] == ')');
 }
 
-// The form of an item line of the copy: its mark's kind and how its words open ("- **1900** — ",
-// "- **STR:** ", "1. ", a bare "-"), so that a line typed in a block's own form (a timeline's
-// entry, a stat, a recipe's step) reads as that block's and one in another form as a list's.
+// The form of an item line of the copy: its mark ("-", "*", "+", "1.", "1)") and how its words
+// open ("- **1900** — ", "- **STR:** ", "1. ", a bare "-"), so that a line typed in a block's own
+// form (a timeline's entry, a stat, a recipe's step) reads as that block's and one in another
+// form (another mark, as a list's "- " under a redacted "* x") as a list's.
 std::string item_form(std::string_view line) {
   line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-  std::string form = line.empty() || line[0] < '0' || line[0] > '9' ? "-" : "1.";
+  std::string form;
+  if (line.empty() || line[0] < '0' || line[0] > '9') {
+    form = line.empty() ? "-" : line.substr(0, 1);
+  } else {
+    const auto digits = line.find_first_not_of("0123456789");
+    form = digits != std::string_view::npos && line[digits] == ')' ? "1)" : "1.";
+  }
   const auto space = line.find(' ');
   if (space == std::string_view::npos) return form;
   auto words = line.substr(space + 1);
@@ -744,6 +751,40 @@ std::string item_form(std::string_view line) {
   if (close == std::string_view::npos) return form + "**";
   if (words[close - 1] == ':') return form + "**:**";
   return form + (words.substr(close + 2).starts_with(" — ") ? "** — " : "**");
+}
+
+// The number of a numbered item line of the copy ("12. " is 12), 0 for a bulleted one (or "0.").
+unsigned long item_number(std::string_view line) {
+  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+  unsigned long number = 0;
+  for (std::size_t k = 0; k < line.size() && line[k] >= '0' && line[k] <= '9' && number < 100000000; ++k)
+    number = number * 10 + static_cast<unsigned long>(line[k] - '0');
+  return number;
+}
+
+// A block whose written text is entries of item lines an author can add to (a timeline's, a stat
+// block's, a recipe's, a playlist's tracks), not one text.
+bool holds_entries(const model::ContentNode& node) {
+  return std::holds_alternative<model::TimelineBlock>(node) ||
+         std::holds_alternative<model::StatBlockNode>(node) ||
+         std::holds_alternative<model::RecipeBlock>(node) ||
+         std::holds_alternative<model::PlaylistBlock>(node);
+}
+
+// Whether a block of one text (a redacted's, a diary's, an article's) has more than one line of its
+// own, its heading (a date, a headline, a label) aside; none where the block has no such text.
+std::optional<bool> text_of_lines(const model::ContentNode& node) {
+  return std::visit(
+      [](const auto& block) -> std::optional<bool> {
+        if constexpr (requires { block.runs.front().text; }) {
+          std::string text;
+          for (const auto& run : block.runs) text += run.text;
+          return text.substr(0, text.find_last_not_of('\n') + 1).find('\n') != std::string::npos;
+        } else {
+          return std::nullopt;
+        }
+      },
+      static_cast<const model::ContentNodeVariant&>(node));
 }
 
 // The copy's body with a blank line put before each book block (other than a paragraph or a
@@ -852,14 +893,25 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
         const auto from = at - 1 - own.size();
         // A bare mark ("-", "1.") opening it may be the list's own empty first item instead.
         const auto first = own.substr(0, own.find('\n'));
+        const auto first_words = first.substr(std::min(first.find_first_not_of(' '), first.size()));
         if (body.substr(from, own.size()) != own || (from > 0 && !body.substr(0, from).ends_with("\n\n")) ||
-            (copy_item_line(first, false) && !copy_item_line(first, true)))
+            (copy_item_line(first, false) && first_words.find(' ') == std::string_view::npos))
           continue;
         if (inside_written(at) || stands_apart(written[i])) break;
         // An item in the block's own form (an entry added to a timeline, a step to a recipe) is
-        // the block's, unless a book list's written text starts there.
-        const auto last = own.substr(own.rfind('\n') == std::string_view::npos ? 0 : own.rfind('\n') + 1);
-        if (copy_item_line(last, false) && item_form(last) == item_form(line) &&
+        // the block's, unless a book list's written text starts there or, in a block of entries,
+        // its number starts again (a list's "1." under a playlist's "2."; a text's "2. y" and
+        // "1. z" are one list as Markdown reads them). A block of one text takes such a line only where
+        // its own text, its heading aside, has more than one line ("Rain.\n- x" or "Rain.\n\n- x"
+        // goes on with "- z"): a text of one item-like line (a redacted or diary "- x") takes none,
+        // the items typed under it are a list's.
+        const auto last_at = own.rfind('\n');
+        const auto last = own.substr(last_at == std::string_view::npos ? 0 : last_at + 1);
+        const bool goes_on = text_of_lines(book[i]).value_or(last_at != std::string_view::npos && last_at > 0 &&
+                                                             own[last_at - 1] != '\n');
+        if ((holds_entries(book[i]) || goes_on) && copy_item_line(last, false) &&
+            item_form(last) == item_form(line) &&
+            (!holds_entries(book[i]) || item_number(line) == 0 || item_number(line) > item_number(last)) &&
             !std::ranges::any_of(book_lists, [&](std::string_view list) {
               return rest.starts_with(list) || without_line_ends(rest) == without_line_ends(list);
             }))
@@ -911,8 +963,8 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
                                                   const std::vector<std::string_view>& own_forms,
                                                   const std::string& language, importers::RtfSizes sizes) {
   // A unit of the copy in the form of one of `own_forms` (a diary's "- buy milk" with a line
-  // "*Mood: …*" under it): its lines as many, each after the first opening with the same words
-  // up to a colon.
+  // "*Mood: …*" under it): its lines as many, the first an item opening as the block's does (its
+  // words may be edited), each after it opening with the same words up to a colon.
   auto in_own_form = [&](std::string_view unit) {
     auto lines = [](std::string_view text) {
       std::vector<std::string_view> out;
@@ -926,7 +978,9 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
     const auto copy = lines(unit);
     return std::ranges::any_of(own_forms, [&](std::string_view own) {
       const auto its = lines(own.substr(0, own.find_last_not_of('\n') + 1));
-      if (its.size() != copy.size() || its.empty() || its[0] != copy[0]) return false;
+      if (its.size() != copy.size() || its.empty() || !copy_item_line(copy[0], false) ||
+          item_form(its[0]) != item_form(copy[0]))
+        return false;
       for (std::size_t k = 1; k < its.size(); ++k) {
         const auto colon = its[k].find(':');
         if (colon == std::string_view::npos || !copy[k].starts_with(its[k].substr(0, colon + 1)))
@@ -1014,7 +1068,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
   // an item and the writer writes as text (a diary's "-", an article's "*", a diary's "- buy
   // milk" with its mood on the line under it): that block's own. Such a line that is also a book
   // list's first line is the block's only in a unit in the block's form (its mood under it), and
-  // the list's elsewhere: the block's whole unit is kept in `own_forms` for that.
+  // the list's elsewhere. A unit of such a block's lines kept in `own_forms` is the block's too
+  // with its item-like text edited ("- get milk" over its mood).
   std::vector<std::string_view> list_firsts;
   for (std::size_t i = 0; i < book.size(); ++i)
     if (std::holds_alternative<model::ListBlock>(book[i]))
@@ -1033,9 +1088,9 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         from = end + 1;
       }
       if (!copy_item_line(line, false) || (copy_item_line(line, true) && items_only)) continue;
-      if (copy_item_line(line, true) && std::ranges::find(list_firsts, line) != list_firsts.end())
+      if (!items_only && unit.substr(0, unit.find_last_not_of('\n') + 1).find('\n') != std::string_view::npos)
         own_forms.push_back(unit);
-      else
+      if (!copy_item_line(line, true) || std::ranges::find(list_firsts, line) == list_firsts.end())
         own_lines.push_back(line);
     }
   }

@@ -3064,6 +3064,20 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy.erase(copy.begin() + 1);
     rows.push_back({"a reply put on the first message, a message removed, another edited", book, copy});
   }
+  // The conversation opening the chapter, a paragraph typed before it: that paragraph, and the reply
+  // the first message's.
+  for (const bool statuses : {false, true}) {
+    const auto book = book_of(statuses ? 30 : 5, {2}, statuses);
+    for (const std::string& reply : {std::string("Yesterday's words."), line(3)}) {
+      auto copy = book;
+      copy[0].reply = reply;
+      Row opening{"a paragraph typed before a conversation opening the chapter, a reply on its first message",
+                  book, copy};
+      opening.opens_chapter = true;
+      opening.typed_before = "She read it twice.";
+      rows.push_back(opening);
+    }
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {

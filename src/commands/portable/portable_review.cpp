@@ -1186,6 +1186,35 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
       std::vector<std::optional<std::size_t>> of;
       if (!moved && after == lay + 1 && !used[lay] && !std::holds_alternative<model::Paragraph>(book[lay])) {
         if (auto edited = edited_block(lay, without_line_ends(s->text))) {
+          // A paragraph typed right before a conversation may read as its first message's sender, the
+          // book's first sender as that message's text and every line after one place late: when the
+          // stretch after that paragraph reads as the conversation from the book's own sender, it is
+          // the paragraph and the conversation.
+          const auto* talk = std::get_if<model::TextConversation>(&book[lay]);
+          const auto* read = std::get_if<model::TextConversation>(&*edited);
+          auto book_sender = [&](const std::string& name) {
+            return std::any_of(talk->messages.begin(), talk->messages.end(),
+                               [&](const model::TextMessage& m) { return m.sender == name; });
+          };
+          if (talk && read && !talk->messages.empty() && !read->messages.empty() &&
+              read->messages.front().text == talk->messages.front().sender &&
+              !book_sender(read->messages.front().sender)) {
+            const auto cut = next_block(s->text, 0);
+            if (cut < s->text.size()) {
+              auto rest = edited_block(lay, without_line_ends(s->text.substr(cut)));
+              const auto* rest_talk = rest ? std::get_if<model::TextConversation>(&*rest) : nullptr;
+              if (rest_talk && !rest_talk->messages.empty() &&
+                  book_sender(rest_talk->messages.front().sender)) {
+                auto typed = read_text(s->text.substr(0, cut));
+                if (!typed) return std::move(typed).take_error();
+                for (auto& node : *typed) {
+                  nodes.push_back(std::move(node));
+                  of.push_back(std::nullopt);
+                }
+                edited = std::move(rest);
+              }
+            }
+          }
           nodes.push_back(std::move(*edited));
           of.push_back(lay);
         }

@@ -1203,8 +1203,25 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
             if (cut < s->text.size()) {
               auto rest = edited_block(lay, without_line_ends(s->text.substr(cut)));
               const auto* rest_talk = rest ? std::get_if<model::TextConversation>(&*rest) : nullptr;
+              // How many of the book's messages a reading keeps, in order, with their sender, time,
+              // status and reactions: the paragraph is taken only when the conversation after it
+              // keeps no fewer than the reading of the whole stretch.
+              auto kept = [&](const model::TextConversation& reading) {
+                const auto& was = talk->messages;
+                const auto& now = reading.messages;
+                std::vector<std::size_t> row(now.size() + 1, 0), next(now.size() + 1, 0);
+                for (std::size_t i = 0; i < was.size(); ++i) {
+                  for (std::size_t j = 0; j < now.size(); ++j)
+                    next[j + 1] = was[i].sender == now[j].sender && was[i].timestamp == now[j].timestamp &&
+                                          was[i].status == now[j].status && was[i].reactions == now[j].reactions
+                                      ? row[j] + 1
+                                      : std::max(row[j + 1], next[j]);
+                  std::swap(row, next);
+                }
+                return row.back();
+              };
               if (rest_talk && !rest_talk->messages.empty() &&
-                  book_sender(rest_talk->messages.front().sender)) {
+                  book_sender(rest_talk->messages.front().sender) && kept(*rest_talk) >= kept(*read)) {
                 auto typed = read_text(s->text.substr(0, cut));
                 if (!typed) return std::move(typed).take_error();
                 for (auto& node : *typed) {

@@ -2706,9 +2706,6 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     // The chapter beginning with the conversation, a paragraph perhaps typed before it in the copy.
     bool opens_chapter = false;
     const char* typed_before = nullptr;
-    // Markdown only: that paragraph still read as a first message of the conversation, every message
-    // after it the copy's from the second on (the first reading of the copy kept whole).
-    bool first_message_lost = false;
   };
   std::vector<Row> rows;
   // Every message with a status, the paragraph before edited, the new ones without.
@@ -3081,9 +3078,9 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
       rows.push_back(opening);
     }
   }
-  // The same with the first message's text edited too and reactions on the second: those reactions
-  // stay the second message's, no time or reactions line read as a sender or a text (the paragraph
-  // and the first message are not told apart yet).
+  // The same with the first message's text edited too and reactions on the second: the reply and the
+  // edit the first message's, those reactions the second's, no time or reactions line read as a
+  // sender or a text.
   {
     auto book = book_of(5, {}, false);
     book[1].reactions = "❤️";
@@ -3094,7 +3091,6 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
                 copy};
     opening.opens_chapter = true;
     opening.typed_before = "She read it twice.";
-    opening.first_message_lost = true;
     rows.push_back(opening);
   }
   std::size_t n = 0;
@@ -3102,24 +3098,6 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     for (const char* format : {"markdown", "rtf"}) {
       SCOPED_TRACE(std::string(row.name) + ", " + format);
       std::string copy;
-      if (row.first_message_lost && std::string_view(format) != "markdown") continue;
-      if (row.first_message_lost) {
-        const auto taken =
-            taken_back(format, "fields-" + std::to_string(n++),
-                       {paragraph("pa", row.typed_before), talk(row.copy), paragraph("p9", "Night fell.")},
-                       {talk(row.book), paragraph("p9", "Night fell.")}, &copy);
-        const auto* read =
-            taken && taken->size() == 2u ? std::get_if<model::TextConversation>(&(*taken)[0]) : nullptr;
-        const auto want = std::get<model::TextConversation>(talk(row.copy)).messages;
-        if (!read || read->messages.size() != want.size() + 1) {
-          ADD_FAILURE() << (taken ? json::write_compact(json::to_value(*taken)) : "no review") << "\n" << copy;
-          continue;
-        }
-        EXPECT_TRUE(std::equal(want.begin() + 1, want.end(), read->messages.end() - (want.size() - 1)))
-            << json::write_compact(json::to_value((*taken)[0])) << "\n"
-            << copy;
-        continue;
-      }
       if (row.opens_chapter) {
         const auto taken = taken_back(
             format, "fields-" + std::to_string(n++),

@@ -578,7 +578,13 @@ std::optional<model::ContentNode> reread_conversation(
     const bool same_sender = own[kSender] == read.lines[kSender];
     const bool same_text = own[kText] == read.lines[kText];
     // A reply typed in or taken away leaves the text as it was: a reply line is not read as the text.
-    if (!same_text && (text_shown[b] || own[kReply].has_value() != read.lines[kReply].has_value()))
+    // A reply typed in beside the text edited is so read only when the text line keeps most of the
+    // book's text and the reply line does not.
+    const bool reply_put_beside_edit = same_sender && !own[kReply] && read.lines[kReply] && own[kText] &&
+                                       read.lines[kText] && keeps_most_of(*own[kText], *read.lines[kText]) &&
+                                       !keeps_most_of(*own[kText], *read.lines[kReply]);
+    if (!same_text && (text_shown[b] ||
+                       (own[kReply].has_value() != read.lines[kReply].has_value() && !reply_put_beside_edit)))
       return std::nullopt;
     auto& most = most_kept[read.text_line * book.size() + b];
     if (same_sender && !same_text && most < 0)

@@ -3064,6 +3064,14 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy.erase(copy.begin() + 1);
     rows.push_back({"a reply put on the first message, a message removed, another edited", book, copy});
   }
+  // A reply put on a message whose text is edited too: the reply and the text that message's.
+  {
+    const auto book = book_of(5, {}, true);
+    auto copy = book;
+    copy[1].reply = "Yesterday's words.";
+    copy[1].text += " Or so.";
+    rows.push_back({"a reply put on a message whose text is edited too", book, copy});
+  }
   // The conversation opening the chapter, a paragraph typed before it: that paragraph, and the reply
   // the first message's.
   for (const bool statuses : {false, true}) {

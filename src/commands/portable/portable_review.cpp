@@ -1213,7 +1213,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
                 for (std::size_t i = 0; i < was.size(); ++i) {
                   for (std::size_t j = 0; j < now.size(); ++j)
                     next[j + 1] = was[i].sender == now[j].sender && was[i].timestamp == now[j].timestamp &&
-                                          was[i].status == now[j].status && was[i].reactions == now[j].reactions
+                                          was[i].status == now[j].status &&
+                                          was[i].reactions == now[j].reactions
                                       ? row[j] + 1
                                       : std::max(row[j + 1], next[j]);
                   std::swap(row, next);

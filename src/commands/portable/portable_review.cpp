@@ -1172,13 +1172,14 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         }
         return table ? *table : std::string(copy);
       };
-      auto edited_block = [&](std::size_t i, std::string_view copy) -> std::optional<model::ContentNode> {
+      auto edited_block = [&](std::size_t i, std::string_view copy,
+                              bool reply_beside_edit = false) -> std::optional<model::ContentNode> {
         const auto book_text = without_line_ends(written[i]);
         const auto read = read_as(i, copy);
         // Read exactly as the block writes (a list the author retyped in other marks): the block.
         if (read == book_text) return book[i];
-        auto node =
-            edited_book_block(book[i], book_text, read, writes(read), write, true, true, &reading_left[i]);
+        auto node = edited_book_block(book[i], book_text, read, writes(read), write, true, true,
+                                      &reading_left[i], reply_beside_edit);
         if (node) with_cell_bars(*node);
         return node;
       };
@@ -1201,7 +1202,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
               !book_sender(read->messages.front().sender)) {
             const auto cut = next_block(s->text, 0);
             if (cut < s->text.size()) {
-              auto rest = edited_block(lay, without_line_ends(s->text.substr(cut)));
+              // Its first message may have been given a reply and its text edited at once: weighed below.
+              auto rest = edited_block(lay, without_line_ends(s->text.substr(cut)), true);
               const auto* rest_talk = rest ? std::get_if<model::TextConversation>(&*rest) : nullptr;
               // How many of the book's messages a reading keeps, in order, with their sender, time,
               // status and reactions: the paragraph is taken only when the conversation after it

@@ -3147,6 +3147,34 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     }
 }
 
+// A new first message by a new sender whose whole text is the book's first sender's name, beside
+// an edit to the book's first message, reads as those messages: not as a paragraph typed before the
+// conversation and that name as a sender.
+TEST_F(PortableFolder, ANewFirstMessageWhoseTextIsTheFirstSendersNameStaysAMessage) {
+  auto talk = [](const std::string& first, const std::string& ada) {
+    return json::read_text<model::ContentNode>(
+               R"({"kind":"TextConversation","id":"tc","messages":[)" + first +
+               R"({"sender":"Ada","text":")" + ada + R"(","isProtagonist":true,"timestamp":"9:00"},)" +
+               R"({"sender":"Ben","text":"Line 1 on the quay.","isProtagonist":false,"timestamp":"9:01"}]})")
+        .value();
+  };
+  const auto book = talk("", "Line 0 on the quay.");
+  const auto copy = talk(R"({"sender":"Zed","text":"Ada","isProtagonist":false,"timestamp":"8:59"},)",
+                         "Line 0 on the quay. Or so.");
+  for (const char* format : {"markdown", "rtf"}) {
+    SCOPED_TRACE(format);
+    std::string written;
+    const auto taken =
+        taken_back(format, std::string("zed-") + format, {copy, paragraph("p9", "Night fell.")},
+                   {book, paragraph("p9", "Night fell.")}, &written);
+    if (!taken || taken->size() != 2u) {
+      ADD_FAILURE() << (taken ? json::write_compact(json::to_value(*taken)) : "no review") << "\n" << written;
+      continue;
+    }
+    EXPECT_EQ((*taken)[0], copy) << json::write_compact(json::to_value((*taken)[0]));
+  }
+}
+
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each
 // comes back as its own kind with its own edit, in the copy's order.
 TEST_F(PortableFolder, TwoEditedBlocksThatChangedPlacesInTheMarkdownCopyKeepTheirKinds) {

@@ -581,8 +581,9 @@ std::optional<model::ContentNode> reread_conversation(
     // A reply typed in or taken away leaves the text as it was: a reply line is not read as the text.
     // Where asked, a reply typed in beside the text edited is so read when the text line keeps most
     // of the book's text and the reply line does not.
-    const bool reply_put_beside_edit = reply_beside_edit && same_sender && !own[kReply] && read.lines[kReply] && own[kText] &&
-                                       read.lines[kText] && keeps_most_of(*own[kText], *read.lines[kText]) &&
+    const bool reply_put_beside_edit = reply_beside_edit && same_sender && !own[kReply] &&
+                                       read.lines[kReply] && own[kText] && read.lines[kText] &&
+                                       keeps_most_of(*own[kText], *read.lines[kText]) &&
                                        !keeps_most_of(*own[kText], *read.lines[kReply]);
     if (!same_text && (text_shown[b] ||
                        (own[kReply].has_value() != read.lines[kReply].has_value() && !reply_put_beside_edit)))

@@ -1207,7 +1207,8 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
               const auto* rest_talk = rest ? std::get_if<model::TextConversation>(&*rest) : nullptr;
               // How many of the book's messages a reading keeps, in order, with their sender, time,
               // status and reactions: the paragraph is taken only when the conversation after it
-              // keeps no fewer than the reading of the whole stretch.
+              // keeps more than the reading of the whole stretch. On a tie the whole stretch stands:
+              // a new first message whose text is the first sender's name reads there as typed.
               auto kept = [&](const model::TextConversation& reading) {
                 const auto& was = talk->messages;
                 const auto& now = reading.messages;
@@ -1224,7 +1225,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
                 return row.back();
               };
               if (rest_talk && !rest_talk->messages.empty() &&
-                  book_sender(rest_talk->messages.front().sender) && kept(*rest_talk) >= kept(*read)) {
+                  book_sender(rest_talk->messages.front().sender) && kept(*rest_talk) > kept(*read)) {
                 auto typed = read_text(s->text.substr(0, cut));
                 if (!typed) return std::move(typed).take_error();
                 for (auto& node : *typed) {

@@ -3147,32 +3147,54 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     }
 }
 
-// A new first message by a new sender whose whole text is the book's first sender's name, beside
-// an edit to the book's first message, reads as those messages: not as a paragraph typed before the
-// conversation and that name as a sender.
+// A new first message by a new sender whose whole text is the book's first sender's name reads as
+// that message, not as a paragraph typed before the conversation and that name as a sender: beside
+// an edit to the book's first message, the copy's conversation exactly; beside a reply put on it,
+// at least the new message's sender, time and text.
 TEST_F(PortableFolder, ANewFirstMessageWhoseTextIsTheFirstSendersNameStaysAMessage) {
-  auto talk = [](const std::string& first, const std::string& ada) {
+  auto talk = [](const std::string& first, const std::string& ada, const std::string& ben = "") {
     return json::read_text<model::ContentNode>(
                R"({"kind":"TextConversation","id":"tc","messages":[)" + first +
-               R"({"sender":"Ada","text":")" + ada + R"(","isProtagonist":true,"timestamp":"9:00"},)" +
-               R"({"sender":"Ben","text":"Line 1 on the quay.","isProtagonist":false,"timestamp":"9:01"}]})")
+               R"({"sender":"Ada","isProtagonist":true,"timestamp":"9:00",)" + ada +
+               R"(},{"sender":"Ben","text":"Line 1 on the quay.","isProtagonist":false,"timestamp":"9:01")" +
+               ben + "}]}")
         .value();
   };
-  const auto book = talk("", "Line 0 on the quay.");
-  const auto copy = talk(R"({"sender":"Zed","text":"Ada","isProtagonist":false,"timestamp":"8:59"},)",
-                         "Line 0 on the quay. Or so.");
-  for (const char* format : {"markdown", "rtf"}) {
-    SCOPED_TRACE(format);
-    std::string written;
-    const auto taken =
-        taken_back(format, std::string("zed-") + format, {copy, paragraph("p9", "Night fell.")},
-                   {book, paragraph("p9", "Night fell.")}, &written);
-    if (!taken || taken->size() != 2u) {
-      ADD_FAILURE() << (taken ? json::write_compact(json::to_value(*taken)) : "no review") << "\n" << written;
-      continue;
+  const std::string zed = R"({"sender":"Zed","text":"Ada","isProtagonist":false,"timestamp":"8:59"},)";
+  struct Case {
+    const char* name;
+    std::string ada, ben;  // Ada's text and reply in the copy, Ben's reactions in both
+    bool exact;
+  };
+  const std::vector<Case> cases = {
+      {"edited", R"("text":"Line 0 on the quay. Or so.")", "", true},
+      {"replied", R"("text":"Line 0 on the quay.","replyTo":"Yesterday's words.")",
+       R"(,"reactions":"❤️")", false}};
+  std::size_t n = 0;
+  for (const auto& c : cases)
+    for (const char* format : {"markdown", "rtf"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + format);
+      const auto book = talk("", R"("text":"Line 0 on the quay.")", c.ben);
+      const auto copy = talk(zed, c.ada, c.ben);
+      std::string written;
+      const auto taken =
+          taken_back(format, "zed-" + std::to_string(n++), {copy, paragraph("p9", "Night fell.")},
+                     {book, paragraph("p9", "Night fell.")}, &written);
+      const auto* read =
+          taken && taken->size() == 2u ? std::get_if<model::TextConversation>(&(*taken)[0]) : nullptr;
+      if (!read || read->messages.empty()) {
+        ADD_FAILURE() << (taken ? json::write_compact(json::to_value(*taken)) : "no review") << "\n"
+                      << written;
+        continue;
+      }
+      if (c.exact) EXPECT_EQ((*taken)[0], copy) << json::write_compact(json::to_value((*taken)[0]));
+      const auto& first = read->messages.front();
+      EXPECT_EQ(std::tie(first.sender, first.text, first.timestamp),
+                std::tie(std::get<model::TextConversation>(copy).messages.front().sender,
+                         std::get<model::TextConversation>(copy).messages.front().text,
+                         std::get<model::TextConversation>(copy).messages.front().timestamp))
+          << json::write_compact(json::to_value((*taken)[0]));
     }
-    EXPECT_EQ((*taken)[0], copy) << json::write_compact(json::to_value((*taken)[0]));
-  }
 }
 
 // Two blocks the copy writes as other blocks, each edited, that changed places in the copy: each

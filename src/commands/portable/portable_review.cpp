@@ -1224,8 +1224,15 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
                 }
                 return row.back();
               };
+              // A new first message typed whole, its text the first sender's name: the line read as
+              // its time is read after the paragraph as the text of a message from that sender.
+              const auto time_as_text = [&] {
+                const auto& time = read->messages.front().timestamp;
+                return time && !time->empty() && rest_talk->messages.front().text == *time;
+              };
               if (rest_talk && !rest_talk->messages.empty() &&
-                  book_sender(rest_talk->messages.front().sender) && kept(*rest_talk) > kept(*read)) {
+                  book_sender(rest_talk->messages.front().sender) && kept(*rest_talk) > kept(*read) &&
+                  !time_as_text()) {
                 auto typed = read_text(s->text.substr(0, cut));
                 if (!typed) return std::move(typed).take_error();
                 for (auto& node : *typed) {

@@ -1225,10 +1225,14 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
                 return row.back();
               };
               // A new first message typed whole, its text the first sender's name: the line read as
-              // its time is read after the paragraph as the text of a message from that sender.
+              // its time is read after the paragraph as the text of a message from that sender, a
+              // text no message of the book has.
               const auto time_as_text = [&] {
                 const auto& time = read->messages.front().timestamp;
-                return time && !time->empty() && rest_talk->messages.front().text == *time;
+                const auto& text = rest_talk->messages.front().text;
+                return time && !time->empty() && text == *time &&
+                       std::none_of(talk->messages.begin(), talk->messages.end(),
+                                    [&](const model::TextMessage& m) { return m.text == text; });
               };
               if (rest_talk && !rest_talk->messages.empty() &&
                   book_sender(rest_talk->messages.front().sender) && kept(*rest_talk) > kept(*read) &&

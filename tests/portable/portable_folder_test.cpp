@@ -3150,32 +3150,35 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
 // A new first message by a new sender whose whole text is the book's first sender's name reads as
 // that message, not as a paragraph typed before the conversation and that name as a sender: beside
 // an edit to the book's first message, the copy's conversation exactly; beside a reply put on it,
-// at least the new message's sender, time and text.
+// at least the new message's sender, time and text, in a conversation with times or without.
 TEST_F(PortableFolder, ANewFirstMessageWhoseTextIsTheFirstSendersNameStaysAMessage) {
-  auto talk = [](const std::string& first, const std::string& ada, const std::string& ben = "") {
+  auto talk = [](bool timed, const std::string& first, const std::string& ada, const std::string& ben = "") {
+    const auto at = [&](const char* time) {
+      return timed ? std::string(R"("timestamp":")") + time + "\"," : "";
+    };
     return json::read_text<model::ContentNode>(
                R"({"kind":"TextConversation","id":"tc","messages":[)" + first +
-               R"({"sender":"Ada","isProtagonist":true,"timestamp":"9:00",)" + ada +
-               R"(},{"sender":"Ben","text":"Line 1 on the quay.","isProtagonist":false,"timestamp":"9:01")" +
-               ben + "}]}")
+               R"({"sender":"Ada","isProtagonist":true,)" + at("9:00") + ada + R"(},{"sender":"Ben",)" +
+               at("9:01") + R"("text":"Line 1 on the quay.","isProtagonist":false)" + ben + "}]}")
         .value();
   };
-  const std::string zed = R"({"sender":"Zed","text":"Ada","isProtagonist":false,"timestamp":"8:59"},)";
   struct Case {
     const char* name;
     std::string ada, ben;  // Ada's text and reply in the copy, Ben's reactions in both
-    bool exact;
+    bool exact, timed = true;
   };
-  const std::vector<Case> cases = {
-      {"edited", R"("text":"Line 0 on the quay. Or so.")", "", true},
-      {"replied", R"("text":"Line 0 on the quay.","replyTo":"Yesterday's words.")",
-       R"(,"reactions":"❤️")", false}};
+  const std::string replied = R"("text":"Line 0 on the quay.","replyTo":"Yesterday's words.")";
+  const std::vector<Case> cases = {{"edited", R"("text":"Line 0 on the quay. Or so.")", "", true},
+                                   {"replied", replied, R"(,"reactions":"❤️")", false},
+                                   {"replied, untimed", replied, R"(,"reactions":"❤️")", false, false}};
   std::size_t n = 0;
   for (const auto& c : cases)
     for (const char* format : {"markdown", "rtf"}) {
       SCOPED_TRACE(std::string(c.name) + ", " + format);
-      const auto book = talk("", R"("text":"Line 0 on the quay.")", c.ben);
-      const auto copy = talk(zed, c.ada, c.ben);
+      const std::string zed = std::string(R"({"sender":"Zed","text":"Ada","isProtagonist":false)") +
+                              (c.timed ? R"(,"timestamp":"8:59"},)" : "},");
+      const auto book = talk(c.timed, "", R"("text":"Line 0 on the quay.")", c.ben);
+      const auto copy = talk(c.timed, zed, c.ada, c.ben);
       std::string written;
       const auto taken =
           taken_back(format, "zed-" + std::to_string(n++), {copy, paragraph("p9", "Night fell.")},

@@ -1225,12 +1225,12 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
                 return row.back();
               };
               // A new first message typed whole, its text the first sender's name: the line read as
-              // its time is read after the paragraph as the text of a message from that sender, a
-              // text no message of the book has.
+              // its time (without a time, its text) is read after the paragraph as the text of a
+              // message from that sender, a text no message of the book has.
               const auto time_as_text = [&] {
                 const auto& time = read->messages.front().timestamp;
                 const auto& text = rest_talk->messages.front().text;
-                return time && !time->empty() && text == *time &&
+                return text == (time && !time->empty() ? *time : read->messages.front().text) &&
                        std::none_of(talk->messages.begin(), talk->messages.end(),
                                     [&](const model::TextMessage& m) { return m.text == text; });
               };

@@ -2769,6 +2769,7 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     // The chapter beginning with the conversation, a paragraph perhaps typed before it in the copy.
     bool opens_chapter = false;
     const char* typed_before = nullptr;
+    bool markdown_only = false;
   };
   std::vector<Row> rows;
   // Every message with a status, the paragraph before edited, the new ones without.
@@ -3127,11 +3128,43 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy.erase(copy.begin() + 1);
     rows.push_back({"a reply put on the first message, a message removed, another edited", book, copy});
   }
+  // The conversation opening the chapter, a paragraph typed before it: that paragraph, and the reply
+  // the first message's.
+  for (const bool statuses : {false, true}) {
+    const auto book = book_of(statuses ? 30 : 5, {2}, statuses);
+    for (const std::string& reply : {std::string("Yesterday's words."), line(3)}) {
+      auto copy = book;
+      copy[0].reply = reply;
+      Row opening{"a paragraph typed before a conversation opening the chapter, a reply on its first message",
+                  book, copy};
+      opening.opens_chapter = true;
+      opening.typed_before = "She read it twice.";
+      rows.push_back(opening);
+    }
+  }
+  // The same with the first message's text edited too and reactions on the second: the reply and the
+  // edit the first message's, those reactions the second's, no time or reactions line read as a
+  // sender or a text. Markdown only: the RTF copy tells the paragraph from the lines by their form
+  // and reads the conversation whole, where a reply typed in beside an edit is not read.
+  {
+    auto book = book_of(5, {}, false);
+    book[1].reactions = "❤️";
+    auto copy = book;
+    copy[0].reply = "Yesterday's words.";
+    copy[0].text += " Or so.";
+    Row opening{"a paragraph typed before a conversation opening the chapter, its first message edited", book,
+                copy};
+    opening.opens_chapter = true;
+    opening.typed_before = "She read it twice.";
+    opening.markdown_only = true;
+    rows.push_back(opening);
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {
       SCOPED_TRACE(std::string(row.name) + ", " + format);
       std::string copy;
+      if (row.markdown_only && std::string_view(format) != "markdown") continue;
       if (row.opens_chapter) {
         const auto taken = taken_back(
             format, "fields-" + std::to_string(n++),
@@ -3174,6 +3207,59 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
         EXPECT_TRUE(typed && typed->runs.size() == 1 && typed->runs[0].text == row.typed_after)
             << json::write_compact(json::to_value((*taken)[2]));
       }
+    }
+}
+
+// A new first message by a new sender whose whole text is the book's first sender's name reads as
+// that message, not as a paragraph typed before the conversation and that name as a sender: beside
+// an edit to the book's first message, the copy's conversation exactly; beside a reply put on it,
+// at least the new message's sender, time and text, in a conversation with times or without.
+TEST_F(PortableFolder, ANewFirstMessageWhoseTextIsTheFirstSendersNameStaysAMessage) {
+  auto talk = [](bool timed, const std::string& first, const std::string& ada, const std::string& ben = "") {
+    const auto at = [&](const char* time) {
+      return timed ? std::string(R"("timestamp":")") + time + "\"," : "";
+    };
+    return json::read_text<model::ContentNode>(
+               R"({"kind":"TextConversation","id":"tc","messages":[)" + first +
+               R"({"sender":"Ada","isProtagonist":true,)" + at("9:00") + ada + R"(},{"sender":"Ben",)" +
+               at("9:01") + R"("text":"Line 1 on the quay.","isProtagonist":false)" + ben + "}]}")
+        .value();
+  };
+  struct Case {
+    const char* name;
+    std::string ada, ben;  // Ada's text and reply in the copy, Ben's reactions in both
+    bool exact, timed = true;
+  };
+  const std::string replied = R"("text":"Line 0 on the quay.","replyTo":"Yesterday's words.")";
+  const std::vector<Case> cases = {{"edited", R"("text":"Line 0 on the quay. Or so.")", "", true},
+                                   {"replied", replied, R"(,"reactions":"❤️")", false},
+                                   {"replied, untimed", replied, R"(,"reactions":"❤️")", false, false}};
+  std::size_t n = 0;
+  for (const auto& c : cases)
+    for (const char* format : {"markdown", "rtf"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + format);
+      const std::string zed = std::string(R"({"sender":"Zed","text":"Ada","isProtagonist":false)") +
+                              (c.timed ? R"(,"timestamp":"8:59"},)" : "},");
+      const auto book = talk(c.timed, "", R"("text":"Line 0 on the quay.")", c.ben);
+      const auto copy = talk(c.timed, zed, c.ada, c.ben);
+      std::string written;
+      const auto taken =
+          taken_back(format, "zed-" + std::to_string(n++), {copy, paragraph("p9", "Night fell.")},
+                     {book, paragraph("p9", "Night fell.")}, &written);
+      const auto* read =
+          taken && taken->size() == 2u ? std::get_if<model::TextConversation>(&(*taken)[0]) : nullptr;
+      if (!read || read->messages.empty()) {
+        ADD_FAILURE() << (taken ? json::write_compact(json::to_value(*taken)) : "no review") << "\n"
+                      << written;
+        continue;
+      }
+      if (c.exact) EXPECT_EQ((*taken)[0], copy) << json::write_compact(json::to_value((*taken)[0]));
+      const auto& first = read->messages.front();
+      EXPECT_EQ(std::tie(first.sender, first.text, first.timestamp),
+                std::tie(std::get<model::TextConversation>(copy).messages.front().sender,
+                         std::get<model::TextConversation>(copy).messages.front().text,
+                         std::get<model::TextConversation>(copy).messages.front().timestamp))
+          << json::write_compact(json::to_value((*taken)[0]));
     }
 }
 

@@ -286,7 +286,8 @@ bool worded_time(std::string_view line) {
 std::optional<model::ContentNode> reread_conversation(
     const model::TextConversation& talk, std::string_view copy,
     const std::function<std::string(const model::ContentNode&)>& write,
-    const std::function<bool(const model::ContentNode&)>& writes_copy, bool open_ends, bool lines_told) {
+    const std::function<bool(const model::ContentNode&)>& writes_copy, bool open_ends, bool lines_told,
+    bool reply_beside_edit) {
   const auto& book = talk.messages;
   if (book.empty() || book.size() > kReadConversationMessages) return std::nullopt;
   for (const auto& m : book)
@@ -578,7 +579,14 @@ std::optional<model::ContentNode> reread_conversation(
     const bool same_sender = own[kSender] == read.lines[kSender];
     const bool same_text = own[kText] == read.lines[kText];
     // A reply typed in or taken away leaves the text as it was: a reply line is not read as the text.
-    if (!same_text && (text_shown[b] || own[kReply].has_value() != read.lines[kReply].has_value()))
+    // Where asked, a reply typed in beside the text edited is so read when the text line keeps most
+    // of the book's text and the reply line does not.
+    const bool reply_put_beside_edit = reply_beside_edit && same_sender && !own[kReply] &&
+                                       read.lines[kReply] && own[kText] && read.lines[kText] &&
+                                       keeps_most_of(*own[kText], *read.lines[kText]) &&
+                                       !keeps_most_of(*own[kText], *read.lines[kReply]);
+    if (!same_text && (text_shown[b] ||
+                       (own[kReply].has_value() != read.lines[kReply].has_value() && !reply_put_beside_edit)))
       return std::nullopt;
     auto& most = most_kept[read.text_line * book.size() + b];
     if (same_sender && !same_text && most < 0)
@@ -817,7 +825,8 @@ struct ReadingSpent {};
 std::optional<model::ContentNode> edited_book_block_within(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
-    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit);
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
+    bool reply_beside_edit);
 
 }  // namespace
 
@@ -825,7 +834,7 @@ std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
-    std::size_t* reading_left) {
+    std::size_t* reading_left, bool reply_beside_edit) {
   std::size_t own_left = kBlockReadingUnstarted;
   std::size_t& left = reading_left ? *reading_left : own_left;
   if (left == kBlockReadingUnstarted) left = block_reading_bytes(written.size());
@@ -850,7 +859,7 @@ std::optional<model::ContentNode> edited_book_block(
     };
   try {
     return edited_book_block_within(block, written, copy, counted_writes_copy, counted_write, open_ends,
-                                    whole_unit);
+                                    whole_unit, reply_beside_edit);
   } catch (const ReadingSpent&) {
     return std::nullopt;
   }
@@ -861,13 +870,15 @@ namespace {
 std::optional<model::ContentNode> edited_book_block_within(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
-    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit) {
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
+    bool reply_beside_edit) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
   if (const auto* talk = std::get_if<model::TextConversation>(&block); talk && write && written != copy)
     // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
     // known: `writes_copy` then tells a message's lines from paragraphs.
-    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, open_ends && !whole_unit))
+    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, open_ends && !whole_unit,
+                                        reply_beside_edit))
       return node;
   if (auto edited = edited_texts(block, written, copy, writes_copy)) {
     if (!write) return with_stored_statuses(std::move(*edited), writes_copy);

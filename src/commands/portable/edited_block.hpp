@@ -22,11 +22,13 @@ namespace sorvel::commands::portable {
 // line), so a field's opening line may be the one deleted: no other text can stand before it.
 // `reading_left` is what the block's readings may still write in this review (each reading its
 // own `kBlockReadingBytes` without it); once spent, the block is not found and the copy reads as text.
+// With `reply_beside_edit`, a conversation's message may be read with a reply typed in beside its
+// text edited (a reading its caller weighs against another).
 std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends = true,
-    bool whole_unit = false, std::size_t* reading_left = nullptr);
+    bool whole_unit = false, std::size_t* reading_left = nullptr, bool reply_beside_edit = false);
 
 // What the readings of one block may write in one review, in bytes of the block as written: each
 // trial writes the whole block, so a long conversation changed throughout would otherwise be tried

@@ -1227,13 +1227,14 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         }
         return table ? *table : std::string(copy);
       };
-      auto edited_block = [&](std::size_t i, std::string_view copy) -> std::optional<model::ContentNode> {
+      auto edited_block = [&](std::size_t i, std::string_view copy,
+                              bool reply_beside_edit = false) -> std::optional<model::ContentNode> {
         const auto book_text = without_line_ends(written[i]);
         const auto read = read_as(i, copy);
         // Read exactly as the block writes (a list the author retyped in other marks): the block.
         if (read == book_text) return book[i];
-        auto node =
-            edited_book_block(book[i], book_text, read, writes(read), write, true, true, &reading_left[i]);
+        auto node = edited_book_block(book[i], book_text, read, writes(read), write, true, true,
+                                      &reading_left[i], reply_beside_edit);
         if (node) with_cell_bars(*node);
         return node;
       };
@@ -1241,6 +1242,66 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
       std::vector<std::optional<std::size_t>> of;
       if (!moved && after == lay + 1 && !used[lay] && !std::holds_alternative<model::Paragraph>(book[lay])) {
         if (auto edited = edited_block(lay, without_line_ends(s->text))) {
+          // A paragraph typed right before a conversation may read as its first message's sender, the
+          // book's first sender as that message's text and every line after one place late: when the
+          // stretch after that paragraph reads as the conversation from the book's own sender, it is
+          // the paragraph and the conversation.
+          const auto* talk = std::get_if<model::TextConversation>(&book[lay]);
+          const auto* read = std::get_if<model::TextConversation>(&*edited);
+          auto book_sender = [&](const std::string& name) {
+            return std::any_of(talk->messages.begin(), talk->messages.end(),
+                               [&](const model::TextMessage& m) { return m.sender == name; });
+          };
+          if (talk && read && !talk->messages.empty() && !read->messages.empty() &&
+              read->messages.front().text == talk->messages.front().sender &&
+              !book_sender(read->messages.front().sender)) {
+            const auto cut = next_block(s->text, 0);
+            if (cut < s->text.size()) {
+              // Its first message may have been given a reply and its text edited at once: weighed below.
+              auto rest = edited_block(lay, without_line_ends(s->text.substr(cut)), true);
+              const auto* rest_talk = rest ? std::get_if<model::TextConversation>(&*rest) : nullptr;
+              // How many of the book's messages a reading keeps, in order, with their sender, time,
+              // status and reactions: the paragraph is taken only when the conversation after it
+              // keeps more than the reading of the whole stretch. On a tie the whole stretch stands:
+              // a new first message whose text is the first sender's name reads there as typed.
+              auto kept = [&](const model::TextConversation& reading) {
+                const auto& was = talk->messages;
+                const auto& now = reading.messages;
+                std::vector<std::size_t> row(now.size() + 1, 0), next(now.size() + 1, 0);
+                for (std::size_t i = 0; i < was.size(); ++i) {
+                  for (std::size_t j = 0; j < now.size(); ++j)
+                    next[j + 1] = was[i].sender == now[j].sender && was[i].timestamp == now[j].timestamp &&
+                                          was[i].status == now[j].status &&
+                                          was[i].reactions == now[j].reactions
+                                      ? row[j] + 1
+                                      : std::max(row[j + 1], next[j]);
+                  std::swap(row, next);
+                }
+                return row.back();
+              };
+              // A new first message typed whole, its text the first sender's name: the line read as
+              // its time (without a time, its text) is read after the paragraph as the text of a
+              // message from that sender, a text no message of the book has.
+              const auto time_as_text = [&] {
+                const auto& time = read->messages.front().timestamp;
+                const auto& text = rest_talk->messages.front().text;
+                return text == (time && !time->empty() ? *time : read->messages.front().text) &&
+                       std::none_of(talk->messages.begin(), talk->messages.end(),
+                                    [&](const model::TextMessage& m) { return m.text == text; });
+              };
+              if (rest_talk && !rest_talk->messages.empty() &&
+                  book_sender(rest_talk->messages.front().sender) && kept(*rest_talk) > kept(*read) &&
+                  !time_as_text()) {
+                auto typed = read_text(s->text.substr(0, cut));
+                if (!typed) return std::move(typed).take_error();
+                for (auto& node : *typed) {
+                  nodes.push_back(std::move(node));
+                  of.push_back(std::nullopt);
+                }
+                edited = std::move(rest);
+              }
+            }
+          }
           nodes.push_back(std::move(*edited));
           of.push_back(lay);
         }

@@ -3253,7 +3253,9 @@ TEST_F(PortableFolder, ANewFirstMessageWhoseTextIsTheFirstSendersNameStaysAMessa
                       << written;
         continue;
       }
-      if (c.exact) EXPECT_EQ((*taken)[0], copy) << json::write_compact(json::to_value((*taken)[0]));
+      if (c.exact) {
+        EXPECT_EQ((*taken)[0], copy) << json::write_compact(json::to_value((*taken)[0]));
+      }
       const auto& first = read->messages.front();
       EXPECT_EQ(std::tie(first.sender, first.text, first.timestamp),
                 std::tie(std::get<model::TextConversation>(copy).messages.front().sender,

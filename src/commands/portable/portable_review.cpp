@@ -1891,9 +1891,11 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       // A block's paragraphs in the copy, as text a line each. The readings of an edited block
       // write the same trial blocks many times over (a chat of fifteen messages some thirty
       // thousand times, of about a thousand blocks), each a whole RTF written and read back: each
-      // is written once, the texts kept while a few thousand.
-      constexpr std::size_t kShownTextsKept = 4096;
+      // is written once, the texts kept while a few thousand and a few tens of megabytes (a chat of
+      // long messages is a long key and a long text).
+      constexpr std::size_t kShownTextsKept = 4096, kShownBytesKept = std::size_t{32} << 20;
       std::unordered_map<std::string, std::string> shown_texts;
+      std::size_t shown_bytes = 0;
       auto shown_text = [&](const model::ContentNode& node) {
         auto key = j::write_compact(j::to_value(node));
         if (const auto found = shown_texts.find(key); found != shown_texts.end()) return found->second;
@@ -1903,7 +1905,11 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
           if (!std::exchange(first, false)) text += '\n';
           for (const auto& run : block.runs) text += run.text;
         }
-        if (shown_texts.size() >= kShownTextsKept) shown_texts.clear();
+        if (shown_texts.size() >= kShownTextsKept || shown_bytes + key.size() + text.size() > kShownBytesKept) {
+          shown_texts.clear();
+          shown_bytes = 0;
+        }
+        shown_bytes += key.size() + text.size();
         shown_texts.emplace(std::move(key), text);
         return text;
       };

@@ -2004,14 +2004,29 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
     // are that block edited when the change lies in one of its texts; where several lay, they are
     // paired in order with the book blocks each still reads as.
     if (format == PortableFormat::rtf) {
-      // A block's paragraphs in the copy, as text a line each.
+      // A block's paragraphs in the copy, as text a line each. The readings of an edited block
+      // write the same trial blocks many times over (a chat of fifteen messages some thirty
+      // thousand times, of about a thousand blocks), each a whole RTF written and read back: each
+      // is written once, the texts kept while a few thousand and a few tens of megabytes (a chat of
+      // long messages is a long key and a long text).
+      constexpr std::size_t kShownTextsKept = 4096, kShownBytesKept = std::size_t{32} << 20;
+      std::unordered_map<std::string, std::string> shown_texts;
+      std::size_t shown_bytes = 0;
       auto shown_text = [&](const model::ContentNode& node) {
+        auto key = j::write_compact(j::to_value(node));
+        if (const auto found = shown_texts.find(key); found != shown_texts.end()) return found->second;
         std::string text;
         bool first = true;
         for (const auto& block : rtf_in_copy(node, sizes)) {
           if (!std::exchange(first, false)) text += '\n';
           for (const auto& run : block.runs) text += run.text;
         }
+        if (shown_texts.size() >= kShownTextsKept || shown_bytes + key.size() + text.size() > kShownBytesKept) {
+          shown_texts.clear();
+          shown_bytes = 0;
+        }
+        shown_bytes += key.size() + text.size();
+        shown_texts.emplace(std::move(key), text);
         return text;
       };
       // Each of the copy's paragraphs' form, by its runs: its first line set in (a paragraph, an

@@ -166,7 +166,7 @@ export function heldKeyboard(view, transactions = []) {
     if (!kept && (!view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body))) return;
     if (!kept) field.focus({ preventScroll: true });
     if (typeof start !== "number") return;
-    const back = field.value !== value ? undoneOrRedone(view.state, transactions) : null;
+    const back = field.value !== value ? undoneOrRedone(transactions) : null;
     if (kept && !back) return;
     if (back === "undo") undoneAt.set(held.node.attrs.block, { field, value, start, end, direction });
     const block = cardOf.get(field.closest?.(".card"))?.node.attrs.block;
@@ -208,11 +208,11 @@ function typedOn(record, undone) {
 }
 
 // Whether `transactions` are an undo or a redo ("undo", "redo", or null): of the editor's history
-// (which marks its own steps), or of a long chapter's, the room's own (which marks them by their way).
-function undoneOrRedone(state, transactions) {
-  const kept = state.plugins.find((plugin) => plugin.spec.config && "newGroupDelay" in plugin.spec.config);
+// (which marks its own steps under its key, as live sharing reads them too), or of a long
+// chapter's, the room's own (which marks them by their way).
+function undoneOrRedone(transactions) {
   for (const tr of transactions) {
-    const own = kept && tr.getMeta(kept), room = tr.getMeta(historyMeta);
+    const own = tr.getMeta("history$"), room = tr.getMeta(historyMeta);
     if (own) return own.redo ? "redo" : "undo";
     if (room === "undo" || room === "redo") return room;
   }

@@ -2,7 +2,7 @@
 // record to `onChange`; keys the form does not touch keep their values as they were. A record
 // changed from elsewhere is shown in place (`refresh`), so that the field being typed in stays.
 import { fieldLabel, isTechnical, valueWords } from "./labels.js";
-import { editRuns, runsText } from "./editor/runs.js";
+import { editRunsAt, runsText } from "./editor/runs.js";
 import { newId } from "./ids.js";
 
 export function el(tag, attrs = {}, ...children) {
@@ -126,13 +126,36 @@ function control(field, value, set, context) {
     }
     case "runs": case "optruns": {
       let runs = value;
+      // The selection a key found (beforeinput comes before its change), for that key alone: not
+      // for the browser's own undo or redo, whose change is not where the caret stood.
+      let found = null;
       const area = el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
+        const key = found?.value === runsText(runs) && found.type === e.inputType && !/^history/.test(e.inputType ?? "") ? found : null;
+        found = null;
         if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
-        runs = editRuns(runs, e.target.value);
-        // A call kept whole under letters typed over part of it is shown whole again.
+        const was = runs, typed = area.value, caret = area.selectionStart === area.selectionEnd ? area.selectionStart : null;
+        const edit = editRunsAt(runs, typed, caret, key ? [key.start, key.end] : null);
+        runs = edit.runs;
+        // A call kept whole under a key over part of it is shown whole again, the caret after
+        // what the key put in. A key that took nothing but a call's digits changes nothing: a
+        // Backspace or Delete steps over the call, for the next key to go on with the words; a
+        // selection is left as the key found it.
         showText(area, runsText(runs));
-        set(runs);
+        if (runs !== was) {
+          if (area.value !== typed) area.setSelectionRange(edit.at[0], edit.at[0]);
+          set(runs);
+        } else if (key && key.start !== key.end) area.setSelectionRange(key.start, key.end, key.direction);
+        else if (key || /(Backward|Forward)$/.test(e.inputType ?? "")) {
+          // Which way the key went: by where it found the caret, or else by its kind of input.
+          const back = key ? caret !== null && caret < key.start : e.inputType.endsWith("Backward");
+          const at = back ? edit.at[0] : edit.at[1];
+          area.setSelectionRange(at, at);
+        }
       } });
+      area.addEventListener("beforeinput", (e) => {
+        const key = found = { value: area.value, start: area.selectionStart, end: area.selectionEnd, direction: area.selectionDirection, type: e.inputType };
+        setTimeout(() => { if (found === key) found = null; }, 0);
+      });
       return shows(row(label(), area), (next) => {
         runs = next;
         showText(area, runsText(runs));

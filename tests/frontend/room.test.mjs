@@ -1721,17 +1721,21 @@ test("words typed at a call in a card's field are the field's text beside the ca
       [{ text: "Grain" }, { text: "*", footnoteRef: "n", italic: true }, { text: " salt", italic: true }, { text: ", here" }]],
     ["before a call at the start", [{ text: "1", footnoteRef: "n" }, { text: " Grain" }], 0, "Lo",
       [{ text: "Lo" }, { text: "1", footnoteRef: "n" }, { text: " Grain" }]],
+    // Words typed right after a call join the words of the same look after them: one run, not
+    // the typed words apart (nor some of them, where a typed space reads like the next word's).
+    ["after a call, before words of the same look", [{ text: "Grain" }, { text: "1", footnoteRef: "n" }, { text: " and salt" }], 6, ", indeed",
+      [{ text: "Grain" }, { text: "1", footnoteRef: "n" }, { text: ", indeed and salt" }]],
     // Typed over part of a call's digits: the call stays whole, the letters beside it.
     ["over the last digit of a call", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [6, 7], "X",
-      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "X" }, { text: " and salt" }], "Grain12X and salt"],
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "X and salt" }], "Grain12X and salt"],
     ["over a call's last digit and the words after it", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [6, 10], "X",
-      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "X" }, { text: "d salt" }], "Grain12Xd salt"],
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "Xd salt" }], "Grain12Xd salt"],
     ["over words and a call's first digit", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [3, 6], "X",
       [{ text: "GraX" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], "GraX12 and salt"],
     ["over a whole call", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [5, 7], "X",
       [{ text: "GrainX" }, { text: " and salt" }], "GrainX and salt"],
     ["over a whole call at the field's start", [{ text: "12", footnoteRef: "n" }, { text: " and salt" }], [0, 2], "X",
-      [{ text: "X" }, { text: " and salt" }], "X and salt"],
+      [{ text: "X and salt" }], "X and salt"],
   ];
   const got = {}, want = {};
   for (const [name, runs, at, letters, expected, shown] of rows) {

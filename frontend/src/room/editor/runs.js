@@ -62,7 +62,7 @@ export function editRunsAt(runs, text, caret = null, found = null) {
     else [removeFrom, removeTo, past] = [to, Math.max(removeTo, to), true];
   }
   if (inserted === "" && removeFrom >= removeTo) return { runs, at: reached };
-  const out = [];
+  const out = [], beside = new Set();  // the runs of words put in beside a call
   let at = 0, placed = false;
   for (const run of runs) {
     const from = at, to = at + run.text.length;
@@ -74,14 +74,36 @@ export function editRunsAt(runs, text, caret = null, found = null) {
     // over the whole call, in its place: words beside it in each case, none of them the call.
     const call = host && inserted !== "" && from < to && isCall(run);
     const before = call && removeFrom === from && (removeTo === from || removeTo >= to), after = call && removeFrom === to;
-    if (before) out.push(besideCall(run, inserted));
+    const words = (before || after) && besideCall(run, inserted);
+    if (before) out.push(words);
     if (host && !before && !after) kept += inserted;
     if (host) placed = true;
     if (to > removeTo) kept += run.text.slice(Math.max(0, removeTo - from));
     if (kept !== "" || (from === to && !host && to <= removeFrom)) out.push(kept === run.text ? run : { ...run, text: kept });
-    if (after) out.push(besideCall(run, inserted));
+    if (after) out.push(words);
+    if (words) beside.add(words);
   }
   if (!placed) out.push({ ...runs[runs.length - 1], text: inserted });
   const place = removeFrom + inserted.length;
-  return { runs: out.filter((r) => r.text !== "" || out.length === 1), at: [place, place] };
+  return { runs: joinBeside(out.filter((r) => r.text !== "" || out.length === 1), beside), at: [place, place] };
 }
+
+// Words put in beside a call join the words of the same keys on their far side: ", indeed" typed
+// right after a call, before " and salt", is saved as one run ", indeed and salt", as the editor
+// saves a paragraph's text; a call is never joined.
+function joinBeside(runs, beside) {
+  const out = [];
+  for (const run of runs) {
+    const last = out[out.length - 1];
+    if (last && (beside.has(last) || beside.has(run)) && !isCall(last) && !isCall(run) && sameKeys(last, run)) {
+      out[out.length - 1] = { ...last, text: last.text + run.text };
+      beside.add(out[out.length - 1]);
+    } else out.push(run);
+  }
+  return out;
+}
+
+const sameKeys = (a, b) => {
+  const ka = Object.keys(a).filter((k) => k !== "text"), kb = Object.keys(b).filter((k) => k !== "text");
+  return ka.length === kb.length && ka.every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k]));
+};

@@ -1784,6 +1784,9 @@ test("Backspace or Delete over part of a call's digits in a card's field leaves 
     // digits the one typed is like.
     ["a digit like the call's last typed over words and the whole call", grain, [0, 7], "2", [{ text: "2" }, { text: " and salt" }], [1, 1]],
     ["a digit like the call's first typed over the whole call", grain, [5, 7], "1", [{ text: "Grain1" }, { text: " and salt" }], [6, 6]],
+    // A digit typed between a call's digits stands after the call, and so does the caret: the
+    // Backspace after it takes that digit.
+    ["a digit like the call's last typed between its digits, then Backspace", grain, [6, 6], ["2", "Backspace"], grain, [7, 7]],
   ];
   const got = {}, want = {};
   for (const [name, runs, at, keys, expected, selection] of rows) {
@@ -1817,6 +1820,15 @@ test("the browser's own undo and redo in a card's field, the caret moved away fi
       f.setSelectionRange(8, 12); press("Backspace"); history("historyUndo", "Grain12 and salt", 12);
       f.setSelectionRange(0, 0); history("historyRedo", "Grain12 salt", 8);
     }, [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " salt" }]],
+    // What the undo puts back has the looks of the runs the field held: a letter at a run's start
+    // back in that run. A call taken by letters typed over it went with its note's card: the undo
+    // puts back its digits as words, never a call of a note the chapter no longer holds.
+    ...["ooze", "cat"].map((word) => [`a run's first letter taken and undone, before "${word}"`, [{ text: "Salt ", italic: true }, { text: word }], (f) => {
+      f.setSelectionRange(6, 6); press("Backspace"); history("historyUndo", `Salt ${word}`, 6);
+    }, [{ text: "Salt ", italic: true }, { text: word }]]),
+    ["a letter typed over the whole call, undone", grain, (f) => {
+      f.setSelectionRange(5, 7); press("x"); history("historyUndo", "Grain12 and salt", 7);
+    }, [{ text: "Grain12" }, { text: " and salt" }]],
   ];
   const got = {}, want = {};
   for (const [name, runs, keys, expected] of rows) {
@@ -1827,7 +1839,7 @@ test("the browser's own undo and redo in a card's field, the caret moved away fi
     keys(words);
     const blocks = blocksFromDoc(view.state.doc);
     got[name] = { runs: blocks.find((b) => b.id === "e").runs, note: blocks.some((b) => b.id === "n") };
-    want[name] = { runs: expected, note: notes.length > 0 };
+    want[name] = { runs: expected, note: expected.some((r) => r.footnoteRef) };
     view.destroy();
   }
   assert.deepEqual(got, want);

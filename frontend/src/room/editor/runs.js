@@ -8,7 +8,7 @@ export const runsText = (runs) => (runs || []).map((r) => r.text).join("");
 
 // A note's call: text typed at its edges is the text around it, as in a paragraph, with the
 // call's look (bold, italic...) and none of its keys.
-const isCall = (run) => Boolean(run.footnoteRef || run.endnoteRef);
+export const isCall = (run) => Boolean(run.footnoteRef || run.endnoteRef);
 const besideCall = (run, text) => Object.fromEntries([["text", text], ...flagMarks.filter((k) => k in run).map((k) => [k, run[k]])]);
 
 // Applies a plain-text edit to runs: the text before and after the changed stretch keeps its
@@ -85,7 +85,9 @@ export function editRunsAt(runs, text, caret = null, found = null) {
   }
   if (!placed) out.push({ ...runs[runs.length - 1], text: inserted });
   const place = removeFrom + inserted.length;
-  return { runs: joinBeside(out.filter((r) => r.text !== "" || out.length === 1), beside), at: [place, place] };
+  // `moved`: a call's digits turned the key's words aside, so they stand off the field's caret.
+  return { runs: joinBeside(out.filter((r) => r.text !== "" || out.length === 1), beside), at: [place, place],
+    moved: reached[0] <= reached[1] };
 }
 
 // Words put in beside a call join the words of the same keys on their far side: ", indeed" typed

@@ -152,73 +152,28 @@ export function rewordRuns(runs, after) {
     else out.push({ ...marks, text });
     lastFrom = from;
   };
-  // The text of `before` from `from`, `length` long, kept run by run with each run's marks.
-  const keep = (from, length) => {
-    for (let at = from, left = length; left > 0;) {
-      const run = runAt(at);
-      const index = runs.indexOf(run);
-      const end = index + 1 < runs.length ? starts[index + 1] : before.length;
-      const take = Math.max(1, Math.min(left, end - at));
-      push(before.slice(at, at + take), marksOf(run), run);
-      at += take;
-      left -= take;
-    }
-  };
-  // How much of the stretch [from, to) of `before` a whole call ends within (`head`: from its
-  // start, up to `shared` letters) or begins within (from its end): a call glued to a word the
-  // change rewords, kept where the new wording keeps its number ("toll" and a call "3" to "road3")
-  // and the words beside it stay whole (`whole`).
-  const calls = (from, to, shared, head, whole) => runs.reduce((most, run, index) => {
-    const start = starts[index], end = start + (run.text || "").length;
-    if (!call(run) || start < from || end > to || end === start) return most;
-    const reach = head ? end - from : to - start;
-    return reach <= shared && reach > most && whole(reach, index) ? reach : most;
-  }, 0);
-  // How long the words of [from, to) of `before` run before its first call (`first`) or after its last.
-  const words = (from, to, first) => {
-    const edges = runs.flatMap((run, index) => (call(run) && starts[index] >= from && starts[index] + run.text.length <= to
-      ? [first ? starts[index] : starts[index] + run.text.length] : []));
-    return first ? Math.min(to, ...edges) - from : to - Math.max(from, ...edges);
-  };
   let at = 0;
   let change = null;  // the words taken out and put in since the last kept piece
   const settle = () => {
     if (!change) return;
-    const from = change.at, to = change.at + change.out, taken = before.slice(from, to);
-    let opening = 0, closing = 0;
-    while (opening < taken.length && opening < change.text.length && taken[opening] === change.text[opening]) opening++;
-    while (closing < taken.length && closing < change.text.length &&
-           taken[taken.length - 1 - closing] === change.text[change.text.length - 1 - closing]) closing++;
-    // A call is kept only where the words on its other side stay whole, the letters they share
-    // with the new words not reaching into the call's: a word's digits are never the call's
-    // ("1991" and a call "1" to "1991": the call is taken out, the word kept).
-    // Nor where a digit of the new words touches a call's digit and the call was glued to a number
-    // of the author's: "1990" and a call "1" to "1991" reads as the year changed and the call taken
-    // out, as a word of digits reads whole. A call glued to another call keeps to the calls' rule.
-    const digit = (at) => /[0-9]/.test(change.text[at] ?? "");
-    const number = (run, start) => Boolean(run && !call(run) && (start ? /^[0-9]/ : /[0-9]$/).test(run.text || ""));
-    const head = calls(from, to, opening, true, (reach, index) => !(digit(reach - 1) && digit(reach) && number(runs[index + 1], true)) &&
-      Math.min(closing, words(from + reach, to, false)) <= change.text.length - reach);
-    let shared = 0;
-    while (shared < taken.length - head && shared < change.text.length - head &&
-           taken[taken.length - 1 - shared] === change.text[change.text.length - 1 - shared]) shared++;
-    const tail = calls(from + head, to, shared, false, (reach, index) =>
-      !(digit(change.text.length - reach) && digit(change.text.length - reach - 1) && number(runs[index - 1], false)) &&
-      Math.min(opening - head, words(from + head, to - reach, true)) <= change.text.length - head - reach);
-    keep(from, head);
-    const at = from + head, out = change.out - head - tail, text = change.text.slice(head, change.text.length - tail);
-    const host = out > 0 ? runAt(at) : runAt(at > 0 ? at - 1 : 0);
-    // Words put in beside a call, or over it, take its look and none of its keys: they are not the call.
-    const { footnoteRef, endnoteRef, ...look } = marksOf(host);
-    push(text, call(host) ? look : marksOf(host));
-    keep(to - tail, tail);
+    const host = change.out > 0 ? runAt(change.at) : runAt(change.at > 0 ? change.at - 1 : 0);
+    push(change.text, marksOf(host));
     change = null;
   };
   for (const piece of wordDiff(before, after)) {
     if (piece.kind === "same") {
       settle();
-      keep(at, piece.text.length);
-      at += piece.text.length;
+      // Piece by piece of the runs it crosses.
+      let left = piece.text.length;
+      while (left > 0) {
+        const run = runAt(at);
+        const index = runs.indexOf(run);
+        const end = index + 1 < runs.length ? starts[index + 1] : before.length;
+        const take = Math.max(1, Math.min(left, end - at));
+        push(before.slice(at, at + take), marksOf(run), run);
+        at += take;
+        left -= take;
+      }
       continue;
     }
     change ??= { at, out: 0, text: "" };

@@ -142,13 +142,14 @@ export function rewordRuns(runs, after) {
   };
   const out = [];
   // A note's call is a run of its own: two calls of one note side by side stay two ("3", "12"),
-  // not one call "312". `from`: the run the text is kept from.
+  // not one call "312". `from`: the run the text is kept from (none for words put in, which join
+  // the run before them as they always have).
   let lastFrom = null;
   const call = (run) => Boolean(run && (run.footnoteRef || run.endnoteRef));
   const push = (text, marks, from = null) => {
     if (!text) return;
     const last = out[out.length - 1];
-    if (last && sameMarks(marksOf(last), marks) && (from === lastFrom || (!call(from) && !call(lastFrom)))) last.text += text;
+    if (last && sameMarks(marksOf(last), marks) && (from === lastFrom || from === null || (!call(from) && !call(lastFrom)))) last.text += text;
     else out.push({ ...marks, text });
     lastFrom = from;
   };

@@ -138,7 +138,10 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
   for (const [after, expected, from = runs] of [...cases,
     // One of two words the same taken out: the italic one is kept, whichever the comparison could take.
     ["“Yes.” she said.", [{ text: "“Yes.” " }, { text: "she", italic: true }, { text: " said." }],
-      [{ text: "“Yes.” " }, { text: "she", italic: true }, { text: " she said." }]]]) {
+      [{ text: "“Yes.” " }, { text: "she", italic: true }, { text: " she said." }]],
+    // Two calls of one note side by side stay two calls, not one call "312".
+    ["The toll312 paid.", [{ text: "The toll" }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "a" }, { text: " paid." }],
+      [{ text: "A toll" }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "a" }, { text: " paid." }]]]) {
     const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);
@@ -546,7 +549,8 @@ test("a note's call deleted at an end of a comment's words leaves it marked on t
     ["two calls, the first numbered anew, the last deleted, another put in, both undone", 5, two, "by the river.34", 5, 20,
       [["number", 18, "2"], [19, 20], ["call", 18, "3", "m"], -1, -1, "reopen"], byRiver("by the river.2", "by the river.2")],
     ["a call of its note put after its own, both deleted with words, another put in, undone", 5, two, "by the river.3", 5, 19,
-      [["call", 19, "4", "n"], [18, 22], ["call", 23, "3", "z"], -1, -1, "reopen"], byRiver("by the river.34", "by the river.3", "by the river.")],
+      // The two calls of one note come back as two: the comment is on its own call, not both.
+      [["call", 19, "4", "n"], [18, 22], ["call", 23, "3", "z"], -1, -1, "reopen"], byRiver("by the river.3", "by the river.3")],
   ];
   for (const [name, n, runs, quote, start, end, steps, expected, lostCall] of rows) {
     const r = commentedRoom(n, [commentOn("p3", start, end, false, quote)], [], [], { p3: runs });

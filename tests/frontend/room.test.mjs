@@ -63,6 +63,10 @@ test("a plain-text edit keeps the marks of the text around it", () => {
     assert.deepEqual(out, expected, text);
   }
   assert.deepEqual(editRuns([], "new"), [{ text: "new" }]);
+  // A selection the edit does not end at is not the edit's: an "x" at the end taken back, the
+  // caret at the start before it, leaves the call and the words before it as they were.
+  const grain = [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }];
+  assert.deepEqual(editRuns([...grain.slice(0, 2), { text: " and saltx" }], "Grain12 and salt", 16, [0, 0]), grain);
 });
 
 test("unchanged blocks come back as the same objects, and edited ones keep their other keys", () => {
@@ -1249,7 +1253,17 @@ function typingPage(t) {
     field.setSelectionRange(start + put.length, start + put.length);
     field.dispatchEvent(new page.Event("input", { bubbles: true }));
   };
-  return { page, type, press };
+  // The browser's own undo or redo ("historyUndo", "historyRedo"), told while the caret stands
+  // where the author left it, then its text put back and the caret at `at`.
+  const history = (inputType, value, at) => {
+    const field = page.document.activeElement;
+    const told = (name) => Object.assign(new page.Event(name, { bubbles: true }), { inputType });
+    field.dispatchEvent(told("beforeinput"));
+    field.value = value;
+    field.setSelectionRange(at, at);
+    field.dispatchEvent(told("input"));
+  };
+  return { page, type, press, history };
 }
 
 test("letters typed in a card's field are all kept, and the keyboard with them, while the record changes under them", (t) => {
@@ -1707,15 +1721,21 @@ test("words typed at a call in a card's field are the field's text beside the ca
       [{ text: "Grain" }, { text: "*", footnoteRef: "n", italic: true }, { text: " salt", italic: true }, { text: ", here" }]],
     ["before a call at the start", [{ text: "1", footnoteRef: "n" }, { text: " Grain" }], 0, "Lo",
       [{ text: "Lo" }, { text: "1", footnoteRef: "n" }, { text: " Grain" }]],
+    // Words typed right after a call join the words of the same look after them: one run, not
+    // the typed words apart (nor some of them, where a typed space reads like the next word's).
+    ["after a call, before words of the same look", [{ text: "Grain" }, { text: "1", footnoteRef: "n" }, { text: " and salt" }], 6, ", indeed",
+      [{ text: "Grain" }, { text: "1", footnoteRef: "n" }, { text: ", indeed and salt" }]],
     // Typed over part of a call's digits: the call stays whole, the letters beside it.
     ["over the last digit of a call", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [6, 7], "X",
-      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "X" }, { text: " and salt" }], "Grain12X and salt"],
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "X and salt" }], "Grain12X and salt"],
     ["over a call's last digit and the words after it", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [6, 10], "X",
-      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "X" }, { text: "d salt" }], "Grain12Xd salt"],
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "Xd salt" }], "Grain12Xd salt"],
     ["over words and a call's first digit", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [3, 6], "X",
       [{ text: "GraX" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], "GraX12 and salt"],
     ["over a whole call", [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [5, 7], "X",
       [{ text: "GrainX" }, { text: " and salt" }], "GrainX and salt"],
+    ["over a whole call at the field's start", [{ text: "12", footnoteRef: "n" }, { text: " and salt" }], [0, 2], "X",
+      [{ text: "X and salt" }], "X and salt"],
   ];
   const got = {}, want = {};
   for (const [name, runs, at, letters, expected, shown] of rows) {
@@ -1732,6 +1752,94 @@ test("words typed at a call in a card's field are the field's text beside the ca
       got[name] = { runs: got[name], shown: words.value, caret: words.selectionStart };
       want[name] = { runs: expected, shown, caret: shown.indexOf("X") + 1 };
     }
+    view.destroy();
+  }
+  assert.deepEqual(got, want);
+});
+
+test("Backspace or Delete over part of a call's digits in a card's field leaves the call whole and steps over it; a key over the whole call takes it", (t) => {
+  const { page, press } = typingPage(t);
+  const grain = [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }];
+  // The last column: the field's selection after the keys. A Backspace or Delete that reaches
+  // only a call's digits puts the caret on the call's far side, so that the next key goes on with
+  // the words; a selection of digits alone is left as the key found it.
+  const rows = [
+    ["Backspace after the call's last digit", grain, [7, 7], "Backspace", grain, [5, 5]],
+    ["Delete before the call's last digit", grain, [6, 6], "Delete", grain, [7, 7]],
+    ["Delete over the call's first digit", grain, [5, 6], "Delete", grain, [5, 6]],
+    ["Backspace over a call's last digit and the words after it", grain, [6, 10], "Backspace",
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "d salt" }], [7, 7]],
+    ["Delete over words and a call's first digit", grain, [3, 6], "Delete", [{ text: "Gra" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [3, 3]],
+    ["Backspace over the middle digit of a call at the field's start", [{ text: "123", footnoteRef: "n" }, { text: " Grain" }], [2, 2], "Backspace",
+      [{ text: "123", footnoteRef: "n" }, { text: " Grain" }], [0, 0]],
+    ["Delete over the whole call", grain, [5, 7], "Delete", [{ text: "Grain" }, { text: " and salt" }], [5, 5]],
+    // The digit the key took is the word's, not the call's that reads the same beside it.
+    ["Backspace after a word's digit right before a call of that digit", [{ text: "in 1991" }, { text: "1", footnoteRef: "n" }], [7, 7], "Backspace",
+      [{ text: "in 199" }, { text: "1", footnoteRef: "n" }], [6, 6]],
+    ["Delete before a call, three times", grain, [5, 5], ["Delete", "Delete", "Delete"],
+      [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: "nd salt" }], [7, 7]],
+    ["Backspace after a call, twice", grain, [7, 7], ["Backspace", "Backspace"],
+      [{ text: "Grai" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }], [4, 4]],
+    // A digit typed over a selection holding the whole call takes the call, whichever of its
+    // digits the one typed is like.
+    ["a digit like the call's last typed over words and the whole call", grain, [0, 7], "2", [{ text: "2" }, { text: " and salt" }], [1, 1]],
+    ["a digit like the call's first typed over the whole call", grain, [5, 7], "1", [{ text: "Grain1" }, { text: " and salt" }], [6, 6]],
+    // A digit typed between a call's digits stands after the call, and so does the caret: the
+    // Backspace after it takes that digit.
+    ["a digit like the call's last typed between its digits, then Backspace", grain, [6, 6], ["2", "Backspace"], grain, [7, 7]],
+  ];
+  const got = {}, want = {};
+  for (const [name, runs, at, keys, expected, selection] of rows) {
+    const note = { kind: "Footnote", id: "n", marker: runs.find((r) => r.footnoteRef).text, content: [{ text: "Tolls." }] };
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs }, note])), { onChange() {} });
+    const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
+    words.focus();
+    words.setSelectionRange(...at);
+    for (const key of [keys].flat()) press(key);
+    const blocks = blocksFromDoc(view.state.doc);
+    got[name] = { runs: blocks.find((b) => b.id === "e").runs, shown: words.value, note: blocks.some((b) => b.id === "n"),
+      selection: [words.selectionStart, words.selectionEnd] };
+    want[name] = { runs: expected, shown: expected.map((r) => r.text).join(""), note: expected.some((r) => r.footnoteRef), selection };
+    view.destroy();
+  }
+  assert.deepEqual(got, want);
+});
+
+test("the browser's own undo and redo in a card's field, the caret moved away first, change only what they put back", (t) => {
+  const { page, press, history } = typingPage(t);
+  const grain = [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }];
+  const rows = [
+    // A letter typed at the end and undone with the caret at the start, before the call, or where it was.
+    ...[0, 5, 17].map((at) => [`a letter undone, the caret at ${at}`, grain, (f) => {
+      f.setSelectionRange(16, 16); press("x"); f.setSelectionRange(at, at); history("historyUndo", "Grain12 and salt", 16);
+    }, grain]),
+    ["a letter undone in words of two looks", [{ text: "Grain", italic: true }, { text: " and salt" }], (f) => {
+      f.setSelectionRange(14, 14); press("x"); f.setSelectionRange(0, 0); history("historyUndo", "Grain and salt", 14);
+    }, [{ text: "Grain", italic: true }, { text: " and salt" }]],
+    ["words taken, undone and redone, the caret at the start between", grain, (f) => {
+      f.setSelectionRange(8, 12); press("Backspace"); history("historyUndo", "Grain12 and salt", 12);
+      f.setSelectionRange(0, 0); history("historyRedo", "Grain12 salt", 8);
+    }, [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " salt" }]],
+    // What the undo puts back has the looks of the runs the field held: a letter at a run's start
+    // back in that run. A call taken by letters typed over it went with its note's card: the undo
+    // puts back its digits as words, never a call of a note the chapter no longer holds.
+    ...["ooze", "cat"].map((word) => [`a run's first letter taken and undone, before "${word}"`, [{ text: "Salt ", italic: true }, { text: word }], (f) => {
+      f.setSelectionRange(6, 6); press("Backspace"); history("historyUndo", `Salt ${word}`, 6);
+    }, [{ text: "Salt ", italic: true }, { text: word }]]),
+    ["a letter typed over the whole call, undone", grain, (f) => {
+      f.setSelectionRange(5, 7); press("x"); history("historyUndo", "Grain12 and salt", 7);
+    }, [{ text: "Grain12" }, { text: " and salt" }]],
+  ];
+  const got = {}, want = {};
+  for (const [name, runs, keys, expected] of rows) {
+    const notes = runs.some((r) => r.footnoteRef) ? [{ kind: "Footnote", id: "n", marker: "12", content: [{ text: "Tolls." }] }] : [];
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([{ kind: "Epigraph", id: "e", runs }, ...notes])), { onChange() {} });
+    const words = view.dom.querySelector(".card[data-kind=Epigraph] textarea");
+    words.focus();
+    keys(words);
+    const blocks = blocksFromDoc(view.state.doc);
+    got[name] = { runs: blocks.find((b) => b.id === "e").runs, note: blocks.some((b) => b.id === "n") };
+    want[name] = { runs: expected, note: expected.some((r) => r.footnoteRef) };
     view.destroy();
   }
   assert.deepEqual(got, want);
@@ -2224,6 +2332,34 @@ test("a note added with the cursor inside another note's call goes after that ca
     assert.deepEqual(blocksFromDoc(next.doc)[0].runs.map((r) => `${r.text}${r.footnoteRef ? `=${r.footnoteRef}` : ""}`),
       ["Word", "10=n10", "11=new", " end."], `at ${at}`);
   }
+});
+
+test("calls side by side stay each its own through an edit of their paragraph, its save and its reload, of one note or of two", () => {
+  const note = (id, marker) => ({ kind: "Footnote", id, marker, content: [{ text: id }] });
+  const rows = [
+    ["two calls of one note", [["3", "a"], ["3", "a"]], [note("a", "3")]],
+    ["two calls of one note, one showing an older number", [["3", "a"], ["12", "a"]], [note("a", "3")]],
+    ["two calls of two notes", [["3", "a"], ["4", "b"]], [note("a", "3"), note("b", "4")]],
+    ["three raised calls, two of one note", [["3", "a"], ["4", "b"], ["4", "b"]], [note("a", "3"), note("b", "4")]],
+    // A note marked by a sign: two of its calls are not one call "**", the mark of another note.
+    ["two sign calls of one note", [["*", "a"], ["*", "a"]], [note("a", "*")]],
+    ["three sign calls of one note", [["*", "a"], ["*", "a"], ["*", "a"]], [note("a", "*")]],
+  ];
+  const shown = (blocks) => blocks[0].runs.map((r) => (r.footnoteRef ? `[${r.text}=${r.footnoteRef}]` : r.text)).join("");
+  const got = {}, want = {};
+  for (const [name, calls, notes] of rows) {
+    const raised = name.includes("raised");
+    const runs = [{ text: "Toll" }, ...calls.map(([text, ref]) => ({ text, footnoteRef: ref, ...(raised ? { superscript: true } : {}) })), { text: " paid." }];
+    let state = EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "p", runs }, ...notes]) });
+    state = state.apply(state.tr.insertText("The ", 1));
+    const saved = blocksFromDoc(state.doc);
+    let reopened = EditorState.create({ doc: docFromBlocks(structuredClone(saved)) });
+    reopened = reopened.apply(reopened.tr.insertText("!", reopened.doc.firstChild.nodeSize - 1));
+    got[name] = [shown(saved), shown(blocksFromDoc(reopened.doc))];
+    const called = calls.map(([text, ref]) => `[${text}=${ref}]`).join("");
+    want[name] = [`The Toll${called} paid.`, `The Toll${called} paid.!`];
+  }
+  assert.deepEqual(got, want);
 });
 
 test("a passage cut and pasted through the clipboard keeps its calls tied to their cards; a copy leaves its calls out, saying so", () => {

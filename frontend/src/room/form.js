@@ -2,7 +2,7 @@
 // record to `onChange`; keys the form does not touch keep their values as they were. A record
 // changed from elsewhere is shown in place (`refresh`), so that the field being typed in stays.
 import { fieldLabel, isTechnical, valueWords } from "./labels.js";
-import { editRuns, runsText } from "./editor/runs.js";
+import { editRunsAt, isCall, runsText } from "./editor/runs.js";
 import { newId } from "./ids.js";
 
 export function el(tag, attrs = {}, ...children) {
@@ -126,15 +126,59 @@ function control(field, value, set, context) {
     }
     case "runs": case "optruns": {
       let runs = value;
+      // The selection a key found (beforeinput comes before its change), for that key alone: not
+      // for the browser's own undo or redo, whose change is not where the caret stood.
+      let found = null;
+      // The runs the field has held, by their text: the browser's own undo or redo puts a text back,
+      // and the looks of the runs it stood for come back with it, where they hold the calls the
+      // field holds now (a call taken went with its note's card, which the field cannot give back).
+      // Its caret, left after what it put back, does not tell where that was, so a text the field
+      // never held is read by the text alone. Another's change shown in the field starts it afresh.
+      let held = new Map();
+      const hold = (r) => {
+        const text = runsText(r);
+        held.delete(text);
+        held.set(text, r);
+        if (held.size > 100) held.delete(held.keys().next().value);
+      };
+      hold(runs);
       const area = el("textarea", { id, rows: 3, value: runsText(runs), oninput: (e) => {
+        const history = /^history/.test(e.inputType ?? "");
+        const key = found?.value === runsText(runs) && found.type === e.inputType && !history ? found : null;
+        found = null;
         if (field.type === "optruns" && runs === undefined && e.target.value === "") return;
-        runs = editRuns(runs, e.target.value);
-        // A call kept whole under letters typed over part of it is shown whole again.
+        const was = runs, typed = area.value;
+        const caret = area.selectionStart === area.selectionEnd && !history ? area.selectionStart : null;
+        const calls = (r) => JSON.stringify((r || []).filter(isCall).map((run) => [run.footnoteRef, run.endnoteRef]));
+        const back = history && held.has(typed) && calls(held.get(typed)) === calls(runs) ? held.get(typed) : null;
+        const edit = back ? { runs: back === runs ? runs : back.map((run) => ({ ...run })), at: [caret, caret] }
+          : editRunsAt(runs, typed, caret, key ? [key.start, key.end] : null);
+        runs = edit.runs;
+        hold(runs);
+        // A call kept whole under a key over part of it is shown whole again, the caret after
+        // what the key put in. A key that took nothing but a call's digits changes nothing: a
+        // Backspace or Delete steps over the call, for the next key to go on with the words; a
+        // selection is left as the key found it.
         showText(area, runsText(runs));
-        set(runs);
+        if (runs !== was) {
+          if (area.value !== typed || (edit.moved && caret !== null)) area.setSelectionRange(edit.at[0], edit.at[0]);
+          set(runs);
+        } else if (key && key.start !== key.end) area.setSelectionRange(key.start, key.end, key.direction);
+        else if (key || /(Backward|Forward)$/.test(e.inputType ?? "")) {
+          // Which way the key went: by where it found the caret, or else by its kind of input.
+          const back = key ? caret !== null && caret < key.start : e.inputType.endsWith("Backward");
+          const at = back ? edit.at[0] : edit.at[1];
+          area.setSelectionRange(at, at);
+        }
       } });
+      area.addEventListener("beforeinput", (e) => {
+        const key = found = { value: area.value, start: area.selectionStart, end: area.selectionEnd, direction: area.selectionDirection, type: e.inputType };
+        setTimeout(() => { if (found === key) found = null; }, 0);
+      });
       return shows(row(label(), area), (next) => {
         runs = next;
+        held = new Map();
+        hold(runs);
         showText(area, runsText(runs));
       });
     }

@@ -9,6 +9,7 @@ const origin = new WeakMap();  // editor node -> the block it was read from, unc
 
 function inline(runs) {
   const out = [];
+  let lastCall = null, twin = 0;  // the keys of the sign call before, and its mark's twin (schema.js)
   for (const run of runs || []) {
     if (!run.text) continue;
     const marks = [];
@@ -19,17 +20,24 @@ function inline(runs) {
       else if (key === "href" && typeof value === "string") marks.push(schema.marks.link.create({ href: value }));
       else keys[key] = value;
     }
+    let call = null;
     if (numberCall(run)) out.push(schema.nodes.note_call.create({ text: run.text, keys }, null, marks));
     else {
-      if (Object.keys(keys).length) marks.push(schema.marks.extra.create({ keys }));
+      if (run.footnoteRef || run.endnoteRef) call = JSON.stringify(keys);
+      twin = call !== null && call === lastCall ? 1 - twin : 0;
+      if (Object.keys(keys).length) marks.push(schema.marks.extra.create(twin ? { keys, twin } : { keys }));
       out.push(schema.text(run.text, marks));
     }
+    lastCall = call;
   }
   return out;
 }
 
+// A call is a run of its own: two calls of one note side by side are two calls, not one reading
+// "33" (or "312" where one shows an older number, or "**" for two of a sign).
 export function runsOf(node) {
   const runs = [];
+  let call = false;
   node.forEach((child) => {
     const run = { ...runKeys(child) };
     run.text = runText(child);
@@ -37,9 +45,10 @@ export function runsOf(node) {
       if (flagMarks.includes(mark.type.name)) run[mark.type.name] = true;
       else if (mark.type.name === "link") run.href = mark.attrs.href;
     }
-    const last = runs[runs.length - 1];
-    if (last && sameMarks(last, run)) last.text += run.text;
+    const last = runs[runs.length - 1], isCall = child.type === schema.nodes.note_call || Boolean(run.footnoteRef || run.endnoteRef);
+    if (last && !call && !isCall && sameMarks(last, run)) last.text += run.text;
     else runs.push(run);
+    call = isCall;
   });
   return runs;
 }

@@ -59,9 +59,11 @@ export const schema = new Schema({
     code: { parseDOM: [{ tag: "code" }], toDOM: () => ["code", 0] },
     link: { attrs: { href: {} }, inclusive: false, toDOM: (mark) => ["a", { href: mark.attrs.href, title: mark.attrs.href }, 0] },
     // Everything else a run carries (style, font, note and index references, colour...),
-    // kept as the run's own keys and shown as a faint underline where it matters.
+    // kept as the run's own keys and shown as a faint underline where it matters. `twin`: 0 or 1,
+    // in turn along calls of one note side by side (a sign's "*" and "*"), which the editor would
+    // otherwise join as text of the same marks into one call "**".
     extra: {
-      attrs: { keys: {} }, inclusive: false,
+      attrs: { keys: {}, twin: { default: 0 } }, inclusive: false,
       toDOM: (mark) => ["span", { class: mark.attrs.keys.footnoteRef || mark.attrs.keys.endnoteRef ? "run-extra noted"
         : mark.attrs.keys.citationRef ? "run-extra cited" : "run-extra" }, 0],
     },

@@ -141,11 +141,17 @@ export function rewordRuns(runs, after) {
     return runs[index] || { text: "" };
   };
   const out = [];
-  const push = (text, marks) => {
+  // A note's call is a run of its own: two calls of one note side by side stay two ("3", "12"),
+  // not one call "312". `from`: the run the text is kept from (none for words put in, which join
+  // the run before them as they always have).
+  let lastFrom = null;
+  const call = (run) => Boolean(run && (run.footnoteRef || run.endnoteRef));
+  const push = (text, marks, from = null) => {
     if (!text) return;
     const last = out[out.length - 1];
-    if (last && sameMarks(marksOf(last), marks)) last.text += text;
+    if (last && sameMarks(marksOf(last), marks) && (from === lastFrom || from === null || (!call(from) && !call(lastFrom)))) last.text += text;
     else out.push({ ...marks, text });
+    lastFrom = from;
   };
   let at = 0;
   let change = null;  // the words taken out and put in since the last kept piece
@@ -165,7 +171,7 @@ export function rewordRuns(runs, after) {
         const index = runs.indexOf(run);
         const end = index + 1 < runs.length ? starts[index + 1] : before.length;
         const take = Math.max(1, Math.min(left, end - at));
-        push(before.slice(at, at + take), marksOf(run));
+        push(before.slice(at, at + take), marksOf(run), run);
         at += take;
         left -= take;
       }

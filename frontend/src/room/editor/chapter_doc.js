@@ -9,6 +9,7 @@ const origin = new WeakMap();  // editor node -> the block it was read from, unc
 
 function inline(runs) {
   const out = [];
+  let lastCall = null, twin = 0;  // the keys of the sign call before, and its mark's twin (schema.js)
   for (const run of runs || []) {
     if (!run.text) continue;
     const marks = [];
@@ -19,11 +20,15 @@ function inline(runs) {
       else if (key === "href" && typeof value === "string") marks.push(schema.marks.link.create({ href: value }));
       else keys[key] = value;
     }
+    let call = null;
     if (numberCall(run)) out.push(schema.nodes.note_call.create({ text: run.text, keys }, null, marks));
     else {
-      if (Object.keys(keys).length) marks.push(schema.marks.extra.create({ keys }));
+      if (run.footnoteRef || run.endnoteRef) call = JSON.stringify(keys);
+      twin = call !== null && call === lastCall ? 1 - twin : 0;
+      if (Object.keys(keys).length) marks.push(schema.marks.extra.create(twin ? { keys, twin } : { keys }));
       out.push(schema.text(run.text, marks));
     }
+    lastCall = call;
   }
   return out;
 }
@@ -44,9 +49,11 @@ export function runsOf(node) {
   return runs;
 }
 
+// A call by a sign is a run of its own, even beside another of its note: "*" and "*" are two
+// calls, not "**" (sign_calls.js keeps them apart in the editor).
 function sameMarks(a, b) {
   const ka = Object.keys(a).filter((k) => k !== "text"), kb = Object.keys(b).filter((k) => k !== "text");
-  return ka.length === kb.length && ka.every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k]));
+  return !((a.footnoteRef || a.endnoteRef) && !numberCall(a)) && ka.length === kb.length && ka.every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k]));
 }
 
 function toNode(block) {

@@ -1,18 +1,12 @@
 // The chapter editor's calls of notes marked by a sign ("*"): text under the note's keys, kept
-// as calls through the clipboard and through a deletion that brings two of them side by side.
+// as calls through a deletion that brings two of them side by side.
 import "./live_share_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { DOMParser, DOMSerializer } from "prosemirror-model";
-import { TextSelection } from "prosemirror-state";
 import { undo } from "prosemirror-history";
-import { parseHTML } from "linkedom";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { chapterState } from "../../frontend/src/room/editor/editor.js";
-import { schema } from "../../frontend/src/room/editor/schema.js";
-import { pastedCalls } from "../../frontend/src/room/marks/note_paste.js";
 
-const { document } = parseHTML("<!doctype html><html><body></body></html>");
 const star = { kind: "Footnote", id: "n1", marker: "*", content: [{ text: "Paid in salt." }] };
 const call = { text: "*", footnoteRef: "n1" };
 // A paragraph's runs as "[*]" for a call and the words between.
@@ -21,52 +15,6 @@ const shown = (doc) => blocksFromDoc(doc).filter((b) => b.runs)
 const endOf = (doc, index) => { let at = 0; doc.forEach((n, pos, i) => { if (i === index) at = pos + n.nodeSize - 1; }); return at; };
 // Where `words` begin in the paragraph `index` (1-based places of the document).
 const placeOf = (doc, index, words) => { let at = 0; doc.forEach((n, pos, i) => { if (i === index) at = pos + 1 + n.textContent.indexOf(words); }); return at; };
-
-test("sign calls go through the clipboard as calls, and a pasted span that is not one of them is plain words", () => {
-  // Two of the calls side by side: each comes back its own.
-  const runs = [{ text: "Toll" }, call, { text: " paid" }, { ...call, italic: true }, { ...call, italic: true }, { text: "." }];
-  const blocks = [{ kind: "paragraph", id: "p", runs },
-    star, { kind: "paragraph", id: "q", runs: [{ text: "End." }] }];
-  const clip = (state) => {
-    const box = document.createElement("div");
-    box.appendChild(DOMSerializer.fromSchema(schema).serializeFragment(state.selection.content().content, { document }));
-    return DOMParser.fromSchema(schema).parseSlice(box, { preserveWhitespace: true });
-  };
-  let state = chapterState(docFromBlocks(blocks));
-  state = state.apply(state.tr.setSelection(TextSelection.create(state.doc, 1, endOf(state.doc, 0))));
-  const copied = clip(state);
-  // Cut and pasted at the chapter's end: the calls come back as calls.
-  const cut = state.apply(state.tr.deleteSelection());
-  const into = cut.apply(cut.tr.setSelection(TextSelection.create(cut.doc, endOf(cut.doc, cut.doc.childCount - 1))));
-  const pasted = pastedCalls(into, copied);
-  assert.equal(pasted.dropped, 0);
-  assert.deepEqual(blocksFromDoc(into.apply(into.tr.replaceSelection(pasted.slice)).doc).at(-1).runs, [{ text: "End.Toll" }, ...runs.slice(1)]);
-
-  // Spans from elsewhere: what no call of the editor wrote is the span's words, without keys.
-  const spans = [
-    ["not JSON", "{footnoteRef"], ["a list", "[\"n1\"]"], ["no keys", "{}"], ["null", "null"],
-    ["a link's address", "{\"href\":\"javascript:alert(1)\",\"footnoteRef\":\"n1\"}"],
-    ["a flag among the keys", "{\"bold\":true,\"footnoteRef\":\"n1\"}"],
-    ["a reference that names nothing", "{\"footnoteRef\":7}"], ["an empty reference", "{\"endnoteRef\":\"\"}"],
-    ["an object's prototype", "{\"__proto__\":{\"footnoteRef\":\"n1\"}}"],
-  ];
-  const read = (html) => {
-    const box = document.createElement("div");
-    box.innerHTML = `<p>Toll${html}.</p>`;
-    return docFromBlocks([]).type.schema.nodes.doc.create(null, DOMParser.fromSchema(schema).parseSlice(box).content);
-  };
-  for (const [name, keys] of spans) {
-    const span = document.createElement("span");
-    span.setAttribute("data-run-keys", keys);
-    span.textContent = "*";
-    assert.deepEqual(shown(read(span.outerHTML)), ["Toll*."], name);
-  }
-  // A number's call is a note_call of its own: a span of keys over digits makes none.
-  assert.deepEqual(shown(read("<span data-run-keys='{\"footnoteRef\":\"n1\"}'>12</span>")), ["Toll12."]);
-  // Keys the editor does not show, copied from another chapter, come as they were.
-  assert.deepEqual(blocksFromDoc(read("<span data-run-keys='{\"style\":\"Emphasis\"}'>*</span>"))[0].runs,
-    [{ text: "Toll" }, { text: "*", style: "Emphasis" }, { text: "." }]);
-});
 
 test("two calls of one note a deletion brings side by side stay two calls", () => {
   const calls = (...words) => words.flatMap((w, i) => (i ? [call, { text: w }] : [{ text: w }]));

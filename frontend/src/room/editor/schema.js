@@ -2,7 +2,6 @@
 // scene breaks and every other block kind stand as atoms (cards). Each node keeps the block it
 // came from (`src`), so fields the editor does not show are written back unchanged.
 import { Schema } from "prosemirror-model";
-import { flagMarks } from "./runs.js";
 
 const src = { src: { default: null } };
 const dirOf = (node) => (node.attrs.src?.textDirection ? { dir: node.attrs.src.textDirection === "rtl" ? "rtl" : "auto" } : {});
@@ -66,9 +65,7 @@ export const schema = new Schema({
     extra: {
       attrs: { keys: {}, twin: { default: 0 } }, inclusive: false,
       toDOM: (mark) => ["span", { class: mark.attrs.keys.footnoteRef || mark.attrs.keys.endnoteRef ? "run-extra noted"
-        : mark.attrs.keys.citationRef ? "run-extra cited" : "run-extra", ...extraData(mark) }, 0],
-      // The keys go with the text in the clipboard's HTML, so a passage pasted keeps its sign calls.
-      parseDOM: [{ tag: "span[data-run-keys]", getAttrs: extraAttrs }],
+        : mark.attrs.keys.citationRef ? "run-extra cited" : "run-extra" }, 0],
     },
   },
 });
@@ -79,30 +76,6 @@ function callAttrs(dom) {
   try { keys = JSON.parse(dom.getAttribute("data-note-call")); } catch { return false; }
   const text = dom.textContent;
   return keys && typeof keys === "object" && numberCall({ ...keys, text }) ? { text, keys } : false;
-}
-
-// The run's keys (and a twin call's turn) as the clipboard's HTML carries them.
-function extraData(mark) {
-  return { "data-run-keys": JSON.stringify(mark.attrs.keys), ...(mark.attrs.twin ? { "data-twin": "1" } : {}) };
-}
-
-// Keys a run holds beside those the mark keeps: a pasted span naming them (a link's address, a
-// flag) would bypass the marks that check them.
-const notKeys = new Set(["text", "href", "__proto__", "constructor", "prototype", ...flagMarks]);
-const refKeys = ["footnoteRef", "endnoteRef", "citationRef"];
-
-// A run's keys read back from the clipboard; false (the span's text plain) for an attribute that
-// is not what extraData writes: not JSON, not keys, a reference that names nothing, or a call of a
-// number, which the editor holds as a note_call.
-function extraAttrs(dom) {
-  let keys;
-  try { keys = JSON.parse(dom.getAttribute("data-run-keys")); } catch { return false; }
-  if (!keys || typeof keys !== "object" || Array.isArray(keys)) return false;
-  const names = Object.keys(keys);
-  if (!names.length || names.some((k) => notKeys.has(k))) return false;
-  if (refKeys.some((k) => k in keys && (typeof keys[k] !== "string" || !keys[k]))) return false;
-  if (numberCall({ ...keys, text: dom.textContent })) return false;
-  return { keys, twin: dom.getAttribute("data-twin") === "1" ? 1 : 0 };
 }
 
 // The kinds the editor holds as nodes of their own, never as cards.

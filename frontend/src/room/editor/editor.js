@@ -19,6 +19,7 @@ import { notesPutBackPlugin } from "../marks/notes_put_back.js";
 import { noteSignsPlugin } from "../marks/note_signs.js";
 import { leftOutWords } from "../marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../marks/note_carry.js";
+import { signCallsApart } from "./sign_calls.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -128,7 +129,7 @@ export function chapterState(doc, history = null, elsewhere = () => new Set(), c
   keys.Enter = enterAfterCard;
   keys["Mod-Home"] = toChapterStart;
   const plugins = [keymap(keys), keymap(baseKeymap), typedBesideCards, findPlugin(), spellingPlugin(), commentMarksPlugin(),
-    noteSignsPlugin(signs)];
+    noteSignsPlugin(signs), signCallsApart];
   const removed = removedNotesPlugin(notesRemoved);
   if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(null, calledBeyond), notesPutBackPlugin(null, elsewhere), removed] });
   const own = editorHistory();

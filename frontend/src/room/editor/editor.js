@@ -19,6 +19,7 @@ import { notesPutBackPlugin } from "../marks/notes_put_back.js";
 import { noteSignsPlugin } from "../marks/note_signs.js";
 import { leftOutWords } from "../marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../marks/note_carry.js";
+import { cardUndoPlugin } from "./card_undo.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -132,7 +133,8 @@ export function chapterState(doc, history = null, elsewhere = () => new Set(), c
   const removed = removedNotesPlugin(notesRemoved);
   if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(null, calledBeyond), notesPutBackPlugin(null, elsewhere), removed] });
   const own = editorHistory();
-  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere), removed] });
+  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere), removed,
+    cardUndoPlugin()] });
 }
 
 // `say`: shows the room's status words (a paste that left note calls out). `outside`: what the

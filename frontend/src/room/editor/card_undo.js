@@ -93,7 +93,7 @@ function keep(base, mine, theirs) {
   if (same(theirs, base)) return mine;
   if (same(mine, base) || same(mine, theirs)) return theirs;
   if ([base, mine, theirs].every((v) => typeof v === "string")) return spliced(base, mine, theirs, (a, b) => a === b) ?? theirs;
-  if (![base, mine, theirs].every(Array.isArray) && [base, mine, theirs].every(isRecord)) {
+  if ([base, mine, theirs].every((v) => isRecord(v) && !Array.isArray(v))) {
     const out = {};
     for (const key of new Set([...Object.keys(theirs), ...Object.keys(mine)])) {
       const value = keep(base[key], mine[key], theirs[key]);

@@ -1078,3 +1078,59 @@ test("a send that only answers late is followed, not overtaken, by the chapter t
   await new Promise((r) => setTimeout(r, 60));
   assert.deepEqual(delivered, [["steps", 1], ["steps", 0], ["chapter", 2]], "the chapter after the late batch");
 });
+
+// The host types in a card's words while a guest changes the card: the host's undo takes back the
+// host's letters alone, its redo puts them back, and the guest's change stays on both sides. Where
+// the guest's change reaches into the host's letters, the guest's words stand.
+test("the host's undo and redo in a card a guest changed take back and put back only the host's letters", () => {
+  const card = (runs) => ({ kind: "Epigraph", id: "e", runs, source: "Annals" });
+  const rows = [
+    ["another field reworded", (b) => ({ ...b, source: "Annals, vol. 2" }),
+      { runs: "Grain| and salt", source: "Annals, vol. 2" }, { runs: "Grain| and salt oil", source: "Annals, vol. 2" }],
+    ["a field added", (b) => ({ ...b, work: "Georgics" }),
+      { runs: "Grain| and salt", source: "Annals", work: "Georgics" }, { runs: "Grain| and salt oil", source: "Annals", work: "Georgics" }],
+    ["other words of the same field", (b) => ({ ...b, runs: [{ text: "Corn" }, { text: " and salt oil", italic: true }] }),
+      { runs: "Corn| and salt", source: "Annals" }, { runs: "Corn| and salt oil", source: "Annals" }],
+    ["the host's own letters cut into", (b) => ({ ...b, runs: [{ text: "Corn" }, { text: " and salt o", italic: true }] }),
+      { runs: "Corn| and salt", source: "Annals" }, { runs: "Corn| and salt o", source: "Annals" }],
+  ];
+  const seen = {}, wanted = {};
+  for (const [name, change, undone, redone] of rows) {
+    const shared = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [para("p1", "Sound ships."), card([{ text: "Grain" }, { text: " and salt", italic: true }])] };
+    const room = roomOf([shared], shared);
+    const kept = room.keptFor(shared);
+    const sent = [], outbox = [];
+    const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
+    room.view = { get state() { return kept.state; },
+      dispatch(tr) { const { state, transactions } = kept.state.applyTransaction(tr); kept.state = state; hub.localChange(shared, tr, transactions); } };
+    const g = sharedGuest(hub.snapshot(), "g1", outbox);
+    const deliver = () => {
+      for (let i = 0; i < 3; i++) {
+        for (const o of outbox.splice(0)) hub.guestOp("g1", o);
+        for (const payload of sent.splice(0)) g.receive(payload);
+      }
+    };
+    const at = (doc) => { let pos = null; doc.forEach((n, p) => { if (n.attrs.block?.id === "e") pos = p; }); return pos; };
+    // Letter by letter, as the card's form hands each on.
+    for (const letter of " oil") {
+      const pos = at(kept.state.doc), block = kept.state.doc.nodeAt(pos).attrs.block;
+      room.view.dispatch(kept.state.tr.setNodeMarkup(pos, null, { block: { ...block, runs: [block.runs[0], { ...block.runs[1], text: block.runs[1].text + letter }] } }));
+    }
+    deliver();
+    const pos = at(g.view.state.doc);
+    g.view.dispatch(g.view.state.tr.setNodeMarkup(pos, null, { block: change(g.view.state.doc.nodeAt(pos).attrs.block) }));
+    deliver();
+    const read = (doc) => {
+      const { runs, source, work } = doc.nodeAt(at(doc)).attrs.block;
+      return { runs: runs.map((r) => r.text).join("|"), source, ...(work ? { work } : {}) };
+    };
+    undo(room.view.state, room.view.dispatch);
+    deliver();
+    seen[name] = { undone: read(kept.state.doc), guest: read(g.view.state.doc) };
+    redo(room.view.state, room.view.dispatch);
+    deliver();
+    Object.assign(seen[name], { redone: read(kept.state.doc), guestAfter: read(g.view.state.doc) });
+    wanted[name] = { undone, guest: undone, redone, guestAfter: redone };
+  }
+  assert.deepEqual(seen, wanted);
+});

@@ -1571,6 +1571,48 @@ test("after an undo or a redo in a card the next letter follows the letters it p
   assert.deepEqual(seen, wanted);
 });
 
+// A number field's text tells more than its number ("1.50", "2."): the author's undo or redo in
+// the field shows the text the field had when the record put back stood, with the caret there;
+// a key that left the number as it was ("0" after "1.5") is a step of its own to undo.
+test("after an undo or a redo in a card's number field it shows the number as it was typed then", (t) => {
+  const { page, press } = typingPage(t);
+  const shown = Object.getOwnPropertyDescriptor(page.HTMLSelectElement.prototype, "value");
+  Object.defineProperty(page.HTMLSelectElement.prototype, "value", { configurable: true, get() { return this.chosen ?? ""; }, set(v) { this.chosen = v; } });
+  t.after(() => Object.defineProperty(page.HTMLSelectElement.prototype, "value", shown));
+  // Keys typed apart (a pause after each) are each an undo step of their own.
+  const now = Date.now;
+  let clock = now();
+  Date.now = () => clock;
+  t.after(() => { Date.now = now; });
+  const rows = [
+    ["typed at once, undone and redone", undefined, "1.50", false, [undo, redo], ["1.50", 4, 1.5]],
+    ["typed at once, undone", undefined, "1.50", false, [undo], ["", 0, undefined]],
+    ["typed apart, the last zero undone", undefined, "1.50", true, [undo], ["1.5", 3, 1.5]],
+    ["typed apart, a zero after the point undone", undefined, "1.0", true, [undo], ["1.", 2, 1]],
+    ["typed apart, two keys undone", undefined, "1.50", true, [undo, undo], ["1.", 2, 1]],
+    ["a zero typed after a number, undone", 1.5, "0", true, [undo], ["1.5", 3, 1.5]],
+    ["a zero typed after a number, undone and redone", 1.5, "0", true, [undo, redo], ["1.50", 4, 1.5]],
+  ];
+  const seen = {}, wanted = {};
+  for (const [name, start, keys, apart, commands, want] of rows) {
+    const song = { kind: "Song", id: "s", lines: ["La"], ...(start === undefined ? {} : { lineHeightMultiplier: start }) };
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([song])), { onChange() {} });
+    const field = view.dom.querySelector(".card [data-key=lineHeightMultiplier] input");
+    field.focus();
+    field.setSelectionRange(field.value.length, field.value.length);
+    for (const key of keys) {
+      press(key);
+      if (apart) clock += 1000;
+    }
+    for (const command of commands) command(view.state, view.dispatch);
+    seen[name] = [field.value, field.selectionStart, view.state.doc.nodeAt(0).attrs.block.lineHeightMultiplier];
+    wanted[name] = want;
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+  assert.deepEqual(seen, wanted);
+});
+
 // A long chapter's undo is the room's own, which puts back a kept state of the chapter: the caret
 // of the card typed in goes where the editor's own history puts it.
 test("after an undo or a redo in a card of a long chapter the next letter goes where the chapter's history puts it", (t) => {

@@ -143,7 +143,8 @@ export class CardView {
 export function heldKeyboard(view, transactions = []) {
   const page = view.dom?.ownerDocument, active = page?.activeElement;
   const card = active && view.dom.contains(active) ? cardOf.get(active.closest?.(".card")) : null;
-  let held = card ? { card, node: card.node, field: active, at: placeAfter(view.state.doc, card, transactions), ...caretOf(active) } : null;
+  let held = card ? { card, node: card.node, record: recordOf(view.state.doc, card), field: active,
+    at: placeAfter(view.state.doc, card, transactions), ...caretOf(active) } : null;
   const parted = parting.get(view);
   if (parted && transactions.some((tr) => tr.docChanged)) {
     parting.delete(view);
@@ -166,11 +167,16 @@ export function heldKeyboard(view, transactions = []) {
     if (!kept && (!view.dom.contains(field) || (page.activeElement && page.activeElement !== page.body))) return;
     if (!kept) field.focus({ preventScroll: true });
     if (typeof start !== "number") return;
-    const back = field.value !== value ? undoneOrRedone(transactions) : null;
+    // A number field keeps its text where the number is the same ("1.50" undone to 1.5): its undo or
+    // redo is told too.
+    const number = typeof field.showTyped === "function";
+    const back = field.value !== value || number ? undoneOrRedone(transactions) : null;
     if (kept && !back) return;
-    if (back === "undo") undoneAt.set(held.node.attrs.block, { field, value, start, end, direction });
-    const block = cardOf.get(field.closest?.(".card"))?.node.attrs.block;
-    const known = back === "undo" ? typedOn(block, held.node.attrs.block) : back && undoneAt.get(block);
+    if (back === "undo") undoneAt.set(held.record, { field, value, start, end, direction });
+    const block = recordOf(view.state.doc, cardOf.get(field.closest?.(".card")));
+    const known = back === "undo" ? typedOn(block, held.record) : back && undoneAt.get(block);
+    // The number as it was typed when the record put back stood, which the record alone cannot tell.
+    if (number && known?.field === field && known.value !== field.value) field.showTyped(known.value);
     if (known?.field === field && known.value === field.value) return field.setSelectionRange(known.start, known.end, known.direction);
     const at = followText(value, field.value);
     field.setSelectionRange(at(start), at(end), direction);
@@ -218,6 +224,14 @@ function undoneOrRedone(transactions) {
   }
   return null;
 }
+// The record `card` draws, as the chapter holds it: a change the form made that left the record
+// equal (a number typed on as "1.5" to "1.50") is not offered to the card, which keeps the record
+// before it, but the history knows that change by its own record.
+const recordOf = (doc, card) => {
+  const pos = card?.getPos?.();
+  const node = pos === undefined ? null : doc.nodeAt(pos);
+  return node?.attrs.block?.id === card?.node.attrs.block.id ? node.attrs.block : card?.node.attrs.block;
+};
 // Where the author's undo found the caret of the field being typed in, by the record it took back,
 // which a redo puts back (heldKeyboard).
 const undoneAt = new WeakMap();

@@ -79,6 +79,16 @@ function showNumber(input, value, absent) {
   input.setAttribute("aria-invalid", "false");
 }
 
+// A number field's `showTyped(text)`: the author's undo or redo puts back a record whose number
+// was typed so ("1.50", "2."), which the number alone cannot tell; the field shows that text when
+// it reads as the number the field holds. Answers whether it does.
+function typedNumber(input, text, holds) {
+  if (!holds) return false;
+  input.value = text;
+  input.setAttribute("aria-invalid", "false");
+  return true;
+}
+
 // A control's `refresh(value, kept)`: shows a value given from elsewhere in place, or answers false
 // when the control's shape would change (entries added or taken away), which a new form shows.
 // `kept`: the value is the record's own after the control's change was turned down.
@@ -196,6 +206,7 @@ function control(field, value, set, context) {
           e.target.setAttribute("aria-invalid", n === null ? "true" : "false");
           if (n !== null) set((held = n));
         } });
+      input.showTyped = (text) => typedNumber(input, text, numberValue(text, field.type === "int") === held);
       return shows(row(label(), input), (next, kept) => {
         if (kept || next !== held) showNumber(input, (held = next), "");
       });
@@ -209,6 +220,7 @@ function control(field, value, set, context) {
           e.target.setAttribute("aria-invalid", ok ? "false" : "true");
           if (ok) set((held = n));
         } });
+      input.showTyped = (text) => typedNumber(input, text, (numberValue(text, true) ?? 0) === held);
       return shows(row(label(), input), (next, kept) => {
         if (kept || next !== held) showNumber(input, (held = next), 0);
       });

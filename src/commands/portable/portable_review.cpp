@@ -891,11 +891,17 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
         const auto own = without_line_ends(written[i]);
         if (own.size() + 1 > at) continue;
         const auto from = at - 1 - own.size();
-        // A bare mark ("-", "1.") opening it may be the list's own empty first item instead.
+        // A bare mark ("-", "1.") opening it may be the list's own empty first item instead, but
+        // not where a book list's whole written text starts at the item: that list is whole
+        // without it.
         const auto first = own.substr(0, own.find('\n'));
         const auto first_words = first.substr(std::min(first.find_first_not_of(' '), first.size()));
+        const bool book_list_under = std::ranges::any_of(book_lists, [&](std::string_view list) {
+          return rest.starts_with(list) || without_line_ends(rest) == without_line_ends(list);
+        });
         if (body.substr(from, own.size()) != own || (from > 0 && !body.substr(0, from).ends_with("\n\n")) ||
-            (copy_item_line(first, false) && first_words.find(' ') == std::string_view::npos))
+            (copy_item_line(first, false) && first_words.find(' ') == std::string_view::npos &&
+             !book_list_under))
           continue;
         if (inside_written(at) || stands_apart(written[i])) break;
         // An item in the block's own form (an entry added to a timeline, a step to a recipe) is
@@ -1056,6 +1062,48 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
     if (units[u].written)
       out[units[u].text].replace(units[u].at, units[u].end - units[u].at, *units[u].written);
   return out;
+}
+
+// A diary's text the author edited in the Markdown copy, its runs as the copy marks them: the
+// writer wraps each run's text in its marks ("*now*" an italic run), so marks typed into an edited
+// run are runs of their own, not asterisks of its text. A run whose book text would itself read
+// back as marks stays as it was, and so does the diary unless it still writes the copy.
+model::ContentNode with_typed_marks(const model::ContentNode& book_block, model::ContentNode node,
+                                    const std::function<bool(const model::ContentNode&)>& writes_copy) {
+  const auto* was = std::get_if<model::DiaryEntryBlock>(&book_block);
+  auto* now = std::get_if<model::DiaryEntryBlock>(&node);
+  if (was == nullptr || now == nullptr || was->runs.size() != now->runs.size()) return node;
+  auto marked = [](const model::TextRun& run) {
+    return run.bold.value_or(false) || run.italic.value_or(false) || run.strikethrough.value_or(false) ||
+           run.code.value_or(false);
+  };
+  model::DiaryEntryBlock read = *now;
+  read.runs.clear();
+  bool changed = false;
+  for (std::size_t k = 0; k < now->runs.size(); ++k) {
+    const auto& run = now->runs[k];
+    const auto own = importers::markdown_inline_runs(was->runs[k].text);
+    const bool reads_as_itself = own.size() == 1 && own[0].text == was->runs[k].text && !marked(own[0]);
+    auto runs = run.text == was->runs[k].text || !reads_as_itself
+                    ? std::vector<model::TextRun>{}
+                    : importers::markdown_inline_runs(run.text);
+    if (runs.empty() || (runs.size() == 1 && !marked(runs[0]))) {
+      read.runs.push_back(run);
+      continue;
+    }
+    for (const auto& piece : runs) {
+      model::TextRun out = run;  // the run's own marks and links kept, the typed ones added
+      out.text = piece.text;
+      for (auto mark : {&model::TextRun::bold, &model::TextRun::italic, &model::TextRun::strikethrough,
+                        &model::TextRun::code})
+        if ((piece.*mark).value_or(false)) out.*mark = true;
+      read.runs.push_back(std::move(out));
+    }
+    changed = true;
+  }
+  if (!changed) return node;
+  model::ContentNode marked_node{std::move(read)};
+  return writes_copy(marked_node) ? marked_node : node;
 }
 
 Result<Written> read_by_written_text(std::string_view body, const std::vector<model::ContentNode>& book,
@@ -1236,6 +1284,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         auto node = edited_book_block(book[i], book_text, read, writes(read), write, true, true,
                                       &reading_left[i], reply_beside_edit);
         if (node) with_cell_bars(*node);
+        if (node) node = with_typed_marks(book[i], std::move(*node), writes(read));
         return node;
       };
       std::vector<model::ContentNode> nodes;

@@ -2294,6 +2294,11 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
        {{"- buy milk", "- buy milk *now*"}},
        {a, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"- buy milk "},{"text":"now","italic":true}],
                    "mood":"grey"})"), z}},
+      // A diary's own sign of a mark is its text, written unescaped: a sign typed beside it makes no
+      // mark of the two.
+      {{a, dateless("2*3", "grey"), z}, {{"2*3", "2*3 and 4*5"}}, {a, dateless("2*3 and 4*5", "grey"), z}},
+      {{a, dateless("Rain* fell", "grey"), z}, {{"Rain* fell", "Rain* fell *hard"}},
+       {a, dateless("Rain* fell *hard", "grey"), z}},
       // A redacted bare mark with a book list glued under it: the list is whole without it.
       {{a, redacted("-"), bread, z}, {{"\n\n- Bread", "\n- Bread"}}, {a, redacted("-"), bread, z}},
       {{a, redacted("1."), cast, z}, {{"\n\n1. Cast", "\n1. Cast"}}, {a, redacted("1."), cast, z}},

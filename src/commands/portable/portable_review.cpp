@@ -1067,7 +1067,9 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
 // A diary's text the author edited in the Markdown copy, its runs as the copy marks them: the
 // writer wraps each run's text in its marks ("*now*" an italic run), so marks typed into an edited
 // run are runs of their own, not asterisks of its text. A run whose book text would itself read
-// back as marks stays as it was, and so does the diary unless it still writes the copy.
+// back as marks stays as it was, and so does the diary unless it still writes the copy. A diary's
+// text is written as it stands, unescaped, so a book run holding a mark's sign of its own ("2*3")
+// cannot tell the author's sign from a typed one: it stays as it was too.
 model::ContentNode with_typed_marks(const model::ContentNode& book_block, model::ContentNode node,
                                     const std::function<bool(const model::ContentNode&)>& writes_copy) {
   const auto* was = std::get_if<model::DiaryEntryBlock>(&book_block);
@@ -1083,7 +1085,8 @@ model::ContentNode with_typed_marks(const model::ContentNode& book_block, model:
   for (std::size_t k = 0; k < now->runs.size(); ++k) {
     const auto& run = now->runs[k];
     const auto own = importers::markdown_inline_runs(was->runs[k].text);
-    const bool reads_as_itself = own.size() == 1 && own[0].text == was->runs[k].text && !marked(own[0]);
+    const bool reads_as_itself = own.size() == 1 && own[0].text == was->runs[k].text && !marked(own[0]) &&
+                                 was->runs[k].text.find_first_of("*_`~\\") == std::string::npos;
     auto runs = run.text == was->runs[k].text || !reads_as_itself
                     ? std::vector<model::TextRun>{}
                     : importers::markdown_inline_runs(run.text);

@@ -2299,6 +2299,11 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
       {{a, dateless("2*3", "grey"), z}, {{"2*3", "2*3 and 4*5"}}, {a, dateless("2*3 and 4*5", "grey"), z}},
       {{a, dateless("Rain* fell", "grey"), z}, {{"Rain* fell", "Rain* fell *hard"}},
        {a, dateless("Rain* fell *hard", "grey"), z}},
+      // Signs typed with a space inside them are no mark in Markdown either.
+      {{a, dateless("Rain fell", "grey"), z}, {{"Rain fell", "Rain fell a* b *c"}},
+       {a, dateless("Rain fell a* b *c", "grey"), z}},
+      {{a, dateless("Rain fell", "grey"), z}, {{"Rain fell", "Rain fell a~~ b ~~c"}},
+       {a, dateless("Rain fell a~~ b ~~c", "grey"), z}},
       // A redacted bare mark with a book list glued under it: the list is whole without it.
       {{a, redacted("-"), bread, z}, {{"\n\n- Bread", "\n- Bread"}}, {a, redacted("-"), bread, z}},
       {{a, redacted("1."), cast, z}, {{"\n\n1. Cast", "\n1. Cast"}}, {a, redacted("1."), cast, z}},

@@ -1090,7 +1090,14 @@ model::ContentNode with_typed_marks(const model::ContentNode& book_block, model:
     auto runs = run.text == was->runs[k].text || !reads_as_itself
                     ? std::vector<model::TextRun>{}
                     : importers::markdown_inline_runs(run.text);
-    if (runs.empty() || (runs.size() == 1 && !marked(runs[0]))) {
+    // A mark's text never opens or closes on a space in Markdown ("a* b *c" is three words and two
+    // signs): where the reader took such signs for a mark, the run's text is its words.
+    const bool spaced = std::ranges::any_of(runs, [&](const model::TextRun& piece) {
+      return marked(piece) && !piece.text.empty() &&
+             (std::isspace(static_cast<unsigned char>(piece.text.front())) != 0 ||
+              std::isspace(static_cast<unsigned char>(piece.text.back())) != 0);
+    });
+    if (runs.empty() || spaced || (runs.size() == 1 && !marked(runs[0]))) {
       read.runs.push_back(run);
       continue;
     }

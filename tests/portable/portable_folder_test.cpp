@@ -2286,24 +2286,9 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
         node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"z"}]}]})"),
         z}},
       {{a, dateless("- x", "grey"), z}, {{"- x\n", "- x\n- z\n"}}, {a, dateless("- x\\n- z", "grey"), z}},
-      // So with the diary's "* " items, though its mood line opens with "*" too; marks typed into
-      // its item text are the text's runs, as the writer writes them.
+      // So with the diary's "* " items, though its mood line opens with "*" too.
       {{a, dateless("* x", "grey"), z}, {{"* x\n", "* x\n* z\n"}}, {a, dateless("* x\\n* z", "grey"), z}},
       {{a, diary("* x", "grey"), z}, {{"* x\n", "* x\n* z\n* w\n"}}, {a, diary("* x\\n* z\\n* w", "grey"), z}},
-      {{a, dateless("- buy milk", "grey"), z},
-       {{"- buy milk", "- buy milk *now*"}},
-       {a, node(R"({"kind":"DiaryEntry","id":"d","runs":[{"text":"- buy milk "},{"text":"now","italic":true}],
-                   "mood":"grey"})"), z}},
-      // A diary's own sign of a mark is its text, written unescaped: a sign typed beside it makes no
-      // mark of the two.
-      {{a, dateless("2*3", "grey"), z}, {{"2*3", "2*3 and 4*5"}}, {a, dateless("2*3 and 4*5", "grey"), z}},
-      {{a, dateless("Rain* fell", "grey"), z}, {{"Rain* fell", "Rain* fell *hard"}},
-       {a, dateless("Rain* fell *hard", "grey"), z}},
-      // Signs typed with a space inside them are no mark in Markdown either.
-      {{a, dateless("Rain fell", "grey"), z}, {{"Rain fell", "Rain fell a* b *c"}},
-       {a, dateless("Rain fell a* b *c", "grey"), z}},
-      {{a, dateless("Rain fell", "grey"), z}, {{"Rain fell", "Rain fell a~~ b ~~c"}},
-       {a, dateless("Rain fell a~~ b ~~c", "grey"), z}},
       // A redacted bare mark with a book list glued under it: the list is whole without it.
       {{a, redacted("-"), bread, z}, {{"\n\n- Bread", "\n- Bread"}}, {a, redacted("-"), bread, z}},
       {{a, redacted("1."), cast, z}, {{"\n\n1. Cast", "\n1. Cast"}}, {a, redacted("1."), cast, z}},

@@ -1064,58 +1064,6 @@ Result<std::vector<std::string>> lists_as_written(const std::vector<std::string_
   return out;
 }
 
-// A diary's text the author edited in the Markdown copy, its runs as the copy marks them: the
-// writer wraps each run's text in its marks ("*now*" an italic run), so marks typed into an edited
-// run are runs of their own, not asterisks of its text. A run whose book text would itself read
-// back as marks stays as it was, and so does the diary unless it still writes the copy. A diary's
-// text is written as it stands, unescaped, so a book run holding a mark's sign of its own ("2*3")
-// cannot tell the author's sign from a typed one: it stays as it was too.
-model::ContentNode with_typed_marks(const model::ContentNode& book_block, model::ContentNode node,
-                                    const std::function<bool(const model::ContentNode&)>& writes_copy) {
-  const auto* was = std::get_if<model::DiaryEntryBlock>(&book_block);
-  auto* now = std::get_if<model::DiaryEntryBlock>(&node);
-  if (was == nullptr || now == nullptr || was->runs.size() != now->runs.size()) return node;
-  auto marked = [](const model::TextRun& run) {
-    return run.bold.value_or(false) || run.italic.value_or(false) || run.strikethrough.value_or(false) ||
-           run.code.value_or(false);
-  };
-  model::DiaryEntryBlock read = *now;
-  read.runs.clear();
-  bool changed = false;
-  for (std::size_t k = 0; k < now->runs.size(); ++k) {
-    const auto& run = now->runs[k];
-    const auto own = importers::markdown_inline_runs(was->runs[k].text);
-    const bool reads_as_itself = own.size() == 1 && own[0].text == was->runs[k].text && !marked(own[0]) &&
-                                 was->runs[k].text.find_first_of("*_`~\\") == std::string::npos;
-    auto runs = run.text == was->runs[k].text || !reads_as_itself
-                    ? std::vector<model::TextRun>{}
-                    : importers::markdown_inline_runs(run.text);
-    // A mark's text never opens or closes on a space in Markdown ("a* b *c" is three words and two
-    // signs): where the reader took such signs for a mark, the run's text is its words.
-    const bool spaced = std::ranges::any_of(runs, [&](const model::TextRun& piece) {
-      return marked(piece) && !piece.text.empty() &&
-             (std::isspace(static_cast<unsigned char>(piece.text.front())) != 0 ||
-              std::isspace(static_cast<unsigned char>(piece.text.back())) != 0);
-    });
-    if (runs.empty() || spaced || (runs.size() == 1 && !marked(runs[0]))) {
-      read.runs.push_back(run);
-      continue;
-    }
-    for (const auto& piece : runs) {
-      model::TextRun out = run;  // the run's own marks and links kept, the typed ones added
-      out.text = piece.text;
-      for (auto mark : {&model::TextRun::bold, &model::TextRun::italic, &model::TextRun::strikethrough,
-                        &model::TextRun::code})
-        if ((piece.*mark).value_or(false)) out.*mark = true;
-      read.runs.push_back(std::move(out));
-    }
-    changed = true;
-  }
-  if (!changed) return node;
-  model::ContentNode marked_node{std::move(read)};
-  return writes_copy(marked_node) ? marked_node : node;
-}
-
 Result<Written> read_by_written_text(std::string_view body, const std::vector<model::ContentNode>& book,
                                      const std::string& language, importers::RtfSizes sizes) {
   std::vector<std::string> written;
@@ -1294,7 +1242,6 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
         auto node = edited_book_block(book[i], book_text, read, writes(read), write, true, true,
                                       &reading_left[i], reply_beside_edit);
         if (node) with_cell_bars(*node);
-        if (node) node = with_typed_marks(book[i], std::move(*node), writes(read));
         return node;
       };
       std::vector<model::ContentNode> nodes;

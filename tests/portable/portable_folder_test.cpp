@@ -2286,6 +2286,12 @@ TEST_F(PortableFolder, AWrappedItemOrAListMarkedOtherwiseInTheMarkdownCopyStaysT
         node(R"({"kind":"List","id":"","listType":"bullet","items":[{"depth":0,"runs":[{"text":"z"}]}]})"),
         z}},
       {{a, dateless("- x", "grey"), z}, {{"- x\n", "- x\n- z\n"}}, {a, dateless("- x\\n- z", "grey"), z}},
+      // So with the diary's "* " items, though its mood line opens with "*" too.
+      {{a, dateless("* x", "grey"), z}, {{"* x\n", "* x\n* z\n"}}, {a, dateless("* x\\n* z", "grey"), z}},
+      {{a, diary("* x", "grey"), z}, {{"* x\n", "* x\n* z\n* w\n"}}, {a, diary("* x\\n* z\\n* w", "grey"), z}},
+      // A redacted bare mark with a book list glued under it: the list is whole without it.
+      {{a, redacted("-"), bread, z}, {{"\n\n- Bread", "\n- Bread"}}, {a, redacted("-"), bread, z}},
+      {{a, redacted("1."), cast, z}, {{"\n\n1. Cast", "\n1. Cast"}}, {a, redacted("1."), cast, z}},
       // A number starting again under a text's numbered lines goes on with the text, as Markdown
       // reads "2. y" and "1. z": only a block of entries (a playlist) parts a list's "1.".
       {{a, redacted("1. x\\n2. y"), z}, {{"2. y\n", "2. y\n1. z\n"}}, {a, redacted("1. x\\n2. y\\n1. z"), z}},

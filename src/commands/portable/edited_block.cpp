@@ -1109,11 +1109,22 @@ std::optional<model::ContentNode> edited_texts(
   std::size_t end = 0;
   while (end < shorter - start && written[written.size() - 1 - end] == copy[copy.size() - 1 - end]) ++end;
   // Lines a diary's author typed under its text (above its mood) go on from the text's last line:
-  // the line break before them ends the insertion, not starts it.
-  const bool typed_above_mood = std::holds_alternative<model::DiaryEntryBlock>(block) && start > 0 &&
-                                end > 0 && start + end == written.size() && written[start - 1] == '\n' &&
-                                copy[copy.size() - end - 1] == '\n';
-  if (typed_above_mood) --start, ++end;
+  // the line break before them ends the insertion, not starts it. An insertion may stand at any
+  // place its own characters repeat around: "* z\n" typed above "*Mood: …*" is found after the
+  // mood line's "*", so it is moved back to the line break ending the text.
+  bool typed_above_mood = false;
+  if (std::holds_alternative<model::DiaryEntryBlock>(block) && start > 0 && end > 0 &&
+      start + end == written.size()) {
+    const std::size_t added = copy.size() - written.size();
+    for (std::size_t at = start; at-- > 0 && written[at] == copy[at + added];)
+      if (written[at] == '\n') {
+        typed_above_mood = true;
+        end += start - (at + 1);
+        start = at + 1;
+        break;
+      }
+    if (typed_above_mood) --start, ++end;
+  }
   const std::size_t from = start;
   const std::size_t to = written.size() - end;
   const std::string_view replacement = copy.substr(start, copy.size() - end - start);

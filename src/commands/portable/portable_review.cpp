@@ -891,11 +891,17 @@ std::string glued_blocks_parted(std::string_view body, const std::vector<model::
         const auto own = without_line_ends(written[i]);
         if (own.size() + 1 > at) continue;
         const auto from = at - 1 - own.size();
-        // A bare mark ("-", "1.") opening it may be the list's own empty first item instead.
+        // A bare mark ("-", "1.") opening it may be the list's own empty first item instead, but
+        // not where a book list's whole written text starts at the item: that list is whole
+        // without it.
         const auto first = own.substr(0, own.find('\n'));
         const auto first_words = first.substr(std::min(first.find_first_not_of(' '), first.size()));
+        const bool book_list_under = std::ranges::any_of(book_lists, [&](std::string_view list) {
+          return rest.starts_with(list) || without_line_ends(rest) == without_line_ends(list);
+        });
         if (body.substr(from, own.size()) != own || (from > 0 && !body.substr(0, from).ends_with("\n\n")) ||
-            (copy_item_line(first, false) && first_words.find(' ') == std::string_view::npos))
+            (copy_item_line(first, false) && first_words.find(' ') == std::string_view::npos &&
+             !book_list_under))
           continue;
         if (inside_written(at) || stands_apart(written[i])) break;
         // An item in the block's own form (an entry added to a timeline, a step to a recipe) is

@@ -1799,7 +1799,7 @@ test("words typed at a call in a card's field are the field's text beside the ca
   assert.deepEqual(got, want);
 });
 
-test("Backspace or Delete over part of a call's digits in a card's field leaves the call whole and steps over it; a key over the whole call takes it", (t) => {
+test("Backspace or Delete over some of a call's digits in a card's field leaves the call whole and steps over it; a key over the whole call takes it", (t) => {
   const { page, press } = typingPage(t);
   const grain = [{ text: "Grain" }, { text: "12", footnoteRef: "n" }, { text: " and salt" }];
   // The last column: the field's selection after the keys. A Backspace or Delete that reaches

@@ -165,7 +165,7 @@ function control(field, value, set, context) {
           : editRunsAt(runs, typed, caret, key ? [key.start, key.end] : null);
         runs = edit.runs;
         hold(runs);
-        // A call kept whole under a key over part of it is shown whole again, the caret after
+        // A call kept whole under a key over some of its digits is shown whole again, the caret after
         // what the key put in. A key that took nothing but a call's digits changes nothing: a
         // Backspace or Delete steps over the call, for the next key to go on with the words; a
         // selection is left as the key found it.

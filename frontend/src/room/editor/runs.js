@@ -48,7 +48,7 @@ export function editRunsAt(runs, text, caret = null, found = null) {
   if (start === old.length - end && start === text.length - end) return { runs, at: [start, start] };
   let removeFrom = start, removeTo = old.length - end;
   const inserted = text.slice(start, text.length - end);
-  // A call's number is not the author's text: a key over part of its digits leaves it whole, as a
+  // A call's number is not the author's text: a key over some of its digits leaves it whole, as a
   // call in a paragraph is taken whole or not at all. Letters typed there are words beside it
   // (before it when the words taken begin before it, else after it); a Backspace or Delete takes
   // only the words around it. `reached`: the calls a key over their digits alone reached.

@@ -4006,3 +4006,45 @@ test("a key that changed nothing leaves no caret behind for a later change turne
   press("X");
   assert.equal(field.value, "GraXin");
 });
+
+// A key that leaves the number as it was ("1" to "1.") makes a record equal to the one the chapter
+// holds, which the view never offers the card: the field keeps the record before the undo, and
+// the undo of such a key must still find it by the record the chapter puts back.
+test("a key typed in a card's number field after an undo, which leaves the number as it was, is taken back by the next undo", (t) => {
+  const { page, press } = typingPage(t);
+  const shown = Object.getOwnPropertyDescriptor(page.HTMLSelectElement.prototype, "value");
+  Object.defineProperty(page.HTMLSelectElement.prototype, "value", { configurable: true, get() { return this.chosen ?? ""; }, set(v) { this.chosen = v; } });
+  t.after(() => Object.defineProperty(page.HTMLSelectElement.prototype, "value", shown));
+  // Keys typed apart (a pause after each) are each an undo step of their own.
+  const now = Date.now;
+  let clock = now();
+  Date.now = () => clock;
+  t.after(() => { Date.now = now; });
+  const apart = (keys) => ({ keys, apart: true }), atOnce = (keys) => ({ keys, apart: false });
+  const rows = [
+    ["a point typed after two undos, undone", [apart("1.5"), undo, undo, apart("."), undo], ["1", 1, 1]],
+    ["a point typed after two undos, undone and redone", [apart("1.5"), undo, undo, apart("."), undo, redo], ["1.", 2, 1]],
+    ["a point and a zero typed at once after two undos, undone", [apart("1.5"), undo, undo, atOnce(".0"), undo], ["1", 1, 1]],
+    ["a point then a zero typed apart after two undos, both undone", [apart("1.5"), undo, undo, apart("."), apart("0"), undo, undo], ["1", 1, 1]],
+  ];
+  const seen = {}, wanted = {};
+  for (const [name, steps, want] of rows) {
+    const song = { kind: "Song", id: "s", lines: ["La"] };
+    const view = chapterView(page.document.getElementById("place"), chapterState(docFromBlocks([song])), { onChange() {} });
+    const field = view.dom.querySelector(".card [data-key=lineHeightMultiplier] input");
+    field.focus();
+    for (const step of steps) {
+      if (typeof step === "function") step(view.state, view.dispatch);
+      else for (const key of step.keys) {
+        press(key);
+        if (step.apart) clock += 1000;
+      }
+    }
+    clock += 1000;
+    seen[name] = [field.value, field.selectionStart, view.state.doc.nodeAt(0).attrs.block.lineHeightMultiplier];
+    wanted[name] = want;
+    view.destroy();
+    page.document.getElementById("place").replaceChildren();
+  }
+  assert.deepEqual(seen, wanted);
+});

@@ -72,6 +72,7 @@ export class CardView {
     if (pos === undefined) return;
     this.emitted = block;
     const before = this.view.state;
+    const replaced = before.doc.nodeAt(pos)?.attrs.block;
     this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, null, { block }));
     // Turned down (the book takes no edits): the field shows the record as it is kept, in place.
     if (this.view.state === before) {
@@ -79,6 +80,9 @@ export class CardView {
       return false;
     }
     if (redraw) this.render();
+    // The record the chapter held, which may be an equal one the form was never shown (a key that
+    // left the number as it was): an undo back to it finds the key by it.
+    return { replaced };
   }
 
   remove() {

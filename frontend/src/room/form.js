@@ -414,8 +414,14 @@ export function buildForm(fields, record, onChange, context, extraTechnical = []
       // Taken before the change runs: a record shown in place while it runs is kept.
       const kept = current;
       current = next;
-      if (onChange(next, redraw) !== false) {
-        if (key) keyedIn.set(kept, { ...key, made: next, left: key.field.selectionStart });
+      const done = onChange(next, redraw);
+      if (done !== false) {
+        if (key) {
+          const entry = { ...key, made: next, left: key.field.selectionStart };
+          keyedIn.set(kept, entry);
+          // The record the chapter held in its place, when the form was not shown it (equal to this one).
+          if (done?.replaced && done.replaced !== kept) keyedIn.set(done.replaced, entry);
+        }
         return true;
       }
       current = kept;

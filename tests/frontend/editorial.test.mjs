@@ -172,7 +172,15 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
     ["30 tolls", [{ text: "30", footnoteRef: "a" }, { text: " tolls" }], [{ text: "3", footnoteRef: "a" }, { text: "30 tolls" }]],
     // Calls brought side by side by the words taken out between them stay calls.
     ["Smith45 wrote", [{ text: "Smith" }, { text: "4", footnoteRef: "a" }, { text: "5", footnoteRef: "b" }, { text: " wrote" }],
-      [{ text: "Smith" }, { text: "4", footnoteRef: "a" }, { text: " and Jones" }, { text: "5", footnoteRef: "b" }, { text: " wrote" }]]]) {
+      [{ text: "Smith" }, { text: "4", footnoteRef: "a" }, { text: " and Jones" }, { text: "5", footnoteRef: "b" }, { text: " wrote" }]],
+    // Where the new words put in a call's digits again elsewhere, the call is not moved onto them:
+    // the change reads as it always has.
+    ["road319,3 1", [{ text: "road319,3 1" }],
+      [{ text: "road" }, { text: "3", footnoteRef: "a" }, { text: " 19," }, { text: "1", endnoteRef: "e1" }]],
+    ["and3 salt3 1", [{ text: "and3 salt3 1" }],
+      [{ text: "and paid" }, { text: "3", endnoteRef: "e1" }, { text: " salt" }, { text: "1", footnoteRef: "b" }]],
+    ["5:3 123Jones:", [{ text: "5:3 123Jones:" }],
+      [{ text: "3:" }, { text: "12", footnoteRef: "n0" }, { text: "3", footnoteRef: "n0" }, { text: " Jones:" }]]]) {
     const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);

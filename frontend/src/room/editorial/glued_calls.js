@@ -9,18 +9,40 @@ const shared = (a, b, fromEnd, most = Math.min(a.length, b.length)) => {
   return n;
 };
 
+// Whether the words put in may hold a call's text where the call is not (`pieces`, as wordDiff
+// gives them; `at`, where the call's change begins): its own change puts the text in more often
+// than it takes it out ("road" and a call "3" to "road319,3"), or another change puts it in at all
+// ("and paid", a call "3" to "and3 salt3"). Which copy the call went to cannot be told by its
+// letters, and the call is not moved onto digits the suggestion put in.
+export function digitsPutIn(pieces) {
+  const changes = [];
+  let open = null, at = 0;
+  for (const piece of pieces) {
+    if (piece.kind === "same") open = null;
+    else {
+      if (!open) changes.push(open = { at, out: "", put: "" });
+      if (piece.kind === "out") open.out += piece.text;
+      else open.put += piece.text;
+    }
+    if (piece.kind !== "in") at += piece.text.length;
+  }
+  const occurrences = (text, own) => text.split(own).length - 1;
+  return (own, from) => changes.some((c) =>
+    occurrences(c.put, own) > (c.at === from ? occurrences(c.out, own) : 0));
+}
+
 // The change `{ at, out, text }` of `before` (held in `runs`, each starting at `starts`) as pieces
 // in reading order: ["keep", start, length], text of `before` kept with its runs' marks, and
 // ["put", start, out, text], words put in over `out` letters of `before` from `start`. Null where
 // no call is among the letters taken out, or where the reading would lose the call whose marks
 // the words take (`host`): the change then reads as it always has, every call kept that way kept.
-export function callsKept(runs, starts, before, change, host) {
+export function callsKept(runs, starts, before, change, host, putElsewhere = () => false) {
   const from = change.at, to = from + change.out, text = change.text, taken = before.slice(from, to);
   const calls = runs.flatMap((run, index) => {
     const start = starts[index], end = start + (run.text || "").length;
     return isCall(run) && start >= from && end <= to && end > start ? [{ index, start, end }] : [];
   });
-  if (!calls.length) return null;
+  if (!calls.length || calls.some((c) => putElsewhere(before.slice(c.start, c.end), from))) return null;
   const opening = shared(taken, text, false), closing = shared(taken, text, true);
   const lastEnd = Math.max(...calls.map((c) => c.end));
   // The digits of an author's number glued to a call on its other side (none beside another call:

@@ -1,4 +1,4 @@
-import { callsKept } from "./glued_calls.js";
+import { callsKept, digitsPutIn } from "./glued_calls.js";
 
 // Two texts compared word by word: the pieces they share, the words taken out and the words put
 // in, in reading order, for showing a suggested edit inline.
@@ -172,12 +172,14 @@ export function rewordRuns(runs, after) {
     const { footnoteRef, endnoteRef, ...rest } = marksOf(run);
     return rest;
   };
+  const diff = wordDiff(before, after);
+  const putElsewhere = digitsPutIn(diff);
   let at = 0;
   let change = null;  // the words taken out and put in since the last kept piece
   const settle = () => {
     if (!change) return;
     const host = change.out > 0 ? runAt(change.at) : runAt(change.at > 0 ? change.at - 1 : 0);
-    const pieces = callsKept(runs, starts, before, change, host);
+    const pieces = callsKept(runs, starts, before, change, host, putElsewhere);
     // Words put in before a call that opens the paragraph take its look, not its keys, where they
     // do not hold its text (which may be the call's: they read as they always have).
     const opens = change.at === 0 && change.out === 0 && call(host) && !change.text.includes(host.text);
@@ -189,7 +191,7 @@ export function rewordRuns(runs, after) {
     }
     change = null;
   };
-  for (const piece of wordDiff(before, after)) {
+  for (const piece of diff) {
     if (piece.kind === "same") {
       settle();
       keep(at, piece.text.length);

@@ -180,7 +180,12 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
     ["and3 salt3 1", [{ text: "and3 salt3 1" }],
       [{ text: "and paid" }, { text: "3", endnoteRef: "e1" }, { text: " salt" }, { text: "1", footnoteRef: "b" }]],
     ["5:3 123Jones:", [{ text: "5:3 123Jones:" }],
-      [{ text: "3:" }, { text: "12", footnoteRef: "n0" }, { text: "3", footnoteRef: "n0" }, { text: " Jones:" }]]]) {
+      [{ text: "3:" }, { text: "12", footnoteRef: "n0" }, { text: "3", footnoteRef: "n0" }, { text: " Jones:" }]],
+    // Nor onto digits beside an author's word or call moved there, or beside another call's text.
+    ["a3 and3 ", [{ text: "a" }, { text: "3", footnoteRef: "n0" }, { text: " and3 " }],
+      [{ text: "a" }, { text: "3", footnoteRef: "n0" }, { text: " tolls" }, { text: "3", footnoteRef: "a" }, { text: " and" }, { text: "1", footnoteRef: "a" }]],
+    ["Jones ‡ paid3", [{ text: "Jones ‡ paid3" }], [{ text: "ooze;" }, { text: "‡", footnoteRef: "n0" }, { text: ". paid(" }, { text: "3", footnoteRef: "a" }]],
+    ["12inSalt23", [{ text: "12inSalt23" }], [{ text: "toll" }, { text: "12", footnoteRef: "n0" }, { text: "23", footnoteRef: "a" }]]]) {
     const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);

@@ -9,12 +9,16 @@ const shared = (a, b, fromEnd, most = Math.min(a.length, b.length)) => {
   return n;
 };
 
-// Whether the words put in may hold a call's text where the call is not (`pieces`, as wordDiff
-// gives them; `at`, where the call's change begins): its own change puts the text in more often
-// than it takes it out ("road" and a call "3" to "road319,3"), or another change puts it in at all
-// ("and paid", a call "3" to "and3 salt3"). Which copy the call went to cannot be told by its
-// letters, and the call is not moved onto digits the suggestion put in.
-export function digitsPutIn(pieces) {
+// Whether a call in the change beginning at `from` cannot be placed by its letters (`pieces`, as
+// wordDiff gives them; `own`, the call's text), the change then reading as it always has:
+// - its change puts the call's text in more often than it takes it out ("road" and a call "3" to
+//   "road319,3"), or another change puts it in at all ("and paid", a call "3" to "and3 salt3"):
+//   which copy the call went to cannot be told, and the call is not moved onto digits put in;
+// - a word its change puts in is one another change takes out ("tolls", a call "3", " and1" to
+//   "and3"): the author's word moved beside the digits, not a word reworded around the call;
+// - its change puts in the text of a call another change takes out ("ooze;", a call "‡", ". paid(",
+//   a call "3" to "Jones ‡ paid3"): calls moved, not kept where they were.
+export function callsUnplaced(pieces, runs, starts) {
   const changes = [];
   let open = null, at = 0;
   for (const piece of pieces) {
@@ -27,8 +31,18 @@ export function digitsPutIn(pieces) {
     if (piece.kind !== "in") at += piece.text.length;
   }
   const occurrences = (text, own) => text.split(own).length - 1;
-  return (own, from) => changes.some((c) =>
-    occurrences(c.put, own) > (c.at === from ? occurrences(c.out, own) : 0));
+  const wordsOf = (text) => text.split(/[^\p{L}]+/u).filter(Boolean);
+  return (own, from) => {
+    const mine = changes.find((c) => c.at === from);
+    const others = changes.filter((c) => c !== mine);
+    const takenElsewhere = new Set(others.flatMap((c) => wordsOf(c.out)));
+    const callsElsewhere = runs.filter((run, index) => isCall(run) && run.text && others.some((c) =>
+      starts[index] >= c.at && starts[index] + run.text.length <= c.at + c.out.length));
+    return others.some((c) => occurrences(c.put, own) > 0) ||
+      (mine && (occurrences(mine.put, own) > occurrences(mine.out, own) ||
+        wordsOf(mine.put).some((word) => takenElsewhere.has(word)) ||
+        callsElsewhere.some((run) => mine.put.includes(run.text))));
+  };
 }
 
 // The change `{ at, out, text }` of `before` (held in `runs`, each starting at `starts`) as pieces
@@ -36,13 +50,13 @@ export function digitsPutIn(pieces) {
 // ["put", start, out, text], words put in over `out` letters of `before` from `start`. Null where
 // no call is among the letters taken out, or where the reading would lose the call whose marks
 // the words take (`host`): the change then reads as it always has, every call kept that way kept.
-export function callsKept(runs, starts, before, change, host, putElsewhere = () => false) {
+export function callsKept(runs, starts, before, change, host, unplaced = () => false) {
   const from = change.at, to = from + change.out, text = change.text, taken = before.slice(from, to);
   const calls = runs.flatMap((run, index) => {
     const start = starts[index], end = start + (run.text || "").length;
     return isCall(run) && start >= from && end <= to && end > start ? [{ index, start, end }] : [];
   });
-  if (!calls.length || calls.some((c) => putElsewhere(before.slice(c.start, c.end), from))) return null;
+  if (!calls.length || calls.some((c) => unplaced(before.slice(c.start, c.end), from))) return null;
   const opening = shared(taken, text, false), closing = shared(taken, text, true);
   const lastEnd = Math.max(...calls.map((c) => c.end));
   // The digits of an author's number glued to a call on its other side (none beside another call:
@@ -97,6 +111,9 @@ export function callsKept(runs, starts, before, change, host, putElsewhere = () 
   };
   const tail = Math.max(0, ...calls.map(tailOf));
   const kept = (c) => c.end <= from + head || c.start >= to - tail;
+  // A call taken out whose text the new words still hold beside one kept may be either: "toll" and
+  // calls "12", "23" to "12inSalt23".
+  if (calls.some((c) => kept(c)) && calls.some((c) => !kept(c) && text.includes(before.slice(c.start, c.end)))) return null;
   // The call the words take their marks from is kept as it always was where the rules would not
   // keep it, or where the new words hold its text twice (which of them is the call cannot be told).
   if (hostCall && (!kept(hostCall) || text.indexOf(before.slice(hostCall.start, hostCall.end)) !==

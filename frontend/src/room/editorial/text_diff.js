@@ -1,4 +1,4 @@
-import { callsKept, digitsPutIn } from "./glued_calls.js";
+import { callsKept, callsUnplaced } from "./glued_calls.js";
 
 // Two texts compared word by word: the pieces they share, the words taken out and the words put
 // in, in reading order, for showing a suggested edit inline.
@@ -173,13 +173,13 @@ export function rewordRuns(runs, after) {
     return rest;
   };
   const diff = wordDiff(before, after);
-  const putElsewhere = digitsPutIn(diff);
+  const unplaced = callsUnplaced(diff, runs, starts);
   let at = 0;
   let change = null;  // the words taken out and put in since the last kept piece
   const settle = () => {
     if (!change) return;
     const host = change.out > 0 ? runAt(change.at) : runAt(change.at > 0 ? change.at - 1 : 0);
-    const pieces = callsKept(runs, starts, before, change, host, putElsewhere);
+    const pieces = callsKept(runs, starts, before, change, host, unplaced);
     // Words put in before a call that opens the paragraph take its look, not its keys, where they
     // do not hold its text (which may be the call's: they read as they always have).
     const opens = change.at === 0 && change.out === 0 && call(host) && !change.text.includes(host.text);

@@ -185,7 +185,14 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
     ["a3 and3 ", [{ text: "a" }, { text: "3", footnoteRef: "n0" }, { text: " and3 " }],
       [{ text: "a" }, { text: "3", footnoteRef: "n0" }, { text: " tolls" }, { text: "3", footnoteRef: "a" }, { text: " and" }, { text: "1", footnoteRef: "a" }]],
     ["Jones ‡ paid3", [{ text: "Jones ‡ paid3" }], [{ text: "ooze;" }, { text: "‡", footnoteRef: "n0" }, { text: ". paid(" }, { text: "3", footnoteRef: "a" }]],
-    ["12inSalt23", [{ text: "12inSalt23" }], [{ text: "toll" }, { text: "12", footnoteRef: "n0" }, { text: "23", footnoteRef: "a" }]]]) {
+    ["12inSalt23", [{ text: "12inSalt23" }], [{ text: "toll" }, { text: "12", footnoteRef: "n0" }, { text: "23", footnoteRef: "a" }]],
+    // Where no call is kept, the letters the new words begin and end with do not take the looks of
+    // letters taken out: the change reads as it always has.
+    ["the toll1", [{ text: "the toll1" }],
+      [{ text: "the toll" }, { text: "1", footnoteRef: "a" }, { text: ", see " }, { text: "p. 11", italic: true }]],
+    ["A23", [{ text: "A23" }], [{ text: "A" }, { text: "23", footnoteRef: "b" }, { text: "; " }, { text: "3", italic: true }]],
+    ["a*salt", [{ text: "a" }, { text: "*", footnoteRef: "b" }, { text: "salt" }], [{ text: "a" }, { text: "*", footnoteRef: "b" }, { text: " salt " }, { text: "Salt", bold: true }]],
+    ["salt1", [{ text: "salt1" }], [{ text: "sa" }, { text: "lt", href: "h" }, { text: " salt1990" }, { text: "1", footnoteRef: "b" }]]]) {
     const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);

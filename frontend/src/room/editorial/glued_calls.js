@@ -111,9 +111,13 @@ export function callsKept(runs, starts, before, change, host, unplaced = () => f
   };
   const tail = Math.max(0, ...calls.map(tailOf));
   const kept = (c) => c.end <= from + head || c.start >= to - tail;
+  // With no call kept the change is words put in over words taken out, reading as it always has:
+  // matching the author's letters at its ends would run across words taken out ("A", a call "23",
+  // "; 3" to "A23" would give the "3" the look of the "3" taken out).
+  if (!calls.some(kept)) return null;
   // A call taken out whose text the new words still hold beside one kept may be either: "toll" and
   // calls "12", "23" to "12inSalt23".
-  if (calls.some((c) => kept(c)) && calls.some((c) => !kept(c) && text.includes(before.slice(c.start, c.end)))) return null;
+  if (calls.some((c) => !kept(c) && text.includes(before.slice(c.start, c.end)))) return null;
   // The call the words take their marks from is kept as it always was where the rules would not
   // keep it, or where the new words hold its text twice (which of them is the call cannot be told).
   if (hostCall && (!kept(hostCall) || text.indexOf(before.slice(hostCall.start, hostCall.end)) !==
@@ -122,9 +126,11 @@ export function callsKept(runs, starts, before, change, host, unplaced = () => f
   // runs (never a call's, whose keys would make them the call again); the rest are words put in.
   const lo = from + head, hi = to - tail, middle = text.slice(head, text.length - tail);
   const plain = (at) => !isCall(runs[starts.findLastIndex((s) => s <= at)]);
+  // Only letters glued to a call kept are the author's: at an end with no call kept, the match
+  // could run into words taken out (" salt Salt" to "salt" is not "s" and a bold "alt").
   let fore = 0, aft = 0;
-  while (fore < Math.min(hi - lo, middle.length) && before[lo + fore] === middle[fore] && plain(lo + fore)) fore++;
-  while (fore + aft < Math.min(hi - lo, middle.length) && before[hi - 1 - aft] === middle[middle.length - 1 - aft] &&
+  while (head > 0 && fore < Math.min(hi - lo, middle.length) && before[lo + fore] === middle[fore] && plain(lo + fore)) fore++;
+  while (tail > 0 && fore + aft < Math.min(hi - lo, middle.length) && before[hi - 1 - aft] === middle[middle.length - 1 - aft] &&
          plain(hi - 1 - aft)) aft++;
   return [["keep", from, head], ["keep", lo, fore],
     ["put", lo + fore, hi - lo - fore - aft, middle.slice(fore, middle.length - aft)],

@@ -141,7 +141,58 @@ test("a reworded paragraph keeps the marks of the words it does not change", () 
       [{ text: "“Yes.” " }, { text: "she", italic: true }, { text: " she said." }]],
     // Two calls of one note side by side stay two calls, not one call "312".
     ["The toll312 paid.", [{ text: "The toll" }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "a" }, { text: " paid." }],
-      [{ text: "A toll" }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "a" }, { text: " paid." }]]]) {
+      [{ text: "A toll" }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "a" }, { text: " paid." }]],
+    // Words put in before a call that opens the paragraph are words, not part of the call.
+    ["Then 3 paid.", [{ text: "Then ", superscript: true }, { text: "3", footnoteRef: "a", superscript: true }, { text: " paid." }],
+      [{ text: "3", footnoteRef: "a", superscript: true }, { text: " paid." }]],
+    // A word reworded keeps the calls glued to it, after it or before it, where the new wording
+    // keeps their numbers.
+    ["the road3, paid", [{ text: "the road" }, { text: "3", footnoteRef: "a" }, { text: ", paid" }],
+      [{ text: "the toll" }, { text: "3", footnoteRef: "a" }, { text: ", paid" }]],
+    ["the road312 paid", [{ text: "the road", italic: true }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "b" }, { text: " paid" }],
+      [{ text: "the toll", italic: true }, { text: "3", footnoteRef: "a" }, { text: "12", footnoteRef: "b" }, { text: " paid" }]],
+    ["3Tolls were paid", [{ text: "3", footnoteRef: "a" }, { text: "Tolls were paid" }],
+      [{ text: "3", footnoteRef: "a" }, { text: "The tolls were paid" }]],
+    // The same beside a number of the author's kept whole, its words keeping their looks.
+    ["32salt", [{ text: "3", footnoteRef: "n" }, { text: "2salt" }], [{ text: "3", footnoteRef: "n" }, { text: "2 salt" }]],
+    ["32Salt1990", [{ text: "3", footnoteRef: "n" }, { text: "2Salt", bold: true }, { text: "1990" }],
+      [{ text: "3", footnoteRef: "n" }, { text: "2", bold: true }, { text: "Salt ", bold: true }]],
+    ["1232Salt2", [{ text: "123", footnoteRef: "n0" }, { text: "2" }, { text: "Salt", italic: true }, { text: "2", footnoteRef: "n1" }],
+      [{ text: "123", footnoteRef: "n0" }, { text: "2 " }, { text: "Salt", italic: true }, { text: "2", footnoteRef: "n1" }]],
+    ["cat12tollooze", [{ text: "cat" }, { text: "12", footnoteRef: "n0", bold: true }, { text: "tollooze" }],
+      [{ text: "cat" }, { text: "12", footnoteRef: "n0", bold: true }, { text: " ", blockquote: true }, { text: "ooze" }]],
+    // A call taken out beside a word that begins or ends with its digits leaves the word whole.
+    ["in 1991 paid", [{ text: "in 1991 paid" }], [{ text: "in 1991" }, { text: "1", footnoteRef: "a" }, { text: " paid" }]],
+    ["1991 river. 3 toll4", [{ text: "1991 river. 3 toll" }, { text: "4", footnoteRef: "b" }],
+      [{ text: "1991 river. 3" }, { text: "3", footnoteRef: "a" }, { text: " toll" }, { text: "4", footnoteRef: "b" }]],
+    // A digit of the new words beside a call's digit: a number changed, the call taken out.
+    ["in 1991 paid", [{ text: "in 1991 paid" }], [{ text: "in 1990" }, { text: "1", footnoteRef: "a" }, { text: " paid" }]],
+    ["pay 11 now", [{ text: "pay 11 now" }], [{ text: "pay 10" }, { text: "1", footnoteRef: "a" }, { text: " now" }]],
+    // Which of "330" is the call cannot be told: it is kept, reading as it always has.
+    ["30 tolls", [{ text: "30", footnoteRef: "a" }, { text: " tolls" }], [{ text: "3", footnoteRef: "a" }, { text: "30 tolls" }]],
+    // Calls brought side by side by the words taken out between them stay calls.
+    ["Smith45 wrote", [{ text: "Smith" }, { text: "4", footnoteRef: "a" }, { text: "5", footnoteRef: "b" }, { text: " wrote" }],
+      [{ text: "Smith" }, { text: "4", footnoteRef: "a" }, { text: " and Jones" }, { text: "5", footnoteRef: "b" }, { text: " wrote" }]],
+    // Where the new words put in a call's digits again elsewhere, the call is not moved onto them:
+    // the change reads as it always has.
+    ["road319,3 1", [{ text: "road319,3 1" }],
+      [{ text: "road" }, { text: "3", footnoteRef: "a" }, { text: " 19," }, { text: "1", endnoteRef: "e1" }]],
+    ["and3 salt3 1", [{ text: "and3 salt3 1" }],
+      [{ text: "and paid" }, { text: "3", endnoteRef: "e1" }, { text: " salt" }, { text: "1", footnoteRef: "b" }]],
+    ["5:3 123Jones:", [{ text: "5:3 123Jones:" }],
+      [{ text: "3:" }, { text: "12", footnoteRef: "n0" }, { text: "3", footnoteRef: "n0" }, { text: " Jones:" }]],
+    // Nor onto digits beside an author's word or call moved there, or beside another call's text.
+    ["a3 and3 ", [{ text: "a" }, { text: "3", footnoteRef: "n0" }, { text: " and3 " }],
+      [{ text: "a" }, { text: "3", footnoteRef: "n0" }, { text: " tolls" }, { text: "3", footnoteRef: "a" }, { text: " and" }, { text: "1", footnoteRef: "a" }]],
+    ["Jones ‡ paid3", [{ text: "Jones ‡ paid3" }], [{ text: "ooze;" }, { text: "‡", footnoteRef: "n0" }, { text: ". paid(" }, { text: "3", footnoteRef: "a" }]],
+    ["12inSalt23", [{ text: "12inSalt23" }], [{ text: "toll" }, { text: "12", footnoteRef: "n0" }, { text: "23", footnoteRef: "a" }]],
+    // Where no call is kept, the letters the new words begin and end with do not take the looks of
+    // letters taken out: the change reads as it always has.
+    ["the toll1", [{ text: "the toll1" }],
+      [{ text: "the toll" }, { text: "1", footnoteRef: "a" }, { text: ", see " }, { text: "p. 11", italic: true }]],
+    ["A23", [{ text: "A23" }], [{ text: "A" }, { text: "23", footnoteRef: "b" }, { text: "; " }, { text: "3", italic: true }]],
+    ["a*salt", [{ text: "a" }, { text: "*", footnoteRef: "b" }, { text: "salt" }], [{ text: "a" }, { text: "*", footnoteRef: "b" }, { text: " salt " }, { text: "Salt", bold: true }]],
+    ["salt1", [{ text: "salt1" }], [{ text: "sa" }, { text: "lt", href: "h" }, { text: " salt1990" }, { text: "1", footnoteRef: "b" }]]]) {
     const rewritten = rewordRuns(from, after);
     assert.deepEqual(rewritten, expected, after);
     assert.equal(rewritten.map((r) => r.text).join(""), after);

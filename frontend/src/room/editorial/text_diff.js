@@ -1,3 +1,5 @@
+import { callsKept, callsUnplaced } from "./glued_calls.js";
+
 // Two texts compared word by word: the pieces they share, the words taken out and the words put
 // in, in reading order, for showing a suggested edit inline.
 const words = (text) => text.match(/\s+|[^\s]+/g) || [];
@@ -129,7 +131,8 @@ const sameMarks = (a, b) => JSON.stringify(Object.entries(a).sort()) === JSON.st
 
 // The runs of a paragraph reworded as `after`: the words kept keep their runs' marks (bold,
 // italic, links…); words put in take the marks of the words they replace or, added between
-// words, of the run they are added to. Runs that end up with the same marks are joined.
+// words, of the run they are added to. Runs that end up with the same marks are joined. A note's
+// call glued to a word reworded stays a call where the new words keep it (glued_calls.js).
 export function rewordRuns(runs, after) {
   const before = runs.map((run) => run.text || "").join("");
   const starts = [];
@@ -153,28 +156,46 @@ export function rewordRuns(runs, after) {
     else out.push({ ...marks, text });
     lastFrom = from;
   };
+  // The text of `before` from `from`, `length` long, kept run by run with each run's marks.
+  const keep = (from, length) => {
+    for (let at = from, left = length; left > 0;) {
+      const run = runAt(at);
+      const index = runs.indexOf(run);
+      const end = index + 1 < runs.length ? starts[index + 1] : before.length;
+      const take = Math.max(1, Math.min(left, end - at));
+      push(before.slice(at, at + take), marksOf(run), run);
+      at += take;
+      left -= take;
+    }
+  };
+  const look = (run) => {
+    const { footnoteRef, endnoteRef, ...rest } = marksOf(run);
+    return rest;
+  };
+  const diff = wordDiff(before, after);
+  const unplaced = callsUnplaced(diff, runs, starts);
   let at = 0;
   let change = null;  // the words taken out and put in since the last kept piece
   const settle = () => {
     if (!change) return;
     const host = change.out > 0 ? runAt(change.at) : runAt(change.at > 0 ? change.at - 1 : 0);
-    push(change.text, marksOf(host));
+    const pieces = callsKept(runs, starts, before, change, host, unplaced);
+    // Words put in before a call that opens the paragraph take its look, not its keys, where they
+    // do not hold its text (which may be the call's: they read as they always have).
+    const opens = change.at === 0 && change.out === 0 && call(host) && !change.text.includes(host.text);
+    if (!pieces) push(change.text, opens ? look(host) : marksOf(host));
+    for (const [kind, start, length, text] of pieces || []) {
+      if (kind === "keep") keep(start, length);
+      // Words put in take the marks they always took, but a call's keys: they are not the call.
+      else push(text, look(host));
+    }
     change = null;
   };
-  for (const piece of wordDiff(before, after)) {
+  for (const piece of diff) {
     if (piece.kind === "same") {
       settle();
-      // Piece by piece of the runs it crosses.
-      let left = piece.text.length;
-      while (left > 0) {
-        const run = runAt(at);
-        const index = runs.indexOf(run);
-        const end = index + 1 < runs.length ? starts[index + 1] : before.length;
-        const take = Math.max(1, Math.min(left, end - at));
-        push(before.slice(at, at + take), marksOf(run), run);
-        at += take;
-        left -= take;
-      }
+      keep(at, piece.text.length);
+      at += piece.text.length;
       continue;
     }
     change ??= { at, out: 0, text: "" };

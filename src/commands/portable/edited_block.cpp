@@ -874,17 +874,24 @@ std::optional<model::ContentNode> edited_book_block_within(
     bool reply_beside_edit) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
-  if (const auto* talk = std::get_if<model::TextConversation>(&block); talk && write && written != copy)
-    // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
-    // known: `writes_copy` then tells a message's lines from paragraphs.
-    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, open_ends && !whole_unit,
-                                        reply_beside_edit))
+  // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
+  // known: `writes_copy` then tells a message's lines from paragraphs.
+  const auto* talk = std::get_if<model::TextConversation>(&block);
+  const bool lines_told = open_ends && !whole_unit;
+  if (talk && write && written != copy)
+    if (auto node =
+            reread_conversation(*talk, copy, write, writes_copy, open_ends, lines_told, reply_beside_edit))
       return node;
   if (auto edited = edited_texts(block, written, copy, writes_copy)) {
     if (!write) return with_stored_statuses(std::move(*edited), writes_copy);
     return with_stored_statuses(with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy),
                                 writes_copy);
   }
+  // There a line typed between a sender and a message's edited text is no typed paragraph's: when
+  // the chat reads no other way, it is that message's reply, the chat not falling apart.
+  if (talk && write && written != copy && lines_told && !reply_beside_edit)
+    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, lines_told, true))
+      return node;
   if (written == copy) return std::nullopt;
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
   if (!node) return node;

@@ -3171,6 +3171,20 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     typed.rtf_only = true;
     rows.push_back(typed);
   }
+  // A reply typed into a message whose text is edited, in mid-chapter, a paragraph perhaps typed
+  // before: the reply line before the text line is the reply, even when it reads like the message's
+  // own text (the message before's, "Line 2 on the quay." above "Line 3 on the old quay.").
+  for (const std::string& reply : {std::string("Yesterday's words."), line(2)})
+    for (const bool typed_before : {false, true}) {
+      if (typed_before && reply != line(2)) continue;  // the RTF row above
+      const auto book = book_of(6, {}, true);
+      auto copy = book;
+      copy[3].reply = reply;
+      copy[3].text = "Line 3 on the old quay.";
+      Row typed{"a reply typed into a message edited", book, copy};
+      if (typed_before) typed.typed_before = "She read it twice.";
+      rows.push_back(typed);
+    }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {

@@ -580,11 +580,13 @@ std::optional<model::ContentNode> reread_conversation(
     const bool same_text = own[kText] == read.lines[kText];
     // A reply typed in or taken away leaves the text as it was: a reply line is not read as the text.
     // Where asked, a reply typed in beside the text edited is so read when the text line keeps most
-    // of the book's text and the reply line does not.
-    const bool reply_put_beside_edit = reply_beside_edit && same_sender && !own[kReply] &&
-                                       read.lines[kReply] && own[kText] && read.lines[kText] &&
-                                       keeps_most_of(*own[kText], *read.lines[kText]) &&
-                                       !keeps_most_of(*own[kText], *read.lines[kReply]);
+    // of the book's text and the reply line does not, or keeps less of it than the text line does (a
+    // reply like the text, "Line 2 on the quay." typed above "Line 3 on the old quay.").
+    const bool reply_put_beside_edit =
+        reply_beside_edit && same_sender && !own[kReply] && read.lines[kReply] && own[kText] &&
+        read.lines[kText] && keeps_most_of(*own[kText], *read.lines[kText]) &&
+        (!keeps_most_of(*own[kText], *read.lines[kReply]) ||
+         kept_length(*own[kText], *read.lines[kReply]) < kept_length(*own[kText], *read.lines[kText]));
     if (!same_text && (text_shown[b] ||
                        (own[kReply].has_value() != read.lines[kReply].has_value() && !reply_put_beside_edit)))
       return std::nullopt;
@@ -887,9 +889,10 @@ std::optional<model::ContentNode> edited_book_block_within(
     return with_stored_statuses(with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy),
                                 writes_copy);
   }
-  // There a line typed between a sender and a message's edited text is no typed paragraph's: when
-  // the chat reads no other way, it is that message's reply, the chat not falling apart.
-  if (talk && write && written != copy && lines_told && !reply_beside_edit)
+  // A line typed between a sender and a message's edited text, when the chat reads no other way, is
+  // that message's reply, the chat kept whole: in the RTF copy, whose lines' forms tell it from
+  // a typed paragraph, and in the Markdown one, where it stands inside the chat.
+  if (talk && write && written != copy && !reply_beside_edit)
     if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, lines_told, true))
       return node;
   if (written == copy) return std::nullopt;

@@ -3185,6 +3185,16 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
       if (typed_before) typed.typed_before = "She read it twice.";
       rows.push_back(typed);
     }
+  // The same in a conversation longer than the reading aligns at once, a reply typed alone into
+  // another message.
+  {
+    const auto book = book_of(300, {}, true);
+    auto copy = book;
+    copy[150].reply = "Yesterday's words.";
+    copy[150].text = "Line 150 on the old quay.";
+    copy[240].reply = line(239);
+    rows.push_back({"a reply typed into a message edited in a conversation of 300 messages", book, copy});
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {

@@ -289,7 +289,7 @@ std::optional<model::ContentNode> reread_conversation(
     const std::function<bool(const model::ContentNode&)>& writes_copy, bool open_ends, bool lines_told,
     bool reply_beside_edit) {
   const auto& book = talk.messages;
-  if (book.empty() || book.size() > kReadConversationMessages) return std::nullopt;
+  if (book.empty()) return std::nullopt;
   for (const auto& m : book)
     if (m.image_asset_id || m.avatar_asset_id) return std::nullopt;
   enum Field : std::size_t { kDate, kSender, kReply, kText, kMeta, kReactions, kFields };
@@ -377,6 +377,54 @@ std::optional<model::ContentNode> reread_conversation(
     at = next + between.size();
   }
   if (lines.size() > 8 * book.size() + 64) return std::nullopt;
+  // A longer conversation is read where it differs: the messages the copy shows line for line at its
+  // start and its end stand, a few of them kept beside the rest as its bounds, and the rest read as
+  // a conversation of its own, within the bound, the whole then writing the copy.
+  if (book.size() > kReadConversationMessages) {
+    constexpr std::size_t kBeside = 2;
+    auto line_count = [&](std::size_t b) {
+      return static_cast<std::size_t>(std::count_if(book_lines[b].begin(), book_lines[b].end(),
+                                                    [](const auto& line) { return line.has_value(); }));
+    };
+    auto shows = [&](std::size_t b, std::size_t at) {  // message `b`'s lines from line `at`
+      for (const auto& own : book_lines[b])
+        if (own && (at >= lines.size() || lines[at++] != *own)) return false;
+      return true;
+    };
+    std::size_t first = 0, first_line = 0;
+    while (first < book.size() && shows(first, first_line)) first_line += line_count(first++);
+    std::size_t last = book.size(), last_line = lines.size();  // the messages and lines after stand
+    while (last > first && last_line >= line_count(last - 1) + first_line &&
+           shows(last - 1, last_line - line_count(last - 1)))
+      last_line -= line_count(--last);
+    const std::size_t from = first > kBeside ? first - kBeside : 0;
+    const std::size_t to = book.size() - last > kBeside ? last + kBeside : book.size();
+    if (to - from > kReadConversationMessages || from >= to) return std::nullopt;
+    std::size_t from_line = 0, to_line = lines.size();
+    for (std::size_t b = 0; b < from; ++b) from_line += line_count(b);
+    for (std::size_t b = to; b < book.size(); ++b) to_line -= line_count(b);
+    if (from_line >= to_line) return std::nullopt;
+    const auto begin = static_cast<std::size_t>(lines[from_line].data() - copy.data());
+    const auto end =
+        static_cast<std::size_t>(lines[to_line - 1].data() + lines[to_line - 1].size() - copy.data());
+    model::TextConversation stretch = talk;
+    stretch.messages.assign(book.begin() + static_cast<std::ptrdiff_t>(from),
+                         book.begin() + static_cast<std::ptrdiff_t>(to));
+    auto whole = [&](const model::ContentNode& read) {
+      model::TextConversation out = talk;
+      const auto& middle = std::get<model::TextConversation>(read).messages;
+      out.messages.assign(book.begin(), book.begin() + static_cast<std::ptrdiff_t>(from));
+      out.messages.insert(out.messages.end(), middle.begin(), middle.end());
+      out.messages.insert(out.messages.end(), book.begin() + static_cast<std::ptrdiff_t>(to), book.end());
+      return model::ContentNode{std::move(out)};
+    };
+    const auto read = reread_conversation(
+        stretch, copy.substr(begin, end - begin), write,
+        [&](const model::ContentNode& node) { return writes_copy(whole(node)); }, open_ends, lines_told,
+        reply_beside_edit);
+    if (!read) return std::nullopt;
+    return whole(*read);
+  }
   // Whether a line reads as reactions: emoji, each perhaps with a count ("👍 2", "❤️ 5", "+1", "x2").
   auto reactions_form = [](std::string_view line) {
     bool emoji = false, any = false;

@@ -289,7 +289,7 @@ std::optional<model::ContentNode> reread_conversation(
     const std::function<bool(const model::ContentNode&)>& writes_copy, bool open_ends, bool lines_told,
     bool reply_beside_edit) {
   const auto& book = talk.messages;
-  if (book.empty() || book.size() > kReadConversationMessages) return std::nullopt;
+  if (book.empty()) return std::nullopt;
   for (const auto& m : book)
     if (m.image_asset_id || m.avatar_asset_id) return std::nullopt;
   enum Field : std::size_t { kDate, kSender, kReply, kText, kMeta, kReactions, kFields };
@@ -377,6 +377,54 @@ std::optional<model::ContentNode> reread_conversation(
     at = next + between.size();
   }
   if (lines.size() > 8 * book.size() + 64) return std::nullopt;
+  // A longer conversation is read where it differs: the messages the copy shows line for line at its
+  // start and its end stand, a few of them kept beside the rest as its bounds, and the rest read as
+  // a conversation of its own, within the bound, the whole then writing the copy.
+  if (book.size() > kReadConversationMessages) {
+    constexpr std::size_t kBeside = 2;
+    auto line_count = [&](std::size_t b) {
+      return static_cast<std::size_t>(std::count_if(book_lines[b].begin(), book_lines[b].end(),
+                                                    [](const auto& line) { return line.has_value(); }));
+    };
+    auto shows = [&](std::size_t b, std::size_t at) {  // message `b`'s lines from line `at`
+      for (const auto& own : book_lines[b])
+        if (own && (at >= lines.size() || lines[at++] != *own)) return false;
+      return true;
+    };
+    std::size_t first = 0, first_line = 0;
+    while (first < book.size() && shows(first, first_line)) first_line += line_count(first++);
+    std::size_t last = book.size(), last_line = lines.size();  // the messages and lines after stand
+    while (last > first && last_line >= line_count(last - 1) + first_line &&
+           shows(last - 1, last_line - line_count(last - 1)))
+      last_line -= line_count(--last);
+    const std::size_t from = first > kBeside ? first - kBeside : 0;
+    const std::size_t to = book.size() - last > kBeside ? last + kBeside : book.size();
+    if (to - from > kReadConversationMessages || from >= to) return std::nullopt;
+    std::size_t from_line = 0, to_line = lines.size();
+    for (std::size_t b = 0; b < from; ++b) from_line += line_count(b);
+    for (std::size_t b = to; b < book.size(); ++b) to_line -= line_count(b);
+    if (from_line >= to_line) return std::nullopt;
+    const auto begin = static_cast<std::size_t>(lines[from_line].data() - copy.data());
+    const auto end =
+        static_cast<std::size_t>(lines[to_line - 1].data() + lines[to_line - 1].size() - copy.data());
+    model::TextConversation stretch = talk;
+    stretch.messages.assign(book.begin() + static_cast<std::ptrdiff_t>(from),
+                         book.begin() + static_cast<std::ptrdiff_t>(to));
+    auto whole = [&](const model::ContentNode& read) {
+      model::TextConversation out = talk;
+      const auto& middle = std::get<model::TextConversation>(read).messages;
+      out.messages.assign(book.begin(), book.begin() + static_cast<std::ptrdiff_t>(from));
+      out.messages.insert(out.messages.end(), middle.begin(), middle.end());
+      out.messages.insert(out.messages.end(), book.begin() + static_cast<std::ptrdiff_t>(to), book.end());
+      return model::ContentNode{std::move(out)};
+    };
+    const auto read = reread_conversation(
+        stretch, copy.substr(begin, end - begin), write,
+        [&](const model::ContentNode& node) { return writes_copy(whole(node)); }, open_ends, lines_told,
+        reply_beside_edit);
+    if (!read) return std::nullopt;
+    return whole(*read);
+  }
   // Whether a line reads as reactions: emoji, each perhaps with a count ("👍 2", "❤️ 5", "+1", "x2").
   auto reactions_form = [](std::string_view line) {
     bool emoji = false, any = false;
@@ -580,11 +628,13 @@ std::optional<model::ContentNode> reread_conversation(
     const bool same_text = own[kText] == read.lines[kText];
     // A reply typed in or taken away leaves the text as it was: a reply line is not read as the text.
     // Where asked, a reply typed in beside the text edited is so read when the text line keeps most
-    // of the book's text and the reply line does not.
-    const bool reply_put_beside_edit = reply_beside_edit && same_sender && !own[kReply] &&
-                                       read.lines[kReply] && own[kText] && read.lines[kText] &&
-                                       keeps_most_of(*own[kText], *read.lines[kText]) &&
-                                       !keeps_most_of(*own[kText], *read.lines[kReply]);
+    // of the book's text and the reply line does not, or keeps less of it than the text line does (a
+    // reply like the text, "Line 2 on the quay." typed above "Line 3 on the old quay.").
+    const bool reply_put_beside_edit =
+        reply_beside_edit && same_sender && !own[kReply] && read.lines[kReply] && own[kText] &&
+        read.lines[kText] && keeps_most_of(*own[kText], *read.lines[kText]) &&
+        (!keeps_most_of(*own[kText], *read.lines[kReply]) ||
+         kept_length(*own[kText], *read.lines[kReply]) < kept_length(*own[kText], *read.lines[kText]));
     if (!same_text && (text_shown[b] ||
                        (own[kReply].has_value() != read.lines[kReply].has_value() && !reply_put_beside_edit)))
       return std::nullopt;
@@ -874,17 +924,25 @@ std::optional<model::ContentNode> edited_book_block_within(
     bool reply_beside_edit) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
-  if (const auto* talk = std::get_if<model::TextConversation>(&block); talk && write && written != copy)
-    // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
-    // known: `writes_copy` then tells a message's lines from paragraphs.
-    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, open_ends && !whole_unit,
-                                        reply_beside_edit))
+  // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
+  // known: `writes_copy` then tells a message's lines from paragraphs.
+  const auto* talk = std::get_if<model::TextConversation>(&block);
+  const bool lines_told = open_ends && !whole_unit;
+  if (talk && write && written != copy)
+    if (auto node =
+            reread_conversation(*talk, copy, write, writes_copy, open_ends, lines_told, reply_beside_edit))
       return node;
   if (auto edited = edited_texts(block, written, copy, writes_copy)) {
     if (!write) return with_stored_statuses(std::move(*edited), writes_copy);
     return with_stored_statuses(with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy),
                                 writes_copy);
   }
+  // A line typed between a sender and a message's edited text, when the chat reads no other way, is
+  // that message's reply, the chat kept whole: in the RTF copy, whose lines' forms tell it from
+  // a typed paragraph, and in the Markdown one, where it stands inside the chat.
+  if (talk && write && written != copy && !reply_beside_edit)
+    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, lines_told, true))
+      return node;
   if (written == copy) return std::nullopt;
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
   if (!node) return node;

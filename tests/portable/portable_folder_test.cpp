@@ -3201,6 +3201,19 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy[240].reply = line(239);
     rows.push_back({"a reply typed into a message edited in a conversation of 300 messages", book, copy});
   }
+  // A day's label typed into an untimed conversation, dated or not: the day of the message it stands
+  // before, never the time of the one above it, every message after it its own.
+  for (const bool dated : {false, true}) {
+    std::vector<Shown> book;
+    for (std::size_t m = 0; m < 8; ++m) book.push_back({m, line(m), "", "", "none"});
+    if (dated) book[0].date = "Monday";
+    for (const std::size_t at : {3, 7})
+      for (const char* day : {"Tuesday", "March 3", "2024-03-04"}) {
+        auto copy = book;
+        copy[at].date = day;
+        rows.push_back({"a day's label typed into an untimed conversation", book, copy});
+      }
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {

@@ -282,6 +282,50 @@ bool worded_time(std::string_view line) {
   return true;
 }
 
+// Whether a line reads as a day's label, as a conversation shows a date above a message ("Tuesday",
+// "Yesterday", "March 3", "Tue 4 March", "2024-03-04"): a few words naming a day or a month, or a
+// date in digits. Typed between two messages, it is the day of the one after, not the time of the
+// one before.
+bool day_label(std::string_view line) {
+  static constexpr std::string_view kDays[] = {
+      "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday", "today", "yesterday",
+      "mon", "tue", "tues", "wed", "thu", "thur", "thurs", "fri", "sat", "sun", "january", "february",
+      "march", "april", "may", "june", "july", "august", "september", "october", "november", "december",
+      "jan", "feb", "mar", "apr", "jun", "jul", "aug", "sep", "sept", "oct", "nov", "dec"};
+  std::size_t words = 0;
+  bool named = false;
+  for (std::size_t at = 0; at < line.size();) {
+    const auto end = std::min(line.find(' ', at), line.size());
+    auto word = line.substr(at, end - at);
+    at = end + 1;
+    while (!word.empty() && (word.back() == ',' || word.back() == '.')) word.remove_suffix(1);
+    if (word.empty()) continue;
+    if (++words > 4) return false;
+    std::string lower(word);
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::find(std::begin(kDays), std::end(kDays), lower) != std::end(kDays)) {
+      named = true;
+      continue;
+    }
+    // A number ("4", "4th"), or a date in digits ("2024-03-04", "4/3/2024", "4.3.2024").
+    std::size_t digits = 0, parts = 1;
+    for (const char c : word)
+      if (std::isdigit(static_cast<unsigned char>(c)))
+        ++digits;
+      else if (c == '-' || c == '/' || c == '.')
+        ++parts;
+    const bool ordinal = word.size() > 2 && digits == word.size() - 2 &&
+                         (lower.ends_with("st") || lower.ends_with("nd") || lower.ends_with("rd") ||
+                          lower.ends_with("th"));
+    if (digits + parts - 1 == word.size() && digits > 0) {
+      if (parts >= 3) named = true;
+      continue;
+    }
+    if (!ordinal) return false;
+  }
+  return named;
+}
+
 // With `lines_told`, `writes_copy` tells a message's lines from paragraphs beside the conversation.
 std::optional<model::ContentNode> reread_conversation(
     const model::TextConversation& talk, std::string_view copy,
@@ -449,12 +493,15 @@ std::optional<model::ContentNode> reread_conversation(
   // A message is read in the shape of one of the book's, with or without a reply, with or
   // without its time line, its date or reactions perhaps taken away, reactions perhaps put on it
   // (when a line reads as reactions: an ordinary chat is not read in shapes it cannot show).
+  // Likewise a date put on a message, when a line reads as a day's label.
   const bool reactions_shown = std::any_of(lines.begin(), lines.end(), reactions_form);
+  const unsigned date_put = std::any_of(lines.begin(), lines.end(), day_label) ? 1u << kDate : 0u;
   std::vector<unsigned> shapes;
   for (const unsigned shape : book_shapes)
     for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
       for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
-        for (const unsigned put : {0u, reactions_shown ? 1u << kReactions : 0u})
+        for (const unsigned put : {0u, reactions_shown ? 1u << kReactions : 0u, date_put,
+                                   date_put | (reactions_shown ? 1u << kReactions : 0u)})
           if (const unsigned s = ((shape ^ toggled) & ~taken) | put;
               (s & (1u << kSender)) && (s & (1u << kText)) &&
               std::find(shapes.begin(), shapes.end(), s) == shapes.end())
@@ -688,6 +735,12 @@ std::optional<model::ContentNode> reread_conversation(
     // added to the message before it.
     for (const Field f : {kDate, kMeta})
       if (!own[f] && read.lines[f] && !has_letter_or_digit(*read.lines[f])) score -= 1;
+    // A day's label ("Tuesday") typed after a message that had no time line is likelier the next
+    // message's date than this one's time, unless the book has it as a time; read as a time only
+    // where no reading takes it for a date (a message after it of a sender the book lacks).
+    if (read.lines[kMeta] && !own[kMeta] && !read.status && day_label(*read.lines[kMeta]) &&
+        !book_times.contains(*read.lines[kMeta]))
+      score -= 2;
     return score;
   };
   std::set<std::array<std::optional<std::string>, kFields>> replied_lines;
@@ -761,7 +814,8 @@ std::optional<model::ContentNode> reread_conversation(
           const bool ended_on_text = (came.kind == Step::same || came.kind == Step::added) &&
                                      !(shapes[came.shape] & ((1u << kMeta) | (1u << kReactions)));
           const int date_put = ended_on_text && b < B && read->lines[kDate] && !book_lines[b][kDate] &&
-                                       !dates_unshown.contains(*read->lines[kDate])
+                                       !dates_unshown.contains(*read->lines[kDate]) &&
+                                       !day_label(*read->lines[kDate])
                                    ? 1
                                    : 0;
           // Likewise reactions the book's last message lacked, after its time line at the stretch's

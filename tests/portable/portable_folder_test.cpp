@@ -3214,6 +3214,20 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
         rows.push_back({"a day's label typed into an untimed conversation", book, copy});
       }
   }
+  // The same beside a reply typed into the last message, its text edited: every message keeps its
+  // own lines, none of them gains the label as its time.
+  {
+    const std::vector<Shown> book = {{1, "A rope by line 0.", "", "", "none"},
+                                     {3, "The light by line 1 and the gull?", "", "", "none", "", "👍"},
+                                     {0, "A quay by line 2.", "The light by line 1 and the gull?", "", "none"},
+                                     {2, "The harbour by line 3.", "", "", "none"}};
+    auto copy = book;
+    copy[1].date = "Tuesday";
+    copy[3].text = "A door by line 3. Edited.";
+    copy[3].reply = "A quay by line 2.";
+    rows.push_back({"a day's label typed into an untimed conversation, a reply typed into a message edited",
+                    book, copy});
+  }
   std::size_t n = 0;
   for (const auto& row : rows)
     for (const char* format : {"markdown", "rtf"}) {

@@ -3214,6 +3214,16 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
         rows.push_back({"a day's label typed into an untimed conversation", book, copy});
       }
   }
+  // A new message typed with a day's label above it, in an untimed conversation without dates: that
+  // message's date, sender and text, every other message its own.
+  {
+    auto book = book_of(9, {}, false);
+    for (auto& m : book) m.time = "none";
+    for (const std::size_t m : {0, 1, 3}) book[m].status = "read";
+    auto copy = book;
+    copy.insert(copy.begin() + 7, {7, "Fresh words.", "", "", "none", "Tuesday"});
+    rows.push_back({"a new message typed with a day's label into an untimed conversation", book, copy});
+  }
   // The same beside a reply typed into the last message, its text edited: every message keeps its
   // own lines, none of them gains the label as its time.
   {

@@ -507,14 +507,15 @@ std::optional<model::ContentNode> reread_conversation(
               std::find(shapes.begin(), shapes.end(), s) == shapes.end())
             shapes.push_back(s);
   // A new message is read in a shape of the book's messages without a reply, its time line, date
-  // or reactions perhaps left out: a reply line read on it would be its text, and its text the line
-  // after it; the next message's date read as its reactions. A replied message moved shows the
-  // book's lines whole.
+  // or reactions perhaps left out, a date perhaps put on it: a reply line read on it would be its
+  // text, and its text the line after it; the next message's date read as its reactions. A replied
+  // message moved shows the book's lines whole.
   std::vector<bool> new_shape(shapes.size());
   for (std::size_t s = 0; s < shapes.size(); ++s)
     for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
       for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
-        if (!(shapes[s] & (1u << kReply)) && book_shapes.contains(shapes[s] | toggled | taken))
+        if (!(shapes[s] & (1u << kReply)) && (book_shapes.contains(shapes[s] | toggled | taken) ||
+                                               book_shapes.contains((shapes[s] & ~date_put) | toggled | taken)))
           new_shape[s] = true;
   // The copy differing from the book only in one message's text line, kept for the most part, is
   // that message edited: read so at once when it writes the copy, with no alignment.

@@ -2772,10 +2772,11 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     std::vector<Shown> book, copy;
     bool opening_edited = false, closing_edited = false;
     const char* typed_after = nullptr;  // a paragraph typed after the conversation in the copy
-    // The chapter beginning with the conversation, a paragraph perhaps typed before it in the copy.
+    // The chapter beginning with the conversation; a paragraph perhaps typed right before it in the copy.
     bool opens_chapter = false;
     const char* typed_before = nullptr;
     bool markdown_only = false;
+    bool rtf_only = false;
   };
   std::vector<Row> rows;
   // Every message with a status, the paragraph before edited, the new ones without.
@@ -3150,8 +3151,7 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
   }
   // The same with the first message's text edited too and reactions on the second: the reply and the
   // edit the first message's, those reactions the second's, no time or reactions line read as a
-  // sender or a text. Markdown only: the RTF copy tells the paragraph from the lines by their form
-  // and reads the conversation whole, where a reply typed in beside an edit is not read.
+  // sender or a text.
   {
     auto book = book_of(5, {}, false);
     book[1].reactions = "❤️";
@@ -3162,8 +3162,81 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
                 copy};
     opening.opens_chapter = true;
     opening.typed_before = "She read it twice.";
-    opening.markdown_only = true;
     rows.push_back(opening);
+  }
+  // A paragraph typed before a conversation in mid-chapter, a reply typed into a message whose text is
+  // edited too: that message's reply and text, the paragraph a paragraph.
+  for (const std::size_t at : {0, 3}) {
+    const auto book = book_of(6, {}, true);
+    auto copy = book;
+    copy[at].reply = "Yesterday's words.";
+    copy[at].text = "Line " + std::to_string(at) + " on the old quay.";
+    Row typed{"a paragraph typed before a conversation, a reply typed into a message edited", book, copy};
+    typed.typed_before = "She read it twice.";
+    // The Markdown copy does not tell that paragraph's line from a message's there.
+    typed.rtf_only = true;
+    rows.push_back(typed);
+  }
+  // A reply typed into a message whose text is edited, in mid-chapter, a paragraph perhaps typed
+  // before: the reply line before the text line is the reply, even when it reads like the message's
+  // own text (the message before's, "Line 2 on the quay." above "Line 3 on the old quay.").
+  for (const std::string& reply : {std::string("Yesterday's words."), line(2)})
+    for (const bool typed_before : {false, true}) {
+      if (typed_before && reply != line(2)) continue;  // the RTF row above
+      const auto book = book_of(6, {}, true);
+      auto copy = book;
+      copy[3].reply = reply;
+      copy[3].text = "Line 3 on the old quay.";
+      Row typed{"a reply typed into a message edited", book, copy};
+      if (typed_before) typed.typed_before = "She read it twice.";
+      rows.push_back(typed);
+    }
+  // The same in a conversation longer than the reading aligns at once, a reply typed alone into
+  // another message.
+  {
+    const auto book = book_of(300, {}, true);
+    auto copy = book;
+    copy[150].reply = "Yesterday's words.";
+    copy[150].text = "Line 150 on the old quay.";
+    copy[240].reply = line(239);
+    rows.push_back({"a reply typed into a message edited in a conversation of 300 messages", book, copy});
+  }
+  // A day's label typed into an untimed conversation, dated or not: the day of the message it stands
+  // before, never the time of the one above it, every message after it its own.
+  for (const bool dated : {false, true}) {
+    std::vector<Shown> book;
+    for (std::size_t m = 0; m < 8; ++m) book.push_back({m, line(m), "", "", "none"});
+    if (dated) book[0].date = "Monday";
+    for (const std::size_t at : {3, 7})
+      for (const char* day : {"Tuesday", "March 3", "2024-03-04"}) {
+        auto copy = book;
+        copy[at].date = day;
+        rows.push_back({"a day's label typed into an untimed conversation", book, copy});
+      }
+  }
+  // A new message typed with a day's label above it, in an untimed conversation without dates: that
+  // message's date, sender and text, every other message its own.
+  {
+    auto book = book_of(9, {}, false);
+    for (auto& m : book) m.time = "none";
+    for (const std::size_t m : {0, 1, 3}) book[m].status = "read";
+    auto copy = book;
+    copy.insert(copy.begin() + 7, {7, "Fresh words.", "", "", "none", "Tuesday"});
+    rows.push_back({"a new message typed with a day's label into an untimed conversation", book, copy});
+  }
+  // The same beside a reply typed into the last message, its text edited: every message keeps its
+  // own lines, none of them gains the label as its time.
+  {
+    const std::vector<Shown> book = {{1, "A rope by line 0.", "", "", "none"},
+                                     {3, "The light by line 1 and the gull?", "", "", "none", "", "👍"},
+                                     {0, "A quay by line 2.", "The light by line 1 and the gull?", "", "none"},
+                                     {2, "The harbour by line 3.", "", "", "none"}};
+    auto copy = book;
+    copy[1].date = "Tuesday";
+    copy[3].text = "A door by line 3. Edited.";
+    copy[3].reply = "A quay by line 2.";
+    rows.push_back({"a day's label typed into an untimed conversation, a reply typed into a message edited",
+                    book, copy});
   }
   std::size_t n = 0;
   for (const auto& row : rows)
@@ -3171,20 +3244,29 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
       SCOPED_TRACE(std::string(row.name) + ", " + format);
       std::string copy;
       if (row.markdown_only && std::string_view(format) != "markdown") continue;
-      if (row.opens_chapter) {
-        const auto taken = taken_back(
-            format, "fields-" + std::to_string(n++),
-            {paragraph("pa", row.typed_before), talk(row.copy), paragraph("p9", "Night fell.")},
-            {talk(row.book), paragraph("p9", "Night fell.")}, &copy);
-        if (!taken || taken->size() != 3u) {
+      if (row.rtf_only && std::string_view(format) != "rtf") continue;
+      if (row.typed_before) {
+        // The paragraph typed right before the conversation, which opens the chapter or follows one.
+        std::vector<model::ContentNode> in_copy = {paragraph("pa", row.typed_before), talk(row.copy),
+                                                   paragraph("p9", "Night fell.")};
+        std::vector<model::ContentNode> in_book = {talk(row.book), paragraph("p9", "Night fell.")};
+        if (!row.opens_chapter) {
+          in_copy.insert(in_copy.begin(), paragraph("p0", "The harbour was quiet."));
+          in_book.insert(in_book.begin(), paragraph("p0", "The harbour was quiet."));
+        }
+        const std::size_t typed_at = row.opens_chapter ? 0 : 1;
+        const auto taken =
+            taken_back(format, "fields-" + std::to_string(n++), in_copy, std::move(in_book), &copy);
+        if (!taken || taken->size() != in_copy.size()) {
           ADD_FAILURE() << (taken ? json::write_compact(json::to_value(*taken)) : "no review") << "\n" << copy;
           continue;
         }
-        const auto* typed = std::get_if<model::Paragraph>(&(*taken)[0]);
+        const auto* typed = std::get_if<model::Paragraph>(&(*taken)[typed_at]);
         EXPECT_TRUE(typed && typed->runs.size() == 1 && typed->runs[0].text == row.typed_before)
-            << json::write_compact(json::to_value((*taken)[0]));
-        EXPECT_EQ((*taken)[1], talk(row.copy)) << json::write_compact(json::to_value((*taken)[1])) << "\n"
-                                               << copy;
+            << json::write_compact(json::to_value((*taken)[typed_at]));
+        EXPECT_EQ((*taken)[typed_at + 1], talk(row.copy))
+            << json::write_compact(json::to_value((*taken)[typed_at + 1])) << "\n"
+            << copy;
         continue;
       }
       const auto taken = taken_back(

@@ -282,6 +282,50 @@ bool worded_time(std::string_view line) {
   return true;
 }
 
+// Whether a line reads as a day's label, as a conversation shows a date above a message ("Tuesday",
+// "Yesterday", "March 3", "Tue 4 March", "2024-03-04"): a few words naming a day or a month, or a
+// date in digits. Typed between two messages, it is the day of the one after, not the time of the
+// one before.
+bool day_label(std::string_view line) {
+  static constexpr std::string_view kDays[] = {
+      "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday", "today", "yesterday",
+      "mon", "tue", "tues", "wed", "thu", "thur", "thurs", "fri", "sat", "sun", "january", "february",
+      "march", "april", "may", "june", "july", "august", "september", "october", "november", "december",
+      "jan", "feb", "mar", "apr", "jun", "jul", "aug", "sep", "sept", "oct", "nov", "dec"};
+  std::size_t words = 0;
+  bool named = false;
+  for (std::size_t at = 0; at < line.size();) {
+    const auto end = std::min(line.find(' ', at), line.size());
+    auto word = line.substr(at, end - at);
+    at = end + 1;
+    while (!word.empty() && (word.back() == ',' || word.back() == '.')) word.remove_suffix(1);
+    if (word.empty()) continue;
+    if (++words > 4) return false;
+    std::string lower(word);
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (std::find(std::begin(kDays), std::end(kDays), lower) != std::end(kDays)) {
+      named = true;
+      continue;
+    }
+    // A number ("4", "4th"), or a date in digits ("2024-03-04", "4/3/2024", "4.3.2024").
+    std::size_t digits = 0, parts = 1;
+    for (const char c : word)
+      if (std::isdigit(static_cast<unsigned char>(c)))
+        ++digits;
+      else if (c == '-' || c == '/' || c == '.')
+        ++parts;
+    const bool ordinal = word.size() > 2 && digits == word.size() - 2 &&
+                         (lower.ends_with("st") || lower.ends_with("nd") || lower.ends_with("rd") ||
+                          lower.ends_with("th"));
+    if (digits + parts - 1 == word.size() && digits > 0) {
+      if (parts >= 3) named = true;
+      continue;
+    }
+    if (!ordinal) return false;
+  }
+  return named;
+}
+
 // With `lines_told`, `writes_copy` tells a message's lines from paragraphs beside the conversation.
 std::optional<model::ContentNode> reread_conversation(
     const model::TextConversation& talk, std::string_view copy,
@@ -289,7 +333,7 @@ std::optional<model::ContentNode> reread_conversation(
     const std::function<bool(const model::ContentNode&)>& writes_copy, bool open_ends, bool lines_told,
     bool reply_beside_edit) {
   const auto& book = talk.messages;
-  if (book.empty() || book.size() > kReadConversationMessages) return std::nullopt;
+  if (book.empty()) return std::nullopt;
   for (const auto& m : book)
     if (m.image_asset_id || m.avatar_asset_id) return std::nullopt;
   enum Field : std::size_t { kDate, kSender, kReply, kText, kMeta, kReactions, kFields };
@@ -377,6 +421,54 @@ std::optional<model::ContentNode> reread_conversation(
     at = next + between.size();
   }
   if (lines.size() > 8 * book.size() + 64) return std::nullopt;
+  // A longer conversation is read where it differs: the messages the copy shows line for line at its
+  // start and its end stand, a few of them kept beside the rest as its bounds, and the rest read as
+  // a conversation of its own, within the bound, the whole then writing the copy.
+  if (book.size() > kReadConversationMessages) {
+    constexpr std::size_t kBeside = 2;
+    auto line_count = [&](std::size_t b) {
+      return static_cast<std::size_t>(std::count_if(book_lines[b].begin(), book_lines[b].end(),
+                                                    [](const auto& line) { return line.has_value(); }));
+    };
+    auto shows = [&](std::size_t b, std::size_t at) {  // message `b`'s lines from line `at`
+      for (const auto& own : book_lines[b])
+        if (own && (at >= lines.size() || lines[at++] != *own)) return false;
+      return true;
+    };
+    std::size_t first = 0, first_line = 0;
+    while (first < book.size() && shows(first, first_line)) first_line += line_count(first++);
+    std::size_t last = book.size(), last_line = lines.size();  // the messages and lines after stand
+    while (last > first && last_line >= line_count(last - 1) + first_line &&
+           shows(last - 1, last_line - line_count(last - 1)))
+      last_line -= line_count(--last);
+    const std::size_t from = first > kBeside ? first - kBeside : 0;
+    const std::size_t to = book.size() - last > kBeside ? last + kBeside : book.size();
+    if (to - from > kReadConversationMessages || from >= to) return std::nullopt;
+    std::size_t from_line = 0, to_line = lines.size();
+    for (std::size_t b = 0; b < from; ++b) from_line += line_count(b);
+    for (std::size_t b = to; b < book.size(); ++b) to_line -= line_count(b);
+    if (from_line >= to_line) return std::nullopt;
+    const auto begin = static_cast<std::size_t>(lines[from_line].data() - copy.data());
+    const auto end =
+        static_cast<std::size_t>(lines[to_line - 1].data() + lines[to_line - 1].size() - copy.data());
+    model::TextConversation stretch = talk;
+    stretch.messages.assign(book.begin() + static_cast<std::ptrdiff_t>(from),
+                         book.begin() + static_cast<std::ptrdiff_t>(to));
+    auto whole = [&](const model::ContentNode& read) {
+      model::TextConversation out = talk;
+      const auto& middle = std::get<model::TextConversation>(read).messages;
+      out.messages.assign(book.begin(), book.begin() + static_cast<std::ptrdiff_t>(from));
+      out.messages.insert(out.messages.end(), middle.begin(), middle.end());
+      out.messages.insert(out.messages.end(), book.begin() + static_cast<std::ptrdiff_t>(to), book.end());
+      return model::ContentNode{std::move(out)};
+    };
+    const auto read = reread_conversation(
+        stretch, copy.substr(begin, end - begin), write,
+        [&](const model::ContentNode& node) { return writes_copy(whole(node)); }, open_ends, lines_told,
+        reply_beside_edit);
+    if (!read) return std::nullopt;
+    return whole(*read);
+  }
   // Whether a line reads as reactions: emoji, each perhaps with a count ("👍 2", "❤️ 5", "+1", "x2").
   auto reactions_form = [](std::string_view line) {
     bool emoji = false, any = false;
@@ -401,25 +493,29 @@ std::optional<model::ContentNode> reread_conversation(
   // A message is read in the shape of one of the book's, with or without a reply, with or
   // without its time line, its date or reactions perhaps taken away, reactions perhaps put on it
   // (when a line reads as reactions: an ordinary chat is not read in shapes it cannot show).
+  // Likewise a date put on a message, when a line reads as a day's label.
   const bool reactions_shown = std::any_of(lines.begin(), lines.end(), reactions_form);
+  const unsigned date_put = std::any_of(lines.begin(), lines.end(), day_label) ? 1u << kDate : 0u;
   std::vector<unsigned> shapes;
   for (const unsigned shape : book_shapes)
     for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
       for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
-        for (const unsigned put : {0u, reactions_shown ? 1u << kReactions : 0u})
+        for (const unsigned put : {0u, reactions_shown ? 1u << kReactions : 0u, date_put,
+                                   date_put | (reactions_shown ? 1u << kReactions : 0u)})
           if (const unsigned s = ((shape ^ toggled) & ~taken) | put;
               (s & (1u << kSender)) && (s & (1u << kText)) &&
               std::find(shapes.begin(), shapes.end(), s) == shapes.end())
             shapes.push_back(s);
   // A new message is read in a shape of the book's messages without a reply, its time line, date
-  // or reactions perhaps left out: a reply line read on it would be its text, and its text the line
-  // after it; the next message's date read as its reactions. A replied message moved shows the
-  // book's lines whole.
+  // or reactions perhaps left out, a date perhaps put on it: a reply line read on it would be its
+  // text, and its text the line after it; the next message's date read as its reactions. A replied
+  // message moved shows the book's lines whole.
   std::vector<bool> new_shape(shapes.size());
   for (std::size_t s = 0; s < shapes.size(); ++s)
     for (const unsigned toggled : {0u, 1u << kReply, 1u << kMeta, (1u << kReply) | (1u << kMeta)})
       for (const unsigned taken : {0u, 1u << kDate, 1u << kReactions, (1u << kDate) | (1u << kReactions)})
-        if (!(shapes[s] & (1u << kReply)) && book_shapes.contains(shapes[s] | toggled | taken))
+        if (!(shapes[s] & (1u << kReply)) && (book_shapes.contains(shapes[s] | toggled | taken) ||
+                                               book_shapes.contains((shapes[s] & ~date_put) | toggled | taken)))
           new_shape[s] = true;
   // The copy differing from the book only in one message's text line, kept for the most part, is
   // that message edited: read so at once when it writes the copy, with no alignment.
@@ -580,11 +676,13 @@ std::optional<model::ContentNode> reread_conversation(
     const bool same_text = own[kText] == read.lines[kText];
     // A reply typed in or taken away leaves the text as it was: a reply line is not read as the text.
     // Where asked, a reply typed in beside the text edited is so read when the text line keeps most
-    // of the book's text and the reply line does not.
-    const bool reply_put_beside_edit = reply_beside_edit && same_sender && !own[kReply] &&
-                                       read.lines[kReply] && own[kText] && read.lines[kText] &&
-                                       keeps_most_of(*own[kText], *read.lines[kText]) &&
-                                       !keeps_most_of(*own[kText], *read.lines[kReply]);
+    // of the book's text and the reply line does not, or keeps less of it than the text line does (a
+    // reply like the text, "Line 2 on the quay." typed above "Line 3 on the old quay.").
+    const bool reply_put_beside_edit =
+        reply_beside_edit && same_sender && !own[kReply] && read.lines[kReply] && own[kText] &&
+        read.lines[kText] && keeps_most_of(*own[kText], *read.lines[kText]) &&
+        (!keeps_most_of(*own[kText], *read.lines[kReply]) ||
+         kept_length(*own[kText], *read.lines[kReply]) < kept_length(*own[kText], *read.lines[kText]));
     if (!same_text && (text_shown[b] ||
                        (own[kReply].has_value() != read.lines[kReply].has_value() && !reply_put_beside_edit)))
       return std::nullopt;
@@ -638,6 +736,12 @@ std::optional<model::ContentNode> reread_conversation(
     // added to the message before it.
     for (const Field f : {kDate, kMeta})
       if (!own[f] && read.lines[f] && !has_letter_or_digit(*read.lines[f])) score -= 1;
+    // A day's label ("Tuesday") typed after a message that had no time line is likelier the next
+    // message's date than this one's time, unless the book has it as a time; read as a time only
+    // where no reading takes it for a date (a message after it of a sender the book lacks).
+    if (read.lines[kMeta] && !own[kMeta] && !read.status && day_label(*read.lines[kMeta]) &&
+        !book_times.contains(*read.lines[kMeta]))
+      score -= 2;
     return score;
   };
   std::set<std::array<std::optional<std::string>, kFields>> replied_lines;
@@ -711,7 +815,8 @@ std::optional<model::ContentNode> reread_conversation(
           const bool ended_on_text = (came.kind == Step::same || came.kind == Step::added) &&
                                      !(shapes[came.shape] & ((1u << kMeta) | (1u << kReactions)));
           const int date_put = ended_on_text && b < B && read->lines[kDate] && !book_lines[b][kDate] &&
-                                       !dates_unshown.contains(*read->lines[kDate])
+                                       !dates_unshown.contains(*read->lines[kDate]) &&
+                                       !day_label(*read->lines[kDate])
                                    ? 1
                                    : 0;
           // Likewise reactions the book's last message lacked, after its time line at the stretch's
@@ -874,17 +979,25 @@ std::optional<model::ContentNode> edited_book_block_within(
     bool reply_beside_edit) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
-  if (const auto* talk = std::get_if<model::TextConversation>(&block); talk && write && written != copy)
-    // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
-    // known: `writes_copy` then tells a message's lines from paragraphs.
-    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, open_ends && !whole_unit,
-                                        reply_beside_edit))
+  // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
+  // known: `writes_copy` then tells a message's lines from paragraphs.
+  const auto* talk = std::get_if<model::TextConversation>(&block);
+  const bool lines_told = open_ends && !whole_unit;
+  if (talk && write && written != copy)
+    if (auto node =
+            reread_conversation(*talk, copy, write, writes_copy, open_ends, lines_told, reply_beside_edit))
       return node;
   if (auto edited = edited_texts(block, written, copy, writes_copy)) {
     if (!write) return with_stored_statuses(std::move(*edited), writes_copy);
     return with_stored_statuses(with_fuller_shapes(block, std::move(*edited), copy, write, writes_copy),
                                 writes_copy);
   }
+  // A line typed between a sender and a message's edited text, when the chat reads no other way, is
+  // that message's reply, the chat kept whole: in the RTF copy, whose lines' forms tell it from
+  // a typed paragraph, and in the Markdown one, where it stands inside the chat.
+  if (talk && write && written != copy && !reply_beside_edit)
+    if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, lines_told, true))
+      return node;
   if (written == copy) return std::nullopt;
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
   if (!node) return node;

@@ -1571,19 +1571,26 @@ test("after an undo or a redo in a card the next letter follows the letters it p
   assert.deepEqual(seen, wanted);
 });
 
-// A number field's text tells more than its number ("1.50", "2."): the author's undo or redo in
-// the field shows the text the field had when the record put back stood, with the caret there;
-// a key that left the number as it was ("0" after "1.5") is a step of its own to undo.
-test("after an undo or a redo in a card's number field it shows the number as it was typed then", (t) => {
+// A typing page for a card's number field: its form's choices keep their value as a browser's do,
+// and a clock the test moves on: keys typed apart (a pause after each) are each an undo step of
+// their own.
+function numberFieldPage(t) {
   const { page, press } = typingPage(t);
   const shown = Object.getOwnPropertyDescriptor(page.HTMLSelectElement.prototype, "value");
   Object.defineProperty(page.HTMLSelectElement.prototype, "value", { configurable: true, get() { return this.chosen ?? ""; }, set(v) { this.chosen = v; } });
   t.after(() => Object.defineProperty(page.HTMLSelectElement.prototype, "value", shown));
-  // Keys typed apart (a pause after each) are each an undo step of their own.
   const now = Date.now;
   let clock = now();
   Date.now = () => clock;
   t.after(() => { Date.now = now; });
+  return { page, press, pause: () => { clock += 1000; } };
+}
+
+// A number field's text tells more than its number ("1.50", "2."): the author's undo or redo in
+// the field shows the text the field had when the record put back stood, with the caret there;
+// a key that left the number as it was ("0" after "1.5") is a step of its own to undo.
+test("after an undo or a redo in a card's number field it shows the number as it was typed then", (t) => {
+  const { page, press, pause } = numberFieldPage(t);
   const rows = [
     ["typed at once, undone and redone", undefined, "1.50", false, [undo, redo], ["1.50", 4, 1.5]],
     ["typed at once, undone", undefined, "1.50", false, [undo], ["", 0, undefined]],
@@ -1602,7 +1609,7 @@ test("after an undo or a redo in a card's number field it shows the number as it
     field.setSelectionRange(field.value.length, field.value.length);
     for (const key of keys) {
       press(key);
-      if (apart) clock += 1000;
+      if (apart) pause();
     }
     for (const command of commands) command(view.state, view.dispatch);
     seen[name] = [field.value, field.selectionStart, view.state.doc.nodeAt(0).attrs.block.lineHeightMultiplier];
@@ -4011,15 +4018,7 @@ test("a key that changed nothing leaves no caret behind for a later change turne
 // holds, which the view never offers the card: the field keeps the record before the undo, and
 // the undo of such a key must still find it by the record the chapter puts back.
 test("a key typed in a card's number field after an undo, which leaves the number as it was, is taken back by the next undo", (t) => {
-  const { page, press } = typingPage(t);
-  const shown = Object.getOwnPropertyDescriptor(page.HTMLSelectElement.prototype, "value");
-  Object.defineProperty(page.HTMLSelectElement.prototype, "value", { configurable: true, get() { return this.chosen ?? ""; }, set(v) { this.chosen = v; } });
-  t.after(() => Object.defineProperty(page.HTMLSelectElement.prototype, "value", shown));
-  // Keys typed apart (a pause after each) are each an undo step of their own.
-  const now = Date.now;
-  let clock = now();
-  Date.now = () => clock;
-  t.after(() => { Date.now = now; });
+  const { page, press, pause } = numberFieldPage(t);
   const apart = (keys) => ({ keys, apart: true }), atOnce = (keys) => ({ keys, apart: false });
   const rows = [
     ["a point typed after two undos, undone", [apart("1.5"), undo, undo, apart("."), undo], ["1", 1, 1]],
@@ -4037,10 +4036,10 @@ test("a key typed in a card's number field after an undo, which leaves the numbe
       if (typeof step === "function") step(view.state, view.dispatch);
       else for (const key of step.keys) {
         press(key);
-        if (step.apart) clock += 1000;
+        if (step.apart) pause();
       }
     }
-    clock += 1000;
+    pause();
     seen[name] = [field.value, field.selectionStart, view.state.doc.nodeAt(0).attrs.block.lineHeightMultiplier];
     wanted[name] = want;
     view.destroy();

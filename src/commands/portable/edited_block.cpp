@@ -308,17 +308,17 @@ bool day_label(std::string_view line) {
       continue;
     }
     // A number ("4", "4th"), or a date in digits ("2024-03-04", "4/3/2024", "4.3.2024").
-    std::size_t digits = 0, parts = 1;
+    std::size_t digits = 0, groups = 1;
     for (const char c : word)
       if (std::isdigit(static_cast<unsigned char>(c)))
         ++digits;
       else if (c == '-' || c == '/' || c == '.')
-        ++parts;
+        ++groups;
     const bool ordinal = word.size() > 2 && digits == word.size() - 2 &&
                          (lower.ends_with("st") || lower.ends_with("nd") || lower.ends_with("rd") ||
                           lower.ends_with("th"));
-    if (digits + parts - 1 == word.size() && digits > 0) {
-      if (parts >= 3) named = true;
+    if (digits + groups - 1 == word.size() && digits > 0) {
+      if (groups >= 3) named = true;
       continue;
     }
     if (!ordinal) return false;

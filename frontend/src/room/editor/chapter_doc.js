@@ -49,11 +49,9 @@ export function runsOf(node) {
   return runs;
 }
 
-// A call by a sign is a run of its own, even beside another of its note: "*" and "*" are two
-// calls, not "**" (sign_calls.js keeps them apart in the editor).
 function sameMarks(a, b) {
   const ka = Object.keys(a).filter((k) => k !== "text"), kb = Object.keys(b).filter((k) => k !== "text");
-  return !((a.footnoteRef || a.endnoteRef) && !numberCall(a)) && ka.length === kb.length && ka.every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k]));
+  return ka.length === kb.length && ka.every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k]));
 }
 
 function toNode(block) {

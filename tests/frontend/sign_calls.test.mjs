@@ -89,7 +89,7 @@ test("two calls of one note side by side stay two through new keys", () => {
   }
 });
 
-test("a call's letters an index mark reaches in part read as the editor joins them", () => {
+test("some of a call's letters under an index mark read as the editor joins them", () => {
   const notes = [{ kind: "Footnote", id: "n3", marker: "‡‡", content: [{ text: "Paid in salt." }] },
     { kind: "Endnote", id: "e4", marker: "**", content: [{ text: "Paid in gold." }] }];
   const daggers = { text: "‡‡", footnoteRef: "n3" }, stars = { text: "**", endnoteRef: "e4" };

@@ -2,7 +2,8 @@
 // joins text of the same marks into one: two such calls a deletion brings side by side ("a* b*"
 // with " b" taken) would become one call "**", the mark of another note. Each call takes the
 // other `twin` of the call before it (schema.js), so they stay two. A change that gives calls new
-// keys (an index mark, a note renamed or taken) gives them their twins anew (callsTwinned).
+// keys (an index mark, a note put back under a new identifier, another note of theirs taken)
+// gives them their twins anew (callsTwinned).
 import { Plugin } from "prosemirror-state";
 import { ReplaceStep } from "prosemirror-transform";
 import { schema } from "./schema.js";

@@ -53,7 +53,7 @@ export function markRange(view, from, to, id) {
     const keys = { ...(old?.attrs.keys ?? {}), indexRef: id };
     const start = Math.max(from, pos), end = Math.min(to, pos + node.nodeSize);
     tr.addMark(start, end, schema.marks.extra.create({ keys }));
-    // A call the mark covers whole keeps apart from one beside it; one it covers in part reads
+    // A call the mark covers whole keeps apart from one beside it; one it covers only some of reads
     // as the editor joins it, as it cannot be told whether its letters were one call or two.
     if (start === pos && end === pos + node.nodeSize) cuts.push(cutAt(tr, start, true), cutAt(tr, end, true));
   });

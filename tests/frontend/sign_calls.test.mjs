@@ -1,17 +1,20 @@
 // The chapter editor's calls of notes marked by a sign ("*"): text under the note's keys, kept
-// as calls through a deletion that brings two of them side by side.
+// as calls through a deletion that brings two of them side by side, and through a change that
+// gives them new keys (an index mark, a note put back, another note of theirs taken).
 import "./live_share_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { undo } from "prosemirror-history";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { chapterState } from "../../frontend/src/room/editor/editor.js";
+import { markRange } from "../../frontend/src/room/marks/index_marks.js";
+import { takeCalls } from "../../frontend/src/room/marks/note_numbers.js";
 
 const star = { kind: "Footnote", id: "n1", marker: "*", content: [{ text: "Paid in salt." }] };
 const call = { text: "*", footnoteRef: "n1" };
 // A paragraph's runs as "[*]" for a call and the words between.
 const shown = (doc) => blocksFromDoc(doc).filter((b) => b.runs)
-  .map((b) => b.runs.map((r) => (r.footnoteRef ? `[${r.text}]` : Object.keys(r).length > 1 ? `{${r.text}}` : r.text)).join(""));
+  .map((b) => b.runs.map((r) => (r.footnoteRef || r.endnoteRef ? `[${r.text}]` : Object.keys(r).length > 1 ? `{${r.text}}` : r.text)).join(""));
 const endOf = (doc, index) => { let at = 0; doc.forEach((n, pos, i) => { if (i === index) at = pos + n.nodeSize - 1; }); return at; };
 // Where `words` begin in the paragraph `index` (1-based places of the document).
 const placeOf = (doc, index, words) => { let at = 0; doc.forEach((n, pos, i) => { if (i === index) at = pos + 1 + n.textContent.indexOf(words); }); return at; };
@@ -48,4 +51,80 @@ test("two calls of one note a deletion brings side by side stay two calls", () =
   let back = state;
   undo(state, (tr) => { back = state.apply(tr); });
   assert.deepEqual(shown(back.doc), ["a[*] b[*]"]);
+});
+
+// An index mark over `[from, to)` through a view's dispatch, as the toolbar gives it.
+const indexed = (s, ...marks) => {
+  const view = { state: s, dispatch(tr) { this.state = this.state.apply(tr); } };
+  for (const [from, to, id] of marks) markRange(view, from, to, id);
+  return view.state;
+};
+
+test("two calls of one note side by side stay two through new keys", () => {
+  const pair = [{ text: "a" }, call, call, { text: "b" }];
+  const cases = [
+    ["an index mark over both", [pair], (s) => indexed(s, [2, 4, "ix1"]), ["a[*][*]b"]],
+    // An index mark already over the second call only, and one over both that takes its place.
+    ["an index mark over a call already in another", [[{ text: "a" }, call, { ...call, indexRef: "ix0" }]],
+      (s) => indexed(s, [2, 4, "ix1"]), ["a[*][*]"]],
+    // The paragraph and its note cut, and the undo puts them back while another chapter holds the
+    // note: the calls come back under the note's new identifier.
+    ["the note put back by an undo", [pair], (s) => {
+      s = s.apply(s.tr.delete(0, s.doc.content.size));
+      let back = s;
+      undo(s, (tr) => { back = s.apply(tr); });
+      return back;
+    }, ["a[*][*]b"]],
+    // A removed footnote's calls that are an endnote's calls too stay the endnote's, two of them.
+    ["a removed note's calls that call another", [[{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }]],
+      (s) => s.apply(takeCalls(s.tr, { kind: "Footnote", id: "n1", marker: "†" })), ["a[*][*]"]],
+  ];
+  for (const [name, paragraphs, edit, want] of cases) {
+    const blocks = [...paragraphs.map((runs, i) => ({ kind: "paragraph", id: `p${i}`, runs })), star];
+    const state = edit(chapterState(docFromBlocks(blocks), null, () => new Set(["n1"])));
+    assert.deepEqual(shown(state.doc), want, name);
+    // A letter typed at the end leaves them two.
+    const again = state.apply(state.tr.insertText("!", endOf(state.doc, 0)));
+    assert.deepEqual(shown(again.doc), [`${want[0]}!`], name);
+  }
+});
+
+test("some of a call's letters under an index mark read as the editor joins them", () => {
+  const notes = [{ kind: "Footnote", id: "n3", marker: "‡‡", content: [{ text: "Paid in salt." }] },
+    { kind: "Endnote", id: "e4", marker: "**", content: [{ text: "Paid in gold." }] }];
+  const daggers = { text: "‡‡", footnoteRef: "n3" }, stars = { text: "**", endnoteRef: "e4" };
+  const cases = [
+    // Over one letter of a call, then over both: the call reads as one again.
+    ["an index mark over a call's letters one by one", [daggers], [[2, 3, "i1"], [1, 3, "i2"]], ["[‡‡]"]],
+    // Over the inner halves of two calls: no more calls than the marks cut.
+    ["an index mark over the inner halves of two calls", [stars, stars], [[2, 4, "i1"]], ["[*][**][*]"]],
+  ];
+  for (const [name, runs, marks, want] of cases) {
+    const state = indexed(chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs }, ...notes])), ...marks);
+    assert.deepEqual(shown(state.doc), want, name);
+  }
+});
+
+test("typing beside calls of one note, bold or plain, and its undo keep the calls as they are", () => {
+  const stars = { kind: "Endnote", id: "e4", marker: "**", content: [{ text: "Paid in gold." }] };
+  const e4 = { text: "**", endnoteRef: "e4" };
+  const runsOf = (s) => blocksFromDoc(s.doc).find((b) => b.runs).runs.map((r) => `${r.bold ? "b" : ""}${r.text}|${r.footnoteRef ?? r.endnoteRef ?? ""}`);
+  const cases = [
+    // "x" taken from between a plain and a bold call, "q" typed after the plain one: the letter
+    // joins no call.
+    ["a letter typed between a plain and a bold call", [{ text: "a" }, call, { text: "x" }, call, { ...call, bold: true }],
+      (s) => { s = s.apply(s.tr.delete(3, 4)); return s.apply(s.tr.insertText("q", 4)); }, ["a|", "*|n1", "*|n1", "q|", "b*|n1"]],
+    // A call and a half taken, a letter typed, the typing undone: the calls read as before it.
+    ["a deletion and a letter undone", [e4, e4, { text: "y" }, e4, e4], (s) => {
+      s = s.apply(s.tr.delete(1, 4).setTime(1));
+      s = s.apply(s.tr.insertText("z", 5).setTime(9e9));
+      let back = s;
+      undo(s, (tr) => { back = s.apply(tr); });
+      return back;
+    }, ["*|e4", "y|", "**|e4", "**|e4"]],
+  ];
+  for (const [name, runs, edit, want] of cases) {
+    const state = edit(chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs }, star, stars])));
+    assert.deepEqual(runsOf(state), want, name);
+  }
 });

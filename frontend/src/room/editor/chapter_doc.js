@@ -4,14 +4,12 @@
 import { flagMarks, numberCall, runKeys, runText, schema } from "./schema.js";
 import { newId } from "../ids.js";
 import { runsText } from "./runs.js";
+import { twinsAlong } from "./sign_calls.js";
 
 const origin = new WeakMap();  // editor node -> the block it was read from, unchanged
 
 function inline(runs) {
-  const out = [];
-  let lastCall = null, twin = 0;  // the keys of the sign call before, and its mark's twin (schema.js)
-  for (const run of runs || []) {
-    if (!run.text) continue;
+  const read = (runs || []).filter((run) => run.text).map((run) => {
     const marks = [];
     const keys = {};
     for (const [key, value] of Object.entries(run)) {
@@ -20,17 +18,15 @@ function inline(runs) {
       else if (key === "href" && typeof value === "string") marks.push(schema.marks.link.create({ href: value }));
       else keys[key] = value;
     }
-    let call = null;
-    if (numberCall(run)) out.push(schema.nodes.note_call.create({ text: run.text, keys }, null, marks));
-    else {
-      if (run.footnoteRef || run.endnoteRef) call = JSON.stringify(keys);
-      twin = call !== null && call === lastCall ? 1 - twin : 0;
-      if (Object.keys(keys).length) marks.push(schema.marks.extra.create(twin ? { keys, twin } : { keys }));
-      out.push(schema.text(run.text, marks));
-    }
-    lastCall = call;
-  }
-  return out;
+    return { run, marks, keys };
+  });
+  // Calls of one note by a sign side by side ("*" and "*") differ by their mark's twin (schema.js).
+  const twins = twinsAlong(read.map(({ run, keys }) => (!numberCall(run) && (run.footnoteRef || run.endnoteRef) ? JSON.stringify(keys) : null)));
+  return read.map(({ run, marks, keys }, i) => {
+    if (numberCall(run)) return schema.nodes.note_call.create({ text: run.text, keys }, null, marks);
+    if (Object.keys(keys).length) marks.push(schema.marks.extra.create(twins[i] ? { keys, twin: twins[i] } : { keys }));
+    return schema.text(run.text, marks);
+  });
 }
 
 // A call is a run of its own: two calls of one note side by side are two calls, not one reading
@@ -53,11 +49,9 @@ export function runsOf(node) {
   return runs;
 }
 
-// A call by a sign is a run of its own, even beside another of its note: "*" and "*" are two
-// calls, not "**" (sign_calls.js keeps them apart in the editor).
 function sameMarks(a, b) {
   const ka = Object.keys(a).filter((k) => k !== "text"), kb = Object.keys(b).filter((k) => k !== "text");
-  return !((a.footnoteRef || a.endnoteRef) && !numberCall(a)) && ka.length === kb.length && ka.every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k]));
+  return ka.length === kb.length && ka.every((k) => JSON.stringify(a[k]) === JSON.stringify(b[k]));
 }
 
 function toNode(block) {

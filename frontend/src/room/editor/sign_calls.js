@@ -1,10 +1,24 @@
 // Calls of a note marked by a sign ("*") are text under the note's `extra` mark, and the editor
 // joins text of the same marks into one: two such calls a deletion brings side by side ("a* b*"
 // with " b" taken) would become one call "**", the mark of another note. Each call takes the
-// other `twin` of the call before it (schema.js), so they stay two.
+// other `twin` of the call before it (schema.js), so they stay two. A change that gives calls new
+// keys (an index mark, a note put back under a new identifier, another note of theirs taken)
+// gives them their twins anew (callsTwinned).
 import { Plugin } from "prosemirror-state";
 import { ReplaceStep } from "prosemirror-transform";
 import { schema } from "./schema.js";
+
+// The twin of each stretch of a paragraph in turn, given for each the keys (JSON) of the note it
+// calls by a sign, or null, and the twin it has now (0 for all, by default): a call right after a
+// call of the same keys takes the other twin than that one's, every other stretch keeps its own.
+// Along calls of one note side by side read afresh, 0 and 1 in turn.
+export function twinsAlong(calls, now = calls.map(() => 0)) {
+  const twins = [];
+  calls.forEach((call, i) => {
+    twins.push(i && call !== null && call === calls[i - 1] && now[i] === twins[i - 1] ? 1 - now[i] : now[i]);
+  });
+  return twins;
+}
 
 // The sign call's mark a text node carries, if it is one.
 const callMark = (node) => {
@@ -60,3 +74,79 @@ export const signCallsApart = new Plugin({
     return tr.docChanged ? tr : null;
   },
 });
+
+// A place in `tr`'s document as it is now where the text before and the text after are two
+// (two calls, if both are calls), for callsTwinned once `tr` holds its other steps. `whole`: only
+// where each side reads as its note's sign, a call of its own (an index mark's edge may fall
+// between two halves of one call "**" that an earlier one split).
+export const cutAt = (tr, pos, whole = false) => ({ pos, step: tr.steps.length, whole });
+
+// The note a call's `keys` name, as signsIn's map names it.
+const noteOf = (keys) => (keys.footnoteRef ? `Footnote:${keys.footnoteRef}` : `Endnote:${keys.endnoteRef}`);
+
+// Each note's sign, trimmed, by kind and id, from the cards of `doc`.
+function signsIn(doc) {
+  const signs = new Map();
+  doc.descendants((node) => {
+    const block = node.attrs.block;
+    if (block && (block.kind === "Footnote" || block.kind === "Endnote") && typeof block.marker === "string") {
+      signs.set(`${block.kind}:${block.id}`, block.marker.trim());
+    }
+    return !node.isTextblock && !node.isAtom;
+  });
+  return signs;
+}
+
+// The stretches of the paragraph starting at `start` in `doc`: its nodes, cut at `cuts` too.
+function stretchesOf(doc, start, cuts) {
+  const stretches = [];
+  doc.resolve(start).parent.forEach((node, offset) => {
+    let from = start + offset;
+    const end = from + node.nodeSize;
+    for (const cut of [...cuts.filter((p) => p > from && p < end).sort((a, b) => a - b), end]) {
+      if (cut === from) continue;
+      stretches.push({ from, to: cut, mark: callMark(node), node, text: node.text?.slice(from - start - offset, cut - start - offset) });
+      from = cut;
+    }
+  });
+  return stretches;
+}
+
+// What a call must share with the call beside it for the editor to join the two: its note's keys
+// and its other marks (a bold "*" beside a plain "*" stays two without a twin of its own).
+const joinKey = (node, mark) => JSON.stringify([mark.attrs.keys, node.marks.filter((m) => m !== mark).map((m) => m.toJSON())]);
+
+// Gives on `tr` each call by a sign of the paragraphs holding `cuts` (from cutAt) the twin of its
+// place along them, text the editor joined at a cut standing as two calls.
+export function callsTwinned(tr, cuts) {
+  const byBlock = new Map();  // a paragraph's start -> the cuts in it
+  for (const { pos, step, whole } of cuts) {
+    const at = tr.mapping.slice(step).map(pos);
+    const $at = tr.doc.resolve(at);
+    if (!$at.parent.inlineContent) continue;
+    if (!byBlock.has($at.start())) byBlock.set($at.start(), []);
+    byBlock.get($at.start()).push({ at, whole });
+  }
+  let signs = null;
+  const isSign = (stretch) => {
+    signs ??= signsIn(tr.doc);
+    const sign = signs.get(noteOf(stretch.mark.attrs.keys));
+    return sign !== undefined && stretch.text.trim() === sign;
+  };
+  for (const [start, all] of byBlock) {
+    // A cut of whole calls inside text the editor joined stands only between two calls that each
+    // read as the note's sign: "*" and "*", not the two halves of "**".
+    const stretches = stretchesOf(tr.doc, start, all.map(({ at }) => at));
+    const kept = all.filter(({ at, whole }) => {
+      if (!whole) return true;
+      const left = stretches.find((p) => p.to === at), right = stretches.find((p) => p.from === at);
+      return !left?.mark || !right?.mark || !left.mark.eq(right.mark) || (isSign(left) && isSign(right));
+    });
+    const final = kept.length === all.length ? stretches : stretchesOf(tr.doc, start, kept.map(({ at }) => at));
+    const twins = twinsAlong(final.map(({ mark, node }) => (mark ? joinKey(node, mark) : null)), final.map(({ mark }) => mark?.attrs.twin ?? 0));
+    final.forEach(({ from, to, mark }, i) => {
+      if (mark && mark.attrs.twin !== twins[i]) tr.addMark(from, to, schema.marks.extra.create({ keys: mark.attrs.keys, twin: twins[i] }));
+    });
+  }
+  return tr;
+}

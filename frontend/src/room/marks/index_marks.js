@@ -3,6 +3,7 @@
 // printed index lists the page the words fall on. From the toolbar's "Index" button or the
 // text's context menu, "Add to the index".
 import { schema } from "../editor/schema.js";
+import { callsTwinned, cutAt } from "../editor/sign_calls.js";
 import { newId } from "../ids.js";
 import { el } from "../../ui/panel-kit.js";
 import { refusalWords } from "../../ui/refusal-words.js";
@@ -41,7 +42,7 @@ function askTerm(selected) {
 // Every run of the range gets the mark's id beside the keys it already carries (its notes,
 // citations, style), which one extra mark holds together.
 export function markRange(view, from, to, id) {
-  const { tr } = view.state;
+  const { tr } = view.state, cuts = [];
   view.state.doc.nodesBetween(from, to, (node, pos) => {
     if (node.type === schema.nodes.note_call) {
       tr.setNodeMarkup(pos, null, { ...node.attrs, keys: { ...node.attrs.keys, indexRef: id } });
@@ -50,9 +51,14 @@ export function markRange(view, from, to, id) {
     if (!node.isText) return;
     const old = node.marks.find((m) => m.type === schema.marks.extra);
     const keys = { ...(old?.attrs.keys ?? {}), indexRef: id };
-    tr.addMark(Math.max(from, pos), Math.min(to, pos + node.nodeSize), schema.marks.extra.create({ keys }));
+    const start = Math.max(from, pos), end = Math.min(to, pos + node.nodeSize);
+    tr.addMark(start, end, schema.marks.extra.create({ keys }));
+    // A call the mark covers whole keeps apart from one beside it; one it covers only some of reads
+    // as the editor joins it, as it cannot be told whether its letters were one call or two.
+    if (start === pos && end === pos + node.nodeSize) cuts.push(cutAt(tr, start, true), cutAt(tr, end, true));
   });
-  view.dispatch(tr.scrollIntoView());
+  // Two calls of one note side by side, now of the same keys, stay two.
+  view.dispatch(callsTwinned(tr, cuts).scrollIntoView());
 }
 
 export async function addToIndex(room) {

@@ -5,6 +5,7 @@
 // (see freedNoteNumber), so that the book reads on in one count with no number twice.
 import { Plugin } from "prosemirror-state";
 import { runKeys, runText, schema } from "../editor/schema.js";
+import { callsTwinned, cutAt } from "../editor/sign_calls.js";
 import { callRefs, withoutCalls } from "./note_cards.js";
 import { beyondMeta } from "../chapter_window.js";
 
@@ -472,6 +473,7 @@ export function takeCalls(tr, block) {
     }
   });
   // From the end back, so that the places still to change stay where they are.
+  const cuts = [];
   for (const { node, at } of calls.reverse()) {
     const { [key]: _gone, ...keys } = runKeys(node);
     const shown = runText(node);
@@ -480,8 +482,10 @@ export function takeCalls(tr, block) {
     if (Object.keys(keys).length) marks.push(schema.marks.extra.create({ keys }));
     if (left) tr.replaceWith(at, at + node.nodeSize, schema.text(left, marks));
     else tr.delete(at, at + node.nodeSize);
+    cuts.push(cutAt(tr, at), cutAt(tr, at + left.length));
   }
-  return tr;
+  // Calls of another note the taken ones stood between, side by side now, stay two.
+  return callsTwinned(tr, cuts);
 }
 
 // A long chapter's records around the editor's window (`before`, `after`) with its notes of `kind`

@@ -6,6 +6,7 @@ import { Plugin, PluginKey } from "prosemirror-state";
 import { runKeys, schema } from "../editor/schema.js";
 import { historyMeta } from "../outline/chapter_history.js";
 import { newId } from "../ids.js";
+import { callsTwinned, cutAt } from "../editor/sign_calls.js";
 
 const keyOf = { Footnote: "footnoteRef", Endnote: "endnoteRef" };
 const key = new PluginKey("sorvel-notes-put-back");
@@ -30,7 +31,7 @@ export function notesPutBackPlugin(history, elsewhere) {
       state.doc.descendants((node, pos) => { if (noteOf(node) && !had.has(noteOf(node).id)) back.push({ node, pos }); });
       if (!back.length) return null;
       const held = elsewhere();
-      const renamed = new Map(), ids = new Map(), tr = state.tr;
+      const renamed = new Map(), ids = new Map(), tr = state.tr, cuts = [];
       for (const { node, pos } of back) {
         const block = node.attrs.block;
         if (!held.has(block.id)) continue;
@@ -46,9 +47,12 @@ export function notesPutBackPlugin(history, elsewhere) {
         if (!key) return;
         const next = { ...keys, [key]: renamed.get(`${key}:${keys[key]}`) };
         if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
-        else tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
+        else {
+          tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
+          cuts.push(cutAt(tr, pos), cutAt(tr, pos + node.nodeSize));
+        }
       });
-      return tr.setMeta(key, new Map([...(key.getState(state) ?? []), ...ids]));
+      return callsTwinned(tr, cuts).setMeta(key, new Map([...(key.getState(state) ?? []), ...ids]));
     },
   });
 }

@@ -3201,6 +3201,30 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy[240].reply = line(239);
     rows.push_back({"a reply typed into a message edited in a conversation of 300 messages", book, copy});
   }
+  // Edits far apart in a long conversation, each among messages the copy shows as they were: a
+  // status taken away near its start, a reply typed in mid-way, reactions and a new message near its
+  // end, every message its own.
+  {
+    const auto book = book_of(600, {}, true);
+    auto copy = book;
+    copy[21].status = "";
+    copy[300].reply = line(299);
+    copy[560].reactions = "👍";
+    copy.insert(copy.begin() + 590, {590, "Fresh words.", "", "read"});
+    rows.push_back({"edits far apart in a conversation of 600 messages", book, copy});
+  }
+  // The same in a conversation of long messages (10 KB each).
+  {
+    auto book = book_of(300, {}, true);
+    std::string long_words;
+    while (long_words.size() < 10000) long_words += " The tide came in over the stones.";
+    for (auto& m : book) m.text += long_words;
+    auto copy = book;
+    copy[30].status = "";
+    copy[150].text = "Line 150 on the old quay." + long_words;
+    copy[270].reactions = "❤️";
+    rows.push_back({"edits far apart in a conversation of 300 long messages", book, copy});
+  }
   // A day's label typed into an untimed conversation, dated or not: the day of the message it stands
   // before, never the time of the one above it, every message after it its own.
   for (const bool dated : {false, true}) {

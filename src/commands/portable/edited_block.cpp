@@ -443,7 +443,133 @@ std::optional<model::ContentNode> reread_conversation(
       last_line -= line_count(--last);
     const std::size_t from = first > kBeside ? first - kBeside : 0;
     const std::size_t to = book.size() - last > kBeside ? last + kBeside : book.size();
-    if (to - from > kReadConversationMessages || from >= to) return std::nullopt;
+    if (to - from > kReadConversationMessages) {
+      // Edits far apart: the copy is read by the stretches where it differs, between runs of
+      // messages it shows line for line, each stretch read on its own with a few of them beside it:
+      // the work grows with the conversation, not with its square.
+      struct Stretch {
+        std::size_t from, to, from_line, to_line;  // book messages, copy lines
+      };
+      std::unordered_map<std::string_view, std::vector<std::size_t>> places;  // a line's places in the copy
+      for (std::size_t k = first_line; k < last_line; ++k) places[lines[k]].push_back(k);
+      // Whether messages from `b` on, as many as stand beside a stretch, show from line `at`.
+      auto run_shown = [&](std::size_t b, std::size_t at) {
+        for (std::size_t k = b; k < std::min(b + kBeside + 1, last); at += line_count(k++))
+          if (at + line_count(k) > last_line || !shows(k, at)) return false;
+        return true;
+      };
+      std::vector<Stretch> changed;
+      std::size_t walked_line = first_line;
+      for (std::size_t b = first, &at = walked_line; b < last;) {
+        if (at + line_count(b) <= last_line && shows(b, at)) {
+          at += line_count(b++);
+          continue;
+        }
+        // Where the copy shows the book's messages again, the nearest of them first.
+        std::optional<std::pair<std::size_t, std::size_t>> again;
+        for (std::size_t k = b; k < last && !again; ++k) {
+          if (k - b > kReadConversationMessages || !book_lines[k][kText]) return std::nullopt;
+          const auto found = places.find(*book_lines[k][kText]);
+          if (found == places.end()) continue;
+          std::size_t before_text = 0;  // the message's lines before its text
+          for (std::size_t f = 0; f < kText; ++f) before_text += book_lines[k][f] ? 1 : 0;
+          for (const std::size_t text_at : found->second)
+            if (text_at >= at + before_text && (k > b || text_at - before_text > at) &&
+                run_shown(k, text_at - before_text)) {
+              again.emplace(k, text_at - before_text);
+              break;
+            }
+        }
+        if (!again) again.emplace(last, last_line);
+        changed.push_back({b, again->first, at, again->second});
+        std::tie(b, at) = *again;
+      }
+      // Lines left before the messages that stand at the end are new messages there.
+      if (walked_line < last_line) changed.push_back({last, last, walked_line, last_line});
+      std::vector<Stretch> stretches;  // each changed one with the messages beside it
+      for (const auto& c : changed) {
+        Stretch s = c;
+        for (; s.from > 0 && c.from - s.from < kBeside; --s.from) s.from_line -= line_count(s.from - 1);
+        for (; s.to < book.size() && s.to - c.to < kBeside; ++s.to) s.to_line += line_count(s.to);
+        if (!stretches.empty() && s.from < stretches.back().to) {
+          stretches.back().to = s.to;
+          stretches.back().to_line = s.to_line;
+        } else {
+          stretches.push_back(s);
+        }
+      }
+      for (const auto& s : stretches)
+        if (s.to - s.from > kReadConversationMessages || s.from >= s.to || s.from_line >= s.to_line)
+          return std::nullopt;
+      auto text_of = [&](const Stretch& s) {
+        const auto begin = static_cast<std::size_t>(lines[s.from_line].data() - copy.data());
+        const auto end = static_cast<std::size_t>(lines[s.to_line - 1].data() + lines[s.to_line - 1].size() -
+                                                  copy.data());
+        return copy.substr(begin, end - begin);
+      };
+      // The lines a stretch's messages show, as the book's are read above.
+      auto shown_lines = [&](const std::vector<model::TextMessage>& messages) -> std::optional<std::string> {
+        std::string out;
+        for (const auto& m : messages) {
+          const auto own = lines_of(m);
+          if (!own) return std::nullopt;
+          for (const auto& line : *own)
+            if (line) out += (out.empty() ? "" : between) + *line;
+        }
+        return out;
+      };
+      std::vector<std::optional<std::vector<model::TextMessage>>> read(stretches.size());
+      auto whole_with = [&](std::size_t r, const std::vector<model::TextMessage>& stretch_read) {
+        model::TextConversation out = talk;
+        out.messages.clear();
+        std::size_t b = 0;
+        for (std::size_t k = 0; k < stretches.size(); ++k) {
+          out.messages.insert(out.messages.end(), book.begin() + static_cast<std::ptrdiff_t>(b),
+                              book.begin() + static_cast<std::ptrdiff_t>(stretches[k].from));
+          const auto& in = k == r ? stretch_read : *read[k];
+          out.messages.insert(out.messages.end(), in.begin(), in.end());
+          b = stretches[k].to;
+        }
+        out.messages.insert(out.messages.end(), book.begin() + static_cast<std::ptrdiff_t>(b), book.end());
+        return model::ContentNode{std::move(out)};
+      };
+      auto read_stretch = [&](std::size_t r, const std::function<bool(const model::ContentNode&)>& check) {
+        model::TextConversation stretch = talk;
+        stretch.messages.assign(book.begin() + static_cast<std::ptrdiff_t>(stretches[r].from),
+                                book.begin() + static_cast<std::ptrdiff_t>(stretches[r].to));
+        const auto node = reread_conversation(stretch, text_of(stretches[r]), write, check, open_ends,
+                                              lines_told, reply_beside_edit);
+        return node ? std::optional(std::get<model::TextConversation>(*node).messages) : std::nullopt;
+      };
+      // First each stretch by its own lines; where the whole then does not write the copy (a line's
+      // form in the RTF copy), each again beside the others as read, those not read first.
+      std::vector<std::size_t> unread;
+      for (std::size_t r = 0; r < stretches.size(); ++r) {
+        const auto text = text_of(stretches[r]);
+        read[r] = read_stretch(r, [&](const model::ContentNode& node) {
+          const auto shown = shown_lines(std::get<model::TextConversation>(node).messages);
+          return shown && *shown == text;
+        });
+        if (!read[r]) unread.push_back(r);
+      }
+      if (unread.size() > 1) return std::nullopt;
+      if (unread.empty()) {
+        auto whole = whole_with(stretches.size(), {});
+        if (writes_copy(whole)) return whole;
+      }
+      std::vector<std::size_t> order = unread;
+      for (std::size_t r = 0; r < stretches.size(); ++r)
+        if (unread.empty() || r != unread.front()) order.push_back(r);
+      for (const std::size_t r : order) {
+        read[r] = read_stretch(
+            r, [&](const model::ContentNode& node) {
+              return writes_copy(whole_with(r, std::get<model::TextConversation>(node).messages));
+            });
+        if (!read[r]) return std::nullopt;
+      }
+      return whole_with(stretches.size(), {});
+    }
+    if (from >= to) return std::nullopt;
     std::size_t from_line = 0, to_line = lines.size();
     for (std::size_t b = 0; b < from; ++b) from_line += line_count(b);
     for (std::size_t b = to; b < book.size(); ++b) to_line -= line_count(b);

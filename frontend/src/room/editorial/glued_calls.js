@@ -80,11 +80,13 @@ export function callsKept(runs, starts, before, change, host, unplaced = () => f
   // " and Jones", a call "5" to "Smith45").
   const callsAfter = (at) => calls.some((c) => c.end === to && text.slice(at) === before.slice(c.start, to));
   // The tests for a call kept at one end of the words, read from that end (`side`): `reach`, the
-  // letters from that end through the call; `near` and `far`, the letters the old and new words
-  // share from that end and from the other; `inner(k)`, where in the new words the letter k past
-  // the call lies (0, the one beside it); `edge`, the call's own letter on that side; `number`, the
-  // digits of an author's number glued to it there; `newInside` and `oldInside`, the letters of the
-  // new and old words past it; `sideBySide`, calls brought side by side there.
+  // letters from that end through the call; `near`, the letters the old and new words share from
+  // that end (for the tail, past the letters kept at the head), `far`, those they share from the
+  // other end; `inner(k)`, where in the new words the letter k past the call lies (0, the one beside
+  // it); `edge`, the call's own letter on its inner side; `number`, the digits of an author's number
+  // glued to it there; `newInside` and `oldInside`, the letters of the new and old words past it;
+  // `sideBySide`, calls brought side by side there. "Past", "before" and "after" are read from that
+  // end: for the tail, the new words end with the same letters through the call.
   // A call is kept where the new words begin with the same letters through it.
   const sameThrough = (side) => side.reach <= side.near;
   // No digits put in are glued to it ("the" and a call "1" to "the121": they may be the call's

@@ -79,20 +79,44 @@ export function callsKept(runs, starts, before, change, host, unplaced = () => f
   // Digits beside a call that are another call's, kept whole, are no author's ("Smith", a call "4",
   // " and Jones", a call "5" to "Smith45").
   const callsAfter = (at) => calls.some((c) => c.end === to && text.slice(at) === before.slice(c.start, to));
-  // A call opening the words is kept where the new words begin with the same letters through it;
-  // the author's words after the last call still fit after it ("1991" and a call "1" to "1991": the
-  // letters are the word's, the call is taken out); no digits put in are glued to it ("the" and a
-  // call "1" to "the121": they may be the call's own); a number of the author's glued to it is kept
-  // whole and not run on ("1990" and a call "1" to "1991" is the year changed; "3" and "2 salt" to
-  // "32salt" keeps both); and it is not left glued to other words of the author's kept beside it
-  // ("Salt 12river.2" to "Salt2" may be a "2" put in), but for calls brought side by side.
+  // The tests for a call kept at one end of the words, read from that end (`side`): `reach`, the
+  // letters from that end through the call; `near`, the letters the old and new words share from
+  // that end (for the tail, past the letters kept at the head), `far`, those they share from the
+  // other end; `inner(k)`, where in the new words the letter k past the call lies (0, the one beside
+  // it); `edge`, the call's own letter on its inner side; `number`, the digits of an author's number
+  // glued to it there; `newInside` and `oldInside`, the letters of the new and old words past it;
+  // `sideBySide`, calls brought side by side there. "Past", "before" and "after" are read from that
+  // end: for the tail, the new words end with the same letters through the call.
+  // A call is kept where the new words begin with the same letters through it.
+  const sameThrough = (side) => side.reach <= side.near;
+  // No digits put in are glued to it ("the" and a call "1" to "the121": they may be the call's
+  // own), but for calls brought side by side.
+  const noDigitsGlued = (side) =>
+    !(digit(text[side.inner(0)]) && digit(before[side.edge]) && !side.sideBySide);
+  // A number of the author's glued to it is kept whole and not run on ("1990" and a call "1" to
+  // "1991" is the year changed; "3" and "2 salt" to "32salt" keeps both).
+  const numberWhole = (side) =>
+    side.near >= side.reach + side.number && !digit(text[side.inner(side.number)]);
+  const digitsAlone = (side) => (side.number === 0 ? noDigitsGlued(side) : numberWhole(side));
+  // It is not left glued to other words of the author's kept beside it ("Salt 12river.2" to "Salt2"
+  // may be a "2" put in), but for calls brought side by side.
+  const leftOnAuthors = (side) => side.far >= side.newInside && side.oldInside > side.far && !side.sideBySide;
+  // The author's words past the last call on its inner side still fit after it ("1991" and a call
+  // "1" to "1991": the letters are the word's, the call is taken out).
+  const wordsFit = (farShared, authors, room) => Math.min(farShared, authors) <= room;
+  const keptBy = (side) => sameThrough(side) && side.wordsFit && digitsAlone(side) && !side.twin &&
+    side.glued && !leftOnAuthors(side);
+  // A call opening the words, by the tests above from the start.
   const headOf = (c) => {
-    const reach = c.end - from, number = numberAfter(c), sideBySide = callsAfter(reach);
-    const keeps = reach <= opening && Math.min(closing, to - lastEnd) <= text.length - reach &&
-      (number === 0 ? !(digit(text[reach]) && digit(before[c.end - 1]) && !sideBySide)
-        : opening >= reach + number && !digit(text[reach + number])) &&
-      !twice(c, true) && glued(c.end, reach) && !(closing >= text.length - reach && c.end < to - closing && !sideBySide);
-    return keeps ? reach : 0;
+    const reach = c.end - from;
+    const side = {
+      reach, near: opening, far: closing, inner: (k) => reach + k, edge: c.end - 1,
+      number: numberAfter(c), sideBySide: callsAfter(reach),
+      newInside: text.length - reach, oldInside: to - c.end,
+      wordsFit: wordsFit(closing, to - lastEnd, text.length - reach),
+      twin: twice(c, true), glued: glued(c.end, reach),
+    };
+    return keptBy(side) ? reach : 0;
   };
   const head = Math.max(0, ...calls.map(headOf));
   const hostCall = calls.find((c) => runs[c.index] === host);
@@ -100,14 +124,17 @@ export function callsKept(runs, starts, before, change, host, unplaced = () => f
   const ending = shared(taken.slice(head), text.slice(head), true);
   const firstStart = (lo, hi) => Math.min(hi, ...calls.filter((c) => c.start >= lo && c.end <= hi).map((c) => c.start));
   const tailOf = (c) => {
-    const reach = to - c.start, number = numberBefore(c, from + head), at = text.length - reach;
-    const sideBySide = head > 0 && at === head;
-    const keeps = c.start >= from + head && reach <= ending &&
-      Math.min(opening - head, firstStart(from + head, to - reach) - from - head) <= at - head &&
-      (number === 0 ? !(digit(text[at - 1]) && digit(before[c.start]) && !sideBySide)
-        : ending >= reach + number && !digit(text[at - number - 1])) &&
-      !twice(c, false) && glued(c.start - 1, at - 1) && !(opening >= at && from + opening < c.start && !sideBySide);
-    return keeps ? reach : 0;
+    const reach = to - c.start, at = text.length - reach;
+    if (c.start < from + head) return 0;
+    const side = {
+      reach, near: ending, far: opening, inner: (k) => at - 1 - k, edge: c.start,
+      number: numberBefore(c, from + head), sideBySide: head > 0 && at === head,
+      newInside: at, oldInside: c.start - from,
+      // read after the calls kept at the head
+      wordsFit: wordsFit(opening - head, firstStart(from + head, to - reach) - from - head, at - head),
+      twin: twice(c, false), glued: glued(c.start - 1, at - 1),
+    };
+    return keptBy(side) ? reach : 0;
   };
   const tail = Math.max(0, ...calls.map(tailOf));
   const kept = (c) => c.end <= from + head || c.start >= to - tail;

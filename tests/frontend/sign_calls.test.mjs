@@ -1,6 +1,6 @@
 // The chapter editor's calls of notes marked by a sign ("*"): text under the note's keys, kept
 // as calls through a deletion that brings two of them side by side, and through a change that
-// gives them new keys (an index mark, a note put back, another note of theirs taken).
+// gives them new keys (an index mark, a note put back or renamed, another note of theirs taken).
 import "./live_share_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -9,6 +9,7 @@ import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/cha
 import { chapterState } from "../../frontend/src/room/editor/editor.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { takeCalls } from "../../frontend/src/room/marks/note_numbers.js";
+import { putBackUnderNewIds, renameNotes } from "../../frontend/src/room/marks/notes_put_back.js";
 
 const star = { kind: "Footnote", id: "n1", marker: "*", content: [{ text: "Paid in salt." }] };
 const call = { text: "*", footnoteRef: "n1" };
@@ -74,6 +75,15 @@ test("two calls of one note side by side stay two through new keys", () => {
       let back = s;
       undo(s, (tr) => { back = s.apply(tr); });
       return back;
+    }, ["a[*][*]b"]],
+    // A live guest's undo brings the note back while another chapter holds it: the host renames it.
+    ["the note renamed by the host of a live session", [pair], (s) => s.apply(renameNotes(s.tr, new Map([["n1", "n9"]]))), ["a[*][*]b"]],
+    // A long chapter's undo puts the paragraph and its note back while another chapter holds it.
+    ["the note renamed by a long chapter's undo", [pair], (s) => {
+      const tr = s.tr.delete(0, s.doc.content.size), cut = tr.doc;
+      tr.replaceWith(0, cut.content.size, s.doc.content);
+      putBackUnderNewIds({ before: [], doc: cut, after: [] }, { before: [], doc: s.doc, after: [] }, tr, new Set(["n1"]));
+      return s.apply(tr);
     }, ["a[*][*]b"]],
     // A removed footnote's calls that are an endnote's calls too stay the endnote's, two of them.
     ["a removed note's calls that call another", [[{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }]],

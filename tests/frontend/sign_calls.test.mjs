@@ -63,6 +63,12 @@ const indexed = (s, ...marks) => {
 
 test("two calls of one note side by side stay two through new keys", () => {
   const pair = [{ text: "a" }, call, call, { text: "b" }];
+  // The calls of a renamed note name it by its new identifier, both of them.
+  const renamed = (s) => {
+    const refs = blocksFromDoc(s.doc).find((b) => b.runs).runs.filter((r) => r.footnoteRef).map((r) => r.footnoteRef);
+    assert.ok(refs.length === 2 && refs[0] === refs[1] && refs[0] !== "n1", `calls name ${refs}`);
+    return s;
+  };
   const cases = [
     ["an index mark over both", [pair], (s) => indexed(s, [2, 4, "ix1"]), ["a[*][*]b"]],
     // An index mark already over the second call only, and one over both that takes its place.
@@ -74,16 +80,16 @@ test("two calls of one note side by side stay two through new keys", () => {
       s = s.apply(s.tr.delete(0, s.doc.content.size));
       let back = s;
       undo(s, (tr) => { back = s.apply(tr); });
-      return back;
+      return renamed(back);
     }, ["a[*][*]b"]],
     // A live guest's undo brings the note back while another chapter holds it: the host renames it.
-    ["the note renamed by the host of a live session", [pair], (s) => s.apply(renameNotes(s.tr, new Map([["n1", "n9"]]))), ["a[*][*]b"]],
+    ["the note renamed by the host of a live session", [pair], (s) => renamed(s.apply(renameNotes(s.tr, new Map([["n1", "n9"]])))), ["a[*][*]b"]],
     // A long chapter's undo puts the paragraph and its note back while another chapter holds it.
     ["the note renamed by a long chapter's undo", [pair], (s) => {
       const tr = s.tr.delete(0, s.doc.content.size), cut = tr.doc;
       tr.replaceWith(0, cut.content.size, s.doc.content);
       putBackUnderNewIds({ before: [], doc: cut, after: [] }, { before: [], doc: s.doc, after: [] }, tr, new Set(["n1"]));
-      return s.apply(tr);
+      return renamed(s.apply(tr));
     }, ["a[*][*]b"]],
     // A removed footnote's calls that are an endnote's calls too stay the endnote's, two of them.
     ["a removed note's calls that call another", [[{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }]],

@@ -138,6 +138,14 @@ test("typing beside calls of one note, bold or plain, and its undo keep the call
       undo(s, (tr) => { back = s.apply(tr); });
       return back;
     }, ["*|e4", "y|", "**|e4", "**|e4"]],
+    // "c" dropped inside the call "**" and the drop undone leaves the call's halves apart; the
+    // note renamed, they read as the one call they were.
+    ["a call's halves left apart, its note renamed", [e4, { text: "c" }], (s) => {
+      s = s.apply(s.tr.delete(3, 4).insert(2, s.schema.text("c")));
+      let back = s;
+      undo(s, (tr) => { back = s.apply(tr); });
+      return back.apply(renameNotes(back.tr, new Map([["e4", "e9"]])));
+    }, ["**|e9", "c|"]],
   ];
   for (const [name, runs, edit, want] of cases) {
     const state = edit(chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs }, star, stars])));

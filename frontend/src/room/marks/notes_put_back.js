@@ -125,7 +125,8 @@ export function renameNotes(tr, ids) {
     if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
     else {
       tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
-      cuts.push(cutAt(tr, pos), cutAt(tr, pos + node.nodeSize));
+      // Whole calls only: two halves of one call "**" an earlier step split join again.
+      cuts.push(cutAt(tr, pos, true), cutAt(tr, pos + node.nodeSize, true));
     }
   });
   // Two calls of one renamed note side by side stay two.

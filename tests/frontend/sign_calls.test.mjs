@@ -1,6 +1,6 @@
 // The chapter editor's calls of notes marked by a sign ("*"): text under the note's keys, kept
 // as calls through a deletion that brings two of them side by side, and through a change that
-// gives them new keys (an index mark, a note put back, another note of theirs taken).
+// gives them new keys (an index mark, a note put back or renamed, another note of theirs taken).
 import "./live_share_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -9,6 +9,7 @@ import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/cha
 import { chapterState } from "../../frontend/src/room/editor/editor.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
 import { takeCalls } from "../../frontend/src/room/marks/note_numbers.js";
+import { putBackUnderNewIds, renameNotes } from "../../frontend/src/room/marks/notes_put_back.js";
 
 const star = { kind: "Footnote", id: "n1", marker: "*", content: [{ text: "Paid in salt." }] };
 const call = { text: "*", footnoteRef: "n1" };
@@ -62,6 +63,12 @@ const indexed = (s, ...marks) => {
 
 test("two calls of one note side by side stay two through new keys", () => {
   const pair = [{ text: "a" }, call, call, { text: "b" }];
+  // The calls of a renamed note name it by its new identifier, both of them.
+  const renamed = (s) => {
+    const refs = blocksFromDoc(s.doc).find((b) => b.runs).runs.filter((r) => r.footnoteRef).map((r) => r.footnoteRef);
+    assert.ok(refs.length === 2 && refs[0] === refs[1] && refs[0] !== "n1", `calls name ${refs}`);
+    return s;
+  };
   const cases = [
     ["an index mark over both", [pair], (s) => indexed(s, [2, 4, "ix1"]), ["a[*][*]b"]],
     // An index mark already over the second call only, and one over both that takes its place.
@@ -73,7 +80,16 @@ test("two calls of one note side by side stay two through new keys", () => {
       s = s.apply(s.tr.delete(0, s.doc.content.size));
       let back = s;
       undo(s, (tr) => { back = s.apply(tr); });
-      return back;
+      return renamed(back);
+    }, ["a[*][*]b"]],
+    // A live guest's undo brings the note back while another chapter holds it: the host renames it.
+    ["the note renamed by the host of a live session", [pair], (s) => renamed(s.apply(renameNotes(s.tr, new Map([["n1", "n9"]])))), ["a[*][*]b"]],
+    // A long chapter's undo puts the paragraph and its note back while another chapter holds it.
+    ["the note renamed by a long chapter's undo", [pair], (s) => {
+      const tr = s.tr.delete(0, s.doc.content.size), cut = tr.doc;
+      tr.replaceWith(0, cut.content.size, s.doc.content);
+      putBackUnderNewIds({ before: [], doc: cut, after: [] }, { before: [], doc: s.doc, after: [] }, tr, new Set(["n1"]));
+      return renamed(s.apply(tr));
     }, ["a[*][*]b"]],
     // A removed footnote's calls that are an endnote's calls too stay the endnote's, two of them.
     ["a removed note's calls that call another", [[{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }]],
@@ -122,6 +138,14 @@ test("typing beside calls of one note, bold or plain, and its undo keep the call
       undo(s, (tr) => { back = s.apply(tr); });
       return back;
     }, ["*|e4", "y|", "**|e4", "**|e4"]],
+    // "c" dropped inside the call "**" and the drop undone leaves the call's halves apart; the
+    // note renamed, they read as the one call they were.
+    ["a call's halves left apart, its note renamed", [e4, { text: "c" }], (s) => {
+      s = s.apply(s.tr.delete(3, 4).insert(2, s.schema.text("c")));
+      let back = s;
+      undo(s, (tr) => { back = s.apply(tr); });
+      return back.apply(renameNotes(back.tr, new Map([["e4", "e9"]])));
+    }, ["**|e9", "c|"]],
   ];
   for (const [name, runs, edit, want] of cases) {
     const state = edit(chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs }, star, stars])));

@@ -111,6 +111,7 @@ export function notesBackFromElsewhere(was, doc, held) {
 // `tr` gives the notes `ids` names (old id -> new id) their new identifiers in its document:
 // their cards and calls, those a card's record holds (a List's items) too.
 export function renameNotes(tr, ids) {
+  const cuts = [];
   tr.doc.descendants((node, pos) => {
     if (node.type === schema.nodes.card) {
       const block = renamedRecords(node.attrs.block, ids);
@@ -122,7 +123,12 @@ export function renameNotes(tr, ids) {
     if (!k) return;
     const next = { ...keys, [k]: ids.get(keys[k]) };
     if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
-    else tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
+    else {
+      tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
+      // Whole calls only: two halves of one call "**" an earlier step split join again.
+      cuts.push(cutAt(tr, pos, true), cutAt(tr, pos + node.nodeSize, true));
+    }
   });
-  return tr.setMeta(key, ids);
+  // Two calls of one renamed note side by side stay two.
+  return callsTwinned(tr, cuts).setMeta(key, ids);
 }

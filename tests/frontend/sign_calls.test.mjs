@@ -105,6 +105,20 @@ test("two calls of one note side by side stay two through new keys", () => {
   }
 });
 
+// The halves of one call "**" an earlier step left apart, as a saved chapter may hold them: the
+// note put back under a new identifier, they read as the one call they were.
+test("a call's halves left apart come back as one call with their note put back", () => {
+  const stars = { kind: "Endnote", id: "e4", marker: "**", content: [{ text: "Paid in gold." }] };
+  const half = { text: "*", endnoteRef: "e4" };
+  let state = chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [half, half, { text: "c" }] }, stars]),
+    null, () => new Set(["e4"]));
+  state = state.apply(state.tr.delete(0, state.doc.content.size));
+  undo(state, (tr) => { state = state.apply(tr); });
+  const runs = blocksFromDoc(state.doc).find((b) => b.runs).runs;
+  assert.deepEqual(runs.map((r) => r.text), ["**", "c"]);
+  assert.notEqual(runs[0].endnoteRef, "e4");
+});
+
 test("some of a call's letters under an index mark read as the editor joins them", () => {
   const notes = [{ kind: "Footnote", id: "n3", marker: "‡‡", content: [{ text: "Paid in salt." }] },
     { kind: "Endnote", id: "e4", marker: "**", content: [{ text: "Paid in gold." }] }];

@@ -49,7 +49,8 @@ export function notesPutBackPlugin(history, elsewhere) {
         if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
         else {
           tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
-          cuts.push(cutAt(tr, pos), cutAt(tr, pos + node.nodeSize));
+          // Whole calls only, as a rename (renameNotes).
+          cuts.push(cutAt(tr, pos, true), cutAt(tr, pos + node.nodeSize, true));
         }
       });
       return callsTwinned(tr, cuts).setMeta(key, new Map([...(key.getState(state) ?? []), ...ids]));

@@ -105,6 +105,35 @@ test("two calls of one note side by side stay two through new keys", () => {
   }
 });
 
+// A call of a footnote that is an endnote's call too, both notes taking new identifiers at once.
+test("a call of two notes both renamed names each by its new identifier", () => {
+  const endnote = { kind: "Endnote", id: "e1", marker: "*", content: [{ text: "Paid in gold." }] };
+  const both = { ...call, endnoteRef: "e1" };
+  const paragraph = { kind: "paragraph", id: "p", runs: [{ text: "a" }, both, both] };
+  const ways = [
+    ["renamed by the host of a live session", (s) => s.apply(renameNotes(s.tr, new Map([["n1", "n9"], ["e1", "e9"]])))],
+    ["put back by an undo", (s) => {
+      s = s.apply(s.tr.delete(0, s.doc.content.size));
+      let back = s;
+      undo(s, (tr) => { back = s.apply(tr); });
+      return back;
+    }],
+    ["put back by a long chapter's undo", (s) => {
+      const tr = s.tr.delete(0, s.doc.content.size), cut = tr.doc;
+      tr.replaceWith(0, cut.content.size, s.doc.content);
+      putBackUnderNewIds({ before: [], doc: cut, after: [] }, { before: [], doc: s.doc, after: [] }, tr, new Set(["n1", "e1"]));
+      return s.apply(tr);
+    }],
+  ];
+  for (const [name, edit] of ways) {
+    const state = edit(chapterState(docFromBlocks([paragraph, star, endnote]), null, () => new Set(["n1", "e1"])));
+    const blocks = blocksFromDoc(state.doc), idOf = (kind) => blocks.find((b) => b.kind === kind).id;
+    assert.ok(idOf("Footnote") !== "n1" && idOf("Endnote") !== "e1", name);
+    const calls = blocks[0].runs.filter((r) => r.footnoteRef).map((r) => [r.footnoteRef, r.endnoteRef]);
+    assert.deepEqual(calls, [[idOf("Footnote"), idOf("Endnote")], [idOf("Footnote"), idOf("Endnote")]], name);
+  }
+});
+
 // The halves of one call "**" an earlier step left apart, as a saved chapter may hold them: the
 // note put back under a new identifier, they read as the one call they were.
 test("a call's halves left apart come back as one call with their note put back", () => {

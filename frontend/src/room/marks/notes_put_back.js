@@ -42,10 +42,8 @@ export function notesPutBackPlugin(history, elsewhere) {
       }
       if (!renamed.size) return null;
       tr.doc.descendants((node, pos) => {
-        const keys = runKeys(node);
-        const key = keys && Object.values(keyOf).find((k) => renamed.has(`${k}:${keys[k]}`));
-        if (!key) return;
-        const next = { ...keys, [key]: renamed.get(`${key}:${keys[key]}`) };
+        const next = renamedKeys(runKeys(node), (k, id) => renamed.get(`${k}:${id}`));
+        if (!next) return;
         if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
         else {
           tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
@@ -56,6 +54,17 @@ export function notesPutBackPlugin(history, elsewhere) {
       return callsTwinned(tr, cuts).setMeta(key, new Map([...(key.getState(state) ?? []), ...ids]));
     },
   });
+}
+
+// A call's `keys` with each of its notes that `newIdOf(key, id)` gives a new identifier under that
+// identifier (a call of a footnote and an endnote may have both renamed); null if none is.
+function renamedKeys(keys, newIdOf) {
+  let next = null;
+  for (const k of Object.values(keyOf)) {
+    const id = keys?.[k] && newIdOf(k, keys[k]);
+    if (id) next = { ...(next ?? keys), [k]: id };
+  }
+  return next;
 }
 
 // The notes the change that made `state` put back under new identifiers: old id -> new id.
@@ -119,10 +128,8 @@ export function renameNotes(tr, ids) {
       if (block !== node.attrs.block) tr.setNodeMarkup(pos, null, { ...node.attrs, block });
       return false;
     }
-    const keys = runKeys(node);
-    const k = keys && Object.values(keyOf).find((k) => ids.has(keys[k]));
-    if (!k) return;
-    const next = { ...keys, [k]: ids.get(keys[k]) };
+    const next = renamedKeys(runKeys(node), (_k, id) => ids.get(id));
+    if (!next) return;
     if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
     else {
       tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));

@@ -91,6 +91,17 @@ test("two calls of one note side by side stay two through new keys", () => {
       putBackUnderNewIds({ before: [], doc: cut, after: [] }, { before: [], doc: s.doc, after: [] }, tr, new Set(["n1"]));
       return renamed(s.apply(tr));
     }, ["a[*][*]b"]],
+    // The same in a window of the chapter's paragraphs, the note's card beyond it (after it): the
+    // card's record gives the calls their sign, and its new identifier.
+    ["the note renamed by a long chapter's undo, its card beyond the window", [pair], (s) => {
+      s = chapterState(docFromBlocks([{ kind: "paragraph", id: "p0", runs: pair }]));
+      const tr = s.tr.delete(0, s.doc.content.size), cut = tr.doc;
+      tr.replaceWith(0, cut.content.size, s.doc.content);
+      const { after } = putBackUnderNewIds({ before: [], doc: cut, after: [] }, { before: [], doc: s.doc, after: [star] }, tr, new Set(["n1"]));
+      s = renamed(s.apply(tr));
+      assert.equal(after[0].id, blocksFromDoc(s.doc)[0].runs[1].footnoteRef);
+      return s;
+    }, ["a[*][*]b"]],
     // A removed footnote's calls that are an endnote's calls too stay the endnote's, two of them.
     ["a removed note's calls that call another", [[{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }]],
       (s) => s.apply(takeCalls(s.tr, { kind: "Footnote", id: "n1", marker: "†" })), ["a[*][*]"]],

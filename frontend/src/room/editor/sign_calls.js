@@ -84,14 +84,17 @@ export const cutAt = (tr, pos, whole = false) => ({ pos, step: tr.steps.length, 
 // The note a call's `keys` name, as signsIn's map names it.
 const noteOf = (keys) => (keys.footnoteRef ? `Footnote:${keys.footnoteRef}` : `Endnote:${keys.endnoteRef}`);
 
-// Each note's sign, trimmed, by kind and id, from the cards of `doc`.
-function signsIn(doc) {
+// Each note's sign, trimmed, by kind and id, from the cards of `doc` and the note records `beyond`.
+function signsIn(doc, beyond = []) {
   const signs = new Map();
-  doc.descendants((node) => {
-    const block = node.attrs.block;
+  const read = (block) => {
     if (block && (block.kind === "Footnote" || block.kind === "Endnote") && typeof block.marker === "string") {
       signs.set(`${block.kind}:${block.id}`, block.marker.trim());
     }
+  };
+  beyond.forEach(read);
+  doc.descendants((node) => {
+    read(node.attrs.block);
     return !node.isTextblock && !node.isAtom;
   });
   return signs;
@@ -117,8 +120,9 @@ function stretchesOf(doc, start, cuts) {
 const joinKey = (node, mark) => JSON.stringify([mark.attrs.keys, node.marks.filter((m) => m !== mark).map((m) => m.toJSON())]);
 
 // Gives on `tr` each call by a sign of the paragraphs holding `cuts` (from cutAt) the twin of its
-// place along them, text the editor joined at a cut standing as two calls.
-export function callsTwinned(tr, cuts) {
+// place along them, text the editor joined at a cut standing as two calls. `beyond`: the records
+// of notes whose cards lie outside `tr`'s document (a long chapter's beyond its window).
+export function callsTwinned(tr, cuts, beyond = []) {
   const byBlock = new Map();  // a paragraph's start -> the cuts in it
   for (const { pos, step, whole } of cuts) {
     const at = tr.mapping.slice(step).map(pos);
@@ -129,7 +133,7 @@ export function callsTwinned(tr, cuts) {
   }
   let signs = null;
   const isSign = (stretch) => {
-    signs ??= signsIn(tr.doc);
+    signs ??= signsIn(tr.doc, beyond);
     const sign = signs.get(noteOf(stretch.mark.attrs.keys));
     return sign !== undefined && stretch.text.trim() === sign;
   };

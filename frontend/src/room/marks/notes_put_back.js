@@ -102,8 +102,11 @@ export function putBackUnderNewIds(now, chapter, tr, held) {
   const had = cardIds(now), ids = new Map();
   for (const id of cardIds(chapter)) if (!had.has(id) && held.has(id)) ids.set(id, newId());
   if (!ids.size) return { before: chapter.before, after: chapter.after };
-  renameNotes(tr, ids);
-  return { before: renamedRecords(chapter.before, ids), after: renamedRecords(chapter.after, ids) };
+  const before = renamedRecords(chapter.before, ids), after = renamedRecords(chapter.after, ids);
+  // The cards of those beyond the window give their signs to the calls in it.
+  const renamed = new Set(ids.values());
+  renameNotes(tr, ids, [...before, ...after].filter((b) => keyOf[b?.kind] && renamed.has(b.id)));
+  return { before, after };
 }
 
 // The notes whose cards `doc` holds and `was` did not that another chapter holds by now (`held()`
@@ -119,8 +122,10 @@ export function notesBackFromElsewhere(was, doc, held) {
 }
 
 // `tr` gives the notes `ids` names (old id -> new id) their new identifiers in its document:
-// their cards and calls, those a card's record holds (a List's items) too.
-export function renameNotes(tr, ids) {
+// their cards and calls, those a card's record holds (a List's items) too. `beyond`: the records,
+// under their new identifiers, of those whose cards lie outside `tr`'s document (beyond a long
+// chapter's window): their signs say where one of its calls ends and the next begins.
+export function renameNotes(tr, ids, beyond = []) {
   const cuts = [];
   tr.doc.descendants((node, pos) => {
     if (node.type === schema.nodes.card) {
@@ -138,5 +143,5 @@ export function renameNotes(tr, ids) {
     }
   });
   // Two calls of one renamed note side by side stay two.
-  return callsTwinned(tr, cuts).setMeta(key, ids);
+  return callsTwinned(tr, cuts, beyond).setMeta(key, ids);
 }

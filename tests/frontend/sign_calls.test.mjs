@@ -159,6 +159,39 @@ test("a call's halves left apart come back as one call with their note put back"
   assert.notEqual(runs[0].endnoteRef, "e4");
 });
 
+// Calls of the note "‡‡" saved as whole calls or as halves an earlier step left apart: given new
+// keys, letters that read along as whole signs come back as whole calls, and halves that do not
+// join as the editor joins them.
+test("a whole call beside the halves of another of its note reads as two calls through new keys", () => {
+  const daggers = { kind: "Footnote", id: "n3", marker: "‡‡", content: [{ text: "Paid in salt." }] };
+  const whole = { text: "‡‡", footnoteRef: "n3" }, half = { text: "‡", footnoteRef: "n3" };
+  const ways = [
+    ["put back by an undo", (s) => {
+      s = s.apply(s.tr.delete(0, s.doc.content.size));
+      let back = s;
+      undo(s, (tr) => { back = s.apply(tr); });
+      return back;
+    }],
+    ["under an index mark", (s) => indexed(s, [1, 1 + s.doc.firstChild.textContent.indexOf("ab"), "ix1"])],
+    ["renamed", (s) => s.apply(renameNotes(s.tr, new Map([["n3", "n9"]])))],
+  ];
+  const cases = [
+    ["a whole call, then the halves of another", [whole, half, half], "[‡‡][‡‡]ab"],
+    ["the halves of a call, then a whole one", [half, half, whole], "[‡‡][‡‡]ab"],
+    ["the halves of two calls", [half, half, half, half], "[‡‡][‡‡]ab"],
+    ["two whole calls", [whole, whole], "[‡‡][‡‡]ab"],
+    // As the editor joins them: the halves of one call, and letters that are no whole number of signs.
+    ["the halves of one call", [half, half], "[‡‡]ab"],
+    ["a whole call and a half", [whole, half], "[‡‡‡]ab"],
+  ];
+  for (const [way, edit] of ways) {
+    for (const [name, calls, want] of cases) {
+      const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [...calls, { text: "ab" }] }, daggers]);
+      assert.deepEqual(shown(edit(chapterState(doc, null, () => new Set(["n3"]))).doc), [want], `${name}, ${way}`);
+    }
+  }
+});
+
 test("some of a call's letters under an index mark read as the editor joins them", () => {
   const notes = [{ kind: "Footnote", id: "n3", marker: "‡‡", content: [{ text: "Paid in salt." }] },
     { kind: "Endnote", id: "e4", marker: "**", content: [{ text: "Paid in gold." }] }];

@@ -102,6 +102,21 @@ test("two calls of one note side by side stay two through new keys", () => {
       assert.equal(after[0].id, blocksFromDoc(s.doc)[0].runs[1].footnoteRef);
       return s;
     }, ["a[*][*]b"]],
+    // Only the endnote the calls call too is put back, the footnote's card beyond the window: the
+    // calls are read by the footnote's sign there.
+    ["an endnote of the calls renamed by a long chapter's undo, the footnote's card beyond the window",
+      [[{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }, { text: "b" }]], (s) => {
+        const endnote = { kind: "Endnote", id: "e1", marker: "*", content: [{ text: "Paid in gold." }] };
+        s = chapterState(docFromBlocks([{ kind: "paragraph", id: "p0", runs: [{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }, { text: "b" }] }]));
+        const tr = s.tr.delete(0, s.doc.content.size), cut = tr.doc;
+        tr.replaceWith(0, cut.content.size, s.doc.content);
+        const { after } = putBackUnderNewIds({ before: [], doc: cut, after: [star] }, { before: [], doc: s.doc, after: [star, endnote] }, tr, new Set(["e1"]));
+        s = s.apply(tr);
+        const refs = blocksFromDoc(s.doc)[0].runs.filter((r) => r.endnoteRef).map((r) => r.endnoteRef);
+        assert.deepEqual(refs, [after[1].id, after[1].id]);
+        assert.notEqual(after[1].id, "e1");
+        return s;
+      }, ["a[*][*]b"]],
     // A removed footnote's calls that are an endnote's calls too stay the endnote's, two of them.
     ["a removed note's calls that call another", [[{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }]],
       (s) => s.apply(takeCalls(s.tr, { kind: "Footnote", id: "n1", marker: "†" })), ["a[*][*]"]],

@@ -103,9 +103,9 @@ export function putBackUnderNewIds(now, chapter, tr, held) {
   for (const id of cardIds(chapter)) if (!had.has(id) && held.has(id)) ids.set(id, newId());
   if (!ids.size) return { before: chapter.before, after: chapter.after };
   const before = renamedRecords(chapter.before, ids), after = renamedRecords(chapter.after, ids);
-  // The cards of those beyond the window give their signs to the calls in it.
-  const renamed = new Set(ids.values());
-  renameNotes(tr, ids, [...before, ...after].filter((b) => keyOf[b?.kind] && renamed.has(b.id)));
+  // The note cards beyond the window give their signs to the calls in it: a call of a renamed
+  // note may be read by another note's sign it calls too (a footnote's beside its endnote's).
+  renameNotes(tr, ids, [...before, ...after].filter((b) => keyOf[b?.kind]));
   return { before, after };
 }
 

@@ -198,6 +198,8 @@ test("a whole call beside the halves of another of its note reads as two calls t
     // As the editor joins them: the halves of one call, and letters that are no whole number of signs.
     ["the halves of one call", [half, half], "[‡‡]ab"],
     ["a whole call and a half", [whole, half], "[‡‡‡]ab"],
+    // A bold letter of the note on either side: where the plain letters' first call begins is unknown.
+    ["letters of the note between two bold ones", [{ ...half, bold: true }, half, half, half, half, { ...half, bold: true }], "[‡][‡‡‡‡][‡]ab"],
   ];
   for (const [way, edit] of ways) {
     for (const [name, calls, want] of cases) {

@@ -136,17 +136,21 @@ function joinedRuns(stretches, standing) {
 // whole call, then the two halves of another), it is cut between them; else (the halves "‡" "‡"
 // of one call, a run not a whole number of signs) a cut stands only between two stretches that
 // each read as the sign, "*" and "*", and the halves of a call join again.
-function wholeCuts(run, isSign) {
-  const cuts = [];
-  let text = "";
-  for (const stretch of run) {
-    text += stretch.text;
-    if (isSign({ mark: stretch.mark, text })) {
-      cuts.push(stretch.to);
-      text = "";
+// `bounded`: no letter of the note touches the run on either side, so the run starts and ends
+// where calls do (a bold letter of a call beside it leaves the run's first call unknown).
+function wholeCuts(run, isSign, bounded) {
+  if (bounded) {
+    const cuts = [];
+    let text = "";
+    for (const stretch of run) {
+      text += stretch.text;
+      if (isSign({ mark: stretch.mark, text })) {
+        cuts.push(stretch.to);
+        text = "";
+      }
     }
+    if (text === "") return cuts.slice(0, -1);
   }
-  if (text === "") return cuts.slice(0, -1);
   return run.slice(1).filter((right, i) => isSign(run[i]) && isSign(right)).map(({ from: at }) => at);
 }
 
@@ -173,7 +177,11 @@ export function callsTwinned(tr, cuts, beyond = []) {
     const standing = new Set(all.filter(({ whole }) => !whole).map(({ at }) => at));
     const kept = new Set(standing);
     // Text the editor joined, read run by run between the cuts that stand whatever it reads.
-    for (const run of joinedRuns(stretches, standing)) for (const at of wholeCuts(run, isSign)) kept.add(at);
+    const ofNote = (stretch, run) => stretch?.mark && noteOf(stretch.mark.attrs.keys) === noteOf(run[0].mark.attrs.keys);
+    for (const run of joinedRuns(stretches, standing)) {
+      const first = stretches.indexOf(run[0]), bounded = !ofNote(stretches[first - 1], run) && !ofNote(stretches[first + run.length], run);
+      for (const at of wholeCuts(run, isSign, bounded)) kept.add(at);
+    }
     const final = kept.size === new Set(all.map(({ at }) => at)).size ? stretches : stretchesOf(tr.doc, start, [...kept]);
     const twins = twinsAlong(final.map(({ mark, node }) => (mark ? joinKey(node, mark) : null)), final.map(({ mark }) => mark?.attrs.twin ?? 0));
     final.forEach(({ from, to, mark }, i) => {

@@ -91,6 +91,32 @@ test("two calls of one note side by side stay two through new keys", () => {
       putBackUnderNewIds({ before: [], doc: cut, after: [] }, { before: [], doc: s.doc, after: [] }, tr, new Set(["n1"]));
       return renamed(s.apply(tr));
     }, ["a[*][*]b"]],
+    // The same in a window of the chapter's paragraphs, the note's card beyond it (after it): the
+    // card's record gives the calls their sign, and its new identifier.
+    ["the note renamed by a long chapter's undo, its card beyond the window", [pair], (s) => {
+      s = chapterState(docFromBlocks([{ kind: "paragraph", id: "p0", runs: pair }]));
+      const tr = s.tr.delete(0, s.doc.content.size), cut = tr.doc;
+      tr.replaceWith(0, cut.content.size, s.doc.content);
+      const { after } = putBackUnderNewIds({ before: [], doc: cut, after: [] }, { before: [], doc: s.doc, after: [star] }, tr, new Set(["n1"]));
+      s = renamed(s.apply(tr));
+      assert.equal(after[0].id, blocksFromDoc(s.doc)[0].runs[1].footnoteRef);
+      return s;
+    }, ["a[*][*]b"]],
+    // Only the endnote the calls call too is put back, the footnote's card beyond the window: the
+    // calls are read by the footnote's sign there.
+    ["an endnote of the calls renamed by a long chapter's undo, the footnote's card beyond the window",
+      [[{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }, { text: "b" }]], (s) => {
+        const endnote = { kind: "Endnote", id: "e1", marker: "*", content: [{ text: "Paid in gold." }] };
+        s = chapterState(docFromBlocks([{ kind: "paragraph", id: "p0", runs: [{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }, { text: "b" }] }]));
+        const tr = s.tr.delete(0, s.doc.content.size), cut = tr.doc;
+        tr.replaceWith(0, cut.content.size, s.doc.content);
+        const { after } = putBackUnderNewIds({ before: [], doc: cut, after: [star] }, { before: [], doc: s.doc, after: [star, endnote] }, tr, new Set(["e1"]));
+        s = s.apply(tr);
+        const refs = blocksFromDoc(s.doc)[0].runs.filter((r) => r.endnoteRef).map((r) => r.endnoteRef);
+        assert.deepEqual(refs, [after[1].id, after[1].id]);
+        assert.notEqual(after[1].id, "e1");
+        return s;
+      }, ["a[*][*]b"]],
     // A removed footnote's calls that are an endnote's calls too stay the endnote's, two of them.
     ["a removed note's calls that call another", [[{ text: "a" }, { ...call, endnoteRef: "e1" }, { ...call, endnoteRef: "e1" }]],
       (s) => s.apply(takeCalls(s.tr, { kind: "Footnote", id: "n1", marker: "†" })), ["a[*][*]"]],
@@ -102,6 +128,35 @@ test("two calls of one note side by side stay two through new keys", () => {
     // A letter typed at the end leaves them two.
     const again = state.apply(state.tr.insertText("!", endOf(state.doc, 0)));
     assert.deepEqual(shown(again.doc), [`${want[0]}!`], name);
+  }
+});
+
+// A call of a footnote that is an endnote's call too, both notes taking new identifiers at once.
+test("a call of two notes both renamed names each by its new identifier", () => {
+  const endnote = { kind: "Endnote", id: "e1", marker: "*", content: [{ text: "Paid in gold." }] };
+  const both = { ...call, endnoteRef: "e1" };
+  const paragraph = { kind: "paragraph", id: "p", runs: [{ text: "a" }, both, both] };
+  const ways = [
+    ["renamed by the host of a live session", (s) => s.apply(renameNotes(s.tr, new Map([["n1", "n9"], ["e1", "e9"]])))],
+    ["put back by an undo", (s) => {
+      s = s.apply(s.tr.delete(0, s.doc.content.size));
+      let back = s;
+      undo(s, (tr) => { back = s.apply(tr); });
+      return back;
+    }],
+    ["put back by a long chapter's undo", (s) => {
+      const tr = s.tr.delete(0, s.doc.content.size), cut = tr.doc;
+      tr.replaceWith(0, cut.content.size, s.doc.content);
+      putBackUnderNewIds({ before: [], doc: cut, after: [] }, { before: [], doc: s.doc, after: [] }, tr, new Set(["n1", "e1"]));
+      return s.apply(tr);
+    }],
+  ];
+  for (const [name, edit] of ways) {
+    const state = edit(chapterState(docFromBlocks([paragraph, star, endnote]), null, () => new Set(["n1", "e1"])));
+    const blocks = blocksFromDoc(state.doc), idOf = (kind) => blocks.find((b) => b.kind === kind).id;
+    assert.ok(idOf("Footnote") !== "n1" && idOf("Endnote") !== "e1", name);
+    const calls = blocks[0].runs.filter((r) => r.footnoteRef).map((r) => [r.footnoteRef, r.endnoteRef]);
+    assert.deepEqual(calls, [[idOf("Footnote"), idOf("Endnote")], [idOf("Footnote"), idOf("Endnote")]], name);
   }
 });
 
@@ -117,6 +172,41 @@ test("a call's halves left apart come back as one call with their note put back"
   const runs = blocksFromDoc(state.doc).find((b) => b.runs).runs;
   assert.deepEqual(runs.map((r) => r.text), ["**", "c"]);
   assert.notEqual(runs[0].endnoteRef, "e4");
+});
+
+// Calls of the note "‡‡" saved as whole calls or as halves an earlier step left apart: given new
+// keys, letters that read along as whole signs come back as whole calls, and halves that do not
+// join as the editor joins them.
+test("a whole call beside the halves of another of its note reads as two calls through new keys", () => {
+  const daggers = { kind: "Footnote", id: "n3", marker: "‡‡", content: [{ text: "Paid in salt." }] };
+  const whole = { text: "‡‡", footnoteRef: "n3" }, half = { text: "‡", footnoteRef: "n3" };
+  const ways = [
+    ["put back by an undo", (s) => {
+      s = s.apply(s.tr.delete(0, s.doc.content.size));
+      let back = s;
+      undo(s, (tr) => { back = s.apply(tr); });
+      return back;
+    }],
+    ["under an index mark", (s) => indexed(s, [1, 1 + s.doc.firstChild.textContent.indexOf("ab"), "ix1"])],
+    ["renamed", (s) => s.apply(renameNotes(s.tr, new Map([["n3", "n9"]])))],
+  ];
+  const cases = [
+    ["a whole call, then the halves of another", [whole, half, half], "[‡‡][‡‡]ab"],
+    ["the halves of a call, then a whole one", [half, half, whole], "[‡‡][‡‡]ab"],
+    ["the halves of two calls", [half, half, half, half], "[‡‡][‡‡]ab"],
+    ["two whole calls", [whole, whole], "[‡‡][‡‡]ab"],
+    // As the editor joins them: the halves of one call, and letters that are no whole number of signs.
+    ["the halves of one call", [half, half], "[‡‡]ab"],
+    ["a whole call and a half", [whole, half], "[‡‡‡]ab"],
+    // A bold letter of the note on either side: where the plain letters' first call begins is unknown.
+    ["letters of the note between two bold ones", [{ ...half, bold: true }, half, half, half, half, { ...half, bold: true }], "[‡][‡‡‡‡][‡]ab"],
+  ];
+  for (const [way, edit] of ways) {
+    for (const [name, calls, want] of cases) {
+      const doc = docFromBlocks([{ kind: "paragraph", id: "p", runs: [...calls, { text: "ab" }] }, daggers]);
+      assert.deepEqual(shown(edit(chapterState(doc, null, () => new Set(["n3"]))).doc), [want], `${name}, ${way}`);
+    }
+  }
 });
 
 test("some of a call's letters under an index mark read as the editor joins them", () => {

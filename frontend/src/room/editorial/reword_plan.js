@@ -286,9 +286,16 @@ function furtherDiff(n, news, base) {
     for (const spare of [false, true]) {
       const { facing, later } = reaching(further.length, spare);
       const broad = again(facing, later);
-      if (broad && keepsMore(broad, best)) return broad;
+      if (broad && keepsMore(broad, best)) {
+        best = broad;
+        break;
+      }
     }
-    return best;
+    // The texts compared whole, when that keeps all the words the pieces' way keeps and more: past
+    // a reworded block among the further ones, that way can take like words out of the blocks
+    // tried and put them in again beside, a comment on them with them.
+    const plain = wordDiff(before, after);
+    return keepsMore(plain, best) ? plain : best;
   };
 }
 

@@ -1,14 +1,21 @@
 // The chapter editor's calls of notes marked by a sign ("*"): text under the note's keys, kept
 // as calls through a deletion that brings two of them side by side, and through a change that
-// gives them new keys (an index mark, a note put back or renamed, another note of theirs taken).
+// gives them new keys (an index mark, a note put back or renamed, another note of theirs taken),
+// and through the clipboard by the rules of a number call.
 import "./live_share_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { undo } from "prosemirror-history";
+import { DOMParser } from "prosemirror-model";
+import { EditorState, TextSelection } from "prosemirror-state";
+import { parseHTML } from "linkedom";
+import { schema } from "../../frontend/src/room/editor/schema.js";
+import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
+import { pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { chapterState } from "../../frontend/src/room/editor/editor.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
-import { takeCalls } from "../../frontend/src/room/marks/note_numbers.js";
+import { placePastedNotes, takeCalls } from "../../frontend/src/room/marks/note_numbers.js";
 import { putBackUnderNewIds, renameNotes } from "../../frontend/src/room/marks/notes_put_back.js";
 
 const star = { kind: "Footnote", id: "n1", marker: "*", content: [{ text: "Paid in salt." }] };
@@ -165,4 +172,83 @@ test("typing beside calls of one note, bold or plain, and its undo keep the call
     const state = edit(chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs }, star, stars])));
     assert.deepEqual(runsOf(state), want, name);
   }
+});
+
+test("a sign call copied or cut through the clipboard goes by the rules of a number call", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const dagger = { kind: "Footnote", id: "n2", marker: "†", content: [{ text: "Paid in iron." }] };
+  const one = { kind: "Footnote", id: "n3", marker: "1", content: [{ text: "Paid in coin." }] };
+  const tolls = () => [{ kind: "paragraph", id: "p1", runs: [{ text: "Salt" }, call, { text: " was dear; iron" },
+    { text: "†", footnoteRef: "n2" }, { text: " too" }, { text: "1", footnoteRef: "n3" }, { text: "." }] }, star, dagger, one,
+  { kind: "paragraph", id: "p2", runs: [{ text: "End." }] }];
+  const twice = [{ kind: "paragraph", id: "p1", runs: [{ text: "Salt" }, call, call, { text: " dear." }] }, star,
+    { kind: "paragraph", id: "p2", runs: [{ text: "End." }] }];
+  // Each chapter as it reads: its paragraphs, then its cards' signs.
+  const reading = (doc) => [...shown(doc), blocksFromDoc(doc).filter((b) => b.marker).map((b) => b.marker).join(" ")].join("/");
+  // Each row: copy or cut, the words selected in chapter a's first paragraph, the chapter pasted
+  // into and the words the paste goes after (in its last paragraph, else its first), then chapters
+  // a and b after, and the calls and cards left out.
+  const rows = [
+    ["copy", "Salt*", "a", "End.", ["Salt[*] was dear; iron[†] too[1]./End.Salt/* † 1", "Flags./"], [1, 0]],
+    ["copy", "Salt*", "b", "Flags.", ["Salt[*] was dear; iron[†] too[1]./End./* † 1", "Flags.Salt/"], [1, 0]],
+    // Beside its own call: left out, so the two never join as "**".
+    ["copy", "*", "a", "Salt*", ["Salt[*] was dear; iron[†] too[1]./End./* † 1", "Flags./"], [1, 0]],
+    ["copy", "iron† too1", "b", "Flags.", ["Salt[*] was dear; iron[†] too[1]./End./* † 1", "Flags.iron too/"], [2, 0]],
+    ["cut", "Salt*", "a", "End.", [" was dear; iron[†] too[1]./End.Salt[*]/† 1 *", "Flags./"], [0, 0]],
+    ["cut", "Salt*", "b", "Flags.", [" was dear; iron[†] too[1]./End./† 1", "Flags.Salt[*]/*"], [0, 0]],
+    ["cut", "iron† too1", "b", "Flags.", ["Salt[*] was dear; ./End./*", "Flags.iron[†] too[1]/† 1"], [0, 0]],
+    // Two calls of one note side by side, cut together: both come, still two; copied, neither.
+    ["cut", "Salt**", "b", "Flags.", [" dear./End./", "Flags.Salt[*][*]/*"], [0, 0], twice],
+    ["copy", "Salt**", "a", "End.", ["Salt[*][*] dear./End.Salt/*", "Flags./"], [2, 0], twice],
+  ];
+  const got = [], want = [];
+  for (const [how, words, into, after, ends, out, book = tolls()] of rows) {
+    const chapters = { a: chapterState(docFromBlocks(book)),
+      b: chapterState(docFromBlocks([{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }])) };
+    const from = placeOf(chapters.a.doc, 0, words);
+    const selected = chapters.a.apply(chapters.a.tr.setSelection(TextSelection.create(chapters.a.doc, from, from + words.length)));
+    const box = document.createElement("div");
+    box.appendChild(clipboardWriter(() => (how === "cut" ? selected.doc : null)).serializeFragment(selected.selection.content().content, { document }));
+    if (how === "cut") chapters.a = selected.apply(selected.tr.deleteSelection().setMeta("uiEvent", "cut"));
+    const { html, cards } = carriedCards(box.innerHTML, document);
+    const read = document.createElement("div");
+    read.innerHTML = html;
+    const target = chapters[into];
+    let paragraph = target.doc.childCount - 1;
+    if (!target.doc.child(paragraph).textContent.includes(after)) paragraph = 0;
+    const at = placeOf(target.doc, paragraph, after) + after.length;
+    const state = target.apply(target.tr.setSelection(TextSelection.create(target.doc, at)));
+    const other = blocksFromDoc(chapters[into === "a" ? "b" : "a"].doc);
+    const pasted = pasteWithNotes(state, DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true }),
+      { carried: cards, outside: recordsHeld(other) });
+    const tr = state.tr.replaceSelection(pasted.slice).setMeta("uiEvent", "paste");
+    placePastedNotes(tr, state.doc, pasted.placing, pasted.kinds);
+    chapters[into] = state.apply(tr);
+    got.push([how, words, into, reading(chapters.a.doc), reading(chapters.b.doc), pasted.dropped, pasted.cards]);
+    want.push([how, words, into, ...ends, ...out]);
+  }
+  assert.deepEqual(got, want);
+});
+
+test("a sign call of a note in no chapter of the book is left out, its words kept where they are more than a sign", () => {
+  const into = EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }]) });
+  const got = [], want = [];
+  for (const [run, stays, bold = false] of [
+    [{ text: "*", footnoteRef: "gone" }, ""],
+    [{ text: " ‡‡ ", endnoteRef: "gone" }, "  "],
+    [{ text: "see the note", footnoteRef: "gone" }, "see the note"],
+    [{ text: "*", footnoteRef: "gone", italic: true }, ""],
+    [{ text: "ibid.", footnoteRef: "gone", styleRef: "Quote" }, "{ibid.}"],
+    // One call "**", its first letter made bold in the editor: one call left out, no letter of it left.
+    [{ text: "** ", footnoteRef: "gone" }, " ", true],
+  ]) {
+    let source = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Salt" }, run, { text: " was dear." }] }]);
+    if (bold) source = EditorState.create({ doc: source }).tr.addMark(5, 6, schema.marks.bold.create()).doc;
+    const slice = source.slice(1, 1 + 4 + run.text.length + 10);
+    const pasted = pastedCalls(into, slice, { from: 7, to: 7 });
+    const doc = into.apply(into.tr.replaceWith(7, 7, pasted.slice.content)).doc;
+    got.push([run.text, shown(doc)[0], pasted.dropped]);
+    want.push([run.text, `Flags.Salt${stays} was dear.`, 1]);
+  }
+  assert.deepEqual(got, want);
 });

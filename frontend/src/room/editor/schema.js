@@ -62,10 +62,16 @@ export const schema = new Schema({
     // kept as the run's own keys and shown as a faint underline where it matters. `twin`: 0 or 1,
     // in turn along calls of one note side by side (a sign's "*" and "*"), which the editor would
     // otherwise join as text of the same marks into one call "**".
+    // A call by a sign keeps its keys and twin in the clipboard's HTML, as a number call does, so
+    // a paste weighs it by the same rules (note_paste.js) and a cut carries its card.
     extra: {
       attrs: { keys: {}, twin: { default: 0 } }, inclusive: false,
-      toDOM: (mark) => ["span", { class: mark.attrs.keys.footnoteRef || mark.attrs.keys.endnoteRef ? "run-extra noted"
-        : mark.attrs.keys.citationRef ? "run-extra cited" : "run-extra" }, 0],
+      parseDOM: [{ tag: "span[data-sign-call]", getAttrs: signCallAttrs }],
+      toDOM: (mark) => {
+        const { keys, twin } = mark.attrs;
+        if (!(keys.footnoteRef || keys.endnoteRef)) return ["span", { class: keys.citationRef ? "run-extra cited" : "run-extra" }, 0];
+        return ["span", { class: "run-extra noted", "data-sign-call": JSON.stringify(keys), "data-twin": String(twin) }, 0];
+      },
     },
   },
 });
@@ -76,6 +82,15 @@ function callAttrs(dom) {
   try { keys = JSON.parse(dom.getAttribute("data-note-call")); } catch { return false; }
   const text = dom.textContent;
   return keys && typeof keys === "object" && numberCall({ ...keys, text }) ? { text, keys } : false;
+}
+
+// A sign call's mark read back from the clipboard; false (no mark) for keys that call no note.
+function signCallAttrs(dom) {
+  let keys;
+  try { keys = JSON.parse(dom.getAttribute("data-sign-call")); } catch { return false; }
+  const sound = keys && typeof keys === "object" && !Array.isArray(keys) &&
+    (typeof keys.footnoteRef === "string" || typeof keys.endnoteRef === "string");
+  return sound ? { keys, twin: dom.getAttribute("data-twin") === "1" ? 1 : 0 } : false;
 }
 
 // The kinds the editor holds as nodes of their own, never as cards.

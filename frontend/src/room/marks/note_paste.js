@@ -1,6 +1,6 @@
-// Note calls and cards in a pasted or dropped passage. A call whose note stands in the chapter
-// (or comes with it in the passage) with no call left outside what the paste replaces keeps
-// calling it: a cut passage pasted back moves its calls. A call whose note is called already (a
+// Note calls (by number or by sign) and cards in a pasted or dropped passage. A call whose note
+// stands in the chapter (or comes with it in the passage) with no call left outside what the
+// paste replaces keeps calling it: a cut passage pasted back moves its calls. A call whose note is called already (a
 // copy pasted beside the original) or is in neither is left out. A note's card comes only where
 // no card of that note stands in the book and its note is called once the paste is in: a copy of
 // a passage brings neither a second card nor a call without its card. The author is told.
@@ -15,6 +15,8 @@ const noteOf = (node) => {
   const keys = runKeys(node);
   return keys?.footnoteRef ?? keys?.endnoteRef;
 };
+// The note a call calls, by its number (a note_call) or by its sign (text under the note's keys).
+const callOf = (node) => (node.type === schema.nodes.note_call || node.isText ? noteOf(node) : undefined);
 const cardOf = (node) => (node.type === schema.nodes.card ? node.attrs.block?.id : undefined);
 const noteCardOf = (node) => (noteKinds.has(node.attrs?.block?.kind) ? cardOf(node) : undefined);
 
@@ -44,9 +46,14 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
       standing.add(id);
       if (noteCardOf(node)) notes.add(id);
       recordsHeld(node.attrs.block, { blocks: standing, called });
-    } else if (node.type === schema.nodes.note_call) called.add(noteOf(node));
+    } else if (callOf(node)) called.add(callOf(node));
     return true;
   });
+  // Each note's sign, from the cards of the chapter and of the passage, for a sign call left out.
+  const signs = new Map();
+  const signOf = (node) => { if (noteCardOf(node) && typeof node.attrs.block.marker === "string") signs.set(cardOf(node), node.attrs.block.marker.trim()); };
+  state.doc.descendants(signOf);
+  slice.content.descendants(signOf);
   // The notes whose cards the passage may bring: no card of theirs stands.
   const brought = new Set();
   slice.content.descendants((node) => {
@@ -60,16 +67,28 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
     if (cardOf(node) && !noteCardOf(node)) for (const ref of callRefs(node)) calledInCards.add(ref.slice(ref.indexOf(":") + 1));
   });
   // Calls first (wherever they stand in the passage), so that a card can follow its call's fate.
+  // The passage's calls of one note go or stay together: a cut "a* b*", or two signs side by side,
+  // keeps both.
+  const kept = new Set();
   const keepCalls = (fragment) => {
-    const out = [];
-    fragment.forEach((node) => {
-      if (node.type === schema.nodes.note_call) {
-        const id = noteOf(node);
-        if (called.has(id) || !(notes.has(id) || brought.has(id))) { dropped++; return; }
-        called.add(id);
-        out.push(node);
-      } else out.push(node.isLeaf ? node : node.copy(keepCalls(node.content)));
-    });
+    const out = [], nodes = [];
+    fragment.forEach((node) => nodes.push(node));
+    for (let i = 0; i < nodes.length; i++) {
+      const node = nodes[i], id = callOf(node);
+      if (!id) { out.push(node.isLeaf ? node : node.copy(keepCalls(node.content))); continue; }
+      // A sign call may stand as several text nodes (half of "**" bold): one call.
+      const call = [node];
+      const mark = node.isText && node.marks.find((m) => m.type === schema.marks.extra);
+      while (mark && nodes[i + 1]?.isText && nodes[i + 1].marks.some((m) => m.eq(mark))) call.push(nodes[++i]);
+      if (!kept.has(id) && (called.has(id) || !(notes.has(id) || brought.has(id)))) {
+        dropped++;
+        if (mark) out.push(...signLeftOut(call, mark, signs.get(id)));
+        continue;
+      }
+      called.add(id);
+      kept.add(id);
+      out.push(...call);
+    }
     return Fragment.from(out);
   };
   const keepCards = (fragment) => {
@@ -89,6 +108,22 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
   const content = keepCards(keepCalls(slice.content));
   const whole = !dropped && !cards && !changed;
   return { slice: whole ? slice : new Slice(content, slice.openStart, slice.openEnd), dropped, cards };
+}
+
+// What stays of a sign call left out (its text nodes `call`, under the call's `mark`), as a
+// note's Remove leaves its calls: its words without the call, or only the spaces about them where
+// they read as its note's `sign` (or, that not known, as a sign at all: no letter or figure,
+// "*", "†").
+function signLeftOut(call, mark, sign) {
+  const { footnoteRef: _f, endnoteRef: _e, ...keys } = mark.attrs.keys;
+  const plain = (node, text) => {
+    const marks = node.marks.filter((m) => m !== mark);
+    return text ? [schema.text(text, Object.keys(keys).length ? schema.marks.extra.create({ keys }).addToSet(marks) : marks)] : [];
+  };
+  const whole = call.map((node) => node.text).join(""), text = whole.trim();
+  if (!(sign !== undefined ? text === sign : !/[\p{L}\p{N}]/u.test(text))) return call.flatMap((node) => plain(node, node.text));
+  const before = whole.slice(0, whole.indexOf(text)), after = whole.slice(whole.indexOf(text) + text.length);
+  return [...plain(call[0], before), ...plain(call.at(-1), after)];
 }
 
 // The words the room shows when a paste left calls or note cards out.

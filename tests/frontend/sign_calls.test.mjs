@@ -231,9 +231,11 @@ test("a sign call copied or cut through the clipboard goes by the rules of a num
 });
 
 test("a sign call of a note in no chapter of the book is left out, its words kept where they are more than a sign", () => {
-  const into = EditorState.create({ doc: docFromBlocks([{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }]) });
+  const flags = [{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }];
+  // A chapter whose note of that identifier is an endnote: a footnote's call calls nothing there.
+  const endnote = [...flags, { kind: "Endnote", id: "gone", marker: "*", content: [{ text: "Elsewhere." }] }];
   const got = [], want = [];
-  for (const [run, stays, bold = false] of [
+  for (const [run, stays, bold = false, book = flags] of [
     [{ text: "*", footnoteRef: "gone" }, ""],
     [{ text: " ‡‡ ", endnoteRef: "gone" }, "  "],
     [{ text: "see the note", footnoteRef: "gone" }, "see the note"],
@@ -241,7 +243,10 @@ test("a sign call of a note in no chapter of the book is left out, its words kep
     [{ text: "ibid.", footnoteRef: "gone", styleRef: "Quote" }, "{ibid.}"],
     // One call "**", its first letter made bold in the editor: one call left out, no letter of it left.
     [{ text: "** ", footnoteRef: "gone" }, " ", true],
+    [{ text: "*", footnoteRef: "gone" }, "", false, endnote],
+    [{ text: "1", footnoteRef: "gone" }, "", false, endnote],
   ]) {
+    const into = EditorState.create({ doc: docFromBlocks(book) });
     let source = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Salt" }, run, { text: " was dear." }] }]);
     if (bold) source = EditorState.create({ doc: source }).tr.addMark(5, 6, schema.marks.bold.create()).doc;
     const slice = source.slice(1, 1 + 4 + run.text.length + 10);

@@ -17,6 +17,8 @@ const noteOf = (node) => {
 };
 // The note a call calls, by its number (a note_call) or by its sign (text under the note's keys).
 const callOf = (node) => (node.type === schema.nodes.note_call || node.isText ? noteOf(node) : undefined);
+// The kind of note a call's keys name: a footnote's call calls no endnote of that identifier.
+const kindCalled = (node) => (runKeys(node).footnoteRef !== undefined ? "Footnote" : "Endnote");
 const cardOf = (node) => (node.type === schema.nodes.card ? node.attrs.block?.id : undefined);
 const noteCardOf = (node) => (noteKinds.has(node.attrs?.block?.kind) ? cardOf(node) : undefined);
 
@@ -38,13 +40,13 @@ export function recordsHeld(records, into = { blocks: new Set(), called: new Set
 // were left out. `outside`: what the book holds beyond the editor (recordsHeld of the other
 // chapters and of a long chapter's blocks outside its window).
 export function pastedCalls(state, slice, { from = state.selection.from, to = state.selection.to, outside = null } = {}) {
-  const notes = new Set(), called = new Set(outside?.called), standing = new Set(outside?.blocks);
+  const notes = new Map(), called = new Set(outside?.called), standing = new Set(outside?.blocks);
   state.doc.descendants((node, pos) => {
     if (pos >= from && pos < to) return true;
     const id = cardOf(node);
     if (id) {
       standing.add(id);
-      if (noteCardOf(node)) notes.add(id);
+      if (noteCardOf(node)) notes.set(id, node.attrs.block.kind);
       recordsHeld(node.attrs.block, { blocks: standing, called });
     } else if (callOf(node)) called.add(callOf(node));
     return true;
@@ -55,10 +57,10 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
   state.doc.descendants(signOf);
   slice.content.descendants(signOf);
   // The notes whose cards the passage may bring: no card of theirs stands.
-  const brought = new Set();
+  const brought = new Map();
   slice.content.descendants((node) => {
     const id = noteCardOf(node);
-    if (id && !standing.has(id)) brought.add(id);
+    if (id && !standing.has(id)) brought.set(id, node.attrs.block.kind);
   });
   let dropped = 0, cards = 0, changed = false;
   // The notes the passage's cards call in their records (a List's items): those stay as pasted.
@@ -80,7 +82,7 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
       const call = [node];
       const mark = node.isText && node.marks.find((m) => m.type === schema.marks.extra);
       while (mark && nodes[i + 1]?.isText && nodes[i + 1].marks.some((m) => m.eq(mark))) call.push(nodes[++i]);
-      if (!kept.has(id) && (called.has(id) || !(notes.has(id) || brought.has(id)))) {
+      if (!kept.has(id) && (called.has(id) || (notes.get(id) ?? brought.get(id)) !== kindCalled(node))) {
         dropped++;
         if (mark) out.push(...signLeftOut(call, mark, signs.get(id)));
         continue;

@@ -183,6 +183,12 @@ test("a sign call copied or cut through the clipboard goes by the rules of a num
   { kind: "paragraph", id: "p2", runs: [{ text: "End." }] }];
   const twice = [{ kind: "paragraph", id: "p1", runs: [{ text: "Salt" }, call, call, { text: " dear." }] }, star,
     { kind: "paragraph", id: "p2", runs: [{ text: "End." }] }];
+  const end = { kind: "paragraph", id: "p2", runs: [{ text: "End." }] };
+  const stopped = [{ kind: "paragraph", id: "p1", runs: [{ text: "x" }, { text: "*.", footnoteRef: "n1" }] }, star, end];
+  const doubled = [{ kind: "paragraph", id: "p1", runs: [{ text: "x" }, { text: "‡‡", endnoteRef: "n4" }] },
+    { kind: "Endnote", id: "n4", marker: "‡‡", content: [{ text: "Paid in tin." }] }, end];
+  const shared = [{ kind: "paragraph", id: "p1", runs: [{ text: "Salt" }, { text: "*", footnoteRef: "x" }, { text: " iron" },
+    { text: "†", endnoteRef: "x" }, { text: "." }] }, { ...star, id: "x" }, { kind: "Endnote", id: "x", marker: "†", content: [{ text: "Paid in iron." }] }, end];
   // Each chapter as it reads: its paragraphs, then its cards' signs.
   const reading = (doc) => [...shown(doc), blocksFromDoc(doc).filter((b) => b.marker).map((b) => b.marker).join(" ")].join("/");
   // Each row: copy or cut, the words selected in chapter a's first paragraph, the chapter pasted
@@ -200,6 +206,13 @@ test("a sign call copied or cut through the clipboard goes by the rules of a num
     // Two calls of one note side by side, cut together: both come, still two; copied, neither.
     ["cut", "Salt**", "b", "Flags.", [" dear./End./", "Flags.Salt[*][*]/*"], [0, 0], twice],
     ["copy", "Salt**", "a", "End.", ["Salt[*][*] dear./End.Salt/*", "Flags./"], [2, 0], twice],
+    // Into another chapter the note's sign is the book's: a call left out loses only its letters,
+    // and a letter of a sign that is not the whole sign stays as text.
+    ["copy", "*.", "b", "Flags.", ["x[*.]/End./*", "Flags../"], [1, 0], stopped],
+    ["copy", "‡", "b", "Flags.", ["x[‡‡]/End./‡‡", "Flags.‡/"], [1, 0], doubled],
+    // A footnote and an endnote of one identifier are two notes: each call keeps its own card.
+    ["cut", "Salt* iron†", "b", "Flags.", ["./End./", "Flags.Salt[*] iron[†]/* †"], [0, 0], shared],
+    ["copy", "Salt* iron†", "a", "End.", ["Salt[*] iron[†]./End.Salt iron/* †", "Flags./"], [2, 0], shared],
   ];
   const got = [], want = [];
   for (const [how, words, into, after, ends, out, book = tolls()] of rows) {

@@ -10,25 +10,35 @@ import { runKeys, schema } from "../editor/schema.js";
 import { newId } from "../ids.js";
 import { callRefs } from "./note_cards.js";
 
-const noteKinds = new Set(["Footnote", "Endnote"]);
-const noteOf = (node) => {
-  const keys = runKeys(node);
-  return keys?.footnoteRef ?? keys?.endnoteRef;
-};
+const callKeys = { Footnote: "footnoteRef", Endnote: "endnoteRef" };
+// A note as calls and cards name it, by kind and identifier ("footnoteRef:n1"): a footnote and an
+// endnote of one identifier are two notes.
+const refOf = (kind, id) => `${callKeys[kind]}:${id}`;
 // The note a call calls, by its number (a note_call) or by its sign (text under the note's keys).
-const callOf = (node) => (node.type === schema.nodes.note_call || node.isText ? noteOf(node) : undefined);
-// The kind of note a call's keys name: a footnote's call calls no endnote of that identifier.
-const kindCalled = (node) => (runKeys(node).footnoteRef !== undefined ? "Footnote" : "Endnote");
+const callOf = (node) => {
+  if (!(node.type === schema.nodes.note_call || node.isText)) return undefined;
+  const keys = runKeys(node);
+  if (!keys) return undefined;
+  if (keys.footnoteRef !== undefined) return `footnoteRef:${keys.footnoteRef}`;
+  return keys.endnoteRef !== undefined ? `endnoteRef:${keys.endnoteRef}` : undefined;
+};
 const cardOf = (node) => (node.type === schema.nodes.card ? node.attrs.block?.id : undefined);
-const noteCardOf = (node) => (noteKinds.has(node.attrs?.block?.kind) ? cardOf(node) : undefined);
+const noteCardOf = (node) => (node.type === schema.nodes.card && callKeys[node.attrs.block?.kind] && node.attrs.block.id
+  ? refOf(node.attrs.block.kind, node.attrs.block.id) : undefined);
 
-// Adds to `into` ({ blocks, called }) the ids of the blocks `records` hold and of the notes they call.
-export function recordsHeld(records, into = { blocks: new Set(), called: new Set() }) {
+// Adds to `into` ({ blocks, called, signs }) the ids of the blocks `records` hold, the notes they
+// call and the signs of their notes (ref -> marker), so that a paste into another chapter reads a
+// sign call as the book does.
+export function recordsHeld(records, into = { blocks: new Set(), called: new Set(), signs: new Map() }) {
+  into.signs ??= new Map();
   const walk = (value) => {
     if (Array.isArray(value)) return value.forEach(walk);
     if (!value || typeof value !== "object") return;
-    if (typeof value.kind === "string" && typeof value.id === "string") into.blocks.add(value.id);
-    for (const key of ["footnoteRef", "endnoteRef"]) if (typeof value[key] === "string") into.called.add(value[key]);
+    if (typeof value.kind === "string" && typeof value.id === "string") {
+      into.blocks.add(value.id);
+      if (callKeys[value.kind] && typeof value.marker === "string") into.signs.set(refOf(value.kind, value.id), value.marker.trim());
+    }
+    for (const key of ["footnoteRef", "endnoteRef"]) if (typeof value[key] === "string") into.called.add(`${key}:${value[key]}`);
     Object.values(value).forEach(walk);
   };
   walk(records);
@@ -40,34 +50,38 @@ export function recordsHeld(records, into = { blocks: new Set(), called: new Set
 // were left out. `outside`: what the book holds beyond the editor (recordsHeld of the other
 // chapters and of a long chapter's blocks outside its window).
 export function pastedCalls(state, slice, { from = state.selection.from, to = state.selection.to, outside = null } = {}) {
-  const notes = new Map(), called = new Set(outside?.called), standing = new Set(outside?.blocks);
+  const notes = new Set(), called = new Set(outside?.called), standing = new Set(outside?.blocks);
+  // Each note's sign, from the cards of the whole book, for a sign call left out.
+  const signs = new Map(outside?.signs);
+  const signOf = (node) => {
+    const ref = noteCardOf(node);
+    if (ref && typeof node.attrs.block.marker === "string") signs.set(ref, node.attrs.block.marker.trim());
+    return ref;
+  };
   state.doc.descendants((node, pos) => {
-    if (pos >= from && pos < to) return true;
+    const note = signOf(node);
+    if (pos >= from && pos < to) return !node.isLeaf;
     const id = cardOf(node);
     if (id) {
       standing.add(id);
-      if (noteCardOf(node)) notes.set(id, node.attrs.block.kind);
-      recordsHeld(node.attrs.block, { blocks: standing, called });
-    } else if (callOf(node)) called.add(callOf(node));
-    return true;
+      if (note) notes.add(note);
+      recordsHeld(node.attrs.block, { blocks: standing, called, signs });
+    } else {
+      const call = callOf(node);
+      if (call) called.add(call);
+    }
+    return !node.isLeaf;
   });
-  // Each note's sign, from the cards of the chapter and of the passage, for a sign call left out.
-  const signs = new Map();
-  const signOf = (node) => { if (noteCardOf(node) && typeof node.attrs.block.marker === "string") signs.set(cardOf(node), node.attrs.block.marker.trim()); };
-  state.doc.descendants(signOf);
-  slice.content.descendants(signOf);
-  // The notes whose cards the passage may bring: no card of theirs stands.
-  const brought = new Map();
+  // The notes whose cards the passage may bring (no card of theirs stands), and the notes the
+  // passage's other cards call in their records (a List's items): those stay as pasted.
+  const brought = new Set(), calledInCards = new Set();
   slice.content.descendants((node) => {
-    const id = noteCardOf(node);
-    if (id && !standing.has(id)) brought.set(id, node.attrs.block.kind);
+    const note = signOf(node), id = cardOf(node);
+    if (note && !standing.has(id)) brought.add(note);
+    else if (id && !note) for (const ref of callRefs(node)) calledInCards.add(ref);
+    return !node.isLeaf;
   });
   let dropped = 0, cards = 0, changed = false;
-  // The notes the passage's cards call in their records (a List's items): those stay as pasted.
-  const calledInCards = new Set();
-  slice.content.descendants((node) => {
-    if (cardOf(node) && !noteCardOf(node)) for (const ref of callRefs(node)) calledInCards.add(ref.slice(ref.indexOf(":") + 1));
-  });
   // Calls first (wherever they stand in the passage), so that a card can follow its call's fate.
   // The passage's calls of one note go or stay together: a cut "a* b*", or two signs side by side,
   // keeps both.
@@ -82,7 +96,7 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
       const call = [node];
       const mark = node.isText && node.marks.find((m) => m.type === schema.marks.extra);
       while (mark && nodes[i + 1]?.isText && nodes[i + 1].marks.some((m) => m.eq(mark))) call.push(nodes[++i]);
-      if (!kept.has(id) && (called.has(id) || (notes.get(id) ?? brought.get(id)) !== kindCalled(node))) {
+      if (!kept.has(id) && (called.has(id) || !(notes.has(id) || brought.has(id)))) {
         dropped++;
         if (mark) out.push(...signLeftOut(call, mark, signs.get(id)));
         continue;
@@ -113,9 +127,10 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
 }
 
 // What stays of a sign call left out (its text nodes `call`, under the call's `mark`), as a
-// note's Remove leaves its calls: its words without the call, or only the spaces about them where
-// they read as its note's `sign` (or, that not known, as a sign at all: no letter or figure,
-// "*", "†").
+// note's Remove leaves its calls: its words without its note's `sign` at either end of them ("*."
+// leaves "."; a "‡" of the sign "‡‡" is no sign and stays), or, the sign not known (a note in no
+// chapter of the book), only the spaces about words that read as a sign at all: no letter or
+// figure, "*", "†".
 function signLeftOut(call, mark, sign) {
   const { footnoteRef: _f, endnoteRef: _e, ...keys } = mark.attrs.keys;
   const plain = (node, text) => {
@@ -123,9 +138,19 @@ function signLeftOut(call, mark, sign) {
     return text ? [schema.text(text, Object.keys(keys).length ? schema.marks.extra.create({ keys }).addToSet(marks) : marks)] : [];
   };
   const whole = call.map((node) => node.text).join(""), text = whole.trim();
-  if (!(sign !== undefined ? text === sign : !/[\p{L}\p{N}]/u.test(text))) return call.flatMap((node) => plain(node, node.text));
-  const before = whole.slice(0, whole.indexOf(text)), after = whole.slice(whole.indexOf(text) + text.length);
-  return [...plain(call[0], before), ...plain(call.at(-1), after)];
+  const start = whole.indexOf(text), end = start + text.length;
+  let [cutFrom, cutTo] = [start, start];
+  if (sign === undefined) { if (!/[\p{L}\p{N}]/u.test(text)) cutTo = end; }
+  else if (sign && text.startsWith(sign)) { cutTo = start; while (cutTo < end && whole.startsWith(sign, cutTo)) cutTo += sign.length; }
+  else if (sign && text.endsWith(sign)) { cutFrom = cutTo = end; while (cutFrom > start && whole.startsWith(sign, cutFrom - sign.length)) cutFrom -= sign.length; }
+  // Each node keeps its letters outside [cutFrom, cutTo), on its own marks.
+  let at = 0;
+  return call.flatMap((node) => {
+    const from = at, text = node.text;
+    at += text.length;
+    const clip = (n) => Math.min(text.length, Math.max(0, n - from));
+    return [...plain(node, text.slice(0, clip(cutFrom))), ...plain(node, text.slice(clip(cutTo)))];
+  });
 }
 
 // The words the room shows when a paste left calls or note cards out.

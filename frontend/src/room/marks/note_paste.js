@@ -10,35 +10,36 @@ import { runKeys, schema } from "../editor/schema.js";
 import { newId } from "../ids.js";
 import { callRefs } from "./note_cards.js";
 
-const callKeys = { Footnote: "footnoteRef", Endnote: "endnoteRef" };
-// A note as calls and cards name it, by kind and identifier ("footnoteRef:n1"): a footnote and an
-// endnote of one identifier are two notes.
-const refOf = (kind, id) => `${callKeys[kind]}:${id}`;
-// The note a call calls, by its number (a note_call) or by its sign (text under the note's keys).
-const callOf = (node) => {
-  if (!(node.type === schema.nodes.note_call || node.isText)) return undefined;
-  const keys = runKeys(node);
-  if (!keys) return undefined;
-  if (keys.footnoteRef !== undefined) return `footnoteRef:${keys.footnoteRef}`;
-  return keys.endnoteRef !== undefined ? `endnoteRef:${keys.endnoteRef}` : undefined;
+// A note is named by its identifier and its kind: a footnote and an endnote of one identifier are
+// two notes. The sets below map an identifier to the kinds held, one bit each (no string built
+// per call: a long chapter has thousands).
+const kindBits = { Footnote: 1, Endnote: 2 };
+const keyBits = { footnoteRef: 1, endnoteRef: 2 };
+const holds = (set, id, bit) => ((set.get(id) ?? 0) & bit) !== 0;
+const put = (set, id, bit) => set.set(id, (set.get(id) ?? 0) | bit);
+// The keys of a call, by its number (a note_call) or by its sign (text under the note's keys).
+const callKeysOf = (node) => {
+  const keys = node.type === schema.nodes.note_call || (node.isText && node.marks.length) ? runKeys(node) : undefined;
+  return keys && (keys.footnoteRef !== undefined || keys.endnoteRef !== undefined) ? keys : undefined;
 };
+const calledId = (keys) => keys.footnoteRef ?? keys.endnoteRef;
+const calledBit = (keys) => (keys.footnoteRef !== undefined ? 1 : 2);
 const cardOf = (node) => (node.type === schema.nodes.card ? node.attrs.block?.id : undefined);
-const noteCardOf = (node) => (node.type === schema.nodes.card && callKeys[node.attrs.block?.kind] && node.attrs.block.id
-  ? refOf(node.attrs.block.kind, node.attrs.block.id) : undefined);
+const noteBitOf = (node) => (node.type === schema.nodes.card && typeof node.attrs.block?.id === "string" ? kindBits[node.attrs.block.kind] : undefined);
 
 // Adds to `into` ({ blocks, called, signs }) the ids of the blocks `records` hold, the notes they
-// call and the signs of their notes (ref -> marker), so that a paste into another chapter reads a
-// sign call as the book does.
-export function recordsHeld(records, into = { blocks: new Set(), called: new Set(), signs: new Map() }) {
-  into.signs ??= new Map();
+// call (id -> kinds) and their notes' signs (signs[kind bit]: id -> marker), so that a paste into
+// another chapter reads a sign call as the book does.
+export function recordsHeld(records, into = { blocks: new Set(), called: new Map(), signs: [null, new Map(), new Map()] }) {
   const walk = (value) => {
     if (Array.isArray(value)) return value.forEach(walk);
     if (!value || typeof value !== "object") return;
     if (typeof value.kind === "string" && typeof value.id === "string") {
       into.blocks.add(value.id);
-      if (callKeys[value.kind] && typeof value.marker === "string") into.signs.set(refOf(value.kind, value.id), value.marker.trim());
+      const bit = kindBits[value.kind];
+      if (bit && typeof value.marker === "string") into.signs[bit].set(value.id, value.marker.trim());
     }
-    for (const key of ["footnoteRef", "endnoteRef"]) if (typeof value[key] === "string") into.called.add(`${key}:${value[key]}`);
+    for (const key in keyBits) if (typeof value[key] === "string") put(into.called, value[key], keyBits[key]);
     Object.values(value).forEach(walk);
   };
   walk(records);
@@ -50,59 +51,75 @@ export function recordsHeld(records, into = { blocks: new Set(), called: new Set
 // were left out. `outside`: what the book holds beyond the editor (recordsHeld of the other
 // chapters and of a long chapter's blocks outside its window).
 export function pastedCalls(state, slice, { from = state.selection.from, to = state.selection.to, outside = null } = {}) {
-  const notes = new Set(), called = new Set(outside?.called), standing = new Set(outside?.blocks);
+  const notes = new Map(), called = new Map(outside?.called), standing = new Set(outside?.blocks);
   // Each note's sign, from the cards of the whole book, for a sign call left out.
-  const signs = new Map(outside?.signs);
+  const signs = [null, new Map(outside?.signs?.[1]), new Map(outside?.signs?.[2])];
   const signOf = (node) => {
-    const ref = noteCardOf(node);
-    if (ref && typeof node.attrs.block.marker === "string") signs.set(ref, node.attrs.block.marker.trim());
-    return ref;
+    const bit = noteBitOf(node);
+    if (bit && typeof node.attrs.block.marker === "string") signs[bit].set(node.attrs.block.id, node.attrs.block.marker.trim());
+    return bit;
   };
+  // The notes the passage calls or brings a card of: only theirs are weighed in the chapter.
+  const named = new Set();
+  slice.content.descendants((node) => {
+    const keys = callKeysOf(node);
+    if (keys) named.add(calledId(keys));
+    else if (noteBitOf(node)) named.add(node.attrs.block.id);
+    return true;
+  });
+  const held = { blocks: standing, called, signs };
   state.doc.descendants((node, pos) => {
-    const note = signOf(node);
-    if (pos >= from && pos < to) return !node.isLeaf;
     const id = cardOf(node);
     if (id) {
+      const bit = named.has(id) && signOf(node);
+      if (pos >= from && pos < to) return false;
       standing.add(id);
-      if (note) notes.add(note);
-      recordsHeld(node.attrs.block, { blocks: standing, called, signs });
-    } else {
-      const call = callOf(node);
-      if (call) called.add(call);
+      if (bit) put(notes, id, bit);
+      recordsHeld(node.attrs.block, held);
+      return false;
     }
-    return !node.isLeaf;
+    if (pos >= from && pos < to) return true;
+    const keys = callKeysOf(node);
+    if (keys && named.has(calledId(keys))) put(called, calledId(keys), calledBit(keys));
+    return true;
   });
   // The notes whose cards the passage may bring (no card of theirs stands), and the notes the
   // passage's other cards call in their records (a List's items): those stay as pasted.
-  const brought = new Set(), calledInCards = new Set();
+  const brought = new Map(), calledInCards = new Map();
   slice.content.descendants((node) => {
-    const note = signOf(node), id = cardOf(node);
-    if (note && !standing.has(id)) brought.add(note);
-    else if (id && !note) for (const ref of callRefs(node)) calledInCards.add(ref);
-    return !node.isLeaf;
+    const bit = signOf(node), id = cardOf(node);
+    if (bit && !standing.has(id)) put(brought, id, bit);
+    else if (id && !bit) {
+      for (const ref of callRefs(node)) {
+        const at = ref.indexOf(":");
+        put(calledInCards, ref.slice(at + 1), keyBits[ref.slice(0, at)]);
+      }
+    }
+    return true;
   });
   let dropped = 0, cards = 0, changed = false;
   // Calls first (wherever they stand in the passage), so that a card can follow its call's fate.
   // The passage's calls of one note go or stay together: a cut "a* b*", or two signs side by side,
   // keeps both.
-  const kept = new Set();
+  const kept = new Map();
   const keepCalls = (fragment) => {
     const out = [], nodes = [];
     fragment.forEach((node) => nodes.push(node));
     for (let i = 0; i < nodes.length; i++) {
-      const node = nodes[i], id = callOf(node);
-      if (!id) { out.push(node.isLeaf ? node : node.copy(keepCalls(node.content))); continue; }
+      const node = nodes[i], keys = callKeysOf(node);
+      if (!keys) { out.push(node.isLeaf ? node : node.copy(keepCalls(node.content))); continue; }
       // A sign call may stand as several text nodes (half of "**" bold): one call.
       const call = [node];
       const mark = node.isText && node.marks.find((m) => m.type === schema.marks.extra);
       while (mark && nodes[i + 1]?.isText && nodes[i + 1].marks.some((m) => m.eq(mark))) call.push(nodes[++i]);
-      if (!kept.has(id) && (called.has(id) || !(notes.has(id) || brought.has(id)))) {
+      const id = calledId(keys), bit = calledBit(keys);
+      if (!holds(kept, id, bit) && (holds(called, id, bit) || !(holds(notes, id, bit) || holds(brought, id, bit)))) {
         dropped++;
-        if (mark) out.push(...signLeftOut(call, mark, signs.get(id)));
+        if (mark) out.push(...signLeftOut(call, mark, signs[bit].get(id)));
         continue;
       }
-      called.add(id);
-      kept.add(id);
+      put(called, id, bit);
+      put(kept, id, bit);
       out.push(...call);
     }
     return Fragment.from(out);
@@ -110,9 +127,9 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
   const keepCards = (fragment) => {
     const out = [];
     fragment.forEach((node) => {
-      const note = noteCardOf(node), id = cardOf(node);
-      if (note) {
-        if (brought.has(note) && (called.has(note) || calledInCards.has(note))) { brought.delete(note); out.push(node); }
+      const bit = noteBitOf(node), id = cardOf(node);
+      if (bit) {
+        if (holds(brought, id, bit) && (holds(called, id, bit) || holds(calledInCards, id, bit))) { brought.set(id, brought.get(id) & ~bit); out.push(node); }
         else cards++;
       } else if (id && standing.has(id)) {
         changed = true;
@@ -128,9 +145,9 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
 
 // What stays of a sign call left out (its text nodes `call`, under the call's `mark`), as a
 // note's Remove leaves its calls: its words without its note's `sign` at either end of them ("*."
-// leaves "."; a "‡" of the sign "‡‡" is no sign and stays), or, the sign not known (a note in no
-// chapter of the book), only the spaces about words that read as a sign at all: no letter or
-// figure, "*", "†".
+// leaves "."; a "‡" of the sign "‡‡" is no sign and stays). The sign not known (a note in no
+// chapter of the book), a call that begins with no letter or figure ("*", "†.", " ‡‡ ") is taken
+// to begin with its sign.
 function signLeftOut(call, mark, sign) {
   const { footnoteRef: _f, endnoteRef: _e, ...keys } = mark.attrs.keys;
   const plain = (node, text) => {
@@ -139,9 +156,10 @@ function signLeftOut(call, mark, sign) {
   };
   const whole = call.map((node) => node.text).join(""), text = whole.trim();
   const start = whole.indexOf(text), end = start + text.length;
+  // The sign not known: the letter it begins with, where that is no letter or figure, said again.
+  if (sign === undefined) sign = /^[^\p{L}\p{N}]/u.test(text) ? String.fromCodePoint(text.codePointAt(0)) : "";
   let [cutFrom, cutTo] = [start, start];
-  if (sign === undefined) { if (!/[\p{L}\p{N}]/u.test(text)) cutTo = end; }
-  else if (sign && text.startsWith(sign)) { cutTo = start; while (cutTo < end && whole.startsWith(sign, cutTo)) cutTo += sign.length; }
+  if (sign && text.startsWith(sign)) { cutTo = start; while (cutTo < end && whole.startsWith(sign, cutTo)) cutTo += sign.length; }
   else if (sign && text.endsWith(sign)) { cutFrom = cutTo = end; while (cutFrom > start && whole.startsWith(sign, cutFrom - sign.length)) cutFrom -= sign.length; }
   // Each node keeps its letters outside [cutFrom, cutTo), on its own marks.
   let at = 0;

@@ -253,6 +253,7 @@ test("a sign call of a note in no chapter of the book is left out, its words kep
     [{ text: " ‡‡ ", endnoteRef: "gone" }, "  "],
     // Only the sign goes: the stop after it is the author's.
     [{ text: "†.", footnoteRef: "gone" }, "."],
+    [{ text: ".", footnoteRef: "gone" }, "."],
     [{ text: "see the note", footnoteRef: "gone" }, "see the note"],
     [{ text: "*", footnoteRef: "gone", italic: true }, ""],
     [{ text: "ibid.", footnoteRef: "gone", styleRef: "Quote" }, "{ibid.}"],

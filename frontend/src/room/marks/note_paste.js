@@ -146,8 +146,8 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
 // What stays of a sign call left out (its text nodes `call`, under the call's `mark`), as a
 // note's Remove leaves its calls: its words without its note's `sign` at either end of them ("*."
 // leaves "."; a "‡" of the sign "‡‡" is no sign and stays). The sign not known (a note in no
-// chapter of the book), a call that begins with no letter or figure ("*", "†.", " ‡‡ ") is taken
-// to begin with its sign.
+// chapter of the book), a call that begins with no letter, figure or stop ("*", "†.", " ‡‡ ") is
+// taken to begin with its sign.
 function signLeftOut(call, mark, sign) {
   const { footnoteRef: _f, endnoteRef: _e, ...keys } = mark.attrs.keys;
   const plain = (node, text) => {
@@ -156,8 +156,9 @@ function signLeftOut(call, mark, sign) {
   };
   const whole = call.map((node) => node.text).join(""), text = whole.trim();
   const start = whole.indexOf(text), end = start + text.length;
-  // The sign not known: the letter it begins with, where that is no letter or figure, said again.
-  if (sign === undefined) sign = /^[^\p{L}\p{N}]/u.test(text) ? String.fromCodePoint(text.codePointAt(0)) : "";
+  // The sign not known: the letter it begins with, said again, where that is no letter, figure or
+  // stop of the author's ("." of a "*." whose sign was cut off before the paste).
+  if (sign === undefined) sign = /^[^\p{L}\p{N}.,;:!?'"’”)\]]/u.test(text) ? String.fromCodePoint(text.codePointAt(0)) : "";
   let [cutFrom, cutTo] = [start, start];
   if (sign && text.startsWith(sign)) { cutTo = start; while (cutTo < end && whole.startsWith(sign, cutTo)) cutTo += sign.length; }
   else if (sign && text.endsWith(sign)) { cutFrom = cutTo = end; while (cutFrom > start && whole.startsWith(sign, cutFrom - sign.length)) cutFrom -= sign.length; }

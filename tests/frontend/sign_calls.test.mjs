@@ -189,6 +189,8 @@ test("a sign call copied or cut through the clipboard goes by the rules of a num
     { kind: "Endnote", id: "n4", marker: "‡‡", content: [{ text: "Paid in tin." }] }, end];
   const shared = [{ kind: "paragraph", id: "p1", runs: [{ text: "Salt" }, { text: "*", footnoteRef: "x" }, { text: " iron" },
     { text: "†", endnoteRef: "x" }, { text: "." }] }, { ...star, id: "x" }, { kind: "Endnote", id: "x", marker: "†", content: [{ text: "Paid in iron." }] }, end];
+  const sharedNumber = [{ kind: "paragraph", id: "p1", runs: [{ text: "Salt" }, { text: "*", footnoteRef: "x" }, { text: " iron" },
+    { text: "1", endnoteRef: "x" }, { text: "." }] }, { ...star, id: "x" }, { kind: "Endnote", id: "x", marker: "1", content: [{ text: "Paid in iron." }] }, end];
   // Each chapter as it reads: its paragraphs, then its cards' signs.
   const reading = (doc) => [...shown(doc), blocksFromDoc(doc).filter((b) => b.marker).map((b) => b.marker).join(" ")].join("/");
   // Each row: copy or cut, the words selected in chapter a's first paragraph, the chapter pasted
@@ -213,6 +215,10 @@ test("a sign call copied or cut through the clipboard goes by the rules of a num
     // A footnote and an endnote of one identifier are two notes: each call keeps its own card.
     ["cut", "Salt* iron†", "b", "Flags.", ["./End./", "Flags.Salt[*] iron[†]/* †"], [0, 0], shared],
     ["copy", "Salt* iron†", "a", "End.", ["Salt[*] iron[†]./End.Salt iron/* †", "Flags./"], [2, 0], shared],
+    // The endnote's call cut alone, the footnote of its identifier standing: the endnote's card
+    // goes with its call, by a sign or a number.
+    ["cut", "†", "b", "Flags.", ["Salt[*] iron./End./*", "Flags.[†]/†"], [0, 0], shared],
+    ["cut", "1", "b", "Flags.", ["Salt[*] iron./End./*", "Flags.[1]/1"], [0, 0], sharedNumber],
   ];
   const got = [], want = [];
   for (const [how, words, into, after, ends, out, book = tolls()] of rows) {
@@ -256,7 +262,15 @@ test("a sign call of a note in no chapter of the book is left out, its words kep
     [{ text: ".", footnoteRef: "gone" }, "."],
     [{ text: "see the note", footnoteRef: "gone" }, "see the note"],
     [{ text: "*", footnoteRef: "gone", italic: true }, ""],
-    [{ text: "ibid.", footnoteRef: "gone", styleRef: "Quote" }, "{ibid.}"],
+    // The call's other keys were the call's: its words stay plain.
+    [{ text: "ibid.", footnoteRef: "gone", styleRef: "Quote" }, "ibid."],
+    // A sign is a run of one of the signs notes are marked by; other letters are the author's.
+    [{ text: "††.", footnoteRef: "gone" }, "."],
+    [{ text: "«Salt»", footnoteRef: "gone" }, "«Salt»"],
+    [{ text: "— said he", footnoteRef: "gone" }, "— said he"],
+    [{ text: "(a)", footnoteRef: "gone" }, "(a)"],
+    [{ text: "[1]", footnoteRef: "gone" }, "[1]"],
+    [{ text: "*†", footnoteRef: "gone" }, "*†"],
     // One call "**", its first letter made bold in the editor: one call left out, no letter of it left.
     [{ text: "** ", footnoteRef: "gone" }, " ", true],
     [{ text: "*", footnoteRef: "gone" }, "", false, endnote],
@@ -270,6 +284,29 @@ test("a sign call of a note in no chapter of the book is left out, its words kep
     const doc = into.apply(into.tr.replaceWith(7, 7, pasted.slice.content)).doc;
     got.push([run.text, shown(doc)[0], pasted.dropped]);
     want.push([run.text, `Flags.Salt${stays} was dear.`, 1]);
+  }
+  assert.deepEqual(got, want);
+});
+
+test("a call pasted from elsewhere brings its note's keys only", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const keys = (ref) => JSON.stringify({ footnoteRef: ref, href: "javascript:alert(1)", commentRef: "c9", styleRef: "Nope" });
+  const got = [], want = [];
+  for (const [html, runs] of [
+    // Of a note in no chapter: left out, its words plain.
+    [`<span data-sign-call='${keys("zz")}'>see</span>`, [{ text: "Flags.see tail" }]],
+    [`<span data-sign-call='${keys("n1")}'>*</span>`, [{ text: "Flags." }, { text: "*", footnoteRef: "n1" }, { text: " tail" }]],
+    [`<span data-note-call='${keys("n1")}'>1</span>`, [{ text: "Flags." }, { text: "1", footnoteRef: "n1", commentRef: "c9", styleRef: "Nope" }, { text: " tail" }]],
+  ]) {
+    const book = [{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }, star];
+    const blank = chapterState(docFromBlocks(book));
+    const state = blank.apply(blank.tr.setSelection(TextSelection.create(blank.doc, 7)));
+    const read = document.createElement("div");
+    read.innerHTML = `<p>${html} tail</p>`;
+    const pasted = pasteWithNotes(state, DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true }), { outside: recordsHeld([]) });
+    const saved = blocksFromDoc(state.apply(state.tr.replaceSelection(pasted.slice)).doc);
+    got.push([html, blocksFromDoc(docFromBlocks(saved))[0].runs]);
+    want.push([html, runs]);
   }
   assert.deepEqual(got, want);
 });

@@ -2,6 +2,7 @@
 // scene breaks and every other block kind stand as atoms (cards). Each node keeps the block it
 // came from (`src`), so fields the editor does not show are written back unchanged.
 import { Schema } from "prosemirror-model";
+import { flagMarks } from "./runs.js";
 
 const src = { src: { default: null } };
 const dirOf = (node) => (node.attrs.src?.textDirection ? { dir: node.attrs.src.textDirection === "rtl" ? "rtl" : "auto" } : {});
@@ -81,16 +82,21 @@ function callAttrs(dom) {
   let keys;
   try { keys = JSON.parse(dom.getAttribute("data-note-call")); } catch { return false; }
   const text = dom.textContent;
+  // A link or a flag is a mark of the editor's, never a key: one in the HTML came from elsewhere.
+  if (keys && typeof keys === "object") keys = Object.fromEntries(Object.entries(keys).filter(([key]) => key !== "href" && !flagMarks.includes(key)));
   return keys && typeof keys === "object" && numberCall({ ...keys, text }) ? { text, keys } : false;
 }
 
-// A sign call's mark read back from the clipboard; false (no mark) for keys that call no note.
+// A sign call's mark read back from the clipboard, with its note's key and its twin only (HTML
+// from elsewhere may carry any key: a link to a script, a comment or style of no book's); false
+// (no mark) for keys that call no note.
 function signCallAttrs(dom) {
-  let keys;
-  try { keys = JSON.parse(dom.getAttribute("data-sign-call")); } catch { return false; }
-  const sound = keys && typeof keys === "object" && !Array.isArray(keys) &&
-    (typeof keys.footnoteRef === "string" || typeof keys.endnoteRef === "string");
-  return sound ? { keys, twin: dom.getAttribute("data-twin") === "1" ? 1 : 0 } : false;
+  let read;
+  try { read = JSON.parse(dom.getAttribute("data-sign-call")); } catch { return false; }
+  if (!read || typeof read !== "object" || Array.isArray(read)) return false;
+  const keys = {};
+  for (const key of ["footnoteRef", "endnoteRef"]) if (typeof read[key] === "string") keys[key] = read[key];
+  return Object.keys(keys).length ? { keys, twin: dom.getAttribute("data-twin") === "1" ? 1 : 0 } : false;
 }
 
 // The kinds the editor holds as nodes of their own, never as cards.

@@ -27,16 +27,17 @@ const calledBit = (keys) => (keys.footnoteRef !== undefined ? 1 : 2);
 const cardOf = (node) => (node.type === schema.nodes.card ? node.attrs.block?.id : undefined);
 const noteBitOf = (node) => (node.type === schema.nodes.card && typeof node.attrs.block?.id === "string" ? kindBits[node.attrs.block.kind] : undefined);
 
-// Adds to `into` ({ blocks, called, signs }) the ids of the blocks `records` hold, the notes they
-// call (id -> kinds) and their notes' signs (signs[kind bit]: id -> marker), so that a paste into
-// another chapter reads a sign call as the book does.
-export function recordsHeld(records, into = { blocks: new Set(), called: new Map(), signs: [null, new Map(), new Map()] }) {
+// Adds to `into` ({ blocks, notes, called, signs }) the ids of the blocks `records` hold, their
+// notes (id -> kinds), the notes they call (id -> kinds) and their notes' signs (signs[kind bit]:
+// id -> marker), so that a paste into another chapter reads a sign call as the book does.
+export function recordsHeld(records, into = { blocks: new Set(), notes: new Map(), called: new Map(), signs: [null, new Map(), new Map()] }) {
   const walk = (value) => {
     if (Array.isArray(value)) return value.forEach(walk);
     if (!value || typeof value !== "object") return;
     if (typeof value.kind === "string" && typeof value.id === "string") {
       into.blocks.add(value.id);
       const bit = kindBits[value.kind];
+      if (bit) put(into.notes, value.id, bit);
       if (bit && typeof value.marker === "string") into.signs[bit].set(value.id, value.marker.trim());
     }
     for (const key in keyBits) if (typeof value[key] === "string") put(into.called, value[key], keyBits[key]);
@@ -52,6 +53,9 @@ export function recordsHeld(records, into = { blocks: new Set(), called: new Map
 // chapters and of a long chapter's blocks outside its window).
 export function pastedCalls(state, slice, { from = state.selection.from, to = state.selection.to, outside = null } = {}) {
   const notes = new Map(), called = new Map(outside?.called), standing = new Set(outside?.blocks);
+  // The notes whose cards stand in the book (id -> kinds): a footnote's card standing brings in
+  // no endnote of its identifier.
+  const standingNotes = new Map(outside?.notes);
   // Each note's sign, from the cards of the whole book, for a sign call left out.
   const signs = [null, new Map(outside?.signs?.[1]), new Map(outside?.signs?.[2])];
   const signOf = (node) => {
@@ -67,7 +71,7 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
     else if (noteBitOf(node)) named.add(node.attrs.block.id);
     return true;
   });
-  const held = { blocks: standing, called, signs };
+  const held = { blocks: standing, notes: standingNotes, called, signs };
   state.doc.descendants((node, pos) => {
     const id = cardOf(node);
     if (id) {
@@ -88,7 +92,7 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
   const brought = new Map(), calledInCards = new Map();
   slice.content.descendants((node) => {
     const bit = signOf(node), id = cardOf(node);
-    if (bit && !standing.has(id)) put(brought, id, bit);
+    if (bit && !holds(standingNotes, id, bit)) put(brought, id, bit);
     else if (id && !bit) {
       for (const ref of callRefs(node)) {
         const at = ref.indexOf(":");
@@ -144,21 +148,15 @@ export function pastedCalls(state, slice, { from = state.selection.from, to = st
 }
 
 // What stays of a sign call left out (its text nodes `call`, under the call's `mark`), as a
-// note's Remove leaves its calls: its words without its note's `sign` at either end of them ("*."
-// leaves "."; a "‡" of the sign "‡‡" is no sign and stays). The sign not known (a note in no
-// chapter of the book), a call that begins with no letter, figure or stop ("*", "†.", " ‡‡ ") is
-// taken to begin with its sign.
+// note's Remove leaves its calls: its words, plain, without its note's `sign` at either end of
+// them ("*." leaves "."; a "‡" of the sign "‡‡" is no sign and stays). The sign not known (a note
+// in no chapter of the book), it is a run of one of the signs notes are marked by at either end
+// ("*", "††."); any other letter stays ("«Salt»", "(a)", "*†").
 function signLeftOut(call, mark, sign) {
-  const { footnoteRef: _f, endnoteRef: _e, ...keys } = mark.attrs.keys;
-  const plain = (node, text) => {
-    const marks = node.marks.filter((m) => m !== mark);
-    return text ? [schema.text(text, Object.keys(keys).length ? schema.marks.extra.create({ keys }).addToSet(marks) : marks)] : [];
-  };
+  const plain = (node, text) => (text ? [schema.text(text, node.marks.filter((m) => m !== mark))] : []);
   const whole = call.map((node) => node.text).join(""), text = whole.trim();
   const start = whole.indexOf(text), end = start + text.length;
-  // The sign not known: the letter it begins with, said again, where that is no letter, figure or
-  // stop of the author's ("." of a "*." whose sign was cut off before the paste).
-  if (sign === undefined) sign = /^[^\p{L}\p{N}.,;:!?'"’”)\]]/u.test(text) ? String.fromCodePoint(text.codePointAt(0)) : "";
+  if (sign === undefined) sign = guessedSign(text);
   let [cutFrom, cutTo] = [start, start];
   if (sign && text.startsWith(sign)) { cutTo = start; while (cutTo < end && whole.startsWith(sign, cutTo)) cutTo += sign.length; }
   else if (sign && text.endsWith(sign)) { cutFrom = cutTo = end; while (cutFrom > start && whole.startsWith(sign, cutFrom - sign.length)) cutFrom -= sign.length; }
@@ -170,6 +168,22 @@ function signLeftOut(call, mark, sign) {
     const clip = (n) => Math.min(text.length, Math.max(0, n - from));
     return [...plain(node, text.slice(0, clip(cutFrom))), ...plain(node, text.slice(clip(cutTo)))];
   });
+}
+
+// The signs notes are marked by, as printers have long used them; a note's sign may be one of
+// them said twice or more ("**", "††").
+const noteSigns = new Set(["*", "†", "‡", "§", "‖", "¶"]);
+
+// The sign at the start or the end of a call's `text` whose note is not known: a run of one note
+// sign that no other sign adjoins; "" where there is none.
+function guessedSign(text) {
+  const chars = [...text];
+  const run = (list) => {
+    let n = 0;
+    while (n < list.length && list[n] === list[0] && noteSigns.has(list[0])) n++;
+    return n && !noteSigns.has(list[n]) ? list[0] : "";
+  };
+  return run(chars) || run(chars.reverse());
 }
 
 // The words the room shows when a paste left calls or note cards out.

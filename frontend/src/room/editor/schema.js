@@ -82,8 +82,11 @@ function callAttrs(dom) {
   let keys;
   try { keys = JSON.parse(dom.getAttribute("data-note-call")); } catch { return false; }
   const text = dom.textContent;
-  // A link or a flag is a mark of the editor's, never a key: one in the HTML came from elsewhere.
-  if (keys && typeof keys === "object") keys = Object.fromEntries(Object.entries(keys).filter(([key]) => key !== "href" && !flagMarks.includes(key)));
+  // A link, or a flag set, is a mark of the editor's, never a key: one in the HTML came from
+  // elsewhere. A flag held false is the call's own record (a run saved with `bold: false`).
+  if (keys && typeof keys === "object") {
+    keys = Object.fromEntries(Object.entries(keys).filter(([key, value]) => key !== "href" && !(flagMarks.includes(key) && value === true)));
+  }
   return keys && typeof keys === "object" && numberCall({ ...keys, text }) ? { text, keys } : false;
 }
 

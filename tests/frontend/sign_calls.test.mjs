@@ -298,7 +298,7 @@ test("a call pasted from elsewhere brings its note's keys only", () => {
     [`<span data-sign-call='${keys("n1")}'>*</span>`, [{ text: "Flags." }, { text: "*", footnoteRef: "n1" }, { text: " tail" }]],
     [`<span data-note-call='${keys("n1")}'>1</span>`, [{ text: "Flags." }, { text: "1", footnoteRef: "n1", commentRef: "c9", styleRef: "Nope" }, { text: " tail" }]],
     // A flag set is the editor's mark, never a key; one held false is the call's own record.
-    [`<span data-note-call='${JSON.stringify({ footnoteRef: "n1", bold: true, italic: false })}'>1</span>`,
+    [`<span data-note-call='${JSON.stringify({ footnoteRef: "n1", bold: true, italic: false, underline: "yes" })}'>1</span>`,
       [{ text: "Flags." }, { text: "1", footnoteRef: "n1", italic: false }, { text: " tail" }]],
   ]) {
     const book = [{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }, star];

@@ -85,7 +85,7 @@ function callAttrs(dom) {
   // A link, or a flag set, is a mark of the editor's, never a key: one in the HTML came from
   // elsewhere. A flag held false is the call's own record (a run saved with `bold: false`).
   if (keys && typeof keys === "object") {
-    keys = Object.fromEntries(Object.entries(keys).filter(([key, value]) => key !== "href" && !(flagMarks.includes(key) && value === true)));
+    keys = Object.fromEntries(Object.entries(keys).filter(([key, value]) => key !== "href" && (!flagMarks.includes(key) || value === false)));
   }
   return keys && typeof keys === "object" && numberCall({ ...keys, text }) ? { text, keys } : false;
 }

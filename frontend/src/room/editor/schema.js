@@ -83,7 +83,8 @@ function callAttrs(dom) {
   try { keys = JSON.parse(dom.getAttribute("data-note-call")); } catch { return false; }
   const text = dom.textContent;
   // A link, or a flag set, is a mark of the editor's, never a key: one in the HTML came from
-  // elsewhere. A flag held false is the call's own record (a run saved with `bold: false`).
+  // elsewhere, as did a flag of any value but false. A flag held false is the call's own record
+  // (a run saved with `bold: false`).
   if (keys && typeof keys === "object") {
     keys = Object.fromEntries(Object.entries(keys).filter(([key, value]) => key !== "href" && (!flagMarks.includes(key) || value === false)));
   }

@@ -1,14 +1,21 @@
 // The chapter editor's calls of notes marked by a sign ("*"): text under the note's keys, kept
 // as calls through a deletion that brings two of them side by side, and through a change that
-// gives them new keys (an index mark, a note put back or renamed, another note of theirs taken).
+// gives them new keys (an index mark, a note put back or renamed, another note of theirs taken),
+// and through the clipboard by the rules of a number call.
 import "./live_share_window.mjs";
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { undo } from "prosemirror-history";
+import { DOMParser } from "prosemirror-model";
+import { EditorState, TextSelection } from "prosemirror-state";
+import { parseHTML } from "linkedom";
+import { schema } from "../../frontend/src/room/editor/schema.js";
+import { carriedCards, clipboardWriter, pasteWithNotes } from "../../frontend/src/room/marks/note_carry.js";
+import { pastedCalls, recordsHeld } from "../../frontend/src/room/marks/note_paste.js";
 import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/chapter_doc.js";
 import { chapterState } from "../../frontend/src/room/editor/editor.js";
 import { markRange } from "../../frontend/src/room/marks/index_marks.js";
-import { takeCalls } from "../../frontend/src/room/marks/note_numbers.js";
+import { placePastedNotes, takeCalls } from "../../frontend/src/room/marks/note_numbers.js";
 import { putBackUnderNewIds, renameNotes } from "../../frontend/src/room/marks/notes_put_back.js";
 
 const star = { kind: "Footnote", id: "n1", marker: "*", content: [{ text: "Paid in salt." }] };
@@ -255,4 +262,144 @@ test("typing beside calls of one note, bold or plain, and its undo keep the call
     const state = edit(chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs }, star, stars])));
     assert.deepEqual(runsOf(state), want, name);
   }
+});
+
+test("a sign call copied or cut through the clipboard goes by the rules of a number call", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const dagger = { kind: "Footnote", id: "n2", marker: "†", content: [{ text: "Paid in iron." }] };
+  const one = { kind: "Footnote", id: "n3", marker: "1", content: [{ text: "Paid in coin." }] };
+  const tolls = () => [{ kind: "paragraph", id: "p1", runs: [{ text: "Salt" }, call, { text: " was dear; iron" },
+    { text: "†", footnoteRef: "n2" }, { text: " too" }, { text: "1", footnoteRef: "n3" }, { text: "." }] }, star, dagger, one,
+  { kind: "paragraph", id: "p2", runs: [{ text: "End." }] }];
+  const twice = [{ kind: "paragraph", id: "p1", runs: [{ text: "Salt" }, call, call, { text: " dear." }] }, star,
+    { kind: "paragraph", id: "p2", runs: [{ text: "End." }] }];
+  const end = { kind: "paragraph", id: "p2", runs: [{ text: "End." }] };
+  const stopped = [{ kind: "paragraph", id: "p1", runs: [{ text: "x" }, { text: "*.", footnoteRef: "n1" }] }, star, end];
+  const doubled = [{ kind: "paragraph", id: "p1", runs: [{ text: "x" }, { text: "‡‡", endnoteRef: "n4" }] },
+    { kind: "Endnote", id: "n4", marker: "‡‡", content: [{ text: "Paid in tin." }] }, end];
+  const shared = [{ kind: "paragraph", id: "p1", runs: [{ text: "Salt" }, { text: "*", footnoteRef: "x" }, { text: " iron" },
+    { text: "†", endnoteRef: "x" }, { text: "." }] }, { ...star, id: "x" }, { kind: "Endnote", id: "x", marker: "†", content: [{ text: "Paid in iron." }] }, end];
+  const sharedNumber = [{ kind: "paragraph", id: "p1", runs: [{ text: "Salt" }, { text: "*", footnoteRef: "x" }, { text: " iron" },
+    { text: "1", endnoteRef: "x" }, { text: "." }] }, { ...star, id: "x" }, { kind: "Endnote", id: "x", marker: "1", content: [{ text: "Paid in iron." }] }, end];
+  // Each chapter as it reads: its paragraphs, then its cards' signs.
+  const reading = (doc) => [...shown(doc), blocksFromDoc(doc).filter((b) => b.marker).map((b) => b.marker).join(" ")].join("/");
+  // Each row: copy or cut, the words selected in chapter a's first paragraph, the chapter pasted
+  // into and the words the paste goes after (in its last paragraph, else its first), then chapters
+  // a and b after, and the calls and cards left out.
+  const rows = [
+    ["copy", "Salt*", "a", "End.", ["Salt[*] was dear; iron[†] too[1]./End.Salt/* † 1", "Flags./"], [1, 0]],
+    ["copy", "Salt*", "b", "Flags.", ["Salt[*] was dear; iron[†] too[1]./End./* † 1", "Flags.Salt/"], [1, 0]],
+    // Beside its own call: left out, so the two never join as "**".
+    ["copy", "*", "a", "Salt*", ["Salt[*] was dear; iron[†] too[1]./End./* † 1", "Flags./"], [1, 0]],
+    ["copy", "iron† too1", "b", "Flags.", ["Salt[*] was dear; iron[†] too[1]./End./* † 1", "Flags.iron too/"], [2, 0]],
+    ["cut", "Salt*", "a", "End.", [" was dear; iron[†] too[1]./End.Salt[*]/† 1 *", "Flags./"], [0, 0]],
+    ["cut", "Salt*", "b", "Flags.", [" was dear; iron[†] too[1]./End./† 1", "Flags.Salt[*]/*"], [0, 0]],
+    ["cut", "iron† too1", "b", "Flags.", ["Salt[*] was dear; ./End./*", "Flags.iron[†] too[1]/† 1"], [0, 0]],
+    // Two calls of one note side by side, cut together: both come, still two; copied, neither.
+    ["cut", "Salt**", "b", "Flags.", [" dear./End./", "Flags.Salt[*][*]/*"], [0, 0], twice],
+    ["copy", "Salt**", "a", "End.", ["Salt[*][*] dear./End.Salt/*", "Flags./"], [2, 0], twice],
+    // Into another chapter the note's sign is the book's: a call left out loses only its letters,
+    // and a letter of a sign that is not the whole sign stays as text.
+    ["copy", "*.", "b", "Flags.", ["x[*.]/End./*", "Flags../"], [1, 0], stopped],
+    ["copy", "‡", "b", "Flags.", ["x[‡‡]/End./‡‡", "Flags.‡/"], [1, 0], doubled],
+    // A footnote and an endnote of one identifier are two notes: each call keeps its own card.
+    ["cut", "Salt* iron†", "b", "Flags.", ["./End./", "Flags.Salt[*] iron[†]/* †"], [0, 0], shared],
+    ["copy", "Salt* iron†", "a", "End.", ["Salt[*] iron[†]./End.Salt iron/* †", "Flags./"], [2, 0], shared],
+    // The endnote's call cut alone, the footnote of its identifier standing: the endnote's card
+    // goes with its call, by a sign or a number.
+    ["cut", "†", "b", "Flags.", ["Salt[*] iron./End./*", "Flags.[†]/†"], [0, 0], shared],
+    ["cut", "1", "b", "Flags.", ["Salt[*] iron./End./*", "Flags.[1]/1"], [0, 0], sharedNumber],
+  ];
+  const got = [], want = [];
+  for (const [how, words, into, after, ends, out, book = tolls()] of rows) {
+    const chapters = { a: chapterState(docFromBlocks(book)),
+      b: chapterState(docFromBlocks([{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }])) };
+    const from = placeOf(chapters.a.doc, 0, words);
+    const selected = chapters.a.apply(chapters.a.tr.setSelection(TextSelection.create(chapters.a.doc, from, from + words.length)));
+    const box = document.createElement("div");
+    box.appendChild(clipboardWriter(() => (how === "cut" ? selected.doc : null)).serializeFragment(selected.selection.content().content, { document }));
+    if (how === "cut") chapters.a = selected.apply(selected.tr.deleteSelection().setMeta("uiEvent", "cut"));
+    const { html, cards } = carriedCards(box.innerHTML, document);
+    const read = document.createElement("div");
+    read.innerHTML = html;
+    const target = chapters[into];
+    let paragraph = target.doc.childCount - 1;
+    if (!target.doc.child(paragraph).textContent.includes(after)) paragraph = 0;
+    const at = placeOf(target.doc, paragraph, after) + after.length;
+    const state = target.apply(target.tr.setSelection(TextSelection.create(target.doc, at)));
+    const other = blocksFromDoc(chapters[into === "a" ? "b" : "a"].doc);
+    const pasted = pasteWithNotes(state, DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true }),
+      { carried: cards, outside: recordsHeld(other) });
+    const tr = state.tr.replaceSelection(pasted.slice).setMeta("uiEvent", "paste");
+    placePastedNotes(tr, state.doc, pasted.placing, pasted.kinds);
+    chapters[into] = state.apply(tr);
+    got.push([how, words, into, reading(chapters.a.doc), reading(chapters.b.doc), pasted.dropped, pasted.cards]);
+    want.push([how, words, into, ...ends, ...out]);
+  }
+  assert.deepEqual(got, want);
+});
+
+test("a sign call of a note in no chapter of the book is left out, its words kept where they are more than a sign", () => {
+  const flags = [{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }];
+  // A chapter whose note of that identifier is an endnote: a footnote's call calls nothing there.
+  const endnote = [...flags, { kind: "Endnote", id: "gone", marker: "*", content: [{ text: "Elsewhere." }] }];
+  const got = [], want = [];
+  for (const [run, stays, bold = false, book = flags] of [
+    [{ text: "*", footnoteRef: "gone" }, ""],
+    [{ text: " ‡‡ ", endnoteRef: "gone" }, "  "],
+    // Only the sign goes: the stop after it is the author's.
+    [{ text: "†.", footnoteRef: "gone" }, "."],
+    [{ text: ".", footnoteRef: "gone" }, "."],
+    [{ text: "see the note", footnoteRef: "gone" }, "see the note"],
+    [{ text: "*", footnoteRef: "gone", italic: true }, ""],
+    // The call's other keys were the call's: its words stay plain.
+    [{ text: "ibid.", footnoteRef: "gone", styleRef: "Quote" }, "ibid."],
+    // A sign is a run of one of the signs notes are marked by; other letters are the author's.
+    [{ text: "††.", footnoteRef: "gone" }, "."],
+    [{ text: "«Salt»", footnoteRef: "gone" }, "«Salt»"],
+    [{ text: "— said he", footnoteRef: "gone" }, "— said he"],
+    [{ text: "(a)", footnoteRef: "gone" }, "(a)"],
+    [{ text: "[1]", footnoteRef: "gone" }, "[1]"],
+    [{ text: "*†", footnoteRef: "gone" }, "*†"],
+    // One call "**", its first letter made bold in the editor: one call left out, no letter of it left.
+    [{ text: "** ", footnoteRef: "gone" }, " ", true],
+    [{ text: "*", footnoteRef: "gone" }, "", false, endnote],
+    [{ text: "1", footnoteRef: "gone" }, "", false, endnote],
+  ]) {
+    const into = EditorState.create({ doc: docFromBlocks(book) });
+    let source = docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Salt" }, run, { text: " was dear." }] }]);
+    if (bold) source = EditorState.create({ doc: source }).tr.addMark(5, 6, schema.marks.bold.create()).doc;
+    const slice = source.slice(1, 1 + 4 + run.text.length + 10);
+    const pasted = pastedCalls(into, slice, { from: 7, to: 7 });
+    const doc = into.apply(into.tr.replaceWith(7, 7, pasted.slice.content)).doc;
+    got.push([run.text, shown(doc)[0], pasted.dropped]);
+    want.push([run.text, `Flags.Salt${stays} was dear.`, 1]);
+  }
+  assert.deepEqual(got, want);
+});
+
+test("a call pasted from elsewhere brings its note's keys only", () => {
+  const { document } = parseHTML("<!doctype html><html><body></body></html>");
+  const keys = (ref) => JSON.stringify({ footnoteRef: ref, href: "javascript:alert(1)", commentRef: "c9", styleRef: "Nope" });
+  const got = [], want = [];
+  for (const [html, runs] of [
+    // Of a note in no chapter: left out, its words plain.
+    [`<span data-sign-call='${keys("zz")}'>see</span>`, [{ text: "Flags.see tail" }]],
+    [`<span data-sign-call='${keys("n1")}'>*</span>`, [{ text: "Flags." }, { text: "*", footnoteRef: "n1" }, { text: " tail" }]],
+    [`<span data-note-call='${keys("n1")}'>1</span>`, [{ text: "Flags." }, { text: "1", footnoteRef: "n1", commentRef: "c9", styleRef: "Nope" }, { text: " tail" }]],
+    // A flag set is the editor's mark, never a key; one held false is the call's own record.
+    [`<span data-note-call='${JSON.stringify({ footnoteRef: "n1", bold: true, italic: false, underline: "yes" })}'>1</span>`,
+      [{ text: "Flags." }, { text: "1", footnoteRef: "n1", italic: false }, { text: " tail" }]],
+  ]) {
+    const book = [{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }, star];
+    const blank = chapterState(docFromBlocks(book));
+    const state = blank.apply(blank.tr.setSelection(TextSelection.create(blank.doc, 7)));
+    const read = document.createElement("div");
+    read.innerHTML = `<p>${html} tail</p>`;
+    const pasted = pasteWithNotes(state, DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true }), { outside: recordsHeld([]) });
+    const saved = blocksFromDoc(state.apply(state.tr.replaceSelection(pasted.slice)).doc);
+    got.push([html, blocksFromDoc(docFromBlocks(saved))[0].runs]);
+    want.push([html, runs]);
+  }
+  assert.deepEqual(got, want);
 });

@@ -1337,8 +1337,31 @@ test("a paragraph cut into pieces past the scans on both sides keeps each commen
   }
 });
 
-test("a paragraph of like sentences cut into pieces past the scan keeps a comment on its one sentence of its own among the pieces furthest from the kept one, through undo and redo", async () => {
+// A comment on the whole sentence `at` of `sentences`, the paragraph p3 of a room, through an
+// accepted cut into one paragraph a sentence (those `edited(k)` given "so" after their first word,
+// the one at `kept` keeping p3's identifier), its undo and its redo: the comment is on its own
+// sentence after the accept and the redo, back on p3's after the undo.
+async function commentThroughCut(name, sentences, at, edited, kept) {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const start = sentences.slice(0, at).join(" ").length + (at ? 1 : 0), quote = sentences[at];
+  const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+  const after = sentences.map((text, k) => P(k === kept ? "p3" : `n${k}`, edited(k) ? text.replace(" ", " so ") : text));
+  const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });
+  for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+  const place = () => { const s = r.store.threads[0]; return [s.blockId, s.start, s.end, r.storedWords("t") ?? null]; };
+  assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+  await r.room.save(false);
+  const said = [place()];
+  for (const step of [-1, 1]) {
+    r.key(step);
+    await r.room.save(false);
+    said.push(place(), r.markedWords());
+  }
+  const own = [after[at].id, 0, quote.length, quote];
+  assert.deepEqual(said, [own, ["p3", start, start + quote.length, quote], [quote], own, [quote]], name);
+}
+
+test("a paragraph of like sentences cut into pieces past the scan keeps a comment on its one sentence of its own among the pieces furthest from the kept one, through undo and redo", async () => {
   const alike = () => "It rained all day.";
   const twin = (k) => (k % 2 ? "It rained all day." : "It rained all night.");
   // [name, sentences, how the others read, the one of its own commented, the one given "so" after
@@ -1353,27 +1376,11 @@ test("a paragraph of like sentences cut into pieces past the scan keeps a commen
   ];
   for (const [name, n, sentence, at, edited, kept] of rows) {
     const sentences = Array.from({ length: n }, (_, k) => (k === at ? "Uniq the cat slept." : sentence(k)));
-    const start = sentences.slice(0, at).join(" ").length + (at ? 1 : 0), quote = sentences[at];
-    const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
-    const after = sentences.map((text, k) => P(k === kept ? "p3" : `n${k}`, k === edited ? text.replace(" ", " so ") : text));
-    const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });
-    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
-    const place = () => { const s = r.store.threads[0]; return [s.blockId, s.start, s.end, r.storedWords("t") ?? null]; };
-    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
-    await r.room.save(false);
-    const said = [place()];
-    for (const step of [-1, 1]) {
-      r.key(step);
-      await r.room.save(false);
-      said.push(place(), r.markedWords());
-    }
-    const own = [after[at].id, 0, quote.length, quote];
-    assert.deepEqual(said, [own, ["p3", start, start + quote.length, quote], [quote], own, [quote]], name);
+    await commentThroughCut(name, sentences, at, (k) => k === edited, kept);
   }
 });
 
 test("a paragraph of like sentences cut into pieces past the scan, one of those furthest from the kept piece reworded, keeps a comment on a like sentence among the pieces tried", async () => {
-  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   const like = ["It rained all day.", "It rained all night.", "She sat."];
   // [name, sentences, how the k-th reads, the one commented whole, those given "so" after their
   // first word, the piece keeping the old paragraph's identifier]
@@ -1384,23 +1391,7 @@ test("a paragraph of like sentences cut into pieces past the scan, one of those 
     ["three sentences in turn, the one before the last kept reworded too", 50, (k) => like[k % 3], 39, [10, 48], 49],
   ];
   for (const [name, n, sentence, at, edited, kept] of rows) {
-    const sentences = Array.from({ length: n }, (_, k) => sentence(k));
-    const start = sentences.slice(0, at).join(" ").length + 1, quote = sentences[at];
-    const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
-    const after = sentences.map((text, k) => P(k === kept ? "p3" : `n${k}`, edited.includes(k) ? text.replace(" ", " so ") : text));
-    const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });
-    for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
-    const place = () => { const s = r.store.threads[0]; return [s.blockId, s.start, s.end, r.storedWords("t") ?? null]; };
-    assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
-    await r.room.save(false);
-    const said = [place()];
-    for (const step of [-1, 1]) {
-      r.key(step);
-      await r.room.save(false);
-      said.push(place(), r.markedWords());
-    }
-    const own = [after[at].id, 0, quote.length, quote];
-    assert.deepEqual(said, [own, ["p3", start, start + quote.length, quote], [quote], own, [quote]], name);
+    await commentThroughCut(name, Array.from({ length: n }, (_, k) => sentence(k)), at, (k) => edited.includes(k), kept);
   }
 });
 

@@ -1,9 +1,10 @@
 // Note calls (by number or by sign) and cards in a pasted or dropped passage. A call whose note
 // stands in the chapter (or comes with it in the passage) with no call left outside what the
-// paste replaces keeps calling it: a cut passage pasted back moves its calls. A call whose note is called already (a
-// copy pasted beside the original) or is in neither is left out. A note's card comes only where
-// no card of that note stands in the book and its note is called once the paste is in: a copy of
-// a passage brings neither a second card nor a call without its card. The author is told.
+// paste replaces keeps calling it: a cut passage pasted back moves its calls. A call whose note
+// is called already (a copy pasted beside the original) or is in neither is left out. A note's
+// card comes only where no card of that note stands in the book and its note is called once the
+// paste is in: a copy of a passage brings neither a second card nor a call without its card. The
+// author is told.
 // Any other card a copy brings while its block stands in the book gets an identifier of its own.
 import { Fragment, Slice } from "prosemirror-model";
 import { runKeys, schema } from "../editor/schema.js";

@@ -122,9 +122,9 @@ export function notesBackFromElsewhere(was, doc, held) {
 }
 
 // `tr` gives the notes `ids` names (old id -> new id) their new identifiers in its document:
-// their cards and calls, those a card's record holds (a List's items) too. `beyond`: the records,
-// under their new identifiers, of those whose cards lie outside `tr`'s document (beyond a long
-// chapter's window): their signs say where one of its calls ends and the next begins.
+// their cards and calls, those a card's record holds (a List's items) too. `beyond`: the note
+// records outside `tr`'s document (beyond a long chapter's window), the renamed under their new
+// identifiers: their signs say where one of its calls ends and the next begins.
 export function renameNotes(tr, ids, beyond = []) {
   const cuts = [];
   tr.doc.descendants((node, pos) => {

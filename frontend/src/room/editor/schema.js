@@ -77,18 +77,30 @@ export const schema = new Schema({
   },
 });
 
+// The mark the editor's own clipboard writes on the calls it copies: a word drawn anew each time
+// the room opens, so HTML from another program or page cannot pass for the editor's own.
+const ownCallAttr = "data-call-from";
+const ownCallWord = Array.from(crypto.getRandomValues(new Uint8Array(12)), (b) => b.toString(16).padStart(2, "0")).join("");
+
+// Marks the number calls in `dom` (the editor's clipboard HTML) as the editor's own.
+export function markOwnCalls(dom) {
+  for (const call of dom.querySelectorAll?.("span[data-note-call]") ?? []) call.setAttribute(ownCallAttr, ownCallWord);
+}
+
 // A call read back from the clipboard; false (not a call) for one whose keys call no note.
 function callAttrs(dom) {
   let keys;
   try { keys = JSON.parse(dom.getAttribute("data-note-call")); } catch { return false; }
   const text = dom.textContent;
+  if (!keys || typeof keys !== "object" || Array.isArray(keys)) return false;
   // A link, or a flag set, is a mark of the editor's, never a key: one in the HTML came from
   // elsewhere, as did a flag of any value but false. A flag held false is the call's own record
-  // (a run saved with `bold: false`).
-  if (keys && typeof keys === "object") {
-    keys = Object.fromEntries(Object.entries(keys).filter(([key, value]) => key !== "href" && (!flagMarks.includes(key) || value === false)));
-  }
-  return keys && typeof keys === "object" && numberCall({ ...keys, text }) ? { text, keys } : false;
+  // (a run saved with `bold: false`). A call from elsewhere brings only what a call is made of:
+  // its note's key; any other (a comment, a style, an index mark of no book's) is left behind.
+  const own = dom.getAttribute(ownCallAttr) === ownCallWord;
+  keys = Object.fromEntries(Object.entries(keys).filter(([key, value]) => (flagMarks.includes(key) ? value === false
+    : own ? key !== "href" : key === "footnoteRef" || key === "endnoteRef")));
+  return numberCall({ ...keys, text }) ? { text, keys } : false;
 }
 
 // A sign call's mark read back from the clipboard, with its note's key and its twin only (HTML

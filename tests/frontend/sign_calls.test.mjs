@@ -378,10 +378,10 @@ test("a sign call of a note in no chapter of the book is left out, its words kep
   assert.deepEqual(got, want);
 });
 
-test("a call pasted from elsewhere brings its note's keys only; the editor's own copy keeps its keys", () => {
+test("a call pasted from elsewhere brings only the keys a run of the book holds; the editor's own copy keeps its keys", () => {
   const { document } = parseHTML("<!doctype html><html><body></body></html>");
   const keys = (ref) => JSON.stringify({ footnoteRef: ref, href: "javascript:alert(1)", commentRef: "c9", styleRef: "Nope" });
-  const number = (more, attrs = "") => `<span data-note-call='${JSON.stringify({ footnoteRef: "n1", ...more })}'${attrs}>1</span>`;
+  const number = (more) => `<span data-note-call='${JSON.stringify({ footnoteRef: "n1", ...more })}'>1</span>`;
   const called = (more = {}) => [{ text: "Flags." }, { text: "1", footnoteRef: "n1", ...more }, { text: " tail" }];
   const book = [{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }, star];
   // `html` pasted after "Flags.", the chapter saved and read back.
@@ -403,12 +403,12 @@ test("a call pasted from elsewhere brings its note's keys only; the editor's own
     [`<span data-note-call='${keys("n1")}'>1</span>`, called()],
     // A flag set is the editor's mark, never a key; one held false is the call's own record.
     [number({ bold: true, italic: false, underline: "yes" }), called({ italic: false })],
-    // Any key but its note's is no call's: a comment, a style, an index mark, a World entry of no
-    // book's, a key no run has; a mark of the editor's own copy that is not this room's.
-    ...[{ commentRef: "c9" }, { styleRef: "Quote" }, { indexRef: "ix9" }, { proStyle: "Call" }, { citationRef: "s9" },
-      { worldRef: "w9" }, { internalLinkTarget: "sec9" }, { fontFamily: "Comic" }, { color: "#f00" }, { sizeEm: 3 },
-      { zap: { deep: 1 } }].map((more) => [number(more), called()]),
-    [number({ indexRef: "ix9" }, ` data-call-from="0123"`), called()],
+    // A key no run of the book holds (a comment's, a style's, one of no record) is left behind;
+    // a run's own keys stay, as the editor's own copy writes them (a copy made before the room
+    // was opened again comes back whole).
+    ...[{ commentRef: "c9" }, { styleRef: "Quote" }, { zap: { deep: 1 } }, { onclick: "alert(1)" }].map((more) => [number(more), called()]),
+    ...[{ indexRef: "ix9" }, { proStyle: "Call" }, { citationRef: "s9" }, { worldRef: "w9" }, { internalLinkTarget: "sec9" },
+      { fontFamily: "Comic" }, { color: "#f00" }, { sizeEm: 3 }].map((more) => [number(more), called(more)]),
   ]) {
     got.push([html, pasteInto(book, `<p>${html} tail</p>`)[0].runs]);
     want.push([html, runs]);

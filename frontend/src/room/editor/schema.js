@@ -2,7 +2,7 @@
 // scene breaks and every other block kind stand as atoms (cards). Each node keeps the block it
 // came from (`src`), so fields the editor does not show are written back unchanged.
 import { Schema } from "prosemirror-model";
-import { flagMarks } from "./runs.js";
+import { flagMarks, runFields } from "./runs.js";
 
 const src = { src: { default: null } };
 const dirOf = (node) => (node.attrs.src?.textDirection ? { dir: node.attrs.src.textDirection === "rtl" ? "rtl" : "auto" } : {});
@@ -77,16 +77,6 @@ export const schema = new Schema({
   },
 });
 
-// The mark the editor's own clipboard writes on the calls it copies: a word drawn anew each time
-// the room opens, so HTML from another program or page cannot pass for the editor's own.
-const ownCallAttr = "data-call-from";
-const ownCallWord = Array.from(crypto.getRandomValues(new Uint8Array(12)), (b) => b.toString(16).padStart(2, "0")).join("");
-
-// Marks the number calls in `dom` (the editor's clipboard HTML) as the editor's own.
-export function markOwnCalls(dom) {
-  for (const call of dom.querySelectorAll?.("span[data-note-call]") ?? []) call.setAttribute(ownCallAttr, ownCallWord);
-}
-
 // A call read back from the clipboard; false (not a call) for one whose keys call no note.
 function callAttrs(dom) {
   let keys;
@@ -95,11 +85,10 @@ function callAttrs(dom) {
   if (!keys || typeof keys !== "object" || Array.isArray(keys)) return false;
   // A link, or a flag set, is a mark of the editor's, never a key: one in the HTML came from
   // elsewhere, as did a flag of any value but false. A flag held false is the call's own record
-  // (a run saved with `bold: false`). A call from elsewhere brings only what a call is made of:
-  // its note's key; any other (a comment, a style, an index mark of no book's) is left behind.
-  const own = dom.getAttribute(ownCallAttr) === ownCallWord;
+  // (a run saved with `bold: false`). Any key a run of the book cannot hold (a comment's, a
+  // style's, one of no record) came from elsewhere too and is left behind.
   keys = Object.fromEntries(Object.entries(keys).filter(([key, value]) => (flagMarks.includes(key) ? value === false
-    : own ? key !== "href" : key === "footnoteRef" || key === "endnoteRef")));
+    : key !== "href" && runFields.includes(key))));
   return numberCall({ ...keys, text }) ? { text, keys } : false;
 }
 

@@ -3,7 +3,7 @@
 // words are pasted into). A paste puts each back after the block its call lands in, numbered
 // there. A copy carries none: its calls' notes stay where they are.
 import { DOMSerializer, Fragment, Slice } from "prosemirror-model";
-import { markOwnCalls, schema } from "../editor/schema.js";
+import { schema } from "../editor/schema.js";
 import { pastedCalls } from "./note_paste.js";
 import { callRefs } from "./note_cards.js";
 
@@ -29,17 +29,15 @@ function cardsCalledIn(doc, fragment, beyond = []) {
   return out;
 }
 
-// The editor's clipboard writer: the schema's own, its number calls marked as the editor's own
-// (a paste keeps their keys whole), which on a cut (`cutFrom()` answers the document being cut,
-// or null) adds the cards the passage's calls call, in the document or among the records
-// `beyond()` answers (a long chapter's outside the window).
+// The editor's clipboard writer: the schema's own, which on a cut (`cutFrom()` answers the
+// document being cut, or null) adds the cards the passage's calls call, in the document or
+// among the records `beyond()` answers (a long chapter's outside the window).
 export function clipboardWriter(cutFrom, beyond = () => []) {
   const base = DOMSerializer.fromSchema(schema);
   return {
     serializeNode: (node, options) => base.serializeNode(node, options),
     serializeFragment(fragment, options, target) {
       const dom = base.serializeFragment(fragment, options, target);
-      markOwnCalls(dom);
       const doc = cutFrom();
       const cards = doc ? cardsCalledIn(doc, fragment, beyond()) : [];
       if (cards.length) {

@@ -275,6 +275,37 @@ test("the second half of a split keeps the identifier its first save gave it, an
   assert.equal(undo(kept.state), false);
 });
 
+test("a footnote and an endnote of one identifier keep it and their calls through an edit and a save, a long chapter's window too", () => {
+  const para = (id, runs) => ({ kind: "paragraph", id, runs });
+  const notes = [para("p", [{ text: "Salt" }, { text: "1", footnoteRef: "n1" }, { text: " and iron" }, { text: "1", endnoteRef: "n1" }, { text: "." }]),
+    { kind: "Footnote", id: "n1", marker: "1", content: [{ text: "Paid in salt." }] },
+    { kind: "Endnote", id: "n1", marker: "1", content: [{ text: "Paid in iron." }] }, para("e", [{ text: "End." }])];
+  const filler = (n, at) => Array.from({ length: n }, (_, i) => para(`f${at + i}`, [{ text: `Line ${at + i}.` }]));
+  // Each call by its kind and identifier, and whether the chapter holds a note of that kind and identifier.
+  const calls = (blocks) => blocks.flatMap((b) => (b.runs ?? []).filter((r) => r.footnoteRef || r.endnoteRef).map((r) => {
+    const [kind, id] = r.footnoteRef ? ["Footnote", r.footnoteRef] : ["Endnote", r.endnoteRef];
+    return `${kind}:${id}:${blocks.some((n) => n.kind === kind && n.id === id)}`;
+  }));
+  for (const [name, blocks, window] of [["short", notes, null], ["long", [...filler(30, 0), ...notes, ...filler(kWindowBlocks, 30)], [20, 20 + kWindowBlocks]]]) {
+    const chapter = { kind: "chapter", id: "c", nodes: blocks };
+    const room = { book: { sections: [chapter] }, states: new Map(), current: null, view: null, pending: { has: () => false } };
+    for (const key of ["flush", "keptFor"]) room[key] = Room.prototype[key].bind(room);
+    const kept = room.keptFor(chapter);
+    if (window) Object.assign(kept, (({ tr, ...around }) => { kept.state = kept.state.apply(tr); return around; })(moveWindow(kept.state, kept.before, kept.after, ...window)));
+    // An edit elsewhere, at the end of the paragraph "End.".
+    let end = 0;
+    kept.state.doc.forEach((node, pos) => { if (node.textContent === "End.") end = pos + node.nodeSize - 1; });
+    kept.state = kept.state.apply(kept.state.tr.insertText(" More.", end));
+    room.flush(chapter);
+    const saved = chapter.nodes, again = blocksFromDoc(docFromBlocks(saved));
+    assert.deepEqual(saved.filter((b) => b.kind !== "paragraph").map((b) => `${b.kind}:${b.id}`), ["Footnote:n1", "Endnote:n1"], name);
+    assert.deepEqual(calls(again), ["Footnote:n1:true", "Endnote:n1:true"], name);
+    assert.ok(saved.some((b) => b.runs?.[0].text === "End. More."), name);
+    // What names a block by its identifier (a comment, a claim) finds both notes where they were.
+    assert.deepEqual(saved.map((b) => b.id), blocks.map((b) => b.id), name);
+  }
+});
+
 test("undo in a long chapter reaches edits whose blocks left the window and a replace-all outside it", () => {
   const chapter = longChapter(50).map((b) => ({ kind: "paragraph", id: b.id, runs: [{ text: `text of ${b.id}` }] }));
   let state = EditorState.create({ doc: docFromBlocks(chapter.slice(0, 10)) });

@@ -378,28 +378,54 @@ test("a sign call of a note in no chapter of the book is left out, its words kep
   assert.deepEqual(got, want);
 });
 
-test("a call pasted from elsewhere brings its note's keys only", () => {
+test("a call pasted from elsewhere brings only the keys a run of the book holds; the editor's own copy keeps its keys", () => {
   const { document } = parseHTML("<!doctype html><html><body></body></html>");
   const keys = (ref) => JSON.stringify({ footnoteRef: ref, href: "javascript:alert(1)", commentRef: "c9", styleRef: "Nope" });
+  const number = (more) => `<span data-note-call='${JSON.stringify({ footnoteRef: "n1", ...more })}'>1</span>`;
+  const called = (more = {}) => [{ text: "Flags." }, { text: "1", footnoteRef: "n1", ...more }, { text: " tail" }];
+  const book = [{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }, star];
+  // `html` pasted after "Flags.", the chapter saved and read back.
+  const pasteInto = (blocks, html, carried = []) => {
+    const blank = chapterState(docFromBlocks(blocks));
+    const state = blank.apply(blank.tr.setSelection(TextSelection.create(blank.doc, 7)));
+    const read = document.createElement("div");
+    read.innerHTML = html;
+    const pasted = pasteWithNotes(state, DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true }), { carried, outside: recordsHeld([]) });
+    const tr = state.tr.replaceSelection(pasted.slice);
+    placePastedNotes(tr, state.doc, pasted.placing, pasted.kinds);
+    return blocksFromDoc(docFromBlocks(blocksFromDoc(state.apply(tr).doc)));
+  };
   const got = [], want = [];
   for (const [html, runs] of [
     // Of a note in no chapter: left out, its words plain.
     [`<span data-sign-call='${keys("zz")}'>see</span>`, [{ text: "Flags.see tail" }]],
     [`<span data-sign-call='${keys("n1")}'>*</span>`, [{ text: "Flags." }, { text: "*", footnoteRef: "n1" }, { text: " tail" }]],
-    [`<span data-note-call='${keys("n1")}'>1</span>`, [{ text: "Flags." }, { text: "1", footnoteRef: "n1", commentRef: "c9", styleRef: "Nope" }, { text: " tail" }]],
+    [`<span data-note-call='${keys("n1")}'>1</span>`, called()],
     // A flag set is the editor's mark, never a key; one held false is the call's own record.
-    [`<span data-note-call='${JSON.stringify({ footnoteRef: "n1", bold: true, italic: false, underline: "yes" })}'>1</span>`,
-      [{ text: "Flags." }, { text: "1", footnoteRef: "n1", italic: false }, { text: " tail" }]],
+    [number({ bold: true, italic: false, underline: "yes" }), called({ italic: false })],
+    // A key no run of the book holds (a comment's, a style's, one of no record) is left behind;
+    // a run's own keys stay, as the editor's own copy writes them (a copy made before the room
+    // was opened again comes back whole).
+    ...[{ commentRef: "c9" }, { styleRef: "Quote" }, { zap: { deep: 1 } }, { onclick: "alert(1)" }].map((more) => [number(more), called()]),
+    ...[{ indexRef: "ix9" }, { proStyle: "Call" }, { citationRef: "s9" }, { worldRef: "w9" }, { internalLinkTarget: "sec9" },
+      { fontFamily: "Comic" }, { color: "#f00" }, { sizeEm: 3 }].map((more) => [number(more), called(more)]),
   ]) {
-    const book = [{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }, star];
-    const blank = chapterState(docFromBlocks(book));
-    const state = blank.apply(blank.tr.setSelection(TextSelection.create(blank.doc, 7)));
-    const read = document.createElement("div");
-    read.innerHTML = `<p>${html} tail</p>`;
-    const pasted = pasteWithNotes(state, DOMParser.fromSchema(schema).parseSlice(read, { preserveWhitespace: true }), { outside: recordsHeld([]) });
-    const saved = blocksFromDoc(state.apply(state.tr.replaceSelection(pasted.slice)).doc);
-    got.push([html, blocksFromDoc(docFromBlocks(saved))[0].runs]);
+    got.push([html, pasteInto(book, `<p>${html} tail</p>`)[0].runs]);
     want.push([html, runs]);
   }
+  // The editor's own cut of a call, bold, italic and indexed in the room, with a style and a
+  // flag held false in its record, pasted into another chapter: the call as it was.
+  const source = chapterState(docFromBlocks([{ kind: "paragraph", id: "p", runs: [{ text: "Salt" },
+    { text: "1", endnoteRef: "e1", bold: true, italic: true, underline: false, proStyle: "Call", fontFamily: "Garamond" }, { text: " dear." }] },
+  { kind: "Endnote", id: "e1", marker: "1", content: [{ text: "Paid in salt." }] }]));
+  const marked = indexed(source, [5, 6, "ix1"]);
+  const selected = marked.apply(marked.tr.setSelection(TextSelection.create(marked.doc, 1, 6)));
+  const box = document.createElement("div");
+  box.appendChild(clipboardWriter(() => selected.doc).serializeFragment(selected.selection.content().content, { document }));
+  const { html, cards } = carriedCards(box.innerHTML, document);
+  const into = pasteInto([{ kind: "paragraph", id: "q", runs: [{ text: "Flags." }] }], html, cards);
+  got.push(["own cut", into[0].runs]);
+  want.push(["own cut", [{ text: "Flags.Salt" },
+    { text: "1", endnoteRef: "e1", underline: false, proStyle: "Call", fontFamily: "Garamond", indexRef: "ix1", bold: true, italic: true }]]);
   assert.deepEqual(got, want);
 });

@@ -82,13 +82,19 @@ export function docFromBlocks(blocks) {
 export function blocksFromDoc(doc, hadBlocks = true) {
   const out = [];
   doc.forEach((node) => out.push({ node, block: origin.get(node) || changedBlock(node) }));
-  const heir = new Map();  // identifier -> index of the block that keeps it
-  out.forEach(({ node, block }, index) => {
-    const was = heir.get(block.id);
-    if (was === undefined || (origin.has(node) && !origin.has(out[was].node)) || (!origin.has(out[was].node) && !origin.has(node) &&
-        sharedStart(node, block) > sharedStart(out[was].node, out[was].block))) heir.set(block.id, index);
+  const heirs = new Map();  // identifier -> indices of the blocks that keep it
+  const wins = (index, was) => {
+    const { node, block } = out[index], held = out[was];
+    return (origin.has(node) && !origin.has(held.node)) || (!origin.has(held.node) && !origin.has(node) &&
+      sharedStart(node, block) > sharedStart(held.node, held.block));
+  };
+  out.forEach(({ block }, index) => {
+    const kept = heirs.get(block.id) ?? [];
+    const rivals = kept.filter((was) => competeForId(block, out[was].block));
+    if (rivals.length === 0) heirs.set(block.id, [...kept, index]);
+    else if (rivals.every((was) => wins(index, was))) heirs.set(block.id, [...kept.filter((was) => !rivals.includes(was)), index]);
   });
-  const blocks = out.map(({ block }, index) => (heir.get(block.id) === index ? block : { ...block, id: newId() }));
+  const blocks = out.map(({ block }, index) => (heirs.get(block.id).includes(index) ? block : { ...block, id: newId() }));
   // A chapter that had no blocks stays without them while the author has written nothing.
   if (!hadBlocks && blocks.length === 1 && blocks[0].kind === "paragraph" && !doc.firstChild.attrs.src &&
       doc.firstChild.content.size === 0) return [];
@@ -113,6 +119,12 @@ export function keepIdentifiers(state, blocks) {
   });
   return tr;
 }
+
+// Whether two blocks of one identifier cannot both keep it. A footnote and an endnote can: their
+// calls name each by its kind (`footnoteRef`, `endnoteRef`), as the book's readers do, and a new
+// identifier given to one would leave its calls calling nothing (a book imported or written so).
+const noteKinds = new Set(["Footnote", "Endnote"]);
+const competeForId = (a, b) => !(noteKinds.has(a.kind) && noteKinds.has(b.kind) && a.kind !== b.kind);
 
 // How many characters a node's text has in common with the start of the block it came from.
 function sharedStart(node, block) {

@@ -4,6 +4,10 @@
 // run stores them.
 export const flagMarks = ["bold", "italic", "underline", "strikethrough", "smallCaps", "superscript", "subscript", "code"];
 
+// Every key a run of the book's text may hold, as the book file declares them.
+export const runFields = ["proStyle", "fontFamily", "text", ...flagMarks, "href", "footnoteRef", "internalLinkTarget", "endnoteRef",
+  "citationRef", "indexRef", "worldRef", "worldLinkSuppressed", "sizeEm", "sizePt", "color"];
+
 export const runsText = (runs) => (runs || []).map((r) => r.text).join("");
 
 // A note's call: text typed at its edges is the text around it, as in a paragraph, with the

@@ -2,7 +2,7 @@
 // scene breaks and every other block kind stand as atoms (cards). Each node keeps the block it
 // came from (`src`), so fields the editor does not show are written back unchanged.
 import { Schema } from "prosemirror-model";
-import { flagMarks } from "./runs.js";
+import { flagMarks, runFields } from "./runs.js";
 
 const src = { src: { default: null } };
 const dirOf = (node) => (node.attrs.src?.textDirection ? { dir: node.attrs.src.textDirection === "rtl" ? "rtl" : "auto" } : {});
@@ -82,13 +82,14 @@ function callAttrs(dom) {
   let keys;
   try { keys = JSON.parse(dom.getAttribute("data-note-call")); } catch { return false; }
   const text = dom.textContent;
+  if (!keys || typeof keys !== "object" || Array.isArray(keys)) return false;
   // A link, or a flag set, is a mark of the editor's, never a key: one in the HTML came from
   // elsewhere, as did a flag of any value but false. A flag held false is the call's own record
-  // (a run saved with `bold: false`).
-  if (keys && typeof keys === "object") {
-    keys = Object.fromEntries(Object.entries(keys).filter(([key, value]) => key !== "href" && (!flagMarks.includes(key) || value === false)));
-  }
-  return keys && typeof keys === "object" && numberCall({ ...keys, text }) ? { text, keys } : false;
+  // (a run saved with `bold: false`). Any key a run of the book cannot hold (a comment's, a
+  // style's, one of no record) came from elsewhere too and is left behind.
+  keys = Object.fromEntries(Object.entries(keys).filter(([key, value]) => (flagMarks.includes(key) ? value === false
+    : key !== "href" && runFields.includes(key))));
+  return numberCall({ ...keys, text }) ? { text, keys } : false;
 }
 
 // A sign call's mark read back from the clipboard, with its note's key and its twin only (HTML

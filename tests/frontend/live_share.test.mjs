@@ -13,6 +13,7 @@ import { blocksFromDoc, docFromBlocks } from "../../frontend/src/room/editor/cha
 import { schema } from "../../frontend/src/room/editor/schema.js";
 import { Step } from "prosemirror-transform";
 import { redo, undo } from "prosemirror-history";
+import { joinBackward } from "prosemirror-commands";
 import { removeCard } from "../../frontend/src/room/marks/note_numbers.js";
 import { printedOf } from "../../frontend/src/room/marks/note_signs.js";
 import { chapterState, chapterView } from "../../frontend/src/room/editor/editor.js";
@@ -351,6 +352,34 @@ test("a guest's undo putting back a note that stands by now in another chapter g
   assert.deepEqual(notes(g.view.state.doc), notes(kept.state.doc));
   room.flush(shared);
   assert.deepEqual(notes(docFromBlocks(shared.nodes)), notes(kept.state.doc));
+});
+
+test("a guest's join of two paragraphs is an undo step of its own: the letter deleted after it comes back first, then the break", () => {
+  const shared = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [para("p1", "One"), para("p2", "Two")] };
+  const room = roomOf([shared], null);
+  const kept = room.keptFor(shared);
+  const sent = [];
+  const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
+  const outbox = [];
+  const g = sharedGuest(hub.snapshot(), "g1", outbox);
+  const pass = () => {
+    for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+    for (const payload of sent.splice(0)) g.receive(payload);
+  };
+  const text = (doc) => blocksFromDoc(doc).map((b) => b.runs.map((r) => r.text).join("")).join("|");
+  // Backspace at the start of "Two" (the keymap's join), then at once Backspace on the "e".
+  g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, 6)));
+  assert.ok(joinBackward(g.view.state, (tr) => g.view.dispatch(tr.setTime(1000))));
+  g.view.dispatch(g.view.state.tr.delete(3, 4).setTime(1040));
+  pass();
+  pass();  // the second batch goes once the first is taken
+  assert.equal(text(kept.state.doc), "OnTwo");
+  for (const want of ["OneTwo", "One|Two"]) {
+    assert.ok(undo(g.view.state, (tr) => g.view.dispatch(tr)));
+    pass();
+    pass();
+    assert.deepEqual([text(g.view.state.doc), text(kept.state.doc)], [want, want]);
+  }
 });
 
 test("notes a guest's paste brings are numbered as the host's own paste numbers them, and the later chapters move clear", () => {

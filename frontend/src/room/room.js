@@ -8,6 +8,7 @@ import { blockKinds, kindLabel, newBlock, proseKinds } from "./editor/blocks.js"
 import { blocksFromDoc, docFromBlocks, idsMeta, keepIdentifiers } from "./editor/chapter_doc.js";
 import { beyondMeta, kWindowBlocks, windowMeta, WindowScroller } from "./chapter_window.js";
 import { ChapterHistory, historyMeta, restoreTransaction } from "./outline/chapter_history.js";
+import { joinsBlocks } from "./editor/join_steps.js";
 import { chapterState, chapterView, markKeys } from "./editor/editor.js";
 import { spelling } from "./spelling/spelling.js";
 import { showCommentMarks } from "./editorial/comment_marks.js";
@@ -964,7 +965,7 @@ export class Room {
     // A window's move and the identifiers a flush wrote into the nodes are not edits.
     const edited = tr.docChanged && !tr.getMeta(windowMeta) && !tr.getMeta(idsMeta);
     const own = kept.history && edited && !tr.getMeta(historyMeta);
-    if (own) kept.history.record(this.chapterNow(kept, kept.state), tr.time);
+    if (own) kept.history.record(this.chapterNow(kept, kept.state), tr.time, false, transactions.some(joinsBlocks));
     const was = kept.state.doc;
     kept.state = state;
     // The records as the last step that set them (`tr`, or one the editor's plugins added) left them.

@@ -21,6 +21,7 @@ import { leftOutWords } from "../marks/note_paste.js";
 import { carriedCards, clipboardWriter, pasteWithNotes } from "../marks/note_carry.js";
 import { signCallsApart } from "./sign_calls.js";
 import { cardUndoPlugin } from "./card_undo.js";
+import { joinsApart } from "./join_steps.js";
 
 // Shortcuts, also shown in the toolbar's tooltips.
 export const markKeys = {
@@ -134,7 +135,7 @@ export function chapterState(doc, history = null, elsewhere = () => new Set(), c
   const removed = removedNotesPlugin(notesRemoved);
   if (history) return EditorState.create({ doc, plugins: [...plugins, noteCardsPlugin(null, calledBeyond), notesPutBackPlugin(null, elsewhere), removed] });
   const own = editorHistory();
-  return EditorState.create({ doc, plugins: [own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere), removed,
+  return EditorState.create({ doc, plugins: [joinsApart, own, noteShiftPlugin(own), ...plugins, noteCardsPlugin(own), notesPutBackPlugin(own, elsewhere), removed,
     cardUndoPlugin()] });
 }
 

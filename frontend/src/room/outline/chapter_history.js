@@ -20,14 +20,15 @@ export class ChapterHistory {
   }
 
   // Called before a change of the chapter with the chapter as it is: `{ before, doc, selection,
-  // after }`. A change soon after the last one belongs to its group; `apart` starts a new group.
-  record(chapter, time, apart = false) {
+  // after }`. A change soon after the last one belongs to its group; `apart` starts a new group,
+  // and `alone` (a join of two paragraphs) one that the next change does not join either.
+  record(chapter, time, apart = false, alone = false) {
     this.undone.length = 0;
-    if (!apart && time - this.last < kGroupMs && this.done.length) {
+    if (!apart && !alone && time - this.last < kGroupMs && this.done.length) {
       this.last = time;
       return;
     }
-    this.last = time;
+    this.last = alone ? -Infinity : time;
     this.done.push(chapter);
     if (this.done.length > kDepth) this.done.shift();
   }

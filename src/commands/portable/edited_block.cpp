@@ -1057,7 +1057,7 @@ std::optional<model::ContentNode> edited_book_block_within(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
-    bool reply_beside_edit);
+    bool reply_beside_edit, const std::function<void()>& searching);
 
 }  // namespace
 
@@ -1065,17 +1065,21 @@ std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
-    std::size_t* reading_left, bool reply_beside_edit) {
-  std::size_t own_left = kBlockReadingUnstarted;
-  std::size_t& left = reading_left ? *reading_left : own_left;
-  if (left == kBlockReadingUnstarted) left = block_reading_bytes(written.size());
+    BlockReadingLeft* reading_left, bool reply_beside_edit) {
+  BlockReadingLeft fresh;
+  BlockReadingLeft& parts = reading_left ? *reading_left : fresh;
+  if (parts.own == kBlockReadingUnstarted) parts.own = block_reading_bytes(written.size());
+  if (parts.search == kBlockReadingUnstarted) parts.search = block_reading_bytes(written.size());
+  // The block's own readings spend its own part; the reshaping search, from its start, the other.
+  std::size_t* left = &parts.own;
   auto spend = [&](std::size_t bytes) {
-    if (bytes > left) {
-      left = 0;
+    if (bytes > *left) {
+      *left = 0;
       throw ReadingSpent{};
     }
-    left -= bytes;
+    *left -= bytes;
   };
+  const std::function<void()> searching = [&] { left = &parts.search; };
   const std::function<bool(const model::ContentNode&)> counted_writes_copy =
       [&](const model::ContentNode& node) {
         spend(copy.size() + 1);
@@ -1090,7 +1094,7 @@ std::optional<model::ContentNode> edited_book_block(
     };
   try {
     return edited_book_block_within(block, written, copy, counted_writes_copy, counted_write, open_ends,
-                                    whole_unit, reply_beside_edit);
+                                    whole_unit, reply_beside_edit, searching);
   } catch (const ReadingSpent&) {
     return std::nullopt;
   }
@@ -1102,7 +1106,7 @@ std::optional<model::ContentNode> edited_book_block_within(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
-    bool reply_beside_edit) {
+    bool reply_beside_edit, const std::function<void()>& searching) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
   // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
@@ -1125,6 +1129,7 @@ std::optional<model::ContentNode> edited_book_block_within(
     if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, lines_told, true))
       return node;
   if (written == copy) return std::nullopt;
+  searching();
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
   if (!node) return node;
   return with_stored_statuses(

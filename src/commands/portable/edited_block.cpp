@@ -1075,6 +1075,10 @@ std::optional<model::ContentNode> edited_book_block(
   auto spend = [&](std::size_t bytes) {
     if (bytes > *left) {
       *left = 0;
+      // The search spent, the block's own readings keep only the least part: enough for the block
+      // read alone with a few changes, not for the many places a copy it no longer reads as is
+      // tried at.
+      if (left == &parts.search) parts.own = std::min(parts.own, kBlockReadingBytes);
       throw ReadingSpent{};
     }
     *left -= bytes;

@@ -1070,20 +1070,30 @@ std::optional<model::ContentNode> edited_book_block(
   BlockReadingLeft& parts = reading_left ? *reading_left : fresh;
   if (parts.own == kBlockReadingUnstarted) parts.own = block_reading_bytes(written.size());
   if (parts.search == kBlockReadingUnstarted) parts.search = block_reading_bytes(written.size());
-  // The block's own readings spend its own part; the reshaping search, from its start, the other.
-  std::size_t* left = &parts.own;
+  // The block's own readings spend its own part and the whole; the reshaping search, from its
+  // start, the whole alone, so a search never runs longer than all the block's readings may.
+  bool in_search = false;
   auto spend = [&](std::size_t bytes) {
-    if (bytes > *left) {
-      *left = 0;
-      // The search spent, the block's own readings keep only the least part: enough for the block
-      // read alone with a few changes, not for the many places a copy it no longer reads as is
-      // tried at.
-      if (left == &parts.search) parts.own = std::min(parts.own, kBlockReadingBytes);
+    if (in_search) {
+      if (bytes > parts.search) {
+        parts.search = 0;
+        // The search spent, the block's own readings keep only the least part: enough for the
+        // block read alone with a few changes, not for the many places a copy it no longer reads
+        // as is tried at.
+        parts.own = std::min(parts.own, kBlockReadingBytes);
+        throw ReadingSpent{};
+      }
+      parts.search -= bytes;
+      return;
+    }
+    if (bytes > parts.own) {
+      parts.own = 0;
       throw ReadingSpent{};
     }
-    *left -= bytes;
+    parts.own -= bytes;
+    parts.search -= std::min(parts.search, bytes);
   };
-  const std::function<void()> searching = [&] { left = &parts.search; };
+  const std::function<void()> searching = [&] { in_search = true; };
   const std::function<bool(const model::ContentNode&)> counted_writes_copy =
       [&](const model::ContentNode& node) {
         spend(copy.size() + 1);

@@ -27,9 +27,10 @@ std::size_t block_reading_bytes(std::size_t written_size);
 constexpr std::size_t kBlockReadingUnstarted = static_cast<std::size_t>(-1);
 
 // What a block's readings may still write in one review, each part from `block_reading_bytes`:
-// the block's own readings (its texts, its messages line by line) apart from the search among its
-// reshapings, so that a search that fails over a copy holding more than the block (a chat with a
-// paragraph typed after it) leaves the reading of the block alone what it needs.
+// `search`, what all of them may (the search among the block's reshapings spends it alone), and
+// `own`, what the block's own readings (its texts, its messages line by line) may, the search's
+// writes apart, so that a search that fails over a copy holding more than the block (a chat with
+// a paragraph typed after it) leaves the reading of the block alone what it needs.
 struct BlockReadingLeft {
   std::size_t own = kBlockReadingUnstarted;
   std::size_t search = kBlockReadingUnstarted;

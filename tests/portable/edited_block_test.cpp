@@ -93,5 +93,54 @@ TEST(EditedBookBlock, ALongConversationChangedThroughoutIsTriedInBoundedWork) {
   EXPECT_LE(bytes, 2 * kBlockReadingMostBytes);
 }
 
+// A short conversation, one message edited. Earlier readings of the block (a search over more
+// than the block among them) leave it what they leave: a later reading writes no more than the
+// whole leaves it, however much of its own part is left; only once a search has been tried do
+// they have the block's own part past it, enough for the block alone.
+TEST(EditedBookBlock, LaterReadingsWriteNoMoreThanTheWholeLeavesSaveAfterASearch) {
+  auto talk = [](const char* third) {
+    return json::read_value<model::ContentNode>(
+               json::parse(std::string(R"({"kind":"TextConversation","id":"tc","messages":[)") +
+                           R"({"sender":"Ada","text":"One.","isProtagonist":true},)" +
+                           R"({"sender":"Ben","text":"Two.","isProtagonist":false},)" +
+                           R"({"sender":"Ada","text":")" + third + R"(","isProtagonist":true}]})")
+                   .value())
+        .value();
+  };
+  const auto book = talk("Three."), edited = talk("Three again.");
+  auto markdown = [](const model::ContentNode& node) {
+    return model::story_block_markdown_exact(node, "en");
+  };
+  const std::string written = markdown(book), copy = markdown(edited);
+  std::size_t bytes = 0;
+  auto read = [&](BlockReadingLeft& left) {
+    bytes = 0;
+    return edited_book_block(
+        book, written, copy,
+        [&](const model::ContentNode& node) {
+          bytes += copy.size();
+          return markdown(node) == copy;
+        },
+        [&](const model::ContentNode& node) {
+          auto shown = markdown(node);
+          bytes += shown.size();
+          return shown;
+        },
+        true, false, &left);
+  };
+  {
+    SCOPED_TRACE("the whole nearly spent, no search tried");
+    BlockReadingLeft left{kBlockReadingBytes, written.size() / 2};
+    EXPECT_FALSE(read(left));
+    EXPECT_LE(bytes, written.size());
+    EXPECT_TRUE(left.spent());
+  }
+  {
+    SCOPED_TRACE("the whole spent by a search");
+    BlockReadingLeft left{kBlockReadingBytes, 0, true};
+    EXPECT_EQ(read(left), std::optional<model::ContentNode>(edited));
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::commands::portable

@@ -1068,32 +1068,34 @@ std::optional<model::ContentNode> edited_book_block(
     BlockReadingLeft* reading_left, bool reply_beside_edit) {
   BlockReadingLeft fresh;
   BlockReadingLeft& parts = reading_left ? *reading_left : fresh;
-  if (parts.own == kBlockReadingUnstarted) parts.own = block_reading_bytes(written.size());
+  if (parts.own == kBlockReadingUnstarted) parts.own = kBlockReadingBytes;
   if (parts.search == kBlockReadingUnstarted) parts.search = block_reading_bytes(written.size());
-  // The block's own readings spend its own part and the whole; the reshaping search, from its
-  // start, the whole alone, so a search never runs longer than all the block's readings may.
+  // All the block's readings spend the whole, no more than it ever let them, save that once a
+  // search has been tried its own readings may go past it by the block's own part: a search that
+  // failed over more than the block (a chat and a paragraph typed after it) leaves the block read
+  // alone, its messages line by line, what it needs, and the readings after it no more than that.
   bool in_search = false;
   auto spend = [&](std::size_t bytes) {
-    if (in_search) {
-      if (bytes > parts.search) {
-        parts.search = 0;
-        // The search spent, the block's own readings keep only the least part: enough for the
-        // block read alone with a few changes, not for the many places a copy it no longer reads
-        // as is tried at.
-        parts.own = std::min(parts.own, kBlockReadingBytes);
-        throw ReadingSpent{};
-      }
+    if (bytes <= parts.search) {
       parts.search -= bytes;
       return;
     }
-    if (bytes > parts.own) {
-      parts.own = 0;
+    if (in_search) {
+      parts.search = 0;
       throw ReadingSpent{};
     }
-    parts.own -= bytes;
-    parts.search -= std::min(parts.search, bytes);
+    if (parts.searched && bytes <= parts.own) {
+      parts.own -= bytes;
+      return;
+    }
+    parts.search = 0;
+    parts.own = 0;
+    throw ReadingSpent{};
   };
-  const std::function<void()> searching = [&] { in_search = true; };
+  const std::function<void()> searching = [&] {
+    in_search = true;
+    parts.searched = true;
+  };
   const std::function<bool(const model::ContentNode&)> counted_writes_copy =
       [&](const model::ContentNode& node) {
         spend(copy.size() + 1);

@@ -26,15 +26,16 @@ std::size_t block_reading_bytes(std::size_t written_size);
 // A block none of whose readings has begun: its budget is set from its written size at the first.
 constexpr std::size_t kBlockReadingUnstarted = static_cast<std::size_t>(-1);
 
-// What a block's readings may still write in one review, each part from `block_reading_bytes`:
-// `search`, what all of them may (the search among the block's reshapings spends it alone), and
-// `own`, what the block's own readings (its texts, its messages line by line) may, the search's
-// writes apart, so that a search that fails over a copy holding more than the block (a chat with
-// a paragraph typed after it) leaves the reading of the block alone what it needs.
+// What a block's readings may still write in one review: `search`, what all of them may (from
+// `block_reading_bytes`), and `own`, what the block's own readings (its texts, its messages line by
+// line) may write past it once a search among its reshapings has been tried (`searched`), so that
+// a search failing over a copy holding more than the block (a chat with a paragraph typed after
+// it) leaves the block read alone what it needs, and the readings after it no more than that.
 struct BlockReadingLeft {
   std::size_t own = kBlockReadingUnstarted;
   std::size_t search = kBlockReadingUnstarted;
-  // No reading of the block can succeed: each begins with its own part.
+  bool searched = false;
+  // No reading of the block can succeed.
   bool spent() const { return own == 0; }
 };
 

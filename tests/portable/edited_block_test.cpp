@@ -96,7 +96,7 @@ TEST(EditedBookBlock, ALongConversationChangedThroughoutIsTriedInBoundedWork) {
 // A short conversation, one message edited. Earlier readings of the block (a search over more
 // than the block among them) leave it what they leave: a later reading writes no more than the
 // whole leaves it, however much of its own part is left; only once a search has been tried do
-// they have the block's own part past it, enough for the block alone.
+// they have the block's own part past it, enough for the block alone, for a few readings.
 TEST(EditedBookBlock, LaterReadingsWriteNoMoreThanTheWholeLeavesSaveAfterASearch) {
   auto talk = [](const char* third) {
     return json::read_value<model::ContentNode>(
@@ -139,6 +139,9 @@ TEST(EditedBookBlock, LaterReadingsWriteNoMoreThanTheWholeLeavesSaveAfterASearch
     SCOPED_TRACE("the whole spent by a search");
     BlockReadingLeft left{kBlockReadingBytes, 0, true};
     EXPECT_EQ(read(left), std::optional<model::ContentNode>(edited));
+    // Each costing more than it writes, only a few more readings may follow.
+    for (std::size_t k = 1; k < kBlockReadingsPastTheWhole; ++k) EXPECT_TRUE(read(left));
+    EXPECT_TRUE(left.spent());
   }
 }
 

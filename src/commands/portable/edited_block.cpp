@@ -1074,6 +1074,9 @@ std::optional<model::ContentNode> edited_book_block(
   // search has been tried its own readings may go past it by the block's own part: a search that
   // failed over more than the block (a chat and a paragraph typed after it) leaves the block read
   // alone, its messages line by line, what it needs, and the readings after it no more than that.
+  // Past the whole, each reading costs more than it writes (each place of the copy is compared
+  // with the block's), so only a few may go on: enough for the block read alone with its ends.
+  const bool past_the_whole = parts.search == 0 && parts.searched;
   bool in_search = false;
   auto spend = [&](std::size_t bytes) {
     if (bytes <= parts.search) {
@@ -1085,6 +1088,7 @@ std::optional<model::ContentNode> edited_book_block(
       throw ReadingSpent{};
     }
     if (parts.searched && bytes <= parts.own) {
+      parts.search = 0;
       parts.own -= bytes;
       return;
     }
@@ -1108,12 +1112,14 @@ std::optional<model::ContentNode> edited_book_block(
       spend(out.size() + 1);
       return out;
     };
+  std::optional<model::ContentNode> node;
   try {
-    return edited_book_block_within(block, written, copy, counted_writes_copy, counted_write, open_ends,
+    node = edited_book_block_within(block, written, copy, counted_writes_copy, counted_write, open_ends,
                                     whole_unit, reply_beside_edit, searching);
   } catch (const ReadingSpent&) {
-    return std::nullopt;
   }
+  if (past_the_whole && ++parts.readings_past >= kBlockReadingsPastTheWhole) parts.own = 0;
+  return node;
 }
 
 namespace {

@@ -31,10 +31,13 @@ constexpr std::size_t kBlockReadingUnstarted = static_cast<std::size_t>(-1);
 // line) may write past it once a search among its reshapings has been tried (`searched`), so that
 // a search failing over a copy holding more than the block (a chat with a paragraph typed after
 // it) leaves the block read alone what it needs, and the readings after it no more than that.
+// How many readings of a block may begin once the whole is spent, a search tried.
+constexpr std::size_t kBlockReadingsPastTheWhole = 16;
 struct BlockReadingLeft {
   std::size_t own = kBlockReadingUnstarted;
   std::size_t search = kBlockReadingUnstarted;
   bool searched = false;
+  std::size_t readings_past = 0;  // readings begun with the whole spent, `own` theirs
   // No reading of the block can succeed.
   bool spent() const { return own == 0; }
 };

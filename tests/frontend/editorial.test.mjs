@@ -1337,6 +1337,64 @@ test("a paragraph cut into pieces past the scans on both sides keeps each commen
   }
 });
 
+// A comment on the whole sentence `at` of `sentences`, the paragraph p3 of a room, through an
+// accepted cut into one paragraph a sentence (those `edited(k)` given "so" after their first word,
+// the one at `kept` keeping p3's identifier), its undo and its redo: the comment is on its own
+// sentence after the accept and the redo, back on p3's after the undo.
+async function commentThroughCut(name, sentences, at, edited, kept) {
+  const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
+  const start = sentences.slice(0, at).join(" ").length + (at ? 1 : 0), quote = sentences[at];
+  const thread = { id: "t", sectionId: "c", blockId: "p3", start, end: start + quote.length, resolved: false, quote, messages: [{ text: "Why?" }] };
+  const after = sentences.map((text, k) => P(k === kept ? "p3" : `n${k}`, edited(k) ? text.replace(" ", " so ") : text));
+  const r = commentedRoom(6, [thread], [], [], { p3: sentences.join(" ") });
+  for (const method of ["takeAcceptedEdit", "applyToChapter", "headsMoved", "holdHeads"]) r.room[method] = Room.prototype[method].bind(r.room);
+  const place = () => { const s = r.store.threads[0]; return [s.blockId, s.start, s.end, r.storedWords("t") ?? null]; };
+  assert.ok(r.room.takeAcceptedEdit({ sectionId: "c", before: r.chapter.nodes.slice(3, 4), precedingId: "p2", after }), name);
+  await r.room.save(false);
+  const said = [place()];
+  for (const step of [-1, 1]) {
+    r.key(step);
+    await r.room.save(false);
+    said.push(place(), r.markedWords());
+  }
+  const own = [after[at].id, 0, quote.length, quote];
+  assert.deepEqual(said, [own, ["p3", start, start + quote.length, quote], [quote], own, [quote]], name);
+}
+
+test("a paragraph of like sentences cut into pieces past the scan keeps a comment on its one sentence of its own among the pieces furthest from the kept one, through undo and redo", async () => {
+  const alike = () => "It rained all day.";
+  const twin = (k) => (k % 2 ? "It rained all day." : "It rained all night.");
+  // [name, sentences, how the others read, the one of its own commented, the one given "so" after
+  // its first word, the piece keeping the old paragraph's identifier]
+  const rows = [
+    ["alike, reworded before the kept piece", 45, alike, 2, 42, 43],
+    ["alike, reworded after the kept piece", 45, alike, 2, 44, 43],
+    ["twins, reworded after the kept piece", 45, twin, 2, 41, 40],
+    ["alike, the last kept", 64, alike, 2, 62, 63],
+    ["twins, the first kept, the commented one near the end", 45, twin, 40, 1, 0],
+    ["twins, the first kept, the commented one last", 45, twin, 44, 5, 0],
+  ];
+  for (const [name, n, sentence, at, edited, kept] of rows) {
+    const sentences = Array.from({ length: n }, (_, k) => (k === at ? "Uniq the cat slept." : sentence(k)));
+    await commentThroughCut(name, sentences, at, (k) => k === edited, kept);
+  }
+});
+
+test("a paragraph of like sentences cut into pieces past the scan, one of those furthest from the kept piece reworded, keeps a comment on a like sentence among the pieces tried", async () => {
+  const like = ["It rained all day.", "It rained all night.", "She sat."];
+  // [name, sentences, how the k-th reads, the one commented whole, those given "so" after their
+  // first word, the piece keeping the old paragraph's identifier]
+  const rows = [
+    ["three sentences in turn", 70, (k) => like[k % 3], 46, [5], 56],
+    ["three sentences out of turn", 70, (k) => like[(k * k) % 3], 46, [20], 56],
+    ["three sentences in turn, one after the kept piece reworded too", 80, (k) => like[k % 3], 46, [24, 78], 66],
+    ["three sentences in turn, the one before the last kept reworded too", 50, (k) => like[k % 3], 39, [10, 48], 49],
+  ];
+  for (const [name, n, sentence, at, edited, kept] of rows) {
+    await commentThroughCut(name, Array.from({ length: n }, (_, k) => sentence(k)), at, (k) => edited.includes(k), kept);
+  }
+});
+
 test("a guest's Return within a commented sentence, kept through the undo of the cut, leaves the comment on the words before it", async () => {
   const P = (id, text) => ({ kind: "paragraph", id, runs: [{ text }] });
   const said = (k) => (k % 3 === 0 ? "It was late." : k % 3 === 1 ? `U${k} said so.` : "She sat.");

@@ -578,6 +578,9 @@ test("a guest's paste of the host's copy of a passage brings no second note, as 
     ["a note with its card and one whose card stands later", [{ text: " ships" }, { text: "2", footnoteRef: "b" }, { text: "." }],
       [{ kind: "Footnote", id: "b", marker: "2", content: [{ text: "Fees." }] }], 18,
       "2 note calls were left out of the paste: a note is called once, in its own chapter. " + kCard + kInsert],
+    ["a note with its card and one marked by a sign whose card stands later", [{ text: " ships" }, { text: "*", footnoteRef: "b" }, { text: "." }],
+      [{ kind: "Footnote", id: "b", marker: "*", content: [{ text: "Fees." }] }], 18,
+      "2 note calls were left out of the paste: a note is called once, in its own chapter. " + kCard + kInsert],
   ]) for (const late of [false, true]) {
     const one = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [
       { kind: "paragraph", id: "p1", runs: [{ text: "Sound" }, { text: "1", footnoteRef: "a" }, ...first] },

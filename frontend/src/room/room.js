@@ -104,7 +104,7 @@ function numbersAgree(kept, blocks) {
 // The identifiers of the blocks the chapters other than `section` hold, each as it stands now (a
 // long chapter's own records beyond its window are not among them: its undo brings those in and out).
 function otherChaptersBlocks(room, section) {
-  const held = { blocks: new Set(), called: new Set() };
+  const held = recordsHeld([]);
   for (const { section: other } of flatten(room.book.sections)) {
     if (other === section || !other.nodes) continue;
     room.flush(other);
@@ -880,7 +880,7 @@ export class Room {
   // The blocks and note calls the book holds beyond `section`'s editor: the other chapters, each
   // as it stands now, and a long chapter's blocks outside its window.
   heldOutside(section) {
-    const held = { blocks: new Set(), called: new Set() };
+    const held = recordsHeld([]);
     for (const { section: other } of flatten(this.book.sections)) {
       if (other === section || !other.nodes) continue;
       this.flush(other);

@@ -2,6 +2,7 @@
 // scene breaks and every other block kind stand as atoms (cards). Each node keeps the block it
 // came from (`src`), so fields the editor does not show are written back unchanged.
 import { Schema } from "prosemirror-model";
+import { flagMarks } from "./runs.js";
 
 const src = { src: { default: null } };
 const dirOf = (node) => (node.attrs.src?.textDirection ? { dir: node.attrs.src.textDirection === "rtl" ? "rtl" : "auto" } : {});
@@ -62,10 +63,16 @@ export const schema = new Schema({
     // kept as the run's own keys and shown as a faint underline where it matters. `twin`: 0 or 1,
     // in turn along calls of one note side by side (a sign's "*" and "*"), which the editor would
     // otherwise join as text of the same marks into one call "**".
+    // A call by a sign keeps its keys and twin in the clipboard's HTML, as a number call does, so
+    // a paste weighs it by the same rules (note_paste.js) and a cut carries its card.
     extra: {
       attrs: { keys: {}, twin: { default: 0 } }, inclusive: false,
-      toDOM: (mark) => ["span", { class: mark.attrs.keys.footnoteRef || mark.attrs.keys.endnoteRef ? "run-extra noted"
-        : mark.attrs.keys.citationRef ? "run-extra cited" : "run-extra" }, 0],
+      parseDOM: [{ tag: "span[data-sign-call]", getAttrs: signCallAttrs }],
+      toDOM: (mark) => {
+        const { keys, twin } = mark.attrs;
+        if (!(keys.footnoteRef || keys.endnoteRef)) return ["span", { class: keys.citationRef ? "run-extra cited" : "run-extra" }, 0];
+        return ["span", { class: "run-extra noted", "data-sign-call": JSON.stringify(keys), "data-twin": String(twin) }, 0];
+      },
     },
   },
 });
@@ -75,7 +82,25 @@ function callAttrs(dom) {
   let keys;
   try { keys = JSON.parse(dom.getAttribute("data-note-call")); } catch { return false; }
   const text = dom.textContent;
+  // A link, or a flag set, is a mark of the editor's, never a key: one in the HTML came from
+  // elsewhere, as did a flag of any value but false. A flag held false is the call's own record
+  // (a run saved with `bold: false`).
+  if (keys && typeof keys === "object") {
+    keys = Object.fromEntries(Object.entries(keys).filter(([key, value]) => key !== "href" && (!flagMarks.includes(key) || value === false)));
+  }
   return keys && typeof keys === "object" && numberCall({ ...keys, text }) ? { text, keys } : false;
+}
+
+// A sign call's mark read back from the clipboard, with its note's key and its twin only (HTML
+// from elsewhere may carry any key: a link to a script, a comment or style of no book's); false
+// (no mark) for keys that call no note.
+function signCallAttrs(dom) {
+  let read;
+  try { read = JSON.parse(dom.getAttribute("data-sign-call")); } catch { return false; }
+  if (!read || typeof read !== "object" || Array.isArray(read)) return false;
+  const keys = {};
+  for (const key of ["footnoteRef", "endnoteRef"]) if (typeof read[key] === "string") keys[key] = read[key];
+  return Object.keys(keys).length ? { keys, twin: dom.getAttribute("data-twin") === "1" ? 1 : 0 } : false;
 }
 
 // The kinds the editor holds as nodes of their own, never as cards.

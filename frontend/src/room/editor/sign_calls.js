@@ -77,21 +77,24 @@ export const signCallsApart = new Plugin({
 
 // A place in `tr`'s document as it is now where the text before and the text after are two
 // (two calls, if both are calls), for callsTwinned once `tr` holds its other steps. `whole`: only
-// where each side reads as its note's sign, a call of its own (an index mark's edge may fall
-// between two halves of one call "**" that an earlier one split).
+// where the letters of the note on either side read as whole signs, calls of their own (an index
+// mark's edge may fall between two halves of one call "**" that an earlier one split).
 export const cutAt = (tr, pos, whole = false) => ({ pos, step: tr.steps.length, whole });
 
 // The note a call's `keys` name, as signsIn's map names it.
 const noteOf = (keys) => (keys.footnoteRef ? `Footnote:${keys.footnoteRef}` : `Endnote:${keys.endnoteRef}`);
 
-// Each note's sign, trimmed, by kind and id, from the cards of `doc`.
-function signsIn(doc) {
+// Each note's sign, trimmed, by kind and id, from the cards of `doc` and the note records `beyond`.
+function signsIn(doc, beyond = []) {
   const signs = new Map();
-  doc.descendants((node) => {
-    const block = node.attrs.block;
+  const read = (block) => {
     if (block && (block.kind === "Footnote" || block.kind === "Endnote") && typeof block.marker === "string") {
       signs.set(`${block.kind}:${block.id}`, block.marker.trim());
     }
+  };
+  beyond.forEach(read);
+  doc.descendants((node) => {
+    read(node.attrs.block);
     return !node.isTextblock && !node.isAtom;
   });
   return signs;
@@ -116,9 +119,45 @@ function stretchesOf(doc, start, cuts) {
 // and its other marks (a bold "*" beside a plain "*" stays two without a twin of its own).
 const joinKey = (node, mark) => JSON.stringify([mark.attrs.keys, node.marks.filter((m) => m !== mark).map((m) => m.toJSON())]);
 
+// The runs of `stretches` the editor joined into one call (stretches of one text node), each cut
+// only at places not in `standing`: the stretches of each run in turn.
+function joinedRuns(stretches, standing) {
+  const runs = [];
+  stretches.forEach((stretch, i) => {
+    const before = stretches[i - 1];
+    if (stretch.mark && before?.node === stretch.node && !standing.has(stretch.from)) runs[runs.length - 1].push(stretch);
+    else runs.push([stretch]);
+  });
+  return runs.filter((run) => run.length > 1);
+}
+
+// The cuts of whole calls that stand inside one run of a note's letters the editor joined (its
+// stretches, `run`). Where the run reads along as whole signs ("‡‡" "‡" "‡" of the sign "‡‡": the
+// whole call, then the two halves of another), it is cut between them; else (the halves "‡" "‡"
+// of one call, a run not a whole number of signs) a cut stands only between two stretches that
+// each read as the sign, "*" and "*", and the halves of a call join again.
+// `bounded`: no letter of the note touches the run on either side, so the run starts and ends
+// where calls do (a bold letter of a call beside it leaves the run's first call unknown).
+function wholeCuts(run, isSign, bounded) {
+  if (bounded) {
+    const cuts = [];
+    let text = "";
+    for (const stretch of run) {
+      text += stretch.text;
+      if (isSign({ mark: stretch.mark, text })) {
+        cuts.push(stretch.to);
+        text = "";
+      }
+    }
+    if (text === "") return cuts.slice(0, -1);
+  }
+  return run.slice(1).filter((right, i) => isSign(run[i]) && isSign(right)).map(({ from: at }) => at);
+}
+
 // Gives on `tr` each call by a sign of the paragraphs holding `cuts` (from cutAt) the twin of its
-// place along them, text the editor joined at a cut standing as two calls.
-export function callsTwinned(tr, cuts) {
+// place along them, text the editor joined at a cut standing as two calls. `beyond`: the records
+// of notes whose cards lie outside `tr`'s document (a long chapter's beyond its window).
+export function callsTwinned(tr, cuts, beyond = []) {
   const byBlock = new Map();  // a paragraph's start -> the cuts in it
   for (const { pos, step, whole } of cuts) {
     const at = tr.mapping.slice(step).map(pos);
@@ -129,20 +168,21 @@ export function callsTwinned(tr, cuts) {
   }
   let signs = null;
   const isSign = (stretch) => {
-    signs ??= signsIn(tr.doc);
+    signs ??= signsIn(tr.doc, beyond);
     const sign = signs.get(noteOf(stretch.mark.attrs.keys));
     return sign !== undefined && stretch.text.trim() === sign;
   };
   for (const [start, all] of byBlock) {
-    // A cut of whole calls inside text the editor joined stands only between two calls that each
-    // read as the note's sign: "*" and "*", not the two halves of "**".
     const stretches = stretchesOf(tr.doc, start, all.map(({ at }) => at));
-    const kept = all.filter(({ at, whole }) => {
-      if (!whole) return true;
-      const left = stretches.find((p) => p.to === at), right = stretches.find((p) => p.from === at);
-      return !left?.mark || !right?.mark || !left.mark.eq(right.mark) || (isSign(left) && isSign(right));
-    });
-    const final = kept.length === all.length ? stretches : stretchesOf(tr.doc, start, kept.map(({ at }) => at));
+    const standing = new Set(all.filter(({ whole }) => !whole).map(({ at }) => at));
+    const kept = new Set(standing);
+    // Text the editor joined, read run by run between the cuts that stand whatever it reads.
+    const ofNote = (stretch, run) => stretch?.mark && noteOf(stretch.mark.attrs.keys) === noteOf(run[0].mark.attrs.keys);
+    for (const run of joinedRuns(stretches, standing)) {
+      const first = stretches.indexOf(run[0]), bounded = !ofNote(stretches[first - 1], run) && !ofNote(stretches[first + run.length], run);
+      for (const at of wholeCuts(run, isSign, bounded)) kept.add(at);
+    }
+    const final = kept.size === new Set(all.map(({ at }) => at)).size ? stretches : stretchesOf(tr.doc, start, [...kept]);
     const twins = twinsAlong(final.map(({ mark, node }) => (mark ? joinKey(node, mark) : null)), final.map(({ mark }) => mark?.attrs.twin ?? 0));
     final.forEach(({ from, to, mark }, i) => {
       if (mark && mark.attrs.twin !== twins[i]) tr.addMark(from, to, schema.marks.extra.create({ keys: mark.attrs.keys, twin: twins[i] }));

@@ -221,19 +221,34 @@ function furtherDiff(n, news, base) {
       if (!holds(kept, further)) return null;
       return merged(n > 0 ? [...ends, ...later] : [...[...later].reverse(), ...ends]);
     };
+    // The pieces from that end, up to a kept piece, whose words taken out and kept reach `length`
+    // letters (a kept piece cut at the first space past them), or with `spare`, whose words taken
+    // out are `length` letters more than those put in: { facing, later }.
+    const reaching = (length, spare = false) => {
+      const facing = [];
+      let size = 0, i = 0;
+      const done = () => size >= length && (i === pieces.length || pieces[i].kind === "same" || facing[facing.length - 1]?.kind === "same");
+      while (i < pieces.length && !done()) {
+        const p = pieces[i++];
+        if (!spare && p.kind === "same" && size + p.text.length > length) {
+          const need = length - size, t = p.text;
+          // From that end: the head of the text when it is the start, its tail when the end.
+          let c = need;
+          if (n > 0) while (c < t.length && /\S/.test(t[c])) c++;
+          else { c = t.length - need; while (c > 0 && /\S/.test(t[c - 1])) c--; }
+          const [mine, left] = n > 0 ? [t.slice(0, c), t.slice(c)] : [t.slice(c), t.slice(0, c)];
+          if (mine) facing.push({ kind: "same", text: mine });
+          size = length;
+          if (left) return { facing, later: [{ kind: "same", text: left }, ...pieces.slice(i)] };
+          continue;
+        }
+        facing.push(p);
+        if (spare ? p.kind !== "same" : p.kind !== "in") size += (p.kind === "in" ? -1 : 1) * p.text.length;
+      }
+      return { facing, later: pieces.slice(i) };
+    };
     // The words changed at that end compared again, as the scan left them; put in whole failing that.
     const first = again(pieces.slice(0, k), pieces.slice(k), true) ?? merged(whole());
-    // When the comparison kept the very first words at that end, though the further texts lie
-    // beyond them, and those are no more letters than the further texts have and kReach more: they
-    // and the words changed after them (up to the next kept) compared again instead, when that
-    // keeps all the words the other way keeps and more. So the words of the further texts the
-    // comparison kept on other copies of repeated words go back to them, and keep what marks them.
-    if (k > 0 || !pieces.length || pieces[0].text.length > further.length + kReach) return first;
-    let rest = 1;
-    while (rest < pieces.length && pieces[rest].kind !== "same") rest++;
-    if (rest === 1) return first;
-    const wider = again(pieces.slice(0, rest), pieces.slice(rest));
-    if (!wider) return first;
     // The letters of `before` a comparison keeps.
     const keptOf = (all) => {
       const kept = [];
@@ -244,8 +259,43 @@ function furtherDiff(n, news, base) {
       }
       return kept;
     };
-    const was = keptOf(first), now = new Set(keptOf(wider));
-    return now.size > was.length && was.every((a) => now.has(a)) ? wider : first;
+    // Whether the comparison `now` keeps every letter `was` keeps, and more.
+    const keepsMore = (now, was) => {
+      const then = keptOf(was), kept = new Set(keptOf(now));
+      return kept.size > then.length && then.every((a) => kept.has(a));
+    };
+    // When the comparison kept the very first words at that end, though the further texts lie
+    // beyond them, and those are no more letters than the further texts have and kReach more: they
+    // and the words changed after them (up to the next kept) compared again instead, when that
+    // keeps all the words the other way keeps and more. So the words of the further texts the
+    // comparison kept on other copies of repeated words go back to them, and keep what marks them.
+    let best = first;
+    if (!(k > 0 || !pieces.length || pieces[0].text.length > further.length + kReach)) {
+      let rest = 1;
+      while (rest < pieces.length && pieces[rest].kind !== "same") rest++;
+      const wider = rest > 1 && again(pieces.slice(0, rest), pieces.slice(rest));
+      if (wider && keepsMore(wider, first)) best = wider;
+    }
+    // Then the old words at that end, as many letters as the further texts have (failing that, as
+    // far as the words taken out there are that many letters more than those put in), compared
+    // again with them, when that keeps all the words the other ways keep and more. Where the words
+    // at that end are like those after them (a paragraph of repeated sentences), the comparison
+    // with the blocks tried keeps them on those blocks' words and takes out others past them, a
+    // sentence of its own among them: the words changed up to the next kept reach no further than
+    // those, and the further texts, which hold that sentence, are found only so.
+    for (const spare of [false, true]) {
+      const { facing, later } = reaching(further.length, spare);
+      const broad = again(facing, later);
+      if (broad && keepsMore(broad, best)) {
+        best = broad;
+        break;
+      }
+    }
+    // The texts compared whole, when that keeps all the words the pieces' way keeps and more: past
+    // a reworded block among the further ones, that way can take like words out of the blocks
+    // tried and put them in again beside, a comment on them with them.
+    const plain = wordDiff(before, after);
+    return keepsMore(plain, best) ? plain : best;
   };
 }
 

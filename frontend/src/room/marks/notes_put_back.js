@@ -42,10 +42,8 @@ export function notesPutBackPlugin(history, elsewhere) {
       }
       if (!renamed.size) return null;
       tr.doc.descendants((node, pos) => {
-        const keys = runKeys(node);
-        const key = keys && Object.values(keyOf).find((k) => renamed.has(`${k}:${keys[k]}`));
-        if (!key) return;
-        const next = { ...keys, [key]: renamed.get(`${key}:${keys[key]}`) };
+        const next = renamedKeys(runKeys(node), (k, id) => renamed.get(`${k}:${id}`));
+        if (!next) return;
         if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
         else {
           tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
@@ -56,6 +54,17 @@ export function notesPutBackPlugin(history, elsewhere) {
       return callsTwinned(tr, cuts).setMeta(key, new Map([...(key.getState(state) ?? []), ...ids]));
     },
   });
+}
+
+// A call's `keys` with each of its notes that `newIdOf(key, id)` gives a new identifier under that
+// identifier (a call of a footnote and an endnote may have both renamed); null if none is.
+function renamedKeys(keys, newIdOf) {
+  let next = null;
+  for (const k of Object.values(keyOf)) {
+    const id = keys?.[k] && newIdOf(k, keys[k]);
+    if (id) next = { ...(next ?? keys), [k]: id };
+  }
+  return next;
 }
 
 // The notes the change that made `state` put back under new identifiers: old id -> new id.
@@ -93,8 +102,11 @@ export function putBackUnderNewIds(now, chapter, tr, held) {
   const had = cardIds(now), ids = new Map();
   for (const id of cardIds(chapter)) if (!had.has(id) && held.has(id)) ids.set(id, newId());
   if (!ids.size) return { before: chapter.before, after: chapter.after };
-  renameNotes(tr, ids);
-  return { before: renamedRecords(chapter.before, ids), after: renamedRecords(chapter.after, ids) };
+  const before = renamedRecords(chapter.before, ids), after = renamedRecords(chapter.after, ids);
+  // The note cards beyond the window give their signs to the calls in it: a call of a renamed
+  // note may be read by another note's sign it calls too (a footnote's beside its endnote's).
+  renameNotes(tr, ids, [...before, ...after].filter((b) => keyOf[b?.kind]));
+  return { before, after };
 }
 
 // The notes whose cards `doc` holds and `was` did not that another chapter holds by now (`held()`
@@ -110,8 +122,10 @@ export function notesBackFromElsewhere(was, doc, held) {
 }
 
 // `tr` gives the notes `ids` names (old id -> new id) their new identifiers in its document:
-// their cards and calls, those a card's record holds (a List's items) too.
-export function renameNotes(tr, ids) {
+// their cards and calls, those a card's record holds (a List's items) too. `beyond`: the note
+// records outside `tr`'s document (beyond a long chapter's window), the renamed under their new
+// identifiers: their signs say where one of its calls ends and the next begins.
+export function renameNotes(tr, ids, beyond = []) {
   const cuts = [];
   tr.doc.descendants((node, pos) => {
     if (node.type === schema.nodes.card) {
@@ -119,10 +133,8 @@ export function renameNotes(tr, ids) {
       if (block !== node.attrs.block) tr.setNodeMarkup(pos, null, { ...node.attrs, block });
       return false;
     }
-    const keys = runKeys(node);
-    const k = keys && Object.values(keyOf).find((k) => ids.has(keys[k]));
-    if (!k) return;
-    const next = { ...keys, [k]: ids.get(keys[k]) };
+    const next = renamedKeys(runKeys(node), (_k, id) => ids.get(id));
+    if (!next) return;
     if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
     else {
       tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
@@ -131,5 +143,5 @@ export function renameNotes(tr, ids) {
     }
   });
   // Two calls of one renamed note side by side stay two.
-  return callsTwinned(tr, cuts).setMeta(key, ids);
+  return callsTwinned(tr, cuts, beyond).setMeta(key, ids);
 }

@@ -93,11 +93,12 @@ TEST(EditedBookBlock, ALongConversationChangedThroughoutIsTriedInBoundedWork) {
   EXPECT_LE(bytes, 2 * kBlockReadingMostBytes);
 }
 
-// A short conversation, one message edited. Earlier readings of the block (a search over more
-// than the block among them) leave it what they leave: a later reading writes no more than the
-// whole leaves it, however much of its own part is left; only once a search has been tried do
-// they have the block's own part past it, enough for the block alone, for a few readings.
-TEST(EditedBookBlock, LaterReadingsWriteNoMoreThanTheWholeLeavesSaveAfterASearch) {
+// A short conversation, one message edited. A search that spent the whole over the copy with
+// a paragraph typed after it leaves the block read alone over the chat's own lines, and only over
+// them: not over the searched copy again, nor over the chat cut short (its last line left out
+// with the paragraph, the line before would be read as the message's time), and only for as many
+// trials as its room has; no reading past the whole before any search.
+TEST(EditedBookBlock, ASearchSpendingTheWholeLeavesTheBlockReadAloneOverItsOwnLines) {
   auto talk = [](const char* third) {
     return json::read_value<model::ContentNode>(
                json::parse(std::string(R"({"kind":"TextConversation","id":"tc","messages":[)") +
@@ -112,35 +113,47 @@ TEST(EditedBookBlock, LaterReadingsWriteNoMoreThanTheWholeLeavesSaveAfterASearch
     return model::story_block_markdown_exact(node, "en");
   };
   const std::string written = markdown(book), copy = markdown(edited);
-  std::size_t bytes = 0;
-  auto read = [&](BlockReadingLeft& left) {
-    bytes = 0;
+  const std::string with_paragraph = copy + "\n\nA new thing typed.";
+  const std::string cut_short = copy.substr(0, copy.rfind('\n', copy.find_last_not_of('\n')));
+  std::size_t trials = 0;
+  auto read = [&](BlockReadingLeft& left, const std::string& text) {
+    trials = 0;
     return edited_book_block(
-        book, written, copy,
+        book, written, text,
         [&](const model::ContentNode& node) {
-          bytes += copy.size();
-          return markdown(node) == copy;
+          ++trials;
+          return markdown(node) == text;
         },
         [&](const model::ContentNode& node) {
-          auto shown = markdown(node);
-          bytes += shown.size();
-          return shown;
+          ++trials;
+          return markdown(node);
         },
         true, false, &left);
   };
   {
     SCOPED_TRACE("the whole nearly spent, no search tried");
-    BlockReadingLeft left{kBlockReadingBytes, written.size() / 2};
-    EXPECT_FALSE(read(left));
-    EXPECT_LE(bytes, written.size());
+    BlockReadingLeft left{written.size() / 2};
+    EXPECT_FALSE(read(left, copy));
     EXPECT_TRUE(left.spent());
+    EXPECT_FALSE(read(left, copy));
+    EXPECT_EQ(trials, 0u);
   }
   {
-    SCOPED_TRACE("the whole spent by a search");
-    BlockReadingLeft left{kBlockReadingBytes, 0, true};
-    EXPECT_EQ(read(left), std::optional<model::ContentNode>(edited));
-    // Each costing more than it writes, only a few more readings may follow.
-    for (std::size_t k = 1; k < kBlockReadingsPastTheWhole; ++k) EXPECT_TRUE(read(left));
+    SCOPED_TRACE("the whole spent by a search over the chat and a paragraph");
+    BlockReadingLeft left{4 * written.size()};
+    EXPECT_FALSE(read(left, with_paragraph));
+    ASSERT_EQ(left.searched, with_paragraph);
+    ASSERT_LT(cut_short.size(), copy.size());
+    EXPECT_FALSE(left.spent());
+    for (const auto& other : {with_paragraph, cut_short}) {
+      EXPECT_FALSE(read(left, other));
+      EXPECT_EQ(trials, 0u);
+    }
+    EXPECT_EQ(read(left, copy), std::optional<model::ContentNode>(edited));
+    // Each trial counted as a comparison of the copy: a room of one trial is no reading.
+    left.alone = copy.size() + 1;
+    EXPECT_FALSE(read(left, copy));
+    EXPECT_LE(trials, 2u);
     EXPECT_TRUE(left.spent());
   }
 }

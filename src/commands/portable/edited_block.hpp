@@ -26,20 +26,20 @@ std::size_t block_reading_bytes(std::size_t written_size);
 // A block none of whose readings has begun: its budget is set from its written size at the first.
 constexpr std::size_t kBlockReadingUnstarted = static_cast<std::size_t>(-1);
 
-// What a block's readings may still write in one review: `search`, what all of them may (from
-// `block_reading_bytes`), and `own`, what the block's own readings (its texts, its messages line by
-// line) may write past it once a search among its reshapings has been tried (`searched`), so that
-// a search failing over a copy holding more than the block (a chat with a paragraph typed after
-// it) leaves the block read alone what it needs, and the readings after it no more than that.
-// How many readings of a block may begin once the whole is spent, a search tried.
-constexpr std::size_t kBlockReadingsPastTheWhole = 16;
+// What a block's readings may still write in one review (`whole`, from `block_reading_bytes`, all
+// of them sharing it), and what a search may leave past it: a search among a conversation's
+// reshapings that spends the whole over a copy holding more than it (a chat with a paragraph typed
+// after it, `searched`) leaves it read alone, over that copy without the paragraph, by its own
+// readings only (its texts, its messages line by line), for `alone`: `kBlockReadingAloneTrials`
+// comparisons of the searched copy (at most `kBlockReadingBytes`), each trial counted as at least
+// one comparison of its copy however little it writes.
+constexpr std::size_t kBlockReadingAloneTrials = 256;
 struct BlockReadingLeft {
-  std::size_t own = kBlockReadingUnstarted;
-  std::size_t search = kBlockReadingUnstarted;
-  bool searched = false;
-  std::size_t readings_past = 0;  // readings begun with the whole spent, `own` theirs
+  std::size_t whole = kBlockReadingUnstarted;
+  std::string searched;  // the copy over which a search spent the whole
+  std::size_t alone = 0;
   // No reading of the block can succeed.
-  bool spent() const { return own == 0; }
+  bool spent() const { return whole == 0 && (searched.empty() || alone == 0); }
 };
 
 // `written` is the block as the copy shows it, `copy` what the copy now holds in its place;
@@ -49,7 +49,7 @@ struct BlockReadingLeft {
 // With `whole_unit`, `copy` begins where a unit of the copy begins (a Markdown block after a blank
 // line), so a field's opening line may be the one deleted: no other text can stand before it.
 // `reading_left` is what the block's readings may still write in this review (each reading its
-// own without it); once its own part is spent, the block is not found and the copy reads as text.
+// own without it); once spent, the block is not found and the copy reads as text.
 // With `reply_beside_edit`, a conversation's message may be read with a reply typed in beside its
 // text edited (a reading its caller weighs against another).
 std::optional<model::ContentNode> edited_book_block(

@@ -93,5 +93,70 @@ TEST(EditedBookBlock, ALongConversationChangedThroughoutIsTriedInBoundedWork) {
   EXPECT_LE(bytes, 2 * kBlockReadingMostBytes);
 }
 
+// A short conversation, one message edited. A search that spent the whole over the copy with
+// a paragraph typed after it leaves the block read alone over the chat's own lines, and only over
+// them: not over the searched copy again, nor over the chat cut short (its last line left out
+// with the paragraph, the line before would be read as the message's time), and only for as many
+// trials as its room has; no reading past the whole before any search.
+TEST(EditedBookBlock, ASearchSpendingTheWholeLeavesTheBlockReadAloneOverItsOwnLines) {
+  auto talk = [](const char* third) {
+    return json::read_value<model::ContentNode>(
+               json::parse(std::string(R"({"kind":"TextConversation","id":"tc","messages":[)") +
+                           R"({"sender":"Ada","text":"One.","isProtagonist":true},)" +
+                           R"({"sender":"Ben","text":"Two.","isProtagonist":false},)" +
+                           R"({"sender":"Ada","text":")" + third + R"(","isProtagonist":true}]})")
+                   .value())
+        .value();
+  };
+  const auto book = talk("Three."), edited = talk("Three again.");
+  auto markdown = [](const model::ContentNode& node) {
+    return model::story_block_markdown_exact(node, "en");
+  };
+  const std::string written = markdown(book), copy = markdown(edited);
+  const std::string with_paragraph = copy + "\n\nA new thing typed.";
+  const std::string cut_short = copy.substr(0, copy.rfind('\n', copy.find_last_not_of('\n')));
+  std::size_t trials = 0;
+  auto read = [&](BlockReadingLeft& left, const std::string& text) {
+    trials = 0;
+    return edited_book_block(
+        book, written, text,
+        [&](const model::ContentNode& node) {
+          ++trials;
+          return markdown(node) == text;
+        },
+        [&](const model::ContentNode& node) {
+          ++trials;
+          return markdown(node);
+        },
+        true, false, &left);
+  };
+  {
+    SCOPED_TRACE("the whole nearly spent, no search tried");
+    BlockReadingLeft left{written.size() / 2};
+    EXPECT_FALSE(read(left, copy));
+    EXPECT_TRUE(left.spent());
+    EXPECT_FALSE(read(left, copy));
+    EXPECT_EQ(trials, 0u);
+  }
+  {
+    SCOPED_TRACE("the whole spent by a search over the chat and a paragraph");
+    BlockReadingLeft left{4 * written.size()};
+    EXPECT_FALSE(read(left, with_paragraph));
+    ASSERT_EQ(left.searched, with_paragraph);
+    ASSERT_LT(cut_short.size(), copy.size());
+    EXPECT_FALSE(left.spent());
+    for (const auto& other : {with_paragraph, cut_short}) {
+      EXPECT_FALSE(read(left, other));
+      EXPECT_EQ(trials, 0u);
+    }
+    EXPECT_EQ(read(left, copy), std::optional<model::ContentNode>(edited));
+    // Each trial counted as a comparison of the copy: a room of one trial is no reading.
+    left.alone = copy.size() + 1;
+    EXPECT_FALSE(read(left, copy));
+    EXPECT_LE(trials, 2u);
+    EXPECT_TRUE(left.spent());
+  }
+}
+
 }  // namespace
 }  // namespace sorvel::commands::portable

@@ -3225,6 +3225,19 @@ TEST_F(PortableFolder, EditedConversationsKeepEachMessagesSenderTimeStatusAndRep
     copy[270].reactions = "❤️";
     rows.push_back({"edits far apart in a conversation of 300 long messages", book, copy});
   }
+  // A message edited mid-way in a long conversation (day labels, reactions, replies) and a paragraph
+  // typed right after it: the conversation read with the paragraph fails, and must leave enough of
+  // the conversation's readings for it to be read alone.
+  {
+    auto book = book_of(528, {40, 200, 400}, true);
+    for (std::size_t i = 0; i < book.size(); i += 100) book[i].date = "Monday";
+    for (std::size_t i = 7; i < book.size(); i += 50) book[i].reactions = "👍";
+    auto copy = book;
+    copy[264].text = "Line 264 said again, other words.";
+    Row row{"a message edited in a conversation of 528 messages, a paragraph typed after it", book, copy};
+    row.typed_after = "A new thing typed.";
+    rows.push_back(row);
+  }
   // A day's label typed into an untimed conversation, dated or not: the day of the message it stands
   // before, never the time of the one above it, every message after it its own.
   for (const bool dated : {false, true}) {

@@ -1057,7 +1057,34 @@ std::optional<model::ContentNode> edited_book_block_within(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
-    bool reply_beside_edit);
+    bool reply_beside_edit, bool may_search, const std::function<void()>& searching);
+
+// Whether `copy` is `searched` without a line at either end or both (a paragraph typed beside the
+// block), neither a line of the block as written: the block's own lines alone, not the block cut
+// short (its last message's text left out, the line before it would read as that message's time).
+bool only_beside_block(std::string_view searched, std::string_view copy, std::string_view written) {
+  const auto at = searched.find(copy);
+  if (copy.size() >= searched.size() || at == std::string_view::npos) return false;
+  const auto before = searched.substr(0, at), after = searched.substr(at + copy.size());
+  if ((!before.empty() && !before.ends_with('\n')) || (!after.empty() && !after.starts_with('\n')))
+    return false;
+  std::set<std::string_view> own;
+  for (std::size_t from = 0; from <= written.size();) {
+    const auto end = std::min(written.find('\n', from), written.size());
+    own.insert(written.substr(from, end - from));
+    from = end + 1;
+  }
+  for (const auto part : {before, after}) {
+    std::size_t lines = 0;
+    for (std::size_t from = 0; from < part.size();) {
+      const auto end = std::min(part.find('\n', from), part.size());
+      const auto line = part.substr(from, end - from);
+      if (!model::utf::is_blank(line) && (++lines > 1 || own.contains(line))) return false;
+      from = end + 1;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -1065,17 +1092,40 @@ std::optional<model::ContentNode> edited_book_block(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
-    std::size_t* reading_left, bool reply_beside_edit) {
-  std::size_t own_left = kBlockReadingUnstarted;
-  std::size_t& left = reading_left ? *reading_left : own_left;
-  if (left == kBlockReadingUnstarted) left = block_reading_bytes(written.size());
+    BlockReadingLeft* reading_left, bool reply_beside_edit) {
+  BlockReadingLeft fresh;
+  BlockReadingLeft& left = reading_left ? *reading_left : fresh;
+  if (left.whole == kBlockReadingUnstarted) left.whole = block_reading_bytes(written.size());
+  // A search that spent the whole over more than the block (a chat and a paragraph typed after it)
+  // leaves the block read alone, over parts of that copy, by its own readings (its texts, its
+  // messages line by line) and no search: the readings the search starved, and no other. Each of
+  // their trials compares the whole copy, so each costs that much at least, however little it writes.
+  const bool talk = std::holds_alternative<model::TextConversation>(block) && write;
+  const bool alone = left.whole == 0 && !left.searched.empty() && left.alone > 0 &&
+                     only_beside_block(left.searched, copy, written);
+  if (left.whole == 0 && !alone) return std::nullopt;
+  bool in_search = false;
   auto spend = [&](std::size_t bytes) {
-    if (bytes > left) {
-      left = 0;
+    if (alone) {
+      const std::size_t work = std::max(bytes, copy.size() + 1);
+      if (work > left.alone) {
+        left.alone = 0;
+        throw ReadingSpent{};
+      }
+      left.alone -= work;
+      return;
+    }
+    if (bytes > left.whole) {
+      left.whole = 0;
+      if (in_search && talk) {
+        left.searched = std::string(copy);
+        left.alone = std::min(kBlockReadingAloneTrials * (copy.size() + 1), kBlockReadingBytes);
+      }
       throw ReadingSpent{};
     }
-    left -= bytes;
+    left.whole -= bytes;
   };
+  const std::function<void()> searching = [&] { in_search = true; };
   const std::function<bool(const model::ContentNode&)> counted_writes_copy =
       [&](const model::ContentNode& node) {
         spend(copy.size() + 1);
@@ -1090,7 +1140,7 @@ std::optional<model::ContentNode> edited_book_block(
     };
   try {
     return edited_book_block_within(block, written, copy, counted_writes_copy, counted_write, open_ends,
-                                    whole_unit, reply_beside_edit);
+                                    whole_unit, reply_beside_edit, !alone, searching);
   } catch (const ReadingSpent&) {
     return std::nullopt;
   }
@@ -1102,7 +1152,7 @@ std::optional<model::ContentNode> edited_book_block_within(
     const model::ContentNode& block, std::string_view written, std::string_view copy,
     const std::function<bool(const model::ContentNode&)>& writes_copy,
     const std::function<std::string(const model::ContentNode&)>& write, bool open_ends, bool whole_unit,
-    bool reply_beside_edit) {
+    bool reply_beside_edit, bool may_search, const std::function<void()>& searching) {
   if (const auto* redacted = std::get_if<model::RedactedBlock>(&block))
     return edited_redacted(*redacted, written, copy, writes_copy);
   // Open ends in a copy not read by whole units are those of an RTF copy whose lines' forms are
@@ -1124,7 +1174,8 @@ std::optional<model::ContentNode> edited_book_block_within(
   if (talk && write && written != copy && !reply_beside_edit)
     if (auto node = reread_conversation(*talk, copy, write, writes_copy, open_ends, lines_told, true))
       return node;
-  if (written == copy) return std::nullopt;
+  if (written == copy || !may_search) return std::nullopt;
+  searching();
   auto node = reshaped(block, copy, write, writes_copy, open_ends, whole_unit);
   if (!node) return node;
   return with_stored_statuses(

@@ -14,22 +14,6 @@
 
 namespace sorvel::commands::portable {
 
-// `written` is the block as the copy shows it, `copy` what the copy now holds in its place;
-// `writes_copy` tells whether a changed block shows exactly as `copy`, `write` how a block shows
-// (as `written` is). Without `open_ends` an element is not taken as added before the first or
-// after the last: in a copy of paragraphs alone it could as well be a paragraph beside the block.
-// With `whole_unit`, `copy` begins where a unit of the copy begins (a Markdown block after a blank
-// line), so a field's opening line may be the one deleted: no other text can stand before it.
-// `reading_left` is what the block's readings may still write in this review (each reading its
-// own `kBlockReadingBytes` without it); once spent, the block is not found and the copy reads as text.
-// With `reply_beside_edit`, a conversation's message may be read with a reply typed in beside its
-// text edited (a reading its caller weighs against another).
-std::optional<model::ContentNode> edited_book_block(
-    const model::ContentNode& block, std::string_view written, std::string_view copy,
-    const std::function<bool(const model::ContentNode&)>& writes_copy,
-    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends = true,
-    bool whole_unit = false, std::size_t* reading_left = nullptr, bool reply_beside_edit = false);
-
 // What the readings of one block may write in one review, in bytes of the block as written: each
 // trial writes the whole block, so a long conversation changed throughout would otherwise be tried
 // for minutes while the review holds the book. An edit at places spread through the block tries
@@ -41,6 +25,38 @@ constexpr std::size_t kBlockReadingMostBytes = std::size_t{256} << 20;
 std::size_t block_reading_bytes(std::size_t written_size);
 // A block none of whose readings has begun: its budget is set from its written size at the first.
 constexpr std::size_t kBlockReadingUnstarted = static_cast<std::size_t>(-1);
+
+// What a block's readings may still write in one review (`whole`, from `block_reading_bytes`, all
+// of them sharing it), and what a search may leave past it: a search among a conversation's
+// reshapings that spends the whole over a copy holding more than it (a chat with a paragraph typed
+// after it, `searched`) leaves it read alone, over that copy without the paragraph, by its own
+// readings only (its texts, its messages line by line), for `alone`: `kBlockReadingAloneTrials`
+// comparisons of the searched copy (at most `kBlockReadingBytes`), each trial counted as at least
+// one comparison of its copy however little it writes.
+constexpr std::size_t kBlockReadingAloneTrials = 256;
+struct BlockReadingLeft {
+  std::size_t whole = kBlockReadingUnstarted;
+  std::string searched;  // the copy over which a search spent the whole
+  std::size_t alone = 0;
+  // No reading of the block can succeed.
+  bool spent() const { return whole == 0 && (searched.empty() || alone == 0); }
+};
+
+// `written` is the block as the copy shows it, `copy` what the copy now holds in its place;
+// `writes_copy` tells whether a changed block shows exactly as `copy`, `write` how a block shows
+// (as `written` is). Without `open_ends` an element is not taken as added before the first or
+// after the last: in a copy of paragraphs alone it could as well be a paragraph beside the block.
+// With `whole_unit`, `copy` begins where a unit of the copy begins (a Markdown block after a blank
+// line), so a field's opening line may be the one deleted: no other text can stand before it.
+// `reading_left` is what the block's readings may still write in this review (each reading its
+// own without it); once spent, the block is not found and the copy reads as text.
+// With `reply_beside_edit`, a conversation's message may be read with a reply typed in beside its
+// text edited (a reading its caller weighs against another).
+std::optional<model::ContentNode> edited_book_block(
+    const model::ContentNode& block, std::string_view written, std::string_view copy,
+    const std::function<bool(const model::ContentNode&)>& writes_copy,
+    const std::function<std::string(const model::ContentNode&)>& write, bool open_ends = true,
+    bool whole_unit = false, BlockReadingLeft* reading_left = nullptr, bool reply_beside_edit = false);
 
 // A reshaped block (`node`, read element by element as the copy stands: a message taken away and
 // another added leaves each one after at the place of another sender's) whose lists' elements

@@ -1121,7 +1121,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
     return out;
   };
   std::vector<bool> used(book.size(), false);
-  std::vector<std::size_t> reading_left(book.size(), kBlockReadingUnstarted);
+  std::vector<BlockReadingLeft> reading_left(book.size());
   Written out;
   auto read_between = [&](std::size_t from, std::size_t to) -> Result<void> {
     if (importers::trimmed(std::string(body.substr(from, to - from))).empty()) return {};
@@ -1457,7 +1457,7 @@ Result<Written> read_by_written_text(std::string_view body, const std::vector<mo
           return taken && keeps_most_of(own, copy);
         };
         auto edited = [&](std::size_t i, std::size_t at, std::size_t count, bool in_place) {
-          if (reading_left[i] == 0) return std::optional<model::ContentNode>{};
+          if (reading_left[i].spent()) return std::optional<model::ContentNode>{};
           const auto copy = without_line_ends(text_of(at, count));
           if (!in_place && !keeps_most_of(without_line_ends(written[i]), read_as(i, copy)) &&
               !keeps_most_besides_unread_paragraphs(i, std::string(read_as(i, copy))))
@@ -1914,7 +1914,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
   const auto* nodes = book_nodes != nullptr ? book_nodes : &kNoBlocks;
   {
     std::vector<bool> used(nodes->size(), false);
-    std::vector<std::size_t> reading_left(nodes->size(), kBlockReadingUnstarted);
+    std::vector<BlockReadingLeft> reading_left(nodes->size());
     std::vector<std::optional<std::size_t>> book_of(review.nodes.size());
     if (format == PortableFormat::markdown) {
       // A byte-order mark and blank lines an editor put before the title are no part of the copy.
@@ -2243,7 +2243,7 @@ Result<PortableReview> review_portable_file(const fs::path& project, const std::
       };
       auto edited_from = [&](std::size_t i, std::size_t begin, std::size_t end,
                              bool among_others = false) -> std::optional<model::ContentNode> {
-        if (reading_left[i] == 0) return std::nullopt;  // its readings spent: the copy reads as text
+        if (reading_left[i].spent()) return std::nullopt;  // its readings spent: the copy reads as text
         if (const auto* list = std::get_if<model::ListBlock>(&(*nodes)[i]))
           for (std::size_t k = begin; k < end; ++k)
             if (authors_mark(k, list)) return std::nullopt;

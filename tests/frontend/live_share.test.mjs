@@ -136,6 +136,19 @@ function sharedGuest(snapshot, clientID, outbox) {
   return g;
 }
 
+// A host sharing `section` of `room` and one guest "g1"; `pass()` takes the guest's steps to the
+// host and the host's answers back.
+function hostedGuest(room, section) {
+  const sent = [], outbox = [];
+  const hub = new LiveHub(room, section, (payload) => sent.push(payload));
+  const g = sharedGuest(hub.snapshot(), "g1", outbox);
+  const pass = () => {
+    for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
+    for (const payload of sent.splice(0)) g.receive(payload);
+  };
+  return { hub, g, pass };
+}
+
 function roomOf(sections, current) {
   const room = { book: { sections }, states: new Map(), laterNotes: new Map(), current, view: null, edits: 0, pending: { has: () => false },
     changed() { this.edits += 1; }, status() {} };
@@ -328,14 +341,7 @@ test("a guest's undo putting back a note that stands by now in another chapter g
   const later = { kind: "chapter", id: "ch3", title: "Tolls", nodes: [para("p3", "Tolls.")] };
   const room = roomOf([shared, later], null);
   const kept = room.keptFor(shared);
-  const sent = [];
-  const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
-  const outbox = [];
-  const g = sharedGuest(hub.snapshot(), "g1", outbox);
-  const pass = () => {
-    for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
-    for (const payload of sent.splice(0)) g.receive(payload);
-  };
+  const { g, pass } = hostedGuest(room, shared);
   const notes = (doc) => blocksFromDoc(doc).flatMap((b) => (b.kind === "Footnote" ? [`card ${b.id}`] : b.runs.filter((r) => r.footnoteRef).map((r) => `call ${r.footnoteRef}`)));
   // The guest cuts "Sound[3]": its card goes with its call.
   g.view.dispatch(g.view.state.tr.delete(1, 7).setMeta("uiEvent", "cut"));
@@ -358,14 +364,7 @@ test("a guest's join of two paragraphs is an undo step of its own: the letter de
   const shared = { kind: "chapter", id: "ch1", title: "Harbour", nodes: [para("p1", "One"), para("p2", "Two")] };
   const room = roomOf([shared], null);
   const kept = room.keptFor(shared);
-  const sent = [];
-  const hub = new LiveHub(room, shared, (payload) => sent.push(payload));
-  const outbox = [];
-  const g = sharedGuest(hub.snapshot(), "g1", outbox);
-  const pass = () => {
-    for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
-    for (const payload of sent.splice(0)) g.receive(payload);
-  };
+  const { g, pass } = hostedGuest(room, shared);
   const text = (doc) => blocksFromDoc(doc).map((b) => b.runs.map((r) => r.text).join("")).join("|");
   // Backspace at the start of "Two" (the keymap's join), then at once Backspace on the "e".
   g.view.dispatch(g.view.state.tr.setSelection(TextSelection.create(g.view.state.doc, 6)));
@@ -481,14 +480,8 @@ test("a guest's undo after another \"Footnote numbers\" was chosen leaves the gu
     Object.assign(room.book, { styleProfiles: [{ id: "s", noteNumbering: "continuous" }], activeStyleProfileId: "s" });
     const kept = room.keptFor(ch2);
     if (open === 1) room.view = { get state() { return kept.state; }, dispatch(tr) { kept.state = kept.state.apply(tr); room.followLaterNotes(ch2, kept); } };
-    const sent = [], outbox = [];
-    const hub = new LiveHub(room, ch2, (payload) => sent.push(payload));
+    const { hub, g, pass } = hostedGuest(room, ch2);
     room.liveShare = hub;
-    const g = sharedGuest(hub.snapshot(), "g1", outbox);
-    const pass = () => {
-      for (const o of outbox.splice(0)) assert.ok(hub.guestOp("g1", o));
-      for (const payload of sent.splice(0)) g.receive(payload);
-    };
     g.view.dispatch(removeCard(g.view.state, g.view.state.doc.child(0).nodeSize));
     pass();
     room.book.styleProfiles[0].noteNumbering = "per_chapter";

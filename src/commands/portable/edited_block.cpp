@@ -1074,11 +1074,11 @@ bool only_beside_block(std::string_view searched, std::string_view copy, std::st
     own.insert(written.substr(from, end - from));
     from = end + 1;
   }
-  for (const auto part : {before, after}) {
+  for (const auto side : {before, after}) {
     std::size_t lines = 0;
-    for (std::size_t from = 0; from < part.size();) {
-      const auto end = std::min(part.find('\n', from), part.size());
-      const auto line = part.substr(from, end - from);
+    for (std::size_t from = 0; from < side.size();) {
+      const auto end = std::min(side.find('\n', from), side.size());
+      const auto line = side.substr(from, end - from);
       if (!model::utf::is_blank(line) && (++lines > 1 || own.contains(line))) return false;
       from = end + 1;
     }
@@ -1097,7 +1097,7 @@ std::optional<model::ContentNode> edited_book_block(
   BlockReadingLeft& left = reading_left ? *reading_left : fresh;
   if (left.whole == kBlockReadingUnstarted) left.whole = block_reading_bytes(written.size());
   // A search that spent the whole over more than the block (a chat and a paragraph typed after it)
-  // leaves the block read alone, over parts of that copy, by its own readings (its texts, its
+  // leaves the block read alone, over stretches of that copy, by its own readings (its texts, its
   // messages line by line) and no search: the readings the search starved, and no other. Each of
   // their trials compares the whole copy, so each costs that much at least, however little it writes.
   const bool talk = std::holds_alternative<model::TextConversation>(block) && write;

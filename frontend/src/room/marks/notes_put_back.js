@@ -43,17 +43,23 @@ export function notesPutBackPlugin(history, elsewhere) {
       if (!renamed.size) return null;
       tr.doc.descendants((node, pos) => {
         const next = renamedKeys(runKeys(node), (k, id) => renamed.get(`${k}:${id}`));
-        if (!next) return;
-        if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
-        else {
-          tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
-          // Whole calls only, as a rename (renameNotes).
-          cuts.push(cutAt(tr, pos, true), cutAt(tr, pos + node.nodeSize, true));
-        }
+        if (next) giveCallKeys(tr, node, pos, next, cuts);
       });
       return callsTwinned(tr, cuts).setMeta(key, new Map([...(key.getState(state) ?? []), ...ids]));
     },
   });
+}
+
+// Gives the call `node` at `pos` of `tr`'s document the keys `next`: a number call's node, or the
+// letters of a call by a sign under a mark of them, its edges cuts of whole calls only (two halves
+// of one call "**" an earlier step split join again).
+function giveCallKeys(tr, node, pos, next, cuts) {
+  if (node.type === schema.nodes.note_call) {
+    tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
+    return;
+  }
+  tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
+  cuts.push(cutAt(tr, pos, true), cutAt(tr, pos + node.nodeSize, true));
 }
 
 // A call's `keys` with each of its notes that `newIdOf(key, id)` gives a new identifier under that
@@ -134,13 +140,7 @@ export function renameNotes(tr, ids, beyond = []) {
       return false;
     }
     const next = renamedKeys(runKeys(node), (_k, id) => ids.get(id));
-    if (!next) return;
-    if (node.type === schema.nodes.note_call) tr.setNodeMarkup(pos, null, { ...node.attrs, keys: next });
-    else {
-      tr.addMark(pos, pos + node.nodeSize, schema.marks.extra.create({ keys: next }));
-      // Whole calls only: two halves of one call "**" an earlier step split join again.
-      cuts.push(cutAt(tr, pos, true), cutAt(tr, pos + node.nodeSize, true));
-    }
+    if (next) giveCallKeys(tr, node, pos, next, cuts);
   });
   // Two calls of one renamed note side by side stay two.
   return callsTwinned(tr, cuts, beyond).setMeta(key, ids);
